@@ -1,0 +1,21 @@
+#pragma once
+// Maps the Windows paths the checkout is written with ("C:\LOJAMESTRE\NFCe\Log")
+// onto this machine: a drive root becomes a folder, $PDV_ROOT when set, else
+// ~/.local/share/pdv; backslashes become slashes and the rest of the path keeps
+// its letters. A path without a drive letter is only given forward slashes.
+//
+// Example, with PDV_ROOT=/srv/pdv:
+//   "C:\LOJAMESTRE\Binarios\LOJAMESTRE.ini" -> "/srv/pdv/LOJAMESTRE/Binarios/LOJAMESTRE.ini"
+// The drive letter itself is dropped: every drive maps onto the same root.
+
+#include <string>
+
+namespace platform {
+
+// The folder that stands for a Windows drive root, without a trailing slash.
+std::string PdvRoot();
+
+// The local form of a Windows path (see the header comment).
+std::string MapWindowsPath(const std::string& windowsPath);
+
+}  // namespace platform
