@@ -2,7 +2,8 @@
 
 #include <cstdlib>
 
-namespace platform {
+namespace platform
+{
 
 std::string PdvRoot()
 {
@@ -34,4 +35,4 @@ std::string MapWindowsPath(const std::string& windowsPath)
     return PdvRoot() + rest;
 }
 
-}  // namespace platform
+} // namespace platform

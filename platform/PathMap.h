@@ -10,7 +10,8 @@
 
 #include <string>
 
-namespace platform {
+namespace platform
+{
 
 // The folder that stands for a Windows drive root, without a trailing slash.
 std::string PdvRoot();
@@ -18,4 +19,4 @@ std::string PdvRoot();
 // The local form of a Windows path (see the header comment).
 std::string MapWindowsPath(const std::string& windowsPath);
 
-}  // namespace platform
+} // namespace platform

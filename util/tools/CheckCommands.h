@@ -9,14 +9,15 @@
 #include <string>
 #include <vector>
 
-namespace utilcheck {
+namespace utilcheck
+{
 
 // Runs one command. args holds the words after the command name. Prints the
 // result on one line to out; returns the process exit code (0 success).
 using CheckCommand = std::function<int(const std::vector<std::string>& args, std::ostream& out)>;
 
 struct CheckCommandEntry {
-    std::string usage;  // the arguments, for the help text, e.g. "VALUE DECIMALS"
+    std::string usage; // the arguments, for the help text, e.g. "VALUE DECIMALS"
     CheckCommand run;
 };
 
@@ -29,4 +30,4 @@ struct CheckCommandRegistrar {
     }
 };
 
-}  // namespace utilcheck
+} // namespace utilcheck

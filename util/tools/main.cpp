@@ -6,13 +6,14 @@
 
 #include "CheckCommands.h"
 
-namespace utilcheck {
+namespace utilcheck
+{
 std::map<std::string, CheckCommandEntry>& checkCommands()
 {
     static std::map<std::string, CheckCommandEntry> commands;
     return commands;
 }
-}  // namespace utilcheck
+} // namespace utilcheck
 
 static void printUsage(std::ostream& out)
 {

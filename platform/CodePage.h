@@ -1,0 +1,24 @@
+#pragma once
+// Windows-1252, the single-byte code page the back office's files and the
+// "ANSI" texts of the checkout use, converted to and from UTF-8 with an own
+// table (no dependence on the machine's iconv locales).
+
+#include <string>
+#include <string_view>
+
+namespace platform
+{
+
+// UTF-8 to Windows-1252. A character the page cannot hold becomes '?'; so does
+// every byte of a malformed UTF-8 sequence.
+std::string Utf8ToCp1252(std::string_view utf8);
+
+// Windows-1252 to UTF-8. The five bytes the page leaves undefined (0x81, 0x8D,
+// 0x8F, 0x90, 0x9D) map to the C1 controls of the same value, so every byte
+// string survives a round trip.
+std::string Cp1252ToUtf8(std::string_view cp1252);
+
+// True when the text is well-formed UTF-8.
+bool IsValidUtf8(std::string_view text);
+
+} // namespace platform
