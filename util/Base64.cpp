@@ -1,0 +1,97 @@
+#include "Base64.h"
+
+#include "ConvertError.h"
+
+namespace
+{
+constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+
+int sextet(char c)
+{
+    if (c >= 'A' && c <= 'Z')
+        return c - 'A';
+    if (c >= 'a' && c <= 'z')
+        return c - 'a' + 26;
+    if (c >= '0' && c <= '9')
+        return c - '0' + 52;
+    if (c == '+')
+        return 62;
+    if (c == '/')
+        return 63;
+    return -1;
+}
+
+bool isBlank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
+[[noreturn]] void invalid()
+{
+    throw EConvertError("Texto Base64 inválido");
+}
+} // namespace
+
+std::string EncodeBase64Bytes(std::string_view bytes)
+{
+    std::string out;
+    out.reserve((bytes.size() + 2) / 3 * 4);
+    size_t i = 0;
+    for (; i + 2 < bytes.size(); i += 3) {
+        const unsigned v = static_cast<unsigned char>(bytes[i]) << 16 |
+                           static_cast<unsigned char>(bytes[i + 1]) << 8 |
+                           static_cast<unsigned char>(bytes[i + 2]);
+        out += kAlphabet[(v >> 18) & 63];
+        out += kAlphabet[(v >> 12) & 63];
+        out += kAlphabet[(v >> 6) & 63];
+        out += kAlphabet[v & 63];
+    }
+    const size_t rest = bytes.size() - i;
+    if (rest > 0) {
+        unsigned v = static_cast<unsigned char>(bytes[i]) << 16;
+        if (rest == 2)
+            v |= static_cast<unsigned char>(bytes[i + 1]) << 8;
+        out += kAlphabet[(v >> 18) & 63];
+        out += kAlphabet[(v >> 12) & 63];
+        out += rest == 2 ? kAlphabet[(v >> 6) & 63] : '=';
+        out += '=';
+    }
+    return out;
+}
+
+Bytes DecodeBase64Bytes(std::string_view text)
+{
+    Bytes out;
+    out.reserve(text.size() / 4 * 3);
+    unsigned accumulator = 0;
+    int bits = 0;
+    int count = 0; // sextets in the current group of four
+    bool padding = false;
+    for (char c : text) {
+        if (isBlank(c))
+            continue;
+        if (c == '=') {
+            // Padding only completes a group that holds two or three sextets.
+            if (!padding && count < 2)
+                invalid();
+            padding = true;
+            if (++count > 4)
+                invalid();
+            continue;
+        }
+        const int v = sextet(c);
+        if (v < 0 || padding)
+            invalid();
+        accumulator = (accumulator << 6) | static_cast<unsigned>(v);
+        bits += 6;
+        if (bits >= 8) {
+            bits -= 8;
+            out += static_cast<char>((accumulator >> bits) & 0xFF);
+        }
+        count = (count + 1) % 4;
+    }
+    // One sextet alone cannot hold a byte.
+    if (!padding && count == 1)
+        invalid();
+    return out;
+}
