@@ -109,8 +109,9 @@ double convertRegional(std::string_view original, std::string text)
     if (res.ec == std::errc::invalid_argument || res.ptr != body.data() + body.size())
         conversionError(original, "' não é um número válido");
     if (res.ec == std::errc::result_out_of_range) {
-        // Underflow reads as zero; overflow is no number.
-        if (std::fabs(v) > 1.0)
+        // Underflow (a large negative exponent) reads as zero; overflow is no number.
+        const size_t e = body.find_first_of("eE");
+        if (e == std::string_view::npos || e + 1 >= body.size() || body[e + 1] != '-')
             conversionError(original, "' não é um número válido");
         v = 0;
     }
