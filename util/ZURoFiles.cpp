@@ -6,6 +6,7 @@
 #include <cstring>
 #include <filesystem>
 #include <iterator>
+#include <thread>
 
 #include <dirent.h>
 #include <dlfcn.h>
@@ -118,18 +119,13 @@ void waitFor(pid_t pid)
     }
 }
 
-// Starts the program without waiting and without leaving a zombie behind: an
-// intermediate child starts it and ends at once.
+// Starts the program without waiting; a detached thread collects its exit so
+// no zombie is left behind (no fork of this process, which may run threads).
 void spawnDetached(const std::string& program, const std::vector<std::string>& arguments)
 {
-    pid_t child = ::fork();
-    if (child < 0)
-        return;
-    if (child == 0) {
-        pid_t grandchild = spawn(program, arguments);
-        ::_exit(grandchild < 0 ? 1 : 0);
-    }
-    waitFor(child);
+    const pid_t pid = spawn(program, arguments);
+    if (pid > 0)
+        std::thread([pid] { waitFor(pid); }).detach();
 }
 
 bool isExecutableFile(const std::string& path)
