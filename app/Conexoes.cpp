@@ -1,0 +1,130 @@
+#include "Conexoes.h"
+
+#include <atomic>
+
+#include <QSqlError>
+#include <QSqlQuery>
+
+#include "FirebirdLocal.h"
+#include "IniFile.h"
+
+namespace
+{
+
+const QString IniMinusculo = "C:\\lojamestre\\binarios\\lojamestre.ini";
+
+QString novoNome(const char* conexao)
+{
+    static std::atomic<int> contador{0};
+    return QString("pdv%1.%2").arg(++contador).arg(conexao);
+}
+
+QSqlDatabase criar(const QString& nome)
+{
+    return QSqlDatabase::addDatabase("QIBASE", nome);
+}
+
+} // namespace
+
+TConexoes::TConexoes()
+    : nomePrincipal_(novoNome("ConnectFirebird")), nomeTerminal_(novoNome("ConnectConfigPDV")),
+      nomeOutro_(novoNome("DBoutro"))
+{
+    PrepararFirebird();
+    criar(nomePrincipal_);
+    criar(nomeTerminal_);
+    criar(nomeOutro_);
+}
+
+TConexoes::~TConexoes()
+{
+    for (const QString& nome : {nomeOutro_, nomeTerminal_, nomePrincipal_}) {
+        {
+            QSqlDatabase conexao = QSqlDatabase::database(nome, false);
+            if (conexao.isOpen())
+                conexao.close();
+        }
+        QSqlDatabase::removeDatabase(nome);
+    }
+}
+
+QSqlDatabase TConexoes::ConnectFirebird() const
+{
+    return QSqlDatabase::database(nomePrincipal_, false);
+}
+QSqlDatabase TConexoes::ConnectConfigPDV() const
+{
+    return QSqlDatabase::database(nomeTerminal_, false);
+}
+QSqlDatabase TConexoes::DBoutro() const
+{
+    return QSqlDatabase::database(nomeOutro_, false);
+}
+
+void TConexoes::Abrir(QSqlDatabase& conexao)
+{
+    if (conexao.isOpen())
+        return;
+    if (!conexao.open()) {
+        const QSqlError erro = conexao.lastError();
+        QString texto = erro.databaseText().trimmed();
+        if (texto.isEmpty())
+            texto = erro.text().trimmed();
+        if (texto.isEmpty())
+            texto = "Não foi possível conectar ao banco de dados \"" + conexao.databaseName() + "\".";
+        throw EBancoDados(texto.toStdString());
+    }
+}
+
+void TConexoes::ConectarBancos()
+{
+    QSqlDatabase principal = ConnectFirebird();
+    QSqlDatabase terminal = ConnectConfigPDV();
+    principal.close();
+    ConfigurarConexao(principal, true, espera_);
+    ConfigurarConexao(terminal, false, espera_);
+    Abrir(principal);
+}
+
+std::optional<QString> TConexoes::carregadboutro(QString* erro)
+{
+    const platform::TIniFile ini(CaminhoLocal(IniMinusculo).toStdString());
+    if (ini.ReadInteger("DBIMPORTA", "USARIMPORTACAO", 0) != 1)
+        return std::nullopt;
+
+    const QString caminho = QString::fromStdString(ini.ReadString("DBIMPORTA", "CAMINHODB", ""));
+    QSqlDatabase outro = DBoutro();
+    outro.close();
+    outro.setHostName(QString());
+    outro.setDatabaseName(CaminhoLocal(caminho));
+    outro.setUserName("sysdba");
+    outro.setPassword(SenhaBanco);
+    try {
+        Abrir(outro);
+    } catch (const EBancoDados& e) {
+        if (erro)
+            *erro = QString::fromStdString(e.what());
+    }
+    return outro.isOpen() ? QString("DB Importação Conectado") : QString("DB Importação Desconectado");
+}
+
+void TConexoes::FecharConexoes()
+{
+    ConnectConfigPDV().close();
+    ConnectFirebird().close();
+}
+
+std::unique_ptr<QSqlQuery> TConexoes::CriarQuery(bool principal)
+{
+    QSqlDatabase conexao = principal ? ConnectFirebird() : ConnectConfigPDV();
+    Abrir(conexao);
+    return std::make_unique<QSqlQuery>(conexao);
+}
+
+void LiberarQuery(std::unique_ptr<QSqlQuery>& query)
+{
+    if (!query)
+        return;
+    query->finish();
+    query.reset();
+}

@@ -1,0 +1,85 @@
+#pragma once
+// The checkout's three database connections and how they are opened, closed
+// and used:
+//   ConnectFirebird   main database (INI PARAMETROS/Database)
+//   ConnectConfigPDV  terminal database (INI PARAMETROS/DBConfig)
+//   DBoutro           optional order-import database (INI DBIMPORTA)
+// Each is a Qt QIBASE connection of its own name. With an empty Server in
+// the INI file the files are opened by the embedded engine (see
+// FirebirdLocal.h, prepared by the constructor); with a server named, over
+// TCP port 3050 as SYSDBA. Connections always speak UTF8 and Firebird
+// converts to the databases' WIN1252. No transaction is opened here: every
+// statement commits on its own unless the caller starts one.
+//
+// Typical start-up:
+//   TConexoes conexoes;
+//   conexoes.ConectarBancos();                 // main database open
+//   auto painel = conexoes.carregadboutro();   // when the INI asks for it
+//   auto q = conexoes.CriarQuery(false);       // terminal database, opened now
+//
+// One object per program (or per test); not thread-safe: a connection is used
+// by the thread that created the object.
+
+#include <memory>
+#include <optional>
+
+#include <QSqlDatabase>
+#include <QString>
+
+#include "AppGetConnect.h"
+
+class QSqlQuery;
+
+class TConexoes
+{
+  public:
+    // Prepares the private Firebird root (when no FIREBIRD is set) and creates
+    // the three connections, closed and not yet configured.
+    TConexoes();
+    ~TConexoes();
+    TConexoes(const TConexoes&) = delete;
+    TConexoes& operator=(const TConexoes&) = delete;
+
+    QSqlDatabase ConnectFirebird() const;
+    QSqlDatabase ConnectConfigPDV() const;
+    QSqlDatabase DBoutro() const;
+
+    // The wait after the INI file had to be created (1000 ms by default).
+    void DefinirEspera(TEspera espera) { espera_ = std::move(espera); }
+
+    // Closes the main connection, points both main and terminal connections at
+    // the INI file's databases and opens the main one. The terminal connection
+    // takes its new settings the next time it opens. Raises EBancoDados with
+    // the database's message when the main database cannot be opened.
+    void ConectarBancos();
+
+    // When INI DBIMPORTA/USARIMPORTACAO is 1: points DBoutro at CAMINHODB
+    // (user sysdba) and connects it; returns the status-bar text
+    // "DB Importação Conectado" or "DB Importação Desconectado" (then `erro`
+    // receives the database's message). Any other value (missing, not a
+    // number) leaves DBoutro closed and returns nothing: the panel keeps its
+    // text.
+    std::optional<QString> carregadboutro(QString* erro = nullptr);
+
+    // Closes the terminal connection, then the main one; queries on them are
+    // closed with them.
+    void FecharConexoes();
+
+    // A new query on the main (principal) or terminal connection, opening the
+    // connection first when it is closed, as the original connected on demand.
+    // Raises EBancoDados when it cannot be opened. The caller owns the query.
+    std::unique_ptr<QSqlQuery> CriarQuery(bool principal);
+
+    // Opens the connection when it is closed; raises EBancoDados with the
+    // database's message when it cannot be opened.
+    static void Abrir(QSqlDatabase& conexao);
+
+  private:
+    QString nomePrincipal_;
+    QString nomeTerminal_;
+    QString nomeOutro_;
+    TEspera espera_ = EsperarMilissegundos;
+};
+
+// Closes and frees the query held by `query`; nothing when it holds none.
+void LiberarQuery(std::unique_ptr<QSqlQuery>& query);

@@ -1,0 +1,129 @@
+#include "FirebirdLocal.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <system_error>
+
+#include <unistd.h>
+
+#include "PathMap.h"
+#include "ZURoException.h"
+
+namespace fs = std::filesystem;
+
+namespace
+{
+
+[[noreturn]] void falhar(const std::string& texto, const fs::path& caminho, const std::error_code& ec = {})
+{
+    std::string mensagem =
+        "Não foi possível preparar o Firebird local: " + texto + " \"" + caminho.string() + "\"";
+    if (ec)
+        mensagem += " (" + ec.message() + ")";
+    throw EZURoException(mensagem);
+}
+
+// Writes a file through a temporary name and a rename, so a process starting
+// at the same moment never reads half of it.
+void gravarAtomico(const fs::path& destino, const std::string& conteudo)
+{
+    const fs::path temporario = destino.string() + ".tmp" + std::to_string(::getpid());
+    {
+        std::ofstream out(temporario, std::ios::binary | std::ios::trunc);
+        out << conteudo;
+        if (!out)
+            falhar("não foi possível gravar", temporario);
+    }
+    std::error_code ec;
+    fs::rename(temporario, destino, ec);
+    if (ec)
+        falhar("não foi possível gravar", destino, ec);
+}
+
+void copiarAtomico(const fs::path& origem, const fs::path& destino)
+{
+    std::error_code ec;
+    if (fs::exists(destino, ec) && fs::file_size(destino, ec) == fs::file_size(origem, ec) &&
+        fs::last_write_time(destino, ec) >= fs::last_write_time(origem, ec))
+        return;
+    const fs::path temporario = destino.string() + ".tmp" + std::to_string(::getpid());
+    // Follows links: the engine refuses a linked intl/ module.
+    if (!fs::copy_file(fs::canonical(origem, ec), temporario, fs::copy_options::overwrite_existing, ec))
+        falhar("não foi possível copiar", origem, ec);
+    fs::rename(temporario, destino, ec);
+    if (ec)
+        falhar("não foi possível copiar", destino, ec);
+}
+
+void ligar(const fs::path& alvo, const fs::path& ligacao)
+{
+    std::error_code ec;
+    if (fs::is_symlink(ligacao, ec) && fs::read_symlink(ligacao, ec) == alvo)
+        return;
+    if (fs::exists(fs::symlink_status(ligacao, ec)))
+        fs::remove(ligacao, ec);
+    fs::create_symlink(alvo, ligacao, ec);
+    // Another process may have made the same link a moment ago.
+    if (ec && !(fs::is_symlink(ligacao) && fs::read_symlink(ligacao) == alvo))
+        falhar("não foi possível criar o atalho", ligacao, ec);
+}
+
+void criarPasta(const fs::path& pasta)
+{
+    std::error_code ec;
+    fs::create_directories(pasta, ec);
+    if (ec || !fs::is_directory(pasta))
+        falhar("não foi possível criar a pasta", pasta, ec);
+}
+
+} // namespace
+
+std::string PastaFirebirdInstalado()
+{
+    std::error_code ec;
+    for (const fs::path candidata : {"/usr/lib/x86_64-linux-gnu/firebird/3.0", "/usr/lib/firebird/3.0"})
+        if (fs::exists(candidata / "plugins/libEngine12.so", ec))
+            return candidata.string();
+    // Other architectures keep it under their own multiarch folder.
+    for (const auto& entrada : fs::directory_iterator("/usr/lib", ec)) {
+        const fs::path candidata = entrada.path() / "firebird/3.0";
+        if (fs::exists(candidata / "plugins/libEngine12.so", ec))
+            return candidata.string();
+    }
+    return {};
+}
+
+std::string PrepararFirebird(const std::string& pasta)
+{
+    if (const char* atual = std::getenv("FIREBIRD"); atual && *atual) {
+        if (const char* lock = std::getenv("FIREBIRD_LOCK"); !lock || !*lock) {
+            const fs::path pastaLock = fs::path(atual) / "lock";
+            criarPasta(pastaLock);
+            ::setenv("FIREBIRD_LOCK", pastaLock.c_str(), 1);
+        }
+        return atual;
+    }
+
+    const fs::path raiz = pasta.empty() ? fs::path(platform::PdvRoot()) / "firebird" : fs::path(pasta);
+    const std::string instalado = PastaFirebirdInstalado();
+    if (instalado.empty())
+        falhar("Firebird 3 não está instalado em", "/usr/lib");
+    const fs::path origem(instalado);
+
+    criarPasta(raiz / "intl");
+    criarPasta(raiz / "lock");
+    for (const char* nome : {"UDF", "firebird.msg", "lib", "plugins", "plugins.conf"})
+        if (fs::exists(origem / nome))
+            ligar(origem / nome, raiz / nome);
+    copiarAtomico(origem / "intl/libfbintl.so", raiz / "intl/libfbintl.so");
+    copiarAtomico(origem / "intl/fbintl.conf", raiz / "intl/fbintl.conf");
+    gravarAtomico(raiz / "firebird.conf", "# Private root of the checkout's embedded engine.\n"
+                                          "ServerMode = SuperClassic\n"
+                                          "UdfAccess = None\n");
+
+    ::setenv("FIREBIRD", raiz.c_str(), 1);
+    if (const char* lock = std::getenv("FIREBIRD_LOCK"); !lock || !*lock)
+        ::setenv("FIREBIRD_LOCK", (raiz / "lock").c_str(), 1);
+    return raiz.string();
+}
