@@ -1,8 +1,10 @@
 #include "ZURoDates.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <mutex>
+#include <vector>
 
 #include "ZURoNumbers.h"
 #include "ZURoText.h"
