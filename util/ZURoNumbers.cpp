@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <cfenv>
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -76,6 +77,28 @@ double parseDouble(std::string_view text)
     std::from_chars(text.data(), text.data() + text.size(), v, std::chars_format::fixed);
     return v;
 }
+
+// Sets round-to-nearest for its lifetime and gives the caller's mode back on
+// every exit: the digit conversions assume the default mode.
+class NearestRounding
+{
+  public:
+    NearestRounding() : m_saved(std::fegetround())
+    {
+        if (m_saved != FE_TONEAREST)
+            std::fesetround(FE_TONEAREST);
+    }
+    ~NearestRounding()
+    {
+        if (m_saved != FE_TONEAREST)
+            std::fesetround(m_saved);
+    }
+    NearestRounding(const NearestRounding&) = delete;
+    NearestRounding& operator=(const NearestRounding&) = delete;
+
+  private:
+    int m_saved;
+};
 
 // Exact powers of ten up to 10^27 in long double.
 long double powerOfTen(int exponent)
@@ -321,6 +344,7 @@ double RoundNBR5891(double value, int decimals, double tolerance)
 {
     if (!std::isfinite(value))
         return value;
+    const NearestRounding nearest;
     const size_t d = static_cast<size_t>(std::abs(decimals));
     // Clean the discarded digits at nine places, as the arithmetic form of this
     // rule does with its binary noise, then decide on the digits.

@@ -9,6 +9,7 @@
 //
 // All routines are stateless and safe to call from any thread.
 
+#include <concepts>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -27,6 +28,10 @@
 // digit), and is cut otherwise.
 //   2.345 -> 2.34   2.355 -> 2.36   2.3451 -> 2.35   93779.055 -> 93779.06
 double RoundNBR5891(double value, int decimals, double tolerance = 0.00001);
+// Refuses the call with the arguments swapped (decimals first), which would
+// otherwise compile through silent conversions.
+template <std::integral Decimals, std::floating_point Value>
+double RoundNBR5891(Decimals, Value, double = 0.00001) = delete;
 // The value rounded to a multiple of 10^exponent, halves away from zero.
 double RoundToPowerOfTen(int exponent, double value);
 // Integer part after cleaning binary noise below 10^-9: 2.9999999999 -> 3,

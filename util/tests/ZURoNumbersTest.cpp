@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <charconv>
+#include <cfenv>
 #include <cmath>
 #include <limits>
 #include <clocale>
@@ -57,6 +58,21 @@ TEST(ZURoNumbers, RoundNBR5891Examples)
     EXPECT_EQ(RoundNBR5891(2.345001, 2, 0.5), 2.34) << "what follows the five is within a wide tolerance";
     EXPECT_FALSE(std::signbit(RoundNBR5891(-0.001, 2)))
         << "a negative value rounding to zero gives plain zero";
+}
+
+TEST(ZURoNumbers, RoundNBR5891KeepsTheCallersRoundingMode)
+{
+    const int saved = std::fegetround();
+    for (int mode : {FE_UPWARD, FE_DOWNWARD, FE_TOWARDZERO}) {
+        std::fesetround(mode);
+        const double upper = RoundNBR5891(93779.055, 2);
+        const double lower = RoundNBR5891(-2.345, 2);
+        const int after = std::fegetround();
+        std::fesetround(saved);
+        EXPECT_EQ(upper, 93779.06) << mode;
+        EXPECT_EQ(lower, -2.34) << mode;
+        EXPECT_EQ(after, mode);
+    }
 }
 
 // Every row of the table was computed independently of this code, by exact
