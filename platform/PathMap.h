@@ -7,6 +7,8 @@
 // Example, with PDV_ROOT=/srv/pdv:
 //   "C:\LOJAMESTRE\Binarios\LOJAMESTRE.ini" -> "/srv/pdv/LOJAMESTRE/Binarios/LOJAMESTRE.ini"
 // The drive letter itself is dropped: every drive maps onto the same root.
+// As on Windows, letter case does not tell files apart: a component that does
+// not exist as spelt but exists in another case resolves to the existing one.
 
 #include <string>
 

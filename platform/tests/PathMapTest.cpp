@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 
 #include "PathMap.h"
 
@@ -31,4 +33,22 @@ TEST(PathMap, DefaultRootIsUnderHome)
     unsetenv("PDV_ROOT");
     setenv("HOME", "/home/caixa", 1);
     EXPECT_EQ(MapWindowsPath("C:\\LOJAMESTRE"), "/home/caixa/.local/share/pdv/LOJAMESTRE");
+}
+
+TEST(PathMap, LetterCaseResolvesToExistingEntries)
+{
+    namespace fs = std::filesystem;
+    const fs::path root = fs::temp_directory_path() / "pathmap-case";
+    fs::remove_all(root);
+    fs::create_directories(root / "LOJAMESTRE" / "Binarios");
+    std::ofstream(root / "LOJAMESTRE" / "Binarios" / "LOJAMESTRE.ini") << "[PARAMETROS]\n";
+    setenv("PDV_ROOT", root.c_str(), 1);
+    const std::string ini = (root / "LOJAMESTRE" / "Binarios" / "LOJAMESTRE.ini").string();
+    EXPECT_EQ(MapWindowsPath("c:\\lojamestre\\binarios\\lojamestre.ini"), ini);
+    EXPECT_EQ(MapWindowsPath("C:\\LOJAMESTRE\\Binarios\\LOJAMESTRE.ini"), ini);
+    // A new file in an existing folder keeps its own spelling.
+    EXPECT_EQ(MapWindowsPath("c:\\lojamestre\\NFCe\\x.xml"),
+              (root / "LOJAMESTRE" / "NFCe" / "x.xml").string());
+    unsetenv("PDV_ROOT");
+    fs::remove_all(root);
 }
