@@ -6,6 +6,7 @@
 #include <cfenv>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <limits>
 #include <vector>
 
@@ -99,6 +100,12 @@ class NearestRounding
   private:
     int m_saved;
 };
+
+// |n|, limited to `limit` (which also keeps INT_MIN defined).
+int magnitude(int n, int limit)
+{
+    return static_cast<int>(std::min<long long>(std::llabs(n), limit));
+}
 
 // Exact powers of ten up to 10^27 in long double.
 long double powerOfTen(int exponent)
@@ -345,7 +352,7 @@ double RoundNBR5891(double value, int decimals, double tolerance)
     if (!std::isfinite(value))
         return value;
     const NearestRounding nearest;
-    const size_t d = static_cast<size_t>(std::abs(decimals));
+    const size_t d = static_cast<size_t>(magnitude(decimals, 400));
     // Clean the discarded digits at nine places, as the arithmetic form of this
     // rule does with its binary noise, then decide on the digits.
     Decimal a = toDecimal(value);
@@ -389,7 +396,7 @@ double RoundToPowerOfTen(int exponent, double value)
 {
     if (!std::isfinite(value))
         return value;
-    const long double scale = powerOfTen(std::min(std::abs(exponent), 4000));
+    const long double scale = powerOfTen(magnitude(exponent, 4000));
     const long double x = exponent < 0 ? value * scale : value / scale;
     const long double t = std::trunc(x + (x < 0 ? -0.5L : 0.5L));
     return static_cast<double>(exponent < 0 ? t / scale : t * scale);
@@ -590,7 +597,7 @@ double TextToFloatOrDefault(std::string_view text, double defaultValue)
 
 std::string FloatToScaledIntText(int decimals, double value)
 {
-    const long double x = static_cast<long double>(value) * powerOfTen(std::min(std::abs(decimals), 4000));
+    const long double x = static_cast<long double>(value) * powerOfTen(magnitude(decimals, 4000));
     const long double t = std::trunc(x + (x < 0 ? -0.5L : 0.5L));
     if (std::fabs(t) < 9.2e18L)
         return std::to_string(static_cast<std::int64_t>(t));

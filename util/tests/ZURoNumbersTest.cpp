@@ -56,6 +56,7 @@ TEST(ZURoNumbers, RoundNBR5891Examples)
         EXPECT_EQ(RoundNBR5891(c.value, c.decimals), c.expected) << c.name;
     EXPECT_EQ(RoundNBR5891(2.3451, 2, 0.5), 2.35) << "a wide tolerance never affects a value above half";
     EXPECT_EQ(RoundNBR5891(2.345001, 2, 0.5), 2.34) << "what follows the five is within a wide tolerance";
+    EXPECT_EQ(RoundNBR5891(2.5, std::numeric_limits<int>::min()), 2.5) << "any number of decimals is safe";
     EXPECT_FALSE(std::signbit(RoundNBR5891(-0.001, 2)))
         << "a negative value rounding to zero gives plain zero";
 }
