@@ -14,7 +14,9 @@
 
 #include <string>
 
-class TZURoCMC7
+#include "ZURoBase.h"
+
+class TZURoCMC7 : public TZURoComponent
 {
   public:
     TZURoCMC7() = default;

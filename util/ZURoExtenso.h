@@ -12,6 +12,8 @@
 #include <memory>
 #include <string>
 
+#include "ZURoBase.h"
+
 enum class TZURoExtensoFormato { extPadrao, extDolar, extQuilo };
 
 enum class TZURoExtensoIdioma { idiCustom, idiPortuguesBr, idiEspanhol, idiIngles };
@@ -114,7 +116,7 @@ class TZURoExtensoIdiomaCustom : public TZURoExtensoIdiomaClass
     void CarregarUnidadeQuilo() override {}
 };
 
-class TZURoExtenso
+class TZURoExtenso : public TZURoComponent
 {
   public:
     TZURoExtenso();

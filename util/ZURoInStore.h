@@ -12,7 +12,9 @@
 #include <functional>
 #include <string>
 
-class TZURoInStore
+#include "ZURoBase.h"
+
+class TZURoInStore : public TZURoComponent
 {
   public:
     // Asked for the unit price of a product code; PrecoUnitario starts at 0.

@@ -16,6 +16,7 @@
 #include <functional>
 #include <string>
 
+#include "ZURoBase.h"
 #include "ZURoCalcDigito.h"
 
 // Document kinds; the order is stored data.
@@ -39,7 +40,7 @@ enum class TZURoValTipoDocto {
     docCNS
 };
 
-class TZURoValidador
+class TZURoValidador : public TZURoComponent
 {
   public:
     using TZURoValidadorMsgErro = std::function<void(const std::string& Mensagem)>;

@@ -213,6 +213,36 @@ TEST(Validador, EmptyMessagesCarryTheKindsLabel)
     }
 }
 
+TEST(Validador, MalformedInputNeverRaises)
+{
+    const std::string entradas[] = {std::string(10000, '9'),
+                                    std::string(5000, 'x'),
+                                    "\xff\xfe\x80",
+                                    "@",
+                                    "ÇÃO-123",
+                                    std::string("12\0"
+                                                "34",
+                                                5),
+                                    "\t\r\n",
+                                    "P",
+                                    "...@..."};
+    for (int k = 0; k <= static_cast<int>(K::docCNS); ++k) {
+        for (const auto& entrada : entradas) {
+            for (bool ajustar : {false, true}) {
+                TZURoValidador v;
+                v.SetTipoDocto(static_cast<K>(k));
+                v.SetAjustarTamanho(ajustar);
+                v.SetComplemento(k == static_cast<int>(K::docInscEst) ? "BA" : "");
+                v.SetDocumento(entrada);
+                bool valido = true;
+                EXPECT_NO_THROW(valido = v.Validar()) << k << ' ' << entrada.substr(0, 20);
+                EXPECT_EQ(valido, v.MsgErro().empty());
+                EXPECT_NO_THROW(v.Formatar());
+            }
+        }
+    }
+}
+
 TEST(Validador, MessageBeforeValidarAndRecheckOnEveryCall)
 {
     TZURoValidador v;
