@@ -71,11 +71,6 @@ std::string UpperCase(std::string_view text)
     return FromChars(chars);
 }
 
-bool IsDigit(char c)
-{
-    return c >= '0' && c <= '9';
-}
-
 std::string Mid(const std::string& text, std::size_t pos1, std::size_t count)
 {
     return pos1 - 1 < text.size() ? text.substr(pos1 - 1, count) : std::string();
@@ -255,7 +250,7 @@ bool ConfereComPadrao(char c, const std::string& padrao)
     if (padrao.empty())
         return c == ' ';
     if (padrao == "DVX" || padrao == "DVY")
-        return IsDigit(c);
+        return IsDigitChar(c);
     if (padrao.find(',') != std::string::npos) {
         for (std::size_t i = 0; i < padrao.size(); i += 2)
             if (padrao[i] == c)
@@ -664,11 +659,7 @@ void TZURoValidador::ValidarCNH()
 
 void TZURoValidador::ValidarPlacaMercosul()
 {
-    const bool valida =
-        FDoctoValidado.size() == 7 && std::all_of(FDoctoValidado.begin(), FDoctoValidado.end(), [](char c) {
-            return IsDigit(c) || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-        });
-    if (!valida)
+    if (FDoctoValidado.size() != 7 || !IsAllLettersOrDigits(FDoctoValidado))
         FMsgErro = "Placa deve ter 7 dígitos. (Somente letras e números)";
 }
 
@@ -715,7 +706,7 @@ void TZURoValidador::ValidarIE()
         return;
     const std::string& numero = FDoctoValidado;
     if (numero.size() < 2 || !IsAllDigits(std::string_view(numero).substr(1)) ||
-        !(IsDigit(numero[0]) || numero[0] == 'P')) {
+        !(IsDigitChar(numero[0]) || numero[0] == 'P')) {
         FMsgErro = "Caracteres inválidos na Inscrição Estadual";
         return;
     }
@@ -789,7 +780,7 @@ void TZURoValidador::ValidarIE()
             int soma = 0;
             for (int p = 0; p < 14; ++p) {
                 const char c = campo[static_cast<std::size_t>(13 - p)];
-                if (!IsDigit(c))
+                if (!IsDigitChar(c))
                     continue;
                 const int produto = (c - '0') * pesos[p];
                 soma += produto;
