@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
 #include "ZURoException.h"
@@ -90,6 +91,9 @@ TEST(Extenso, AboveTheLargestAmountRaisesAndKeepsTheText)
         EZURoException);
     EXPECT_EQ(extenso.Texto(), "Dois Reais");
     EXPECT_EQ(extenso.Valor(), 1000000000000.0);
+    EXPECT_THROW(extenso.SetValor(std::nan("")), EZURoException);
+    EXPECT_THROW(extenso.SetValor(HUGE_VAL), EZURoException);
+    EXPECT_EQ(extenso.Texto(), "Dois Reais");
 }
 
 TEST(Extenso, ZeroAEsquerdaFalseOmitsTheZero)
