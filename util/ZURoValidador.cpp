@@ -228,11 +228,11 @@ RegraIE MontarRegra(const RegraUF& r)
     regra.valor11 = r.valor11;
 
     std::vector<std::string> padroes;
-    std::string_view spec = r.padrao;
-    while (!spec.empty()) {
-        const auto space = spec.find(' ');
-        std::string_view token = spec.substr(0, space);
-        spec = space == std::string_view::npos ? std::string_view() : spec.substr(space + 1);
+    std::string_view resto = r.padrao;
+    while (!resto.empty()) {
+        const auto space = resto.find(' ');
+        std::string_view token = resto.substr(0, space);
+        resto = space == std::string_view::npos ? std::string_view() : resto.substr(space + 1);
         if (token.starts_with("d*") || token == "d") {
             const int n = token == "d" ? 1 : std::stoi(std::string(token.substr(2)));
             padroes.insert(padroes.end(), static_cast<std::size_t>(n), "0-9");
