@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <map>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,6 +25,12 @@ struct EnumWalk {
     std::map<int, int> readsBackAs = {}; // ordinals whose written code reads as another ordinal
     bool hasNotGiven = false;            // 255 reads from and writes the empty code
 };
+
+// Test names and failure messages show the enumeration's name, not the object's bytes.
+inline void PrintTo(const EnumWalk& walk, std::ostream* os)
+{
+    *os << walk.name;
+}
 
 template <typename E>
 EnumWalk MakeWalk(std::string name, std::string (*to)(E), E (*from)(bool&, std::string_view),
