@@ -1,13 +1,16 @@
 // util-check commands of the number routines:
 //   util-check round VALUE DECIMALS   NBR 5891 rounding, e.g. "round 93779,055 2" -> 93779,06
 //   util-check format VALUE MASK      number mask, e.g. "format 1234567.891 ,0.00" -> 1.234.567,89
+//   util-check format KIND NUMBER [UF] a document in its printed layout, e.g. "format cpf 11144477735"
 // VALUE may use "," or "." as the decimal separator.
 
 #include <charconv>
 #include <cstdlib>
 #include <ostream>
+#include <sstream>
 
 #include "CheckCommands.h"
+#include "ValidatorCommands.h"
 #include "ZURoNumbers.h"
 
 namespace
@@ -33,6 +36,12 @@ int roundCommand(const std::vector<std::string>& args, std::ostream& out)
 
 int formatCommand(const std::vector<std::string>& args, std::ostream& out)
 {
+    // A document kind as first word selects the document layout; anything else is a number.
+    std::ostringstream document;
+    if (const int rc = utilcheck::FormatDocumentCommand(args, document); rc != 2) {
+        out << document.str();
+        return rc;
+    }
     if (args.size() != 2) {
         out << "uso: util-check format VALOR MASCARA\n";
         return 2;
@@ -42,6 +51,7 @@ int formatCommand(const std::vector<std::string>& args, std::ostream& out)
 }
 
 const utilcheck::CheckCommandRegistrar roundRegistrar("round", "VALOR DECIMAIS", roundCommand);
-const utilcheck::CheckCommandRegistrar formatRegistrar("format", "VALOR MASCARA", formatCommand);
+const utilcheck::CheckCommandRegistrar formatRegistrar("format", "VALOR MASCARA | TIPO NUMERO [UF]",
+                                                       formatCommand);
 
 } // namespace

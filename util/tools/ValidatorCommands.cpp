@@ -1,8 +1,8 @@
 // util-check commands of the document validator and its neighbours:
 //   util-check cpf|cnpj|ie|gtin|pis|cep|... NUMBER [UF]   "OK" (exit 0) or the validator's message (exit 1)
-//   util-check formatdoc KIND NUMBER [UF]                 the number in its printed layout
-//   util-check extenso VALUE                              the amount in words, e.g. "extenso 1234,56"
-//   util-check cmc7 BAND                                  the fields of a cheque band
+//   util-check format KIND NUMBER [UF]                    the number in its printed layout
+//   (NumberCommands.cpp) util-check extenso VALUE                              the amount in words, e.g.
+//   "extenso 1234,56" util-check cmc7 BAND                                  the fields of a cheque band
 //   util-check instore CODE [MASK]                        the fields of a scale label (mask 2CCCC0TTTTTTDV)
 
 #include "ValidatorCommands.h"
@@ -121,8 +121,6 @@ int InStoreCommand(const std::vector<std::string>& args, std::ostream& out)
 }
 
 const KindRegistrars kindRegistrars;
-const utilcheck::CheckCommandRegistrar formatDocRegistrar("formatdoc", "TIPO NUMERO [UF]",
-                                                          utilcheck::FormatDocumentCommand);
 const utilcheck::CheckCommandRegistrar extensoRegistrar("extenso", "VALOR", ExtensoCommand);
 const utilcheck::CheckCommandRegistrar cmc7Registrar("cmc7", "BANDA", Cmc7Command);
 const utilcheck::CheckCommandRegistrar inStoreRegistrar("instore", "CODIGO [MASCARA]", InStoreCommand);
@@ -136,7 +134,7 @@ int FormatDocumentCommand(const std::vector<std::string>& args, std::ostream& ou
 {
     const std::optional<K> kind = args.empty() ? std::nullopt : KindNamed(args[0]);
     if (!kind || args.size() < 2 || args.size() > 3) {
-        out << "uso: util-check formatdoc TIPO NUMERO [UF]\n";
+        out << "uso: util-check format TIPO NUMERO [UF]\n";
         return 2;
     }
     TZURoValidador validador;
