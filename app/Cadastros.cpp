@@ -39,7 +39,7 @@ TCadastros::TCadastros(QSqlDatabase principal) : principal_(std::move(principal)
 
 QString TCadastros::NomeUsuario(int id) const
 {
-    QSqlQuery q(principal_);
+    QSqlQuery q(aberta(principal_));
     preparar(q, "SELECT * FROM USUARIO WHERE ID=:ID", "NomeUsuario");
     q.bindValue(":ID", id);
     executar(q, "NomeUsuario");
@@ -48,7 +48,7 @@ QString TCadastros::NomeUsuario(int id) const
 
 QString TCadastros::NomeFormaPagamento(int codigo) const
 {
-    QSqlQuery q(principal_);
+    QSqlQuery q(aberta(principal_));
     preparar(q, "SELECT NOME FROM CAD_FORMAPAGTO WHERE CODIGO=:CODIGO", "NomeFormaPagamento");
     q.bindValue(":CODIGO", codigo);
     executar(q, "NomeFormaPagamento");
@@ -57,7 +57,7 @@ QString TCadastros::NomeFormaPagamento(int codigo) const
 
 QString TCadastros::CampoCliente(int codigo, const QString& nomeColuna) const
 {
-    QSqlQuery q(principal_);
+    QSqlQuery q(aberta(principal_));
     preparar(q, "select * from CAD_CLIENTES where CODIGO=:CODIGO", "CampoCliente");
     q.bindValue(":CODIGO", codigo);
     executar(q, "CampoCliente");
@@ -71,7 +71,7 @@ QString TCadastros::CampoProduto(const QString& codigoOuReferencia, const QStrin
     if (!numeroInteiro(codigoOuReferencia, numero)) {
         return codigoOuReferencia;
     }
-    QSqlQuery q(principal_);
+    QSqlQuery q(aberta(principal_));
     preparar(q, "SELECT * FROM CAD_PRODUTOS where CODIGO=:IDCODIGO", "CampoProduto");
     q.bindValue(":IDCODIGO", CodigoProdutoPorReferencia(codigoOuReferencia));
     executar(q, "CampoProduto");
@@ -84,7 +84,7 @@ QString TCadastros::ReferenciaPorCodigoBarra(const QString& codigoBarra) const
     if (codigoBarra.trimmed().isEmpty()) {
         return QString("");
     }
-    QSqlQuery q(principal_);
+    QSqlQuery q(aberta(principal_));
     preparar(q, "SELECT * FROM CAD_PRODUTOS where CODIGO_BARRA=:IDCODIGO", "ReferenciaPorCodigoBarra");
     q.bindValue(":IDCODIGO", codigoBarra);
     executar(q, "ReferenciaPorCodigoBarra");
@@ -100,7 +100,7 @@ int TCadastros::CodigoProdutoPorReferencia(const QString& referencia) const
     if (referencia.trimmed().isEmpty()) {
         return resultado;
     }
-    QSqlQuery q(principal_);
+    QSqlQuery q(aberta(principal_));
     preparar(q, "SELECT * FROM CAD_PRODUTOS where REFERENCIA=:IDCODIGO", "CodigoProdutoPorReferencia");
     q.bindValue(":IDCODIGO", referencia);
     executar(q, "CodigoProdutoPorReferencia");

@@ -12,7 +12,7 @@ TCaixaMovimento::TCaixaMovimento(QSqlDatabase principal, Relogio relogio)
 
 int TCaixaMovimento::AbrirMovimento(int terminal, int operador)
 {
-    QSqlQuery q(principal_);
+    QSqlQuery q(aberta(principal_));
     preparar(
         q,
         "INSERT INTO MOVIMENTO ( IDCAIXA ,IDOPERADOR ,INICIO ,VALORVENDABRUTA ,STATUS ,ENVIADASERVIDOR ) "
@@ -34,7 +34,7 @@ void TCaixaMovimento::AtualizarMovimento(int idMovimento, int operador, const QS
     if (!fechar && modo != "OPERADOR") {
         throw EMovimentoCaixa("Problema ao atualizar movimentação.");
     }
-    QSqlQuery q(principal_);
+    QSqlQuery q(aberta(principal_));
     preparar(q,
              fechar ? "UPDATE MOVIMENTO SET IDOPERADOR=:IDOPERADOR ,STATUS=:STATUS ,FECHAMENTO=:FECHAMENTO "
                       "WHERE ID=:ID"
@@ -52,7 +52,7 @@ void TCaixaMovimento::AtualizarMovimento(int idMovimento, int operador, const QS
 void TCaixaMovimento::InserirReforco(int idMovimento, int terminal, int operador, Money valor,
                                      const QString& nomeOperador)
 {
-    QSqlQuery q(principal_);
+    QSqlQuery q(aberta(principal_));
     preparar(
         q,
         "INSERT INTO REFORCO( IDMOVIMENTO ,IDCAIXA ,IDOPERADOR ,NOMEOPERADOR ,DATA ,VALOR ,ENVIADASERVIDOR ) "
@@ -71,7 +71,7 @@ void TCaixaMovimento::InserirReforco(int idMovimento, int terminal, int operador
 void TCaixaMovimento::InserirRetirada(int idMovimento, int terminal, int operador, Money valor,
                                       const QString& nomeOperador, const QString& motivo)
 {
-    QSqlQuery q(principal_);
+    QSqlQuery q(aberta(principal_));
     preparar(q,
              "INSERT INTO RETIRADA( IDMOVIMENTO ,IDCAIXA ,IDOPERADOR ,DATA ,VALOR ,NOMEOPERADOR ,MOTIVO "
              ",ENVIADASERVIDOR ) VALUES ( :IDMOVIMENTO ,:IDCAIXA ,:IDOPERADOR ,:DATA ,:VALOR ,:NOMEOPERADOR "
@@ -90,7 +90,7 @@ void TCaixaMovimento::InserirRetirada(int idMovimento, int terminal, int operado
 
 Money TCaixaMovimento::TotalReforcoMovimento(int idMovimento, int terminal, int operador) const
 {
-    QSqlQuery q(principal_);
+    QSqlQuery q(aberta(principal_));
     preparar(q,
              "SELECT SUM(COALESCE(VALOR,0)) AS VALOR FROM REFORCO WHERE IDMOVIMENTO=:IDMOVIMENTO "
              "AND IDCAIXA=:IDCAIXA AND IDOPERADOR=:IDOPERADOR",

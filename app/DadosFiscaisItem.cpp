@@ -16,20 +16,7 @@ namespace
 // Purchase amount per unit; a purchase row of quantity 0 has no unit amount.
 Money porUnidade(const QVariant& valor, Money quantidade)
 {
-    if (quantidade.units() == 0) {
-        return Money::FromUnits(0);
-    }
-    // Both carry 4 decimals: (v x 10^4 / q) rounded half to even.
-    const __int128 n = static_cast<__int128>(dinheiro(valor).units()) * 10000;
-    const __int128 d = quantidade.units();
-    __int128 q = n / d;
-    __int128 r = n % d;
-    const __int128 absR = r < 0 ? -r : r;
-    const __int128 absD = d < 0 ? -d : d;
-    if (2 * absR > absD || (2 * absR == absD && q % 2 != 0)) {
-        q += ((n < 0) != (d < 0)) ? -1 : 1;
-    }
-    return Money::FromUnits(static_cast<std::int64_t>(q));
+    return quantidade.IsZero() ? Money() : dividir(dinheiro(valor), quantidade);
 }
 
 // The product code as an integer, when the text is one.
@@ -57,7 +44,7 @@ void TIBPTRecord::Limpar()
 bool TIBPTRecord::GetIBPT(const QSqlDatabase& principal, const QString& ncm, const QString& extipi,
                           int origem)
 {
-    QSqlQuery q(principal);
+    QSqlQuery q(aberta(principal));
     preparar(q,
              "SELECT * FROM CAD_IBPT WHERE CAD_IBPT.ID = :NCM "
              "AND COALESCE(CAD_IBPT.EXTIPI, '') = :EXTIPI",
@@ -98,7 +85,7 @@ TDadosFiscaisItem::CarregarCompraItemFiscal(const QString& codigoProduto) const
     }
     QString fabricante;
     {
-        QSqlQuery q(principal_);
+        QSqlQuery q(aberta(principal_));
         preparar(q, "SELECT FIRST 1 CODIGO, CODIGO_FABRICANTE FROM CAD_PRODUTOS WHERE CODIGO=:IDCODIGO",
                  "CarregarCompraItemFiscal");
         q.bindValue(":IDCODIGO", *codigo);
@@ -113,7 +100,7 @@ TDadosFiscaisItem::CarregarCompraItemFiscal(const QString& codigoProduto) const
         return std::nullopt;
     }
 
-    QSqlQuery q(principal_);
+    QSqlQuery q(aberta(principal_));
     preparar(q,
              "SELECT FIRST 1 * FROM COMPRAS_ITENS WHERE DATAENTRADA=(SELECT MAX(DATAENTRADA) "
              "FROM COMPRAS_ITENS WHERE PRODUTO=:SPRODUTO) AND PRODUTO=:SPRODUTO",
@@ -153,7 +140,7 @@ QString TDadosFiscaisItem::CNPJFabricanteProduto(const QString& codigoProduto) c
     }
     int fornecedor = 0;
     {
-        QSqlQuery q(principal_);
+        QSqlQuery q(aberta(principal_));
         preparar(q, "SELECT FORNECEDOR, CODIGO_FABRICANTE FROM CAD_PRODUTOS WHERE CODIGO=:IDCODIGO",
                  "CNPJFabricanteProduto");
         q.bindValue(":IDCODIGO", *codigo);

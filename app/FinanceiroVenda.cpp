@@ -42,7 +42,7 @@ void TFinanceiroVenda::InserirContaReceber(int codigoVenda, int notaFiscal, int 
             << "PRAZOPAGTO"
             << "HISTORICO";
 
-    QSqlQuery q(principal_);
+    QSqlQuery q(aberta(principal_));
     preparar(q,
              QString("INSERT INTO FIN_CTARECEBER ( %1 ) VALUES ( :%2 )")
                  .arg(colunas.join(" ,"), colunas.join(" ,:")),
@@ -79,7 +79,7 @@ void TFinanceiroVenda::AtualizarContaReceberVenda(int codigoVenda, int cliente, 
     if (codigoVenda == 0) {
         return;
     }
-    QSqlQuery q(principal_);
+    QSqlQuery q(aberta(principal_));
     preparar(q,
              QString("UPDATE FIN_CTARECEBER SET IDOPERADOR=:IDOPERADOR ,IDTERMINAL=:IDTERMINAL "
                      ",NOTAFISCAL=:NOTAFISCAL ,SERIENF=:SERIENF%1 WHERE IDVENDA=:IDVENDA")
@@ -101,7 +101,7 @@ Money TFinanceiroVenda::TotalContaReceberVenda(int codigoVenda) const
     if (codigoVenda < 1) {
         return Money();
     }
-    QSqlQuery q(principal_);
+    QSqlQuery q(aberta(principal_));
     preparar(q, "SELECT SUM(VALOR) AS VALOR FROM FIN_CTARECEBER WHERE EMPRESA=:EMPRESA AND IDVENDA=:IDVENDA",
              "TotalContaReceberVenda");
     q.bindValue(":EMPRESA", loja_);
@@ -115,7 +115,7 @@ void TFinanceiroVenda::ExcluirContasReceberVenda(int codigoVenda)
     if (codigoVenda < 1) {
         return;
     }
-    QSqlQuery q(principal_);
+    QSqlQuery q(aberta(principal_));
     preparar(q, "DELETE FROM FIN_CTARECEBER WHERE EMPRESA=:EMPRESA AND IDVENDA=:IDVENDA",
              "ExcluirContasReceberVenda");
     q.bindValue(":EMPRESA", loja_);
@@ -128,7 +128,7 @@ void TFinanceiroVenda::InserirControleCaixa(int codigoVenda, int terminal, int o
                                             const QString& tipoMovimento, const QString& especie,
                                             int bandeiraCartao)
 {
-    QSqlQuery q(principal_);
+    QSqlQuery q(aberta(principal_));
     preparar(q,
              "INSERT INTO CTRL_CAIXA( IDVENDA, DOCUMENTO, DATA, DC, ESPECIE, IDTERMINAL, IDOPERADOR, "
              "IDBANDCARTAO, HISTORICO, VLR_CREDITO, VLR_DEBITO, EFETIVADO) VALUES ( :IDVENDA, :DOCUMENTO, "

@@ -7,7 +7,8 @@
 #include <QSqlQuery>
 #include <QVariant>
 
-#include "ZURoException.h"
+#include "AppGetConnect.h"
+#include "Conexoes.h"
 #include "ZURoNumbers.h"
 
 namespace persistencia
@@ -34,17 +35,14 @@ Money deCru(std::int64_t valor)
                          "): " + erro.text().toStdString());
 }
 
-// n / d rounded half to even; d > 0.
+// n / d rounded half to even; d != 0.
 std::int64_t dividirPar(__int128 n, __int128 d)
 {
     __int128 q = n / d;
-    __int128 r = n % d;
-    if (r < 0) {
-        r = -r;
-    }
-    const __int128 dobro = 2 * r;
-    if (dobro > d || (dobro == d && (q % 2 != 0))) {
-        q += (n < 0) ? -1 : 1;
+    const __int128 r = n % d < 0 ? -(n % d) : n % d;
+    const __int128 absD = d < 0 ? -d : d;
+    if (2 * r > absD || (2 * r == absD && q % 2 != 0)) {
+        q += ((n < 0) != (d < 0)) ? -1 : 1;
     }
     return static_cast<std::int64_t>(q);
 }
@@ -54,6 +52,12 @@ std::int64_t dividirPar(__int128 n, __int128 d)
 void falhar(const QSqlQuery& query, const char* operacao)
 {
     falhar(query.lastError(), operacao);
+}
+
+QSqlDatabase aberta(QSqlDatabase db)
+{
+    TConexoes::Abrir(db);
+    return db;
 }
 
 Relogio relogioDoSistema()
@@ -138,6 +142,11 @@ QString texto(const QVariant& valor)
 Money multiplicar(Money a, Money b)
 {
     return deCru(dividirPar(static_cast<__int128>(cru(a)) * cru(b), 10000));
+}
+
+Money dividir(Money a, Money b)
+{
+    return deCru(dividirPar(static_cast<__int128>(cru(a)) * 10000, cru(b)));
 }
 
 Money arredondar2(Money valor)

@@ -26,7 +26,12 @@ namespace persistencia
 using Relogio = std::function<QDateTime()>;
 Relogio relogioDoSistema();
 
-// Prepares the statement on the query; raises EZURoException naming the
+// The connection, opened first when it is closed (connections are closed
+// after every sale and reopened on demand). Raises EBancoDados when it cannot
+// be opened.
+QSqlDatabase aberta(QSqlDatabase db);
+
+// Prepares the statement on the query; raises EBancoDados naming the
 // operation and carrying the driver's text when it does not prepare.
 void preparar(QSqlQuery& query, const QString& sql, const char* operacao);
 // Executes the prepared query; raises as above when it fails.
@@ -71,6 +76,8 @@ QString texto(const QVariant& valor);
 
 // a x b rounded to 4 decimals, half to even (the fixed-point product).
 Money multiplicar(Money a, Money b);
+// a / b rounded to 4 decimals, half to even; b must not be zero.
+Money dividir(Money a, Money b);
 // Round2 of a 4-decimal amount: NBR 5891 to 2 decimals.
 Money arredondar2(Money valor);
 // Round2(base x percentual / 100), the product taken exactly before rounding.

@@ -30,7 +30,7 @@ int TSequencias::ProximaSequenciaSAT() const
 
 int TSequencias::SequenciaAtualNFCe() const
 {
-    QSqlQuery q(terminal_);
+    QSqlQuery q(aberta(terminal_));
     preparar(q, "SELECT NFCE_SEQUENCIA FROM CONFIGURACAO", "SequenciaAtualNFCe");
     executar(q, "SequenciaAtualNFCe");
     return q.next() ? inteiro(q.value(0)) : 0;
@@ -42,7 +42,7 @@ int TSequencias::proxima(const char* coluna, const char* operacao) const
         QString("UPDATE CONFIGURACAO SET %1 = COALESCE(%1, 0) + 1 RETURNING %1").arg(QLatin1String(coluna));
     for (int tentativa = 1;; ++tentativa) {
         TransacaoLocal transacao(terminal_);
-        QSqlQuery q(terminal_);
+        QSqlQuery q(aberta(terminal_));
         preparar(q, sql, operacao);
         if (q.exec()) {
             if (!q.next()) {

@@ -94,7 +94,7 @@ bool TVendas::InserirItemVenda(int empresa, int codigoVenda, int item, Money qua
         positivo(percentualPromocao) ? percentualArredondado(total, percentualPromocao) : zero();
     const int cfopProduto = inteiro(produto.value("CFOPDENTROESTADO"));
 
-    QSqlQuery qi(principal_);
+    QSqlQuery qi(aberta(principal_));
     preparar(
         qi,
         "INSERT INTO VENDAS_ITENS ( CODIGO ,EMPRESA ,ITEM ,STATUS ,IDPRODUTO ,CODIGOBARRA ,BALANCA "
@@ -137,7 +137,7 @@ bool TVendas::InserirItemVenda(int empresa, int codigoVenda, int item, Money qua
 
 bool TVendas::AtualizarItemVenda(int codigoVenda, int item, Money percentualDesconto)
 {
-    QSqlQuery qi(principal_);
+    QSqlQuery qi(aberta(principal_));
     preparar(qi, "SELECT * FROM VENDAS_ITENS WHERE CODIGO=:ID AND ITEM=:ITEM", "AtualizarItemVenda");
     qi.bindValue(":ID", codigoVenda);
     qi.bindValue(":ITEM", item);
@@ -150,7 +150,7 @@ bool TVendas::AtualizarItemVenda(int codigoVenda, int item, Money percentualDesc
     const int idProduto = inteiro(qi.value("IDPRODUTO"));
     qi.finish();
 
-    QSqlQuery qp(principal_);
+    QSqlQuery qp(aberta(principal_));
     preparar(qp, "SELECT * FROM CAD_PRODUTOS WHERE CODIGO=:IDPRODUTO", "AtualizarItemVenda");
     qp.bindValue(":IDPRODUTO", idProduto);
     executar(qp, "AtualizarItemVenda");
@@ -180,7 +180,7 @@ bool TVendas::AtualizarItemVenda(int codigoVenda, int item, Money percentualDesc
            ", IN_ALIQ_FEDERAL=:IN_ALIQ_FEDERAL, IN_VL_FEDERAL=:IN_VL_FEDERAL"
            " WHERE CODIGO=:ID AND ITEM=:ITEM";
 
-    QSqlQuery qu(principal_);
+    QSqlQuery qu(aberta(principal_));
     preparar(qu, sql, "AtualizarItemVenda");
     qu.bindValue(":DESCONTO", paraBanco(percentualDesconto));
     qu.bindValue(":VLR_DESCONTO", paraBanco(limitado));
@@ -199,7 +199,7 @@ bool TVendas::AtualizarItemVenda(int codigoVenda, int item, Money percentualDesc
 
 void TVendas::ExcluirItemVenda(int codigoVenda, int item)
 {
-    QSqlQuery q(principal_);
+    QSqlQuery q(aberta(principal_));
     preparar(q, "DELETE FROM VENDAS_ITENS WHERE CODIGO=:ID AND ITEM=:ITEM", "ExcluirItemVenda");
     q.bindValue(":ID", codigoVenda);
     q.bindValue(":ITEM", item);
@@ -213,7 +213,7 @@ void TVendas::RenumerarItensVenda(int codigoVenda)
     }
     std::vector<int> itens;
     {
-        QSqlQuery q(principal_);
+        QSqlQuery q(aberta(principal_));
         preparar(q, "SELECT CODIGO, ITEM FROM VENDAS_ITENS WHERE CODIGO=:ID ORDER BY ITEM",
                  "RenumerarItensVenda");
         q.bindValue(":ID", codigoVenda);
@@ -223,7 +223,7 @@ void TVendas::RenumerarItensVenda(int codigoVenda)
         }
     }
     TransacaoLocal transacao(principal_);
-    QSqlQuery q(principal_);
+    QSqlQuery q(aberta(principal_));
     preparar(q, "UPDATE VENDAS_ITENS SET ITEM=:NOVO WHERE CODIGO=:ID AND ITEM=:ITEM", "RenumerarItensVenda");
     // Walking upwards, the new number is never above the old one and every
     // lower number is already taken by an earlier row: no two rows collide.
@@ -252,7 +252,7 @@ bool TVendas::AtualizarEstoqueVenda(int codigoVenda, const QString& sinal)
     std::vector<Movimento> movimentos;
     bool temItens = false;
     {
-        QSqlQuery q(principal_);
+        QSqlQuery q(aberta(principal_));
         preparar(q, "SELECT IDPRODUTO, QUANTIDADE, STATUS FROM VENDAS_ITENS WHERE CODIGO=:ID ORDER BY ITEM",
                  "AtualizarEstoqueVenda");
         q.bindValue(":ID", codigoVenda);
@@ -266,7 +266,7 @@ bool TVendas::AtualizarEstoqueVenda(int codigoVenda, const QString& sinal)
         }
     }
     TransacaoLocal transacao(principal_);
-    QSqlQuery q(principal_);
+    QSqlQuery q(aberta(principal_));
     preparar(q,
              QString("UPDATE CAD_PRODUTOS SET ESTOQUESALDO = (ESTOQUESALDO %1 :NQTDE), "
                      "saldo_a = (saldo_a %1 :NQTDE) WHERE CODIGO=:IDCODIGO")
@@ -286,7 +286,7 @@ void TVendas::ExcluirVenda(int codigoVenda)
     if (codigoVenda == 0) {
         return;
     }
-    QSqlQuery q(principal_);
+    QSqlQuery q(aberta(principal_));
     preparar(q, "DELETE FROM VENDAS WHERE CODIGO=:ID", "ExcluirVenda");
     q.bindValue(":ID", codigoVenda);
     executar(q, "ExcluirVenda");
@@ -297,7 +297,7 @@ void TVendas::AtualizarStatusPedido(int codigoPedido, const QString& status)
     if (codigoPedido == 0) {
         return;
     }
-    QSqlQuery q(principal_);
+    QSqlQuery q(aberta(principal_));
     preparar(q, "UPDATE PEDIDOS SET STATUS=:STATUS WHERE CODIGO=:CODIGO", "AtualizarStatusPedido");
     q.bindValue(":STATUS", status);
     q.bindValue(":CODIGO", codigoPedido);
@@ -306,7 +306,7 @@ void TVendas::AtualizarStatusPedido(int codigoPedido, const QString& status)
 
 bool TVendas::VerificarVendasContingencia(int codigoVenda) const
 {
-    QSqlQuery q(principal_);
+    QSqlQuery q(aberta(principal_));
     preparar(q,
              "SELECT FIRST 1 CODIGO FROM VENDAS WHERE NFE_TRANSMITIDO=:PTRANSMITIDO "
              "AND (CODIGO=:CODIGO OR (TERMINAL=:TERMINAL AND STATUS='S'))",

@@ -150,6 +150,17 @@ TEST_F(DadosFiscaisItemTest, CompraMaisRecenteEmValoresPorUnidade)
     EXPECT_EQ(c->VICMSEfet, M("1.62"));
 }
 
+TEST_F(DadosFiscaisItemTest, DuasComprasNaMesmaDataDevolvemUmaDelas)
+{
+    Inserir("CAD_PRODUTOS", {{"CODIGO", 8707}, {"CODIGO_FABRICANTE", "FABW"}});
+    Compra(6, "FABW", QDate(2024, 4, 4), 1, {});
+    Compra(7, "FABW", QDate(2024, 4, 4), 2, {});
+    Compra(8, "FABW", QDate(2024, 1, 1), 3, {});
+    const auto c = dados().CarregarCompraItemFiscal("8707");
+    ASSERT_TRUE(c.has_value());
+    EXPECT_TRUE(c->ID == 6 || c->ID == 7) << c->ID;
+}
+
 struct CasoUnidade {
     const char* nome;
     double quantidade;

@@ -43,6 +43,15 @@ TEST_F(SequenciasTest, SequenciaNulaComecaEmUm)
     EXPECT_EQ(s.ProximaSequenciaSAT(), 1);
 }
 
+TEST_F(SequenciasTest, ConexaoFechadaAbreDeNovo)
+{
+    ExecTerminal("UPDATE CONFIGURACAO SET NFCE_SEQUENCIA=5");
+    terminal.close(); // connections are closed after every sale
+    EXPECT_EQ(sequencias().ProximaSequenciaNFCe(), 6);
+    terminal.close();
+    EXPECT_EQ(sequencias().SequenciaAtualNFCe(), 6);
+}
+
 // Two terminals sharing one terminal database draw NFC-e numbers at the same
 // time, each on its own connection and thread: every number comes out once.
 TEST_F(SequenciasTest, DoisTerminaisNaoRepetemNumero)
