@@ -303,6 +303,7 @@ class TISFEdit : public QLineEdit
     void MoneyReformat();
     void SetWindowTextKeepingChange(const QString& windowText);
     int PrefixLength() const { return int(FPrefix.size()); }
+    bool ExplicitlyHidden() const { return testAttribute(Qt::WA_WState_ExplicitShowHide) && isHidden(); }
 
     void keyPressEvent(QKeyEvent* event) override;
     void inputMethodEvent(QInputMethodEvent* event) override;

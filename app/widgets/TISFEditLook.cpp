@@ -357,7 +357,7 @@ void TISFEdit::changeEvent(QEvent* event)
     case QEvent::ParentChange:
         if (FLabel) {
             FLabel->setParent(parentWidget());
-            FLabel->setVisible(parentWidget() && !isHidden());
+            FLabel->setVisible(parentWidget() && !ExplicitlyHidden());
             PlaceLabel();
         }
         break;
@@ -396,7 +396,7 @@ void TISFEdit::showEvent(QShowEvent* event)
 void TISFEdit::hideEvent(QHideEvent* event)
 {
     QLineEdit::hideEvent(event);
-    if (FLabel && isHidden())
+    if (FLabel && ExplicitlyHidden())
         FLabel->setVisible(false);
     if (FListWindow)
         ShowLookupWindow(false);
@@ -436,7 +436,8 @@ void TISFEdit::SetLabelCaption(const QString& Value)
         FLabel = new TEditLabel(this, parentWidget());
         FLabel->setBuddy(this);
         FLabel->setFont(FParentFont && parentWidget() ? parentWidget()->font() : FLabelFont);
-        FLabel->setVisible(parentWidget() && !isHidden());
+        if (ExplicitlyHidden())
+            FLabel->hide();
         FLabel->setEnabled(FLabelAlwaysEnabled || isEnabled());
     }
     FLabel->setText(Value);
