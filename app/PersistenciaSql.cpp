@@ -31,8 +31,7 @@ Money deCru(std::int64_t valor)
 
 [[noreturn]] void falhar(const QSqlError& erro, const char* operacao)
 {
-    throw EZURoException(std::string("Erro no banco de dados (") + operacao +
-                         "): " + erro.text().toStdString());
+    throw EBancoDados(std::string("Erro no banco de dados (") + operacao + "): " + erro.text().toStdString());
 }
 
 // n / d rounded half to even; d != 0.

@@ -5,6 +5,7 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 
+#include "AppGetConnect.h"
 #include "BancoVendaFixture.h"
 #include "ZURoException.h"
 
@@ -264,6 +265,14 @@ TEST_F(VendasTest, ProdutoSemReferenciaAceitaDescontoEExclusao)
     EXPECT_EQ(M(Item().value("VLR_TOTAL")), M("18"));
     v.ExcluirItemVenda(kVenda, 1);
     EXPECT_EQ(Valor("SELECT COUNT(*) FROM VENDAS_ITENS WHERE CODIGO=?", {kVenda}).toInt(), 0);
+}
+
+TEST_F(VendasTest, ErroDoBancoChegaAoChamador)
+{
+    NovoProduto(kProduto);
+    TVendas v = vendas();
+    ASSERT_TRUE(v.InserirItemVenda(kEmpresa, kVenda, 1, M("1"), Produto(kProduto)));
+    EXPECT_THROW(v.InserirItemVenda(kEmpresa, kVenda, 1, M("1"), Produto(kProduto)), EBancoDados);
 }
 
 TEST_F(VendasTest, DescontoSemItemOuSemProdutoRecusa)
