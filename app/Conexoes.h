@@ -11,6 +11,17 @@
 // converts to the databases' WIN1252. No transaction is opened here: every
 // statement commits on its own unless the caller starts one.
 //
+// Qt's Firebird driver, outside an explicit transaction:
+// - a statement that returns values (SELECT, INSERT/UPDATE ... RETURNING,
+//   EXECUTE PROCEDURE with outputs) keeps its transaction open until its
+//   QSqlQuery is cleared (clear()) or destroyed; finish() is not enough. Read
+//   the values, then clear the query, before other statements rely on the
+//   change (and before another terminal can draw the next sequence number);
+// - a null QString binds as empty text ('') and a null QVariant as NULL,
+//   except on a NOT NULL column, which receives an empty value instead;
+// - NUMERIC and DOUBLE PRECISION columns come back as double, and text BLOBs
+//   as QByteArray.
+//
 // Typical start-up:
 //   TConexoes conexoes;
 //   conexoes.ConectarBancos();                 // main database open

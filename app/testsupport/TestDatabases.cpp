@@ -121,6 +121,14 @@ fs::path templateFor(Database which, bool demoData, TerminalConfig terminal)
 
     const fs::path building = dir / (name + hash + ".building" + std::to_string(::getpid()) + ".fdb");
     fs::remove(building);
+    struct RemoveOnFailure {
+        const fs::path& file;
+        ~RemoveOnFailure()
+        {
+            std::error_code ec;
+            fs::remove(file, ec);
+        }
+    } removeOnFailure{building};
     runIsql("SET NAMES UTF8;\nCREATE DATABASE " + quoted(building.string()) + " USER '" + UsuarioBanco +
                 "' PAGE_SIZE 8192 DEFAULT CHARACTER SET WIN1252;\n" + body,
             name);
