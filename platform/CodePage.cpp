@@ -33,7 +33,7 @@ int codePointToByte(char32_t cp)
     return -1;
 }
 
-void appendUtf8(std::string& out, char32_t cp)
+void appendUtf8Impl(std::string& out, char32_t cp)
 {
     if (cp < 0x80) {
         out += static_cast<char>(cp);
@@ -112,7 +112,7 @@ std::string Cp1252ToUtf8(std::string_view cp1252)
     std::string out;
     out.reserve(cp1252.size() + cp1252.size() / 4);
     for (char c : cp1252)
-        appendUtf8(out, byteToCodePoint(static_cast<unsigned char>(c)));
+        AppendUtf8(out, byteToCodePoint(static_cast<unsigned char>(c)));
     return out;
 }
 
@@ -126,6 +126,47 @@ bool IsValidUtf8(std::string_view text)
         i += len;
     }
     return true;
+}
+
+} // namespace platform
+
+namespace platform
+{
+
+size_t DecodeUtf8At(std::string_view text, size_t i, char32_t& cp)
+{
+    const size_t len = decodeUtf8(text, i, cp);
+    if (len == 0) {
+        cp = 0xFFFD;
+        return 1;
+    }
+    return len;
+}
+
+void AppendUtf8(std::string& out, char32_t cp)
+{
+    appendUtf8Impl(out, cp);
+}
+
+std::u32string Utf8ToCodePoints(std::string_view text)
+{
+    std::u32string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size();) {
+        char32_t cp = 0;
+        i += DecodeUtf8At(text, i, cp);
+        out += cp;
+    }
+    return out;
+}
+
+std::string CodePointsToUtf8(std::u32string_view codePoints)
+{
+    std::string out;
+    out.reserve(codePoints.size());
+    for (char32_t cp : codePoints)
+        AppendUtf8(out, cp);
+    return out;
 }
 
 } // namespace platform

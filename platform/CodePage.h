@@ -21,4 +21,16 @@ std::string Cp1252ToUtf8(std::string_view cp1252);
 // True when the text is well-formed UTF-8.
 bool IsValidUtf8(std::string_view text);
 
+// The character at byte position i of a UTF-8 text: stores its code point in cp
+// and returns its length in bytes. A malformed byte counts as one character of
+// its own, U+FFFD, so routines that only cut or count keep the bytes they got.
+size_t DecodeUtf8At(std::string_view text, size_t i, char32_t& cp);
+
+// Appends the UTF-8 form of one code point.
+void AppendUtf8(std::string& out, char32_t cp);
+
+// A UTF-8 text as code points (malformed bytes as U+FFFD) and back.
+std::u32string Utf8ToCodePoints(std::string_view text);
+std::string CodePointsToUtf8(std::u32string_view codePoints);
+
 } // namespace platform

@@ -13,51 +13,9 @@ namespace
 
 constexpr char32_t kReplacement = 0xFFFD;
 
-// Length of the well-formed UTF-8 sequence at text[i] and its code point; a
-// malformed byte counts as one character of its own (U+FFFD) so that routines
-// that only cut or count keep the bytes they were given.
 size_t decodeAt(std::string_view text, size_t i, char32_t& cp)
 {
-    const auto b0 = static_cast<unsigned char>(text[i]);
-    if (b0 < 0x80) {
-        cp = b0;
-        return 1;
-    }
-    size_t len;
-    char32_t min;
-    if ((b0 & 0xE0) == 0xC0) {
-        len = 2;
-        cp = b0 & 0x1F;
-        min = 0x80;
-    } else if ((b0 & 0xF0) == 0xE0) {
-        len = 3;
-        cp = b0 & 0x0F;
-        min = 0x800;
-    } else if ((b0 & 0xF8) == 0xF0) {
-        len = 4;
-        cp = b0 & 0x07;
-        min = 0x10000;
-    } else {
-        cp = kReplacement;
-        return 1;
-    }
-    if (i + len > text.size()) {
-        cp = kReplacement;
-        return 1;
-    }
-    for (size_t k = 1; k < len; ++k) {
-        const auto b = static_cast<unsigned char>(text[i + k]);
-        if ((b & 0xC0) != 0x80) {
-            cp = kReplacement;
-            return 1;
-        }
-        cp = (cp << 6) | (b & 0x3F);
-    }
-    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
-        cp = kReplacement;
-        return 1;
-    }
-    return len;
+    return platform::DecodeUtf8At(text, i, cp);
 }
 
 size_t charLenAt(std::string_view text, size_t i)
@@ -68,42 +26,17 @@ size_t charLenAt(std::string_view text, size_t i)
 
 void appendUtf8(std::string& out, char32_t cp)
 {
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
+    platform::AppendUtf8(out, cp);
 }
 
 std::u32string toU32(std::string_view text)
 {
-    std::u32string out;
-    out.reserve(text.size());
-    for (size_t i = 0; i < text.size();) {
-        char32_t cp;
-        i += decodeAt(text, i, cp);
-        out += cp;
-    }
-    return out;
+    return platform::Utf8ToCodePoints(text);
 }
 
 std::string fromU32(std::u32string_view text)
 {
-    std::string out;
-    out.reserve(text.size());
-    for (char32_t cp : text)
-        appendUtf8(out, cp);
-    return out;
+    return platform::CodePointsToUtf8(text);
 }
 
 std::string repeatChar(char32_t c, int count)

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "CodePage.h"
 #include "ZURoException.h"
 #include "ZURoText.h"
 
@@ -16,42 +17,12 @@ namespace
 
 std::u32string ToChars(std::string_view text)
 {
-    std::u32string out;
-    for (std::size_t i = 0; i < text.size();) {
-        const auto c = static_cast<unsigned char>(text[i]);
-        int extra = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : 0;
-        char32_t cp = extra == 3 ? c & 0x07 : extra == 2 ? c & 0x0F : extra == 1 ? c & 0x1F : c;
-        std::size_t j = i + 1;
-        for (; extra > 0 && j < text.size() && (static_cast<unsigned char>(text[j]) & 0xC0) == 0x80;
-             --extra, ++j)
-            cp = (cp << 6) | (static_cast<unsigned char>(text[j]) & 0x3F);
-        out.push_back(cp);
-        i = j;
-    }
-    return out;
+    return platform::Utf8ToCodePoints(text);
 }
 
 std::string FromChars(std::u32string_view chars)
 {
-    std::string out;
-    for (char32_t cp : chars) {
-        if (cp < 0x80) {
-            out += static_cast<char>(cp);
-        } else if (cp < 0x800) {
-            out += static_cast<char>(0xC0 | (cp >> 6));
-            out += static_cast<char>(0x80 | (cp & 0x3F));
-        } else if (cp < 0x10000) {
-            out += static_cast<char>(0xE0 | (cp >> 12));
-            out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (cp & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | (cp >> 18));
-            out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (cp & 0x3F));
-        }
-    }
-    return out;
+    return platform::CodePointsToUtf8(chars);
 }
 
 char32_t UpperChar(char32_t c)
