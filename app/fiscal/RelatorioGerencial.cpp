@@ -1,0 +1,231 @@
+#include "RelatorioGerencial.h"
+
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QVariant>
+
+#include "AppFuncoes.h"
+#include "Configuracao.h"
+#include "Money.h"
+#include "PersistenciaSql.h"
+#include "TextoRelatorio.h"
+
+using namespace textorelatorio;
+
+namespace
+{
+
+struct TVendasDia {
+    int Quantidade = 0;
+    Money Troco, Total, Desconto, Dinheiro, CartaoCredito, CartaoDebito;
+};
+
+struct TRegistradorDia {
+    int Quantidade = 0;
+    Money Valor;
+};
+
+Money Valor(const QSqlQuery& q, const char* coluna)
+{
+    return persistencia::dinheiro(q.value(QLatin1String(coluna)));
+}
+
+QString Totalizador(const QString& rotulo, Money valor)
+{
+    return LinhaValor(rotulo, 50, QStringLiteral(" ") + Dinheiro(valor), 11);
+}
+
+} // namespace
+
+TRelatorioGerencial::TRelatorioGerencial(QSqlDatabase principal, const TRConfiguracao& configuracao,
+                                         TRelogio relogio)
+    : FPrincipal(std::move(principal)), FConfiguracao(configuracao), FRelogio(std::move(relogio))
+{
+}
+
+QStringList TRelatorioGerencial::Linhas(const QString& aTipo, const QDate& aDataHoje) const
+{
+    const TRConfiguracao& cfg = FConfiguracao;
+    const int W = cfg.ColunasCondensado;
+    const QDateTime agora = FRelogio ? FRelogio() : QDateTime::currentDateTime();
+    const QDate dia = aDataHoje.isValid() ? aDataHoje : agora.date();
+    const bool porOperador = cfg.Operador > 0;
+    const bool porTerminal = cfg.TerminalPDV > 0;
+
+    auto preparar = [this](QSqlQuery& q, const QStringList& partes, const char* operacao) {
+        persistencia::preparar(q, partes.join(QLatin1Char('\n')), operacao);
+    };
+
+    // 1. Sales of the day, concluded ("S") or cancelled ("C").
+    QStringList sqlVendas{
+        QStringLiteral("SELECT "),
+        QStringLiteral("COUNT(VENDAS.CODIGO) AS QTDEVENDA "),
+        QStringLiteral(",COALESCE(SUM(VENDAS.TROCO),0) AS VVALORTROCO"),
+        QStringLiteral(",COALESCE(SUM(VENDAS.TOTAL_NF),0) AS VVALORTOTAL"),
+        QStringLiteral(",COALESCE(SUM(VENDAS.VLR_DESCONTO),0) AS VVALORDESCONTO"),
+        QStringLiteral(",COALESCE(SUM(VENDAS.VALORDINHEIRO),0) AS VVALORDINHEIRO"),
+        QStringLiteral(",COALESCE(SUM(VENDAS.VALORCARTAOCREDITO),0) AS VVALORCARTAOCREDITO"),
+        QStringLiteral(",COALESCE(SUM(VENDAS.VALORCARTAODEBITO),0) AS VVALORCARTAODEBITO"),
+        QStringLiteral("FROM VENDAS"),
+        QStringLiteral("WHERE"),
+        QStringLiteral(" CAST(VENDAS.EMISSAO AS DATE)=:DTHOJE "),
+        QStringLiteral(" AND VENDAS.OPERACAO=:VSTATUS "),
+        QStringLiteral(" AND VENDAS.CUPOM='S'"),
+        QStringLiteral(" AND VENDAS.STATUS='S'")};
+    if (porOperador)
+        sqlVendas << QStringLiteral("AND VENDAS.OPERADOR=:OPERADOR");
+    if (porTerminal)
+        sqlVendas << QStringLiteral("AND VENDAS.TERMINAL=:TERMINAL");
+    auto vendasDoDia = [&](const char* operacao) {
+        QSqlQuery q(FPrincipal);
+        preparar(q, sqlVendas, "ler as vendas do dia");
+        q.bindValue(QStringLiteral(":DTHOJE"), dia);
+        q.bindValue(QStringLiteral(":VSTATUS"), QString::fromLatin1(operacao));
+        if (porOperador)
+            q.bindValue(QStringLiteral(":OPERADOR"), cfg.Operador);
+        if (porTerminal)
+            q.bindValue(QStringLiteral(":TERMINAL"), cfg.TerminalPDV);
+        persistencia::executar(q, "ler as vendas do dia");
+        TVendasDia v;
+        if (q.next()) {
+            v.Quantidade = persistencia::inteiro(q.value("QTDEVENDA"));
+            v.Troco = Valor(q, "VVALORTROCO");
+            v.Total = Valor(q, "VVALORTOTAL");
+            v.Desconto = Valor(q, "VVALORDESCONTO");
+            v.Dinheiro = Valor(q, "VVALORDINHEIRO");
+            v.CartaoCredito = Valor(q, "VVALORCARTAOCREDITO");
+            v.CartaoDebito = Valor(q, "VVALORCARTAODEBITO");
+        }
+        return v;
+    };
+    const TVendasDia vendas = vendasDoDia("S");
+    const TVendasDia canceladas = vendasDoDia("C");
+
+    // 3 and 4. Cash-ins and cash-outs of the day.
+    auto registrador = [&](const QStringList& partes, const char* quantidade, const char* valor,
+                           const char* operacao) {
+        QSqlQuery q(FPrincipal);
+        preparar(q, partes, operacao);
+        q.bindValue(QStringLiteral(":TERMINAL"), cfg.TerminalPDV);
+        q.bindValue(QStringLiteral(":DTHOJE"), dia);
+        if (porOperador)
+            q.bindValue(QStringLiteral(":OPERADOR"), cfg.Operador);
+        persistencia::executar(q, operacao);
+        TRegistradorDia r;
+        if (q.next()) {
+            r.Quantidade = persistencia::inteiro(q.value(QLatin1String(quantidade)));
+            r.Valor = Valor(q, valor);
+        }
+        return r;
+    };
+    QStringList sqlReforco{QStringLiteral("select  count(REFORCO.IDMOVIMENTO) as qtref,  "
+                                          "COALESCE(sum(REFORCO.valor),0) as vdinheiro  from REFORCO "),
+                           QStringLiteral("where"), QStringLiteral("REFORCO.IDCAIXA=:TERMINAL"),
+                           QStringLiteral("AND "), QStringLiteral(" CAST(REFORCO.DATA AS DATE)=:DTHOJE ")};
+    if (porOperador)
+        sqlReforco << QStringLiteral("AND ") << QStringLiteral("REFORCO.IDOPERADOR=:OPERADOR");
+    QStringList sqlRetirada{QStringLiteral(" SELECT  "),
+                            QStringLiteral(" COUNT(RETIRADA.IDMOVIMENTO) AS QTSANG, "),
+                            QStringLiteral(" COALESCE(SUM(RETIRADA.VALOR),0) AS VSANGRIA "),
+                            QStringLiteral(" FROM RETIRADA "),
+                            QStringLiteral(" WHERE "),
+                            QStringLiteral(" CAST(RETIRADA.DATA AS DATE)=:DTHOJE  "),
+                            QStringLiteral(" AND RETIRADA.IDCAIXA=:TERMINAL")};
+    if (porOperador)
+        sqlRetirada << QStringLiteral(" and  RETIRADA.IDOPERADOR = :OPERADOR");
+    const TRegistradorDia reforco = registrador(sqlReforco, "QTREF", "VDINHEIRO", "ler os reforços do dia");
+    const TRegistradorDia sangria = registrador(sqlRetirada, "QTSANG", "VSANGRIA", "ler as retiradas do dia");
+
+    const Money vendaBruta = vendas.Total + canceladas.Total + vendas.Desconto;
+    const Money dinheiroVendas = vendas.Dinheiro - vendas.Troco;
+    const Money dinheiroGaveta = dinheiroVendas + reforco.Valor - sangria.Valor;
+    const Money totalGaveta = dinheiroGaveta + vendas.CartaoCredito + vendas.CartaoDebito;
+
+    QStringList linhas;
+    if (aTipo == QLatin1String("OPERADOR")) {
+        linhas << QStringLiteral("SAIDA DE OPERADOR")
+               << QStringLiteral("Operador: ") + QString::number(cfg.Operador) + QStringLiteral(" ") +
+                      cfg.OperadorNome;
+    } else if (aTipo == QLatin1String("CAIXA")) {
+        linhas << QStringLiteral("FECHAMENTO DO CAIXA");
+    } else if (aTipo == QLatin1String("RESUMO")) {
+        linhas << QStringLiteral("RESUMO FINANCEIRO");
+    }
+    linhas << QStringLiteral("MOVIMENTO DO DIA: ") + Data(agora.date()) + QStringLiteral(" ") + Hora(agora)
+           << QString();
+
+    linhas << Centralizar(QStringLiteral(" TOTALIZADORES "), W, QLatin1Char('-'))
+           << Totalizador(QStringLiteral("=Venda Bruta"), vendaBruta)
+           << Totalizador(QStringLiteral("-Descontos"), vendas.Desconto)
+           << Totalizador(QStringLiteral("-Cancelamentos"), canceladas.Total)
+           << Totalizador(QStringLiteral("=Venda Liquida"), vendas.Total) << QStringLiteral(" ");
+
+    // 2. ICMS by rate of the day's concluded sales.
+    linhas << Centralizar(QStringLiteral(" I C M S "), W, QLatin1Char('-'))
+           << Direita(QStringLiteral("TOTALIZADOR"), 30) + Direita(QStringLiteral("   Imposto"), 15) +
+                  QStringLiteral("     ") + Direita(QStringLiteral("Base Calculo"), 12);
+    QStringList sqlIcms{QStringLiteral("SELECT "),
+                        QStringLiteral(" SUM(VENDAS_ITENS.VLR_TOTAL) AS VLR_TOTAL, "),
+                        QStringLiteral(" SUM(VENDAS_ITENS.VLR_ICMS) AS VICMS, "),
+                        QStringLiteral(" VENDAS_ITENS.ICMS "),
+                        QStringLiteral(" FROM VENDAS_ITENS INNER JOIN VENDAS "),
+                        QStringLiteral(" ON VENDAS.CODIGO = VENDAS_ITENS.CODIGO "),
+                        QStringLiteral(" WHERE  "),
+                        QStringLiteral(" CAST(VENDAS.EMISSAO AS DATE)=:DTHOJE "),
+                        QStringLiteral(" AND  VENDAS.STATUS='S'  "),
+                        QStringLiteral(" AND VENDAS.OPERACAO='S' ")};
+    if (porOperador)
+        sqlIcms << QStringLiteral(" AND VENDAS.OPERADOR=:OPERADOR ");
+    if (porTerminal)
+        sqlIcms << QStringLiteral("AND VENDAS.TERMINAL=:TERMINAL");
+    sqlIcms << QStringLiteral(" GROUP BY  VENDAS_ITENS.ICMS ");
+    QSqlQuery qIcms(FPrincipal);
+    preparar(qIcms, sqlIcms, "ler o ICMS do dia");
+    qIcms.bindValue(QStringLiteral(":DTHOJE"), dia);
+    if (porOperador)
+        qIcms.bindValue(QStringLiteral(":OPERADOR"), cfg.Operador);
+    if (porTerminal)
+        qIcms.bindValue(QStringLiteral(":TERMINAL"), cfg.TerminalPDV);
+    persistencia::executar(qIcms, "ler o ICMS do dia");
+    Money somaIcms;
+    Money somaBase;
+    while (qIcms.next()) {
+        const Money icms = Valor(qIcms, "VICMS");
+        const Money base = Valor(qIcms, "VLR_TOTAL");
+        somaIcms += icms;
+        somaBase += base;
+        linhas << Direita(Direita(Dinheiro(Valor(qIcms, "ICMS")), 6), 30) + ColunaValor(Dinheiro(icms), 10) +
+                      QString(9, QLatin1Char(' ')) + ColunaValor(Dinheiro(base), 12);
+    }
+    linhas << Direita(QStringLiteral(" "), 30) + Repetir(QLatin1Char('-'), 10) +
+                  QString(9, QLatin1Char(' ')) + Repetir(QLatin1Char('-'), 12)
+           << Direita(QStringLiteral("TOTAL"), 30) + ColunaValor(Dinheiro(somaIcms), 10) +
+                  QString(9, QLatin1Char(' ')) + ColunaValor(Dinheiro(somaBase), 12)
+           << QStringLiteral(" ");
+
+    linhas << Centralizar(QStringLiteral(" REGISTRADORES NAO FISCAIS "), W, QLatin1Char('-'))
+           << Direita(QStringLiteral("REFORCO"), 25) +
+                  Esquerda(ZerosEsquerda(QString::number(reforco.Quantidade), 4), 11) +
+                  QString(15, QLatin1Char(' ')) + ColunaValor(Dinheiro(reforco.Valor), 10)
+           << Direita(QStringLiteral("SANGRIA"), 25) +
+                  Esquerda(ZerosEsquerda(QString::number(sangria.Quantidade), 4), 11) +
+                  QString(15, QLatin1Char(' ')) + ColunaValor(Dinheiro(sangria.Valor), 10)
+           << Esquerda(Repetir(QLatin1Char('-'), 12), 61)
+           << LinhaValor(QStringLiteral("TOTAL"), 51, Dinheiro(reforco.Valor - sangria.Valor), 10)
+           << QStringLiteral(" ");
+
+    linhas << Centralizar(QStringLiteral(" REGISTRADORES DE PAGAMENTO "), W, QLatin1Char('-'))
+           << Totalizador(QStringLiteral("Dinheiro"), dinheiroGaveta)
+           << Totalizador(QStringLiteral("TEFPos-Credito"), vendas.CartaoCredito)
+           << Totalizador(QStringLiteral("TEFPos-Debito"), vendas.CartaoDebito)
+           << Totalizador(QStringLiteral("-Troco"), vendas.Troco)
+           << Esquerda(Repetir(QLatin1Char('-'), 12), 61)
+           << Totalizador(QStringLiteral("TOTAL DA GAVETA"), totalGaveta);
+
+    linhas << QStringLiteral(" ") << QStringLiteral(" ") << QStringLiteral(" ");
+    if (aTipo == QLatin1String("OPERADOR"))
+        linhas << Centralizar(Repetir(QLatin1Char('_'), 41), W)
+               << Centralizar(QStringLiteral("Assinatura"), W);
+    linhas << QStringLiteral(" ") << QStringLiteral(" ") << QStringLiteral(" ");
+    return linhas;
+}

@@ -1,0 +1,45 @@
+#pragma once
+// The daily report of a terminal (RelatorioGerencial): the day's concluded
+// and cancelled sales with their discounts, the ICMS by rate, the cash-ins
+// and cash-outs, and the drawer's cash and cards, as fixed-column text
+// ColunasCondensado (W) wide.
+//
+// Kinds: "RESUMO" (financial summary, the one the functions panel prints),
+// "CAIXA" (cash closing) and "OPERADOR" (operator leaving, with the operator
+// line and the signature lines). Any other kind only leaves out the title.
+//
+// Scope: the day given (an invalid date means today), this terminal (the
+// sales only when TerminalPDV is above 0) and, when an operator is logged in
+// (Operador above 0), that operator. Only concluded sales count
+// (STATUS "S": a sale left open, even with its payment recorded, is not
+// sold), and the ICMS by rate leaves cancelled sales out.
+//
+// "MOVIMENTO DO DIA: " shows the moment of printing, not the chosen day.
+//
+// Reads only; database errors raise EZURoException. User-interface thread only.
+
+#include <functional>
+
+#include <QDate>
+#include <QDateTime>
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+
+struct TRConfiguracao;
+
+class TRelatorioGerencial
+{
+  public:
+    using TRelogio = std::function<QDateTime()>;
+
+    // The configuration must outlive the object.
+    TRelatorioGerencial(QSqlDatabase principal, const TRConfiguracao& configuracao, TRelogio relogio = {});
+
+    QStringList Linhas(const QString& aTipo, const QDate& aDataHoje) const;
+
+  private:
+    QSqlDatabase FPrincipal;
+    const TRConfiguracao& FConfiguracao;
+    TRelogio FRelogio;
+};

@@ -1,0 +1,118 @@
+#include "ServicosFiscaisPrincipal.h"
+
+#include "AppFuncoes.h"
+#include "Configuracao.h"
+#include "ContextoPrincipal.h"
+#include "CupomNaoFiscal.h"
+#include "RelatorioGerencial.h"
+#include "ServicosNFe.h"
+#include "TextoRelatorio.h"
+
+QStringList MontarComCabecalho(const TRConfiguracao& configuracao, const QString& titulo,
+                               const QString& texto)
+{
+    const int W = configuracao.ColunasCondensado;
+    auto C = [W](const QString& s) { return textorelatorio::Centralizar(s, W); };
+    return {QString(),
+            C(configuracao.RazaoSocial),
+            C(QStringLiteral("CNPJ: ") + configuracao.CNPJ + QStringLiteral(" - IE: ") + configuracao.IE),
+            C(configuracao.Endereco + QStringLiteral(" - ") + configuracao.Bairro + QStringLiteral(" - ") +
+              configuracao.Cidade + QStringLiteral(" - ") + configuracao.UF),
+            QString(),
+            C(titulo),
+            QString(),
+            QStringLiteral("<c>"),
+            texto,
+            QStringLiteral(" "),
+            QStringLiteral(" ")};
+}
+
+TServicosFiscais::TServicosFiscais(TContextoPrincipal& contexto, TCriarPreview criarPreview, TRelogio relogio)
+    : FContexto(contexto), FCriarPreview(std::move(criarPreview)), FRelogio(std::move(relogio)),
+      FPendentes(std::make_unique<TServicosFiscaisNaoImplementado>(*contexto.ZURoNFe1))
+{
+}
+
+TServicosFiscais::~TServicosFiscais() = default;
+
+QDateTime TServicosFiscais::Agora() const
+{
+    return FRelogio ? FRelogio() : FContexto.Agora();
+}
+
+void TServicosFiscais::Mostrar(const QStringList& linhas)
+{
+    ImprimirTexto(FContexto.Configuracao, linhas, FCriarPreview);
+}
+
+void TServicosFiscais::CriarPastasFiscais()
+{
+    FPendentes->CriarPastasFiscais();
+}
+void TServicosFiscais::SetCertificado()
+{
+    FPendentes->SetCertificado();
+}
+void TServicosFiscais::NFCePreparaImpressora()
+{
+    FPendentes->NFCePreparaImpressora();
+}
+void TServicosFiscais::ConfigurarIntegrador()
+{
+    FPendentes->ConfigurarIntegrador();
+}
+void TServicosFiscais::verificastatusfiscal()
+{
+    FPendentes->verificastatusfiscal();
+}
+void TServicosFiscais::ConfigurarSAT(int terminal)
+{
+    FPendentes->ConfigurarSAT(terminal);
+}
+bool TServicosFiscais::VerificarCertificado()
+{
+    return FPendentes->VerificarCertificado();
+}
+bool TServicosFiscais::EmitirNFCe()
+{
+    return FPendentes->EmitirNFCe();
+}
+void TServicosFiscais::GerarCFe(int naoUsado)
+{
+    FPendentes->GerarCFe(naoUsado);
+}
+void TServicosFiscais::EnviarSAT()
+{
+    FPendentes->EnviarSAT();
+}
+void TServicosFiscais::CriarFrmInutilizar()
+{
+    FPendentes->CriarFrmInutilizar();
+}
+
+void TServicosFiscais::CupomNaoFiscal(int aNumeroNota)
+{
+    const TCupomNaoFiscal cupom(FContexto.ConexaoPrincipal(), FContexto.Configuracao,
+                                [this] { return Agora(); });
+    Mostrar(cupom.Linhas(aNumeroNota));
+}
+
+void TServicosFiscais::ImprimirComCabecalho(const QString& titulo, const QString& texto)
+{
+    Mostrar(MontarComCabecalho(FContexto.Configuracao, titulo, texto));
+}
+
+QStringList TServicosFiscais::RelatorioGerencial(const QString& tipo, const QDate& data)
+{
+    const TRelatorioGerencial relatorio(FContexto.ConexaoPrincipal(), FContexto.Configuracao,
+                                        [this] { return Agora(); });
+    return relatorio.Linhas(tipo, data);
+}
+
+void TServicosFiscais::ImprimirResumoFinanceiro(const std::optional<QDate>& dia)
+{
+    if (!dia)
+        return;
+    ImprimirComCabecalho(QStringLiteral(">> RESUMO FINANCEIRO <<"),
+                         RelatorioGerencial(QStringLiteral("RESUMO"), *dia).join(QLatin1Char('\n')));
+}
