@@ -153,6 +153,15 @@ TEST_F(BancoDadosTest, AccentedTextRoundTripsThroughWin1252Columns)
     ASSERT_TRUE(q.next());
     EXPECT_EQ(q.value(0).toString(), "AÇÃO");
     EXPECT_EQ(q.value(1).toInt(), 4);
+
+    // Text written by the scripts and by isql-fb arrives the same way.
+    env.runSql(Database::Main, "UPDATE CAD_CLIENTES SET NOME = 'JOSÉ AÇÃO' WHERE CODIGO = 2;");
+    QSqlQuery scripts =
+        Executar(env.mainDb(), "SELECT (SELECT NOME FROM CAD_FORMAPAGTO WHERE CODIGO = 3), "
+                               "(SELECT NOME FROM CAD_CLIENTES WHERE CODIGO = 2) FROM RDB$DATABASE");
+    ASSERT_TRUE(scripts.next());
+    EXPECT_EQ(scripts.value(0).toString(), "CREDIÁRIO");
+    EXPECT_EQ(scripts.value(1).toString(), "JOSÉ AÇÃO");
 }
 
 // An item's status is never NULL, which would count neither as active nor as

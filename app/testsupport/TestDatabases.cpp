@@ -1,6 +1,7 @@
 #include "TestDatabases.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -77,18 +78,28 @@ std::string quoted(const std::string& path)
     return result + "'";
 }
 
-// Runs isql-fb with the script on its standard input; raises with its output
-// when it fails.
+// Runs isql-fb on the script; raises with its output when it fails. The
+// script goes through a file: from its standard input isql drops non-ASCII
+// bytes under the C locale the tests run in.
 void runIsql(const std::string& script, const std::string& what)
 {
     PrepareFirebird();
+    std::string scriptFile = (fs::temp_directory_path() / "pdv-isql-XXXXXX").string();
+    const int fd = ::mkstemp(scriptFile.data());
+    if (fd < 0)
+        throw std::runtime_error("test support: cannot create a temporary file");
+    ::close(fd);
+    struct RemoveFile {
+        std::string path;
+        ~RemoveFile() { std::remove(path.c_str()); }
+    } removeScript{scriptFile};
+    std::ofstream(scriptFile, std::ios::binary) << script;
+
     QProcess isql;
     isql.setProcessChannelMode(QProcess::MergedChannels);
-    isql.start("isql-fb", {"-q", "-bail", "-user", UsuarioBanco});
+    isql.start("isql-fb", {"-q", "-bail", "-user", UsuarioBanco, "-i", QString::fromStdString(scriptFile)});
     if (!isql.waitForStarted(10000))
         throw std::runtime_error("test support: isql-fb did not start (is firebird3.0-utils installed?)");
-    isql.write(QByteArray::fromStdString(script));
-    isql.closeWriteChannel();
     if (!isql.waitForFinished(120000)) {
         isql.kill();
         isql.waitForFinished();
