@@ -12,15 +12,18 @@ namespace janelateste
 {
 
 // Creates the application object on first use (the test executable has no
-// main of its own).
+// main of its own), on the offscreen platform unless another one was chosen.
 inline void GarantirAplicacao()
 {
     if (QApplication::instance())
         return;
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     static int argc = 1;
     static char nome[] = "app_tests";
     static char* argv[] = {nome, nullptr};
-    static QApplication aplicacao(argc, argv);
+    // Never destroyed: at process exit Qt's own globals may already be gone.
+    new QApplication(argc, argv);
 }
 
 // Once the event loop runs (that of the modal window about to open), calls
