@@ -45,7 +45,9 @@ class TConexoes
 {
   public:
     // Prepares the private Firebird root (when no FIREBIRD is set) and creates
-    // the three connections, closed and not yet configured.
+    // the three connections, closed and not yet configured. Raises
+    // EZURoException when that root cannot be prepared (Firebird missing, or
+    // $PDV_ROOT not writable).
     TConexoes();
     ~TConexoes();
     TConexoes(const TConexoes&) = delete;
