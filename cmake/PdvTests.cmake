@@ -10,8 +10,11 @@ function(pdv_add_tests name)
   target_link_libraries(${name} PRIVATE ${ARGN} GTest::gmock GTest::gtest GTest::gtest_main)
   target_compile_definitions(${name} PRIVATE
     PDV_SOURCE_DIR="${CMAKE_SOURCE_DIR}" PDV_BINARY_DIR="${CMAKE_BINARY_DIR}")
+  # The environment goes through a launcher, so that test discovery (which runs
+  # the binary too) sees the same one as the tests.
+  set_target_properties(${name} PROPERTIES
+    CROSSCOMPILING_EMULATOR "env;LC_ALL=C;TZ=America/Sao_Paulo;QT_QPA_PLATFORM=offscreen")
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
-    DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "LC_ALL=C;TZ=America/Sao_Paulo;QT_QPA_PLATFORM=offscreen")
+    DISCOVERY_TIMEOUT 60)
 endfunction()
