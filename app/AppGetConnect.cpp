@@ -31,19 +31,6 @@ bool temLetraDeDrive(const QString& caminho)
            (caminho.size() == 2 || caminho[2] == '\\' || caminho[2] == '/');
 }
 
-// The entry of `pasta` whose name equals `nome` without regard to case.
-QString nomeExistente(const QString& pasta, const QString& nome)
-{
-    if (QFileInfo::exists(pasta + "/" + nome))
-        return nome;
-    const QStringList entradas =
-        QDir(pasta).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
-    for (const QString& entrada : entradas)
-        if (entrada.compare(nome, Qt::CaseInsensitive) == 0)
-            return entrada;
-    return nome;
-}
-
 } // namespace
 
 void EsperarMilissegundos(int milissegundos)
@@ -55,13 +42,7 @@ QString CaminhoLocal(const QString& caminhoWindows)
 {
     if (!temLetraDeDrive(caminhoWindows))
         return caminhoWindows;
-    const QString mapeado = qt(platform::MapWindowsPath(utf8(caminhoWindows)));
-    const QString raiz = qt(platform::PdvRoot());
-    QString resultado = raiz;
-    const QStringList partes = mapeado.mid(raiz.size()).split('/', Qt::SkipEmptyParts);
-    for (const QString& parte : partes)
-        resultado += "/" + nomeExistente(resultado, parte);
-    return resultado;
+    return qt(platform::MapWindowsPath(utf8(caminhoWindows)));
 }
 
 QString CaminhoIni()
