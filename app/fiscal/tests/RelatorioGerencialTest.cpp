@@ -1,0 +1,181 @@
+#include "RelatorioGerencial.h"
+
+#include "ContextoPrincipal.h"
+#include "FixtureFiscal.h"
+#include "TestDatabases.h"
+
+namespace
+{
+
+class RelatorioGerencialTest : public FixtureFiscal
+{
+  protected:
+    QStringList Relatorio(const QString& tipo, const QDate& dia = QDate(2024, 5, 10)) const
+    {
+        return TRelatorioGerencial(env->mainDb(), ctx->Configuracao, [] { return Agora(); })
+            .Linhas(tipo, dia);
+    }
+
+    int Venda(const QVariantMap& colunas) { return NovaVenda(colunas); }
+
+    // The day of the tests (10/05/2024) at terminal 1: two concluded sales of
+    // operator 1 (100,00 with a 5,00 discount; cash 70,00 with 10,00 change,
+    // credit 25,00, debit 15,00), one cancelled sale of 30,00, one sale still
+    // open, a concluded sale of operator 2 (7,00 cash), sales of another
+    // terminal and of another day, a cash-in of 50,00 and a cash-out of 20,00.
+    void Dia()
+    {
+        const int a = Venda({{"STATUS", "S"}, {"TOTAL_NF", 60.0}, {"VALORDINHEIRO", 70.0}, {"TROCO", 10.0}});
+        NovoItem(a, 1, 1, 3, 20.0, {{"ICMS", 18.0}, {"VLR_ICMS", 10.80}});
+        const int b = Venda({{"STATUS", "S"},
+                             {"TOTAL_NF", 40.0},
+                             {"VLR_DESCONTO", 5.0},
+                             {"VALORCARTAOCREDITO", 25.0},
+                             {"VALORCARTAODEBITO", 15.0}});
+        NovoItem(b, 1, 4, 1, 40.0, {{"ICMS", 7.0}, {"VLR_ICMS", 2.80}});
+        const int c =
+            Venda({{"STATUS", "S"}, {"OPERACAO", "C"}, {"TOTAL_NF", 30.0}, {"VALORDINHEIRO", 30.0}});
+        NovoItem(c, 1, 1, 1, 30.0, {{"ICMS", 18.0}, {"VLR_ICMS", 5.40}});
+        const int d = Venda({{"TOTAL_NF", 99.0}, {"VALORDINHEIRO", 99.0}, {"VALORRECEBIDO", 99.0}});
+        NovoItem(d, 1, 1, 1, 99.0, {{"ICMS", 18.0}, {"VLR_ICMS", 17.82}});
+        Venda({{"STATUS", "S"}, {"OPERADOR", 2}, {"TOTAL_NF", 7.0}, {"VALORDINHEIRO", 7.0}});
+        Venda({{"STATUS", "S"}, {"TERMINAL", 2}, {"TOTAL_NF", 11.0}, {"VALORDINHEIRO", 11.0}});
+        Venda({{"STATUS", "S"}, {"EMISSAO", QDate(2024, 5, 9)}, {"TOTAL_NF", 13.0}, {"VALORDINHEIRO", 13.0}});
+        Exec("INSERT INTO REFORCO (IDMOVIMENTO, IDCAIXA, IDOPERADOR, DATA, VALOR) VALUES "
+             "(1, 1, 1, '2024-05-10 09:00:00', 50.0)");
+        Exec("INSERT INTO REFORCO (IDMOVIMENTO, IDCAIXA, IDOPERADOR, DATA, VALOR) VALUES "
+             "(2, 2, 1, '2024-05-10 09:00:00', 500.0)");
+        Exec("INSERT INTO RETIRADA (IDMOVIMENTO, IDCAIXA, IDOPERADOR, DATA, VALOR, MOTIVO) VALUES "
+             "(1, 1, 1, '2024-05-10 12:00:00', 20.0, 'PAGAMENTO')");
+    }
+};
+
+// A totaliser line: the label in 50 columns, a blank, the amount in 10.
+QString Totalizador(const QString& rotulo, const QString& valor)
+{
+    return rotulo.leftJustified(51) + valor.rightJustified(10);
+}
+
+TEST_F(RelatorioGerencialTest, ResumoDoDiaDoOperador)
+{
+    Dia();
+    const QStringList esperado{
+        "RESUMO FINANCEIRO",
+        "MOVIMENTO DO DIA: 10/05/2024 14:30:00",
+        "",
+        "------------------------ TOTALIZADORES -------------------------",
+        "=Venda Bruta                                           135,00",
+        "-Descontos                                               5,00",
+        "-Cancelamentos                                          30,00",
+        "=Venda Liquida                                         100,00",
+        " ",
+        "--------------------------- I C M S ----------------------------",
+        "TOTALIZADOR                      Imposto          Base Calculo",
+        "7,00                                2,80                40,00",
+        "18,00                              10,80                60,00",
+        "                              ----------         ------------",
+        "TOTAL                              13,60               100,00",
+        " ",
+        "------------------ REGISTRADORES NAO FISCAIS -------------------",
+        "REFORCO                         0001                    50,00",
+        "SANGRIA                         0001                    20,00",
+        "                                                 ------------",
+        "TOTAL                                                   30,00",
+        " ",
+        "------------------ REGISTRADORES DE PAGAMENTO ------------------",
+        "Dinheiro                                                90,00",
+        "TEFPos-Credito                                          25,00",
+        "TEFPos-Debito                                           15,00",
+        "-Troco                                                  10,00",
+        "                                                 ------------",
+        "TOTAL DA GAVETA                                        130,00",
+        " ",
+        " ",
+        " ",
+        " ",
+        " ",
+        " ",
+    };
+    EXPECT_EQ(Relatorio("RESUMO"), esperado);
+}
+
+struct CasoRelatorio {
+    const char* nome;
+    int operador;
+    QString tipo;
+    QDate dia;
+    QStringList presentes;
+    QStringList ausentes;
+};
+
+class RelatorioGerencialCasos : public RelatorioGerencialTest,
+                                public ::testing::WithParamInterface<CasoRelatorio>
+{
+};
+
+TEST_P(RelatorioGerencialCasos, Linhas)
+{
+    const CasoRelatorio& caso = GetParam();
+    Dia();
+    ctx->Configuracao.Operador = caso.operador;
+    const QStringList linhas = Relatorio(caso.tipo, caso.dia);
+    for (const QString& linha : caso.presentes)
+        EXPECT_TRUE(linhas.contains(linha)) << "falta: [" << linha.toStdString() << "]\n"
+                                            << linhas.join('\n').toStdString();
+    for (const QString& texto : caso.ausentes) {
+        for (const QString& linha : linhas)
+            EXPECT_FALSE(linha.contains(texto)) << "não esperado: " << linha.toStdString();
+    }
+}
+
+const QString kAssinatura = QString(11, ' ') + QString(41, '_') + QString(12, ' ');
+
+INSTANTIATE_TEST_SUITE_P(
+    Variacoes, RelatorioGerencialCasos,
+    ::testing::Values(
+        CasoRelatorio{"SemOperadorTodosOsOperadores",
+                      0,
+                      "RESUMO",
+                      QDate(2024, 5, 10),
+                      {Totalizador("=Venda Bruta", "142,00"), Totalizador("=Venda Liquida", "107,00"),
+                       Totalizador("Dinheiro", "97,00"), Totalizador("TOTAL DA GAVETA", "137,00")},
+                      {}},
+        CasoRelatorio{"DiaSemMovimentoTemZeros",
+                      1,
+                      "RESUMO",
+                      QDate(2024, 5, 11),
+                      {Totalizador("=Venda Bruta", "0,00"), Totalizador("TOTAL DA GAVETA", "0,00"),
+                       "TOTAL                               0,00                 0,00",
+                       "REFORCO                         0000                     0,00"},
+                      {"7,00", "18,00"}},
+        CasoRelatorio{"DataVaziaEHoje", 1, "RESUMO", QDate(), {Totalizador("=Venda Bruta", "135,00")}, {}},
+        CasoRelatorio{"SaidaDeOperadorComAssinatura",
+                      1,
+                      "OPERADOR",
+                      QDate(2024, 5, 10),
+                      {"SAIDA DE OPERADOR", "Operador: 1 CAIXA01", kAssinatura,
+                       QString(27, ' ') + "Assinatura" + QString(27, ' ')},
+                      {"RESUMO FINANCEIRO"}},
+        CasoRelatorio{
+            "ResumoSemAssinatura", 1, "RESUMO", QDate(2024, 5, 10), {}, {"Assinatura", "Operador:"}},
+        CasoRelatorio{"FechamentoDoCaixa", 1, "CAIXA", QDate(2024, 5, 10), {"FECHAMENTO DO CAIXA"}, {}}),
+    [](const ::testing::TestParamInfo<CasoRelatorio>& info) { return std::string(info.param.nome); });
+
+TEST_F(RelatorioGerencialTest, DiaSemMovimentoSoTemOTotalDoICMS)
+{
+    const QStringList linhas = Relatorio("RESUMO");
+    const int cabecalho =
+        static_cast<int>(linhas.indexOf("TOTALIZADOR                      Imposto          Base Calculo"));
+    ASSERT_GE(cabecalho, 0);
+    EXPECT_EQ(linhas[cabecalho + 1], "                              ----------         ------------");
+    EXPECT_EQ(linhas[cabecalho + 2], "TOTAL                               0,00                 0,00");
+}
+
+TEST_F(RelatorioGerencialTest, OutroTipoSoNaoTemTitulo)
+{
+    const QStringList linhas = Relatorio("QUALQUER");
+    ASSERT_FALSE(linhas.isEmpty());
+    EXPECT_TRUE(linhas.first().startsWith("MOVIMENTO DO DIA: "));
+}
+
+} // namespace
