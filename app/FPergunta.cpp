@@ -1,0 +1,173 @@
+#include "FPergunta.h"
+
+#include <memory>
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "FStatus.h"
+
+namespace
+{
+
+// Dark grey of the title bar (the stored colour value 4276288).
+const QColor kCorTitulo(0x40, 0x40, 0x41);
+
+std::function<void(TFrmPergunta&)>& Responder()
+{
+    static std::function<void(TFrmPergunta&)> responder;
+    return responder;
+}
+
+int Executar(TFrmPergunta& janela)
+{
+    if (Responder()) {
+        QTimer::singleShot(0, &janela, [&janela] {
+            if (Responder())
+                Responder()(janela);
+        });
+    }
+    return janela.exec();
+}
+
+QFont FonteFixa(int pontos)
+{
+    QFont fonte(QStringLiteral("Courier New"), pontos);
+    fonte.setStyleHint(QFont::TypeWriter);
+    return fonte;
+}
+
+} // namespace
+
+TFrmPergunta::TFrmPergunta(QWidget* parent) : QDialog(parent)
+{
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    setFixedSize(564, 245);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    pnTitulo = new QWidget(this);
+    auto* tituloLayout = new QVBoxLayout(pnTitulo);
+    tituloLayout->setContentsMargins(0, 0, 0, 0);
+    shpTitulo = new QFrame(pnTitulo);
+    shpTitulo->setAutoFillBackground(true);
+    auto* shpLayout = new QVBoxLayout(shpTitulo);
+    lblTitulo = new QLabel(QStringLiteral("Atenção"), shpTitulo);
+    lblTitulo->setTextFormat(Qt::PlainText);
+    lblTitulo->setAlignment(Qt::AlignCenter);
+    QFont fonteTitulo = lblTitulo->font();
+    fonteTitulo.setBold(true);
+    fonteTitulo.setPointSize(14);
+    lblTitulo->setFont(fonteTitulo);
+    QPalette paletaTitulo = lblTitulo->palette();
+    paletaTitulo.setColor(QPalette::WindowText, Qt::white);
+    lblTitulo->setPalette(paletaTitulo);
+    shpLayout->addWidget(lblTitulo);
+    tituloLayout->addWidget(shpTitulo);
+    SetCorTitulo(kCorTitulo);
+
+    pnMensagem = new QWidget(this);
+    auto* mensagemLayout = new QVBoxLayout(pnMensagem);
+    lblMensagem = new QLabel(QStringLiteral("deseja continuar?"), pnMensagem);
+    lblMensagem->setTextFormat(Qt::PlainText);
+    lblMensagem->setAlignment(Qt::AlignCenter);
+    lblMensagem->setWordWrap(true);
+    QFont fonteMensagem = lblMensagem->font();
+    fonteMensagem.setPointSize(12);
+    lblMensagem->setFont(fonteMensagem);
+    mensagemLayout->addWidget(lblMensagem);
+
+    pnBotoes = new QWidget(this);
+    auto* botoesLayout = new QHBoxLayout(pnBotoes);
+    btnOk = new QPushButton(QStringLiteral("Sim"), pnBotoes);
+    btnCancelar = new QPushButton(QStringLiteral("Não"), pnBotoes);
+    for (QPushButton* botao : {btnOk, btnCancelar}) {
+        botao->setAutoDefault(false);
+        botao->setMinimumSize(150, 40);
+    }
+    botoesLayout->addWidget(btnOk);
+    botoesLayout->addStretch();
+    botoesLayout->addWidget(btnCancelar);
+    setTabOrder(btnCancelar, btnOk);
+
+    layout->addWidget(pnTitulo);
+    layout->addWidget(pnMensagem, 1);
+    layout->addWidget(pnBotoes);
+
+    connect(btnOk, &QPushButton::clicked, this, &QDialog::accept);
+    connect(btnCancelar, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void TFrmPergunta::SetCorTitulo(const QColor& cor)
+{
+    QPalette paleta = shpTitulo->palette();
+    paleta.setColor(QPalette::Window, cor);
+    shpTitulo->setPalette(paleta);
+}
+
+void TFrmPergunta::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (FFocoOk) {
+        btnOk->setText(QStringLiteral("&Ok"));
+        btnOk->setFocus();
+    } else {
+        btnCancelar->setFocus();
+    }
+}
+
+void TFrmPergunta::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape) {
+        event->accept();
+        reject();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+bool Confirmar(const QString& mensagem, bool focoOk, const QString& titulo, bool fonteFixa)
+{
+    auto janela = std::make_unique<TFrmPergunta>();
+    janela->setWindowTitle(titulo);
+    janela->lblTitulo->setText(titulo);
+    janela->lblMensagem->setText(mensagem);
+    janela->FFocoOk = focoOk;
+    if (fonteFixa) {
+        janela->lblMensagem->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+        janela->lblMensagem->setFont(FonteFixa(11));
+    }
+    return Executar(*janela) == QDialog::Accepted;
+}
+
+void MostrarMensagem(const QString& mensagem, const QString& titulo, bool erro)
+{
+    MostrarStatus(QString(), QString(), false);
+    struct FecharStatus {
+        ~FecharStatus() { MostrarStatus(QString(), QString(), false); }
+    } fecharDepois;
+
+    auto janela = std::make_unique<TFrmPergunta>();
+    janela->setWindowTitle(titulo);
+    janela->lblTitulo->setText(titulo);
+    janela->lblMensagem->setText(mensagem);
+    janela->btnCancelar->hide();
+    janela->FFocoOk = true;
+    if (erro) {
+        janela->SetCorTitulo(Qt::red);
+        janela->lblMensagem->setFont(FonteFixa(10));
+    }
+    Executar(*janela);
+}
+
+void DefinirRespostaPergunta(std::function<void(TFrmPergunta&)> responder)
+{
+    Responder() = std::move(responder);
+}
