@@ -1,0 +1,104 @@
+#include "AlteraItem.h"
+
+#include <QSqlQuery>
+#include <QVariant>
+
+#include "PersistenciaSql.h"
+#include "ZURoException.h"
+
+using namespace persistencia;
+
+namespace
+{
+
+bool SoDigitos(const QString& texto, int tamanho)
+{
+    if (texto.size() != tamanho) {
+        return false;
+    }
+    for (const QChar c : texto) {
+        if (c < QLatin1Char('0') || c > QLatin1Char('9')) {
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+TAlteraItem::TAlteraItem(QSqlDatabase principal, int codigoVenda, int item)
+    : FPrincipal(std::move(principal)), FCodigoVenda(codigoVenda), FItem(item)
+{
+    QSqlQuery q(aberta(FPrincipal));
+    preparar(q,
+             "SELECT DESCRICAO, IDPRODUTO, CFOP, NCM, CEST FROM VENDAS_ITENS WHERE CODIGO=:ID AND ITEM=:ITEM",
+             "AlterarItem");
+    q.bindValue(":ID", codigoVenda);
+    q.bindValue(":ITEM", item);
+    executar(q, "AlterarItem");
+    if (!q.next()) {
+        throw EZURoException("Item " + std::to_string(item) + " da venda " + std::to_string(codigoVenda) +
+                             " não existe.");
+    }
+    Descricao = texto(q.value("DESCRICAO"));
+    IDProduto = texto(q.value("IDPRODUTO"));
+    OLDCFOP = texto(q.value("CFOP"));
+    OLDNCM = texto(q.value("NCM")).trimmed();
+    OLDCEST = texto(q.value("CEST")).trimmed();
+}
+
+QString TAlteraItem::Validar(const QString& cfop, const QString& ncm, const QString& cest)
+{
+    const QString c = cfop.trimmed();
+    if (!SoDigitos(c, 4) || !QStringLiteral("123567").contains(c[0])) {
+        return QStringLiteral("CFOP inválido: informe os 4 dígitos do CFOP.");
+    }
+    if (!SoDigitos(ncm.trimmed(), 8)) {
+        return QStringLiteral("NCM inválido: informe os 8 dígitos do NCM.");
+    }
+    if (!cest.trimmed().isEmpty() && !SoDigitos(cest.trimmed(), 7)) {
+        return QStringLiteral("CEST inválido: informe os 7 dígitos do CEST ou deixe-o vazio.");
+    }
+    return QString();
+}
+
+void TAlteraItem::Gravar(const QString& cfop, const QString& ncm, const QString& cest)
+{
+    const QString erro = Validar(cfop, ncm, cest);
+    if (!erro.isEmpty()) {
+        throw EZURoException(erro.toStdString());
+    }
+    const int valorCfop = cfop.trimmed().toInt();
+    bool numero = false;
+    int codigoProduto = IDProduto.trimmed().toInt(&numero);
+    if (!numero) {
+        codigoProduto = 0;
+    }
+
+    TransacaoLocal transacao(FPrincipal);
+    QSqlQuery qp(aberta(FPrincipal));
+    preparar(
+        qp,
+        "update cad_produtos set idncm=:idncm, cfopdentroestado=:cfop,idcest=:idcest where codigo=:pcodigo",
+        "AlterarItem");
+    qp.bindValue(":idncm", ncm.trimmed());
+    qp.bindValue(":cfop", valorCfop);
+    qp.bindValue(":idcest", cest.trimmed());
+    qp.bindValue(":pcodigo", codigoProduto);
+    executar(qp, "AlterarItem");
+
+    QSqlQuery qi(aberta(FPrincipal));
+    preparar(qi, "UPDATE VENDAS_ITENS SET CFOP=:CFOP, NCM=:NCM, CEST=:CEST WHERE CODIGO=:ID AND ITEM=:ITEM",
+             "AlterarItem");
+    qi.bindValue(":CFOP", valorCfop);
+    qi.bindValue(":NCM", ncm.trimmed());
+    qi.bindValue(":CEST", cest.trimmed());
+    qi.bindValue(":ID", FCodigoVenda);
+    qi.bindValue(":ITEM", FItem);
+    executar(qi, "AlterarItem");
+    transacao.confirmar("AlterarItem");
+
+    OLDCFOP = QString::number(valorCfop);
+    OLDNCM = ncm.trimmed();
+    OLDCEST = cest.trimmed();
+}

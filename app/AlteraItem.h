@@ -1,0 +1,44 @@
+#pragma once
+// Rules of the item-change window (Ctrl+F8 on the sale screen): the CFOP, NCM
+// and CEST of the current sale item, stored into its product (for later
+// sales) and into the item row itself.
+//
+// The three texts are checked before anything is written: CFOP 4 digits
+// beginning with 1, 2, 3, 5, 6 or 7; NCM 8 digits; CEST 7 digits or empty. A
+// cancelled window writes nothing, so the item row stays as it was.
+//
+// Not thread-safe; uses the main database on the caller's thread.
+
+#include <QSqlDatabase>
+#include <QString>
+
+class TAlteraItem
+{
+  public:
+    // Reads item (codigoVenda, item). Raises EZURoException when the row does not exist.
+    TAlteraItem(QSqlDatabase principal, int codigoVenda, int item);
+
+    // Shown read-only.
+    QString Descricao;
+    QString IDProduto;
+    // The values when the window was shown.
+    QString OLDCFOP;
+    QString OLDNCM;
+    QString OLDCEST;
+
+    // Empty when the three texts may be stored; otherwise the message naming
+    // the first field in error.
+    static QString Validar(const QString& cfop, const QString& ncm, const QString& cest);
+
+    // OK: checks the texts (raising EZURoException with Validar's message),
+    // then in one transaction
+    //   update cad_produtos set idncm=:idncm, cfopdentroestado=:cfop,idcest=:idcest where codigo=:pcodigo
+    // with pcodigo the product code shown (0 when it is not a number), and the
+    // item row's CFOP, NCM and CEST.
+    void Gravar(const QString& cfop, const QString& ncm, const QString& cest);
+
+  private:
+    QSqlDatabase FPrincipal;
+    int FCodigoVenda;
+    int FItem;
+};

@@ -1,0 +1,173 @@
+#pragma once
+// Item entry of the sale screen, without widgets: reading the code field as
+// one item (product code or reference, GTIN, in-store price/weight label,
+// scale reading, proposed quantity), and the item actions on the open sale.
+//
+// How the main window drives it: it implements ITelaVenda (what item entry
+// reads and shows on the sale screen) and hands an IDialogosItem (the item
+// windows; TDialogosItem of DialogosItem.h opens the real ones), then calls
+// one routine per key, each inside AppGuard::Executar:
+//
+//   Enter in the code field (with text) -> LerCodigoProduto()
+//   "*" in the code field (with text)    -> MultiplicarQuantidade()
+//   "/" in the code field (with text)    -> Repesar()
+//   "-" in the code field, Delete        -> LimparCampo()
+//   F8 in the code field                 -> PesquisarProduto("")
+//   a capital letter typed first         -> PesquisarProduto(that letter)
+//   Space (the grid has items)           -> BuscarNaVenda()   (the key is not consumed)
+//   Ctrl+F8 (the grid has items)         -> AlterarItem()
+//   F4 (Alt not held)                    -> CancelarItem()
+//   F11                                  -> DescontoItem()
+//   restoring a sale, F5                 -> VerificarItemPesado()
+//
+// A refusal shows its message and returns; VerificarItemPesado abandons the
+// whole action with Abort() after its message. Database and label errors
+// propagate as exceptions after the clean-up (proposed quantity back to "1").
+//
+// Decisions:
+// - a product is resolved once, by REFERENCIA first and then by CODIGO, and
+//   that row is used for everything (scale flag, price, the row written); a
+//   code too long for an integer is not a number;
+// - an in-store label (13 characters or more beginning with the prefix of the
+//   configured mask) whose code is no product's barcode is split by the label
+//   parser with that mask and the product looked up by the code it gives;
+// - a product whose BALANCA is "S" or "SIM" is weighed;
+// - the quantity window reports acceptance explicitly;
+// - a product chosen in the search window is read by its CODIGO, never
+//   mistaken for a product whose REFERENCIA happens to equal that code.
+//
+// Not thread-safe: user-interface thread only.
+
+#include <functional>
+#include <optional>
+
+#include <QSqlDatabase>
+#include <QSqlRecord>
+#include <QString>
+
+#include "Money.h"
+#include "QuantidadeItem.h"
+
+class IZURoBAL;
+class TAlteraItem;
+struct TRConfiguracao;
+
+// What item entry reads and drives on the sale screen (the main window).
+class ITelaVenda
+{
+  public:
+    virtual ~ITelaVenda() = default;
+    virtual bool VendaIniciada() const = 0;     // FVendaIniciada
+    virtual bool PagamentoIniciado() const = 0; // FPagamentoIniciado
+    virtual int CodigoVenda() const = 0;        // CODIGO of the open VENDAS row
+    // ITEM of the item grid's current row; 0 when the grid is empty.
+    virtual int ItemAtual() const = 0;
+    // Moves the grid's current row to that item.
+    virtual void SelecionarItem(int item) = 0;
+    // The code field EditCodigo.
+    virtual QString Codigo() const = 0;
+    virtual void DefinirCodigo(const QString& texto) = 0;
+    // Reloads the items of the open sale; the current row becomes the last one.
+    virtual void TabelaItemFecharAbrir() = 0;
+    // Recomputes and stores the sale's totals, then shows them.
+    virtual void CalcularVenda() = 0;
+    // Applies the INI file's scale settings; raises with the scale's message.
+    virtual void ConfigurarBalanca() = 0;
+    // The information and instruction lines.
+    virtual void MostrarInformacao(const QString& texto) = 0;
+    virtual void MostrarInstrucao(const QString& texto) = 0;
+    // The price, quantity and item-total boxes (empty texts clear them).
+    virtual void ExibirItem(const QString& quantidade, const QString& preco, const QString& total) = 0;
+};
+
+// The windows item entry opens.
+class IDialogosItem
+{
+  public:
+    virtual ~IDialogosItem() = default;
+    // The checkout's message window (MostrarMensagem).
+    virtual void MostrarMensagem(const QString& mensagem, const QString& titulo, bool erro) = 0;
+    // A warning box with OK and Cancel; true on OK.
+    virtual bool ConfirmarAviso(const QString& mensagem) = 0;
+    // The quantity and price window for the product just read.
+    virtual TRespostaQuantidade InformarQuantidade(const TProdutoQuantidade& produto) = 0;
+    // The item-number window (F4); the text typed, nothing when cancelled.
+    // descricaoDoItem gives the description of a sale item (empty when none).
+    virtual std::optional<QString> InformarNumeroItem(const std::function<QString(int)>& descricaoDoItem) = 0;
+    // The manual-weight window; the text typed, nothing when cancelled.
+    virtual std::optional<QString> InformarPesoManual() = 0;
+    // The discount window; the percentage typed, nothing when cancelled.
+    virtual std::optional<Money> InformarDesconto(Money percentualAtual, Money base) = 0;
+    // The input box "Descrição do Produto"; nothing when cancelled.
+    virtual std::optional<QString> PerguntarDescricao() = 0;
+    // The product search window with its first search text; the chosen CODIGO.
+    virtual std::optional<int> PesquisarProduto(const QString& texto) = 0;
+    // The item-change window; true when it stored the change.
+    virtual bool AlterarItem(TAlteraItem& alteracao) = 0;
+};
+
+class TEntradaItem
+{
+  public:
+    // The configuration record must outlive this object (it is re-read at
+    // every use, so a reload of the configuration applies at once).
+    TEntradaItem(QSqlDatabase principal, const TRConfiguracao& configuracao, IZURoBAL& balanca,
+                 ITelaVenda& tela, IDialogosItem& dialogos);
+
+    void LerCodigoProduto();
+    void MultiplicarQuantidade();
+    void Repesar();
+    void LimparCampo();
+    void PesquisarProduto(const QString& texto);
+    void BuscarNaVenda();
+    void AlterarItem();
+    void CancelarItem();
+    void DescontoItem();
+    void VerificarItemPesado();
+
+    // The hidden proposed-quantity field EditQtde ("1" between items).
+    const QString& EditQtde() const { return FEditQtde; }
+    // An item is being read again after a weight was taken.
+    bool LeituraPeso() const { return FLeituraPeso; }
+    // The in-store label mask in use: the configuration's, or the default.
+    QString MascaraBalanca() const;
+
+    // Texts of the routines.
+    static constexpr const char* kAguardandoBalanca = "Aguardando leitura da balança...";
+    static constexpr const char* kColoqueNaBalanca = "Coloque produto na balança. E pressione / ";
+
+  private:
+    // One row of VENDAS_ITENS as item entry needs it.
+    struct TItem {
+        int Item = 0;
+        QString CodigoBarra;
+        QString Descricao;
+        QString Balanca;
+        Money Quantidade;
+        Money VlrUnit;
+        Money VlrTotal;
+        Money Desconto;
+        std::optional<int> IdProduto;
+    };
+
+    void LerCodigo(const QString& codigo, std::optional<int> codigoProduto);
+    std::optional<QSqlRecord> ResolverProduto(const QString& codigo) const;
+    std::optional<QSqlRecord> ProdutoPorCodigo(int codigo) const;
+    TProdutoQuantidade DadosQuantidade(const QSqlRecord& produto) const;
+    std::optional<TItem> Item(int item) const;
+    int UltimoItem() const;
+    bool TemItens() const;
+    void RemoverItem(const TItem& item);
+    void UsarPeso(const TItem& item, Money peso);
+    Money InformarPesoManual();
+    void LerCodigoEncadeado();
+
+    QSqlDatabase FPrincipal;
+    const TRConfiguracao& FConfiguracao;
+    IZURoBAL& FBalanca;
+    ITelaVenda& FTela;
+    IDialogosItem& FDialogos;
+
+    QString FEditQtde = QStringLiteral("1");
+    bool FLeituraPeso = false;
+};

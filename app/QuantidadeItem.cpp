@@ -1,0 +1,122 @@
+#include "QuantidadeItem.h"
+
+#include <string>
+
+bool ValidaGTIN(const QString& texto)
+{
+    const int tamanho = texto.size();
+    if (tamanho != 8 && tamanho != 12 && tamanho != 13 && tamanho != 14) {
+        return false;
+    }
+    for (const QChar c : texto) {
+        if (c < QLatin1Char('0') || c > QLatin1Char('9')) {
+            return false;
+        }
+    }
+    int soma = 0;
+    int peso = 3;
+    for (int i = tamanho - 2; i >= 0; --i) {
+        soma += (texto[i].unicode() - '0') * peso;
+        peso = peso == 3 ? 1 : 3;
+    }
+    const int digito = (10 - soma % 10) % 10;
+    return digito == texto[tamanho - 1].unicode() - '0';
+}
+
+bool LerDecimal(const QString& texto, Money& valor)
+{
+    const std::string t = texto.trimmed().toStdString();
+    if (t.empty()) {
+        return false;
+    }
+    Money lido;
+    if (!Money::TryParse(t, lido)) {
+        return false;
+    }
+    valor = lido;
+    return true;
+}
+
+Money LerPesoManual(const QString& texto)
+{
+    Money peso;
+    if (!LerDecimal(texto, peso) || peso.IsNegative()) {
+        return Money();
+    }
+    return peso;
+}
+
+QString FormatarQuantidade(Money quantidade)
+{
+    return QString::fromStdString(quantidade.FormatPlain(3)).replace(QLatin1Char('.'), QLatin1Char(','));
+}
+
+TQuantidadeItem::TQuantidadeItem(TProdutoQuantidade produto) : FProduto(std::move(produto)) {}
+
+void TQuantidadeItem::EntrarQuantidade()
+{
+    FResposta.CodigoBarras.clear();
+}
+
+QString TQuantidadeItem::SairQuantidade(const QString& texto)
+{
+    Money quantidade;
+    if (!LerDecimal(texto, quantidade) || quantidade.units() <= 0) {
+        return FormatarQuantidade(Money(1));
+    }
+    const QString inicio = texto.trimmed().left(13);
+    if (ValidaGTIN(inicio)) {
+        FResposta.CodigoBarras = inicio;
+        return FormatarQuantidade(Money(1));
+    }
+    return texto;
+}
+
+TQuantidadeItem::TConfirmacao TQuantidadeItem::ConfirmarQuantidade(const QString& texto)
+{
+    Money quantidade;
+    if (!LerDecimal(texto, quantidade) || quantidade.units() <= 0) {
+        quantidade = Money(1);
+    }
+    if (FProduto.EstoqueNegativo.trimmed() == QLatin1String("N") &&
+        (FProduto.Saldo - quantidade).IsNegative()) {
+        return TConfirmacao::SaldoInsuficiente;
+    }
+    FResposta.Quantidade = quantidade;
+    FResposta.TextoQuantidade = texto.trimmed();
+    FQuantidadeConfirmada = true;
+    if (EmPromocao()) {
+        FResposta.Aceito = true;
+        return TConfirmacao::Fechar;
+    }
+    return TConfirmacao::Preco;
+}
+
+void TQuantidadeItem::EntrarPreco()
+{
+    FResposta.PrecoDigitado = Money();
+}
+
+void TQuantidadeItem::ConfirmarPreco(const QString& texto)
+{
+    QString limpo = texto;
+    limpo.remove(QStringLiteral("R$"));
+    Money preco;
+    if (!LerDecimal(limpo, preco) || preco.IsNegative()) {
+        preco = Money();
+    }
+    FResposta.PrecoDigitado = preco;
+    FResposta.Aceito = FQuantidadeConfirmada;
+}
+
+void TQuantidadeItem::Aceitar()
+{
+    FResposta.Aceito = FQuantidadeConfirmada;
+}
+
+void TQuantidadeItem::Cancelar()
+{
+    FResposta.Aceito = false;
+    FResposta.Quantidade = Money();
+    FResposta.PrecoDigitado = Money();
+}

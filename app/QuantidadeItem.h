@@ -1,0 +1,97 @@
+#pragma once
+// Rules of the quantity and price window shown for each product read on the
+// sale screen, and the number readers shared by the item dialogs.
+//
+// TQuantidadeItem follows the window field by field: leaving the quantity
+// field normalises it (and recognises a barcode scanned into it), Enter in
+// it confirms the quantity against the stock, Enter in the price field
+// confirms a typed price. The window reports whether it was accepted
+// explicitly, so a product priced 0 is never taken for a cancelled window.
+//
+// Example: saldo 1, ESTOQUE_NEGATIVO "N", quantity "2" -> SaldoInsuficiente;
+// quantity "7891234567895" on leaving -> the field shows "1,000" and
+// Resposta().CodigoBarras is "7891234567895" (the next product to read).
+//
+// Plain value types; no database and no widgets.
+
+#include <QString>
+
+#include "Money.h"
+
+// What the quantity window shows of the product just read.
+struct TProdutoQuantidade {
+    QString Descricao;
+    Money Preco;             // PRC_VENDA
+    Money Promocao;          // PROMOCAO; above 0 means the product is on promotion
+    Money Saldo;             // ESTOQUESALDO less what the open sale already holds
+    QString EstoqueNegativo; // PARAMETROSCR.ESTOQUE_NEGATIVO: "N" forbids selling beyond the stock
+};
+
+// What the quantity window hands back.
+struct TRespostaQuantidade {
+    bool Aceito = false;     // false: left with Esc
+    Money Quantidade;        // the confirmed quantity
+    QString TextoQuantidade; // the quantity as typed (the sale screen's proposed-quantity text)
+    Money PrecoDigitado;     // 0: no price typed
+    QString CodigoBarras;    // a GTIN scanned into the quantity field; empty when none
+};
+
+// The GS1 check-digit test: digits only, length 8, 12, 13 or 14, and the last
+// digit equal to the check digit of the others (weights 3 and 1 from the
+// right). "4006381333931" and "036000291452" pass; "4006381333932" fails.
+bool ValidaGTIN(const QString& texto);
+
+// A decimal number typed with "," or "." as the decimal separator (blanks
+// around ignored). False, and the value untouched, when the text is not one.
+bool LerDecimal(const QString& texto, Money& valor);
+
+// The weight typed in the manual-weight window: 0 when it is not a number or
+// is negative. "1,5" and "1.5" both give 1.5.
+Money LerPesoManual(const QString& texto);
+
+// Quantity text as the window shows it: three decimals, decimal comma, no
+// thousands separator ("1,000", "2,500").
+QString FormatarQuantidade(Money quantidade);
+
+class TQuantidadeItem
+{
+  public:
+    enum class TConfirmacao {
+        SaldoInsuficiente, // "Saldo Insuficiente em Estoque": focus back on the quantity
+        Fechar,            // accepted; a product on promotion takes no typed price
+        Preco,             // quantity taken; the price field comes next
+    };
+
+    explicit TQuantidadeItem(TProdutoQuantidade produto);
+
+    const TProdutoQuantidade& Produto() const { return FProduto; }
+    bool EmPromocao() const { return FProduto.Promocao.units() > 0; }
+    const TRespostaQuantidade& Resposta() const { return FResposta; }
+    bool QuantidadeConfirmada() const { return FQuantidadeConfirmada; }
+
+    // The quantity field gets the focus: any barcode taken from it before is forgotten.
+    void EntrarQuantidade();
+    // Leaving the quantity field: returns the text the field must show. A
+    // quantity not above 0 (or not a number) becomes 1; a text whose first 13
+    // characters are a GTIN becomes 1 and those characters are kept as the
+    // next product's code.
+    QString SairQuantidade(const QString& texto);
+    // Enter in the quantity field (after SairQuantidade): checks the stock and
+    // takes the quantity.
+    TConfirmacao ConfirmarQuantidade(const QString& texto);
+    // The price field gets the focus: no typed price yet.
+    void EntrarPreco();
+    // Enter in the price field: the typed price (0 when not a number or
+    // negative) is taken and the window is accepted.
+    void ConfirmarPreco(const QString& texto);
+    // Closing without a typed price (the stock field was entered after the
+    // quantity was taken).
+    void Aceitar();
+    // Esc: nothing is handed back.
+    void Cancelar();
+
+  private:
+    TProdutoQuantidade FProduto;
+    TRespostaQuantidade FResposta;
+    bool FQuantidadeConfirmada = false;
+};
