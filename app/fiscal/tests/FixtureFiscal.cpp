@@ -119,7 +119,7 @@ QStringList FixtureFiscal::Linhas(const QString& sql, const QVariantList& valore
     while (q.next()) {
         QStringList colunas;
         for (int i = 0; i < q.record().count(); ++i)
-            colunas << q.value(i).toString();
+            colunas << (q.value(i).isNull() ? QString() : q.value(i).toString());
         linhas << colunas.join(QLatin1Char('|'));
     }
     return linhas;

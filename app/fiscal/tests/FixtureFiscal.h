@@ -47,7 +47,7 @@ class FixtureFiscal : public ::testing::Test
 
     void Exec(const QString& sql, const QVariantList& valores = {});
     QVariant Valor(const QString& sql, const QVariantList& valores = {});
-    // Every row of the query, each as its columns joined by "|".
+    // Every row of the query, each as its columns joined by "|" (NULL as nothing).
     QStringList Linhas(const QString& sql, const QVariantList& valores = {});
 
     QSqlDatabase principal();
@@ -60,3 +60,10 @@ inline void PrintTo(const Money& valor, std::ostream* os)
 {
     *os << valor.FormatPlain(4);
 }
+
+QT_BEGIN_NAMESPACE
+inline void PrintTo(const QString& texto, std::ostream* os)
+{
+    *os << '"' << texto.toStdString() << '"';
+}
+QT_END_NAMESPACE
