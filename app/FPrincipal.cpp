@@ -148,7 +148,8 @@ void TFrmPrincipal::MontarTela()
     lbloperador = NovoRotulo(QStringLiteral("Operador : "), central, 11, true);
     lblstatuscaixa = NovoRotulo(QStringLiteral("CAIXA LIVRE"), central, 16, true);
     estado->addWidget(lblnumnfce);
-    estado->addWidget(lbloperador, 1);
+    estado->addWidget(lbloperador);
+    estado->addStretch();
     estado->addWidget(lblstatuscaixa);
     esquerda->addLayout(estado);
 

@@ -90,6 +90,8 @@ class TFrmPrincipal : public QMainWindow
     void AtualizarCaption();
     void ConfigurarLogs();
     void Identificadores() {}
+    // The blink of the till-state label (Timer1, every 500 ms).
+    void Timer1Timer();
     // The request to leave: asks first when a sale row is loaded.
     void SairSistema();
     // CODIGO of the sale row loaded on screen; 0 when none.
@@ -110,7 +112,6 @@ class TFrmPrincipal : public QMainWindow
     void FormShow();
     bool FormCloseQuery();
     void FormClose();
-    void Timer1Timer();
     void AplicarModoFiscal(const QString& texto);
 
     std::unique_ptr<TConexoes> FConexoes;
