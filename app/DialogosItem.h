@@ -1,0 +1,31 @@
+#pragma once
+// The item windows item entry opens (IDialogosItem of EntradaItem.h), as the
+// real modal windows: quantity, item number, manual weight, discount, the
+// description input box, the product search and the item change. Each window
+// is created for one use, run modally over the given parent and freed.
+
+#include <QSqlDatabase>
+
+#include "EntradaItem.h"
+
+class QWidget;
+
+class TDialogosItem : public IDialogosItem
+{
+  public:
+    TDialogosItem(QSqlDatabase principal, QWidget* pai);
+
+    void MostrarMensagem(const QString& mensagem, const QString& titulo, bool erro) override;
+    bool ConfirmarAviso(const QString& mensagem) override;
+    TRespostaQuantidade InformarQuantidade(const TProdutoQuantidade& produto) override;
+    std::optional<QString> InformarNumeroItem(const std::function<QString(int)>& descricaoDoItem) override;
+    std::optional<QString> InformarPesoManual() override;
+    std::optional<Money> InformarDesconto(Money percentualAtual, Money base) override;
+    std::optional<QString> PerguntarDescricao() override;
+    std::optional<int> PesquisarProduto(const QString& texto) override;
+    bool AlterarItem(TAlteraItem& alteracao) override;
+
+  private:
+    QSqlDatabase FPrincipal;
+    QWidget* FPai;
+};

@@ -1,0 +1,175 @@
+#include "FQuantidade.h"
+
+#include <QFormLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QRegularExpressionValidator>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace
+{
+
+QString Valor2(Money valor)
+{
+    return QString::fromStdString(valor.FormatBR(2));
+}
+
+} // namespace
+
+TFrmQuantidade::TFrmQuantidade(const TProdutoQuantidade& produto, QWidget* parent)
+    : QDialog(parent), Quantidade(produto)
+{
+    setWindowTitle(QStringLiteral("Quantidade"));
+    auto* layout = new QVBoxLayout(this);
+    lblproduto = new QLabel(produto.Descricao, this);
+    QFont grande = lblproduto->font();
+    grande.setPointSize(grande.pointSize() + 4);
+    grande.setBold(true);
+    lblproduto->setFont(grande);
+    layout->addWidget(lblproduto);
+
+    alerta = new QLabel(QStringLiteral("Produto em Promoção"), this);
+    alerta->setStyleSheet(QStringLiteral("color: red; font-weight: bold;"));
+    layout->addWidget(alerta);
+
+    auto* form = new QFormLayout;
+    edtquant = new QLineEdit(this);
+    edtquant->setMaxLength(13);
+    edtquant->setAlignment(Qt::AlignRight);
+    edtquant->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9.,-]*")), edtquant));
+    edtvalor = new QLineEdit(this);
+    edtvalor->setAlignment(Qt::AlignRight);
+    edtvalor->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9.,]*")), edtvalor));
+    prpromocao = new QLineEdit(this);
+    prpromocao->setReadOnly(true);
+    prpromocao->setAlignment(Qt::AlignRight);
+    saldo = new QLineEdit(this);
+    saldo->setReadOnly(true);
+    saldo->setAlignment(Qt::AlignRight);
+    form->addRow(QStringLiteral("Quantidade "), edtquant);
+    form->addRow(QStringLiteral("Valor do Item R$"), edtvalor);
+    form->addRow(QStringLiteral("Preço Promocional R$"), prpromocao);
+    form->addRow(QStringLiteral("Saldo em Estoque"), saldo);
+    layout->addLayout(form);
+
+    FPisca = new QTimer(this);
+    FPisca->setInterval(100);
+    connect(FPisca, &QTimer::timeout, this, [this] { alerta->setVisible(!alerta->isVisible()); });
+
+    for (QLineEdit* e : {edtquant, edtvalor, saldo}) {
+        e->installEventFilter(this);
+    }
+    Aviso = [this](const QString& texto) { QMessageBox::information(this, windowTitle(), texto); };
+}
+
+void TFrmQuantidade::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    const TProdutoQuantidade& p = Quantidade.Produto();
+    lblproduto->setText(p.Descricao);
+    edtvalor->setText(Valor2(p.Preco));
+    const bool promocao = Quantidade.EmPromocao();
+    alerta->setVisible(promocao);
+    prpromocao->setVisible(promocao);
+    if (promocao) {
+        prpromocao->setText(Valor2(p.Promocao));
+        FPisca->start();
+    } else {
+        FPisca->stop();
+    }
+    edtquant->setText(FormatarQuantidade(Money(1)));
+    saldo->setText(FormatarQuantidade(p.Saldo));
+    edtquant->setFocus();
+    edtquant->selectAll();
+}
+
+bool TFrmQuantidade::eventFilter(QObject* objeto, QEvent* evento)
+{
+    if (evento->type() == QEvent::FocusIn) {
+        if (objeto == edtquant) {
+            Quantidade.EntrarQuantidade();
+        } else if (objeto == edtvalor) {
+            Quantidade.EntrarPreco();
+        } else if (objeto == saldo) {
+            QTimer::singleShot(0, this, [this] { FecharPeloSaldo(); });
+        }
+    } else if (evento->type() == QEvent::FocusOut && objeto == edtquant) {
+        edtquant->setText(Quantidade.SairQuantidade(edtquant->text()));
+    } else if (evento->type() == QEvent::KeyPress) {
+        const int tecla = static_cast<QKeyEvent*>(evento)->key();
+        if (tecla == Qt::Key_Return || tecla == Qt::Key_Enter) {
+            if (objeto == edtquant) {
+                ConfirmarQuantidade();
+                return true;
+            }
+            if (objeto == edtvalor) {
+                ConfirmarPreco();
+                return true;
+            }
+        }
+    }
+    return QDialog::eventFilter(objeto, evento);
+}
+
+void TFrmQuantidade::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape) {
+        Quantidade.Cancelar();
+        reject();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void TFrmQuantidade::ConfirmarQuantidade()
+{
+    edtquant->setText(Quantidade.SairQuantidade(edtquant->text()));
+    switch (Quantidade.ConfirmarQuantidade(edtquant->text())) {
+    case TQuantidadeItem::TConfirmacao::SaldoInsuficiente:
+        Aviso(QStringLiteral("Saldo Insuficiente em Estoque"));
+        edtquant->setFocus();
+        break;
+    case TQuantidadeItem::TConfirmacao::Fechar:
+        accept();
+        break;
+    case TQuantidadeItem::TConfirmacao::Preco:
+        edtvalor->setFocus();
+        edtvalor->selectAll();
+        break;
+    }
+}
+
+void TFrmQuantidade::ConfirmarPreco()
+{
+    if (!Quantidade.QuantidadeConfirmada()) {
+        ConfirmarQuantidade();
+        if (!Quantidade.QuantidadeConfirmada() || result() == QDialog::Accepted) {
+            return;
+        }
+    }
+    Quantidade.ConfirmarPreco(edtvalor->text());
+    accept();
+}
+
+void TFrmQuantidade::FecharPeloSaldo()
+{
+    if (!isVisible() || result() == QDialog::Accepted) {
+        return;
+    }
+    if (!Quantidade.QuantidadeConfirmada()) {
+        edtquant->setText(Quantidade.SairQuantidade(edtquant->text()));
+        if (Quantidade.ConfirmarQuantidade(edtquant->text()) ==
+            TQuantidadeItem::TConfirmacao::SaldoInsuficiente) {
+            Aviso(QStringLiteral("Saldo Insuficiente em Estoque"));
+            edtquant->setFocus();
+            return;
+        }
+    }
+    Quantidade.Aceitar();
+    accept();
+}

@@ -1,0 +1,53 @@
+#pragma once
+// The quantity and price window TFrmQuantidade, shown for each product read
+// on the sale screen (the rules are TQuantidadeItem's):
+// - the quantity starts at "1,000"; leaving it turns a quantity not above 0
+//   into 1 and takes a barcode scanned into it as the next product's code;
+// - Enter in the quantity checks the stock ("Saldo Insuficiente em Estoque"
+//   in a plain message box) and moves to the price, or closes for a product
+//   on promotion (whose alert blinks);
+// - Enter in the price takes the typed price and closes; entering the stock
+//   field closes; Esc cancels.
+//
+// The caller owns the window and reads Resposta() after the modal run.
+
+#include <functional>
+
+#include <QDialog>
+
+#include "QuantidadeItem.h"
+
+class QLabel;
+class QLineEdit;
+class QTimer;
+
+class TFrmQuantidade : public QDialog
+{
+    Q_OBJECT
+  public:
+    explicit TFrmQuantidade(const TProdutoQuantidade& produto, QWidget* parent = nullptr);
+
+    QLabel* lblproduto;
+    QLineEdit* edtquant;
+    QLineEdit* edtvalor;
+    QLineEdit* saldo;
+    QLineEdit* prpromocao;
+    QLabel* alerta;
+    QTimer* FPisca;
+
+    TQuantidadeItem Quantidade;
+    const TRespostaQuantidade& Resposta() const { return Quantidade.Resposta(); }
+
+    // Shows a plain message (a message box unless tests replace it).
+    std::function<void(const QString&)> Aviso;
+
+  protected:
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* objeto, QEvent* evento) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+  private:
+    void ConfirmarQuantidade();
+    void ConfirmarPreco();
+    void FecharPeloSaldo();
+};
