@@ -2,22 +2,62 @@
 // application title, the main window with its creation and first-show
 // sequences, the windows kept for the whole run, and the message loop.
 
+#include <csignal>
 #include <cstdio>
 #include <memory>
 
+#include <pthread.h>
+#include <thread>
+
 #include <QApplication>
 
+#include "AppFuncoes.h"
 #include "AppGuard.h"
 #include "Conexoes.h"
 #include "ContextoPrincipal.h"
 #include "FPrincipal.h"
 #include "ServicosFiscais.h"
 
+namespace
+{
+
+// SIGTERM, SIGINT and SIGHUP end the checkout as leaving does. They are
+// blocked in every thread from the start (threads inherit the mask) and taken
+// by one thread that waits for them, so the Firebird client library's own
+// handlers, which start a shutdown of the engine that races with the
+// program's own detach, never run.
+sigset_t SinaisDeFim()
+{
+    sigset_t sinais;
+    sigemptyset(&sinais);
+    for (int sinal : {SIGTERM, SIGINT, SIGHUP})
+        sigaddset(&sinais, sinal);
+    return sinais;
+}
+
+void TratarSinais()
+{
+    std::thread([] {
+        const sigset_t sinais = SinaisDeFim();
+        int sinal = 0;
+        while (sigwait(&sinais, &sinal) == 0)
+            QMetaObject::invokeMethod(
+                qApp, [] { EncerrarAplicacao(); }, Qt::QueuedConnection);
+    }).detach();
+}
+
+} // namespace
+
 int main(int argc, char* argv[])
 {
+    const sigset_t sinais = SinaisDeFim();
+    pthread_sigmask(SIG_BLOCK, &sinais, nullptr);
+
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("pdv"));
     QApplication::setApplicationDisplayName(QStringLiteral("LOJACAIXA"));
+
+    TratarSinais();
 
     TInstanciaUnica instancia;
     if (!instancia.Iniciar()) {
