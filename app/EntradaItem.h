@@ -20,6 +20,9 @@
 //   F11                                  -> DescontoItem()
 //   restoring a sale, F5                 -> VerificarItemPesado()
 //
+// F7 opens the price table with MostrarTabelaPrecos (FProdutos.h); F9 runs
+// TFrmCPFCNPJ (FItemDialogos.h) and reads its Documento after an OK.
+//
 // A refusal shows its message and returns; VerificarItemPesado abandons the
 // whole action with Abort() after its message. Database and label errors
 // propagate as exceptions after the clean-up (proposed quantity back to "1").
