@@ -1013,31 +1013,39 @@ void TISFEdit::contextMenuEvent(QContextMenuEvent* event)
     QMenu* menu = createStandardContextMenu();
     // The menu's paste, cut, delete and undo go through the same routines as
     // the keyboard, so a paste is filtered whatever way it arrives.
+    // The standard actions are told apart by the shortcut shown after their
+    // text (the same in every language).
+    auto shortcutOf = [](QKeySequence::StandardKey key) {
+        return QKeySequence(key).toString(QKeySequence::NativeText);
+    };
     for (QAction* action : menu->actions()) {
-        const QString name = action->objectName();
+        const QString text = action->text();
+        const QString shortcut = text.contains(u'\t') ? text.section(u'\t', -1) : QString();
+        if (shortcut.isEmpty())
+            continue;
         auto reroute = [&](auto slot) {
             QObject::disconnect(action, &QAction::triggered, nullptr, nullptr);
             connect(action, &QAction::triggered, this, slot);
         };
-        if (name == QLatin1String("edit-paste"))
+        if (shortcut == shortcutOf(QKeySequence::Paste))
             reroute([this] {
                 if (EditorAccepts())
                     DoPaste();
             });
-        else if (name == QLatin1String("edit-cut"))
+        else if (shortcut == shortcutOf(QKeySequence::Cut))
             reroute([this] {
                 if (EditorAccepts())
                     DoCut();
             });
-        else if (name == QLatin1String("edit-copy"))
+        else if (shortcut == shortcutOf(QKeySequence::Copy))
             reroute([this] { DoCopy(); });
-        else if (name == QLatin1String("edit-delete"))
+        else if (shortcut == shortcutOf(QKeySequence::Delete))
             reroute([this] {
                 QKeyEvent del(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
                 keyPressEvent(&del);
             });
-        else if (name == QLatin1String("edit-undo") || name == QLatin1String("edit-redo")) {
-            const bool redo = name == QLatin1String("edit-redo");
+        else if (shortcut == shortcutOf(QKeySequence::Undo) || shortcut == shortcutOf(QKeySequence::Redo)) {
+            const bool redo = shortcut == shortcutOf(QKeySequence::Redo);
             reroute([this, redo] {
                 if (EditorAccepts() && BeforeCutOrUndo())
                     redo ? QLineEdit::redo() : QLineEdit::undo();
