@@ -230,6 +230,7 @@ void TContextoPrincipal::ConfigurarBalanca()
     ZURoBAL1->Device().SetPorta(c.BalancaPorta);
     ZURoBAL1->Device().SetBaud(c.BalancaVelocidade);
     ZURoBAL1->Device().SetTimeOut(SegundosDeMilissegundos(c.BalancaTimeOut));
+    ZURoInStore1.SetCodificacao(c.BalancaMascara.toStdString());
 
     if (*modelo != TZURoBALModelo::balNenhum) {
         if (c.BalancaPorta.isEmpty())

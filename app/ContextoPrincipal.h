@@ -19,6 +19,8 @@
 #include <QString>
 
 #include "Configuracao.h"
+#include "ZURoInStore.h"
+#include "ZURoValidador.h"
 
 class IServicosFiscais;
 class TConexoes;
@@ -71,6 +73,10 @@ class TContextoPrincipal
     std::unique_ptr<IZURoBAL> ZURoBAL1;
     std::unique_ptr<IZURoIntegrador> FZURoIntegradorCeara;
     std::unique_ptr<IServicosFiscais> ServicosFiscais;
+    // In-store barcode parser: its mask comes from the scale keys (ConfigurarBalanca).
+    TZURoInStore ZURoInStore1;
+    // Document validator: GTIN from the window's creation on.
+    TZURoValidador ZURoValidador1;
 
     // --- what the window is told ---
     // The fiscal-mode text ("NFC-e", "SAT", "PDV" or "VENDA") once it is known:

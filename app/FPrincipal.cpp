@@ -241,6 +241,7 @@ void TFrmPrincipal::FormCreate()
     if (QScreen* tela = QApplication::primaryScreen())
         resize(tela->availableGeometry().size());
     HabilitarCodigo(false);
+    FContexto->ZURoValidador1.SetTipoDocto(TZURoValTipoDocto::docGTIN);
     EditCodigo->clear();
     FContexto->FContigencia = false;
     FContexto->FVendaIniciada = false;

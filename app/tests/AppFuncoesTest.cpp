@@ -22,6 +22,11 @@ struct CasoLargura {
     const char* esperado;
 };
 
+void PrintTo(const CasoLargura& caso, std::ostream* saida)
+{
+    *saida << caso.nome;
+}
+
 class Largura : public testing::TestWithParam<CasoLargura>
 {
 };

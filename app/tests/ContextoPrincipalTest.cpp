@@ -215,6 +215,7 @@ TEST_F(ContextoPrincipalTest, ConfigurarBalancaVerificaPortaEVelocidade)
             EXPECT_NO_THROW(contexto_->ConfigurarBalanca());
             EXPECT_EQ(NomeModeloBalanca(Bal().Modelo()), caso.modelo);
             EXPECT_EQ(Bal().FDevice.FPorta, QString::fromUtf8(caso.porta));
+            EXPECT_EQ(contexto_->ZURoInStore1.Codificacao(), "2CCCC0TTTTTTDV");
         }
     }
 }

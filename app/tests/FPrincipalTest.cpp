@@ -102,6 +102,7 @@ TEST_F(FPrincipalTest, MostraOModoFiscalEADataDoInicio)
         EXPECT_EQ(janela_->btnBotao1->text(), QStringLiteral("&Nova Venda\n(F3)"));
         EXPECT_EQ(janela_->FPainel[4]->text(), QStringLiteral("DB Importação Conectado"));
         EXPECT_FALSE(janela_->EditCodigo->isEnabled());
+        EXPECT_EQ(janela_->Contexto().ZURoValidador1.TipoDocto(), TZURoValTipoDocto::docGTIN);
         EXPECT_TRUE(janela_->lbloperador->isHidden());
         EXPECT_TRUE(janela_->Timer1->isActive());
         EXPECT_TRUE(std::filesystem::is_directory(env_->root() + "/LOJAMESTRE/NFCe/Geradas"));
