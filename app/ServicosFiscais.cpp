@@ -7,6 +7,8 @@
 #include "PathMap.h"
 #include "ServicosNFe.h"
 #include "ZURoException.h"
+#include "fiscal/FPDVPrint.h"
+#include "fiscal/ServicosFiscaisPrincipal.h"
 
 QStringList PastasFiscais()
 {
@@ -44,10 +46,10 @@ void CriarPastasFiscais(IZURoNFe& nfe)
 
 std::unique_ptr<IServicosFiscais> CriarServicosFiscais(TContextoPrincipal& contexto)
 {
-    return std::make_unique<TServicosFiscaisNaoImplementado>(*contexto.ZURoNFe1);
+    return std::make_unique<TServicosFiscais>(contexto);
 }
 
 std::unique_ptr<IFrmPDVPrint> CriarFrmPDVPrint()
 {
-    return std::make_unique<TFrmPDVPrintNaoImplementado>();
+    return std::make_unique<TFrmPDVPrint>();
 }

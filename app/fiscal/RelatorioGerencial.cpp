@@ -48,7 +48,8 @@ QStringList TRelatorioGerencial::Linhas(const QString& aTipo, const QDate& aData
     const TRConfiguracao& cfg = FConfiguracao;
     const int W = cfg.ColunasCondensado;
     const QDateTime agora = FRelogio ? FRelogio() : QDateTime::currentDateTime();
-    const QDate dia = aDataHoje.isValid() ? aDataHoje : agora.date();
+    // No day, or the zero date (30/12/1899), means today.
+    const QDate dia = (aDataHoje.isValid() && aDataHoje != QDate(1899, 12, 30)) ? aDataHoje : agora.date();
     const bool porOperador = cfg.Operador > 0;
     const bool porTerminal = cfg.TerminalPDV > 0;
 

@@ -8,9 +8,9 @@
 // "CAIXA" (cash closing) and "OPERADOR" (operator leaving, with the operator
 // line and the signature lines). Any other kind only leaves out the title.
 //
-// Scope: the day given (an invalid date means today), this terminal (the
-// sales only when TerminalPDV is above 0) and, when an operator is logged in
-// (Operador above 0), that operator. Only concluded sales count
+// Scope: the day given (an invalid date or the zero date 30/12/1899 means
+// today), this terminal (the sales only when TerminalPDV is above 0) and,
+// when an operator is logged in (Operador above 0), that operator. Only concluded sales count
 // (STATUS "S": a sale left open, even with its payment recorded, is not
 // sold), and the ICMS by rate leaves cancelled sales out.
 //

@@ -108,11 +108,3 @@ QStringList TServicosFiscais::RelatorioGerencial(const QString& tipo, const QDat
                                         [this] { return Agora(); });
     return relatorio.Linhas(tipo, data);
 }
-
-void TServicosFiscais::ImprimirResumoFinanceiro(const std::optional<QDate>& dia)
-{
-    if (!dia)
-        return;
-    ImprimirComCabecalho(QStringLiteral(">> RESUMO FINANCEIRO <<"),
-                         RelatorioGerencial(QStringLiteral("RESUMO"), *dia).join(QLatin1Char('\n')));
-}

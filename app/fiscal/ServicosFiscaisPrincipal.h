@@ -5,9 +5,7 @@
 // the NFC-e, CF-e SAT and fiscal set-up routines still answer through the
 // stand-ins of ServicosFiscais.h until their subsystems exist.
 //
-// Also: MontarComCabecalho (the lines ImprimirComCabecalho shows) and
-// ImprimirResumoFinanceiro (the functions panel's financial summary for a
-// chosen day; no day chosen, no summary).
+// Also MontarComCabecalho: the lines ImprimirComCabecalho shows.
 //
 // The preview comes from CriarFrmPDVPrint unless a factory is given (tests
 // give one that records the lines instead of showing a window).
@@ -16,7 +14,6 @@
 
 #include <functional>
 #include <memory>
-#include <optional>
 
 #include <QDate>
 #include <QDateTime>
@@ -64,10 +61,6 @@ class TServicosFiscais : public IServicosFiscais
     void ImprimirComCabecalho(const QString& titulo, const QString& texto) override;
     QStringList RelatorioGerencial(const QString& tipo, const QDate& data) override;
     void CriarFrmInutilizar() override;
-
-    // The financial summary of the day under the title ">> RESUMO FINANCEIRO <<";
-    // nothing when no day was chosen (the date question was cancelled).
-    void ImprimirResumoFinanceiro(const std::optional<QDate>& dia);
 
   private:
     QDateTime Agora() const;

@@ -149,6 +149,8 @@ INSTANTIATE_TEST_SUITE_P(
                        "REFORCO                         0000                     0,00"},
                       {"7,00", "18,00"}},
         CasoRelatorio{"DataVaziaEHoje", 1, "RESUMO", QDate(), {Totalizador("=Venda Bruta", "135,00")}, {}},
+        CasoRelatorio{
+            "DataZeroEHoje", 1, "RESUMO", QDate(1899, 12, 30), {Totalizador("=Venda Bruta", "135,00")}, {}},
         CasoRelatorio{"SaidaDeOperadorComAssinatura",
                       1,
                       "OPERADOR",
