@@ -35,7 +35,7 @@ QString Repetir(QChar caractere, int largura);
 
 // Direita(rotulo, largRotulo) + ColunaValor(valor, largValor), the label giving up
 // trailing room when the amount is wider than its column.
-// LinhaValor(" TOTAL:", 10, "10.000,00", 8) == " TOTAL:10.000,00" (18 characters wide).
+// LinhaValor(" TOTAL:", 10, "10.000,00", 8) == " TOTAL:  10.000,00" (18 characters wide).
 QString LinhaValor(const QString& rotulo, int largRotulo, const QString& valor, int largValor);
 
 // "dd/MM/yyyy" and "hh:mm:ss": the short date and long time of the printouts.
