@@ -13,6 +13,12 @@ struct CasoValidacao {
     const char* cest;
     const char* mensagem; // empty: valid
 };
+
+// Names the case in test output instead of dumping its bytes.
+void PrintTo(const CasoValidacao& c, std::ostream* os)
+{
+    *os << c.nome;
+}
 class ValidacaoAlteraItem : public ::testing::TestWithParam<CasoValidacao>
 {
 };

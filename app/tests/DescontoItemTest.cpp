@@ -14,6 +14,12 @@ struct CasoDesconto {
     const char* valor;
     const char* mensagem;
 };
+
+// Names the case in test output instead of dumping its bytes.
+void PrintTo(const CasoDesconto& c, std::ostream* os)
+{
+    *os << c.nome;
+}
 class Desconto : public ::testing::TestWithParam<CasoDesconto>
 {
 };

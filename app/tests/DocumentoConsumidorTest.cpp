@@ -13,6 +13,12 @@ struct CasoDocumento {
     const char* mensagem;
     const char* titulo;
 };
+
+// Names the case in test output instead of dumping its bytes.
+void PrintTo(const CasoDocumento& c, std::ostream* os)
+{
+    *os << c.nome;
+}
 class Documento : public ::testing::TestWithParam<CasoDocumento>
 {
 };

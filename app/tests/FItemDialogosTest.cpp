@@ -59,6 +59,12 @@ struct CasoDocumentoJanela {
     bool aceito;
     const char* mensagem; // "" none
 };
+
+// Names the case in test output instead of dumping its bytes.
+void PrintTo(const CasoDocumentoJanela& c, std::ostream* os)
+{
+    *os << c.nome;
+}
 class DocumentoNaJanela : public FItemDialogosTest, public ::testing::WithParamInterface<CasoDocumentoJanela>
 {
 };

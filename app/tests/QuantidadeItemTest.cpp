@@ -40,6 +40,12 @@ struct CasoSaida {
     const char* mostrado;
     const char* codigoBarras;
 };
+
+// Names the case in test output instead of dumping its bytes.
+void PrintTo(const CasoSaida& c, std::ostream* os)
+{
+    *os << c.nome;
+}
 class SaidaQuantidade : public ::testing::TestWithParam<CasoSaida>
 {
 };
@@ -67,6 +73,12 @@ struct CasoConfirmacao {
     TQuantidadeItem::TConfirmacao resultado;
     bool aceito;
 };
+
+// Names the case in test output instead of dumping its bytes.
+void PrintTo(const CasoConfirmacao& c, std::ostream* os)
+{
+    *os << c.nome;
+}
 class ConfirmacaoQuantidade : public ::testing::TestWithParam<CasoConfirmacao>
 {
 };
@@ -117,6 +129,12 @@ struct CasoPeso {
     const char* texto;
     const char* peso;
 };
+
+// Names the case in test output instead of dumping its bytes.
+void PrintTo(const CasoPeso& c, std::ostream* os)
+{
+    *os << c.nome;
+}
 class PesoDigitado : public ::testing::TestWithParam<CasoPeso>
 {
 };

@@ -29,6 +29,12 @@ struct ReadCase {
     bool found;
 };
 
+// Names the case in test output instead of dumping its bytes.
+void PrintTo(const ReadCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class LookupEnumByCodeTest : public ::testing::TestWithParam<ReadCase>
 {
 };

@@ -80,6 +80,12 @@ struct ReadCase {
     bool found;
 };
 
+// Names the case in test output instead of dumping its bytes.
+void PrintTo(const ReadCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class DocumentoRead : public ::testing::TestWithParam<ReadCase>
 {
 };
@@ -130,6 +136,12 @@ struct SchemaCase {
     int ordinal; // -1: raises
     const char* message = "";
 };
+
+// Names the case in test output instead of dumping its bytes.
+void PrintTo(const SchemaCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class SchemaName : public ::testing::TestWithParam<SchemaCase>
 {

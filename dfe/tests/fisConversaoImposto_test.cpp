@@ -94,6 +94,12 @@ struct CstReadCase {
     bool found;
 };
 
+// Names the case in test output instead of dumping its bytes.
+void PrintTo(const CstReadCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class CstIcmsRead : public ::testing::TestWithParam<CstReadCase>
 {
 };

@@ -17,6 +17,12 @@ struct CalcCase {
     int digito;
 };
 
+// Names the case in test output instead of dumping its bytes.
+void PrintTo(const CalcCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class CalcDigitoTest : public testing::TestWithParam<CalcCase>
 {
 };

@@ -20,6 +20,12 @@ struct SpellCase {
     const char* texto;
 };
 
+// Names the case in test output instead of dumping its bytes.
+void PrintTo(const SpellCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class ExtensoSpelling : public testing::TestWithParam<SpellCase>
 {
 };

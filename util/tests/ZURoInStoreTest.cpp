@@ -21,6 +21,12 @@ struct SplitCase {
     double total;
 };
 
+// Names the case in test output instead of dumping its bytes.
+void PrintTo(const SplitCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class InStoreSplit : public testing::TestWithParam<SplitCase>
 {
 };

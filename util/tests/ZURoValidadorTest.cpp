@@ -23,6 +23,12 @@ struct DocCase {
     const char* digito; // nullptr: not checked
 };
 
+// Names the case in test output instead of dumping its bytes.
+void PrintTo(const DocCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class ValidadorKinds : public testing::TestWithParam<DocCase>
 {
 };
@@ -327,6 +333,12 @@ struct IECase {
     int posicaoDV; // 1-based position of a check digit, changed to test a wrong digit
 };
 
+// Names the case in test output instead of dumping its bytes.
+void PrintTo(const IECase& c, std::ostream* os)
+{
+    *os << c.uf << ' ' << c.numero;
+}
+
 // Published example registrations, one or two shapes per state; PB and the
 // 9-character shapes of AC and TO are built by the state's rule.
 const IECase ValidIEs[] = {
@@ -388,6 +400,12 @@ struct IEMsgCase {
     const char* docto; // DoctoValidado afterwards (nullptr: not checked)
     const char* digito;
 };
+
+// Names the case in test output instead of dumping its bytes.
+void PrintTo(const IEMsgCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class IEMessages : public testing::TestWithParam<IEMsgCase>
 {
@@ -498,6 +516,12 @@ struct FormatCase {
     const char* input;
     const char* expected;
 };
+
+// Names the case in test output instead of dumping its bytes.
+void PrintTo(const FormatCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class Layouts : public testing::TestWithParam<FormatCase>
 {
