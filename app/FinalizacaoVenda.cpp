@@ -9,6 +9,7 @@
 
 #include "ContextoPrincipal.h"
 #include "FinanceiroVenda.h"
+#include "PagamentoVenda.h"
 #include "PersistenciaSql.h"
 #include "Sequencias.h"
 #include "ServicosDispositivos.h"
@@ -41,6 +42,21 @@ QString Mensagem(const std::exception& erro)
 }
 
 } // namespace
+
+TValoresPagamento TValoresPagamento::De(const TPagamentoVenda& pagamento)
+{
+    TValoresPagamento v;
+    v.FRecebido = pagamento.FRecebido;
+    v.FDinheiro = pagamento.FDinheiro;
+    v.FTroco = pagamento.FTroco;
+    v.FDebito = pagamento.FDebito;
+    v.FCredito = pagamento.FCredito;
+    v.FCheque = pagamento.FCheque;
+    v.FChequepre = pagamento.FChequepre;
+    v.FCrediario = pagamento.FCrediario;
+    v.FParcelas = pagamento.FParcelas;
+    return v;
+}
 
 TVendaFinalizacao TVendaFinalizacao::Ler(QSqlDatabase principal, int codigo)
 {

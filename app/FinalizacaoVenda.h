@@ -28,6 +28,7 @@
 #include "Money.h"
 
 class TContextoPrincipal;
+class TPagamentoVenda;
 
 // The amounts the payment window hands back after it concluded (4 decimals).
 struct TValoresPagamento {
@@ -40,6 +41,9 @@ struct TValoresPagamento {
     Money FChequepre;
     Money FCrediario;
     Money FParcelas;
+
+    // The amounts of a concluded payment window's logic.
+    static TValoresPagamento De(const TPagamentoVenda& pagamento);
 };
 
 // The sale row as the completion reads it, by its CODIGO.

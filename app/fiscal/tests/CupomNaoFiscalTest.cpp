@@ -103,6 +103,11 @@ struct CasoCupom {
     QStringList ausentes;
 };
 
+void PrintTo(const CasoCupom& caso, std::ostream* os)
+{
+    *os << caso.nome;
+}
+
 class CupomNaoFiscalCasos : public CupomNaoFiscalTest, public ::testing::WithParamInterface<CasoCupom>
 {
 };

@@ -257,6 +257,11 @@ struct CasoRecusa {
     double recebido;
 };
 
+void PrintTo(const CasoRecusa& caso, std::ostream* os)
+{
+    *os << caso.nome;
+}
+
 class FinalizacaoVendaRecusas : public FinalizacaoVendaTest, public ::testing::WithParamInterface<CasoRecusa>
 {
 };
@@ -361,6 +366,11 @@ struct CasoModo {
     QString origem;
     QStringList gavetaChamadas;
 };
+
+void PrintTo(const CasoModo& caso, std::ostream* os)
+{
+    *os << caso.nome;
+}
 
 class FinalizacaoVendaModos : public FinalizacaoVendaTest, public ::testing::WithParamInterface<CasoModo>
 {

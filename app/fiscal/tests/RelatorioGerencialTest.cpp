@@ -108,6 +108,11 @@ struct CasoRelatorio {
     QStringList ausentes;
 };
 
+void PrintTo(const CasoRelatorio& caso, std::ostream* os)
+{
+    *os << caso.nome;
+}
+
 class RelatorioGerencialCasos : public RelatorioGerencialTest,
                                 public ::testing::WithParamInterface<CasoRelatorio>
 {

@@ -1,5 +1,7 @@
 #include "TextoRelatorio.h"
 
+#include <ostream>
+
 #include <gtest/gtest.h>
 
 #include <QDate>
@@ -17,6 +19,11 @@ struct CasoColuna {
     QString obtido;
     QString esperado;
 };
+
+void PrintTo(const CasoColuna& caso, std::ostream* os)
+{
+    *os << caso.nome;
+}
 
 class Colunas : public ::testing::TestWithParam<CasoColuna>
 {
