@@ -194,11 +194,33 @@ TEST_F(FinalizacaoVendaTest, CartaoDeDebitoEDinheiroComABandeiraDoPrimeiroDebito
         QStringList({"CREDITO|DINHEIRO|20|0", "CREDITO|CARTAO DE DEBITO|30|3"}));
 }
 
-TEST_F(FinalizacaoVendaTest, FalhaNumaGravacaoDesfazTudoEF5ConcluiDepois)
+// One completion write refused by a constraint added for the test: in the
+// middle (the change line of the cash book) and at the very end (the order
+// marked done, after the consumer and the receivables' completion).
+struct CasoFalha {
+    const char* nome;
+    const char* tabela;
+    const char* condicao;
+};
+
+void PrintTo(const CasoFalha& caso, std::ostream* os)
 {
+    *os << caso.nome;
+}
+
+class FinalizacaoVendaFalhas : public FinalizacaoVendaTest, public ::testing::WithParamInterface<CasoFalha>
+{
+};
+
+TEST_P(FinalizacaoVendaFalhas, NadaFicaPelaMetadeEF5ConcluiDepois)
+{
+    const CasoFalha& caso = GetParam();
     const int venda = VendaNaTela();
-    // The change line, the last write of the cash book, is refused.
-    Exec("ALTER TABLE CTRL_CAIXA ADD CONSTRAINT CK_TESTE_FALHA CHECK (VLR_DEBITO IS NULL)");
+    Exec("UPDATE VENDAS SET PEDIDO=1 WHERE CODIGO=?", {venda});
+    tela.IDCliente = 2;
+    tela.Documento = "11144477735";
+    Exec(QStringLiteral("ALTER TABLE %1 ADD CONSTRAINT CK_TESTE_FALHA CHECK (%2)")
+             .arg(caso.tabela, caso.condicao));
     Finalizar();
 
     ASSERT_EQ(tela.Mensagens.size(), 1);
@@ -206,24 +228,34 @@ TEST_F(FinalizacaoVendaTest, FalhaNumaGravacaoDesfazTudoEF5ConcluiDepois)
         tela.Mensagens[0].startsWith("Conclusão de Venda|A venda não foi concluída e continua aberta"))
         << tela.Mensagens[0].toStdString();
     EXPECT_TRUE(tela.Mensagens[0].endsWith("|erro"));
-    EXPECT_EQ(Status(venda), "ABERTO");
-    EXPECT_EQ(Valor("SELECT VALORRECEBIDO FROM VENDAS WHERE CODIGO=?", {venda}).toDouble(), 50.0);
+    EXPECT_EQ(
+        Linhas("SELECT STATUS, VALORRECEBIDO, CLIENTE, CLIENTECPFCNPJ FROM VENDAS WHERE CODIGO=?", {venda}),
+        QStringList({"ABERTO|50|1|"}));
     EXPECT_DOUBLE_EQ(Estoque(1), 100.0);
     EXPECT_EQ(Contar("FIN_CTARECEBER", venda), 0);
     EXPECT_EQ(Contar("CTRL_CAIXA", venda), 0);
+    EXPECT_EQ(Valor("SELECT STATUS FROM PEDIDOS WHERE CODIGO=1").toString(), "NAO");
     EXPECT_FALSE(tela.Eventos.contains("EncerrarVenda 0"));
     EXPECT_TRUE(ctx->FPagamentoIniciado);
 
-    Exec("ALTER TABLE CTRL_CAIXA DROP CONSTRAINT CK_TESTE_FALHA");
+    Exec(QStringLiteral("ALTER TABLE %1 DROP CONSTRAINT CK_TESTE_FALHA").arg(caso.tabela));
     tela.Mensagens.clear();
     Finalizar();
     EXPECT_TRUE(tela.Mensagens.isEmpty()) << tela.Mensagens.join('\n').toStdString();
-    EXPECT_EQ(Status(venda), "S");
+    EXPECT_EQ(Linhas("SELECT STATUS, CLIENTE, CLIENTECPFCNPJ FROM VENDAS WHERE CODIGO=?", {venda}),
+              QStringList({"S|2|11144477735"}));
     EXPECT_DOUBLE_EQ(Estoque(1), 95.5);
     EXPECT_EQ(Contar("FIN_CTARECEBER", venda), 1);
     EXPECT_EQ(Contar("CTRL_CAIXA", venda), 2);
+    EXPECT_EQ(Valor("SELECT STATUS FROM PEDIDOS WHERE CODIGO=1").toString(), "S");
     EXPECT_TRUE(tela.Eventos.contains("EncerrarVenda 0"));
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Gravacoes, FinalizacaoVendaFalhas,
+    ::testing::Values(CasoFalha{"LinhaDeTrocoDoCaixa", "CTRL_CAIXA", "VLR_DEBITO IS NULL"},
+                      CasoFalha{"PedidoMarcadoConcluido", "PEDIDOS", "STATUS <> 'S' OR CODIGO <> 1"}),
+    [](const ::testing::TestParamInfo<CasoFalha>& info) { return std::string(info.param.nome); });
 
 TEST_F(FinalizacaoVendaTest, VendaSemItensNaoEConcluida)
 {
