@@ -1,0 +1,555 @@
+#include <deque>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QVariant>
+
+#include "AppGuard.h"
+#include "Conexoes.h"
+#include "ContextoPrincipal.h"
+#include "ServicosFiscais.h"
+#include "ServicosNFe.h"
+#include "TestDatabases.h"
+#include "VendaAtual.h"
+
+namespace
+{
+
+const QDateTime kAgora(QDate(2024, 3, 5), QTime(10, 30, 15));
+
+struct Mensagem {
+    QString texto;
+    QString titulo;
+};
+
+// The sale screen, scripted: questions answered from a list (OK when it runs
+// out), messages and labels noted, the payment window answered by a function.
+class TelaFalsa : public ITelaVendaAtual
+{
+  public:
+    bool Confirmar(const QString& mensagem, const QString&) override
+    {
+        perguntas.push_back(mensagem);
+        if (respostas.empty())
+            return true;
+        const bool r = respostas.front();
+        respostas.pop_front();
+        return r;
+    }
+    void MostrarMensagem(const QString& m, const QString& t, bool) override { mensagens.push_back({m, t}); }
+    void HabilitarCodigo(bool h) override { codigoHabilitado = h; }
+    void LimparCampo() override { ++camposLimpos; }
+    void MostrarInformacao(const QString& t) override { informacao = t; }
+    void MostrarInstrucao(const QString& t) override { instrucao = t; }
+    void MostrarOperador(const QString& t) override { operador = t; }
+    void MostrarUltimaVendaNFCe(const QString& t) override { ultimaNFCe = t; }
+    void VendaAlterada() override {}
+    void VerificarItemPesado() override {}
+    bool MostrarPagamento(int, Money, Money valorVenda, Money, TValoresPagamento& valores) override
+    {
+        ++pagamentos;
+        if (!pagar)
+            return false;
+        valores = pagar(valorVenda);
+        return true;
+    }
+    void LiberarPagamento() override { ++pagamentosLiberados; }
+    std::optional<QString> InformarCPF() override { return documento; }
+
+    std::deque<bool> respostas;
+    std::vector<QString> perguntas;
+    std::vector<Mensagem> mensagens;
+    bool codigoHabilitado = false;
+    int camposLimpos = 0;
+    QString informacao, instrucao, operador, ultimaNFCe;
+    std::function<TValoresPagamento(Money)> pagar;
+    int pagamentos = 0;
+    int pagamentosLiberados = 0;
+    std::optional<QString> documento;
+};
+
+// Cash paid for the whole total.
+TValoresPagamento EmDinheiro(Money total)
+{
+    TValoresPagamento v;
+    v.FRecebido = v.FDinheiro = total;
+    return v;
+}
+
+class VendaAtualTest : public testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        env_ = std::make_unique<pdvtest::TestEnvironment>();
+        contexto_ = std::make_unique<TContextoPrincipal>(env_->conexoes(), [] { return kAgora; });
+        contexto_->ServicosFiscais = std::make_unique<TServicosFiscaisNaoImplementado>(*contexto_->ZURoNFe1);
+        venda_ = std::make_unique<TVendaAtual>(*contexto_, tela_);
+    }
+
+    // A fresh database and sale (one environment at a time).
+    void Novo()
+    {
+        venda_.reset();
+        contexto_.reset();
+        env_.reset();
+        tela_ = TelaFalsa{};
+        SetUp();
+    }
+
+    // Opens this terminal's till for operator 1 and loads the configuration.
+    void AbrirCaixa(const char* status = "ABERTO")
+    {
+        Sql(QStringLiteral("INSERT INTO MOVIMENTO (IDCAIXA, IDOPERADOR, INICIO, STATUS) VALUES (1, 1, "
+                           "'2024-03-05 08:00:00', '%1')")
+                .arg(QLatin1String(status)));
+        Carregar();
+    }
+    void Carregar()
+    {
+        contexto_->AbrirMovimento();
+        contexto_->GetInformacoes();
+    }
+
+    QSqlDatabase Db()
+    {
+        QSqlDatabase db = env_->mainDb();
+        TConexoes::Abrir(db);
+        return db;
+    }
+    void Sql(const QString& sql, const QVariantList& valores = {})
+    {
+        QSqlQuery q(Db());
+        ASSERT_TRUE(q.prepare(sql)) << sql.toStdString();
+        for (const QVariant& v : valores)
+            q.addBindValue(v);
+        ASSERT_TRUE(q.exec()) << sql.toStdString() << ": " << q.lastError().text().toStdString();
+    }
+    QVariant Valor(const QString& sql, const QVariantList& valores = {})
+    {
+        QSqlQuery q(Db());
+        q.prepare(sql);
+        for (const QVariant& v : valores)
+            q.addBindValue(v);
+        if (!q.exec() || !q.next())
+            return {};
+        return q.value(0);
+    }
+    QSqlRecord Linha(int codigo)
+    {
+        QSqlQuery q(Db());
+        q.prepare(QStringLiteral("SELECT * FROM VENDAS WHERE CODIGO=?"));
+        q.addBindValue(codigo);
+        q.exec();
+        return q.next() ? q.record() : QSqlRecord();
+    }
+    int Contar(const char* tabela, const char* coluna, int codigo)
+    {
+        return Valor(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2=?").arg(tabela, coluna), {codigo})
+            .toInt();
+    }
+
+    // F3 by seller 1 with the questions answered as given.
+    bool F3(std::deque<bool> respostas = {})
+    {
+        tela_.respostas = std::move(respostas);
+        return AppGuard::Executar([this] { venda_->NovaVenda(1, QStringLiteral("VENDEDOR 1")); });
+    }
+
+    // An item row of the open sale.
+    void Item(int item, double quantidade, double unitario, double desconto = 0, const char* status = "",
+              const char* balanca = "N")
+    {
+        Sql(QStringLiteral(
+                "INSERT INTO VENDAS_ITENS (CODIGO, ITEM, STATUS, IDPRODUTO, CODIGOBARRA, DESCRICAO, "
+                "QUANTIDADE, VLR_UNIT, VLR_DESCONTO, VLR_TOTAL, BALANCA, VPIS, VCOFINS, VLR_ICMS) "
+                "VALUES (?, ?, ?, 1, '1', 'ITEM', ?, ?, ?, ?, ?, 0.1, 0.2, 0.3)"),
+            {venda_->CodigoVenda(), item, QString::fromLatin1(status), quantidade, unitario, desconto,
+             quantidade * unitario - desconto, QString::fromLatin1(balanca)});
+    }
+    void Recalcular()
+    {
+        venda_->TabelaItemFecharAbrir();
+        venda_->CalcularVenda();
+    }
+
+    std::unique_ptr<pdvtest::TestEnvironment> env_;
+    std::unique_ptr<TContextoPrincipal> contexto_;
+    TelaFalsa tela_;
+    std::unique_ptr<TVendaAtual> venda_;
+};
+
+TEST_F(VendaAtualTest, CaixaFechadoOuSemOperadorRecusaSemCriarLinha)
+{
+    const struct {
+        const char* nome;
+        const char* movimento; // nullptr: no session at all
+        bool semOperador;
+        const char* mensagem;
+        const char* titulo;
+    } casos[] = {
+        {"SemMovimento", nullptr, false, "Caixa está fechado: Abra o Caixa  (F10 - Funções Diversas)",
+         "Status do Caixa."},
+        {"Fechado", "FECHADO", false, "Caixa está fechado: Abra o Caixa  (F10 - Funções Diversas)",
+         "Status do Caixa."},
+        {"SemOperador", "ABERTO", true, "Caixa sem operador(a)... Informe operador(a) de caixa.", "Atenção"},
+    };
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        Novo();
+        if (caso.movimento)
+            AbrirCaixa(caso.movimento);
+        else
+            Carregar();
+        if (caso.semOperador)
+            contexto_->Configuracao.Operador = 0;
+        EXPECT_FALSE(F3());
+        ASSERT_EQ(tela_.mensagens.size(), 1u);
+        EXPECT_EQ(tela_.mensagens[0].texto, QString::fromUtf8(caso.mensagem));
+        EXPECT_EQ(tela_.mensagens[0].titulo, QString::fromUtf8(caso.titulo));
+        EXPECT_EQ(Valor(QStringLiteral("SELECT COUNT(*) FROM VENDAS")).toInt(), 0);
+        EXPECT_FALSE(venda_->VendaIniciada());
+        // The operator label was shown before the checks.
+        EXPECT_EQ(tela_.operador, QStringLiteral("Operador : 1/VENDEDOR 1"));
+    }
+}
+
+TEST_F(VendaAtualTest, F3CriaALinhaAbertaDoTerminal)
+{
+    AbrirCaixa();
+    const int movimento = Valor(QStringLiteral("SELECT MAX(ID) FROM MOVIMENTO")).toInt();
+    ASSERT_TRUE(F3());
+    EXPECT_TRUE(tela_.perguntas.empty());
+    EXPECT_TRUE(venda_->VendaIniciada());
+    EXPECT_FALSE(venda_->PagamentoIniciado());
+    EXPECT_TRUE(tela_.codigoHabilitado);
+    EXPECT_GE(tela_.camposLimpos, 1);
+    const QSqlRecord r = Linha(venda_->CodigoVenda());
+    ASSERT_FALSE(r.isEmpty());
+    EXPECT_EQ(r.value("STATUS").toString(), "ABERTO");
+    EXPECT_EQ(r.value("TERMINAL").toInt(), 1);
+    EXPECT_EQ(r.value("OPERADOR").toInt(), 1);
+    EXPECT_EQ(r.value("EMPRESA").toInt(), 1);
+    EXPECT_EQ(r.value("CLIENTE").toInt(), 1);
+    EXPECT_EQ(r.value("CAIXA_ID").toInt(), movimento);
+    EXPECT_EQ(r.value("OPERACAO").toString(), "S");
+    EXPECT_EQ(r.value("CUPOM").toString(), "S");
+    EXPECT_EQ(r.value("TIPONF").toString(), "PDV");
+    EXPECT_EQ(r.value("MODELO").toString(), "PDV");
+    EXPECT_EQ(r.value("SERIE").toString(), "PDV");
+    EXPECT_TRUE(r.value("NOTAFISCAL").isNull());
+    EXPECT_EQ(r.value("EMISSAO").toDate(), kAgora.date());
+    EXPECT_EQ(r.value("HORA").toTime(), kAgora.time());
+    // A second F3 during the sale changes nothing.
+    const int codigo = venda_->CodigoVenda();
+    ASSERT_TRUE(F3());
+    EXPECT_EQ(venda_->CodigoVenda(), codigo);
+    EXPECT_EQ(Valor(QStringLiteral("SELECT COUNT(*) FROM VENDAS")).toInt(), 1);
+}
+
+TEST_F(VendaAtualTest, SegundoInicioRestauraAVendaPendenteSemPagamento)
+{
+    AbrirCaixa();
+    ASSERT_TRUE(F3());
+    const int codigo = venda_->CodigoVenda();
+    Item(1, 2, 10);
+    Recalcular();
+    // A payment was recorded, then the sale left the screen (Ctrl+F6).
+    Sql(QStringLiteral(
+            "UPDATE VENDAS SET VALORRECEBIDO=20, VALORDINHEIRO=20, VALORCHEQUE=5, VALORPARCELADO=3 "
+            "WHERE CODIGO=?"),
+        {codigo});
+    Sql(QStringLiteral("INSERT INTO FIN_CTARECEBER (EMPRESA, IDVENDA, VALOR) VALUES (1, ?, 20)"), {codigo});
+    venda_->EncerrarVenda(false);
+    EXPECT_FALSE(venda_->VendaIniciada());
+    EXPECT_EQ(Linha(codigo).value("STATUS").toString(), "ABERTO");
+
+    ASSERT_TRUE(F3({true}));
+    ASSERT_EQ(tela_.perguntas.size(), 1u);
+    EXPECT_EQ(tela_.perguntas[0], QStringLiteral("Há uma venda pendente... Deseja restaurar?"));
+    EXPECT_EQ(venda_->CodigoVenda(), codigo);
+    EXPECT_TRUE(venda_->VendaIniciada());
+    EXPECT_FALSE(venda_->PagamentoIniciado());
+    EXPECT_EQ(venda_->Itens().size(), 1u);
+    EXPECT_EQ(venda_->FItemID, 1);
+    EXPECT_EQ(venda_->Totais().lblValorTotal, QStringLiteral("R$ 20,00"));
+    const QSqlRecord r = Linha(codigo);
+    for (const char* coluna :
+         {"VALORRECEBIDO", "VALORDINHEIRO", "TROCO", "VALORCARTAODEBITO", "VALORCARTAOCREDITO", "VALORCHEQUE",
+          "VALORCHEQUEPRE", "VALORCREDIARIO", "VALORPARCELADO"})
+        EXPECT_EQ(r.value(coluna).toDouble(), 0.0) << coluna;
+    EXPECT_EQ(Contar("FIN_CTARECEBER", "IDVENDA", codigo), 0);
+    EXPECT_EQ(Valor(QStringLiteral("SELECT COUNT(*) FROM VENDAS")).toInt(), 1);
+}
+
+TEST_F(VendaAtualTest, ExcluirAVendaLevaItensCrediarioEParcelas)
+{
+    enum class Como { F6, RecusarRestauracao };
+    const struct {
+        const char* nome;
+        Como como;
+    } casos[] = {{"F6", Como::F6}, {"RecusarRestauracao", Como::RecusarRestauracao}};
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        Novo();
+        AbrirCaixa();
+        ASSERT_TRUE(F3());
+        const int codigo = venda_->CodigoVenda();
+        Item(1, 1, 10);
+        Item(2, 1, 5);
+        Sql(QStringLiteral("INSERT INTO FICHARIO (EMPRESA, IDVENDA, CLIENTE) VALUES (1, ?, 2)"), {codigo});
+        Sql(QStringLiteral("INSERT INTO CREDIARIO (EMPRESA, IDVENDA, CLIENTE) VALUES (1, ?, 2)"), {codigo});
+        Recalcular();
+        if (caso.como == Como::F6) {
+            tela_.respostas = {true};
+            ASSERT_TRUE(AppGuard::Executar([this] { venda_->ExcluirVendaAtual(); }));
+            EXPECT_EQ(tela_.perguntas.back(), QStringLiteral("Deseja cancelar venda atual?"));
+            EXPECT_FALSE(venda_->VendaIniciada());
+            EXPECT_FALSE(tela_.codigoHabilitado);
+        } else {
+            venda_->EncerrarVenda(false);
+            ASSERT_TRUE(F3({false}));
+            EXPECT_NE(venda_->CodigoVenda(), codigo); // a fresh row
+            EXPECT_EQ(Valor(QStringLiteral("SELECT COUNT(*) FROM VENDAS")).toInt(), 1);
+        }
+        EXPECT_TRUE(Linha(codigo).isEmpty());
+        EXPECT_EQ(Contar("VENDAS_ITENS", "CODIGO", codigo), 0);
+        EXPECT_EQ(Contar("FICHARIO", "IDVENDA", codigo), 0);
+        EXPECT_EQ(Contar("CREDIARIO", "IDVENDA", codigo), 0);
+        EXPECT_TRUE(tela_.mensagens.empty());
+    }
+}
+
+TEST_F(VendaAtualTest, F6NaoConfirmadoNadaExclui)
+{
+    AbrirCaixa();
+    ASSERT_TRUE(F3());
+    const int codigo = venda_->CodigoVenda();
+    Item(1, 1, 10);
+    tela_.respostas = {false};
+    ASSERT_TRUE(AppGuard::Executar([this] { venda_->ExcluirVendaAtual(); }));
+    EXPECT_TRUE(venda_->VendaIniciada());
+    EXPECT_FALSE(Linha(codigo).isEmpty());
+    EXPECT_EQ(Contar("VENDAS_ITENS", "CODIGO", codigo), 1);
+}
+
+TEST_F(VendaAtualTest, VendaComDocumentoFiscalNuncaEExcluida)
+{
+    const struct {
+        const char* nome;
+        const char* coluna;
+        const char* valor;
+    } casos[] = {
+        {"ChaveDeAcesso", "NFE_CHAVEACESSO", "35240312345678000195650010000000011000000010"},
+        {"ArquivoXML", "NFE_ARQUIVO", "35240312345678000195650010000000011000000010-nfe.xml"},
+        {"Transmitida", "NFE_TRANSMITIDO", "OFFLINE"},
+    };
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        Novo();
+        AbrirCaixa();
+        ASSERT_TRUE(F3());
+        const int codigo = venda_->CodigoVenda();
+        Item(1, 1, 10);
+        Recalcular();
+        Sql(QStringLiteral("UPDATE VENDAS SET %1=? WHERE CODIGO=?").arg(QLatin1String(caso.coluna)),
+            {QString::fromLatin1(caso.valor), codigo});
+
+        // F6 is refused and the sale stays on screen.
+        tela_.respostas = {true};
+        AppGuard::Executar([this] { venda_->ExcluirVendaAtual(); });
+        ASSERT_EQ(tela_.mensagens.size(), 1u);
+        EXPECT_EQ(tela_.mensagens[0].texto, QString::fromUtf8(TVendaAtual::kVendaComDocumentoFiscal));
+        EXPECT_TRUE(venda_->VendaIniciada());
+        EXPECT_EQ(venda_->CodigoVenda(), codigo);
+
+        // Declining the restore at F3 restores it instead.
+        venda_->EncerrarVenda(false);
+        ASSERT_TRUE(F3({false}));
+        EXPECT_EQ(tela_.mensagens.size(), 2u);
+        EXPECT_EQ(venda_->CodigoVenda(), codigo);
+        EXPECT_EQ(Contar("VENDAS_ITENS", "CODIGO", codigo), 1);
+        EXPECT_EQ(Valor(QStringLiteral("SELECT COUNT(*) FROM VENDAS")).toInt(), 1);
+    }
+}
+
+TEST_F(VendaAtualTest, TotaisAposIncluirERemoverItens)
+{
+    AbrirCaixa();
+    ASSERT_TRUE(F3());
+    const int codigo = venda_->CodigoVenda();
+    auto totais = [&] {
+        const QSqlRecord r = Linha(codigo);
+        return std::vector<double>{r.value("VALOR_PRODUTOS").toDouble(), r.value("VLR_DESCONTO").toDouble(),
+                                   r.value("TOTAL_NF").toDouble()};
+    };
+
+    // 10.00 with 1.00 off, then 5.00: 15.00 - 1.00 = 14.00.
+    Item(1, 1, 10, 1);
+    Item(2, 1, 5);
+    Recalcular();
+    EXPECT_EQ(totais(), (std::vector<double>{15, 1, 14}));
+    EXPECT_EQ(Linha(codigo).value("QTDE_PRODUTOS").toInt(), 2);
+    EXPECT_EQ(venda_->Totais().lblValorTotal, QStringLiteral("R$ 14,00"));
+    EXPECT_EQ(venda_->Totais().edtsubtotal, QStringLiteral("R$ 15,00"));
+    EXPECT_EQ(venda_->Totais().lbltotaldesconto, QStringLiteral("R$ 1,00"));
+    EXPECT_EQ(venda_->Totais().lblPrecoUnit, QStringLiteral("5,00")); // the current item is the last one
+    EXPECT_EQ(venda_->Totais().lblQtde, QStringLiteral("1"));
+
+    // Recalculating again never adds the discount twice, even with a
+    // sale-level percentage stored by the back office.
+    Sql(QStringLiteral("UPDATE VENDAS SET DESCONTO=10 WHERE CODIGO=?"), {codigo});
+    venda_->ReabrirTabela();
+    Recalcular();
+    Recalcular();
+    EXPECT_EQ(totais(), (std::vector<double>{15, 1, 14}));
+
+    // A surcharge is added to the total but not shown on its own; a
+    // cancelled row counts apart and adds nothing.
+    Sql(QStringLiteral("UPDATE VENDAS SET VALORACRESCIMO=2 WHERE CODIGO=?"), {codigo});
+    venda_->ReabrirTabela();
+    Item(3, 1, 100, 0, "C");
+    Recalcular();
+    EXPECT_EQ(totais(), (std::vector<double>{15, 1, 16}));
+    EXPECT_EQ(Linha(codigo).value("QTDITENSCANCELADOS").toInt(), 1);
+    EXPECT_EQ(venda_->Totais().lblValorTotal, QStringLiteral("R$ 16,00"));
+
+    // Removing the discounted item, then every item: the last removal zeroes the totals.
+    Sql(QStringLiteral("DELETE FROM VENDAS_ITENS WHERE CODIGO=? AND ITEM=1"), {codigo});
+    Recalcular();
+    EXPECT_EQ(totais(), (std::vector<double>{5, 0, 7}));
+    Sql(QStringLiteral("DELETE FROM VENDAS_ITENS WHERE CODIGO=?"), {codigo});
+    Recalcular();
+    EXPECT_EQ(totais(), (std::vector<double>{0, 0, 0}));
+    EXPECT_EQ(venda_->Totais().lblValorTotal, QStringLiteral("0"));
+    EXPECT_EQ(venda_->Totais().lblQtde, QStringLiteral("0"));
+
+    // F5 with no item is refused before the payment window.
+    ASSERT_TRUE(AppGuard::Executar([this] { venda_->FinalizarVenda(); }));
+    EXPECT_EQ(tela_.pagamentos, 0);
+    ASSERT_FALSE(tela_.mensagens.empty());
+    EXPECT_EQ(tela_.mensagens.back().texto, QStringLiteral("Não há valor a receber."));
+}
+
+TEST_F(VendaAtualTest, QuantidadeDoItemPesadoComTresDecimais)
+{
+    AbrirCaixa();
+    ASSERT_TRUE(F3());
+    const struct {
+        const char* nome;
+        double quantidade;
+        const char* balanca;
+        const char* texto;
+    } casos[] = {{"Pesado", 0.755, "S", "0,755"}, {"Unidade", 3, "N", "3"}};
+    int item = 0;
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        Item(++item, caso.quantidade, 10, 0, "", caso.balanca);
+        Recalcular();
+        EXPECT_EQ(venda_->Totais().lblQtde, QString::fromLatin1(caso.texto));
+    }
+}
+
+TEST_F(VendaAtualTest, ClienteDaVendaPorF9)
+{
+    const struct {
+        const char* nome;
+        std::optional<QString> documento;
+        const char* informacao;
+        QVariant cliente;
+        QVariant gravado;
+    } casos[] = {
+        {"Cadastrado", QStringLiteral("11144477735"), "CLIENTE: MARIA TESTE", 2,
+         QStringLiteral("11144477735")},
+        {"NaoCadastrado", QStringLiteral("39053344705"), "[CPF foi informado pelo Cliente]", QVariant(),
+         QStringLiteral("39053344705")},
+        {"Vazio", QStringLiteral(""), "", QVariant(), QVariant()},
+        {"Cancelado", std::nullopt, "", QVariant(), QVariant()},
+        {"ComAspas", QStringLiteral("1' OR '1'='1"), "[CPF foi informado pelo Cliente]", QVariant(),
+         QStringLiteral("1' OR '1'='1")},
+    };
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        Novo();
+        AbrirCaixa();
+        ASSERT_TRUE(F3());
+        tela_.documento = caso.documento;
+        ASSERT_TRUE(AppGuard::Executar([this] { venda_->IdentificarCliente(); }));
+        EXPECT_TRUE(venda_->Finformoucpf);
+        EXPECT_EQ(tela_.informacao, QString::fromUtf8(caso.informacao));
+        const QSqlRecord r = Linha(venda_->CodigoVenda());
+        EXPECT_EQ(r.value("CLIENTE").isNull(), caso.cliente.isNull());
+        EXPECT_EQ(r.value("CLIENTE").toInt(), caso.cliente.toInt());
+        EXPECT_EQ(r.value("CLIENTECPFCNPJ").isNull(), caso.gravado.isNull());
+        EXPECT_EQ(r.value("CLIENTECPFCNPJ").toString(), caso.gravado.toString());
+    }
+}
+
+TEST_F(VendaAtualTest, RegistroDoClienteCompleto)
+{
+    TClienteRecord c;
+    c.GetByID(Db(), 2);
+    EXPECT_EQ(c.IDCliente, 2);
+    EXPECT_EQ(c.Nome, QStringLiteral("MARIA TESTE"));
+    EXPECT_TRUE(c.Documento.isEmpty());
+    EXPECT_EQ(c.Fone, QStringLiteral("1133334444"));
+    EXPECT_EQ(c.CEP, 1310100);
+    EXPECT_EQ(c.UF, QStringLiteral("SP"));
+    EXPECT_EQ(c.IDPais, 1058);
+    c.GetCliente(Db(), QStringLiteral(" 11222333000181 "));
+    EXPECT_EQ(c.IDCliente, 3);
+    EXPECT_EQ(c.Documento, QStringLiteral("11222333000181"));
+    c.Limpar();
+    EXPECT_EQ(c.IDCliente, 0);
+    EXPECT_EQ(c.Pais, QStringLiteral("BRASIL"));
+}
+
+// At completion the sale's customer columns change only when a customer was
+// chosen; the default customer (or an imported order's) is kept otherwise.
+TEST_F(VendaAtualTest, ConclusaoGravaOClienteSoQuandoEscolhido)
+{
+    const struct {
+        const char* nome;
+        std::optional<QString> documento; // F9 answer; nothing: F9 not used
+        int clienteAntes;
+        int clienteDepois;
+        const char* documentoDepois;
+    } casos[] = {
+        {"SemF9", std::nullopt, 1, 1, ""},
+        {"PedidoImportado", std::nullopt, 3, 3, ""},
+        {"F9Cadastrado", QStringLiteral("11144477735"), 1, 2, "11144477735"},
+    };
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        Novo();
+        AbrirCaixa();
+        ASSERT_TRUE(F3());
+        const int codigo = venda_->CodigoVenda();
+        Item(1, 1, 10);
+        Recalcular();
+        Sql(QStringLiteral("UPDATE VENDAS SET CLIENTE=? WHERE CODIGO=?"), {caso.clienteAntes, codigo});
+        venda_->ReabrirTabela();
+        if (caso.documento) {
+            tela_.documento = caso.documento;
+            ASSERT_TRUE(AppGuard::Executar([this] { venda_->IdentificarCliente(); }));
+        }
+        tela_.pagar = EmDinheiro;
+        ASSERT_TRUE(AppGuard::Executar([this] { venda_->FinalizarVenda(); }));
+        for (const Mensagem& m : tela_.mensagens)
+            ADD_FAILURE() << m.titulo.toStdString() << ": " << m.texto.toStdString();
+        const QSqlRecord r = Linha(codigo);
+        EXPECT_EQ(r.value("STATUS").toString(), "S");
+        EXPECT_EQ(r.value("CLIENTE").toInt(), caso.clienteDepois);
+        EXPECT_EQ(r.value("CLIENTECPFCNPJ").toString(), QString::fromLatin1(caso.documentoDepois));
+        EXPECT_FALSE(venda_->VendaIniciada());
+        EXPECT_EQ(tela_.pagamentosLiberados, 1);
+    }
+}
+
+} // namespace
