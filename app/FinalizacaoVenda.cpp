@@ -263,8 +263,12 @@ void TFinalizacaoVenda::Completar(QSqlDatabase principal, int codigoVenda)
         throw ERecusaConclusao("Sem retorno ao registrar Contas a Receber.");
     if (!LancarControleCaixa(venda))
         throw ERecusaConclusao("Sem retorno ao registrar Control do Caixa.");
+    // The customer columns change only when the cashier chose a customer or a
+    // consumer document: an imported order arrives with its own customer.
     const int idCliente = FTela.ClienteID();
-    AtualizarClienteVenda(principal, codigoVenda, idCliente, FTela.ClienteDocumento());
+    const QString documento = FTela.ClienteDocumento();
+    if (idCliente > 0 || !documento.isEmpty())
+        AtualizarClienteVenda(principal, codigoVenda, idCliente, documento);
     TFinanceiroVenda financeiro(principal, cfg.Loja, [this] { return Agora(); });
     financeiro.AtualizarContaReceberVenda(codigoVenda, idCliente, cfg.Operador, cfg.TerminalPDV,
                                           venda.NotaFiscal, venda.Serie);

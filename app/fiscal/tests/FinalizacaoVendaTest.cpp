@@ -4,6 +4,8 @@
 #include <memory>
 #include <stdexcept>
 
+#include <QSqlQuery>
+
 #include "ContextoPrincipal.h"
 #include "FixtureFiscal.h"
 #include "ServicosDispositivos.h"
@@ -470,6 +472,19 @@ TEST_F(FinalizacaoVendaTest, SemVendaNaTelaNadaAcontece)
     Finalizar();
     EXPECT_TRUE(tela.Eventos.isEmpty());
     EXPECT_TRUE(tela.Mensagens.isEmpty());
+}
+
+TEST_F(FinalizacaoVendaTest, ConclusaoSemClienteEscolhidoMantemOClienteDoPedido)
+{
+    const int venda = VendaNaTela();
+    ASSERT_TRUE(
+        QSqlQuery(principal())
+            .exec(QStringLiteral("UPDATE VENDAS SET CLIENTE=2, CLIENTECPFCNPJ='52998224725' WHERE CODIGO=%1")
+                      .arg(venda)));
+    Finalizar();
+    EXPECT_EQ(Status(venda), "S");
+    EXPECT_EQ(Linhas("SELECT CLIENTE, CLIENTECPFCNPJ FROM VENDAS WHERE CODIGO=?", {venda}),
+              QStringList({"2|52998224725"}));
 }
 
 TEST_F(FinalizacaoVendaTest, ClienteDaVendaSemClienteNemDocumentoFicaNulo)
