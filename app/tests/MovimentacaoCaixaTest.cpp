@@ -11,17 +11,17 @@
 #include <QStringList>
 #include <QVariant>
 
+#include "CaixaTeste.h"
 #include "Configuracao.h"
 #include "ContextoPrincipal.h"
 #include "OutrasFuncoes.h"
-#include "ServicosFiscais.h"
-#include "ServicosNFe.h"
 #include "TestDatabases.h"
 
 namespace
 {
 
-const QDateTime kAgora(QDate(2024, 5, 6), QTime(14, 30, 15));
+using caixateste::kAgora;
+using caixateste::Terminal;
 const QString kAssinatura64 =
     QString(27, QLatin1Char(' ')) + QStringLiteral("Assinatura") + QString(27, QLatin1Char(' '));
 
@@ -187,66 +187,6 @@ TEST(MovimentacaoCaixa, DataDoResumoFinanceiro)
 }
 
 // --- against the database ------------------------------------------------------
-
-// The fiscal services as far as the cash windows use them: what was printed,
-// and the summary asked for.
-class ServicosFiscaisGravados : public TServicosFiscaisNaoImplementado
-{
-  public:
-    using TServicosFiscaisNaoImplementado::TServicosFiscaisNaoImplementado;
-    struct Impressao {
-        QString titulo;
-        QString texto;
-    };
-    void ImprimirComCabecalho(const QString& titulo, const QString& texto) override
-    {
-        impressos.push_back({titulo, texto});
-    }
-    QStringList RelatorioGerencial(const QString& tipo, const QDate& data) override
-    {
-        relatorios.push_back({tipo, data});
-        return {QStringLiteral("RESUMO FINANCEIRO"), QStringLiteral("linha 2")};
-    }
-    std::vector<Impressao> impressos;
-    std::vector<std::pair<QString, QDate>> relatorios;
-};
-
-// One terminal of the shop: its context, its fiscal services and its cash logic.
-struct Terminal {
-    Terminal(TConexoes& conexoes, int numero) : contexto(conexoes, [] { return kAgora; })
-    {
-        auto servicos = std::make_unique<ServicosFiscaisGravados>(*contexto.ZURoNFe1);
-        fiscais = servicos.get();
-        contexto.ServicosFiscais = std::move(servicos);
-        contexto.Configuracao.TerminalPDV = numero;
-        contexto.Configuracao.ColunasCondensado = 64;
-        caixa = std::make_unique<TCaixaPDV>(
-            contexto, TAcoesPrincipal{[this](bool paraPedido) { encerrou.push_back(paraPedido); }, {}, {}});
-    }
-    TOperadorCaixa Operador(int id) { return caixa->BuscarOperador(id); }
-    void Abrir(const char* valor, int id = 1, const char* senha = "1")
-    {
-        caixa->ConfirmarAbreFecha("ABRIR", "ABERTURA DE CAIXA",
-                                  {QString::number(id), Operador(id).USERNAME, senha, valor}, Operador(id));
-    }
-    void Fechar(const char* senha = "1")
-    {
-        const TRConfiguracao& c = contexto.Configuracao;
-        caixa->ConfirmarAbreFecha("FECHAR", "FECHAMENTO DE CAIXA",
-                                  {QString::number(c.Operador), c.OperadorNome, senha, ""},
-                                  Operador(c.Operador));
-    }
-    TDigitadoCaixa DoOperador(const char* senha, const char* valor)
-    {
-        const TRConfiguracao& c = contexto.Configuracao;
-        return {QString::number(c.Operador), c.OperadorNome, senha, valor};
-    }
-
-    TContextoPrincipal contexto;
-    ServicosFiscaisGravados* fiscais = nullptr;
-    std::unique_ptr<TCaixaPDV> caixa;
-    std::vector<bool> encerrou;
-};
 
 class CaixaBanco : public ::testing::Test
 {

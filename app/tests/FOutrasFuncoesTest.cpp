@@ -1,0 +1,388 @@
+#include "FOutrasFuncoes.h"
+
+#include <deque>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QInputDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSqlQuery>
+#include <QTest>
+#include <QTimer>
+
+#include "CaixaTeste.h"
+#include "Conexoes.h"
+#include "FAbreFechaCaixa.h"
+#include "FPergunta.h"
+#include "FReforcoCaixa.h"
+#include "FRetirada.h"
+#include "FSenha.h"
+#include "JanelaTeste.h"
+#include "JanelasFuncoes.h"
+#include "ProgramasExternos.h"
+#include "TestDatabases.h"
+
+namespace
+{
+
+using caixateste::Terminal;
+
+// Answers the modal windows a test opens, in order: each step runs once on
+// the next modal window of its type, from inside that window's event loop. A
+// modal window no step expects (other than the message box, answered by
+// DefinirRespostaPergunta) is recorded and rejected, so a wrong window fails
+// the test instead of hanging it.
+class Roteiro
+{
+  public:
+    Roteiro()
+    {
+        FTimer.setInterval(5);
+        QObject::connect(&FTimer, &QTimer::timeout, [this] { Passo(); });
+        FTimer.start();
+    }
+
+    template <class T> void Quando(std::function<void(T&)> acao)
+    {
+        FPassos.push_back({[](QWidget* w) { return qobject_cast<T*>(w) != nullptr; },
+                           [acao](QWidget* w) { acao(*qobject_cast<T*>(w)); }});
+    }
+
+    bool Concluido() const { return FPassos.empty(); }
+    std::vector<std::string> inesperadas;
+
+  private:
+    struct TPasso {
+        std::function<bool(QWidget*)> aceita;
+        std::function<void(QWidget*)> acao;
+    };
+
+    void Passo()
+    {
+        QWidget* janela = QApplication::activeModalWidget();
+        if (!janela || qobject_cast<TFrmPergunta*>(janela) || janela->property("roteiro").toBool())
+            return;
+        janela->setProperty("roteiro", true);
+        if (!FPassos.empty() && FPassos.front().aceita(janela)) {
+            const TPasso passo = FPassos.front();
+            FPassos.pop_front();
+            // Focus changes are delivered to the active window only.
+            QApplication::setActiveWindow(janela);
+            passo.acao(janela);
+            return;
+        }
+        inesperadas.push_back(janela->metaObject()->className());
+        if (auto* dialogo = qobject_cast<QDialog*>(janela))
+            dialogo->reject();
+    }
+
+    QTimer FTimer;
+    std::deque<TPasso> FPassos;
+};
+
+struct Mensagem {
+    QString titulo;
+    QString texto;
+};
+
+class JanelasGravadas : public IJanelasFuncoes
+{
+  public:
+    void ManutencaoNFe(QWidget*) override { abertas.push_back("ManutencaoNFe"); }
+    void Configurar(QWidget*) override { abertas.push_back("Configurar"); }
+    void ConfigurarBalanca(QWidget*) override { abertas.push_back("ConfigurarBalanca"); }
+    std::vector<std::string> abertas;
+};
+
+class FuncoesTela : public ::testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        DefinirRespostaPergunta([this](TFrmPergunta& pergunta) {
+            mensagens.push_back({pergunta.lblTitulo->text(), pergunta.lblMensagem->text()});
+            pergunta.btnOk->click();
+        });
+        DefinirInicioPrograma([this](const std::string& comando) { iniciados.push_back(comando); });
+    }
+    void TearDown() override
+    {
+        DefinirRespostaPergunta({});
+        DefinirInicioPrograma({});
+    }
+
+    TFrmOutrasFuncoes& Painel()
+    {
+        if (!painel) {
+            painel = std::make_unique<TFrmOutrasFuncoes>(*terminal.caixa, janelas);
+            painel->show();
+            QApplication::setActiveWindow(painel.get());
+        }
+        return *painel;
+    }
+
+    int Contar(const char* tabela)
+    {
+        QSqlQuery q(env.mainDb());
+        EXPECT_TRUE(q.exec(QStringLiteral("SELECT COUNT(*) FROM %1").arg(tabela)));
+        return q.next() ? q.value(0).toInt() : -1;
+    }
+    QString StatusMovimento()
+    {
+        QSqlQuery q(env.mainDb());
+        EXPECT_TRUE(q.exec("SELECT STATUS FROM MOVIMENTO WHERE ID = (SELECT MAX(ID) FROM MOVIMENTO)"));
+        return q.next() ? q.value(0).toString() : QString();
+    }
+
+    // The application object must exist before the roteiro's timer.
+    bool aplicacao = (janelateste::GarantirAplicacao(), true);
+    pdvtest::TestEnvironment env;
+    Terminal terminal{env.conexoes(), 1};
+    JanelasGravadas janelas;
+    std::unique_ptr<TFrmOutrasFuncoes> painel;
+    Roteiro roteiro;
+    std::vector<Mensagem> mensagens;
+    std::vector<std::string> iniciados;
+};
+
+TEST_F(FuncoesTela, AbreReforcaRetiraEFechaOCaixaPeloPainel)
+{
+    TFrmOutrasFuncoes& p = Painel();
+    EXPECT_EQ(p.windowTitle(), "Funções");
+    EXPECT_EQ(p.FStatus, "");
+
+    roteiro.Quando<TFrmAbreFechaCaixa>([](TFrmAbreFechaCaixa& j) {
+        EXPECT_EQ(j.windowTitle(), "Abertura de Caixa");
+        EXPECT_EQ(j.lblTitulo->text(), "Abertura de Caixa");
+        EXPECT_EQ(j.btnOk->text(), "F2 (Concluir)");
+        QTest::keyClicks(j.EditID, "1");
+        QTest::keyClick(j.EditID, Qt::Key_Return);
+        EXPECT_EQ(j.EditNome->text(), "CAIXA01");
+        QTest::keyClicks(j.EditSenha, "1");
+        QTest::keyClick(j.EditSenha, Qt::Key_Return);
+        QTest::keyClicks(j.EditValor, "100,00");
+        QTest::keyClick(&j, Qt::Key_F2);
+    });
+    QTest::keyClick(&p, Qt::Key_F1);
+    EXPECT_EQ(p.FStatus, "ABERTO");
+    EXPECT_EQ(p.FData, caixateste::kAgora);
+
+    roteiro.Quando<TFrmReforcoCaixa>([](TFrmReforcoCaixa& j) {
+        EXPECT_EQ(j.windowTitle(), "Reforço de Caixa");
+        EXPECT_EQ(j.EditID->text(), "1");
+        EXPECT_EQ(j.EditNome->text(), "CAIXA01");
+        QTest::keyClicks(j.EditSenha, "1");
+        QTest::keyClicks(j.EditValor, "50");
+        j.btnOk->click();
+    });
+    QTest::keyClick(&p, Qt::Key_F2);
+
+    roteiro.Quando<TFrmRetirada>([](TFrmRetirada& j) {
+        EXPECT_EQ(j.lblValor->text(), "Valor Retirada R$");
+        QTest::keyClicks(j.EditSenha, "1");
+        QTest::keyClicks(j.EditValor, "20");
+        QTest::keyClick(&j, Qt::Key_F2);
+    });
+    p.FPaineis[2]->click();
+
+    roteiro.Quando<TFrmAbreFechaCaixa>([](TFrmAbreFechaCaixa& j) {
+        EXPECT_EQ(j.windowTitle(), "Fechamento de Caixa");
+        EXPECT_FALSE(j.EditID->isEnabled());
+        EXPECT_FALSE(j.EditValor->isVisible());
+        EXPECT_EQ(j.EditID->text(), "1");
+        EXPECT_EQ(j.EditNome->text(), "CAIXA01");
+        QTest::keyClicks(j.EditSenha, "1");
+        // Enter on the last field reaches "F2 (Concluir)", which runs at once.
+        QTest::keyClick(j.EditSenha, Qt::Key_Return);
+    });
+    QTest::keyClick(&p, Qt::Key_F6);
+
+    EXPECT_TRUE(roteiro.Concluido());
+    EXPECT_TRUE(roteiro.inesperadas.empty());
+    EXPECT_TRUE(mensagens.empty()) << mensagens.front().texto.toStdString();
+    EXPECT_EQ(p.FStatus, "FECHADO");
+    EXPECT_EQ(StatusMovimento(), "FECHADO");
+    EXPECT_EQ(Contar("REFORCO"), 2);
+    EXPECT_EQ(Contar("RETIRADA"), 1);
+    EXPECT_EQ(terminal.identificadores, 4);
+    EXPECT_EQ(terminal.encerrou, std::vector<bool>{false});
+    std::vector<QString> titulos;
+    for (const auto& impresso : terminal.fiscais->impressos)
+        titulos.push_back(impresso.titulo);
+    EXPECT_EQ(titulos, (std::vector<QString>{"ABERTURA DE CAIXA", "REFORÇO DE CAIXA", "RETIRADA DO CAIXA",
+                                             "FECHAMENTO DE CAIXA"}));
+    EXPECT_TRUE(terminal.fiscais->impressos.back().texto.contains("Valor da Abertura do Caixa: R$ 150,00 "));
+}
+
+TEST_F(FuncoesTela, SenhaErradaMostraAMensagemEAJanelaContinua)
+{
+    roteiro.Quando<TFrmAbreFechaCaixa>([this](TFrmAbreFechaCaixa& j) {
+        QTest::keyClicks(j.EditID, "1");
+        QTest::keyClick(j.EditID, Qt::Key_Return);
+        QTest::keyClicks(j.EditSenha, "9");
+        QTest::keyClick(&j, Qt::Key_F2);
+        ASSERT_EQ(mensagens.size(), 1u);
+        EXPECT_EQ(mensagens[0].titulo, "Atenção");
+        EXPECT_EQ(mensagens[0].texto, "Senha incorreta.");
+        EXPECT_TRUE(j.isVisible());
+        EXPECT_EQ(Contar("MOVIMENTO"), 0);
+        // Backspace empties the amount; the corrected password opens the till.
+        QTest::keyClicks(j.EditValor, "12");
+        QTest::keyClick(j.EditValor, Qt::Key_Backspace);
+        EXPECT_EQ(j.EditValor->text(), "");
+        j.EditSenha->clear();
+        QTest::keyClicks(j.EditSenha, "1");
+        QTest::keyClick(&j, Qt::Key_F2);
+    });
+    QTest::keyClick(&Painel(), Qt::Key_F1);
+    EXPECT_TRUE(roteiro.Concluido());
+    EXPECT_EQ(StatusMovimento(), "ABERTO");
+    EXPECT_EQ(Contar("REFORCO"), 0);
+}
+
+TEST_F(FuncoesTela, OperadorInexistenteEsqueceASenhaDoAnterior)
+{
+    roteiro.Quando<TFrmAbreFechaCaixa>([this](TFrmAbreFechaCaixa& j) {
+        QTest::keyClicks(j.EditID, "1");
+        QTest::keyClick(j.EditID, Qt::Key_Return);
+        EXPECT_EQ(j.FSenha, "1");
+        j.EditID->setFocus();
+        j.EditID->clear();
+        QTest::keyClicks(j.EditID, "99");
+        QTest::keyClick(j.EditID, Qt::Key_Return);
+        ASSERT_EQ(mensagens.size(), 1u);
+        EXPECT_EQ(mensagens[0].texto, "Operador(a) de caixa não encontrado.");
+        EXPECT_EQ(j.EditNome->text(), "Operador(a) de caixa não encontrado.");
+        EXPECT_EQ(j.FSenha, "");
+        j.EditSenha->setText("1");
+        QTest::keyClick(&j, Qt::Key_F2);
+        ASSERT_EQ(mensagens.size(), 2u);
+        EXPECT_EQ(mensagens[1].texto, "Operador(a) de caixa não encontrado.");
+        QTest::keyClick(&j, Qt::Key_Escape);
+    });
+    QTest::keyClick(&Painel(), Qt::Key_F1);
+    EXPECT_TRUE(roteiro.Concluido());
+    EXPECT_EQ(Contar("MOVIMENTO"), 0);
+}
+
+TEST_F(FuncoesTela, VerificacoesDoCaixaRecusamSemAbrirJanela)
+{
+    TFrmOutrasFuncoes& p = Painel();
+    QTest::keyClick(&p, Qt::Key_F2);
+    QTest::keyClick(&p, Qt::Key_F6);
+    terminal.Abrir("10");
+    QTest::keyClick(&p, Qt::Key_F1);
+    EXPECT_TRUE(roteiro.inesperadas.empty());
+    ASSERT_EQ(mensagens.size(), 3u);
+    EXPECT_EQ(mensagens[0].texto, "Caixa sem operador(a)... Informe operador(a) de caixa.");
+    EXPECT_EQ(mensagens[1].texto, "Caixa sem operador(a)... Informe operador(a) de caixa.");
+    EXPECT_EQ(mensagens[2].titulo, "Atenção");
+    EXPECT_EQ(mensagens[2].texto, "Ultimo movimento: 06/05/2024 14:30:15\nStatus: ABERTO");
+    EXPECT_EQ(Contar("MOVIMENTO"), 1);
+}
+
+struct CasoFuncao {
+    const char* nome;
+    int tecla;          // 5 to 10
+    const char* senha;  // the seller password typed; nullptr: no password window expected
+    const char* janela; // window of IJanelasFuncoes opened; "" for none
+    bool iniciaLOJAFISCO;
+    int gavetas;
+};
+
+void PrintTo(const CasoFuncao& caso, std::ostream* os)
+{
+    *os << caso.nome;
+}
+
+class FuncaoDoPainel : public FuncoesTela, public ::testing::WithParamInterface<CasoFuncao>
+{
+};
+
+TEST_P(FuncaoDoPainel, TeclaFazAFuncao)
+{
+    const CasoFuncao& c = GetParam();
+    if (c.senha) {
+        roteiro.Quando<TFrmsenha>([&c](TFrmsenha& s) {
+            if (QString(c.senha).isEmpty()) {
+                s.Cancelar();
+                return;
+            }
+            s.edtsenha->setText(c.senha);
+            s.Confirmar();
+        });
+    }
+    QTest::keyClick(&Painel(), Qt::Key(Qt::Key_F1 + c.tecla - 1));
+    EXPECT_TRUE(roteiro.Concluido()) << "password window not shown";
+    EXPECT_TRUE(roteiro.inesperadas.empty());
+    std::vector<std::string> esperadas;
+    if (*c.janela)
+        esperadas.push_back(c.janela);
+    EXPECT_EQ(janelas.abertas, esperadas);
+    std::vector<std::string> iniciadosEsperados;
+    if (c.iniciaLOJAFISCO)
+        iniciadosEsperados.push_back(CaminhoLOJAFISCO().toStdString());
+    EXPECT_EQ(iniciados, iniciadosEsperados);
+    EXPECT_EQ(terminal.gavetas, c.gavetas);
+    EXPECT_EQ(terminal.identificadores, 0);
+}
+
+// Demo sellers: 999 "GERENTE" holds every right, 555 "ESTOQUISTA" none.
+INSTANTIATE_TEST_SUITE_P(
+    FuncoesTela, FuncaoDoPainel,
+    ::testing::Values(CasoFuncao{"F5AbreAGaveta", 5, nullptr, "", false, 1},
+                      CasoFuncao{"F7NotasEmitidas", 7, nullptr, "ManutencaoNFe", false, 0},
+                      CasoFuncao{"F8ComAcesso", 8, "999", "Configurar", false, 0},
+                      CasoFuncao{"F8SemAcesso", 8, "555", "", false, 0},
+                      CasoFuncao{"F8Cancelado", 8, "", "", false, 0},
+                      CasoFuncao{"F9BalancaSemSenha", 9, nullptr, "ConfigurarBalanca", false, 0},
+                      CasoFuncao{"F10ComAcesso", 10, "999", "", true, 0},
+                      CasoFuncao{"F10SemAcesso", 10, "555", "", false, 0}),
+    [](const auto& info) { return std::string(info.param.nome); });
+
+TEST_F(FuncoesTela, ResumoFinanceiroPerguntaADataECanceladoNaoImprime)
+{
+    roteiro.Quando<QInputDialog>([](QInputDialog& d) {
+        EXPECT_EQ(d.windowTitle(), "Resumo financeiro");
+        EXPECT_EQ(d.labelText(), "Informe a data (formato: dd/mm/yyyy )");
+        EXPECT_EQ(d.textValue(), "06/05/2024");
+        d.setTextValue("01/05/2024");
+        d.accept();
+    });
+    roteiro.Quando<QInputDialog>([](QInputDialog& d) { d.reject(); });
+    QTest::keyClick(&Painel(), Qt::Key_F4);
+    QTest::keyClick(&Painel(), Qt::Key_F4, Qt::AltModifier);
+    Painel().FPaineis[3]->click();
+    EXPECT_TRUE(roteiro.Concluido());
+    ASSERT_EQ(terminal.fiscais->relatorios.size(), 1u);
+    EXPECT_EQ(terminal.fiscais->relatorios[0].second, QDate(2024, 5, 1));
+    ASSERT_EQ(terminal.fiscais->impressos.size(), 1u);
+    EXPECT_EQ(terminal.fiscais->impressos[0].titulo, ">> RESUMO FINANCEIRO <<");
+}
+
+TEST_F(FuncoesTela, AbrirFuncoesRecusadoDuranteUmaVenda)
+{
+    terminal.contexto.FVendaIniciada = true;
+    EXPECT_FALSE(AbrirFuncoes(terminal.contexto, terminal.acoes, janelas));
+    ASSERT_EQ(mensagens.size(), 1u);
+    EXPECT_EQ(mensagens[0].titulo, "Venda Pendente");
+    EXPECT_EQ(mensagens[0].texto,
+              "Venda já foi iniciada. Conclua ou cancele a venda atual antes abrir tela de funcionalidades.");
+
+    terminal.contexto.FVendaIniciada = false;
+    roteiro.Quando<TFrmOutrasFuncoes>([](TFrmOutrasFuncoes& p) {
+        EXPECT_EQ(p.FStatus, "");
+        QTest::keyClick(&p, Qt::Key_Escape);
+    });
+    EXPECT_TRUE(AbrirFuncoes(terminal.contexto, terminal.acoes, janelas));
+    EXPECT_TRUE(roteiro.Concluido());
+    EXPECT_FALSE(env.conexoes().ConnectFirebird().isOpen()) << "the connections are closed after the panel";
+}
+
+} // namespace
