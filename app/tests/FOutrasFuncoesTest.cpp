@@ -271,6 +271,23 @@ TEST_F(FuncoesTela, OperadorInexistenteEsqueceASenhaDoAnterior)
     EXPECT_EQ(Contar("MOVIMENTO"), 0);
 }
 
+TEST_F(FuncoesTela, CamposFiltramODigitado)
+{
+    TFrmReforcoCaixa janela(*terminal.caixa);
+    janela.show();
+    QApplication::setActiveWindow(&janela);
+    QTest::keyClicks(janela.EditID, "1a2");
+    QTest::keyClicks(janela.EditSenha, "abc1");
+    QTest::keyClicks(janela.EditValor, "1.5,0x");
+    EXPECT_EQ(janela.EditID->text(), "12");
+    EXPECT_EQ(janela.EditSenha->text(), "ABC1");
+    EXPECT_EQ(janela.EditSenha->echoMode(), QLineEdit::Password);
+    EXPECT_EQ(janela.EditValor->text(), "15,0");
+    QTest::keyClick(janela.EditValor, Qt::Key_Delete);
+    EXPECT_EQ(janela.EditValor->text(), "");
+    EXPECT_EQ(janela.lblValor->text(), "Valor Abertura R$");
+}
+
 TEST_F(FuncoesTela, VerificacoesDoCaixaRecusamSemAbrirJanela)
 {
     TFrmOutrasFuncoes& p = Painel();

@@ -15,6 +15,7 @@
 #include "Configuracao.h"
 #include "ContextoPrincipal.h"
 #include "OutrasFuncoes.h"
+#include "ServicosDispositivos.h"
 #include "TestDatabases.h"
 
 namespace
@@ -453,5 +454,70 @@ TEST_F(CaixaBanco, ResumoFinanceiroImprimeORelatorioDoDia)
     EXPECT_EQ(t.fiscais->impressos[0].titulo, ">> RESUMO FINANCEIRO <<");
     EXPECT_EQ(t.fiscais->impressos[0].texto, "RESUMO FINANCEIRO\r\nlinha 2");
 }
+
+} // namespace
+
+namespace
+{
+
+class ImpressoraGravada : public TZURoPosPrinterNaoImplementado
+{
+  public:
+    void Ativar() override { chamadas.push_back("Ativar"); }
+    void AbrirGaveta(int gaveta) override
+    {
+        chamadas.push_back("AbrirGaveta " + std::to_string(gaveta));
+        if (falhar)
+            throw EZURoException("porta fechada");
+    }
+    void Desativar() override { chamadas.push_back("Desativar"); }
+    std::vector<std::string> chamadas;
+    bool falhar = false;
+};
+
+struct CasoGaveta {
+    const char* nome;
+    bool fiscal;
+    bool abrirGaveta;
+    bool falhar;
+    std::vector<std::string> chamadas;
+};
+
+void PrintTo(const CasoGaveta& caso, std::ostream* os)
+{
+    *os << caso.nome;
+}
+
+class GavetaSemGancho : public CaixaBanco, public ::testing::WithParamInterface<CasoGaveta>
+{
+};
+
+TEST_P(GavetaSemGancho, AbreComoAposUmaVendaFiscal)
+{
+    const CasoGaveta& c = GetParam();
+    TContextoPrincipal contexto(env.conexoes());
+    auto impressora = std::make_unique<ImpressoraGravada>();
+    ImpressoraGravada& gravada = *impressora;
+    gravada.falhar = c.falhar;
+    contexto.ZURoPosPrinter1 = std::move(impressora);
+    contexto.FTipoVendaFiscal = c.fiscal;
+    contexto.Configuracao.AbrirGaveta = c.abrirGaveta;
+    TCaixaPDV caixa(contexto);
+    if (c.falhar) {
+        EXPECT_THROW(caixa.AbrirGaveta(), EZURoException);
+    } else {
+        caixa.AbrirGaveta();
+    }
+    EXPECT_EQ(gravada.chamadas, c.chamadas);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    MovimentacaoCaixa, GavetaSemGancho,
+    ::testing::Values(
+        CasoGaveta{"NaoFiscal", false, true, false, {}},
+        CasoGaveta{"FiscalSemGaveta", true, false, false, {}},
+        CasoGaveta{"FiscalComGaveta", true, true, false, {"Ativar", "AbrirGaveta 1", "Desativar"}},
+        CasoGaveta{"FalhaAindaDesativa", true, true, true, {"Ativar", "AbrirGaveta 1", "Desativar"}}),
+    [](const auto& info) { return std::string(info.param.nome); });
 
 } // namespace
