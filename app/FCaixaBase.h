@@ -8,6 +8,8 @@
 // cash logic TCaixaPDV: a refusal shows its message, puts the focus on its
 // field and keeps the window open; success ends the window with OK.
 
+#include <functional>
+
 #include <QString>
 
 #include "FTemplateForm.h"
