@@ -650,9 +650,18 @@ bool TFrmPrincipal::eventFilter(QObject* objeto, QEvent* evento)
         return false;
     const auto* tecla = static_cast<const QKeyEvent*>(evento);
     // A key a control left unused travels up to its parents: it was seen already.
-    if (tecla == FUltimaTecla && FUltimoReceptor && receptor->isAncestorOf(FUltimoReceptor))
+    const bool mesmaTecla = tecla == FUltimaTecla && tecla->key() == FUltimaChave &&
+                            tecla->modifiers() == FUltimosModificadores &&
+                            tecla->timestamp() == FUltimoMomento;
+    if (mesmaTecla && FUltimoReceptor && receptor != FUltimoReceptor &&
+        receptor->isAncestorOf(FUltimoReceptor)) {
+        FUltimoReceptor = receptor;
         return FUltimaConsumida;
+    }
     FUltimaTecla = tecla;
+    FUltimaChave = tecla->key();
+    FUltimosModificadores = tecla->modifiers();
+    FUltimoMomento = tecla->timestamp();
     FUltimoReceptor = receptor;
     if (FOcupado > 0) {
         FFila.push_back({tecla->key(), tecla->modifiers(), tecla->text()});

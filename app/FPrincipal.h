@@ -211,6 +211,9 @@ class TFrmPrincipal : public QMainWindow, public ITelaVenda, private ITelaVendaA
     std::deque<TTeclaPendente> FFila;
     bool FFilaAgendada = false;
     const QKeyEvent* FUltimaTecla = nullptr;
+    int FUltimaChave = 0;
+    Qt::KeyboardModifiers FUltimosModificadores;
+    quint64 FUltimoMomento = 0;
     QWidget* FUltimoReceptor = nullptr;
     bool FUltimaConsumida = false;
     bool FAtualizandoGrade = false;
