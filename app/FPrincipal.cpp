@@ -470,7 +470,8 @@ void TFrmPrincipal::AbrirFuncoes()
     TAcoesPrincipal acoes;
     acoes.EncerrarVenda = [this](bool paraPedido) { FVenda->EncerrarVenda(paraPedido); };
     acoes.Identificadores = [this] { Identificadores(); };
-    ::AbrirFuncoes(*FContexto, acoes, *JanelasFuncoes, this);
+    if (::AbrirFuncoes(*FContexto, acoes, *JanelasFuncoes, this))
+        FVenda->FecharConexoes();
 }
 
 void TFrmPrincipal::FormaEmissao(int forma)

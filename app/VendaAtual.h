@@ -125,6 +125,9 @@ class TVendaAtual : public ITelaFinalizacao
     // Reads the terminal's newest cash movement unless it was read since the
     // connections were last closed.
     void CheckTblMovimento();
+    // The connections were closed elsewhere (the functions panel): the
+    // movement is read again at the next check.
+    void FecharConexoes() { FMovimentoLido = false; }
     void CheckCaixaFechado();
     void CheckOperador();
 

@@ -22,6 +22,8 @@
 #include "AppFuncoes.h"
 #include "Conexoes.h"
 #include "ContextoPrincipal.h"
+#include "FAbreFechaCaixa.h"
+#include "FOutrasFuncoes.h"
 #include "FPagamento.h"
 #include "FPergunta.h"
 #include "FPrincipal.h"
@@ -122,7 +124,7 @@ class FPrincipalVendaTest : public testing::Test
         if (!modal || modal->property("respondida").toBool())
             return;
         // Window shortcuts (the payment keys) work once the window is active.
-        if (!modal->isActiveWindow())
+        if (qobject_cast<TFrmPagamento*>(modal) && !modal->isActiveWindow())
             return;
         modal->setProperty("respondida", true);
         if (auto* senha = qobject_cast<TFrmsenha*>(modal)) {
@@ -144,8 +146,21 @@ class FPrincipalVendaTest : public testing::Test
                     QTest::keyClick(aberta->EditValor, Qt::Key_Return);
                 });
             };
-            QTest::keyClick(pagamento, Qt::Key_F1);
-            pagamento->btnConcluir->click();
+            // Actions that open windows run outside this timer (it never re-enters).
+            QTimer::singleShot(0, pagamento, [pagamento] {
+                QTest::keyClick(pagamento, Qt::Key_F1);
+                pagamento->btnConcluir->click();
+            });
+        } else if (auto* painel = qobject_cast<TFrmOutrasFuncoes*>(modal)) {
+            QTimer::singleShot(0, painel, [painel] {
+                QTest::keyClick(painel, Qt::Key_F1); // "Abertura do Caixa"
+                painel->reject();
+            });
+        } else if (auto* abertura = qobject_cast<TFrmAbreFechaCaixa*>(modal)) {
+            abertura->EditID->setText(QStringLiteral("1"));
+            abertura->EditSenha->setText(QStringLiteral("1"));
+            abertura->EditValor->setText(QStringLiteral("100"));
+            abertura->Confirmar();
         } else if (auto* pesquisa = qobject_cast<TFrmPesquisaProdutos*>(modal)) {
             pesquisas_.push_back(pesquisa->Busca->EditProcurar->text());
             pesquisa->reject();
@@ -229,6 +244,24 @@ TEST_F(FPrincipalVendaTest, VendeTresItensPelasTeclasEPagaEmDinheiro)
     EXPECT_FALSE(janela_->EditCodigo->isEnabled());
     EXPECT_EQ(janela_->FModeloItens->rowCount(), 0);
     EXPECT_EQ(janela_->lblValorTotal->text(), QStringLiteral("0"));
+}
+
+// The till opened through F10, then a sale.
+TEST_F(FPrincipalVendaTest, AbreOCaixaPeloF10EVende)
+{
+    Abrir();
+    Tecla(Qt::Key_F10);
+    for (const Mensagem& m : mensagens_)
+        ADD_FAILURE() << m.titulo.toStdString() << ": " << m.texto.toStdString();
+    EXPECT_EQ(janela_->Contexto().Configuracao.Operador, 1);
+    Tecla(Qt::Key_F3);
+    ASSERT_TRUE(janela_->Venda().VendaIniciada());
+    Digitar("4");
+    dinheiro_ = QStringLiteral("4,59");
+    Tecla(Qt::Key_F5);
+    EXPECT_TRUE(mensagens_.empty());
+    EXPECT_EQ(fiscais_->cupons.size(), 1u);
+    EXPECT_FALSE(janela_->Venda().VendaIniciada());
 }
 
 // A scanner typing while the quantity window of the previous item is open:
