@@ -264,6 +264,35 @@ TEST_F(FPrincipalVendaTest, AbreOCaixaPeloF10EVende)
     EXPECT_FALSE(janela_->Venda().VendaIniciada());
 }
 
+// Ctrl+N and Ctrl+X store the emission form and swap the hint colours, even
+// with text in the code field (where Ctrl+X would otherwise cut it).
+TEST_F(FPrincipalVendaTest, CtrlNECtrlXGravamAFormaDeEmissao)
+{
+    AbrirCaixa();
+    Abrir();
+    Tecla(Qt::Key_F3);
+    ASSERT_TRUE(janela_->Venda().VendaIniciada());
+    QTest::keyClicks(janela_->EditCodigo, "12");
+    const struct {
+        const char* nome;
+        Qt::Key tecla;
+        const char* forma;
+        QColor label1;
+        QColor label2;
+    } casos[] = {{"Contingencia", Qt::Key_X, "2", Qt::yellow, Qt::white},
+                 {"Normal", Qt::Key_N, "1", Qt::white, Qt::yellow}};
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        Tecla(caso.tecla, Qt::ControlModifier);
+        QSqlQuery q(janela_->Contexto().ConexaoTerminal());
+        ASSERT_TRUE(q.exec(QStringLiteral("SELECT NFE_FORMAEMISSAO FROM CONFIGURACAO")) && q.next());
+        EXPECT_EQ(q.value(0).toString(), QString::fromLatin1(caso.forma));
+        EXPECT_EQ(janela_->Label1->palette().color(QPalette::WindowText), caso.label1);
+        EXPECT_EQ(janela_->Label2->palette().color(QPalette::WindowText), caso.label2);
+        EXPECT_EQ(janela_->EditCodigo->text(), QStringLiteral("12"));
+    }
+}
+
 // A scanner typing while the quantity window of the previous item is open:
 // its keys wait and are read after that item, never inside it.
 TEST_F(FPrincipalVendaTest, TeclasDuranteUmaAcaoEsperamNaFila)

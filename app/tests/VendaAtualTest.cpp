@@ -87,15 +87,16 @@ class VendaAtualTest : public testing::Test
   protected:
     void SetUp() override
     {
-        env_ = std::make_unique<pdvtest::TestEnvironment>();
+        env_ = std::make_unique<pdvtest::TestEnvironment>(pdvtest::EnvironmentOptions{.terminal = terminal_});
         contexto_ = std::make_unique<TContextoPrincipal>(env_->conexoes(), [] { return kAgora; });
         contexto_->ServicosFiscais = std::make_unique<TServicosFiscaisNaoImplementado>(*contexto_->ZURoNFe1);
         venda_ = std::make_unique<TVendaAtual>(*contexto_, tela_);
     }
 
     // A fresh database and sale (one environment at a time).
-    void Novo()
+    void Novo(pdvtest::TerminalConfig terminal = pdvtest::TerminalConfig::PDV)
     {
+        terminal_ = terminal;
         venda_.reset();
         contexto_.reset();
         env_.reset();
@@ -179,6 +180,7 @@ class VendaAtualTest : public testing::Test
         venda_->CalcularVenda();
     }
 
+    pdvtest::TerminalConfig terminal_ = pdvtest::TerminalConfig::PDV;
     std::unique_ptr<pdvtest::TestEnvironment> env_;
     std::unique_ptr<TContextoPrincipal> contexto_;
     TelaFalsa tela_;
@@ -251,6 +253,63 @@ TEST_F(VendaAtualTest, F3CriaALinhaAbertaDoTerminal)
     ASSERT_TRUE(F3());
     EXPECT_EQ(venda_->CodigoVenda(), codigo);
     EXPECT_EQ(Valor(QStringLiteral("SELECT COUNT(*) FROM VENDAS")).toInt(), 1);
+}
+
+TEST_F(VendaAtualTest, DocumentoDaVendaPeloModoDoTerminal)
+{
+    using pdvtest::TerminalConfig;
+    const struct {
+        const char* nome;
+        TerminalConfig terminal;
+        const char* tipo;
+        const char* modelo;
+        const char* serie;
+        QVariant notaAposRecusar; // NOTAFISCAL of the row made after declining a pending one
+    } casos[] = {
+        {"PDV", TerminalConfig::PDV, "PDV", "PDV", "PDV", QVariant()},
+        {"NFCe", TerminalConfig::NFCe, "NFCE", "65", "1", 41},
+        {"SAT", TerminalConfig::SAT, "SAT", "59", "", QVariant()},
+    };
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        Novo(caso.terminal);
+        AbrirCaixa();
+        ASSERT_TRUE(F3());
+        QSqlRecord r = Linha(venda_->CodigoVenda());
+        EXPECT_EQ(r.value("TIPONF").toString(), QString::fromLatin1(caso.tipo));
+        EXPECT_EQ(r.value("MODELO").toString(), QString::fromLatin1(caso.modelo));
+        EXPECT_EQ(r.value("SERIE").toString(), QString::fromLatin1(caso.serie));
+        EXPECT_TRUE(r.value("NOTAFISCAL").isNull());
+
+        QSqlQuery sequencia(env_->terminalDb());
+        ASSERT_TRUE(sequencia.exec(QStringLiteral("UPDATE CONFIGURACAO SET NFCE_SEQUENCIA=41")));
+        venda_->EncerrarVenda(false);
+        ASSERT_TRUE(F3({false}));
+        r = Linha(venda_->CodigoVenda());
+        EXPECT_EQ(r.value("NOTAFISCAL").isNull(), caso.notaAposRecusar.isNull());
+        EXPECT_EQ(r.value("NOTAFISCAL").toInt(), caso.notaAposRecusar.toInt());
+    }
+}
+
+// An order import replaces the operator's pending sale without asking and
+// keeps the connections open.
+TEST_F(VendaAtualTest, ImportacaoDePedidoSubstituiAPendenteSemPerguntar)
+{
+    AbrirCaixa();
+    ASSERT_TRUE(F3());
+    const int pendente = venda_->CodigoVenda();
+    Item(1, 1, 10);
+    venda_->EncerrarVenda(false);
+    ASSERT_TRUE(AppGuard::Executar([this] { venda_->IniciarVenda(true); }));
+    EXPECT_TRUE(tela_.perguntas.empty());
+    EXPECT_TRUE(venda_->VendaIniciada());
+    EXPECT_NE(venda_->CodigoVenda(), pendente);
+    EXPECT_TRUE(Linha(pendente).isEmpty());
+    EXPECT_EQ(Contar("VENDAS_ITENS", "CODIGO", pendente), 0);
+    venda_->EncerrarVenda(true);
+    EXPECT_TRUE(env_->mainDb().isOpen());
+    venda_->EncerrarVenda(false);
+    EXPECT_FALSE(env_->mainDb().isOpen());
 }
 
 TEST_F(VendaAtualTest, SegundoInicioRestauraAVendaPendenteSemPagamento)
