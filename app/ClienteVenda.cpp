@@ -66,8 +66,6 @@ void TClienteRecord::GetCliente(QSqlDatabase principal, const QString& documento
     q.bindValue(QStringLiteral(":DOC"), t);
     q.bindValue(QStringLiteral(":DOCFORMATADO"), QString::fromStdString(FormatCNPJOrCPF(t.toStdString())));
     persistencia::executar(q, "GetCliente");
-    if (q.next()) {
-        Preencher(q.record());
-        Documento = t;
-    }
+    if (q.next())
+        Preencher(q.record()); // Documento stays as typed
 }
