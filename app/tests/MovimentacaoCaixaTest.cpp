@@ -133,6 +133,11 @@ struct CasoValor {
     std::optional<const char*> valor; // nothing: refused
 };
 
+void PrintTo(const CasoValor& caso, std::ostream* os)
+{
+    *os << caso.nome;
+}
+
 class ValorDigitadoTest : public ::testing::TestWithParam<CasoValor>
 {
 };
