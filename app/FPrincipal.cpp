@@ -851,15 +851,7 @@ bool TFrmPrincipal::MostrarPagamento(int idVenda, Money valorProdutos, Money val
     p.FValDesconto = desconto;
     if (FFrmPagamento->exec() != QDialog::Accepted)
         return false;
-    valores.FRecebido = p.FRecebido;
-    valores.FDinheiro = p.FDinheiro;
-    valores.FTroco = p.FTroco;
-    valores.FDebito = p.FDebito;
-    valores.FCredito = p.FCredito;
-    valores.FCheque = p.FCheque;
-    valores.FChequepre = p.FChequepre;
-    valores.FCrediario = p.FCrediario;
-    valores.FParcelas = p.FParcelas;
+    valores = TValoresPagamento::De(p);
     return true;
 }
 
