@@ -1,0 +1,242 @@
+// A whole sale through the real main window, offscreen, on the demo
+// database: F3, three items (one of them an in-store weighed label), F5, cash
+// with change; then the rows the completion wrote and the receipt text the
+// real fiscal routines built (recorded instead of shown).
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QStandardItemModel>
+#include <QTest>
+#include <QTimer>
+
+#include "AppFuncoes.h"
+#include "Conexoes.h"
+#include "ContextoPrincipal.h"
+#include "FPagamento.h"
+#include "FPergunta.h"
+#include "FPrincipal.h"
+#include "FQuantidade.h"
+#include "FRecebimento.h"
+#include "FSenha.h"
+#include "ServicosFiscaisPrincipal.h"
+#include "TestDatabases.h"
+#include "ZURoNumbers.h"
+
+namespace
+{
+
+const QDateTime kAgora(QDate(2024, 3, 5), QTime(10, 30));
+
+// The preview: keeps the receipt lines instead of showing them.
+class PreviewGravador : public IFrmPDVPrint
+{
+  public:
+    explicit PreviewGravador(std::vector<QStringList>& destino) : FDestino(destino) {}
+    void SetModelo(int) override {}
+    void SetPorta(const QString&) override {}
+    void Adicionar(const QString& texto) override { FDestino.push_back(texto.split(QLatin1Char('\n'))); }
+    void ShowModal() override {}
+
+  private:
+    std::vector<QStringList>& FDestino;
+};
+
+// An in-store label for the mask: "C" the product code, "T" the total in
+// cents, digits kept, the last position the EAN-13 check digit.
+QString Etiqueta(const QString& mascara, const QString& codigo, const QString& totalCentavos)
+{
+    QString etiqueta;
+    int c = 0;
+    int t = 0;
+    for (const QChar ch : mascara.left(12))
+        etiqueta += ch == QLatin1Char('C')   ? codigo.at(c++)
+                    : ch == QLatin1Char('T') ? totalCentavos.at(t++)
+                    : ch.isDigit()           ? ch
+                                             : QLatin1Char('0');
+    return etiqueta + QString::fromStdString(EAN13CheckDigit(etiqueta.toStdString()));
+}
+
+class VendaCompletaTest : public testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        DefinirRespostaPergunta([this](TFrmPergunta& janela) {
+            mensagens_ << janela.lblTitulo->text() + QStringLiteral(": ") + janela.lblMensagem->text();
+            janela.btnOk->click();
+        });
+        DefinirEncerramento([] {});
+        env_ = std::make_unique<pdvtest::TestEnvironment>(pdvtest::EnvironmentOptions{.connect = false});
+        // The till row of this terminal, opened by operator 1.
+        env_->runSql(pdvtest::Database::Main, "INSERT INTO MOVIMENTO (IDCAIXA, IDOPERADOR, INICIO, STATUS) "
+                                              "VALUES (1, 1, '2024-03-05 08:00:00', 'ABERTO');");
+        respondedor_ = new QTimer;
+        respondedor_->setInterval(10);
+        QObject::connect(respondedor_, &QTimer::timeout, [this] { Responder(); });
+        respondedor_->start();
+
+        auto conexoes = std::make_unique<TConexoes>();
+        conexoes->DefinirEspera([](int) {});
+        auto contexto = std::make_unique<TContextoPrincipal>(*conexoes, [] { return kAgora; });
+        janela_ = std::make_unique<TFrmPrincipal>(std::move(conexoes), std::move(contexto));
+        janela_->show();
+        ASSERT_TRUE(janela_->InicioConcluido());
+        TContextoPrincipal& ctx = janela_->Contexto();
+        ctx.ServicosFiscais = std::make_unique<TServicosFiscais>(
+            ctx, [this] { return std::make_unique<PreviewGravador>(cupons_); });
+        mensagens_.clear();
+    }
+
+    void TearDown() override
+    {
+        delete respondedor_;
+        janela_.reset();
+        env_.reset();
+        DefinirRespostaPergunta({});
+        DefinirEncerramento({});
+    }
+
+    void Digitar(const QString& codigo)
+    {
+        QTest::keyClicks(janela_->EditCodigo, codigo);
+        QTest::keyClick(janela_->EditCodigo, Qt::Key_Return);
+    }
+
+    // Answers the modal windows of the sale: the seller's password, quantity 1,
+    // and the payment window (cash, then conclude).
+    void Responder()
+    {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal || modal->property("respondida").toBool())
+            return;
+        if (qobject_cast<TFrmPagamento*>(modal) && !modal->isActiveWindow())
+            return;
+        modal->setProperty("respondida", true);
+        if (auto* senha = qobject_cast<TFrmsenha*>(modal)) {
+            senha->edtsenha->setText(QStringLiteral("123"));
+            senha->Confirmar();
+        } else if (auto* quantidade = qobject_cast<TFrmQuantidade*>(modal)) {
+            QTest::keyClick(quantidade->edtquant, Qt::Key_Return);
+            QTest::keyClick(quantidade->edtvalor, Qt::Key_Return);
+        } else if (auto* pagamento = qobject_cast<TFrmPagamento*>(modal)) {
+            const QString valor = dinheiro_;
+            pagamento->OnRecebimento = [valor](TFrmRecebimento&) {
+                QTimer::singleShot(0, [valor] {
+                    if (auto* aberta = qobject_cast<TFrmRecebimento*>(QApplication::activeModalWidget())) {
+                        QTest::keyClicks(aberta->EditValor, valor);
+                        QTest::keyClick(aberta->EditValor, Qt::Key_Return);
+                    }
+                });
+            };
+            QTimer::singleShot(0, pagamento, [pagamento] {
+                QTest::keyClick(pagamento, Qt::Key_F1);
+                pagamento->btnConcluir->click();
+            });
+        }
+    }
+
+    QSqlQuery Consulta(const QString& sql, int codigo)
+    {
+        QSqlQuery q(janela_->Contexto().ConexaoPrincipal());
+        q.prepare(sql);
+        if (sql.contains(QLatin1Char('?')))
+            q.addBindValue(codigo);
+        EXPECT_TRUE(q.exec()) << sql.toStdString();
+        return q;
+    }
+    // Every row, its columns joined by "|".
+    QStringList Linhas(const QString& sql, int codigo = 0)
+    {
+        QSqlQuery q = Consulta(sql, codigo);
+        QStringList linhas;
+        while (q.next()) {
+            QStringList colunas;
+            for (int i = 0; i < q.record().count(); ++i)
+                colunas << (q.value(i).isNull() ? QString() : q.value(i).toString());
+            linhas << colunas.join(QLatin1Char('|'));
+        }
+        return linhas;
+    }
+
+    std::unique_ptr<pdvtest::TestEnvironment> env_;
+    std::unique_ptr<TFrmPrincipal> janela_;
+    std::vector<QStringList> cupons_;
+    QStringList mensagens_;
+    QTimer* respondedor_ = nullptr;
+    QString dinheiro_ = QStringLiteral("50,00");
+};
+
+TEST_F(VendaCompletaTest, TresItensComEtiquetaDaBalancaPagosEmDinheiroComTroco)
+{
+    QString mascara = janela_->Contexto().Configuracao.BalancaMascara.trimmed();
+    if (mascara.isEmpty())
+        mascara = QStringLiteral("2CCCC0TTTTTTDV");
+    // 0,750 kg of product 12 at 6,00/kg: a label of 4,50.
+    const QString etiqueta = Etiqueta(mascara, QStringLiteral("0012"), QStringLiteral("000450"));
+    ASSERT_TRUE(IsValidEAN13(etiqueta.toStdString())) << etiqueta.toStdString();
+
+    QTest::keyClick(janela_.get(), Qt::Key_F3);
+    ASSERT_TRUE(janela_->Venda().VendaIniciada());
+    const int codigo = janela_->CodigoVendaAtual();
+    Digitar(QStringLiteral("1"));             // 10,00
+    Digitar(QStringLiteral("7894900011517")); // 4,59
+    Digitar(etiqueta);                        // 4,50
+    ASSERT_EQ(janela_->FModeloItens->rowCount(), 3);
+    EXPECT_EQ(janela_->lblValorTotal->text(), QStringLiteral("R$ 19,09"));
+
+    QTest::keyClick(janela_->focusWidget() ? janela_->focusWidget() : janela_.get(), Qt::Key_F5);
+    EXPECT_TRUE(mensagens_.isEmpty()) << mensagens_.join(QLatin1Char('\n')).toStdString();
+    EXPECT_FALSE(janela_->Venda().VendaIniciada());
+
+    EXPECT_EQ(Linhas(QStringLiteral("SELECT STATUS, QTDE_PRODUTOS, VALOR_PRODUTOS, TOTAL_NF, VALORRECEBIDO, "
+                                    "VALORDINHEIRO, TROCO FROM VENDAS WHERE CODIGO=?"),
+                     codigo),
+              QStringList({QStringLiteral("S|3|19.09|19.09|50|50|30.91")}));
+    EXPECT_EQ(
+        Linhas(QStringLiteral("SELECT ITEM, IDPRODUTO, QUANTIDADE, VLR_UNIT, VLR_TOTAL FROM VENDAS_ITENS "
+                              "WHERE CODIGO=? ORDER BY ITEM"),
+               codigo),
+        QStringList({QStringLiteral("1|1|1|10|10"), QStringLiteral("2|4|1|4.59|4.59"),
+                     QStringLiteral("3|12|0.75|6|4.5")}));
+    EXPECT_EQ(
+        Linhas(QStringLiteral("SELECT CODIGO, ESTOQUESALDO FROM CAD_PRODUTOS WHERE CODIGO IN (1, 4, 12) "
+                              "ORDER BY CODIGO")),
+        QStringList({QStringLiteral("1|99"), QStringLiteral("4|79"), QStringLiteral("12|14.25")}));
+    const QString k = QString::number(codigo);
+    EXPECT_EQ(Linhas(QStringLiteral("SELECT CLIENTE, IDTERMINAL, IDOPERADOR, DATA, VALOR, ESPECIE, QUITADO, "
+                                    "PRAZOPAGTO FROM FIN_CTARECEBER WHERE IDVENDA=?"),
+                     codigo),
+              QStringList({QStringLiteral("1|1|1|2024-03-05|50|DINHEIRO|S|A VISTA")}));
+    EXPECT_EQ(Linhas(QStringLiteral("SELECT DC, ESPECIE, VLR_CREDITO, VLR_DEBITO, HISTORICO FROM CTRL_CAIXA "
+                                    "WHERE IDVENDA=? ORDER BY ID"),
+                     codigo),
+              QStringList({"CREDITO|DINHEIRO|50||ORIGEM: PDV | CÓDIGO DA VENDA: " + k +
+                               " | TIPO DE MOVIMENTACAO: DINHEIRO",
+                           "DEBITO|TROCO||30.91|ORIGEM: PDV | CÓDIGO DA VENDA: " + k +
+                               " | TIPO DE MOVIMENTACAO: TROCO PARA O CLIENTE"}));
+
+    // The receipt: the items (descriptions cut to their column), the total,
+    // the cash handed over once and the change.
+    ASSERT_EQ(cupons_.size(), 1u);
+    for (const char* linha : {"0001 1             ARROZ TIPO 1 5KG UN     1     10,00     10,00",
+                              "0002 4             AÇÚCAR CRISTAL 1 UN     1      4,59      4,59",
+                              "0003 0012          PRESUNTO FATIADO KG 0,750      6,00      4,50",
+                              " VALOR A PAGAR R$:                                       19,09",
+                              " Dinheiro                                                50,00",
+                              " Troco R$:                                               30,91"})
+        EXPECT_TRUE(cupons_[0].contains(QString::fromUtf8(linha)))
+            << linha << "\n"
+            << cupons_[0].join(QLatin1Char('\n')).toStdString();
+}
+
+} // namespace
