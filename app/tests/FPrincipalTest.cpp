@@ -11,67 +11,21 @@
 #include <QTimer>
 
 #include "AppFuncoes.h"
-#include "Conexoes.h"
 #include "ContextoPrincipal.h"
-#include "FPergunta.h"
 #include "FPrincipal.h"
-#include "JanelaTeste.h"
+#include "RespondedorVenda.h"
 #include "TestDatabases.h"
 
 namespace
 {
 
+using janelateste::Mensagem;
 using pdvtest::TerminalConfig;
-
-const QDateTime kAgora(QDate(2024, 3, 5), QTime(10, 30));
-
-struct Mensagem {
-    QString titulo;
-    QString texto;
-};
 
 // Starts the main window on a throwaway $PDV_ROOT as the program does, with
 // every dialog answered and noted, and the application's end recorded.
-class FPrincipalTest : public testing::Test
+class FPrincipalTest : public janelateste::TesteJanelaPrincipal
 {
-  protected:
-    void SetUp() override
-    {
-        janelateste::GarantirAplicacao();
-        DefinirRespostaPergunta([this](TFrmPergunta& janela) {
-            mensagens_.push_back({janela.lblTitulo->text(), janela.lblMensagem->text()});
-            janela.btnOk->click();
-        });
-        DefinirEncerramento([this] { ++encerramentos_; });
-    }
-
-    void TearDown() override
-    {
-        janela_.reset();
-        env_.reset();
-        DefinirRespostaPergunta({});
-        DefinirEncerramento({});
-    }
-
-    void Preparar(pdvtest::EnvironmentOptions opcoes)
-    {
-        opcoes.connect = false;
-        env_ = std::make_unique<pdvtest::TestEnvironment>(opcoes);
-    }
-
-    void Abrir()
-    {
-        auto conexoes = std::make_unique<TConexoes>();
-        conexoes->DefinirEspera([](int) {});
-        auto contexto = std::make_unique<TContextoPrincipal>(*conexoes, [] { return kAgora; });
-        janela_ = std::make_unique<TFrmPrincipal>(std::move(conexoes), std::move(contexto));
-        janela_->show();
-    }
-
-    std::unique_ptr<pdvtest::TestEnvironment> env_;
-    std::unique_ptr<TFrmPrincipal> janela_;
-    std::vector<Mensagem> mensagens_;
-    int encerramentos_ = 0;
 };
 
 TEST_F(FPrincipalTest, MostraOModoFiscalEADataDoInicio)

@@ -2,48 +2,32 @@
 // items paid in cash, keys typed while an action runs, and the keys that open,
 // end or refuse a sale.
 
-#include <functional>
 #include <memory>
 #include <vector>
 
 #include <gtest/gtest.h>
 
-#include <QApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPushButton>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QStandardItemModel>
 #include <QTest>
 #include <QTimer>
 
-#include "AppFuncoes.h"
-#include "Conexoes.h"
 #include "ContextoPrincipal.h"
 #include "FAbreFechaCaixa.h"
 #include "FOutrasFuncoes.h"
-#include "FPagamento.h"
-#include "FPergunta.h"
 #include "FPrincipal.h"
 #include "FProdutos.h"
-#include "FQuantidade.h"
-#include "FRecebimento.h"
-#include "FSenha.h"
-#include "JanelaTeste.h"
+#include "RespondedorVenda.h"
 #include "ServicosFiscais.h"
-#include "TestDatabases.h"
 
 namespace
 {
 
-const QDateTime kAgora(QDate(2024, 3, 5), QTime(10, 30));
-
-struct Mensagem {
-    QString titulo;
-    QString texto;
-};
+using janelateste::Mensagem;
 
 // The fiscal routines with the receipt noted instead of shown.
 class ServicosFiscaisGravados : public TServicosFiscaisNaoImplementado
@@ -54,117 +38,44 @@ class ServicosFiscaisGravados : public TServicosFiscaisNaoImplementado
     std::vector<int> cupons;
 };
 
-class FPrincipalVendaTest : public testing::Test
+class FPrincipalVendaTest : public janelateste::TesteJanelaPrincipal
 {
   protected:
     void SetUp() override
     {
-        janelateste::GarantirAplicacao();
-        DefinirRespostaPergunta([this](TFrmPergunta& janela) {
-            mensagens_.push_back({janela.lblTitulo->text(), janela.lblMensagem->text()});
-            if (recusarPerguntas_)
-                janela.btnCancelar->click();
-            else
-                janela.btnOk->click();
-        });
-        DefinirEncerramento([] {});
-        env_ = std::make_unique<pdvtest::TestEnvironment>(pdvtest::EnvironmentOptions{.connect = false});
-        // The modal windows of a sale are answered as they come up.
-        respondedor_ = new QTimer;
-        respondedor_->setInterval(10);
-        QObject::connect(respondedor_, &QTimer::timeout, [this] { Responder(); });
-        respondedor_->start();
+        TesteJanelaPrincipal::SetUp();
+        Preparar();
+        ResponderAVenda(QStringLiteral("30,00"));
+        // The other windows the keys open: the functions panel (its till
+        // opening), the till opening itself and the product search.
+        respondedor_->outraJanela = [this](QWidget* modal) {
+            if (auto* painel = qobject_cast<TFrmOutrasFuncoes*>(modal)) {
+                QTimer::singleShot(0, painel, [painel] {
+                    QTest::keyClick(painel, Qt::Key_F1); // "Abertura do Caixa"
+                    painel->reject();
+                });
+            } else if (auto* abertura = qobject_cast<TFrmAbreFechaCaixa*>(modal)) {
+                abertura->EditID->setText(QStringLiteral("1"));
+                abertura->EditSenha->setText(QStringLiteral("1"));
+                abertura->EditValor->setText(QStringLiteral("100"));
+                abertura->Confirmar();
+            } else if (auto* pesquisa = qobject_cast<TFrmPesquisaProdutos*>(modal)) {
+                pesquisas_.push_back(pesquisa->Busca->EditProcurar->text());
+                pesquisa->reject();
+            }
+        };
     }
 
-    void TearDown() override
+    // The window started, its receipts noted, the messages of the start dropped.
+    void AbrirIniciada()
     {
-        delete respondedor_;
-        janela_.reset();
-        env_.reset();
-        DefinirRespostaPergunta({});
-        DefinirEncerramento({});
-    }
-
-    void AbrirCaixa()
-    {
-        env_->runSql(pdvtest::Database::Main, "INSERT INTO MOVIMENTO (IDCAIXA, IDOPERADOR, INICIO, STATUS) "
-                                              "VALUES (1, 1, '2024-03-05 08:00:00', 'ABERTO');");
-    }
-
-    void Abrir()
-    {
-        auto conexoes = std::make_unique<TConexoes>();
-        conexoes->DefinirEspera([](int) {});
-        auto contexto = std::make_unique<TContextoPrincipal>(*conexoes, [] { return kAgora; });
-        janela_ = std::make_unique<TFrmPrincipal>(std::move(conexoes), std::move(contexto));
-        janela_->show();
+        Abrir();
         ASSERT_TRUE(janela_->InicioConcluido());
         TContextoPrincipal& ctx = janela_->Contexto();
         auto fiscais = std::make_unique<ServicosFiscaisGravados>(*ctx.ZURoNFe1);
         fiscais_ = fiscais.get();
         ctx.ServicosFiscais = std::move(fiscais);
         mensagens_.clear();
-    }
-
-    void Tecla(int tecla, Qt::KeyboardModifiers mods = Qt::NoModifier)
-    {
-        QWidget* alvo = janela_->focusWidget() ? janela_->focusWidget() : janela_.get();
-        QTest::keyClick(alvo, static_cast<Qt::Key>(tecla), mods);
-    }
-    void Digitar(const char* codigo)
-    {
-        QTest::keyClicks(janela_->EditCodigo, codigo);
-        QTest::keyClick(janela_->EditCodigo, Qt::Key_Return);
-    }
-
-    void Responder()
-    {
-        QWidget* modal = QApplication::activeModalWidget();
-        // A window is answered once (a later one may reuse its address).
-        if (!modal || modal->property("respondida").toBool())
-            return;
-        // Window shortcuts (the payment keys) work once the window is active.
-        if (qobject_cast<TFrmPagamento*>(modal) && !modal->isActiveWindow())
-            return;
-        modal->setProperty("respondida", true);
-        if (auto* senha = qobject_cast<TFrmsenha*>(modal)) {
-            senha->edtsenha->setText(QStringLiteral("123"));
-            senha->Confirmar();
-        } else if (auto* quantidade = qobject_cast<TFrmQuantidade*>(modal)) {
-            if (aoAbrirQuantidade_) {
-                auto acao = std::move(aoAbrirQuantidade_);
-                aoAbrirQuantidade_ = {};
-                acao();
-            }
-            QTest::keyClick(quantidade->edtquant, Qt::Key_Return);
-            QTest::keyClick(quantidade->edtvalor, Qt::Key_Return);
-        } else if (auto* pagamento = qobject_cast<TFrmPagamento*>(modal)) {
-            const QString valor = dinheiro_;
-            pagamento->OnRecebimento = [valor](TFrmRecebimento&) {
-                janelateste::QuandoAbrir<TFrmRecebimento>([valor](TFrmRecebimento* aberta) {
-                    QTest::keyClicks(aberta->EditValor, valor);
-                    QTest::keyClick(aberta->EditValor, Qt::Key_Return);
-                });
-            };
-            // Actions that open windows run outside this timer (it never re-enters).
-            QTimer::singleShot(0, pagamento, [pagamento] {
-                QTest::keyClick(pagamento, Qt::Key_F1);
-                pagamento->btnConcluir->click();
-            });
-        } else if (auto* painel = qobject_cast<TFrmOutrasFuncoes*>(modal)) {
-            QTimer::singleShot(0, painel, [painel] {
-                QTest::keyClick(painel, Qt::Key_F1); // "Abertura do Caixa"
-                painel->reject();
-            });
-        } else if (auto* abertura = qobject_cast<TFrmAbreFechaCaixa*>(modal)) {
-            abertura->EditID->setText(QStringLiteral("1"));
-            abertura->EditSenha->setText(QStringLiteral("1"));
-            abertura->EditValor->setText(QStringLiteral("100"));
-            abertura->Confirmar();
-        } else if (auto* pesquisa = qobject_cast<TFrmPesquisaProdutos*>(modal)) {
-            pesquisas_.push_back(pesquisa->Busca->EditProcurar->text());
-            pesquisa->reject();
-        }
     }
 
     QSqlRecord Venda(int codigo)
@@ -187,21 +98,14 @@ class FPrincipalVendaTest : public testing::Test
         return janela_->lblstatuscaixa->text();
     }
 
-    std::unique_ptr<pdvtest::TestEnvironment> env_;
-    std::unique_ptr<TFrmPrincipal> janela_;
     ServicosFiscaisGravados* fiscais_ = nullptr;
-    std::vector<Mensagem> mensagens_;
-    bool recusarPerguntas_ = false;
-    QTimer* respondedor_ = nullptr;
-    std::function<void()> aoAbrirQuantidade_;
-    QString dinheiro_ = QStringLiteral("30,00");
     std::vector<QString> pesquisas_;
 };
 
 TEST_F(FPrincipalVendaTest, VendeTresItensPelasTeclasEPagaEmDinheiro)
 {
     AbrirCaixa();
-    Abrir();
+    AbrirIniciada();
     EXPECT_EQ(EstadoCaixa(), QStringLiteral("CAIXA LIVRE"));
     EXPECT_FALSE(janela_->EditCodigo->isEnabled());
 
@@ -249,7 +153,7 @@ TEST_F(FPrincipalVendaTest, VendeTresItensPelasTeclasEPagaEmDinheiro)
 // The till opened through F10, then a sale.
 TEST_F(FPrincipalVendaTest, AbreOCaixaPeloF10EVende)
 {
-    Abrir();
+    AbrirIniciada();
     Tecla(Qt::Key_F10);
     for (const Mensagem& m : mensagens_)
         ADD_FAILURE() << m.titulo.toStdString() << ": " << m.texto.toStdString();
@@ -257,7 +161,7 @@ TEST_F(FPrincipalVendaTest, AbreOCaixaPeloF10EVende)
     Tecla(Qt::Key_F3);
     ASSERT_TRUE(janela_->Venda().VendaIniciada());
     Digitar("4");
-    dinheiro_ = QStringLiteral("4,59");
+    respondedor_->dinheiro = QStringLiteral("4,59");
     Tecla(Qt::Key_F5);
     EXPECT_TRUE(mensagens_.empty());
     EXPECT_EQ(fiscais_->cupons.size(), 1u);
@@ -269,7 +173,7 @@ TEST_F(FPrincipalVendaTest, AbreOCaixaPeloF10EVende)
 TEST_F(FPrincipalVendaTest, CtrlNECtrlXGravamAFormaDeEmissao)
 {
     AbrirCaixa();
-    Abrir();
+    AbrirIniciada();
     Tecla(Qt::Key_F3);
     ASSERT_TRUE(janela_->Venda().VendaIniciada());
     QTest::keyClicks(janela_->EditCodigo, "12");
@@ -298,10 +202,10 @@ TEST_F(FPrincipalVendaTest, CtrlNECtrlXGravamAFormaDeEmissao)
 TEST_F(FPrincipalVendaTest, TeclasDuranteUmaAcaoEsperamNaFila)
 {
     AbrirCaixa();
-    Abrir();
+    AbrirIniciada();
     Tecla(Qt::Key_F3);
     ASSERT_TRUE(janela_->Venda().VendaIniciada());
-    aoAbrirQuantidade_ = [this] {
+    respondedor_->aoAbrirQuantidade = [this] {
         EXPECT_TRUE(janela_->Ocupado());
         for (const char* t : {"4", "\r"}) {
             const int tecla = t[0] == '\r' ? Qt::Key_Return : Qt::Key_4;
@@ -323,7 +227,7 @@ TEST_F(FPrincipalVendaTest, TeclasDuranteUmaAcaoEsperamNaFila)
 TEST_F(FPrincipalVendaTest, TeclasQueAbremEncerramERecusamAVenda)
 {
     // Till closed: F3 refuses and creates nothing.
-    Abrir();
+    AbrirIniciada();
     Tecla(Qt::Key_F3);
     ASSERT_EQ(mensagens_.size(), 1u);
     EXPECT_EQ(mensagens_[0].texto,
@@ -335,7 +239,7 @@ TEST_F(FPrincipalVendaTest, TeclasQueAbremEncerramERecusamAVenda)
 
     janela_.reset();
     AbrirCaixa();
-    Abrir();
+    AbrirIniciada();
     Tecla(Qt::Key_F3);
     const int codigo = janela_->CodigoVendaAtual();
     Digitar("1");

@@ -3,39 +3,24 @@
 // with change; then the rows the completion wrote and the receipt text the
 // real fiscal routines built (recorded instead of shown).
 
-#include <functional>
 #include <memory>
 #include <vector>
 
 #include <gtest/gtest.h>
 
-#include <QApplication>
-#include <QLabel>
-#include <QLineEdit>
-#include <QPushButton>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QStandardItemModel>
 #include <QTest>
-#include <QTimer>
 
-#include "AppFuncoes.h"
-#include "Conexoes.h"
 #include "ContextoPrincipal.h"
-#include "FPagamento.h"
-#include "FPergunta.h"
 #include "FPrincipal.h"
-#include "FQuantidade.h"
-#include "FRecebimento.h"
-#include "FSenha.h"
+#include "RespondedorVenda.h"
 #include "ServicosFiscaisPrincipal.h"
-#include "TestDatabases.h"
 #include "ZURoNumbers.h"
 
 namespace
 {
-
-const QDateTime kAgora(QDate(2024, 3, 5), QTime(10, 30));
 
 // The preview: keeps the receipt lines instead of showing them.
 class PreviewGravador : public IFrmPDVPrint
@@ -66,83 +51,23 @@ QString Etiqueta(const QString& mascara, const QString& codigo, const QString& t
     return etiqueta + QString::fromStdString(EAN13CheckDigit(etiqueta.toStdString()));
 }
 
-class VendaCompletaTest : public testing::Test
+class VendaCompletaTest : public janelateste::TesteJanelaPrincipal
 {
   protected:
     void SetUp() override
     {
-        DefinirRespostaPergunta([this](TFrmPergunta& janela) {
-            mensagens_ << janela.lblTitulo->text() + QStringLiteral(": ") + janela.lblMensagem->text();
-            janela.btnOk->click();
-        });
-        DefinirEncerramento([] {});
-        env_ = std::make_unique<pdvtest::TestEnvironment>(pdvtest::EnvironmentOptions{.connect = false});
-        // The till row of this terminal, opened by operator 1.
-        env_->runSql(pdvtest::Database::Main, "INSERT INTO MOVIMENTO (IDCAIXA, IDOPERADOR, INICIO, STATUS) "
-                                              "VALUES (1, 1, '2024-03-05 08:00:00', 'ABERTO');");
-        respondedor_ = new QTimer;
-        respondedor_->setInterval(10);
-        QObject::connect(respondedor_, &QTimer::timeout, [this] { Responder(); });
-        respondedor_->start();
+        TesteJanelaPrincipal::SetUp();
+        Preparar();
+        AbrirCaixa();
+        // The seller's password, quantity 1, and the payment window: cash, then conclude.
+        ResponderAVenda(QStringLiteral("50,00"));
 
-        auto conexoes = std::make_unique<TConexoes>();
-        conexoes->DefinirEspera([](int) {});
-        auto contexto = std::make_unique<TContextoPrincipal>(*conexoes, [] { return kAgora; });
-        janela_ = std::make_unique<TFrmPrincipal>(std::move(conexoes), std::move(contexto));
-        janela_->show();
+        Abrir();
         ASSERT_TRUE(janela_->InicioConcluido());
         TContextoPrincipal& ctx = janela_->Contexto();
         ctx.ServicosFiscais = std::make_unique<TServicosFiscais>(
             ctx, [this] { return std::make_unique<PreviewGravador>(cupons_); });
         mensagens_.clear();
-    }
-
-    void TearDown() override
-    {
-        delete respondedor_;
-        janela_.reset();
-        env_.reset();
-        DefinirRespostaPergunta({});
-        DefinirEncerramento({});
-    }
-
-    void Digitar(const QString& codigo)
-    {
-        QTest::keyClicks(janela_->EditCodigo, codigo);
-        QTest::keyClick(janela_->EditCodigo, Qt::Key_Return);
-    }
-
-    // Answers the modal windows of the sale: the seller's password, quantity 1,
-    // and the payment window (cash, then conclude).
-    void Responder()
-    {
-        QWidget* modal = QApplication::activeModalWidget();
-        if (!modal || modal->property("respondida").toBool())
-            return;
-        if (qobject_cast<TFrmPagamento*>(modal) && !modal->isActiveWindow())
-            return;
-        modal->setProperty("respondida", true);
-        if (auto* senha = qobject_cast<TFrmsenha*>(modal)) {
-            senha->edtsenha->setText(QStringLiteral("123"));
-            senha->Confirmar();
-        } else if (auto* quantidade = qobject_cast<TFrmQuantidade*>(modal)) {
-            QTest::keyClick(quantidade->edtquant, Qt::Key_Return);
-            QTest::keyClick(quantidade->edtvalor, Qt::Key_Return);
-        } else if (auto* pagamento = qobject_cast<TFrmPagamento*>(modal)) {
-            const QString valor = dinheiro_;
-            pagamento->OnRecebimento = [valor](TFrmRecebimento&) {
-                QTimer::singleShot(0, [valor] {
-                    if (auto* aberta = qobject_cast<TFrmRecebimento*>(QApplication::activeModalWidget())) {
-                        QTest::keyClicks(aberta->EditValor, valor);
-                        QTest::keyClick(aberta->EditValor, Qt::Key_Return);
-                    }
-                });
-            };
-            QTimer::singleShot(0, pagamento, [pagamento] {
-                QTest::keyClick(pagamento, Qt::Key_F1);
-                pagamento->btnConcluir->click();
-            });
-        }
     }
 
     QSqlQuery Consulta(const QString& sql, int codigo)
@@ -168,12 +93,7 @@ class VendaCompletaTest : public testing::Test
         return linhas;
     }
 
-    std::unique_ptr<pdvtest::TestEnvironment> env_;
-    std::unique_ptr<TFrmPrincipal> janela_;
     std::vector<QStringList> cupons_;
-    QStringList mensagens_;
-    QTimer* respondedor_ = nullptr;
-    QString dinheiro_ = QStringLiteral("50,00");
 };
 
 TEST_F(VendaCompletaTest, TresItensComEtiquetaDaBalancaPagosEmDinheiroComTroco)
@@ -194,8 +114,8 @@ TEST_F(VendaCompletaTest, TresItensComEtiquetaDaBalancaPagosEmDinheiroComTroco)
     ASSERT_EQ(janela_->FModeloItens->rowCount(), 3);
     EXPECT_EQ(janela_->lblValorTotal->text(), QStringLiteral("R$ 19,09"));
 
-    QTest::keyClick(janela_->focusWidget() ? janela_->focusWidget() : janela_.get(), Qt::Key_F5);
-    EXPECT_TRUE(mensagens_.isEmpty()) << mensagens_.join(QLatin1Char('\n')).toStdString();
+    Tecla(Qt::Key_F5);
+    EXPECT_TRUE(mensagens_.empty()) << janelateste::Juntar(mensagens_);
     EXPECT_FALSE(janela_->Venda().VendaIniciada());
 
     EXPECT_EQ(Linhas(QStringLiteral("SELECT STATUS, QTDE_PRODUTOS, VALOR_PRODUTOS, TOTAL_NF, VALORRECEBIDO, "

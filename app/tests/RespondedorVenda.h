@@ -1,0 +1,195 @@
+#pragma once
+// Offscreen tests of the main window: the fixture that starts it on a
+// throwaway $PDV_ROOT with every question answered and noted, and the
+// responder that answers the modal windows of a sale as they come up.
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDateTime>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include "AppFuncoes.h"
+#include "Conexoes.h"
+#include "ContextoPrincipal.h"
+#include "FPagamento.h"
+#include "FPergunta.h"
+#include "FPrincipal.h"
+#include "FQuantidade.h"
+#include "FRecebimento.h"
+#include "FSenha.h"
+#include "JanelaTeste.h"
+#include "TestDatabases.h"
+
+namespace janelateste
+{
+
+// A question the window asked (and that was answered with OK).
+struct Mensagem {
+    QString titulo;
+    QString texto;
+};
+
+// The messages one a line, "title: text", for a failure report.
+inline std::string Juntar(const std::vector<Mensagem>& mensagens)
+{
+    std::string texto;
+    for (const Mensagem& m : mensagens)
+        texto += m.titulo.toStdString() + ": " + m.texto.toStdString() + "\n";
+    return texto;
+}
+
+// Answers the modal windows of a sale every 10 ms while it lives: the
+// seller's password "123", the quantity window as it comes (quantity 1), and
+// the payment window with `dinheiro` in cash, then concluded.
+class RespondedorVenda
+{
+  public:
+    explicit RespondedorVenda(QString valorDinheiro) : dinheiro(std::move(valorDinheiro))
+    {
+        timer_.setInterval(10);
+        QObject::connect(&timer_, &QTimer::timeout, &timer_, [this] { Responder(); });
+        timer_.start();
+    }
+    RespondedorVenda(const RespondedorVenda&) = delete;
+    RespondedorVenda& operator=(const RespondedorVenda&) = delete;
+
+    // The cash typed into the payment window.
+    QString dinheiro;
+    // Runs once, when the next quantity window opens (before it is answered).
+    std::function<void()> aoAbrirQuantidade;
+    // Answers any other modal window.
+    std::function<void(QWidget*)> outraJanela;
+
+  private:
+    void Responder()
+    {
+        QWidget* modal = QApplication::activeModalWidget();
+        // A window is answered once (a later one may reuse its address).
+        if (!modal || modal->property("respondida").toBool())
+            return;
+        // Window shortcuts (the payment keys) work once the window is active.
+        if (qobject_cast<TFrmPagamento*>(modal) && !modal->isActiveWindow())
+            return;
+        modal->setProperty("respondida", true);
+        if (auto* senha = qobject_cast<TFrmsenha*>(modal)) {
+            senha->edtsenha->setText(QStringLiteral("123"));
+            senha->Confirmar();
+        } else if (auto* quantidade = qobject_cast<TFrmQuantidade*>(modal)) {
+            if (aoAbrirQuantidade) {
+                auto acao = std::move(aoAbrirQuantidade);
+                aoAbrirQuantidade = {};
+                acao();
+            }
+            QTest::keyClick(quantidade->edtquant, Qt::Key_Return);
+            QTest::keyClick(quantidade->edtvalor, Qt::Key_Return);
+        } else if (auto* pagamento = qobject_cast<TFrmPagamento*>(modal)) {
+            const QString valor = dinheiro;
+            pagamento->OnRecebimento = [valor](TFrmRecebimento&) {
+                QuandoAbrir<TFrmRecebimento>([valor](TFrmRecebimento* aberta) {
+                    if (!aberta)
+                        return;
+                    QTest::keyClicks(aberta->EditValor, valor);
+                    QTest::keyClick(aberta->EditValor, Qt::Key_Return);
+                });
+            };
+            // Actions that open windows run outside this timer (it never re-enters).
+            QTimer::singleShot(0, pagamento, [pagamento] {
+                QTest::keyClick(pagamento, Qt::Key_F1);
+                pagamento->btnConcluir->click();
+            });
+        } else if (outraJanela) {
+            outraJanela(modal);
+        }
+    }
+
+    QTimer timer_;
+};
+
+// Fixture of the main window tests: every question answered with OK and
+// noted in mensagens_, the application's end counted, the window on the
+// fixed clock Agora().
+class TesteJanelaPrincipal : public testing::Test
+{
+  protected:
+    static QDateTime Agora() { return QDateTime(QDate(2024, 3, 5), QTime(10, 30)); }
+
+    void SetUp() override
+    {
+        GarantirAplicacao();
+        DefinirRespostaPergunta([this](TFrmPergunta& janela) {
+            mensagens_.push_back({janela.lblTitulo->text(), janela.lblMensagem->text()});
+            janela.btnOk->click();
+        });
+        DefinirEncerramento([this] { ++encerramentos_; });
+    }
+
+    void TearDown() override
+    {
+        respondedor_.reset();
+        janela_.reset();
+        env_.reset();
+        DefinirRespostaPergunta({});
+        DefinirEncerramento({});
+    }
+
+    // The throwaway $PDV_ROOT (the window opens the databases itself).
+    void Preparar(pdvtest::EnvironmentOptions opcoes = {})
+    {
+        opcoes.connect = false;
+        env_ = std::make_unique<pdvtest::TestEnvironment>(opcoes);
+    }
+
+    // The till row of this terminal, opened by operator 1.
+    void AbrirCaixa()
+    {
+        env_->runSql(pdvtest::Database::Main, "INSERT INTO MOVIMENTO (IDCAIXA, IDOPERADOR, INICIO, STATUS) "
+                                              "VALUES (1, 1, '2024-03-05 08:00:00', 'ABERTO');");
+    }
+
+    // Starts the window as the program does and shows it.
+    void Abrir()
+    {
+        auto conexoes = std::make_unique<TConexoes>();
+        conexoes->DefinirEspera([](int) {});
+        auto contexto = std::make_unique<TContextoPrincipal>(*conexoes, [] { return Agora(); });
+        janela_ = std::make_unique<TFrmPrincipal>(std::move(conexoes), std::move(contexto));
+        janela_->show();
+    }
+
+    // From now on the modal windows of a sale are answered as they come up.
+    void ResponderAVenda(const QString& dinheiro)
+    {
+        respondedor_ = std::make_unique<RespondedorVenda>(dinheiro);
+    }
+
+    // A key to the focused widget (the window when none has the focus).
+    void Tecla(int tecla, Qt::KeyboardModifiers mods = Qt::NoModifier)
+    {
+        QWidget* alvo = janela_->focusWidget() ? janela_->focusWidget() : janela_.get();
+        QTest::keyClick(alvo, static_cast<Qt::Key>(tecla), mods);
+    }
+    // A code typed into the code field, then Enter.
+    void Digitar(const QString& codigo)
+    {
+        QTest::keyClicks(janela_->EditCodigo, codigo);
+        QTest::keyClick(janela_->EditCodigo, Qt::Key_Return);
+    }
+
+    std::unique_ptr<pdvtest::TestEnvironment> env_;
+    std::unique_ptr<TFrmPrincipal> janela_;
+    std::unique_ptr<RespondedorVenda> respondedor_;
+    std::vector<Mensagem> mensagens_;
+    int encerramentos_ = 0;
+};
+
+} // namespace janelateste
