@@ -42,6 +42,11 @@ struct CasoCaminho {
     const char* lojafisco;
 };
 
+void PrintTo(const CasoCaminho& caso, std::ostream* os)
+{
+    *os << caso.nome;
+}
+
 class CaminhoPrograma : public ::testing::TestWithParam<CasoCaminho>
 {
 };

@@ -10,6 +10,11 @@ struct CasoGtin {
     const char* codigo;
     bool valido;
 };
+
+void PrintTo(const CasoGtin& caso, std::ostream* os)
+{
+    *os << caso.nome;
+}
 class Gtin : public ::testing::TestWithParam<CasoGtin>
 {
 };
