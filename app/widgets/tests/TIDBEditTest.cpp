@@ -216,7 +216,12 @@ TEST(TIDBEditSettings, ExecuteRefusesWhatCannotRun)
              edit.SetConnection(QSqlDatabase::database("sem_conexao_real", false));
          },
          "No search fields are defined for the search dialog"},
-        {"no search query", [&] { edit.SearchDialogFieldList = {TEstSearchDialogField{"CODIGO"}}; },
+        {"no search query",
+         [&] {
+             TEstSearchDialogField campo;
+             campo.FieldName = "CODIGO";
+             edit.SearchDialogFieldList = {campo};
+         },
          "No search query is defined for the search dialog"},
     };
     for (const auto& c : cases) {
