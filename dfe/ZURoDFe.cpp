@@ -14,7 +14,8 @@ TZURoDFe::TZURoDFe() : TZURoDFe(TCriarConfiguracao{}) {}
 
 TZURoDFe::TZURoDFe(const TCriarConfiguracao& CreateConfiguration)
 {
-    FPConfiguracoes = CreateConfiguration ? CreateConfiguration(*this) : std::make_unique<TConfiguracoes>(this);
+    FPConfiguracoes =
+        CreateConfiguration ? CreateConfiguration(*this) : std::make_unique<TConfiguracoes>(this);
     FSSL = std::make_unique<TDFeSSL>();
     ConfigurarSSL();
     // Resolves and stores the default services file name.
@@ -84,7 +85,10 @@ void TZURoDFe::Notification(TDFeComponenteVinculado* AComponent)
 
 // --- Schemas -------------------------------------------------------------------
 
-std::string TZURoDFe::SchemaNameForService(const std::string&) { return {}; }
+std::string TZURoDFe::SchemaNameForService(const std::string&)
+{
+    return {};
+}
 
 namespace
 {
@@ -114,7 +118,10 @@ std::string TZURoDFe::FormatSchemaVersion(double Versao)
     return FloatToTextWithSeparator(Versao, '.', "0.00");
 }
 
-double TZURoDFe::ParseSchemaVersion(const std::string& Texto) { return TextToFloatOrDefault(Texto, 0); }
+double TZURoDFe::ParseSchemaVersion(const std::string& Texto)
+{
+    return TextToFloatOrDefault(Texto, 0);
+}
 
 void TZURoDFe::FindSchemaFile(const std::string& NomeSchema, double& Versao, std::string& Arquivo)
 {
@@ -138,9 +145,9 @@ void TZURoDFe::FindSchemaFile(const std::string& NomeSchema, double& Versao, std
         FListaDeSchemas.SetSorted(true);
     }
 
-    const std::string procurado = Versao != 0
-                                      ? NomeSchema + FPSeparadorVersaoSchema + FormatSchemaVersion(Versao) + ".xsd"
-                                      : NomeSchema + ".xsd";
+    const std::string procurado =
+        Versao != 0 ? NomeSchema + FPSeparadorVersaoSchema + FormatSchemaVersion(Versao) + ".xsd"
+                    : NomeSchema + ".xsd";
     const int i = FListaDeSchemas.IndexOf(procurado);
     if (i >= 0) {
         achado = FListaDeSchemas[i];
@@ -163,16 +170,23 @@ void TZURoDFe::FindSchemaFile(const std::string& NomeSchema, double& Versao, std
         Arquivo = pasta + achado;
 }
 
-std::string TZURoDFe::GetNomeModeloDFe() { return {}; }
+std::string TZURoDFe::GetNomeModeloDFe()
+{
+    return {};
+}
 
-std::string TZURoDFe::GetNameSpaceURI() { return {}; }
+std::string TZURoDFe::GetNameSpaceURI()
+{
+    return {};
+}
 
 // --- E-mail ----------------------------------------------------------------------
 
 void TZURoDFe::EnviarEmail(const std::string& sPara, const std::string& sAssunto,
                            const platform::TStringList* sMensagem, const platform::TStringList* sCC,
-                           const platform::TStringList* Anexos, std::istream* StreamNFe, const std::string& NomeArq,
-                           const platform::TStringList* sReplyTo, const platform::TStringList* sBCC)
+                           const platform::TStringList* Anexos, std::istream* StreamNFe,
+                           const std::string& NomeArq, const platform::TStringList* sReplyTo,
+                           const platform::TStringList* sBCC)
 {
     if (!FMAIL)
         throw EZURoDFeException("Componente ZURoMail não associado");
@@ -205,8 +219,8 @@ void TZURoDFe::EnviarEmail(const std::string& sPara, const std::string& sAssunto
 
 // --- Saving and errors -------------------------------------------------------------
 
-bool TZURoDFe::Gravar(const std::string& NomeArquivo, const std::string& ConteudoXML, const std::string& aPath,
-                      bool ConteudoEhUTF8)
+bool TZURoDFe::Gravar(const std::string& NomeArquivo, const std::string& ConteudoXML,
+                      const std::string& aPath, bool ConteudoEhUTF8)
 {
     // Text is UTF-8 throughout, whether or not the caller says so: the one thing
     // to settle is the declaration.

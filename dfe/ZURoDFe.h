@@ -28,14 +28,13 @@
 #include "fisConversao.h"
 
 // The host application transmits a SOAP request itself and answers it.
-using TZURoDFeOnTransmit =
-    std::function<void(const std::string& Dados, const std::string& URL, const std::string& SoapAction,
-                       const std::string& MimeType, std::string& Resposta, int& HTTPResultCode,
-                       int& InternalErrorCode)>;
+using TZURoDFeOnTransmit = std::function<void(
+    const std::string& Dados, const std::string& URL, const std::string& SoapAction,
+    const std::string& MimeType, std::string& Resposta, int& HTTPResultCode, int& InternalErrorCode)>;
 // A transmission failed: Retentar asks for another attempt, Tratado swallows it.
-using TZURoDFeOnTransmitError =
-    std::function<void(int HttpError, int InternalError, const std::string& URL, const std::string& DadosEnviados,
-                       const std::string& SoapAction, bool& Retentar, bool& Tratado)>;
+using TZURoDFeOnTransmitError = std::function<void(
+    int HttpError, int InternalError, const std::string& URL, const std::string& DadosEnviados,
+    const std::string& SoapAction, bool& Retentar, bool& Tratado)>;
 // Receives every log line; setting Tratado suppresses the exception that
 // follows an error line.
 using TZURoDFeOnGerarLog = std::function<void(const std::string& Msg, bool& Tratado)>;
@@ -78,15 +77,16 @@ class TZURoDFe : public TZURoComponent, public IDFeObservadorVinculo
     // The address, version and WSDL/SOAP-action texts of a service; see
     // ZURoDFeServicos.cpp. Versao comes in as the wanted version and goes out
     // as the one found.
-    void LerServicoDeParams(const std::string& ModeloDFe, const std::string& UF, TfisTipoAmbiente TipoAmbiente,
-                            const std::string& NomeServico, double& Versao, std::string& URL,
-                            std::string& Servico, std::string& SoapAction);
-    void LerServicoDeParams(const std::string& ModeloDFe, const std::string& UF, TfisTipoAmbiente TipoAmbiente,
-                            const std::string& NomeServico, double& Versao, std::string& URL);
+    void LerServicoDeParams(const std::string& ModeloDFe, const std::string& UF,
+                            TfisTipoAmbiente TipoAmbiente, const std::string& NomeServico, double& Versao,
+                            std::string& URL, std::string& Servico, std::string& SoapAction);
+    void LerServicoDeParams(const std::string& ModeloDFe, const std::string& UF,
+                            TfisTipoAmbiente TipoAmbiente, const std::string& NomeServico, double& Versao,
+                            std::string& URL);
     // One section: the address of the service at the highest version not above
     // the wanted one, else the bare key.
-    void LerServicoChaveDeParams(const std::string& NomeSessao, const std::string& NomeServico, double& Versao,
-                                 std::string& URL);
+    void LerServicoChaveDeParams(const std::string& NomeSessao, const std::string& NomeServico,
+                                 double& Versao, std::string& URL);
     // The same lookup for the WSDL and SOAP-action texts.
     void LerDeParams(const std::string& NomeSessao, const std::string& NomeServico, double& Versao,
                      std::string& Servico);

@@ -26,8 +26,8 @@ std::string UpperAscii(std::string text)
 
 // An enumeration read by its ordinal; an ordinal outside the enumeration keeps
 // the current value.
-template <class E> E ReadEnum(const platform::TCustomIniFile& ini, const char* section, const char* key,
-                              E current, E last)
+template <class E>
+E ReadEnum(const platform::TCustomIniFile& ini, const char* section, const char* key, E current, E last)
 {
     const int v = ini.ReadInteger(section, key, static_cast<int>(current));
     if (v < 0 || v > static_cast<int>(last))
@@ -35,8 +35,8 @@ template <class E> E ReadEnum(const platform::TCustomIniFile& ini, const char* s
     return static_cast<E>(v);
 }
 
-template <class E> void WriteEnum(platform::TCustomIniFile& ini, const std::string& section, const char* key,
-                                  E value)
+template <class E>
+void WriteEnum(platform::TCustomIniFile& ini, const std::string& section, const char* key, E value)
 {
     ini.WriteInteger(section, key, static_cast<int>(value));
 }
@@ -212,7 +212,10 @@ void TWebServicesConf::SetUF(const std::string& valor)
     }
 }
 
-int TWebServicesConf::AmbienteCodigo() const { return std::stoi(TfisTipoAmbienteToCode(FAmbiente)); }
+int TWebServicesConf::AmbienteCodigo() const
+{
+    return std::stoi(TfisTipoAmbienteToCode(FAmbiente));
+}
 
 void TWebServicesConf::SetProxyHost(const std::string& valor)
 {
@@ -403,7 +406,10 @@ void TCertificadosConf::SetNumeroSerie(const std::string& valor)
         ssl->SetNumeroSerie(limpo);
 }
 
-Bytes TCertificadosConf::Senha() const { return XorScramble(FSenhaCifrada, FChaveSenha); }
+Bytes TCertificadosConf::Senha() const
+{
+    return XorScramble(FSenhaCifrada, FChaveSenha);
+}
 
 void TCertificadosConf::SetSenha(const Bytes& valor)
 {
@@ -433,7 +439,8 @@ void TCertificadosConf::GravarIni(platform::TCustomIniFile& AIni) const
     AIni.WriteBool(kSecaoDFe, "VerificarValidade", FVerificarValidade);
     AIni.WriteString(kSecaoDFe, "DadosPFX", EncodeBase64Bytes(FDadosPFX));
     // XorScramble with an empty key leaves the bytes as they are.
-    AIni.WriteString(kSecaoDFe, "Senha", EncodeBase64Bytes(XorScramble(Senha(), FConfiguracoes.ChaveCryptINI())));
+    AIni.WriteString(kSecaoDFe, "Senha",
+                     EncodeBase64Bytes(XorScramble(Senha(), FConfiguracoes.ChaveCryptINI())));
 }
 
 void TCertificadosConf::LerIni(const platform::TCustomIniFile& AIni)
@@ -630,7 +637,8 @@ std::string TArquivosConf::GetPath(const std::string& APath, const std::string& 
         }
         case TTagOrdenacaoPath::opLiteral:
             if (!ALiteral.empty() &&
-                !(Dir.size() >= ALiteral.size() && Dir.compare(Dir.size() - ALiteral.size(), ALiteral.size(), ALiteral) == 0))
+                !(Dir.size() >= ALiteral.size() &&
+                  Dir.compare(Dir.size() - ALiteral.size(), ALiteral.size(), ALiteral) == 0))
                 acrescentar(ALiteral);
             break;
         case TTagOrdenacaoPath::opNenhum:
@@ -660,7 +668,8 @@ std::string TArquivosConf::GetPathDownload(const std::string& xNome, const std::
 }
 
 std::string TArquivosConf::GetPathDownloadEvento(TfisTpEvento tipoEvento, const std::string& xNome,
-                                                 const std::string& CNPJ, const std::string& IE, TDateTime Data)
+                                                 const std::string& CNPJ, const std::string& IE,
+                                                 TDateTime Data)
 {
     std::string Dir = GetPath(BaseDownload(xNome), "Evento", CNPJ, IE, Data);
     if (FAdicionarLiteral)
@@ -715,7 +724,8 @@ TConfiguracoes::TConfiguracoes(TZURoComponent* AOwner, const TFabricas& fabricas
                                               : std::make_unique<TWebServicesConf>(*this);
     FCertificados = fabricas.CreateCertificados ? fabricas.CreateCertificados(*this)
                                                 : std::make_unique<TCertificadosConf>(*this);
-    FArquivos = fabricas.CreateArquivos ? fabricas.CreateArquivos(*this) : std::make_unique<TArquivosConf>(*this);
+    FArquivos =
+        fabricas.CreateArquivos ? fabricas.CreateArquivos(*this) : std::make_unique<TArquivosConf>(*this);
     FRespTec = fabricas.CreateRespTec ? fabricas.CreateRespTec(*this) : std::make_unique<TRespTecConf>(*this);
 }
 
@@ -729,7 +739,10 @@ std::unique_ptr<TConfiguracoes> TConfiguracoes::CreateNomearSessao(TZURoComponen
     return conf;
 }
 
-TDFeSSL* TConfiguracoes::SSL() const { return FOwner ? FOwner->FSSL.get() : nullptr; }
+TDFeSSL* TConfiguracoes::SSL() const
+{
+    return FOwner ? FOwner->FSSL.get() : nullptr;
+}
 
 void TConfiguracoes::Assign(const TConfiguracoes& De)
 {

@@ -20,9 +20,15 @@ std::string NovaChaveSenha()
     return chave;
 }
 
-TDFeSSL::TDFeSSL() { Clear(); }
+TDFeSSL::TDFeSSL()
+{
+    Clear();
+}
 
-TDFeSSL::~TDFeSSL() { DescarregarCertificado(); }
+TDFeSSL::~TDFeSSL()
+{
+    DescarregarCertificado();
+}
 
 void TDFeSSL::Clear()
 {
@@ -49,9 +55,18 @@ void TDFeSSL::Clear()
     FUseCertificateHTTP = true;
 }
 
-void TDFeSSL::SetSSLCryptLib(TSSLCryptLib valor) { FSSLCryptLib = valor; }
-void TDFeSSL::SetSSLHttpLib(TSSLHttpLib valor) { FSSLHttpLib = valor; }
-void TDFeSSL::SetSSLXmlSignLib(TSSLXmlSignLib valor) { FSSLXmlSignLib = valor; }
+void TDFeSSL::SetSSLCryptLib(TSSLCryptLib valor)
+{
+    FSSLCryptLib = valor;
+}
+void TDFeSSL::SetSSLHttpLib(TSSLHttpLib valor)
+{
+    FSSLHttpLib = valor;
+}
+void TDFeSSL::SetSSLXmlSignLib(TSSLXmlSignLib valor)
+{
+    FSSLXmlSignLib = valor;
+}
 
 void TDFeSSL::SetArquivoPFX(const std::string& valor)
 {
@@ -108,7 +123,10 @@ void TDFeSSL::SetNumeroSerie(const std::string& valor)
     DescarregarCertificado();
 }
 
-Bytes TDFeSSL::Senha() const { return XorScramble(FSenhaCifrada, FChaveSenha); }
+Bytes TDFeSSL::Senha() const
+{
+    return XorScramble(FSenhaCifrada, FChaveSenha);
+}
 
 void TDFeSSL::SetSenha(const Bytes& valor)
 {
@@ -119,6 +137,9 @@ void TDFeSSL::SetSenha(const Bytes& valor)
     DescarregarCertificado();
 }
 
-std::string TDFeSSL::CertCNPJ() { return {}; }
+std::string TDFeSSL::CertCNPJ()
+{
+    return {};
+}
 
 void TDFeSSL::DescarregarCertificado() {}

@@ -24,7 +24,10 @@ std::string UpperAscii(std::string text)
     return text;
 }
 
-std::string Aspas(const std::string& texto) { return "\"" + texto + "\""; }
+std::string Aspas(const std::string& texto)
+{
+    return "\"" + texto + "\"";
+}
 } // namespace
 
 // --- Where the table comes from ------------------------------------------------
@@ -42,8 +45,9 @@ void TWebServicesConf::ReadParamsFromResource(const std::string& AResourceName)
 {
     std::string_view dados;
     if (!FindDFeResource(AResourceName, dados))
-        throw EZURoDFeException("Recurso " + Aspas(AResourceName) +
-                                " não encontrado no programa: não há tabela de serviços embutida com esse nome");
+        throw EZURoDFeException(
+            "Recurso " + Aspas(AResourceName) +
+            " não encontrado no programa: não há tabela de serviços embutida com esse nome");
     FParams.SetText(AnsiToNative(dados));
 }
 
@@ -109,8 +113,9 @@ void TZURoDFe::LerDeParams(const std::string& NomeSessao, const std::string& Nom
 }
 
 void TZURoDFe::LerServicoDeParams(const std::string& ModeloDFe, const std::string& UF,
-                                  TfisTipoAmbiente TipoAmbiente, const std::string& NomeServico, double& Versao,
-                                  std::string& URL, std::string& Servico, std::string& SoapAction)
+                                  TfisTipoAmbiente TipoAmbiente, const std::string& NomeServico,
+                                  double& Versao, std::string& URL, std::string& Servico,
+                                  std::string& SoapAction)
 {
     if (ModeloDFe.empty())
         throw EZURoDFeException("ModeloDFe não pode ser vazio");
@@ -140,11 +145,13 @@ void TZURoDFe::LerServicoDeParams(const std::string& ModeloDFe, const std::strin
             visitadas += ";" + sessao;
         }
         if (!FPIniParams->SectionExists(sessao))
-            throw EZURoDFeException("Sessão " + Aspas(sessao) + ", não encontrada no arquivo " + Aspas(recurso));
+            throw EZURoDFeException("Sessão " + Aspas(sessao) + ", não encontrada no arquivo " +
+                                    Aspas(recurso));
         const std::string usar = FPIniParams->ReadString(sessao, "Usar", "");
         if (usar.empty())
-            throw EZURoDFeException("URL para o serviço " + Aspas(NomeServico) + " não encontrada na sessão " +
-                                    Aspas(sessao) + " no arquivo " + Aspas(recurso));
+            throw EZURoDFeException("URL para o serviço " + Aspas(NomeServico) +
+                                    " não encontrada na sessão " + Aspas(sessao) + " no arquivo " +
+                                    Aspas(recurso));
         sessao = usar;
         consultar();
     }
@@ -163,8 +170,8 @@ void TZURoDFe::LerServicoDeParams(const std::string& ModeloDFe, const std::strin
 }
 
 void TZURoDFe::LerServicoDeParams(const std::string& ModeloDFe, const std::string& UF,
-                                  TfisTipoAmbiente TipoAmbiente, const std::string& NomeServico, double& Versao,
-                                  std::string& URL)
+                                  TfisTipoAmbiente TipoAmbiente, const std::string& NomeServico,
+                                  double& Versao, std::string& URL)
 {
     std::string servico, soapAction;
     LerServicoDeParams(ModeloDFe, UF, TipoAmbiente, NomeServico, Versao, URL, servico, soapAction);

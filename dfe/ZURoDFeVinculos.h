@@ -44,7 +44,8 @@ class TDFeComponenteVinculado
 
     void FreeNotification(IDFeObservadorVinculo* AObservador)
     {
-        if (AObservador && std::find(FObservadores.begin(), FObservadores.end(), AObservador) == FObservadores.end())
+        if (AObservador &&
+            std::find(FObservadores.begin(), FObservadores.end(), AObservador) == FObservadores.end())
             FObservadores.push_back(AObservador);
     }
     void RemoveFreeNotification(IDFeObservadorVinculo* AObservador)

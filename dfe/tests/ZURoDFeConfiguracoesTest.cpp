@@ -75,7 +75,8 @@ TEST(TGeralConf, FormatoAlertaFallsBackToTheDefaultWithoutAPlaceholder)
                           Caso{"[%TAGNIVEL%] %DESCRICAO%", true}, Caso{"%msg%", false}}) {
         TConfiguracoes conf(nullptr);
         conf.Geral().SetFormatoAlerta(c.valor);
-        EXPECT_EQ(conf.Geral().FormatoAlerta(), c.mantido ? std::string(c.valor) : TGeralConf::kFormatoAlertaPadrao)
+        EXPECT_EQ(conf.Geral().FormatoAlerta(),
+                  c.mantido ? std::string(c.valor) : TGeralConf::kFormatoAlertaPadrao)
             << c.valor;
     }
 }
@@ -90,7 +91,7 @@ TEST(TWebServicesConf, UFIsTrimmedAndUpperCasedAndAnUnknownOneIsIgnoredAndLogged
     };
     const Caso casos[] = {
         {"CE", "CE", 23, false}, {"ce", "CE", 23, false}, {" CE ", "CE", 23, false},
-        {"XX", "SP", 35, true},  {"", "SP", 35, true},     {"EX", "SP", 35, true},
+        {"XX", "SP", 35, true},  {"", "SP", 35, true},    {"EX", "SP", 35, true},
     };
     for (const Caso& c : casos) {
         TZURoDFe dfe;
@@ -346,7 +347,8 @@ TEST(TConfiguracoes, IniRoundTripKeepsEverySetting)
     origem.GravarIni(semChave);
     EXPECT_EQ(DecodeBase64Bytes(semChave.ReadString("DFe", "Senha", "")), "senha-do-certificado");
     // The proxy password falls back to the proxy host as key.
-    EXPECT_EQ(XorScramble(DecodeBase64Bytes(semChave.ReadString("Proxy", "Senha", "")), "proxy.loja"), "p@ss!");
+    EXPECT_EQ(XorScramble(DecodeBase64Bytes(semChave.ReadString("Proxy", "Senha", "")), "proxy.loja"),
+              "p@ss!");
 }
 
 TEST(TConfiguracoes, AssignCopiesEverySetting)
@@ -410,8 +412,8 @@ TEST(TArquivosConf, GetPathBuildsTheFolderFromTheRules)
              a.SetSepararPorMes(true);
          },
          "", "", "11222333000181/202303"},
-        {"ano, mes e dia", [](TArquivosConf& a) { a.SetSepararPorAno(true), a.SetSepararPorDia(true); }, "", "",
-         "2023/03/07"},
+        {"ano, mes e dia", [](TArquivosConf& a) { a.SetSepararPorAno(true), a.SetSepararPorDia(true); }, "",
+         "", "2023/03/07"},
         {"so o dia nao acrescenta",
          [](TArquivosConf& a) {
              a.SetSepararPorAno(true);
@@ -477,7 +479,8 @@ TEST(TArquivosConf, DownloadFoldersStartFromPathSalvar)
     EXPECT_EQ(arq.DownloadDFe().PathDownload, pasta / "Docs/");
     EXPECT_EQ(arq.GetPathDownloadEvento(TfisTpEvento::teCancelamento),
               pasta / "Docs/Evento/" + TfisTpEventoToName(TfisTpEvento::teCancelamento));
-    EXPECT_TRUE(std::filesystem::is_directory(pasta / "Docs/Evento/" + TfisTpEventoToName(TfisTpEvento::teCancelamento)));
+    EXPECT_TRUE(std::filesystem::is_directory(pasta / "Docs/Evento/" +
+                                              TfisTpEventoToName(TfisTpEvento::teCancelamento)));
 }
 
 TEST(TArquivosConf, DefaultsComeFromTheProgramFolder)

@@ -18,8 +18,8 @@ class SchemasTest : public ::testing::Test
   protected:
     void SetUp() override
     {
-        for (const char* nome : {"nfe_v4.00.xsd", "nfe_v3.10.xsd", "nfe.xsd", "consStatServ_v4.00.XSD",
-                                 "leiame.txt"})
+        for (const char* nome :
+             {"nfe_v4.00.xsd", "nfe_v3.10.xsd", "nfe.xsd", "consStatServ_v4.00.XSD", "leiame.txt"})
             pasta.Escrever(std::string("Schemas/") + nome, "<xs:schema/>");
         dfe.Configuracoes().Arquivos().SetPathSchemas(pasta / "Schemas");
     }
@@ -37,10 +37,14 @@ TEST_F(SchemasTest, FindsTheVersionAskedForOrTheHighestBelowIt)
         double achada;
     };
     const Caso casos[] = {
-        {"nfe", 4.00, "nfe_v4.00.xsd", 4.00}, {"nfe", 5.00, "nfe_v4.00.xsd", 4.00},
-        {"nfe", 3.50, "nfe_v3.10.xsd", 3.10}, {"nfe", 0, "nfe.xsd", 0},
-        {"nfe", 3.00, "", 0},                 {"NFE", 4.00, "nfe_v4.00.xsd", 4.00},
-        {"NFE", 5.00, "", 0},                 {"consStatServ", 4.00, "consStatServ_v4.00.XSD", 4.00},
+        {"nfe", 4.00, "nfe_v4.00.xsd", 4.00},
+        {"nfe", 5.00, "nfe_v4.00.xsd", 4.00},
+        {"nfe", 3.50, "nfe_v3.10.xsd", 3.10},
+        {"nfe", 0, "nfe.xsd", 0},
+        {"nfe", 3.00, "", 0},
+        {"NFE", 4.00, "nfe_v4.00.xsd", 4.00},
+        {"NFE", 5.00, "", 0},
+        {"consStatServ", 4.00, "consStatServ_v4.00.XSD", 4.00},
     };
     for (const Caso& c : casos) {
         double versao = c.pedida;
@@ -65,7 +69,8 @@ TEST_F(SchemasTest, ChangingTheFolderRereadsItAndAnEmptyFolderIsAnError)
         dfe.FindSchemaFile("nfe", versao, arquivo);
         FAIL();
     } catch (const EZURoDFeException& e) {
-        EXPECT_EQ(std::string(e.what()), "Nenhum arquivo de Schema encontrado na pasta: \r\n" + pasta / "Outra/");
+        EXPECT_EQ(std::string(e.what()),
+                  "Nenhum arquivo de Schema encontrado na pasta: \r\n" + pasta / "Outra/");
     }
 }
 
@@ -100,14 +105,15 @@ TEST(TZURoDFe, GravarPlacesTheFileAndKeepsOneUTF8Declaration)
     const Caso casos[] = {
         {"nome sem pasta vai para PathSalvar", "a.xml", "", "<a>Ação</a>", false, "Docs/a.xml",
          decl + "<a>Ação</a>"},
-        {"nome sem pasta vai para aPath", "b.xml", pasta / "Outra", "<b/>", false, "Outra/b.xml", decl + "<b/>"},
-        {"caminho completo vence aPath", pasta / "Completa/c.xml", pasta / "Outra", "<c/>", false, "Completa/c.xml",
-         decl + "<c/>"},
+        {"nome sem pasta vai para aPath", "b.xml", pasta / "Outra", "<b/>", false, "Outra/b.xml",
+         decl + "<b/>"},
+        {"caminho completo vence aPath", pasta / "Completa/c.xml", pasta / "Outra", "<c/>", false,
+         "Completa/c.xml", decl + "<c/>"},
         {"UTF-8 sem declaracao", "d.xml", "", "<NFe><xNome>Pão de Açúcar</xNome></NFe>", true, "Docs/d.xml",
          decl + "<NFe><xNome>Pão de Açúcar</xNome></NFe>"},
         {"declaracao UTF-8 mantida", "e.xml", "", decl + "<e>é</e>", true, "Docs/e.xml", decl + "<e>é</e>"},
-        {"outra declaracao trocada", "f.xml", "", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><f>ç</f>", true,
-         "Docs/f.xml", decl + "<f>ç</f>"},
+        {"outra declaracao trocada", "f.xml", "", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><f>ç</f>",
+         true, "Docs/f.xml", decl + "<f>ç</f>"},
         {"marcas removidas", "g.xml", "", "<g><-><->x</g>", false, "Docs/g.xml", decl + "<g>x</g>"},
     };
     for (const Caso& c : casos) {
