@@ -137,9 +137,15 @@ TDateTime DataLocal(const ASN1_TIME* t)
 
 } // namespace
 
-TDFeOpenSSL::TDFeOpenSSL(TDFeSSL& AFSSL) : TDFeSSLCryptClass(AFSSL) { CarregarProvedoresOpenSSL(); }
+TDFeOpenSSL::TDFeOpenSSL(TDFeSSL& AFSSL) : TDFeSSLCryptClass(AFSSL)
+{
+    CarregarProvedoresOpenSSL();
+}
 
-TDFeOpenSSL::~TDFeOpenSSL() { LiberarChaves(); }
+TDFeOpenSSL::~TDFeOpenSSL()
+{
+    LiberarChaves();
+}
 
 void TDFeOpenSSL::LiberarChaves()
 {
@@ -205,7 +211,8 @@ void TDFeOpenSSL::CarregarCertificadoDeDadosPFX()
     std::string erro;
     const int r = LoadPFXData(FpDFeSSL.DadosPFX(), FpDFeSSL.Senha(), erro);
     if (r == 0)
-        throw EZURoDFeException("Erro ao ler informações do Certificado.\r\nProvavelmente a senha está errada");
+        throw EZURoDFeException(
+            "Erro ao ler informações do Certificado.\r\nProvavelmente a senha está errada");
     if (r < 0)
         throw EZURoDFeException("Erro ao ler informações do Certificado.\r\n" +
                                 (erro.empty() ? std::string("Dados PKCS#12 inválidos") : "OpenSSL: " + erro));

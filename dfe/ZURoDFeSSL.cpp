@@ -30,7 +30,10 @@ std::string NovaChaveSenha()
     return chave;
 }
 
-TDFeSSL::TDFeSSL() { Clear(); }
+TDFeSSL::TDFeSSL()
+{
+    Clear();
+}
 
 TDFeSSL::~TDFeSSL()
 {
@@ -129,8 +132,9 @@ void TDFeSSL::SetSSLXmlSignLib(TSSLXmlSignLib valor)
     FSSLXmlSignClass.reset();
     if (valor == TSSLXmlSignLib::xsXmlSec) {
         FSSLXmlSignClass = std::make_unique<TDFeSSLXmlSignClass>(*this);
-        throw EZURoDFeException("Suporte a \"xsXmlSec\" foi desativado por compilação {$DEFINE DFE_SEM_OPENSSL} ou "
-                                "{$DEFINE DFE_SEM_XMLSEC}");
+        throw EZURoDFeException(
+            "Suporte a \"xsXmlSec\" foi desativado por compilação {$DEFINE DFE_SEM_OPENSSL} ou "
+            "{$DEFINE DFE_SEM_XMLSEC}");
     }
     FSSLXmlSignClass = CriarXmlSign(valor);
     FSSLXmlSignLib = valor;
@@ -192,7 +196,10 @@ void TDFeSSL::SetNumeroSerie(const std::string& valor)
     DescarregarCertificado();
 }
 
-Bytes TDFeSSL::Senha() const { return XorScramble(FSenhaCifrada, FChaveSenha); }
+Bytes TDFeSSL::Senha() const
+{
+    return XorScramble(FSenhaCifrada, FChaveSenha);
+}
 
 void TDFeSSL::SetSenha(const Bytes& valor)
 {
@@ -223,9 +230,15 @@ TDFeSSLHttpParametros TDFeSSL::ParametrosHttp()
 
 // --- Certificate ------------------------------------------------------------------------
 
-void TDFeSSL::CarregarCertificado() { FSSLCryptClass->CarregarCertificado(); }
+void TDFeSSL::CarregarCertificado()
+{
+    FSSLCryptClass->CarregarCertificado();
+}
 
-void TDFeSSL::CarregarCertificadoSeNecessario() { FSSLCryptClass->CarregarCertificadoSeNecessario(); }
+void TDFeSSL::CarregarCertificadoSeNecessario()
+{
+    FSSLCryptClass->CarregarCertificadoSeNecessario();
+}
 
 void TDFeSSL::DescarregarCertificado()
 {
@@ -233,7 +246,10 @@ void TDFeSSL::DescarregarCertificado()
         FSSLCryptClass->DescarregarCertificado();
 }
 
-void TDFeSSL::LerCertificadosStore() { FSSLCryptClass->LerCertificadosStore(); }
+void TDFeSSL::LerCertificadosStore()
+{
+    FSSLCryptClass->LerCertificadosStore();
+}
 
 std::string TDFeSSL::SelecionarCertificado()
 {
@@ -273,7 +289,8 @@ std::string TDFeSSL::Assinar(const std::string& ConteudoXML, const std::string& 
                              const std::string& SelectionNamespaces, const std::string& IdSignature,
                              const std::string& IdAttr)
 {
-    const std::string declaracao = XmlDeclaresUTF8(ConteudoXML) ? GetXmlDeclaration(ConteudoXML) : std::string();
+    const std::string declaracao =
+        XmlDeclaresUTF8(ConteudoXML) ? GetXmlDeclaration(ConteudoXML) : std::string();
 
     if (FAntesDeAssinar) {
         std::string copia = ConteudoXML;
@@ -419,9 +436,9 @@ Bytes TDFeSSL::CalcHMAC(const Bytes& BinaryString, const Bytes& AKey, TSSLDgst D
 
 // --- HTTP -----------------------------------------------------------------------------------
 
-std::string TDFeSSL::Enviar(const std::string& ConteudoXML, const std::string& AURL, const std::string& ASoapAction,
-                            const std::string& AMimeType, const std::string& AAuthorizationHeader,
-                            bool AValidateReturnCode)
+std::string TDFeSSL::Enviar(const std::string& ConteudoXML, const std::string& AURL,
+                            const std::string& ASoapAction, const std::string& AMimeType,
+                            const std::string& AAuthorizationHeader, bool AValidateReturnCode)
 {
     // The certificate is loaded here, on the caller's thread, before any send.
     if (FUseCertificateHTTP)
@@ -441,8 +458,8 @@ std::string TDFeSSL::EnviarPorThread(const std::string& ConteudoXML, const std::
 {
     using namespace std::chrono;
     const auto prazo = steady_clock::now() + milliseconds(FTimeOut);
-    auto thread = std::make_unique<TDFeSendThread>(this, *FSSLHttpClass, FLock, ConteudoXML, AURL, ASoapAction,
-                                                   AMimeType);
+    auto thread = std::make_unique<TDFeSendThread>(this, *FSSLHttpClass, FLock, ConteudoXML, AURL,
+                                                   ASoapAction, AMimeType);
     while (!thread->Done() && steady_clock::now() < prazo)
         std::this_thread::sleep_for(milliseconds(50));
 
@@ -494,9 +511,10 @@ struct TDFeSendThread::TEstado {
     std::atomic<bool> finalizado{true};
 };
 
-TDFeSendThread::TDFeSendThread(TDFeSSL* AFSSL, const TDFeSSLHttpClass& AModelo, std::shared_ptr<std::mutex> ALock,
-                               const std::string& ConteudoXML, const std::string& AURL,
-                               const std::string& ASoapAction, const std::string& AMimeType)
+TDFeSendThread::TDFeSendThread(TDFeSSL* AFSSL, const TDFeSSLHttpClass& AModelo,
+                               std::shared_ptr<std::mutex> ALock, const std::string& ConteudoXML,
+                               const std::string& AURL, const std::string& ASoapAction,
+                               const std::string& AMimeType)
 {
     if (!AFSSL || ConteudoXML.empty() || AURL.empty())
         throw EZURoDFeException("TDFeSendThread, parâmetros inválidos");
@@ -516,8 +534,8 @@ TDFeSendThread::TDFeSendThread(TDFeSSL* AFSSL, const TDFeSSLHttpClass& AModelo, 
         estado->finalizado = false;
         try {
             std::lock_guard<std::mutex> trava(*estado->lock);
-            const std::string r =
-                estado->transporte->Enviar(estado->conteudo, estado->url, estado->soapAction, estado->mimeType, {}, true);
+            const std::string r = estado->transporte->Enviar(estado->conteudo, estado->url,
+                                                             estado->soapAction, estado->mimeType, {}, true);
             std::lock_guard<std::mutex> g(estado->guarda);
             estado->resposta = r;
             estado->codigo = estado->transporte->HTTPResultCode();

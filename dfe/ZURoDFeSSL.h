@@ -168,8 +168,8 @@ class TDFeSSL
     // The digest (or with Assina the signature) of the stream read from its start.
     Bytes CalcHash(std::istream* AStream, TSSLDgst Digest, TSSLHashOutput ModoSaida = TSSLHashOutput::outHexa,
                    bool Assina = false);
-    Bytes CalcHash(const Bytes& BinaryString, TSSLDgst Digest, TSSLHashOutput ModoSaida = TSSLHashOutput::outHexa,
-                   bool Assina = false);
+    Bytes CalcHash(const Bytes& BinaryString, TSSLDgst Digest,
+                   TSSLHashOutput ModoSaida = TSSLHashOutput::outHexa, bool Assina = false);
     // The list hashes as its lines, each ended by CR LF.
     Bytes CalcHash(const platform::TStringList& AStringList, TSSLDgst Digest,
                    TSSLHashOutput ModoSaida = TSSLHashOutput::outHexa, bool Assina = false);
@@ -185,9 +185,9 @@ class TDFeSSL
 
     // --- HTTP ------------------------------------------------------------------------
     // Sends the request (see the class comment) and returns the reply.
-    std::string Enviar(const std::string& ConteudoXML, const std::string& AURL, const std::string& ASoapAction,
-                       const std::string& AMimeType = {}, const std::string& AAuthorizationHeader = {},
-                       bool AValidateReturnCode = true);
+    std::string Enviar(const std::string& ConteudoXML, const std::string& AURL,
+                       const std::string& ASoapAction, const std::string& AMimeType = {},
+                       const std::string& AAuthorizationHeader = {}, bool AValidateReturnCode = true);
     void HTTPMethod(const std::string& AMethod, const std::string& AURL);
     Bytes HTTPGet(const std::string& AURL);
     Bytes HTTPPost(const Bytes& ADataToSend, const std::string& AURL);

@@ -84,7 +84,8 @@ void TDadosCertificado::SetIssuerName(const std::string& valor)
     size_t fim = valor.find("RFB", inicio);
     if (fim == std::string::npos)
         fim = valor.find(',', inicio);
-    Certificadora = TrimText(valor.substr(inicio, fim == std::string::npos ? std::string::npos : fim - inicio));
+    Certificadora =
+        TrimText(valor.substr(inicio, fim == std::string::npos ? std::string::npos : fim - inicio));
 }
 
 // --- TDFeSSLCryptClass -------------------------------------------------------------------
@@ -98,7 +99,10 @@ void TDFeSSLCryptClass::NaoSuportado(const std::string& operacao) const
     throw EZURoDFeException("\"" + operacao + "\" não suportado em: " + ClassName());
 }
 
-Bytes TDFeSSLCryptClass::CertPFXData() { return FpDFeSSL.DadosPFX(); }
+Bytes TDFeSSLCryptClass::CertPFXData()
+{
+    return FpDFeSSL.DadosPFX();
+}
 
 void TDFeSSLCryptClass::LoadCertificateFromPFXFile()
 {
@@ -140,42 +144,46 @@ void TDFeSSLCryptClass::LoadCertificateFromURL()
             return;
     }
 
-    Bytes resposta;
-    const bool usarCertificado = FpDFeSSL.UseCertificateHTTP();
-    FpDFeSSL.SetUseCertificateHTTP(false);
-    try {
-        resposta = FpDFeSSL.HTTPGet(url);
-    } catch (...) {
-        FpDFeSSL.SetUseCertificateHTTP(usarCertificado);
-        throw;
-    }
-    FpDFeSSL.SetUseCertificateHTTP(usarCertificado);
-
-    const int status = FpDFeSSL.HTTPResultCode();
-    if (status < 200 || status > 202)
-        throw EZURoDFeException(Formatar("Http erro %d, baixando Certificado de %s", status, url), 0);
-    if (resposta.empty())
-        throw EZURoDFeException(Trocar("Certificado obtido de %s é inválido", url), 0);
-
     // A refused download puts the address and the cache back, so the facade
-    // is never left holding the refused certificate.
+    // is never left holding the cached or the refused certificate's bytes.
     auto restaurar = [&]() {
+        DescarregarCertificado();
         FpDFeSSL.SetURLPFX(url);
         FpDFeSSL.SetArquivoPFX(cache);
     };
+
+    Bytes resposta;
     try {
-        FpDFeSSL.SetDadosPFX(resposta);
-        DescarregarCertificado();
-        CarregarCertificadoDeDadosPFX();
-        ReadCertificateInfo();
+        const bool usarCertificado = FpDFeSSL.UseCertificateHTTP();
+        FpDFeSSL.SetUseCertificateHTTP(false);
+        try {
+            resposta = FpDFeSSL.HTTPGet(url);
+        } catch (...) {
+            FpDFeSSL.SetUseCertificateHTTP(usarCertificado);
+            throw;
+        }
+        FpDFeSSL.SetUseCertificateHTTP(usarCertificado);
+
+        const int status = FpDFeSSL.HTTPResultCode();
+        if (status < 200 || status > 202)
+            throw EZURoDFeException(Formatar("Http erro %d, baixando Certificado de %s", status, url), 0);
+        if (resposta.empty())
+            throw EZURoDFeException(Trocar("Certificado obtido de %s é inválido", url), 0);
+
+        try {
+            FpDFeSSL.SetDadosPFX(resposta);
+            DescarregarCertificado();
+            CarregarCertificadoDeDadosPFX();
+            ReadCertificateInfo();
+        } catch (...) {
+            throw EZURoDFeException(Trocar("Certificado obtido de %s é inválido", url), 0);
+        }
+        if (!cnpjCache.empty() && FpDadosCertificado.CNPJ != cnpjCache)
+            throw EZURoDFeException(Trocar("CNPJ do Certificado obtido de %s é diferente do CNPJ atual", url),
+                                    0);
     } catch (...) {
         restaurar();
-        throw EZURoDFeException(Trocar("Certificado obtido de %s é inválido", url), 0);
-    }
-    if (!cnpjCache.empty() && FpDadosCertificado.CNPJ != cnpjCache) {
-        DescarregarCertificado();
-        restaurar();
-        throw EZURoDFeException(Trocar("CNPJ do Certificado obtido de %s é diferente do CNPJ atual", url), 0);
+        throw;
     }
 
     if (!cache.empty()) {
@@ -192,7 +200,10 @@ void TDFeSSLCryptClass::CarregarCertificadoDeDadosPFX()
     throw EZURoDFeException("\"CarregarCertificadoDeDadosPFX\" não implementado em: " + ClassName());
 }
 
-void TDFeSSLCryptClass::CarregarCertificadoDeNumeroSerie() { NaoSuportado("CarregarCertificadoDeNumeroSerie"); }
+void TDFeSSLCryptClass::CarregarCertificadoDeNumeroSerie()
+{
+    NaoSuportado("CarregarCertificadoDeNumeroSerie");
+}
 
 void TDFeSSLCryptClass::Clear()
 {
@@ -200,9 +211,15 @@ void TDFeSSLCryptClass::Clear()
     FpListaCertificados.Clear();
 }
 
-Bytes TDFeSSLCryptClass::CalcHash(std::istream&, TSSLDgst, bool) { NaoSuportado("CalcHash"); }
+Bytes TDFeSSLCryptClass::CalcHash(std::istream&, TSSLDgst, bool)
+{
+    NaoSuportado("CalcHash");
+}
 
-bool TDFeSSLCryptClass::ValidarHash(std::istream&, TSSLDgst, const Bytes&, bool) { NaoSuportado("ValidarHash"); }
+bool TDFeSSLCryptClass::ValidarHash(std::istream&, TSSLDgst, const Bytes&, bool)
+{
+    NaoSuportado("ValidarHash");
+}
 
 void TDFeSSLCryptClass::DescarregarCertificado()
 {
@@ -210,9 +227,15 @@ void TDFeSSLCryptClass::DescarregarCertificado()
     FpCertificadoLido = false;
 }
 
-std::string TDFeSSLCryptClass::SelecionarCertificado() { NaoSuportado("SelecionarCertificado"); }
+std::string TDFeSSLCryptClass::SelecionarCertificado()
+{
+    NaoSuportado("SelecionarCertificado");
+}
 
-void TDFeSSLCryptClass::LerCertificadosStore() { NaoSuportado("LerCertificadosStore"); }
+void TDFeSSLCryptClass::LerCertificadosStore()
+{
+    NaoSuportado("LerCertificadosStore");
+}
 
 bool TDFeSSLCryptClass::CarregarCertificadoPublico(const std::string&)
 {
@@ -300,7 +323,10 @@ TSSLTipoCertificado TDFeSSLCryptClass::CertTipo()
 
 // --- TDFeSSLHttpClass --------------------------------------------------------------------
 
-TDFeSSLHttpClass::TDFeSSLHttpClass(TDFeSSL* AFSSL) : FpDFeSSL(AFSSL) { Clear(); }
+TDFeSSLHttpClass::TDFeSSLHttpClass(TDFeSSL* AFSSL) : FpDFeSSL(AFSSL)
+{
+    Clear();
+}
 
 std::unique_ptr<TDFeSSLHttpClass> TDFeSSLHttpClass::NovaInstancia() const
 {
@@ -316,7 +342,10 @@ void TDFeSSLHttpClass::ConfigureConnection()
         FpParametros = FpDFeSSL->ParametrosHttp();
 }
 
-void TDFeSSLHttpClass::Execute() { ConfigureConnection(); }
+void TDFeSSLHttpClass::Execute()
+{
+    ConfigureConnection();
+}
 
 void TDFeSSLHttpClass::Clear()
 {

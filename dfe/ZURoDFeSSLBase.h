@@ -185,9 +185,9 @@ class TDFeSSLHttpClass
     // A failure (or, with AValidateReturnCode, a status outside 200..202)
     // raises "Erro Interno: %d\r\nErro HTTP: %d\r\nURL: %s", the transport's
     // error text, the answer so far and the transport's own message.
-    std::string Enviar(const std::string& ConteudoXML, const std::string& AURL, const std::string& ASoapAction,
-                       const std::string& AMimeType, const std::string& AAuthorizationHeader = {},
-                       bool AValidateReturnCode = true);
+    std::string Enviar(const std::string& ConteudoXML, const std::string& AURL,
+                       const std::string& ASoapAction, const std::string& AMimeType,
+                       const std::string& AAuthorizationHeader = {}, bool AValidateReturnCode = true);
 
     void FixarParametros(const TDFeSSLHttpParametros& p) { FpParametros = p; }
     const TDFeSSLHttpParametros& Parametros() const { return FpParametros; }

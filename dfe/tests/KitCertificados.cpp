@@ -30,7 +30,8 @@ std::string Gerar()
     if (fd < 0 || ::flock(fd, LOCK_EX) != 0)
         throw std::runtime_error("kit de certificados: trava " + trava);
     std::error_code ec;
-    const bool atual = fs::exists(pronto, ec) && fs::last_write_time(pronto, ec) >= fs::last_write_time(script, ec);
+    const bool atual =
+        fs::exists(pronto, ec) && fs::last_write_time(pronto, ec) >= fs::last_write_time(script, ec);
     if (!atual) {
         const fs::path temporaria = pasta.string() + ".novo";
         fs::remove_all(temporaria, ec);
@@ -55,7 +56,10 @@ const std::string& Pasta()
     return pasta;
 }
 
-std::string Arquivo(const std::string& nome) { return Pasta() + nome; }
+std::string Arquivo(const std::string& nome)
+{
+    return Pasta() + nome;
+}
 
 std::string Ler(const std::string& nome)
 {

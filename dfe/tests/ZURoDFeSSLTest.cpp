@@ -48,7 +48,10 @@ class CryptFalso : public TDFeSSLCryptClass
 class SignerFalso : public TDFeSSLXmlSignClass
 {
   public:
-    explicit SignerFalso(TDFeSSL& ssl, std::string resposta) : TDFeSSLXmlSignClass(ssl), resposta_(std::move(resposta)) {}
+    explicit SignerFalso(TDFeSSL& ssl, std::string resposta)
+        : TDFeSSLXmlSignClass(ssl), resposta_(std::move(resposta))
+    {
+    }
     std::string Assinar(const std::string&, const std::string&, const std::string&, const std::string&,
                         const std::string&, const std::string&, const std::string&) override
     {
@@ -197,7 +200,8 @@ TEST(TDFeSSL, CertificateSourcesExcludeEachOther)
     const Caso casos[] = {
         {"ArquivoPFX mantém a URL", [](TDFeSSL& s) { s.SetArquivoPFX("/a.pfx"); }, true, false, true, false},
         {"DadosPFX limpa tudo", [](TDFeSSL& s) { s.SetDadosPFX("PFX"); }, false, true, false, false},
-        {"URLPFX mantém o arquivo", [](TDFeSSL& s) { s.SetURLPFX("https://x/a.pfx"); }, true, false, true, false},
+        {"URLPFX mantém o arquivo", [](TDFeSSL& s) { s.SetURLPFX("https://x/a.pfx"); }, true, false, true,
+         false},
         {"NumeroSerie limpa tudo", [](TDFeSSL& s) { s.SetNumeroSerie("ab"); }, false, false, false, true},
     };
     for (const Caso& c : casos) {
@@ -320,18 +324,22 @@ TEST(TDFeSSL, HMACVectors)
         const char* hmac;
     };
     const Caso casos[] = {
-        {"RFC 2202 MD5 1", TSSLDgst::dgstMD5, Bytes(16, '\x0b'), "Hi There", "9294727A3638BB1C13F48EF8158BFC9D"},
+        {"RFC 2202 MD5 1", TSSLDgst::dgstMD5, Bytes(16, '\x0b'), "Hi There",
+         "9294727A3638BB1C13F48EF8158BFC9D"},
         {"RFC 2202 SHA1 2", TSSLDgst::dgstSHA1, "Jefe", "what do ya want for nothing?",
          "EFFCDF6AE5EB2FA2D27416D5F184DF9C259A7C79"},
         {"RFC 2202 SHA1 6 (chave de 80)", TSSLDgst::dgstSHA1, Bytes(80, '\xaa'),
-         "Test Using Larger Than Block-Size Key - Hash Key First", "AA4AE5E15272D00E95705637CE8A3B55ED402112"},
+         "Test Using Larger Than Block-Size Key - Hash Key First",
+         "AA4AE5E15272D00E95705637CE8A3B55ED402112"},
         {"RFC 4231 SHA256 2", TSSLDgst::dgstSHA256, "Jefe", "what do ya want for nothing?",
          "5BDCC146BF60754E6A042426089575C75A003F089D2739839DEC58B964EC3843"},
         {"RFC 4231 SHA512 2", TSSLDgst::dgstSHA512, "Jefe", "what do ya want for nothing?",
-         "164B7A7BFCF819E2E395FBE73B56E0A387BD64222E831FD610270CD7EA2505549758BF75C05A994A6D034F65F8F0E6FDCAEAB1A34D4A6B4B636E070A38BCE737"},
+         "164B7A7BFCF819E2E395FBE73B56E0A387BD64222E831FD610270CD7EA2505549758BF75C05A994A6D034F65F8F0E6FDCAE"
+         "AB1A34D4A6B4B636E070A38BCE737"},
         {"RFC 4231 SHA512 6 (chave de 131)", TSSLDgst::dgstSHA512, Bytes(131, '\xaa'),
          "Test Using Larger Than Block-Size Key - Hash Key First",
-         "80B24263C7C1A3EBB71493C1DD7BE8B49B46D1F41B4AEEC1121B013783F8F3526B56D037E05F2598BD0FD2215D6A1E5295E64F73F63F0AEC8B915A985D786598"},
+         "80B24263C7C1A3EBB71493C1DD7BE8B49B46D1F41B4AEEC1121B013783F8F3526B56D037E05F2598BD0FD2215D6A1E5295E"
+         "64F73F63F0AEC8B915A985D786598"},
     };
     for (const Caso& c : casos)
         EXPECT_EQ(BytesToHexText(ssl.CalcHMAC(c.dados, c.chave, c.digest)), c.hmac) << c.nome;
@@ -462,12 +470,15 @@ TEST(TDFeSSL, LoadingNeedsASource)
     EXPECT_EQ(Mensagem([&] { ssl.CarregarCertificado(); }),
               "DadosPFX, ArquivoPFX, URLPFX ou NumeroSerie não especificados !");
     // A getter loads first, and passes the load's error on.
-    EXPECT_EQ(Mensagem([&] { ssl.CertCNPJ(); }), "DadosPFX, ArquivoPFX, URLPFX ou NumeroSerie não especificados !");
+    EXPECT_EQ(Mensagem([&] { ssl.CertCNPJ(); }),
+              "DadosPFX, ArquivoPFX, URLPFX ou NumeroSerie não especificados !");
     ssl.SetNumeroSerie("0A");
     EXPECT_EQ(Mensagem([&] { ssl.CarregarCertificado(); }),
               "\"CarregarCertificadoDeNumeroSerie\" não suportado em: TDFeOpenSSL");
-    EXPECT_EQ(Mensagem([&] { ssl.SelecionarCertificado(); }), "\"SelecionarCertificado\" não suportado em: TDFeOpenSSL");
-    EXPECT_EQ(Mensagem([&] { ssl.LerCertificadosStore(); }), "\"LerCertificadosStore\" não suportado em: TDFeOpenSSL");
+    EXPECT_EQ(Mensagem([&] { ssl.SelecionarCertificado(); }),
+              "\"SelecionarCertificado\" não suportado em: TDFeOpenSSL");
+    EXPECT_EQ(Mensagem([&] { ssl.LerCertificadosStore(); }),
+              "\"LerCertificadosStore\" não suportado em: TDFeOpenSSL");
     ssl.SetArquivoPFX("/nao/existe.pfx");
     EXPECT_EQ(Mensagem([&] { ssl.CarregarCertificado(); }), "Arquivo: /nao/existe.pfx não encontrado");
     EXPECT_FALSE(ssl.CertificadoLido());
