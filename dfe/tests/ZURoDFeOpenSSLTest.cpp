@@ -102,11 +102,20 @@ TEST(TDFeOpenSSL, DataMatchesTheOpensslCommand)
             << nome;
         EXPECT_DOUBLE_EQ(c.ssl.CertDataVenc(), DataOpenSSL(validade)) << nome << " " << validade;
     }
-    // Local time at São Paulo (the test environment pins TZ).
+    // Local time at São Paulo, whatever zone the test runs in.
+    const char* antes = std::getenv("TZ");
+    const std::string tzAnterior = antes ? antes : "";
+    ::setenv("TZ", "America/Sao_Paulo", 1);
+    ::tzset();
     ComPFX longo("longo.pfx");
     EXPECT_EQ(FormatDateTimeDMY(longo.ssl.CertDataVenc()), "31/12/2054 21:00:00");
     ComPFX vencido("vencido.pfx");
     EXPECT_EQ(FormatDateTimeDMY(vencido.ssl.CertDataVenc()), "31/12/2020 21:00:00");
+    if (antes)
+        ::setenv("TZ", tzAnterior.c_str(), 1);
+    else
+        ::unsetenv("TZ");
+    ::tzset();
 }
 
 TEST(TDFeOpenSSL, DocumentFromTheNameOrTheIcpBrasilOtherName)
