@@ -768,8 +768,10 @@ void TGerador::gtAjustarRegistros(std::string_view ID)
         return;
     std::vector<std::string> lines;
     for (std::string& line : splitAtCR(ArquivoFormatoTXT)) {
-        const bool untouched =
-            line.find(kDiaeresis) != std::string::npos && LayoutArquivoTXT.IndexOf(line) >= 0;
+        bool untouched = false;
+        if (line.find(kDiaeresis) != std::string::npos)
+            for (int i = 0; i < LayoutArquivoTXT.Count() && !untouched; ++i)
+                untouched = LayoutArquivoTXT[i] == line;
         if (!untouched)
             lines.push_back(std::move(line));
     }
