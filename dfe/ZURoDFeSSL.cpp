@@ -508,7 +508,9 @@ struct TDFeSendThread::TEstado {
     std::string resposta, erro;
     int codigo = 0;
     std::atomic<bool> terminado{false};
-    std::atomic<bool> finalizado{true};
+    // The request has not ended: an Abort before the thread even runs still
+    // reaches the transport.
+    std::atomic<bool> finalizado{false};
 };
 
 TDFeSendThread::TDFeSendThread(TDFeSSL* AFSSL, const TDFeSSLHttpClass& AModelo,
@@ -531,7 +533,6 @@ TDFeSendThread::TDFeSendThread(TDFeSSL* AFSSL, const TDFeSSLHttpClass& AModelo,
     // The thread keeps its own share of the state: abandoned, it still has
     // its transport, request and lock until the request returns.
     FThread = std::thread([estado]() {
-        estado->finalizado = false;
         try {
             std::lock_guard<std::mutex> trava(*estado->lock);
             const std::string r = estado->transporte->Enviar(estado->conteudo, estado->url,
