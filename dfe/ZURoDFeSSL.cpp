@@ -10,7 +10,9 @@
 
 #include "Base64.h"
 #include "ZURoDFeException.h"
+#include "ZURoDFeCapicom.h"
 #include "ZURoDFeOpenSSL.h"
+#include "ZURoDFeWinCrypt.h"
 #include "ZURoFiles.h"
 #include "ZURoNumbers.h"
 #include "ZURoValidador.h"
@@ -85,9 +87,12 @@ std::unique_ptr<TDFeSSLCryptClass> TDFeSSL::CriarCrypt(TSSLCryptLib valor)
     if (FFabricas.Crypt)
         if (auto obj = FFabricas.Crypt(valor, *this))
             return obj;
-    if (valor == TSSLCryptLib::cryOpenSSL)
-        return std::make_unique<TDFeOpenSSL>(*this);
-    return std::make_unique<TDFeSSLCryptClass>(*this);
+    switch (valor) {
+    case TSSLCryptLib::cryOpenSSL: return std::make_unique<TDFeOpenSSL>(*this);
+    case TSSLCryptLib::cryWinCrypt: return std::make_unique<TDFeWinCrypt>(*this);
+    case TSSLCryptLib::cryCapicom: return std::make_unique<TDFeCapicom>(*this);
+    default: return std::make_unique<TDFeSSLCryptClass>(*this);
+    }
 }
 
 std::unique_ptr<TDFeSSLHttpClass> TDFeSSL::CriarHttp(TSSLHttpLib valor)
