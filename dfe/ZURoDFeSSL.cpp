@@ -13,6 +13,8 @@
 #include "ZURoDFeCapicom.h"
 #include "ZURoDFeOpenSSL.h"
 #include "ZURoDFeWinCrypt.h"
+#include "ZURoDFeXsLibXml2.h"
+#include "ZURoDFeXsMsXml.h"
 #include "ZURoFiles.h"
 #include "ZURoNumbers.h"
 #include "ZURoValidador.h"
@@ -108,7 +110,12 @@ std::unique_ptr<TDFeSSLXmlSignClass> TDFeSSL::CriarXmlSign(TSSLXmlSignLib valor)
     if (FFabricas.XmlSign)
         if (auto obj = FFabricas.XmlSign(valor, *this))
             return obj;
-    return std::make_unique<TDFeSSLXmlSignClass>(*this);
+    switch (valor) {
+    case TSSLXmlSignLib::xsLibXml2: return std::make_unique<TDFeSSLXmlSignLibXml2>(*this);
+    case TSSLXmlSignLib::xsMsXml: return std::make_unique<TDFeSSLXmlSignMsXml>(*this);
+    case TSSLXmlSignLib::xsMsXmlCapicom: return std::make_unique<TDFeSSLXmlSignMsXmlCapicom>(*this);
+    default: return std::make_unique<TDFeSSLXmlSignClass>(*this);
+    }
 }
 
 void TDFeSSL::SetSSLCryptLib(TSSLCryptLib valor)
