@@ -779,6 +779,12 @@ bool& TDFeXmlAssinador::SomenteDOM()
     return somente;
 }
 
+int& TDFeXmlAssinador::AssinadosPorTexto()
+{
+    static int n = 0;
+    return n;
+}
+
 bool TDFeXmlAssinador::AssinarTexto(std::string_view xml, const std::string& docElement,
                                     const std::string& infElement, const std::string& IdSignature,
                                     const std::string& IdAttr, std::string& corpo, std::string& encodingDeclarado)
@@ -839,5 +845,6 @@ bool TDFeXmlAssinador::AssinarTexto(std::string_view xml, const std::string& doc
     corpo.append(doc.corpo, 0, doc.insercao);
     corpo += assinatura;
     corpo.append(doc.corpo, doc.insercao, npos);
+    ++AssinadosPorTexto();
     return true;
 }

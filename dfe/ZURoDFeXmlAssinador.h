@@ -104,6 +104,8 @@ class TDFeXmlAssinador
 
     // Tests compare the two roads: with this set, AssinarTexto always answers false.
     static bool& SomenteDOM();
+    // How many documents the text road signed in this process (for tests).
+    static int& AssinadosPorTexto();
 
   private:
     TDFeSSL& FSSL;
