@@ -418,11 +418,92 @@ bool Decodificar(std::string_view s, std::string& out)
 
 struct TAtributo {
     std::string_view nome;
-    std::string valor;
+    std::string_view valor;   // the raw text, or decodificado when it held references
+    std::string decodificado;
 };
+
+bool ComecaSignature(std::string_view nome)
+{
+    static const char alvo[] = "signature";
+    if (nome.size() != 9)
+        return false;
+    for (size_t i = 0; i < 9; ++i)
+        if ((nome[i] | 0x20) != alvo[i])
+            return false;
+    return true;
+}
+
+// Eight bytes at once: true when none is a control character, '&', '<',
+// '>' or a byte of a multi-byte character.
+inline bool OitoSimples(const char* p)
+{
+    uint64_t x;
+    std::memcpy(&x, p, 8);
+    constexpr uint64_t um = 0x0101010101010101ULL, alto = 0x8080808080808080ULL;
+    auto temZero = [&](uint64_t v) { return ((v - um) & ~v & alto) != 0; };
+    if (x & alto)
+        return false;
+    if (((x - 0x2020202020202020ULL) & ~x & alto) != 0) // a byte below 0x20
+        return false;
+    return !temZero(x ^ (um * '&')) && !temZero(x ^ (um * '<')) && !temZero(x ^ (um * '>'));
+}
+
+// Plain character data: no reference, no control character, no '>', and
+// valid UTF-8. Such a run is written as it stands in both forms.
+bool Simples(std::string_view run)
+{
+    const size_t n = run.size();
+    size_t i = 0;
+    while (i < n) {
+        if (i + 8 <= n && OitoSimples(run.data() + i)) {
+            i += 8;
+            continue;
+        }
+        const unsigned char c = static_cast<unsigned char>(run[i]);
+        if (c < 0x80) {
+            if (c < 0x20 || c == '&' || c == '>' || c == '<')
+                return false;
+            ++i;
+        } else {
+            const size_t k = Utf8Valido(run, i);
+            if (k == 0)
+                return false;
+            i += k;
+        }
+    }
+    return true;
+}
+
+// A run whose references are only "&amp;", "&lt;", "&gt;" (and, in a value,
+// "&quot;") around plain characters: both forms write it back unchanged.
+bool JaEscapado(std::string_view run, bool valor)
+{
+    size_t ini = 0;
+    for (size_t amp = run.find('&'); ; amp = run.find('&', ini)) {
+        const std::string_view trecho = run.substr(ini, amp == npos ? npos : amp - ini);
+        if (!Simples(trecho))
+            return false;
+        if (amp == npos)
+            return true;
+        const std::string_view resto = run.substr(amp);
+        size_t k;
+        if (resto.rfind("&amp;", 0) == 0)
+            k = 5;
+        else if (resto.rfind("&lt;", 0) == 0)
+            k = 4;
+        else if (!valor && resto.rfind("&gt;", 0) == 0)
+            k = 4;
+        else if (valor && resto.rfind("&quot;", 0) == 0)
+            k = 6;
+        else
+            return false;
+        ini = amp + k;
+    }
+}
 
 // The scan of one document (or of the signature template): writes it as
 // libxml2 serialises it and canonicalises one element in the same pass.
+// What comes out as it went in is copied in runs, not piece by piece.
 struct TVarredura {
     std::string_view s;
     // Element to canonicalise (first of that name) and the Id it must carry.
@@ -432,44 +513,78 @@ struct TVarredura {
     bool checarId = false;
     // Element that receives the signature (exactly one of that name).
     std::string_view docNome;
-    std::string nsInicial;
+    std::string_view nsInicial;
+    // A document with a signature already goes the DOM road; the template is one.
+    bool recusarSignature = true;
 
-    std::string corpo;
-    std::string c14n;
+    std::string& corpo;
+    std::string& c14n;
     size_t insercao = npos;
     bool refAchado = false;
     bool docAchado = false;
+
+    TVarredura(std::string& corpoBuf, std::string& c14nBuf) : corpo(corpoBuf), c14n(c14nBuf)
+    {
+        corpo.clear();
+        c14n.clear();
+    }
+
+    // Raw text not yet copied: [inicioC, p) for corpo, [inicioK, p) for c14n.
+    size_t inicioC = 0;
+    size_t inicioK = npos;
+    void DescarregarC(size_t ate)
+    {
+        corpo.append(s.data() + inicioC, ate - inicioC);
+        inicioC = ate;
+    }
+    void DescarregarK(size_t ate)
+    {
+        if (inicioK != npos) {
+            c14n.append(s.data() + inicioK, ate - inicioK);
+            inicioK = ate;
+        }
+    }
 
     bool Executar(size_t p)
     {
         struct TNivel {
             std::string_view nome;
-            std::string ns;   // in-scope default namespace
-            std::string nsC;  // default namespace rendered in the canonical form
+            std::string_view ns;   // in-scope default namespace
+            std::string_view nsC;  // default namespace rendered in the canonical form
         };
-        std::vector<TNivel> pilha;
-        pilha.reserve(16);
-        std::vector<TAtributo> attrs;
-        std::vector<size_t> ordem;
-        std::string tmp;
+        thread_local std::vector<TNivel> pilha;
+        thread_local std::vector<TAtributo> attrs;
+        thread_local std::vector<size_t> ordem;
+        thread_local std::string tmp;
+        pilha.clear();
         size_t refNivel = npos;
         size_t docNivel = npos;
         bool raizFechada = false;
-        corpo.reserve(corpo.size() + s.size() + 4096);
+        corpo.reserve(s.size() + 8192);
+        c14n.reserve(s.size());
+        inicioC = p;
+        inicioK = npos;
 
         while (p < s.size()) {
             if (s[p] != '<') {
-                size_t fim = s.find('<', p);
-                if (fim == npos)
-                    fim = s.size();
+                const char* lt = static_cast<const char*>(std::memchr(s.data() + p, '<', s.size() - p));
+                const size_t fim = lt ? static_cast<size_t>(lt - s.data()) : s.size();
                 const std::string_view run = s.substr(p, fim - p);
                 if (pilha.empty()) {
                     // Outside the root only blanks, which are no node.
                     for (char c : run)
                         if (c != ' ' && c != '\t')
                             return false;
-                } else if (!Texto(run, refNivel != npos, tmp)) {
-                    return false;
+                    DescarregarC(p);
+                    inicioC = fim;
+                } else if (!(Simples(run) || JaEscapado(run, false))) {
+                    DescarregarC(p);
+                    DescarregarK(p);
+                    if (!Texto(run, refNivel != npos, tmp))
+                        return false;
+                    inicioC = fim;
+                    if (inicioK != npos)
+                        inicioK = fim;
                 }
                 p = fim;
                 continue;
@@ -482,23 +597,30 @@ struct TVarredura {
                 while (q < s.size() && NomeChar(static_cast<unsigned char>(s[q])))
                     ++q;
                 const std::string_view nome = s.substr(ini, q - ini);
+                const bool cru = q < s.size() && s[q] == '>';
                 while (q < s.size() && Branco(s[q]))
                     ++q;
                 if (q >= s.size() || s[q] != '>' || pilha.empty() || pilha.back().nome != nome)
                     return false;
                 if (pilha.size() - 1 == docNivel) {
+                    DescarregarC(p);
                     insercao = corpo.size();
                     docNivel = npos;
                 }
-                corpo += "</";
-                corpo += nome;
-                corpo += '>';
-                if (refNivel != npos) {
-                    c14n += "</";
-                    c14n += nome;
-                    c14n += '>';
-                    if (pilha.size() - 1 == refNivel)
-                        refNivel = npos;
+                if (!cru) {
+                    DescarregarC(p);
+                    corpo.append("</", 2).append(nome).push_back('>');
+                    inicioC = q + 1;
+                    if (inicioK != npos) {
+                        DescarregarK(p);
+                        c14n.append("</", 2).append(nome).push_back('>');
+                        inicioK = q + 1;
+                    }
+                }
+                if (refNivel != npos && pilha.size() - 1 == refNivel) {
+                    DescarregarK(q + 1);
+                    inicioK = npos;
+                    refNivel = npos;
                 }
                 pilha.pop_back();
                 if (pilha.empty())
@@ -512,12 +634,17 @@ struct TVarredura {
             while (q < s.size() && NomeChar(static_cast<unsigned char>(s[q])))
                 ++q;
             const std::string_view nome = s.substr(p + 1, q - p - 1);
-            if (q < s.size() && s[q] == ':')
-                return false;
+            if ((q < s.size() && s[q] == ':') || (recusarSignature && ComecaSignature(nome)))
+                return false; // prefixes, and signatures already there, go the DOM road
             attrs.clear();
-            const std::string* nsDecl = nullptr;
-            std::string nsValor;
+            std::string_view nsDecl;
+            bool temNs = false;
             bool vazio = false;
+            // The tag as written is already in serialised form: single blanks
+            // before attributes, double quotes, values that need no change,
+            // the namespace declaration first, nothing before '>'.
+            bool cru = true;
+            bool ordenado = true;
             for (;;) {
                 const size_t antes = q;
                 while (q < s.size() && Branco(s[q]))
@@ -525,6 +652,7 @@ struct TVarredura {
                 if (q >= s.size())
                     return false;
                 if (s[q] == '>') {
+                    cru = cru && q == antes;
                     ++q;
                     break;
                 }
@@ -532,17 +660,20 @@ struct TVarredura {
                     if (q + 1 >= s.size() || s[q + 1] != '>')
                         return false;
                     vazio = true;
+                    cru = false;
                     q += 2;
                     break;
                 }
                 if (q == antes || !NomeInicio(static_cast<unsigned char>(s[q])))
                     return false;
+                cru = cru && q == antes + 1 && s[antes] == ' ';
                 const size_t ini = q;
                 while (q < s.size() && NomeChar(static_cast<unsigned char>(s[q])))
                     ++q;
                 const std::string_view an = s.substr(ini, q - ini);
                 if (q < s.size() && s[q] == ':')
                     return false; // prefixed names and xml:* go the DOM road
+                cru = cru && q + 1 < s.size() && s[q] == '=' && s[q + 1] == '"';
                 while (q < s.size() && Branco(s[q]))
                     ++q;
                 if (q >= s.size() || s[q] != '=')
@@ -558,47 +689,60 @@ struct TVarredura {
                     return false;
                 const std::string_view bruto = s.substr(q + 1, fimValor - q - 1);
                 q = fimValor + 1;
-                if (bruto.find('<') != npos || bruto.find('\t') != npos)
-                    return false;
-                std::string valor;
-                if (!Decodificar(bruto, valor))
-                    return false;
-                if (valor.find_first_of(">\t\r\n") != npos)
-                    return false;
                 if (an == "xmlns") {
-                    if (nsDecl || valor.find_first_of("&<\"'") != npos)
+                    // Kept as written: no references, nothing that needs escaping.
+                    if (temNs || bruto.find_first_of("&<\"'\t") != npos || !Simples(bruto))
                         return false;
-                    nsValor = std::move(valor);
-                    nsDecl = &nsValor;
+                    nsDecl = bruto;
+                    temNs = true;
+                    cru = cru && attrs.empty();
                     continue;
                 }
                 for (const auto& a : attrs)
                     if (a.nome == an)
                         return false;
-                attrs.push_back({an, std::move(valor)});
+                if (!attrs.empty() && !(attrs.back().nome < an))
+                    ordenado = false;
+                attrs.emplace_back();
+                TAtributo& at = attrs.back();
+                at.nome = an;
+                if (Simples(bruto) && bruto.find('"') == npos) {
+                    at.valor = bruto;
+                } else {
+                    if (bruto.find('<') != npos || bruto.find('\t') != npos || !Decodificar(bruto, at.decodificado))
+                        return false;
+                    if (at.decodificado.find_first_of(">\t\r\n") != npos)
+                        return false;
+                    at.valor = at.decodificado;
+                    cru = cru && aspas == '"' && JaEscapado(bruto, true);
+                }
             }
+            const size_t fimTag = q;
 
             TNivel nivel;
             nivel.nome = nome;
-            nivel.ns = nsDecl ? *nsDecl : (pilha.empty() ? nsInicial : pilha.back().ns);
-            const std::string& nsCPai = pilha.empty() || refNivel == npos ? std::string() : pilha.back().nsC;
+            nivel.ns = temNs ? nsDecl : (pilha.empty() ? nsInicial : pilha.back().ns);
+            const std::string_view nsCPai =
+                pilha.empty() || refNivel == npos ? std::string_view() : pilha.back().nsC;
 
-            // Serialised form: the declaration first, then the attributes as written.
-            corpo += '<';
-            corpo += nome;
-            if (nsDecl) {
-                corpo += " xmlns=\"";
-                corpo += *nsDecl;
-                corpo += '"';
+            if (!cru) {
+                // Serialised form: the declaration first, then the attributes as written.
+                DescarregarC(p);
+                corpo.push_back('<');
+                corpo.append(nome);
+                if (temNs)
+                    corpo.append(" xmlns=\"", 8).append(nsDecl).push_back('"');
+                for (const auto& a : attrs) {
+                    corpo.push_back(' ');
+                    corpo.append(a.nome).append("=\"", 2);
+                    EscaparAtributo(a.valor, corpo);
+                    corpo.push_back('"');
+                }
+                corpo.push_back('>');
+                if (vazio)
+                    corpo.append("</", 2).append(nome).push_back('>');
+                inicioC = fimTag;
             }
-            for (const auto& a : attrs) {
-                corpo += ' ';
-                corpo += a.nome;
-                corpo += "=\"";
-                EscaparAtributo(a.valor, corpo);
-                corpo += '"';
-            }
-            corpo += '>';
 
             if (!refAchado && nome == refNome) {
                 if (checarId) {
@@ -609,6 +753,7 @@ struct TVarredura {
                 }
                 refAchado = true;
                 refNivel = pilha.size();
+                inicioK = p;
             }
             if (nome == docNome) {
                 if (docAchado || refNivel != npos)
@@ -617,57 +762,62 @@ struct TVarredura {
                 docNivel = pilha.size();
             }
             if (refNivel != npos) {
-                c14n += '<';
-                c14n += nome;
-                if (nivel.ns != nsCPai) {
-                    c14n += " xmlns=\"";
-                    c14n += nivel.ns;
-                    c14n += '"';
-                }
                 nivel.nsC = nivel.ns;
-                ordem.resize(attrs.size());
-                for (size_t i = 0; i < ordem.size(); ++i)
-                    ordem[i] = i;
-                std::sort(ordem.begin(), ordem.end(),
-                          [&](size_t a, size_t b) { return attrs[a].nome < attrs[b].nome; });
-                for (size_t i : ordem) {
-                    c14n += ' ';
-                    c14n += attrs[i].nome;
-                    c14n += "=\"";
-                    EscaparAtributo(attrs[i].valor, c14n);
-                    c14n += '"';
+                const bool nsIgual = temNs ? nivel.ns != nsCPai : nivel.ns == nsCPai;
+                if (!(cru && ordenado && nsIgual)) {
+                    DescarregarK(p);
+                    c14n.push_back('<');
+                    c14n.append(nome);
+                    if (nivel.ns != nsCPai)
+                        c14n.append(" xmlns=\"", 8).append(nivel.ns).push_back('"');
+                    ordem.resize(attrs.size());
+                    for (size_t i = 0; i < ordem.size(); ++i)
+                        ordem[i] = i;
+                    if (ordem.size() > 1)
+                        std::sort(ordem.begin(), ordem.end(),
+                                  [&](size_t a, size_t b) { return attrs[a].nome < attrs[b].nome; });
+                    for (size_t i : ordem) {
+                        c14n.push_back(' ');
+                        c14n.append(attrs[i].nome).append("=\"", 2);
+                        EscaparAtributo(attrs[i].valor, c14n);
+                        c14n.push_back('"');
+                    }
+                    c14n.push_back('>');
+                    if (vazio)
+                        c14n.append("</", 2).append(nome).push_back('>');
+                    inicioK = fimTag;
                 }
-                c14n += '>';
             }
             if (vazio) {
-                corpo += "</";
-                corpo += nome;
-                corpo += '>';
-                if (refNivel != npos) {
-                    c14n += "</";
-                    c14n += nome;
-                    c14n += '>';
-                    if (refNivel == pilha.size())
-                        refNivel = npos;
+                if (refNivel != npos && refNivel == pilha.size()) {
+                    DescarregarK(fimTag);
+                    inicioK = npos;
+                    refNivel = npos;
                 }
                 if (docNivel == pilha.size()) {
+                    DescarregarC(fimTag);
                     insercao = corpo.size() - nome.size() - 3;
                     docNivel = npos;
                 }
                 if (pilha.empty())
                     raizFechada = true;
             } else {
-                pilha.push_back(std::move(nivel));
+                pilha.push_back(nivel);
             }
-            p = q;
+            p = fimTag;
         }
+        DescarregarC(p);
         return raizFechada && pilha.empty();
     }
 
     // Attribute values here hold neither '>' nor tabs or line breaks, where
     // the serialised and the canonical forms would differ.
-    static void EscaparAtributo(const std::string& v, std::string& out)
+    static void EscaparAtributo(std::string_view v, std::string& out)
     {
+        if (v.find_first_of("&<\"") == npos) {
+            out.append(v);
+            return;
+        }
         for (char c : v) {
             switch (c) {
             case '&': out += "&amp;"; break;
@@ -680,21 +830,6 @@ struct TVarredura {
 
     bool Texto(std::string_view run, bool canonicalizar, std::string& tmp)
     {
-        // Plain printable ASCII needs no decoding.
-        bool simples = true;
-        for (char ch : run) {
-            const unsigned char c = static_cast<unsigned char>(ch);
-            if (c < 0x20 || c >= 0x7F || c == '&' || c == '>') {
-                simples = false;
-                break;
-            }
-        }
-        if (simples) {
-            corpo += run;
-            if (canonicalizar)
-                c14n += run;
-            return true;
-        }
         if (run.find("]]>") != npos || !Decodificar(run, tmp))
             return false;
         for (char c : tmp) {
@@ -789,7 +924,7 @@ bool TDFeXmlAssinador::AssinarTexto(std::string_view xml, const std::string& doc
                                     const std::string& infElement, const std::string& IdSignature,
                                     const std::string& IdAttr, std::string& corpo, std::string& encodingDeclarado)
 {
-    if (SomenteDOM() || docElement.empty() || infElement.empty() || XmlHasSignature(xml))
+    if (SomenteDOM() || docElement.empty() || infElement.empty())
         return false;
     const std::string docNome = docElement.substr(docElement.find(':') == npos ? 0 : docElement.find(':') + 1);
     const std::string infNome = infElement.substr(infElement.find(':') == npos ? 0 : infElement.find(':') + 1);
@@ -799,14 +934,17 @@ bool TDFeXmlAssinador::AssinarTexto(std::string_view xml, const std::string& doc
     const std::string idAttr = IdAttr.empty() ? "Id" : IdAttr;
     std::string uri;
     try {
-        uri = ExtractSignatureURI(xml, infElement, idAttr);
+        uri = ExtractSignatureURI(xml, docElement, idAttr);
     } catch (const EZURoDFeException&) {
         return false;
     }
     if (uri.empty())
         return false;
 
-    TVarredura doc;
+    // The scan's buffers live on with the thread: a document of tens of
+    // kilobytes is not allocated and given back at every signature.
+    thread_local std::string corpoDoc, c14nDoc, corpoSig, c14nSig;
+    TVarredura doc(corpoDoc, c14nDoc);
     doc.s = xml;
     doc.refNome = infNome;
     doc.idAttr = idAttr;
@@ -817,19 +955,20 @@ bool TDFeXmlAssinador::AssinarTexto(std::string_view xml, const std::string& doc
         return false;
 
     const TSSLDgst digest = FSSL.SSLDgst();
-    const Bytes dv = FSSL.CalcHash(Bytes(doc.c14n), digest, TSSLHashOutput::outBase64, false);
+    const Bytes dv = FSSL.CalcHash(c14nDoc, digest, TSSLHashOutput::outBase64, false);
 
     std::string modelo = BuildSignatureTemplate(uri, true, IdSignature, digest);
     const std::string vazioDV = "<DigestValue></DigestValue>";
     modelo.replace(modelo.find(vazioDV), vazioDV.size(), "<DigestValue>" + dv + "</DigestValue>");
-    TVarredura sig;
+    TVarredura sig(corpoSig, c14nSig);
     sig.s = modelo;
     sig.refNome = "SignedInfo";
-    sig.docNome = "Signature";
+    sig.docNome = "KeyInfo";
+    sig.recusarSignature = false;
     if (!sig.Executar(0) || !sig.refAchado)
         return false;
-    const Bytes sv = FSSL.CalcHash(Bytes(sig.c14n), digest, TSSLHashOutput::outBase64, true);
-    std::string& assinatura = sig.corpo;
+    const Bytes sv = FSSL.CalcHash(c14nSig, digest, TSSLHashOutput::outBase64, true);
+    std::string& assinatura = corpoSig;
     const std::string vazioSV = "<SignatureValue></SignatureValue>";
     const size_t psv = assinatura.find(vazioSV);
     const std::string vazioX = "<X509Certificate></X509Certificate>";
@@ -841,10 +980,11 @@ bool TDFeXmlAssinador::AssinarTexto(std::string_view xml, const std::string& doc
     assinatura.replace(psv, vazioSV.size(), "<SignatureValue>" + sv + "</SignatureValue>");
 
     corpo.clear();
-    corpo.reserve(doc.corpo.size() + assinatura.size());
-    corpo.append(doc.corpo, 0, doc.insercao);
+    // Room for the declaration a signer may put in front.
+    corpo.reserve(corpoDoc.size() + assinatura.size() + 64);
+    corpo.append(corpoDoc, 0, doc.insercao);
     corpo += assinatura;
-    corpo.append(doc.corpo, doc.insercao, npos);
+    corpo.append(corpoDoc, doc.insercao, npos);
     ++AssinadosPorTexto();
     return true;
 }

@@ -1,6 +1,7 @@
 #include "ZURoDFeXsLibXml2.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include <libxml/xmlschemas.h>
 
@@ -44,7 +45,8 @@ void Coletar(void* dados, xmlErrorPtr erro)
 
 std::string SemQuebrasDeLinha(const std::string& texto)
 {
-    if (texto.find_first_of("\r\n") == std::string::npos)
+    if (std::memchr(texto.data(), '\n', texto.size()) == nullptr &&
+        std::memchr(texto.data(), '\r', texto.size()) == nullptr)
         return texto;
     std::string r;
     r.reserve(texto.size());
@@ -52,6 +54,34 @@ std::string SemQuebrasDeLinha(const std::string& texto)
         if (c != '\r' && c != '\n')
             r += c;
     return r;
+}
+
+std::string SemDeclaracaoInicial(const std::string& texto)
+{
+    // Only the start is looked at: a long document without a declaration is
+    // not searched through.
+    const size_t ini = texto.find_first_not_of(" \t");
+    if (ini == std::string::npos || texto.compare(ini, 2, "<?") != 0)
+        return texto;
+    return RemoveXmlDeclaration(texto);
+}
+
+std::string_view TextoParaAssinar(const std::string& texto, bool declaraUTF8, std::string& copia)
+{
+    std::string_view v = texto;
+    if (std::memchr(texto.data(), '\n', texto.size()) || std::memchr(texto.data(), '\r', texto.size())) {
+        copia = SemQuebrasDeLinha(texto);
+        v = copia;
+    }
+    if (!declaraUTF8) {
+        const size_t ini = v.find_first_not_of(" \t");
+        if (ini != std::string_view::npos && v.compare(ini, 2, "<?") == 0) {
+            const size_t fim = v.find("?>", ini);
+            if (fim != std::string_view::npos)
+                v.remove_prefix(fim + 2);
+        }
+    }
+    return v;
 }
 
 std::string TDFeSSLXmlSignLibXml2::LibXml2ErrorText(const std::string& prefixo)
@@ -127,14 +157,18 @@ std::string TDFeSSLXmlSignLibXml2::Assinar(const std::string& ConteudoXML, const
     // Line breaks go before anything is signed: nothing inside the signed
     // element changes afterwards.
     const bool declaraUTF8 = XmlDeclaresUTF8(ConteudoXML);
-    std::string xml = SemQuebrasDeLinha(ConteudoXML);
-    if (!declaraUTF8)
-        xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>" + RemoveXmlDeclaration(xml);
+    std::string copia;
+    const std::string_view texto = TextoParaAssinar(ConteudoXML, declaraUTF8, copia);
 
     TDFeXmlAssinador assinador(FpDFeSSL);
     std::string corpo, encoding;
-    if (assinador.AssinarTexto(xml, docElement, infElement, IdSignature, IdAttr, corpo, encoding))
-        return declaraUTF8 ? "<?xml version=\"1.0\" encoding=\"" + encoding + "\"?>" + corpo : corpo;
+    if (assinador.AssinarTexto(texto, docElement, infElement, IdSignature, IdAttr, corpo, encoding)) {
+        if (declaraUTF8)
+            corpo.insert(0, "<?xml version=\"1.0\" encoding=\"" + encoding + "\"?>");
+        return corpo;
+    }
+    const std::string xml =
+        declaraUTF8 ? std::string(texto) : "<?xml version=\"1.0\" encoding=\"UTF-8\"?>" + std::string(texto);
 
     const std::string URI = ExtractSignatureURI(xml, docElement, IdAttr.empty() ? "Id" : IdAttr);
     TErroXml erro;

@@ -13,6 +13,7 @@
 // Not thread-safe: one facade, one thread.
 
 #include <string>
+#include <string_view>
 
 #include <libxml/tree.h>
 
@@ -52,3 +53,9 @@ class TDFeSSLXmlSignLibXml2 : public TDFeSSLXmlSignClass
 
 // The text without its line breaks (CR and LF).
 std::string SemQuebrasDeLinha(const std::string& texto);
+// The text without the XML declaration it starts with (after blanks), if any.
+std::string SemDeclaracaoInicial(const std::string& texto);
+// The text a signer works on: without line breaks (copied into copia only
+// when it has some) and, when it does not declare UTF-8, without the
+// declaration it starts with.
+std::string_view TextoParaAssinar(const std::string& texto, bool declaraUTF8, std::string& copia);

@@ -270,18 +270,21 @@ std::shared_ptr<TMsXmlKey> TMsXmlDigitalSignature::verify(const std::shared_ptr<
 
 // --- TDFeSSLXmlSignMsXml --------------------------------------------------------------------
 
-bool TDFeSSLXmlSignMsXml::AssinarPorTexto(const std::string& xml, bool declaraUTF8,
+bool TDFeSSLXmlSignMsXml::AssinarPorTexto(std::string_view xml, bool declaraUTF8,
                                           const std::string& SignatureNode, const std::string& docElement,
                                           const std::string& infElement, const std::string& IdSignature,
                                           const std::string& IdAttr, std::string& resultado)
 {
-    if (SignatureNode != kSignaturePadrao || XmlHasSignature(xml))
+    // A signature already there makes the scan give up.
+    if (SignatureNode != kSignaturePadrao)
         return false;
     std::string corpo, encoding;
     if (!TDFeXmlAssinador(FpDFeSSL).AssinarTexto(xml, docElement, infElement, IdSignature, IdAttr, corpo,
                                                  encoding))
         return false;
-    resultado = declaraUTF8 ? "<?xml version=\"1.0\" encoding=\"" + encoding + "\"?>" + corpo : corpo;
+    if (declaraUTF8)
+        corpo.insert(0, "<?xml version=\"1.0\" encoding=\"" + encoding + "\"?>");
+    resultado = std::move(corpo);
     return true;
 }
 
@@ -291,15 +294,19 @@ std::string TDFeSSLXmlSignMsXml::Assinar(const std::string& ConteudoXML, const s
                                          const std::string& IdAttr)
 {
     FpDFeSSL.CarregarCertificadoSeNecessario();
-    std::string xml = SemQuebrasDeLinha(ConteudoXML);
-    const bool declaraUTF8 = XmlDeclaresUTF8(xml);
-    if (!declaraUTF8)
-        xml = RemoveXmlDeclaration(xml);
+    const bool declaraUTF8 = XmlDeclaresUTF8(ConteudoXML);
+    std::string copia;
+    const std::string_view texto = TextoParaAssinar(ConteudoXML, declaraUTF8, copia);
     std::string sn = SignatureNode, ns = SelectionNamespaces;
     MsXmlSignatureDefaults(sn, ns);
 
     std::string resultado;
-    if (!AssinarPorTexto(xml, declaraUTF8, sn, docElement, infElement, IdSignature, IdAttr, resultado)) {
+    // The text road's output is already in its final form (one certificate,
+    // no line breaks, no blanks in the signature).
+    if (AssinarPorTexto(texto, declaraUTF8, sn, docElement, infElement, IdSignature, IdAttr, resultado))
+        return resultado;
+    {
+        std::string xml(texto);
         if (!XmlHasSignature(xml) || sn != kSignaturePadrao)
             xml = InsertSignatureTemplate(xml, false, docElement, IdSignature, IdAttr);
         TMsXmlDocument doc;
@@ -404,15 +411,19 @@ std::string TDFeSSLXmlSignMsXmlCapicom::Assinar(const std::string& ConteudoXML, 
     if (!capicom)
         throw EZURoDFeException("Erro de configuração. SSLCryptClass não é TDFeCapicom");
     FpDFeSSL.CarregarCertificadoSeNecessario();
-    std::string xml = SemQuebrasDeLinha(ConteudoXML);
-    const bool declaraUTF8 = XmlDeclaresUTF8(xml);
-    if (!declaraUTF8)
-        xml = RemoveXmlDeclaration(xml);
+    const bool declaraUTF8 = XmlDeclaresUTF8(ConteudoXML);
+    std::string copia;
+    const std::string_view texto = TextoParaAssinar(ConteudoXML, declaraUTF8, copia);
     std::string sn = SignatureNode, ns = SelectionNamespaces;
     MsXmlSignatureDefaults(sn, ns);
 
     std::string resultado;
-    if (!AssinarPorTexto(xml, declaraUTF8, sn, docElement, infElement, IdSignature, IdAttr, resultado)) {
+    // The text road's output is already in its final form (one certificate,
+    // no line breaks, no blanks in the signature).
+    if (AssinarPorTexto(texto, declaraUTF8, sn, docElement, infElement, IdSignature, IdAttr, resultado))
+        return resultado;
+    {
+        std::string xml(texto);
         if (!XmlHasSignature(xml) || sn != kSignaturePadrao)
             xml = InsertSignatureTemplate(xml, false, docElement, IdSignature, IdAttr);
         TMsXmlDocument doc;

@@ -133,7 +133,7 @@ class TDFeSSLXmlSignMsXml : public TDFeSSLXmlSignClass
 
   protected:
     // The text road when the document allows it; false leaves the DOM road to the caller.
-    bool AssinarPorTexto(const std::string& xml, bool declaraUTF8, const std::string& SignatureNode,
+    bool AssinarPorTexto(std::string_view xml, bool declaraUTF8, const std::string& SignatureNode,
                          const std::string& docElement, const std::string& infElement,
                          const std::string& IdSignature, const std::string& IdAttr, std::string& resultado);
 };
