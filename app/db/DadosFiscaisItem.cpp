@@ -16,7 +16,7 @@ namespace
 // Purchase amount per unit; a purchase row of quantity 0 has no unit amount.
 Money porUnidade(const QVariant& valor, Money quantidade)
 {
-    return quantidade.IsZero() ? Money() : dividir(dinheiro(valor), quantidade);
+    return quantidade.IsZero() ? Money() : dinheiro(valor).DivideBy(quantidade);
 }
 
 // The product code as an integer, when the text is one.

@@ -24,6 +24,7 @@ std::int64_t cru(Money valor)
 {
     return valor.units();
 }
+
 Money deCru(std::int64_t valor)
 {
     return Money::FromUnits(valor);
@@ -32,18 +33,6 @@ Money deCru(std::int64_t valor)
 [[noreturn]] void falhar(const QSqlError& erro, const char* operacao)
 {
     throw EBancoDados(std::string("Erro no banco de dados (") + operacao + "): " + erro.text().toStdString());
-}
-
-// n / d rounded half to even; d != 0.
-std::int64_t dividirPar(__int128 n, __int128 d)
-{
-    __int128 q = n / d;
-    const __int128 r = n % d < 0 ? -(n % d) : n % d;
-    const __int128 absD = d < 0 ? -d : d;
-    if (2 * r > absD || (2 * r == absD && q % 2 != 0)) {
-        q += ((n < 0) != (d < 0)) ? -1 : 1;
-    }
-    return static_cast<std::int64_t>(q);
 }
 
 } // namespace
@@ -136,21 +125,6 @@ int inteiro(const QVariant& valor)
 QString texto(const QVariant& valor)
 {
     return valor.isNull() ? QString("") : valor.toString();
-}
-
-Money multiplicar(Money a, Money b)
-{
-    return deCru(dividirPar(static_cast<__int128>(cru(a)) * cru(b), 10000));
-}
-
-Money dividir(Money a, Money b)
-{
-    return deCru(dividirPar(static_cast<__int128>(cru(a)) * 10000, cru(b)));
-}
-
-Money arredondar2(Money valor)
-{
-    return valor.RoundTo(2);
 }
 
 Money percentualArredondado(Money base, Money percentual)

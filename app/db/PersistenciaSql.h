@@ -74,12 +74,6 @@ int inteiro(const QVariant& valor);
 // Database value as text; NULL gives an empty text.
 QString texto(const QVariant& valor);
 
-// a x b rounded to 4 decimals, half to even (the fixed-point product).
-Money multiplicar(Money a, Money b);
-// a / b rounded to 4 decimals, half to even; b must not be zero.
-Money dividir(Money a, Money b);
-// Round2 of a 4-decimal amount: NBR 5891 to 2 decimals.
-Money arredondar2(Money valor);
 // Round2(base x percentual / 100), the product taken exactly before rounding.
 Money percentualArredondado(Money base, Money percentual);
 

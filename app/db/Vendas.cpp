@@ -87,8 +87,8 @@ bool TVendas::InserirItemVenda(int empresa, int codigoVenda, int item, Money qua
         preco = precoExplicito;
     }
     const Money promocao = dinheiro(produto.value("PROMOCAO"));
-    const Money total = multiplicar(q, preco);
-    const Money totalPromocao = positivo(promocao) ? multiplicar(q, promocao) : zero();
+    const Money total = q.MultiplyBy(preco);
+    const Money totalPromocao = positivo(promocao) ? q.MultiplyBy(promocao) : zero();
     const Money percentualPromocao = dinheiro(produto.value("PROMOCAODESCONTO"));
     const Money desconto =
         positivo(percentualPromocao) ? percentualArredondado(total, percentualPromocao) : zero();
@@ -161,7 +161,7 @@ bool TVendas::AtualizarItemVenda(int codigoVenda, int item, Money percentualDesc
     qp.finish();
     const TIBPTRecord ibpt = ibptDoProduto(principal_, produto);
 
-    const Money total = multiplicar(quantidade, preco);
+    const Money total = quantidade.MultiplyBy(preco);
     const Money desconto =
         positivo(percentualDesconto) ? percentualArredondado(total, percentualDesconto) : zero();
     const Money limitado = desconto.units() > total.units() ? total : desconto; // at most the total
@@ -184,7 +184,7 @@ bool TVendas::AtualizarItemVenda(int codigoVenda, int item, Money percentualDesc
     preparar(qu, sql, "AtualizarItemVenda");
     qu.bindValue(":DESCONTO", paraBanco(percentualDesconto));
     qu.bindValue(":VLR_DESCONTO", paraBanco(limitado));
-    qu.bindValue(":VLR_TOTAL", paraBanco(arredondar2(Money::FromUnits(total.units() - limitado.units()))));
+    qu.bindValue(":VLR_TOTAL", paraBanco((total - limitado).RoundTo(2)));
     for (const Imposto* imposto : impostos) {
         const Money percentual = dinheiro(produto.value(imposto->produto));
         qu.bindValue(QString(":") + imposto->percentual, paraBanco(percentual));
@@ -290,6 +290,18 @@ void TVendas::ExcluirVenda(int codigoVenda)
     preparar(q, "DELETE FROM VENDAS WHERE CODIGO=:ID", "ExcluirVenda");
     q.bindValue(":ID", codigoVenda);
     executar(q, "ExcluirVenda");
+}
+
+void TVendas::ZerarPagamentosVenda(QSqlDatabase principal, int codigoVenda)
+{
+    QSqlQuery q(aberta(principal));
+    preparar(q,
+             "UPDATE VENDAS SET VALORRECEBIDO=0, VALORDINHEIRO=0, TROCO=0, VALORCARTAODEBITO=0, "
+             "VALORCARTAOCREDITO=0, VALORCHEQUE=0, VALORCHEQUEPRE=0, VALORCREDIARIO=0, VALORPARCELADO=0 "
+             "WHERE CODIGO=:CODIGO",
+             "ZerarPagamentosVenda");
+    q.bindValue(":CODIGO", codigoVenda);
+    executar(q, "ZerarPagamentosVenda");
 }
 
 void TVendas::AtualizarStatusPedido(int codigoPedido, const QString& status)

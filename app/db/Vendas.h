@@ -58,6 +58,10 @@ class TVendas
     bool AtualizarEstoqueVenda(int codigoVenda, const QString& sinal);
     // Deletes the VENDAS row (nothing for code 0).
     void ExcluirVenda(int codigoVenda);
+    // Sets the nine payment columns of the VENDAS row to 0: VALORRECEBIDO,
+    // VALORDINHEIRO, TROCO, the debit and credit card, cheque, post-dated
+    // cheque, store-credit and instalment amounts.
+    static void ZerarPagamentosVenda(QSqlDatabase principal, int codigoVenda);
     // Sets the STATUS of the PEDIDOS row (nothing for code 0).
     void AtualizarStatusPedido(int codigoPedido, const QString& status);
     // True when the given sale, or any concluded sale of this terminal, has

@@ -17,7 +17,6 @@
 #include "Vendas.h"
 #include "ZURoException.h"
 
-using persistencia::arredondar2;
 using persistencia::paraBanco;
 
 namespace
@@ -76,8 +75,10 @@ TVendaFinalizacao TVendaFinalizacao::Ler(QSqlDatabase principal, int codigo)
     return v;
 }
 
-TFinalizacaoVenda::TFinalizacaoVenda(TContextoPrincipal& contexto, ITelaFinalizacao& tela, TRelogio relogio)
-    : FContexto(contexto), FTela(tela), FRelogio(std::move(relogio))
+TFinalizacaoVenda::TFinalizacaoVenda(TContextoPrincipal& contexto, ITelaFinalizacao& tela, int codigoVenda,
+                                     int idCliente, QString documentoCliente, TRelogio relogio)
+    : FContexto(contexto), FTela(tela), FCodigoVenda(codigoVenda), FIDCliente(idCliente),
+      FDocumentoCliente(std::move(documentoCliente)), FRelogio(std::move(relogio))
 {
 }
 
@@ -93,23 +94,22 @@ QString TFinalizacaoVenda::Origem() const
 
 void TFinalizacaoVenda::FinalizarVenda()
 {
-    const int codigo = FTela.CodigoVendaAtual();
-    if (!FContexto.FVendaIniciada || codigo <= 0)
+    if (!FContexto.FVendaIniciada || FCodigoVenda <= 0)
         return;
-    QSqlDatabase principal = FContexto.ConexaoPrincipal();
-    if (!Positivo(arredondar2(TVendaFinalizacao::Ler(principal, codigo).TotalNF))) {
+    // The weighed-item check only refuses; it changes no total, so the row
+    // read here holds the amounts of the whole payment step.
+    const TVendaFinalizacao venda = TVendaFinalizacao::Ler(FContexto.ConexaoPrincipal(), FCodigoVenda);
+    const Money totalNF = venda.TotalNF.RoundTo(2);
+    if (!Positivo(totalNF)) {
         FTela.MostrarMensagem(QStringLiteral("Não há valor a receber."), QStringLiteral("Atenção"), false);
         return;
     }
     FTela.VerificarItemPesado();
 
-    // The totals as they are after a possible re-weighing.
-    TVendaFinalizacao venda = TVendaFinalizacao::Ler(principal, codigo);
     TValoresPagamento valores;
-    FContexto.FPagamentoIniciado =
-        FTela.MostrarPagamento(codigo, arredondar2(venda.ValorProdutos), arredondar2(venda.TotalNF),
-                               arredondar2(venda.Desconto), valores);
-    if (FContexto.FPagamentoIniciado && !Positivo(arredondar2(valores.FRecebido))) {
+    FContexto.FPagamentoIniciado = FTela.MostrarPagamento(FCodigoVenda, venda.ValorProdutos.RoundTo(2),
+                                                          totalNF, venda.Desconto.RoundTo(2), valores);
+    if (FContexto.FPagamentoIniciado && !Positivo(valores.FRecebido.RoundTo(2))) {
         FContexto.FPagamentoIniciado = false;
         FTela.MostrarMensagem(QStringLiteral("Nenhum pagamento informado."),
                               QStringLiteral("Venda não concluída."), true);
@@ -119,9 +119,9 @@ void TFinalizacaoVenda::FinalizarVenda()
         return;
     }
 
-    RegistrarPagamento(codigo, valores, venda.TotalNF);
-    venda = TVendaFinalizacao::Ler(principal, codigo);
-    if (arredondar2(venda.ValorRecebido) < arredondar2(venda.TotalNF)) {
+    // The row now holds these amounts, rounded to cents as below.
+    RegistrarPagamento(valores, totalNF);
+    if (valores.FRecebido.RoundTo(2) < totalNF) {
         FTela.MostrarMensagem(QStringLiteral("Pagamento recebido é menor que o valor da venda."),
                               QStringLiteral("Pendência na venda."), true);
         return;
@@ -135,7 +135,7 @@ void TFinalizacaoVenda::FinalizarVenda()
     }
     // Whatever the authority or the device answered, the sale goes on to its
     // completion; only an exception stops here, leaving it open.
-    Documento(codigo);
+    Documento();
 
     auto depois = [this] {
         FTela.ExibirTotais();
@@ -144,7 +144,7 @@ void TFinalizacaoVenda::FinalizarVenda()
                                      QString::number(sequencias.SequenciaAtualNFCe()));
     };
     try {
-        ConcluirVenda(codigo);
+        ConcluirVenda();
     } catch (...) {
         depois();
         throw;
@@ -152,7 +152,7 @@ void TFinalizacaoVenda::FinalizarVenda()
     depois();
 }
 
-void TFinalizacaoVenda::RegistrarPagamento(int codigoVenda, const TValoresPagamento& valores, Money totalNF)
+void TFinalizacaoVenda::RegistrarPagamento(const TValoresPagamento& valores, Money totalNF)
 {
     QSqlQuery q(FContexto.ConexaoPrincipal());
     persistencia::preparar(q,
@@ -165,7 +165,7 @@ void TFinalizacaoVenda::RegistrarPagamento(int codigoVenda, const TValoresPagame
                                           "WHERE CODIGO=:CODIGO"),
                            "registrar o pagamento da venda");
     auto valor = [&q](const char* nome, Money v) {
-        q.bindValue(QLatin1String(nome), paraBanco(arredondar2(v)));
+        q.bindValue(QLatin1String(nome), paraBanco(v.RoundTo(2)));
     };
     valor(":VALORRECEBIDO", valores.FRecebido);
     valor(":VALORDINHEIRO", valores.FDinheiro);
@@ -177,15 +177,15 @@ void TFinalizacaoVenda::RegistrarPagamento(int codigoVenda, const TValoresPagame
     valor(":VALORCREDIARIO", valores.FCrediario);
     valor(":VALORPARCELADO", valores.FParcelas);
     valor(":TOTAL_NF", totalNF);
-    q.bindValue(QStringLiteral(":CODIGO"), codigoVenda);
+    q.bindValue(QStringLiteral(":CODIGO"), FCodigoVenda);
     persistencia::executar(q, "registrar o pagamento da venda");
 }
 
-void TFinalizacaoVenda::Documento(int codigoVenda)
+void TFinalizacaoVenda::Documento()
 {
     IServicosFiscais& fiscal = *FContexto.ServicosFiscais;
     if (!FContexto.FTipoVendaFiscal) {
-        fiscal.CupomNaoFiscal(codigoVenda);
+        fiscal.CupomNaoFiscal(FCodigoVenda);
     } else if (FContexto.FNaturezaFiscal == QLatin1String("NFCE")) {
         fiscal.EmitirNFCe();
     } else {
@@ -194,27 +194,26 @@ void TFinalizacaoVenda::Documento(int codigoVenda)
     }
 }
 
-bool TFinalizacaoVenda::ConcluirVenda(int codigoVenda)
+bool TFinalizacaoVenda::ConcluirVenda()
 {
     QSqlDatabase principal = FContexto.ConexaoPrincipal();
     const QString titulo = QString::fromUtf8(TituloConclusao);
-    if (!principal.transaction()) {
-        FTela.MostrarMensagem(QStringLiteral("Não foi possível iniciar a conclusão da venda: ") +
-                                  principal.lastError().text(),
-                              titulo, true);
-        return false;
-    }
     try {
-        Completar(principal, codigoVenda);
-        if (!principal.commit())
-            throw EZURoException("Erro no banco de dados (concluir a venda): " +
-                                 principal.lastError().text().toStdString());
+        // Rolled back when anything below raises, before the message shows.
+        persistencia::TransacaoLocal transacao(principal);
+        if (!transacao.propria()) {
+            // All or nothing needs a transaction of its own.
+            FTela.MostrarMensagem(QStringLiteral("Não foi possível iniciar a conclusão da venda: ") +
+                                      principal.lastError().text(),
+                                  titulo, true);
+            return false;
+        }
+        Completar(principal);
+        transacao.confirmar("concluir a venda");
     } catch (const ERecusaConclusao& recusa) {
-        principal.rollback();
         FTela.MostrarMensagem(Mensagem(recusa), titulo, true);
         return false;
     } catch (const std::exception& erro) {
-        principal.rollback();
         FTela.MostrarMensagem(QStringLiteral("A venda não foi concluída e continua aberta; nada da conclusão "
                                              "foi gravado. Finalize novamente (F5).\n\n") +
                                   Mensagem(erro),
@@ -226,8 +225,9 @@ bool TFinalizacaoVenda::ConcluirVenda(int codigoVenda)
     return true;
 }
 
-void TFinalizacaoVenda::Completar(QSqlDatabase principal, int codigoVenda)
+void TFinalizacaoVenda::Completar(QSqlDatabase principal)
 {
+    const int codigoVenda = FCodigoVenda;
     const TRConfiguracao& cfg = FContexto.Configuracao;
     const TVendaFinalizacao venda = TVendaFinalizacao::Ler(principal, codigoVenda);
     if (!venda.Existe)
@@ -249,11 +249,12 @@ void TFinalizacaoVenda::Completar(QSqlDatabase principal, int codigoVenda)
     if (!LancarControleCaixa(venda))
         throw ERecusaConclusao("Sem retorno ao registrar Control do Caixa.");
     // The customer columns change only when the cashier chose a customer or a
-    // consumer document: an imported order arrives with its own customer.
-    const int idCliente = FTela.ClienteID();
-    const QString documento = FTela.ClienteDocumento();
-    if (idCliente > 0 || !documento.isEmpty())
-        AtualizarClienteVenda(principal, codigoVenda, idCliente, documento);
+    // consumer document: an imported order arrives with its own customer,
+    // which its receivables then carry.
+    const bool clienteEscolhido = FIDCliente > 0 || !FDocumentoCliente.isEmpty();
+    const int idCliente = clienteEscolhido ? FIDCliente : venda.Cliente;
+    if (clienteEscolhido)
+        AtualizarClienteVenda(principal, codigoVenda, FIDCliente, FDocumentoCliente);
     TFinanceiroVenda financeiro(principal, cfg.Loja, [this] { return Agora(); });
     financeiro.AtualizarContaReceberVenda(codigoVenda, idCliente, cfg.Operador, cfg.TerminalPDV,
                                           venda.NotaFiscal, venda.Serie);

@@ -9,11 +9,16 @@
 // cash book, consumer, order) run in one transaction on the main connection.
 // When any of them fails, everything is rolled back, the sale stays open with
 // its payment recorded, the cashier is told, and F5 can be pressed again. A
-// half-concluded sale never exists. The completion reads the sale it
-// concludes by its CODIGO, never by looking for "the open sale" again.
+// half-concluded sale never exists.
+//
+// The sale screen hands over the sale's CODIGO and the customer the cashier
+// chose as values; the completion never asks for them back. The sale row is
+// read once for the payment, and once more inside the completion's
+// transaction, after the document step (which numbers the document) and where
+// a sale concluded meanwhile is refused.
 //
 // TFinalizacaoVenda holds no widget: the sale screen's part (payment window,
-// its queries, the consumer, ending the sale, messages) is reached through
+// its queries, ending the sale, messages) is reached through
 // ITelaFinalizacao, the fiscal routines through the context's
 // IServicosFiscais, and the drawer through the context's receipt printer.
 //
@@ -57,8 +62,6 @@ class ITelaFinalizacao
 {
   public:
     virtual ~ITelaFinalizacao() = default;
-    // CODIGO of the sale row on screen; 0 when none.
-    virtual int CodigoVendaAtual() = 0;
     // Re-weighs the current item when it is a weighed one (the scale).
     virtual void VerificarItemPesado() = 0;
     // Shows the payment window (created at the first F5 of the sale and kept
@@ -68,9 +71,6 @@ class ITelaFinalizacao
                                   TValoresPagamento& valores) = 0;
     // Clears the sale's payment columns and receivables (the payment is not started).
     virtual void LimparPagamentos() = 0;
-    // The consumer of the sale (mCliente): its customer id (0 when none) and document.
-    virtual int ClienteID() = 0;
-    virtual QString ClienteDocumento() = 0;
     // Takes the sale off the screen (the payment window freed, the card list
     // emptied, the connections closed unless `pedido`).
     virtual void EncerrarVenda(bool pedido) = 0;
@@ -86,18 +86,22 @@ class TFinalizacaoVenda
   public:
     using TRelogio = std::function<QDateTime()>;
 
-    // Both must outlive the object. Without a clock, the context's.
-    TFinalizacaoVenda(TContextoPrincipal& contexto, ITelaFinalizacao& tela, TRelogio relogio = {});
+    // Both must outlive the object. `codigoVenda` is the CODIGO of the sale
+    // on screen (0: none); `idCliente` and `documentoCliente` the customer the
+    // cashier chose (0 and empty when none: the row keeps its own). Without a
+    // clock, the context's.
+    TFinalizacaoVenda(TContextoPrincipal& contexto, ITelaFinalizacao& tela, int codigoVenda, int idCliente,
+                      QString documentoCliente, TRelogio relogio = {});
 
     // The F5 action. Refusals are shown and end it; an exception of the
     // document step leaves the sale open with its payment recorded and is
     // passed on (the caller's guard shows it).
     void FinalizarVenda();
 
-    // The completion of the sale with that CODIGO in one transaction, then
-    // EncerrarVenda and the drawer. False after a failure was shown (nothing
-    // of the completion written, the sale still open).
-    bool ConcluirVenda(int codigoVenda);
+    // The completion of the sale in one transaction, then EncerrarVenda and
+    // the drawer. False after a failure was shown (nothing of the completion
+    // written, the sale still open).
+    bool ConcluirVenda();
 
     // Receivables of the sale: cash, debit card and credit card, each above 0.
     bool LancarContasReceber(const TVendaFinalizacao& venda);
@@ -117,11 +121,14 @@ class TFinalizacaoVenda
   private:
     QString Origem() const;
     QDateTime Agora() const;
-    void RegistrarPagamento(int codigoVenda, const TValoresPagamento& valores, Money totalNF);
-    void Documento(int codigoVenda);
-    void Completar(QSqlDatabase principal, int codigoVenda);
+    void RegistrarPagamento(const TValoresPagamento& valores, Money totalNF);
+    void Documento();
+    void Completar(QSqlDatabase principal);
 
     TContextoPrincipal& FContexto;
     ITelaFinalizacao& FTela;
+    const int FCodigoVenda;
+    const int FIDCliente;
+    const QString FDocumentoCliente;
     TRelogio FRelogio;
 };

@@ -6,6 +6,7 @@
 #include "FinanceiroVenda.h"
 #include "PersistenciaSql.h"
 #include "Sequencias.h"
+#include "Vendas.h"
 
 TVendaPagamentoBanco::TVendaPagamentoBanco(QSqlDatabase principal, QSqlDatabase terminal, int loja)
     : FPrincipal(principal), FTerminal(terminal), FLoja(loja)
@@ -38,15 +39,7 @@ TVendaAberta TVendaPagamentoBanco::VendaAberta(int idVenda)
 
 void TVendaPagamentoBanco::ZerarPagamentosVenda(int idVenda)
 {
-    QSqlQuery query(FPrincipal);
-    persistencia::preparar(
-        query,
-        QStringLiteral("UPDATE VENDAS SET VALORRECEBIDO=0, VALORDINHEIRO=0, TROCO=0, "
-                       "VALORCARTAODEBITO=0, VALORCARTAOCREDITO=0, VALORCHEQUE=0, "
-                       "VALORCHEQUEPRE=0, VALORCREDIARIO=0, VALORPARCELADO=0 WHERE CODIGO=:ID"),
-        "ZerarPagamentosVenda");
-    query.bindValue(QStringLiteral(":ID"), idVenda);
-    persistencia::executar(query, "ZerarPagamentosVenda");
+    TVendas::ZerarPagamentosVenda(FPrincipal, idVenda);
 }
 
 void TVendaPagamentoBanco::ExcluirContasReceberVenda(int idVenda)

@@ -3,8 +3,8 @@
 #include <QSqlQuery>
 #include <QVariant>
 
-#include "AlteraItem.h"
 #include "Abort.h"
+#include "AlteraItem.h"
 #include "Configuracao.h"
 #include "PersistenciaSql.h"
 #include "ServicosDispositivos.h"
@@ -522,7 +522,7 @@ void TEntradaItem::DescontoItem()
         return;
     }
     // The discount applies to quantity x unit price; the window works on that base.
-    const Money base = multiplicar(item->Quantidade, item->VlrUnit);
+    const Money base = item->Quantidade.MultiplyBy(item->VlrUnit);
     const std::optional<Money> percentual = FDialogos.InformarDesconto(item->Desconto, base);
     if (percentual) {
         TVendas vendas(FPrincipal, FConfiguracao.TerminalPDV, FConfiguracao.CFOP);

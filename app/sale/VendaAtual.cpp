@@ -5,8 +5,8 @@
 #include <QSqlQuery>
 #include <QVariant>
 
-#include "AppFuncoes.h"
 #include "Abort.h"
+#include "AppFuncoes.h"
 #include "Cadastros.h"
 #include "Conexoes.h"
 #include "ContextoPrincipal.h"
@@ -14,10 +14,12 @@
 #include "PersistenciaSql.h"
 #include "Sequencias.h"
 #include "ServicosFiscais.h"
+#include "Vendas.h"
 #include "ZURoNumbers.h"
 
 using persistencia::dinheiro;
 using persistencia::inteiro;
+using persistencia::paraBanco;
 using persistencia::texto;
 
 namespace
@@ -292,12 +294,7 @@ void TVendaAtual::LimparPagamentos()
             TFinanceiroVenda(Principal(), FContexto.Configuracao.Loja)
                 .ExcluirContasReceberVenda(FCodigoVenda);
             ReabrirTabela();
-            Executar(
-                Principal(),
-                QStringLiteral("UPDATE VENDAS SET VALORRECEBIDO=0, VALORDINHEIRO=0, TROCO=0, "
-                               "VALORCARTAODEBITO=0, VALORCARTAOCREDITO=0, VALORCHEQUE=0, VALORCHEQUEPRE=0, "
-                               "VALORCREDIARIO=0, VALORPARCELADO=0 WHERE CODIGO=:CODIGO"),
-                {{QStringLiteral(":CODIGO"), FCodigoVenda}}, "LimparPagamentos");
+            TVendas::ZerarPagamentosVenda(Principal(), FCodigoVenda);
         }
         FContexto.FPagamentoIniciado = false;
     } catch (...) {
@@ -515,23 +512,23 @@ void TVendaAtual::CalcularVenda()
         const int qtdItens = inteiro(q.value("QTDITENS"));
         const int qtdCancelados = inteiro(q.value("QTDITENSCANCELADOS"));
         const int qtdBalanca = inteiro(q.value("QTDITENSBALANCA"));
-        double vlrDesconto = Numero(q.value("VLRDESCONTO"));
-        double valorProdutos = Numero(q.value("VALORPRODUTOS"));
-        double pis = Numero(q.value("VALORPIS"));
-        double cofins = Numero(q.value("VALORCOFINS"));
-        double icms = Numero(q.value("VALORICMS"));
+        Money vlrDesconto = dinheiro(q.value("VLRDESCONTO"));
+        Money valorProdutos = dinheiro(q.value("VALORPRODUTOS"));
+        Money pis = dinheiro(q.value("VALORPIS"));
+        Money cofins = dinheiro(q.value("VALORCOFINS"));
+        Money icms = dinheiro(q.value("VALORICMS"));
         q.clear();
 
-        const double acrescimo = Numero(FVenda.value("VALORACRESCIMO"));
-        double total = 0;
+        const Money acrescimo = dinheiro(FVenda.value("VALORACRESCIMO"));
+        Money total;
         bool zerarPercentual = false;
         if (qtdItens == 0) {
             // No active item: nothing is sold, nothing is to be paid.
-            vlrDesconto = valorProdutos = pis = cofins = icms = 0;
+            vlrDesconto = valorProdutos = pis = cofins = icms = Money();
             zerarPercentual = true;
         } else {
-            if (vlrDesconto <= 0) {
-                vlrDesconto = 0;
+            if (vlrDesconto <= Money()) {
+                vlrDesconto = Money();
                 zerarPercentual = true;
             }
             total = (acrescimo + valorProdutos) - vlrDesconto;
@@ -546,14 +543,14 @@ void TVendaAtual::CalcularVenda()
         sql += QStringLiteral(" WHERE CODIGO=:CODIGO");
         Executar(db, sql,
                  {{QStringLiteral(":QTDE_PRODUTOS"), qtdItens},
-                  {QStringLiteral(":VALOR_PRODUTOS"), valorProdutos},
+                  {QStringLiteral(":VALOR_PRODUTOS"), paraBanco(valorProdutos)},
                   {QStringLiteral(":QTDITENSCANCELADOS"), qtdCancelados},
                   {QStringLiteral(":QTDITENSBALANCA"), qtdBalanca},
-                  {QStringLiteral(":VLR_DESCONTO"), vlrDesconto},
-                  {QStringLiteral(":TOTAL_NF"), total},
-                  {QStringLiteral(":VPIS"), pis},
-                  {QStringLiteral(":VCOFINS"), cofins},
-                  {QStringLiteral(":ICMS_VALOR"), icms},
+                  {QStringLiteral(":VLR_DESCONTO"), paraBanco(vlrDesconto)},
+                  {QStringLiteral(":TOTAL_NF"), paraBanco(total)},
+                  {QStringLiteral(":VPIS"), paraBanco(pis)},
+                  {QStringLiteral(":VCOFINS"), paraBanco(cofins)},
+                  {QStringLiteral(":ICMS_VALOR"), paraBanco(icms)},
                   {QStringLiteral(":CODIGO"), FCodigoVenda}},
                  "CalcularVenda");
         ReabrirTabela();
@@ -635,37 +632,6 @@ void TVendaAtual::IdentificarCliente()
     ReabrirTabela();
 }
 
-bool TVendaAtual::ClienteEscolhido() const
-{
-    return mCliente.IDCliente > 0 || !mCliente.Documento.isEmpty();
-}
-
-int TVendaAtual::ClienteID()
-{
-    if (ClienteEscolhido())
-        return mCliente.IDCliente;
-    // No customer chosen: the row keeps the one it has.
-    QSqlQuery q(Principal());
-    q.setForwardOnly(true);
-    persistencia::preparar(q, QStringLiteral("SELECT CLIENTE FROM VENDAS WHERE CODIGO=:CODIGO"), "ClienteID");
-    q.bindValue(QStringLiteral(":CODIGO"), FCodigoVenda);
-    persistencia::executar(q, "ClienteID");
-    return q.next() ? inteiro(q.value(0)) : 0;
-}
-
-QString TVendaAtual::ClienteDocumento()
-{
-    if (ClienteEscolhido())
-        return mCliente.Documento;
-    QSqlQuery q(Principal());
-    q.setForwardOnly(true);
-    persistencia::preparar(q, QStringLiteral("SELECT CLIENTECPFCNPJ FROM VENDAS WHERE CODIGO=:CODIGO"),
-                           "ClienteDocumento");
-    q.bindValue(QStringLiteral(":CODIGO"), FCodigoVenda);
-    persistencia::executar(q, "ClienteDocumento");
-    return q.next() ? texto(q.value(0)) : QString();
-}
-
 // --- F5 ---
 
 void TVendaAtual::FinalizarVenda()
@@ -676,7 +642,8 @@ void TVendaAtual::FinalizarVenda()
         FTela.MostrarMensagem(QStringLiteral("Não há valor a receber."), kAtencao, false);
         return;
     }
-    TFinalizacaoVenda finalizacao(FContexto, *this);
+    // The customer as chosen on screen (none: 0 and empty, and the row keeps its own).
+    TFinalizacaoVenda finalizacao(FContexto, *this, FCodigoVenda, mCliente.IDCliente, mCliente.Documento);
     try {
         finalizacao.FinalizarVenda();
     } catch (...) {

@@ -175,18 +175,14 @@ class TVendaAtual : public ITelaFinalizacao
         "Conclua a venda.";
 
     // --- ITelaFinalizacao ---
-    int CodigoVendaAtual() override { return FCodigoVenda; }
     void VerificarItemPesado() override;
     bool MostrarPagamento(int idVenda, Money valorProdutos, Money valorVenda, Money desconto,
                           TValoresPagamento& valores) override;
-    int ClienteID() override;
-    QString ClienteDocumento() override;
     void MostrarUltimaVendaNFCe(const QString& texto) override;
     void MostrarMensagem(const QString& texto, const QString& titulo, bool erro) override;
 
   private:
     QSqlDatabase Principal();
-    bool ClienteEscolhido() const;
     void LerVenda(int codigo);
     void LerItens();
     int ContarItensAtivos();
