@@ -72,8 +72,18 @@ void ConfigurarConexao(QSqlDatabase& conexao, bool principal, const TEspera& esp
     const platform::TIniFile ini(utf8(CaminhoIni()));
     const QString banco = principal ? qt(ini.ReadString("PARAMETROS", "Database", utf8(DatabasePadrao)))
                                     : qt(ini.ReadString("PARAMETROS", "DBConfig", utf8(DBConfigPadrao)));
-    const QString servidor = qt(ini.ReadString("PARAMETROS", "Server", "")).trimmed();
+    QString servidor = qt(ini.ReadString("PARAMETROS", "Server", "")).trimmed();
     const QString caminho = banco.trimmed();
+    // Firebird names a server listening elsewhere than 3050 "host/port".
+    int porta = PortaBanco;
+    if (const qsizetype barra = servidor.lastIndexOf(QLatin1Char('/')); barra > 0) {
+        bool ok = false;
+        const int numero = servidor.mid(barra + 1).trimmed().toInt(&ok);
+        if (ok && numero > 0 && numero <= 65535) {
+            porta = numero;
+            servidor = servidor.left(barra).trimmed();
+        }
+    }
 
     conexao.setHostName(servidor);
     // A file on this machine is looked up as Windows would; a server resolves
@@ -84,7 +94,7 @@ void ConfigurarConexao(QSqlDatabase& conexao, bool principal, const TEspera& esp
             : (temLetraDeDrive(caminho) ? qt(platform::MapWindowsPath(utf8(caminho))) : caminho));
     conexao.setUserName(UsuarioBanco);
     conexao.setPassword(SenhaBanco);
-    conexao.setPort(PortaBanco);
+    conexao.setPort(porta);
 }
 
 int GetEmpresa()

@@ -57,7 +57,8 @@ void CriarIniPadrao();
 
 // Points the connection at the main database (principal) or at the terminal
 // database, from the INI file, creating the file first when it is missing
-// (and then waiting 1000 ms through `esperar`). Does not open it. Raises
+// (and then waiting 1000 ms through `esperar`). A Server value "host/port"
+// names a server on another port than PortaBanco. Does not open it. Raises
 // EZURoException "Objeto não aFDConnection instanciado." for an invalid
 // connection.
 void ConfigurarConexao(QSqlDatabase& conexao, bool principal, const TEspera& esperar = EsperarMilissegundos);

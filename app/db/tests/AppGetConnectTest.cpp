@@ -80,8 +80,15 @@ TEST_F(AppGetConnectTest, NamedServerGetsHostAndServerSidePath)
     ConfigurarConexao(db, true, [](int) {});
     EXPECT_EQ(db.hostName(), "127.0.0.1");
     EXPECT_EQ(db.databaseName(), "/srv/db/LOJA.fdb");
+    EXPECT_EQ(db.port(), 3050);
     ConfigurarConexao(db, false, [](int) {});
     EXPECT_EQ(db.databaseName().toStdString(), env.root() + "/LOJAMESTRE/DB/x.fdb");
+
+    // Firebird's "host/port" names a server on another port.
+    EscreverIni("[PARAMETROS]\r\nServer=srv-loja/3051\r\nDatabase=/srv/db/LOJA.fdb\r\n");
+    ConfigurarConexao(db, true, [](int) {});
+    EXPECT_EQ(db.hostName(), "srv-loja");
+    EXPECT_EQ(db.port(), 3051);
     db = QSqlDatabase();
     QSqlDatabase::removeDatabase("AppGetConnectTest");
 }

@@ -5,6 +5,9 @@
 #include <filesystem>
 #include <fstream>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -175,9 +178,28 @@ TEST(ConexoesTest, StatementReturningValuesCommitsWhenItsQueryIsCleared)
         << "a plain statement commits at once";
 }
 
-// A server named in the INI file: the connections go over TCP port 3050 as
-// SYSDBA with the fixed password, to a real server started by the project's
-// script.
+// A port of 127.0.0.1 that nothing listens on now: the one the system gives
+// a socket bound to port 0.
+int PortaLivre()
+{
+    const int s = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (s < 0)
+        return 0;
+    sockaddr_in endereco{};
+    endereco.sin_family = AF_INET;
+    endereco.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t tamanho = sizeof endereco;
+    int porta = 0;
+    if (::bind(s, reinterpret_cast<sockaddr*>(&endereco), sizeof endereco) == 0 &&
+        ::getsockname(s, reinterpret_cast<sockaddr*>(&endereco), &tamanho) == 0)
+        porta = ntohs(endereco.sin_port);
+    ::close(s);
+    return porta;
+}
+
+// A server named in the INI file: the connections go over TCP as SYSDBA with
+// the fixed password, to a real server started by the project's script on a
+// free port (a server of the machine may hold 3050), named "host/port".
 class ServidorTest : public ::testing::Test
 {
   protected:
@@ -198,6 +220,8 @@ class ServidorTest : public ::testing::Test
             pdvtest::CreateDatabase(banco, pasta_ + "/" + nome);
             ASSERT_EQ(::system(("chown firebird:firebird " + pasta_ + "/" + nome).c_str()), 0);
         }
+        porta_ = PortaLivre();
+        ASSERT_GT(porta_, 0);
         ASSERT_EQ(Servidor("start"), 0) << saida_;
         iniciado_ = true;
     }
@@ -217,6 +241,7 @@ class ServidorTest : public ::testing::Test
         QProcessEnvironment ambiente = QProcessEnvironment::systemEnvironment();
         ambiente.insert("FB_PID_FILE", QString::fromStdString(pasta_ + "/fbserver.pid"));
         ambiente.insert("FB_LOG", QString::fromStdString(pasta_ + "/fbserver.log"));
+        ambiente.insert("FB_PORT", QString::number(porta_));
         script.setProcessEnvironment(ambiente);
         script.setProcessChannelMode(QProcess::MergedChannels);
         script.start(PDV_SOURCE_DIR "/scripts/fbserver", {acao});
@@ -227,6 +252,7 @@ class ServidorTest : public ::testing::Test
 
     std::string pasta_;
     std::string saida_;
+    int porta_ = 0;
     bool iniciado_ = false;
 };
 
@@ -234,7 +260,7 @@ TEST_F(ServidorTest, ConnectsThroughTheServer)
 {
     TestEnvironment env({.useImport = false, .connect = false});
     platform::TIniFile ini(env.iniPath());
-    ini.WriteString("PARAMETROS", "Server", "127.0.0.1");
+    ini.WriteString("PARAMETROS", "Server", "127.0.0.1/" + std::to_string(porta_));
     ini.WriteString("PARAMETROS", "Database", pasta_ + "/main.fdb");
     ini.WriteString("PARAMETROS", "DBConfig", pasta_ + "/pdv.fdb");
 
