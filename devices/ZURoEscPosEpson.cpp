@@ -93,8 +93,8 @@ Bytes TZURoEscPosEpson::ComandoFonte(TZURoPosTipoFonte TipoFonte, bool Ligar)
     return r;
 }
 
-Bytes MontarComandoCodBarras(const std::string& ATag, const Bytes& ACodigo, bool MostrarCodigo, int LarguraLinha,
-                             int Altura)
+Bytes MontarComandoCodBarras(const std::string& ATag, const Bytes& ACodigo, bool MostrarCodigo,
+                             int LarguraLinha, int Altura)
 {
     char m = 0;
     std::string prefixo;
@@ -153,7 +153,8 @@ Bytes MontarComandoCodBarrasSimples(const std::string& ATag, const Bytes& ACodig
                                     int LarguraLinha, int Altura)
 {
     const bool code128 = ATag == "<code128a>" || ATag == "<code128b>" || ATag == "<code128c>";
-    Bytes r = MontarComandoCodBarras(code128 ? "<code128>" : ATag, ACodigo, MostrarCodigo, LarguraLinha, Altura);
+    Bytes r =
+        MontarComandoCodBarras(code128 ? "<code128>" : ATag, ACodigo, MostrarCodigo, LarguraLinha, Altura);
     if (r == ACodigo)
         return r;
     const size_t chave = r.find('{', 12);
@@ -183,12 +184,23 @@ Bytes TZURoEscPosEpson::ComandoPaginaCodigo(TZURoPosPaginaCodigo APagCodigo)
 {
     int n;
     switch (APagCodigo) {
-    case TZURoPosPaginaCodigo::pc437: n = 0; break;
-    case TZURoPosPaginaCodigo::pc850: n = 2; break;
-    case TZURoPosPaginaCodigo::pc852: n = 18; break;
-    case TZURoPosPaginaCodigo::pc860: n = 3; break;
-    case TZURoPosPaginaCodigo::pc1252: n = 16; break;
-    default: return {};
+    case TZURoPosPaginaCodigo::pc437:
+        n = 0;
+        break;
+    case TZURoPosPaginaCodigo::pc850:
+        n = 2;
+        break;
+    case TZURoPosPaginaCodigo::pc852:
+        n = 18;
+        break;
+    case TZURoPosPaginaCodigo::pc860:
+        n = 3;
+        break;
+    case TZURoPosPaginaCodigo::pc1252:
+        n = 16;
+        break;
+    default:
+        return {};
     }
     return B({ESC, 't', n});
 }
@@ -204,10 +216,18 @@ Bytes TZURoEscPosEpson::ComandoConfiguraModoPagina()
     const TZURoConfigModoPagina& m = fpPosPrinter->ConfigModoPagina();
     int d = 0;
     switch (m.Direcao) {
-    case TZURoPosDirecao::dirEsquerdaParaDireita: d = 0; break;
-    case TZURoPosDirecao::dirTopoParaBaixo: d = 3; break;
-    case TZURoPosDirecao::dirDireitaParaEsquerda: d = 2; break;
-    case TZURoPosDirecao::dirBaixoParaTopo: d = 1; break;
+    case TZURoPosDirecao::dirEsquerdaParaDireita:
+        d = 0;
+        break;
+    case TZURoPosDirecao::dirTopoParaBaixo:
+        d = 3;
+        break;
+    case TZURoPosDirecao::dirDireitaParaEsquerda:
+        d = 2;
+        break;
+    case TZURoPosDirecao::dirBaixoParaTopo:
+        d = 1;
+        break;
     }
     return B({ESC, 'T', d}) + ComandoEspacoEntreLinhas(m.EspacoEntreLinhas) + B({ESC, 'W'}) +
            IntToLEBytes(m.Esquerda, 2) + IntToLEBytes(m.Topo, 2) + IntToLEBytes(m.Largura, 2) +
@@ -232,7 +252,8 @@ Bytes TZURoEscPosEpson::ComandoCarregaCheque(bool LerCMC7, int SegundosEspera)
 
 Bytes TZURoEscPosEpson::ComandoLerCMC7(int SegundosEspera)
 {
-    return PrepararSlip(SegundosEspera) + B({FS, '(', 'f', 8, 0, 0, 255, 1, 1, 2, 1, 3, 0}) + B({FS, 'a', '0', 1});
+    return PrepararSlip(SegundosEspera) + B({FS, '(', 'f', 8, 0, 0, 255, 1, 1, 2, 1, 3, 0}) +
+           B({FS, 'a', '0', 1});
 }
 
 Bytes TZURoEscPosEpson::ComandoEjetarCheque()
@@ -349,7 +370,10 @@ std::string TZURoEscPosEpson::LerInfo()
     return InfoTexto();
 }
 
-int ConverterKeyCode(int keyCode) { return keyCode >= '0' && keyCode <= '9' ? keyCode - '0' : keyCode; }
+int ConverterKeyCode(int keyCode)
+{
+    return keyCode >= '0' && keyCode <= '9' ? keyCode - '0' : keyCode;
+}
 
 void VerificarFaixaKeyCode(int keyCode, const std::string& nome)
 {

@@ -307,7 +307,8 @@ void AscIIToColumnStr(const std::vector<std::string>& linhas, int bytesPorColuna
             unsigned char v = 0;
             int n = 0;
             for (int y = topo; y < topo + faixa; ++y) {
-                const bool ponto = y < AHeight && x < static_cast<int>(linhas[static_cast<size_t>(y)].size()) &&
+                const bool ponto = y < AHeight &&
+                                   x < static_cast<int>(linhas[static_cast<size_t>(y)].size()) &&
                                    linhas[static_cast<size_t>(y)][static_cast<size_t>(x)] == '1';
                 v = static_cast<unsigned char>(v << 1 | (ponto ? 1 : 0));
                 if (++n == 8) {
@@ -336,8 +337,8 @@ void ColorToRGBBytes(std::uint32_t cor, std::uint8_t& r, std::uint8_t& g, std::u
     b = static_cast<std::uint8_t>((cor >> 16) & 0xFF);
 }
 
-void BitmapToRasterStr(const TZURoBitmap& bitmap, bool inverter, std::uint8_t limiar, int& AWidth, int& AHeight,
-                       Bytes& ARasterStr)
+void BitmapToRasterStr(const TZURoBitmap& bitmap, bool inverter, std::uint8_t limiar, int& AWidth,
+                       int& AHeight, Bytes& ARasterStr)
 {
     if (bitmap.Monocromatico) {
         std::istringstream s(bitmap.SaveToBytes());
@@ -396,7 +397,8 @@ void QRCodeParaBitmap(const std::string& texto, TZURoBitmap& bitmap, const std::
 namespace
 {
 
-void GravarPNGCinza(const std::string& arquivo, const std::vector<std::uint8_t>& cinza, int largura, int altura)
+void GravarPNGCinza(const std::string& arquivo, const std::vector<std::uint8_t>& cinza, int largura,
+                    int altura)
 {
     png_image img;
     std::memset(&img, 0, sizeof img);

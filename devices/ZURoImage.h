@@ -59,13 +59,14 @@ void RasterStrToColumnStr(const Bytes& ARasterStr, int AWidth, std::vector<Bytes
 void AscIIToColumnStr(const std::vector<std::string>& linhas, int bytesPorColuna, std::vector<Bytes>& lista,
                       int& AWidth, int& AHeight);
 void ColorToRGBBytes(std::uint32_t cor, std::uint8_t& r, std::uint8_t& g, std::uint8_t& b);
-void BitmapToRasterStr(const TZURoBitmap& bitmap, bool inverter, std::uint8_t limiar, int& AWidth, int& AHeight,
-                       Bytes& ARasterStr);
+void BitmapToRasterStr(const TZURoBitmap& bitmap, bool inverter, std::uint8_t limiar, int& AWidth,
+                       int& AHeight, Bytes& ARasterStr);
 // The QR code of the text, one pixel per module with a quiet zone of one
 // module, black on white. Encoded with libqrencode at error level M, in 8-bit
 // mode (the encoding names how the text's bytes are taken: "UTF-8" keeps
 // them, anything else converts the UTF-8 text to that code page first).
-void QRCodeParaBitmap(const std::string& texto, TZURoBitmap& bitmap, const std::string& codificacao = "UTF-8");
+void QRCodeParaBitmap(const std::string& texto, TZURoBitmap& bitmap,
+                      const std::string& codificacao = "UTF-8");
 
 // A raster as a black-and-white PNG file (1 bits black), and back.
 void SalvarRasterPNG(const std::string& arquivo, const Bytes& raster, int largura, int altura);

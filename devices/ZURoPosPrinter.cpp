@@ -79,18 +79,21 @@ std::string Apenas(const Bytes& dados, const std::function<bool(unsigned char)>&
     return r;
 }
 
-bool Digito(unsigned char c) { return c >= '0' && c <= '9'; }
+bool Digito(unsigned char c)
+{
+    return c >= '0' && c <= '9';
+}
 
 std::string CarimboLog(bool comAno)
 {
     const TDateTimeParts t = DecodeDateTime(Now());
     char buf[40];
     if (comAno)
-        std::snprintf(buf, sizeof buf, "%02d/%02d/%02d %02d:%02d:%02d:%03d", t.day, t.month, t.year % 100, t.hour,
-                      t.minute, t.second, t.millisecond);
+        std::snprintf(buf, sizeof buf, "%02d/%02d/%02d %02d:%02d:%02d:%03d", t.day, t.month, t.year % 100,
+                      t.hour, t.minute, t.second, t.millisecond);
     else
-        std::snprintf(buf, sizeof buf, "%02d/%02d %02d:%02d:%02d:%03d", t.day, t.month, t.hour, t.minute, t.second,
-                      t.millisecond);
+        std::snprintf(buf, sizeof buf, "%02d/%02d %02d:%02d:%02d:%03d", t.day, t.month, t.hour, t.minute,
+                      t.second, t.millisecond);
     return buf;
 }
 
@@ -98,25 +101,31 @@ const std::string kLinha80(80, '-');
 
 } // namespace
 
-void RegistrarZURoPosPrinterHook(TZURoPosPrinterHookClass classe) { Registro().push_back(std::move(classe)); }
+void RegistrarZURoPosPrinterHook(TZURoPosPrinterHookClass classe)
+{
+    Registro().push_back(std::move(classe));
+}
 
-const std::vector<TZURoPosPrinterHookClass>& ZURoPosPrinterHooksRegistrados() { return Registro(); }
+const std::vector<TZURoPosPrinterHookClass>& ZURoPosPrinterHooksRegistrados()
+{
+    return Registro();
+}
 
 std::string NomeModeloPosPrinter(TZURoPosPrinterModelo modelo)
 {
-    static const char* const nomes[] = {"ppTexto",       "ppEscPosEpson", "ppEscBematech", "ppEscDaruma",
-                                        "ppEscVox",      "ppEscDiebold",  "ppEscEpsonP2",  "ppCustomPos",
-                                        "ppEscPosStar",  "ppEscZJiang",   "ppEscGPrinter", "ppEscDatecs",
-                                        "ppEscSunmi",    "ppExterno"};
+    static const char* const nomes[] = {"ppTexto",      "ppEscPosEpson", "ppEscBematech", "ppEscDaruma",
+                                        "ppEscVox",     "ppEscDiebold",  "ppEscEpsonP2",  "ppCustomPos",
+                                        "ppEscPosStar", "ppEscZJiang",   "ppEscGPrinter", "ppEscDatecs",
+                                        "ppEscSunmi",   "ppExterno"};
     return nomes[static_cast<int>(modelo)];
 }
 
 std::string NomeTipoStatus(TZURoPosTipoStatus status)
 {
-    static const char* const nomes[] = {"stErro",       "stApenasEscrita", "stPoucoPapel",     "stSemPapel",
-                                        "stGavetaAberta", "stImprimindo",  "stOffLine",        "stTampaAberta",
-                                        "stErroLeitura", "stSlip",         "stMICR",           "stAguardandoSlip",
-                                        "stTOF",         "stBOF"};
+    static const char* const nomes[] = {
+        "stErro",       "stApenasEscrita",  "stPoucoPapel",  "stSemPapel",    "stGavetaAberta",
+        "stImprimindo", "stOffLine",        "stTampaAberta", "stErroLeitura", "stSlip",
+        "stMICR",       "stAguardandoSlip", "stTOF",         "stBOF"};
     return nomes[static_cast<int>(status)];
 }
 
@@ -134,8 +143,10 @@ std::unique_ptr<TZURoPosPrinterClass> CriarDialeto(TZURoPosPrinterModelo modelo,
         d->RazaoColunaFonte() = {1.0, 1.0};
         return d;
     }
-    case TZURoPosPrinterModelo::ppEscPosEpson: return std::make_unique<TZURoEscPosEpson>(printer);
-    default: return nullptr;
+    case TZURoPosPrinterModelo::ppEscPosEpson:
+        return std::make_unique<TZURoEscPosEpson>(printer);
+    default:
+        return nullptr;
     }
 }
 
@@ -157,7 +168,9 @@ TZURoPosPrinter::TZURoPosPrinter()
     FTagProcessor.OnTraduzirTagBloco = [this](const std::string& t, const Bytes& c, Bytes& r) {
         TraduzirTagBlocoHandler(t, c, r);
     };
-    FTagProcessor.OnAdicionarBlocoResposta = [this](const Bytes& c) { FPosPrinterClass->AdicionarBlocoResposta(c); };
+    FTagProcessor.OnAdicionarBlocoResposta = [this](const Bytes& c) {
+        FPosPrinterClass->AdicionarBlocoResposta(c);
+    };
     FBuffer.OnChange = [this] {
         if (FLinhasBuffer > 0 && static_cast<int>(FBuffer.Count()) > FLinhasBuffer && !FEsvaziandoBuffer) {
             GravarLog("Esvaziando Buffer: " + std::to_string(FBuffer.Count()) + " linhas");
@@ -265,10 +278,11 @@ void TZURoPosPrinter::Ativar()
 {
     if (FAtivo)
         return;
-    std::string banner = "\r\n" + kLinha80 + "\r\nATIVAR - " + CarimboLog(true) + "\r\n  - Modelo.: " +
-                         FPosPrinterClass->ModeloStr() + "\r\n  - TimeOut: " +
-                         std::to_string(FDevice->TimeOutMilissegundos()) + " milissegundos\r\n  - Porta..: " +
-                         FDevice->Porta() + "\r\n  - Tipo...: " + NomeDeviceType(FDevice->DeviceType()).substr(2);
+    std::string banner = "\r\n" + kLinha80 + "\r\nATIVAR - " + CarimboLog(true) +
+                         "\r\n  - Modelo.: " + FPosPrinterClass->ModeloStr() +
+                         "\r\n  - TimeOut: " + std::to_string(FDevice->TimeOutMilissegundos()) +
+                         " milissegundos\r\n  - Porta..: " + FDevice->Porta() +
+                         "\r\n  - Tipo...: " + NomeDeviceType(FDevice->DeviceType()).substr(2);
     if (FDevice->IsSerialPort())
         banner += "\r\n  - Params.: " + FDevice->DeviceToString(true);
     banner += "\r\n" + kLinha80 + "\r\n";
@@ -295,7 +309,8 @@ void TZURoPosPrinter::Desativar()
 {
     if (!FAtivo)
         return;
-    GravarLog("\r\n" + kLinha80 + "\r\nDESATIVAR - " + CarimboLog(true) + "\r\n" + kLinha80 + "\r\n", false, false);
+    GravarLog("\r\n" + kLinha80 + "\r\nDESATIVAR - " + CarimboLog(true) + "\r\n" + kLinha80 + "\r\n", false,
+              false);
     FDevice->Desativar();
     FAtivo = false;
     FInicializada = false;
@@ -316,7 +331,8 @@ void TZURoPosPrinter::ConfigurarHook()
     }
     const std::string porta = FDevice->Porta();
     const size_t doisPontos = porta.find(':');
-    std::string marca = doisPontos == std::string::npos ? "" : TrimText(Maiusculas(porta.substr(doisPontos + 1)));
+    std::string marca =
+        doisPontos == std::string::npos ? "" : TrimText(Maiusculas(porta.substr(doisPontos + 1)));
     const auto& classes = ZURoPosPrinterHooksRegistrados();
     if (marca.empty()) {
         for (const auto& c : classes)
@@ -388,12 +404,13 @@ Bytes TZURoPosPrinter::TraducaoGenerica(const std::string& tag)
         const char* tag;
         F fonte;
         bool ligar;
-    } fontes[] = {{"<e>", F::ftExpandido, true},    {"</e>", F::ftExpandido, false},  {"<a>", F::ftAlturaDupla, true},
-                  {"</a>", F::ftAlturaDupla, false}, {"<n>", F::ftNegrito, true},     {"</n>", F::ftNegrito, false},
-                  {"<s>", F::ftSublinhado, true},    {"</s>", F::ftSublinhado, false}, {"<c>", F::ftCondensado, true},
-                  {"</c>", F::ftCondensado, false},  {"<i>", F::ftItalico, true},      {"</i>", F::ftItalico, false},
-                  {"</fa>", F::ftFonteB, false},     {"</fb>", F::ftFonteB, true},     {"<in>", F::ftInvertido, true},
-                  {"</in>", F::ftInvertido, false}};
+    } fontes[] = {
+        {"<e>", F::ftExpandido, true},     {"</e>", F::ftExpandido, false},  {"<a>", F::ftAlturaDupla, true},
+        {"</a>", F::ftAlturaDupla, false}, {"<n>", F::ftNegrito, true},      {"</n>", F::ftNegrito, false},
+        {"<s>", F::ftSublinhado, true},    {"</s>", F::ftSublinhado, false}, {"<c>", F::ftCondensado, true},
+        {"</c>", F::ftCondensado, false},  {"<i>", F::ftItalico, true},      {"</i>", F::ftItalico, false},
+        {"</fa>", F::ftFonteB, false},     {"</fb>", F::ftFonteB, true},     {"<in>", F::ftInvertido, true},
+        {"</in>", F::ftInvertido, false}};
     for (const auto& f : fontes)
         if (tag == f.tag)
             return d.ComandoFonte(f.fonte, f.ligar);
@@ -414,7 +431,8 @@ Bytes TZURoPosPrinter::TraducaoGenerica(const std::string& tag)
     if (tag == "</logo>")
         return FConfigLogo.IgnorarLogo ? Bytes() : d.ComandoLogo();
     if (tag == "</corte>")
-        return TraducaoGenerica(FTipoCorte == TZURoPosTipoCorte::ctParcial ? "</corte_parcial>" : "</corte_total>");
+        return TraducaoGenerica(FTipoCorte == TZURoPosTipoCorte::ctParcial ? "</corte_parcial>"
+                                                                           : "</corte_total>");
     if (tag == "</corte_parcial>")
         return d.ComandoPuloLinhas(FLinhasEntreCupons) + (FCortaPapel ? c.CorteParcial : Bytes());
     if (tag == "</corte_total>")
@@ -455,14 +473,15 @@ Bytes TZURoPosPrinter::TraducaoGenericaBloco(const std::string& tag, const Bytes
     if (tag == "<qrcode>")
         return d.ComandoQrCode(conteudo);
 
-    static const char* const barras[] = {"<ean8>",  "<ean13>", "<std>",     "<inter>",    "<code11>",
-                                         "<code39>", "<code93>", "<code128>", "<upca>",     "<upce>",
-                                         "<codabar>", "<msi>",  "<code128a>", "<code128b>", "<code128c>"};
+    static const char* const barras[] = {"<ean8>",    "<ean13>",  "<std>",      "<inter>",    "<code11>",
+                                         "<code39>",  "<code93>", "<code128>",  "<upca>",     "<upce>",
+                                         "<codabar>", "<msi>",    "<code128a>", "<code128b>", "<code128c>"};
     if (std::find(std::begin(barras), std::end(barras), tag) != std::end(barras)) {
         std::string dados;
         const auto digitos = Apenas(conteudo, Digito);
         const auto fixo = [&](size_t n) {
-            std::string d = digitos.size() >= n ? digitos.substr(0, n) : std::string(n - digitos.size(), '0') + digitos;
+            std::string d =
+                digitos.size() >= n ? digitos.substr(0, n) : std::string(n - digitos.size(), '0') + digitos;
             return d;
         };
         if (tag == "<upca>")
@@ -597,12 +616,13 @@ void TZURoPosPrinter::AtualizarEstado(const std::string& tag)
         const char* tag;
         F fonte;
         bool ligar;
-    } fontes[] = {{"<e>", F::ftExpandido, true},     {"</e>", F::ftExpandido, false},  {"<a>", F::ftAlturaDupla, true},
-                  {"</a>", F::ftAlturaDupla, false}, {"<n>", F::ftNegrito, true},      {"</n>", F::ftNegrito, false},
-                  {"<s>", F::ftSublinhado, true},    {"</s>", F::ftSublinhado, false}, {"<c>", F::ftCondensado, true},
-                  {"</c>", F::ftCondensado, false},  {"<i>", F::ftItalico, true},      {"</i>", F::ftItalico, false},
-                  {"<in>", F::ftInvertido, true},    {"</in>", F::ftInvertido, false}, {"</fa>", F::ftFonteB, false},
-                  {"</fb>", F::ftFonteB, true}};
+    } fontes[] = {
+        {"<e>", F::ftExpandido, true},     {"</e>", F::ftExpandido, false},  {"<a>", F::ftAlturaDupla, true},
+        {"</a>", F::ftAlturaDupla, false}, {"<n>", F::ftNegrito, true},      {"</n>", F::ftNegrito, false},
+        {"<s>", F::ftSublinhado, true},    {"</s>", F::ftSublinhado, false}, {"<c>", F::ftCondensado, true},
+        {"</c>", F::ftCondensado, false},  {"<i>", F::ftItalico, true},      {"</i>", F::ftItalico, false},
+        {"<in>", F::ftInvertido, true},    {"</in>", F::ftInvertido, false}, {"</fa>", F::ftFonteB, false},
+        {"</fb>", F::ftFonteB, true}};
     for (const auto& f : fontes)
         if (tag == f.tag) {
             if (f.ligar)
@@ -716,8 +736,8 @@ void TZURoPosPrinter::Imprimir(const std::string& AString, bool PulaLinha, bool 
     }
     texto += AString;
     FBuffer.Clear();
-    GravarLog("Imprimir, Copias:" + std::to_string(Copias) + ", DecodificarTags:" + (DecodificarTags ? "SIM" : "NAO") +
-              ", TraduzirTags:" + (TraduzirTags() ? "SIM" : "NAO"));
+    GravarLog("Imprimir, Copias:" + std::to_string(Copias) + ", DecodificarTags:" +
+              (DecodificarTags ? "SIM" : "NAO") + ", TraduzirTags:" + (TraduzirTags() ? "SIM" : "NAO"));
     GravarLog(texto, true);
 
     Bytes dados = CodificarPagina ? CodificarPaginaDeCodigo(texto) : Bytes(texto);
@@ -738,7 +758,10 @@ void TZURoPosPrinter::Imprimir(const std::string& AString, bool PulaLinha, bool 
         EnviarStringDevice(dados);
 }
 
-void TZURoPosPrinter::ImprimirLinha(const std::string& AString) { Imprimir(AString, true, true, true, 1); }
+void TZURoPosPrinter::ImprimirLinha(const std::string& AString)
+{
+    Imprimir(AString, true, true, true, 1);
+}
 
 void TZURoPosPrinter::ImprimirCmd(const Bytes& AString)
 {
@@ -861,15 +884,15 @@ void TZURoPosPrinter::ImprimirImagemArquivo(const std::string& ArquivoBMP)
 
 void TZURoPosPrinter::ImprimirImagemRasterStr(const Bytes& ARasterStr, int AWidth, int AHeight)
 {
-    GravarLog("ImprimirImagemRasterStr( " + std::to_string(ARasterStr.size()) + " bytes, " + std::to_string(AWidth) +
-              ", " + std::to_string(AHeight) + " )");
+    GravarLog("ImprimirImagemRasterStr( " + std::to_string(ARasterStr.size()) + " bytes, " +
+              std::to_string(AWidth) + ", " + std::to_string(AHeight) + " )");
     ImprimirCmd(FPosPrinterClass->ComandoImprimirImagemRasterStr(ARasterStr, AWidth, AHeight));
 }
 
 void TZURoPosPrinter::ImprimirLogo(int AKC1, int AKC2, int AFatorX, int AFatorY)
 {
-    GravarLog("ImprimirLogo( " + std::to_string(AKC1) + ", " + std::to_string(AKC2) + ", " + std::to_string(AFatorX) +
-              ", " + std::to_string(AFatorY) + " )");
+    GravarLog("ImprimirLogo( " + std::to_string(AKC1) + ", " + std::to_string(AKC2) + ", " +
+              std::to_string(AFatorX) + ", " + std::to_string(AFatorY) + " )");
     if (AKC1 >= 0)
         FConfigLogo.KeyCode1 = static_cast<std::uint8_t>(AKC1);
     if (AKC2 >= 0)
@@ -897,7 +920,8 @@ void TZURoPosPrinter::GravarLogoStream(std::istream& ABMPStream, int AKC1, int A
 
 void TZURoPosPrinter::GravarLogoArquivo(const std::string& ArquivoBMP, int AKC1, int AKC2)
 {
-    GravarLog("GravarLogoArquivo( " + ArquivoBMP + ", " + std::to_string(AKC1) + ", " + std::to_string(AKC2) + " )");
+    GravarLog("GravarLogoArquivo( " + ArquivoBMP + ", " + std::to_string(AKC1) + ", " + std::to_string(AKC2) +
+              " )");
     if (AKC1 >= 0)
         FConfigLogo.KeyCode1 = static_cast<std::uint8_t>(AKC1);
     if (AKC2 >= 0)
@@ -952,7 +976,8 @@ std::string TZURoPosPrinter::ConfigurarRegiaoModoPagina(int AEsquerda, int ATopo
 bool TZURoPosPrinter::PodeLerDaPorta() const
 {
     const TZURoDeviceType t = FDevice->DeviceType();
-    return t != TZURoDeviceType::dtFile && t != TZURoDeviceType::dtParallel && t != TZURoDeviceType::dtRawPrinter;
+    return t != TZURoDeviceType::dtFile && t != TZURoDeviceType::dtParallel &&
+           t != TZURoDeviceType::dtRawPrinter;
 }
 
 Bytes TZURoPosPrinter::TxRx(const Bytes& ACmd, std::uint8_t BytesToRead, int ATimeOut, bool WaitForTerminator)

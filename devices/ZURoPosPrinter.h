@@ -135,7 +135,8 @@ class TZURoPosPrinter
     void ImprimirTags();
 
     bool PodeLerDaPorta() const;
-    Bytes TxRx(const Bytes& ACmd, std::uint8_t BytesToRead = 1, int ATimeOut = 500, bool WaitForTerminator = false);
+    Bytes TxRx(const Bytes& ACmd, std::uint8_t BytesToRead = 1, int ATimeOut = 500,
+               bool WaitForTerminator = false);
     TZURoPosPrinterStatus LerStatusImpressora(int Tentativas = 1);
     std::string LerInfoImpressora();
 

@@ -17,9 +17,15 @@ TZURoPosPrinterClass::TZURoPosPrinterClass(TZURoPosPrinter* owner) : fpPosPrinte
 
 TZURoPosPrinterClass::~TZURoPosPrinterClass() = default;
 
-Bytes TZURoPosPrinterClass::ComandoCodBarras(const std::string&, const Bytes& ACodigo) { return ACodigo; }
+Bytes TZURoPosPrinterClass::ComandoCodBarras(const std::string&, const Bytes& ACodigo)
+{
+    return ACodigo;
+}
 
-Bytes TZURoPosPrinterClass::ComandoQrCode(const Bytes& ACodigo) { return ACodigo; }
+Bytes TZURoPosPrinterClass::ComandoQrCode(const Bytes& ACodigo)
+{
+    return ACodigo;
+}
 
 Bytes TZURoPosPrinterClass::ComandoEspacoEntreLinhas(std::uint8_t Espacos)
 {
@@ -30,9 +36,15 @@ Bytes TZURoPosPrinterClass::ComandoEspacoEntreLinhas(std::uint8_t Espacos)
     return FCmd.EspacoEntreLinhas + static_cast<char>(Espacos);
 }
 
-Bytes TZURoPosPrinterClass::ComandoPaginaCodigo(TZURoPosPaginaCodigo) { return {}; }
+Bytes TZURoPosPrinterClass::ComandoPaginaCodigo(TZURoPosPaginaCodigo)
+{
+    return {};
+}
 
-Bytes TZURoPosPrinterClass::ComandoGaveta(int) { return {}; }
+Bytes TZURoPosPrinterClass::ComandoGaveta(int)
+{
+    return {};
+}
 
 Bytes TZURoPosPrinterClass::ComandoInicializa()
 {
@@ -51,20 +63,29 @@ Bytes TZURoPosPrinterClass::ComandoPuloLinhas(int NLinhas)
 Bytes TZURoPosPrinterClass::ComandoFonte(TZURoPosTipoFonte TipoFonte, bool Ligar)
 {
     switch (TipoFonte) {
-    case TZURoPosTipoFonte::ftCondensado: return Ligar ? FCmd.LigaCondensado : FCmd.DesligaCondensado;
-    case TZURoPosTipoFonte::ftExpandido: return Ligar ? FCmd.LigaExpandido : FCmd.DesligaExpandido;
-    case TZURoPosTipoFonte::ftNegrito: return Ligar ? FCmd.LigaNegrito : FCmd.DesligaNegrito;
-    case TZURoPosTipoFonte::ftSublinhado: return Ligar ? FCmd.LigaSublinhado : FCmd.DesligaSublinhado;
-    case TZURoPosTipoFonte::ftInvertido: return Ligar ? FCmd.LigaInvertido : FCmd.DesligaInvertido;
-    case TZURoPosTipoFonte::ftItalico: return Ligar ? FCmd.LigaItalico : FCmd.DesligaItalico;
-    case TZURoPosTipoFonte::ftFonteB: return Ligar ? FCmd.FonteB : FCmd.FonteA;
-    case TZURoPosTipoFonte::ftAlturaDupla: return Ligar ? FCmd.LigaAlturaDupla : FCmd.DesligaAlturaDupla;
-    default: return {};
+    case TZURoPosTipoFonte::ftCondensado:
+        return Ligar ? FCmd.LigaCondensado : FCmd.DesligaCondensado;
+    case TZURoPosTipoFonte::ftExpandido:
+        return Ligar ? FCmd.LigaExpandido : FCmd.DesligaExpandido;
+    case TZURoPosTipoFonte::ftNegrito:
+        return Ligar ? FCmd.LigaNegrito : FCmd.DesligaNegrito;
+    case TZURoPosTipoFonte::ftSublinhado:
+        return Ligar ? FCmd.LigaSublinhado : FCmd.DesligaSublinhado;
+    case TZURoPosTipoFonte::ftInvertido:
+        return Ligar ? FCmd.LigaInvertido : FCmd.DesligaInvertido;
+    case TZURoPosTipoFonte::ftItalico:
+        return Ligar ? FCmd.LigaItalico : FCmd.DesligaItalico;
+    case TZURoPosTipoFonte::ftFonteB:
+        return Ligar ? FCmd.FonteB : FCmd.FonteA;
+    case TZURoPosTipoFonte::ftAlturaDupla:
+        return Ligar ? FCmd.LigaAlturaDupla : FCmd.DesligaAlturaDupla;
+    default:
+        return {};
     }
 }
 
-void TZURoPosPrinterClass::ArquivoImagemToRasterStr(const std::string& ArquivoImagem, int& AWidth, int& AHeight,
-                                                    Bytes& ARasterStr)
+void TZURoPosPrinterClass::ArquivoImagemToRasterStr(const std::string& ArquivoImagem, int& AWidth,
+                                                    int& AHeight, Bytes& ARasterStr)
 {
     AWidth = 0;
     AHeight = 0;

@@ -15,10 +15,11 @@ class TZURoPosPrinter;
 
 struct TZURoPosComandos {
     Bytes Beep, AlinhadoCentro, AlinhadoDireita, AlinhadoEsquerda, CorteParcial, DesligaAlturaDupla,
-        DesligaInvertido, DesligaModoPagina, EspacoEntreLinhasPadrao, ImprimePagina, LigaAlturaDupla, LigaInvertido,
-        FonteNormal, LigaCondensado, CorteTotal, EspacoEntreLinhas, LigaExpandido, DesligaCondensado,
-        DesligaExpandido, DesligaItalico, DesligaNegrito, DesligaSublinhado, FonteA, FonteB, LigaItalico,
-        LigaModoPagina, LigaNegrito, LigaSublinhado, PuloDeLinha = "\n", PuloDePagina = "\f", Zera;
+        DesligaInvertido, DesligaModoPagina, EspacoEntreLinhasPadrao, ImprimePagina, LigaAlturaDupla,
+        LigaInvertido, FonteNormal, LigaCondensado, CorteTotal, EspacoEntreLinhas, LigaExpandido,
+        DesligaCondensado, DesligaExpandido, DesligaItalico, DesligaNegrito, DesligaSublinhado, FonteA,
+        FonteB, LigaItalico, LigaModoPagina, LigaNegrito, LigaSublinhado, PuloDeLinha = "\n",
+                                                                          PuloDePagina = "\f", Zera;
     void Clear() { *this = TZURoPosComandos(); }
 };
 
@@ -70,7 +71,8 @@ class TZURoPosPrinterClass
     Bytes ComandoImprimirImagemStream(std::istream& ABMPStream);
     Bytes ComandoGravarLogoStream(std::istream& ABMPStream);
     // A BMP file as a raster (dark pixels print); all empty for a blank name.
-    void ArquivoImagemToRasterStr(const std::string& ArquivoImagem, int& AWidth, int& AHeight, Bytes& ARasterStr);
+    void ArquivoImagemToRasterStr(const std::string& ArquivoImagem, int& AWidth, int& AHeight,
+                                  Bytes& ARasterStr);
     void AdicionarInfo(const std::string& nome, const std::string& valor);
     void AdicionarInfo(const std::string& nome, bool valor);
 

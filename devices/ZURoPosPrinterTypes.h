@@ -32,7 +32,12 @@ enum class TZURoPosPrinterModelo {
 };
 enum class TZURoPosPaginaCodigo { pcNone, pc437, pc850, pc852, pc860, pcUTF8, pc1252 };
 enum class TZURoPosTipoCorte { ctTotal, ctParcial };
-enum class TZURoPosDirecao { dirEsquerdaParaDireita, dirTopoParaBaixo, dirDireitaParaEsquerda, dirBaixoParaTopo };
+enum class TZURoPosDirecao {
+    dirEsquerdaParaDireita,
+    dirTopoParaBaixo,
+    dirDireitaParaEsquerda,
+    dirBaixoParaTopo
+};
 enum class TZURoPosTipoFonte {
     ftNormal,
     ftCondensado,
@@ -63,8 +68,7 @@ enum class TZURoPosTipoStatus {
 };
 
 // A set of enumeration values, element n at bit n.
-template <typename E>
-class TZURoConjunto
+template <typename E> class TZURoConjunto
 {
   public:
     TZURoConjunto() = default;
