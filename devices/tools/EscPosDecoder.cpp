@@ -150,7 +150,7 @@ Bytes RespostaEscPos(TEstadoEmulador estado, const Bytes& pedido)
             if (estado == E::PoucoPapel)
                 v |= 0x0C;
             if (estado == E::SemPapel)
-                v |= 0x6C;
+                v |= 0x60;
             break;
         default:
             break;
