@@ -253,3 +253,12 @@ TEST(EscPosEmuTest, DecodesAFilePortOutput)
     EXPECT_EQ(LerPNGComoAscII(dir.File("imagem-1.png")),
               (std::vector<std::string>{"1111000011110000", "0000111100001111"}));
 }
+
+TEST(EscPosEmuTest, InvertedDrawerSensorFlipsTheDrawerState)
+{
+    Emulador emu({"--estado", "gaveta-aberta"});
+    TZURoPosPrinter p;
+    NovaImpressora(p, emu.Porta());
+    p.ConfigGaveta().SinalInvertido = true;
+    EXPECT_TRUE(p.LerStatusImpressora(1).Vazio());
+}

@@ -2,6 +2,7 @@
 
 #include "DeviceTestHelpers.h"
 #include "EscPosDecoder.h"
+#include "ZURoFiles.h"
 #include "ZURoPosPrinter.h"
 
 namespace
@@ -179,4 +180,37 @@ TEST(ZURoPosPrinterTest, InfoValuesAndTagPrintout)
     EXPECT_EQ(linhas[0], "[INICIALIZA]");
     EXPECT_EQ(linhas[2], "{C}<e> - Liga Expandido{/C}");
     EXPECT_EQ(linhas.back(), "[CORTE TOTAL]");
+}
+
+namespace
+{
+
+// A vendor library stand-in: what the printer hands it is kept.
+class HookTeste : public TZURoPosPrinterHook
+{
+  public:
+    static inline std::vector<std::string> eventos;
+    std::string Brand() const override { return "TESTE"; }
+    TZURoPosPrinterModelo fpPosPrinterModel() const override { return TZURoPosPrinterModelo::ppEscPosEpson; }
+    void Open(const std::string& porta) override { eventos.push_back("Open " + porta); }
+    void Close() override { eventos.push_back("Close"); }
+    void WriteData(const Bytes& dados) override { eventos.push_back("Write " + DescribeControlChars(dados)); }
+    Bytes ReadData(int, int) override { return {}; }
+};
+
+} // namespace
+
+TEST(ZURoPosPrinterTest, HookPortsGoThroughTheRegisteredVendorLibrary)
+{
+    TZURoPosPrinter p;
+    p.SetPorta("DLL:NENHUMA");
+    EXPECT_EQ(Mensagem([&] { p.Ativar(); }), "Marca NENHUMA, não tem suporte em modo USB");
+    RegistrarZURoPosPrinterHook({"TESTE", [] { return true; }, [] { return std::make_unique<HookTeste>(); }});
+    p.SetPorta("DLL");
+    p.Ativar();
+    EXPECT_EQ(p.Modelo(), TZURoPosPrinterModelo::ppEscPosEpson);
+    p.Imprimir("<n>x</n>");
+    p.Desativar();
+    EXPECT_EQ(HookTeste::eventos,
+              (std::vector<std::string>{"Open DLL", "Write [ESC]2[ESC]t[STX][ESC]![BS]x[ESC]![NUL]", "Close"}));
 }
