@@ -211,6 +211,6 @@ TEST(ZURoPosPrinterTest, HookPortsGoThroughTheRegisteredVendorLibrary)
     EXPECT_EQ(p.Modelo(), TZURoPosPrinterModelo::ppEscPosEpson);
     p.Imprimir("<n>x</n>");
     p.Desativar();
-    EXPECT_EQ(HookTeste::eventos,
-              (std::vector<std::string>{"Open DLL", "Write [ESC]2[ESC]t[STX][ESC]![BS]x[ESC]![NUL]", "Close"}));
+    EXPECT_EQ(HookTeste::eventos, (std::vector<std::string>{
+                                      "Open DLL", "Write [ESC]2[ESC]t[STX][ESC]![BS]x[ESC]![NUL]", "Close"}));
 }
