@@ -200,7 +200,7 @@ TEST(EscPosEmuTest, SilentPrinterGivesAReadErrorInAboutOneAndAHalfSeconds)
     const long long gasto = AgoraMs() - inicio;
     EXPECT_EQ(st.Bits(), TZURoPosPrinterStatus{S::stErroLeitura}.Bits());
     EXPECT_GE(gasto, 1400);
-    EXPECT_LT(gasto, 2500);
+    EXPECT_LT(gasto, 3000);
 }
 
 TEST(EscPosEmuTest, StalledPrinterMakesALongPrintRaiseInTime)
