@@ -5,6 +5,9 @@
 #include <fstream>
 #include <regex>
 #include <sstream>
+#include <csignal>
+#include <cstdio>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "ScaleEmulator.h"
@@ -178,6 +181,19 @@ TEST(ZURoBALTest, MonitoringTimerRunsOnlyWhenActiveMonitoringAndPositiveInterval
     bal.Desativar();
     EXPECT_FALSE(bal.Timer().Enabled());
     EXPECT_FALSE(bal.Device().Ativo());
+}
+
+TEST(ZURoBALTest, APortThatDoesNotOpenRaisesAndRestoresTheState)
+{
+    TZURoBAL bal;
+    bal.SetModelo(M::balToledo);
+    bal.SetPorta("/dev/pts/no-such-terminal");
+    bal.SetMonitorarBalanca(true);
+    EXPECT_ANY_THROW(bal.LePeso(500));
+    EXPECT_FALSE(bal.Ativo());
+    EXPECT_TRUE(bal.MonitorarBalanca());
+    EXPECT_ANY_THROW(bal.EnviarPrecoKg(Money(1), 500));
+    EXPECT_FALSE(bal.Ativo());
 }
 
 // --- on a pseudo-terminal with the scale emulator ------------------------------------------
@@ -417,4 +433,53 @@ TEST(ZURoBALPortaTest, MonitoringReadsOnlyWhatTheScaleSentByItself)
     b.bal.SetOnLePeso({});
     b.bal.SetMonitorarBalanca(false);
     EXPECT_FALSE(timer.Tick());
+}
+
+TEST(ZURoBALPortaTest, DeadlinePassedBeforeTheFirstReadIsUnstable)
+{
+    ScaleEmulator emulador;
+    emulador.AdicionarRegra(responder("\x05", STX + "01.250" + ETX));
+    Balanca b(M::balFilizola, emulador);
+    EXPECT_DOUBLE_EQ(b.bal.LePeso(0), -1);
+    EXPECT_EQ(emulador.Recebido(), "");
+}
+
+// The commands as an installer uses them: the emulator prints its port, the
+// reader prints one reading.
+TEST(ZURoBALPortaTest, ScaleEmuAndScaleReadCommands)
+{
+    const std::string bin = std::string(PDV_BINARY_DIR) + "/bin/";
+    int saida[2];
+    ASSERT_EQ(::pipe(saida), 0);
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        ::dup2(saida[1], STDOUT_FILENO);
+        ::close(saida[0]);
+        ::close(saida[1]);
+        const std::string programa = bin + "scale-emu";
+        ::execl(programa.c_str(), programa.c_str(), "--resposta", "\\x02001.250\\x03", nullptr);
+        ::_exit(127);
+    }
+    ::close(saida[1]);
+    std::string caminho;
+    char c = 0;
+    while (::read(saida[0], &c, 1) == 1 && c != '\n')
+        caminho += c;
+    ::close(saida[0]);
+
+    std::string lido;
+    if (FILE* leitor = ::popen(
+            (bin + "scale-read --modelo balToledo --porta " + caminho + " --timeout 2000").c_str(), "r")) {
+        char buf[64];
+        while (std::fgets(buf, sizeof buf, leitor))
+            lido += buf;
+        ::pclose(leitor);
+    }
+    ::kill(pid, SIGTERM);
+    int estado = 0;
+    ::waitpid(pid, &estado, 0);
+    EXPECT_EQ(caminho.rfind("/dev/pts/", 0), 0u) << caminho;
+    EXPECT_EQ(lido, "1.25\n");
+    EXPECT_TRUE(WIFEXITED(estado) && WEXITSTATUS(estado) == 0);
 }
