@@ -483,3 +483,21 @@ TEST(ZURoBALPortaTest, ScaleEmuAndScaleReadCommands)
     EXPECT_EQ(lido, "1.25\n");
     EXPECT_TRUE(WIFEXITED(estado) && WEXITSTATUS(estado) == 0);
 }
+
+TEST(ZURoBALPortaTest, LibratekPacketsByTheirFirstTwoCharacters)
+{
+    const std::pair<std::string, double> pacotes[] = {
+        {"ST,GS,  001.250kg", 1.25}, {"OL,GS,-001.250kg", -2},  {"OL,GS,+001.250kg", -10},
+        {"US,GS,  001.250kg", -1},   {"ST,GS,  001.2x0kg", -9}, {"XX,GS,  001.250kg", 0},
+    };
+    ScaleEmulator emulador;
+    for (size_t i = 0; i < std::size(pacotes); ++i)
+        emulador.AdicionarRegra(responder(std::to_string(i), pacotes[i].first));
+    Balanca b(M::balLibratek, emulador);
+    b.bal.Ativar();
+    for (size_t i = 0; i < std::size(pacotes); ++i) {
+        b.bal.Device().EnviaString(std::to_string(i));
+        b.bal.BAL().LeSerial(1000);
+        EXPECT_DOUBLE_EQ(b.bal.UltimoPesoLido(), pacotes[i].second) << pacotes[i].first;
+    }
+}
