@@ -62,7 +62,8 @@ class TZURoDevice
     void SetPorta(const std::string& valor);
     TZURoDeviceType DeviceType() const { return fsDeviceType; }
     void SetDeviceType(TZURoDeviceType valor);
-    // Seconds, at least 1.
+    // Seconds, at least 1. Callers pass seconds: a printer set up with 10000
+    // here would wait hours on a stalled port; the checkout passes 10.
     int TimeOut() const;
     void SetTimeOut(int segundos);
     int TimeOutMilissegundos() const { return fsTimeOutMilissegundos; }

@@ -74,6 +74,10 @@ class TZURoPosPrinterClass
     void ArquivoImagemToRasterStr(const std::string& ArquivoImagem, int& AWidth, int& AHeight,
                                   Bytes& ARasterStr);
     void AdicionarInfo(const std::string& nome, const std::string& valor);
+    void AdicionarInfo(const std::string& nome, const char* valor)
+    {
+        AdicionarInfo(nome, std::string(valor));
+    }
     void AdicionarInfo(const std::string& nome, bool valor);
 
     TZURoPosComandos& Cmd() { return FCmd; }

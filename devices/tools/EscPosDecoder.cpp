@@ -25,11 +25,11 @@ const struct {
 } kMarcas[] = {{atNegrito, "N"},    {atSublinhado, "S"}, {atExpandido, "E"}, {atAlturaDupla, "A"},
                {atCondensado, "C"}, {atInvertido, "I"},  {atFonteB, "B"}};
 
-unsigned U8(const Bytes& b, size_t i)
+unsigned U8(std::string_view b, size_t i)
 {
     return static_cast<unsigned char>(b[i]);
 }
-unsigned LE16(const Bytes& b, size_t i)
+unsigned LE16(std::string_view b, size_t i)
 {
     return U8(b, i) | U8(b, i + 1) << 8;
 }
@@ -150,7 +150,7 @@ Bytes RespostaEscPos(TEstadoEmulador estado, const Bytes& pedido)
             if (estado == E::PoucoPapel)
                 v |= 0x0C;
             if (estado == E::SemPapel)
-                v |= 0x6C;
+                v |= 0x60;
             break;
         default:
             break;
@@ -289,7 +289,7 @@ void TEscPosDecoder::Alimentar(const Bytes& dados)
     FPendente += dados;
     size_t pos = 0;
     while (pos < FPendente.size()) {
-        const size_t n = Comando(FPendente.substr(pos, std::min<size_t>(FPendente.size() - pos, 1 << 24)));
+        const size_t n = Comando(std::string_view(FPendente).substr(pos));
         if (n == 0)
             break;
         pos += n;
@@ -303,7 +303,7 @@ void TEscPosDecoder::Finalizar()
     FecharLinha(false);
 }
 
-size_t TEscPosDecoder::Comando(const Bytes& b)
+size_t TEscPosDecoder::Comando(std::string_view b)
 {
     const unsigned c = U8(b, 0);
     const size_t t = b.size();
@@ -337,10 +337,10 @@ size_t TEscPosDecoder::Comando(const Bytes& b)
             if (U8(b, 2) == 8) {
                 if (!precisa(4))
                     return 0;
-                Pedido(b.substr(0, 4));
+                Pedido(Bytes(b.substr(0, 4)));
                 return 4;
             }
-            Pedido(b.substr(0, 3));
+            Pedido(Bytes(b.substr(0, 3)));
             return 3;
         }
         if (U8(b, 1) == 0x05)
@@ -499,7 +499,7 @@ size_t TEscPosDecoder::Comando(const Bytes& b)
         case 'I':
             if (!precisa(3))
                 return 0;
-            Pedido(b.substr(0, 3));
+            Pedido(Bytes(b.substr(0, 3)));
             return 3;
         case '$':
             if (!precisa(4))
@@ -516,7 +516,7 @@ size_t TEscPosDecoder::Comando(const Bytes& b)
                 const size_t fim = b.find('\0', 3);
                 if (fim == std::string::npos)
                     return 0;
-                dados = b.substr(3, fim - 3);
+                dados = Bytes(b.substr(3, fim - 3));
                 n = fim + 1;
             } else {
                 if (!precisa(4))
@@ -524,7 +524,7 @@ size_t TEscPosDecoder::Comando(const Bytes& b)
                 const size_t tamanho = U8(b, 3);
                 if (!precisa(4 + tamanho))
                     return 0;
-                dados = b.substr(4, tamanho);
+                dados = Bytes(b.substr(4, tamanho));
                 n = 4 + tamanho;
             }
             Evento("[CODBARRAS " + NomeSimbologia(m) + " largura=" + std::to_string(FBarraLargura) +
@@ -539,7 +539,7 @@ size_t TEscPosDecoder::Comando(const Bytes& b)
             const size_t n = LE16(b, 3);
             if (!precisa(5 + n))
                 return 0;
-            const Bytes p = b.substr(5, n);
+            const Bytes p(b.substr(5, n));
             if (f == 'k' && p.size() >= 2) {
                 const unsigned fn = U8(p, 1);
                 if (fn == 'A' && p.size() >= 3)
@@ -591,7 +591,7 @@ size_t TEscPosDecoder::Comando(const Bytes& b)
             const size_t n = U8(b, 3) | U8(b, 4) << 8 | U8(b, 5) << 16 | static_cast<size_t>(U8(b, 6)) << 24;
             if (!precisa(7 + n))
                 return 0;
-            const Bytes corpo = b.substr(7, n);
+            const Bytes corpo(b.substr(7, n));
             const unsigned fn = corpo.size() >= 2 ? U8(corpo, 1) : 0;
             if (fn == 'p' && corpo.size() >= 10) {
                 FBufferLargura = static_cast<int>(LE16(corpo, 6));

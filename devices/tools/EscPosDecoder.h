@@ -23,6 +23,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "ZURoText.h"
@@ -53,7 +54,7 @@ class TEscPosDecoder
         unsigned atributos;
     };
     // Parses one command at the start of the pending bytes; 0 when incomplete.
-    size_t Comando(const Bytes& b);
+    size_t Comando(std::string_view b);
     void Texto(unsigned char c);
     void FecharLinha(bool forcar);
     void Evento(const std::string& linha);
