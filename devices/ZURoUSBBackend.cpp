@@ -28,10 +28,11 @@ std::string LerLinhaArquivo(const fs::path& arquivo)
     return linha;
 }
 
-// The tty of a USB-serial adapter: its interfaces ("1-1.2:1.0") hold a
-// "ttyUSB0" entry (usb-serial drivers) or a "tty/ttyACM0" one (cdc-acm).
-std::string TtyDoDispositivo(const fs::path& pasta, const std::string& local)
+} // namespace
+
+std::string TtyDoDispositivoUSB(const std::string& raizSysfs, const std::string& local)
 {
+    const fs::path pasta = fs::path(raizSysfs) / "bus/usb/devices" / local;
     std::error_code ec;
     for (const auto& interface : fs::directory_iterator(pasta, ec)) {
         const std::string nome = interface.path().filename().string();
@@ -48,6 +49,9 @@ std::string TtyDoDispositivo(const fs::path& pasta, const std::string& local)
     }
     return {};
 }
+
+namespace
+{
 
 int CodigoErrno(int erroLibusb)
 {
@@ -196,7 +200,7 @@ class TBackendLibusb : public IZURoUSBBackend
             const fs::path pasta = fs::path(FRaiz) / "bus/usb/devices" / info.Local;
             info.Fabricante = LerLinhaArquivo(pasta / "manufacturer");
             info.Produto = LerLinhaArquivo(pasta / "product");
-            info.Tty = TtyDoDispositivo(pasta, info.Local);
+            info.Tty = TtyDoDispositivoUSB(FRaiz, info.Local);
             infos.push_back(std::move(info));
         }
         if (lista)

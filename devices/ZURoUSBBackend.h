@@ -66,6 +66,11 @@ class IZURoUSBBackend
 // libusb-1.0 over the given sysfs root ("/sys"; tests give a fake tree).
 std::shared_ptr<IZURoUSBBackend> CriarZURoUSBBackendLibusb(const std::string& raizSysfs = "/sys");
 
+// The tty of the USB-serial adapter at that place ("/dev/ttyUSB0"), from its
+// interfaces in sysfs: a "ttyUSB0" entry (usb-serial drivers) or a
+// "tty/ttyACM0" one (cdc-acm); empty when it has none.
+std::string TtyDoDispositivoUSB(const std::string& raizSysfs, const std::string& local);
+
 // A device node of the kernel's printer driver ("/dev/usb/lp0") or any other
 // character device, opened for reading and writing (never created), waiting
 // with poll. Raises EZURoUSBIo with errno when it does not open.

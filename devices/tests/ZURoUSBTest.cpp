@@ -42,7 +42,9 @@ class USBFake : public IZURoUSBBackend
     int ErroAoAbrir = 0;
     bool Parado = false; // takes no more bytes
 
-    bool Disponivel() override { return true; }
+    bool Ligado = true;
+
+    bool Disponivel() override { return Ligado; }
     std::vector<TZURoUSBInfo> Listar() override { return Dispositivos; }
     std::unique_ptr<IZURoUSBConexao> Abrir(const std::string& local) override
     {
@@ -203,6 +205,23 @@ TEST(ZURoUSBTest, ScanListsPrintersOnceAndSkipsAGarbledDevice)
 
     usb->Dispositivos.clear();
     EXPECT_EQ(device.WinUSB().FindUSBPrinters(), 0);
+    // No USB at all: every class is unavailable and the count is 0, not negative.
+    usb->Ligado = false;
+    EXPECT_EQ(device.WinUSB().FindUSBDevicesByGUID(GUID_USB_PRINTING, device.WinUSB().DeviceList()), -1);
+    EXPECT_EQ(device.WinUSB().FindUSBPrinters(), 0);
+}
+
+TEST(ZURoUSBTest, SerialAdaptersFindTheirTtyInSysfs)
+{
+    devtest::TempDir raiz;
+    const std::filesystem::path usb = std::filesystem::path(raiz.Path()) / "bus/usb/devices";
+    std::filesystem::create_directories(usb / "1-1.2" / "1-1.2:1.0" / "ttyUSB0");
+    std::filesystem::create_directories(usb / "1-3" / "1-3:1.0" / "tty" / "ttyACM1");
+    std::filesystem::create_directories(usb / "1-4" / "1-4:1.0" / "usbmisc" / "lp0");
+    EXPECT_EQ(TtyDoDispositivoUSB(raiz.Path(), "1-1.2"), "/dev/ttyUSB0");
+    EXPECT_EQ(TtyDoDispositivoUSB(raiz.Path(), "1-3"), "/dev/ttyACM1");
+    EXPECT_EQ(TtyDoDispositivoUSB(raiz.Path(), "1-4"), "");
+    EXPECT_EQ(TtyDoDispositivoUSB(raiz.Path(), "9-9"), "");
 }
 
 TEST(ZURoUSBTest, PortTextsOpenTheirDevice)
