@@ -443,8 +443,16 @@ Bytes TZURoEscPosEpson::ComandoApagarLogo()
 
 Bytes MontarComandoImagemColunas(const Bytes& RasterStr, int AWidth, int, const Bytes& espacoRestaurado)
 {
+    // Bands of 24 dots, three bytes a column, whatever the image's height: the
+    // column conversion drops to one byte a column for images of fewer than
+    // three rows, which ESC "*" 33 would print as garbage.
+    const size_t linhaBytes = static_cast<size_t>((AWidth + 7) / 8);
+    Bytes raster = RasterStr;
+    if (linhaBytes > 0 && raster.size() < linhaBytes * 24)
+        raster.resize(linhaBytes * 24, '\0');
     std::vector<Bytes> bandas;
-    RasterStrToColumnStr(RasterStr, AWidth, bandas, 3);
+    if (!raster.empty() && AWidth > 0)
+        RasterStrToColumnStr(raster, AWidth, bandas, 3);
     Bytes r = B({ESC, '3', 16});
     for (const Bytes& banda : bandas) {
         const int colunas = static_cast<int>(banda.size() / 3);

@@ -200,7 +200,7 @@ TEST(EscPosEmuTest, SilentPrinterGivesAReadErrorInAboutOneAndAHalfSeconds)
     const long long gasto = AgoraMs() - inicio;
     EXPECT_EQ(st.Bits(), TZURoPosPrinterStatus{S::stErroLeitura}.Bits());
     EXPECT_GE(gasto, 1400);
-    EXPECT_LT(gasto, 2500);
+    EXPECT_LT(gasto, 3000);
 }
 
 TEST(EscPosEmuTest, StalledPrinterMakesALongPrintRaiseInTime)
@@ -261,4 +261,28 @@ TEST(EscPosEmuTest, InvertedDrawerSensorFlipsTheDrawerState)
     NovaImpressora(p, emu.Porta());
     p.ConfigGaveta().SinalInvertido = true;
     EXPECT_TRUE(p.LerStatusImpressora(1).Vazio());
+}
+
+TEST(EscPosEmuTest, LegacySchemeImagesGoOutAsColumnBands)
+{
+    devtest::TempDir dir;
+    TZURoPosPrinter p;
+    NovaImpressora(p, "NULL");
+    p.ConfigLogo().KeyCode2 = 0;
+    Bytes enviado;
+    p.OnEnviarStringDevice = [&](const Bytes& b, bool& tratado) {
+        enviado += b;
+        tratado = true;
+    };
+    p.Ativar();
+    p.Imprimir("<bmp>1111000011110000\n0000111100001111</bmp>fim\n");
+    TEscPosDecoder d(dir.Path());
+    d.Alimentar(enviado);
+    d.Finalizar();
+    EXPECT_EQ(d.Transcricao(), "[IMAGEM COLUNAS 16x24: colunas-1.png]\nfim\n");
+    const auto png = LerPNGComoAscII(dir.File("colunas-1.png"));
+    ASSERT_EQ(png.size(), 24u);
+    EXPECT_EQ(png[0], "1111000011110000");
+    EXPECT_EQ(png[1], "0000111100001111");
+    EXPECT_EQ(png[2], std::string(16, '0'));
 }

@@ -211,6 +211,39 @@ TEST(ZURoPosPrinterTest, HookPortsGoThroughTheRegisteredVendorLibrary)
     EXPECT_EQ(p.Modelo(), TZURoPosPrinterModelo::ppEscPosEpson);
     p.Imprimir("<n>x</n>");
     p.Desativar();
-    EXPECT_EQ(HookTeste::eventos,
-              (std::vector<std::string>{"Open DLL", "Write [ESC]2[ESC]t[STX][ESC]![BS]x[ESC]![NUL]", "Close"}));
+    EXPECT_EQ(HookTeste::eventos, (std::vector<std::string>{
+                                      "Open DLL", "Write [ESC]2[ESC]t[STX][ESC]![BS]x[ESC]![NUL]", "Close"}));
+}
+
+namespace
+{
+
+// An external dialect whose status reading always fails.
+class DialetoSemResposta : public TZURoPosPrinterClass
+{
+  public:
+    using TZURoPosPrinterClass::TZURoPosPrinterClass;
+    int leituras = 0;
+    void LerStatus(TZURoPosPrinterStatus& s) override
+    {
+        ++leituras;
+        s.Incluir(TZURoPosTipoStatus::stErroLeitura);
+    }
+};
+
+} // namespace
+
+TEST(ZURoPosPrinterTest, StatusRetriesAndExternalDialect)
+{
+    TZURoPosPrinter p;
+    DialetoSemResposta externo(nullptr);
+    p.SetModeloExterno(&externo);
+    EXPECT_EQ(p.Modelo(), TZURoPosPrinterModelo::ppExterno);
+    p.SetPorta("NULL");
+    const TZURoPosPrinterStatus st = p.LerStatusImpressora(3);
+    EXPECT_EQ(externo.leituras, 3);
+    EXPECT_TRUE(st.Contem(TZURoPosTipoStatus::stErroLeitura));
+    EXPECT_FALSE(p.Ativo());
+    p.SetModeloExterno(nullptr);
+    EXPECT_EQ(p.Modelo(), TZURoPosPrinterModelo::ppTexto);
 }
