@@ -85,17 +85,19 @@ class TBlueZ
         std::vector<TObjetoBlueZ> objetos;
         if (!FConexao)
             return objetos;
-        DBusMessage* pedido = dbus_message_new_method_call("org.bluez", "/", "org.freedesktop.DBus.ObjectManager",
-                                                           "GetManagedObjects");
+        DBusMessage* pedido = dbus_message_new_method_call(
+            "org.bluez", "/", "org.freedesktop.DBus.ObjectManager", "GetManagedObjects");
         DBusError erro;
         dbus_error_init(&erro);
-        DBusMessage* resposta = dbus_connection_send_with_reply_and_block(FConexao, pedido, kTimeOutDBus, &erro);
+        DBusMessage* resposta =
+            dbus_connection_send_with_reply_and_block(FConexao, pedido, kTimeOutDBus, &erro);
         dbus_message_unref(pedido);
         dbus_error_free(&erro);
         if (!resposta)
             return objetos;
         DBusMessageIter raiz, entradas;
-        if (dbus_message_iter_init(resposta, &raiz) && dbus_message_iter_get_arg_type(&raiz) == DBUS_TYPE_ARRAY) {
+        if (dbus_message_iter_init(resposta, &raiz) &&
+            dbus_message_iter_get_arg_type(&raiz) == DBUS_TYPE_ARRAY) {
             dbus_message_iter_recurse(&raiz, &entradas);
             while (dbus_message_iter_get_arg_type(&entradas) == DBUS_TYPE_DICT_ENTRY) {
                 DBusMessageIter entrada, interfaces;
@@ -155,7 +157,8 @@ class TBlueZ
         dbus_message_iter_close_container(&args, &variante);
         DBusError erro;
         dbus_error_init(&erro);
-        DBusMessage* resposta = dbus_connection_send_with_reply_and_block(FConexao, pedido, kTimeOutDBus, &erro);
+        DBusMessage* resposta =
+            dbus_connection_send_with_reply_and_block(FConexao, pedido, kTimeOutDBus, &erro);
         dbus_message_unref(pedido);
         dbus_error_free(&erro);
         if (resposta)

@@ -22,7 +22,7 @@ class EZURoBlueTooth : public std::runtime_error
 
 struct TZURoBlueToothDevice {
     std::string Nome;
-    std::string Endereco;   // "00:11:22:33:44:55"
+    std::string Endereco;     // "00:11:22:33:44:55"
     std::uint32_t Classe = 0; // class of device
 };
 

@@ -40,7 +40,8 @@ constexpr int kTentativas = 5;
 } // namespace
 
 TZURoDeviceBlueTooth::TZURoDeviceBlueTooth(TZURoDevice* owner)
-    : TZURoDeviceClass(owner), fsPausa([](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); })
+    : TZURoDeviceClass(owner),
+      fsPausa([](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); })
 {
 }
 

@@ -25,7 +25,8 @@ std::string PortaSerialDoNome(const std::string& nome)
             return {};
         const std::string dentro = nome.substr(abre + 1, fecha - abre - 1);
         if (dentro.size() > 3 && dentro.compare(0, 3, "COM") == 0 &&
-            std::all_of(dentro.begin() + 3, dentro.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); }))
+            std::all_of(dentro.begin() + 3, dentro.end(),
+                        [](char c) { return std::isdigit(static_cast<unsigned char>(c)); }))
             return dentro;
         if (dentro.rfind("/dev/tty", 0) == 0)
             return dentro;
@@ -90,8 +91,9 @@ void TZURoDeviceWinUSB::AcharPortasUSB(std::vector<std::string>& lista)
         lista.push_back("USB:" + dispositivos.Items(i).DeviceName());
 }
 
-bool TZURoDeviceWinUSB::DetectarTipoEProtocoloDispositivoUSB(std::string& porta, TZURoUSBHardwareType& TipoHardware,
-                                                            int& ProtocoloZURo)
+bool TZURoDeviceWinUSB::DetectarTipoEProtocoloDispositivoUSB(std::string& porta,
+                                                             TZURoUSBHardwareType& TipoHardware,
+                                                             int& ProtocoloZURo)
 {
     TZURoUSBWinDeviceList& dispositivos = fsWinUSB.DeviceList();
     if (dispositivos.Count() == 0)

@@ -207,7 +207,8 @@ void TElginUSBPrinter::Init()
         const int r = FPrtPrinterCreatorW(&FPrinter, L"i7");
         if (r != 0) {
             FPrinter = nullptr;
-            throw EZURoPosPrinterHook("Erro ao criar instância do Objeto da impressora ELGIN: " + std::to_string(r));
+            throw EZURoPosPrinterHook("Erro ao criar instância do Objeto da impressora ELGIN: " +
+                                      std::to_string(r));
         }
     } catch (...) {
         fpInitialized = false;

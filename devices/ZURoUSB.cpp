@@ -29,7 +29,8 @@ std::string Minusculas(std::string texto)
 
 bool Hexadecimal(const std::string& id)
 {
-    return std::all_of(id.begin(), id.end(), [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); });
+    return std::all_of(id.begin(), id.end(),
+                       [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); });
 }
 
 void ValidarID(const std::string& nome, const std::string& id)
@@ -244,8 +245,8 @@ void TZURoUSBIDDataBase::SetFileName(const std::string& valor)
 }
 
 bool TZURoUSBIDDataBase::FindDeviceByID(const std::string& AVendorID, const std::string& AProductID,
-                                        std::string& AVendorName, std::string& AProductModel, int& AZURoProtocol,
-                                        TZURoUSBHardwareType& ADeviceKind)
+                                        std::string& AVendorName, std::string& AProductModel,
+                                        int& AZURoProtocol, TZURoUSBHardwareType& ADeviceKind)
 {
     AVendorName.clear();
     AProductModel.clear();
@@ -270,7 +271,8 @@ bool TZURoUSBIDDataBase::FindDeviceByID(const std::string& AVendorID, const std:
     AProductModel = campos[0];
     if (campos.size() > 1) {
         const int tipo = InteiroOuZero(campos[1]);
-        ADeviceKind = tipo >= 0 && tipo <= 3 ? static_cast<TZURoUSBHardwareType>(tipo) : TZURoUSBHardwareType::htUnknown;
+        ADeviceKind = tipo >= 0 && tipo <= 3 ? static_cast<TZURoUSBHardwareType>(tipo)
+                                             : TZURoUSBHardwareType::htUnknown;
     }
     if (campos.size() > 2)
         AZURoProtocol = InteiroOuZero(campos[2]);
@@ -502,7 +504,8 @@ int TZURoUSBWinDeviceAPI::FindUSBDevicesByGUID(const std::string& AGUID, TZURoUS
         dispositivo->SetHardwareID("USB\\VID_" + Maiusculas(v) + "&PID_" + Maiusculas(p));
         std::string amigavel = info.Produto;
         if (!info.Tty.empty())
-            amigavel = (amigavel.empty() ? std::string("USB Serial Device") : amigavel) + " (" + info.Tty + ")";
+            amigavel =
+                (amigavel.empty() ? std::string("USB Serial Device") : amigavel) + " (" + info.Tty + ")";
         dispositivo->SetFrendlyName(amigavel);
         ++achados;
     }
@@ -558,8 +561,8 @@ void TZURoUSBWinDeviceAPI::Connect(const std::string& AInterfaceName)
 {
     Close();
     const std::string porta = TrimText(AInterfaceName);
-    const std::string nome = Maiusculas(porta.substr(0, 3)) == "USB" ? porta.substr(std::min<size_t>(4, porta.size()))
-                                                                     : porta;
+    const std::string nome =
+        Maiusculas(porta.substr(0, 3)) == "USB" ? porta.substr(std::min<size_t>(4, porta.size())) : porta;
     if (FDeviceList.Count() == 0)
         FindUSBPrinters();
     std::string caminho;
@@ -592,8 +595,8 @@ void TZURoUSBWinDeviceAPI::Connect(const std::string& AInterfaceName)
         }
     } catch (const EZURoUSBIo& e) {
         DoLog(std::string("  ") + e.what());
-        throw EZURoException("Erro " + ErrorCodeHex(static_cast<unsigned>(e.Codigo())) + " ao abrir o Porta USB " +
-                             AInterfaceName);
+        throw EZURoException("Erro " + ErrorCodeHex(static_cast<unsigned>(e.Codigo())) +
+                             " ao abrir o Porta USB " + AInterfaceName);
     }
     FInterfaceName = AInterfaceName;
 }
@@ -629,7 +632,8 @@ int TZURoUSBWinDeviceAPI::SendData(const Bytes& AData, int ATimeOut)
         const std::string codigo = e.Codigo() == EZURoUSBIo::CODIGO_TIMEOUT
                                        ? std::string("TimeOut")
                                        : ErrorCodeHex(static_cast<unsigned>(e.Codigo()));
-        throw EZURoException("Erro " + codigo + ", ao enviar " + std::to_string(AData.size()) + " bytes para USB");
+        throw EZURoException("Erro " + codigo + ", ao enviar " + std::to_string(AData.size()) +
+                             " bytes para USB");
     }
 }
 
@@ -687,7 +691,8 @@ Bytes TZURoUSBWinDeviceAPI::ReceiveTerminated(const Bytes& ATerminator, int ATim
     if (ATerminator.empty())
         return {};
     const int t = ATimeOut > 0 ? ATimeOut : FTimeOut;
-    DoLog(DescribeControlChars("ReceiveTerminated: Terminator: " + ATerminator + ", TimeOut: " + std::to_string(t)));
+    DoLog(DescribeControlChars("ReceiveTerminated: Terminator: " + ATerminator +
+                               ", TimeOut: " + std::to_string(t)));
     const long long fim = platform::MonotonicMs() + t;
     size_t p;
     while ((p = FInternalBuffer.find(ATerminator)) == std::string::npos) {

@@ -51,7 +51,11 @@ class TZURoUSBIDDataBase
     // Raises "Arquivo: %s não encontrado" for a file that does not exist.
     void SetFileName(const std::string& valor);
     const std::string& ResourceName() const { return FResourceName; }
-    void SetResourceName(const std::string& valor) { FResourceName = valor; FLoaded = false; }
+    void SetResourceName(const std::string& valor)
+    {
+        FResourceName = valor;
+        FLoaded = false;
+    }
     bool Loaded() const { return FLoaded; }
 
     // The built-in copy as INI text.

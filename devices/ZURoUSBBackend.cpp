@@ -130,8 +130,9 @@ class TConexaoLibusb : public IZURoUSBConexao
             return {};
         std::string buffer(static_cast<size_t>(maximo), '\0');
         int lidos = 0;
-        const int r = libusb_bulk_transfer(FHandle, FEntrada, reinterpret_cast<unsigned char*>(buffer.data()),
-                                           maximo, &lidos, static_cast<unsigned>(timeOutMs < 1 ? 1 : timeOutMs));
+        const int r =
+            libusb_bulk_transfer(FHandle, FEntrada, reinterpret_cast<unsigned char*>(buffer.data()), maximo,
+                                 &lidos, static_cast<unsigned>(timeOutMs < 1 ? 1 : timeOutMs));
         if (r != 0 && r != LIBUSB_ERROR_TIMEOUT && r != LIBUSB_ERROR_OVERFLOW)
             FalhaLibusb(r, "bulk IN");
         buffer.resize(static_cast<size_t>(lidos));

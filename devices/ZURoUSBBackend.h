@@ -14,13 +14,13 @@
 
 // One device of the scan.
 struct TZURoUSBInfo {
-    std::string VendorID;     // four hexadecimal digits, lower case ("04b8")
-    std::string ProductID;    // likewise
-    std::string Local;        // "BUS-PORTS"
-    std::string Fabricante;   // manufacturer text of the device, when it gives one
-    std::string Produto;      // product text of the device, when it gives one
-    bool Impressora = false;  // has an interface of the printer class (7)
-    std::string Tty;          // "/dev/ttyUSB0" for a USB-serial adapter, else empty
+    std::string VendorID;    // four hexadecimal digits, lower case ("04b8")
+    std::string ProductID;   // likewise
+    std::string Local;       // "BUS-PORTS"
+    std::string Fabricante;  // manufacturer text of the device, when it gives one
+    std::string Produto;     // product text of the device, when it gives one
+    bool Impressora = false; // has an interface of the printer class (7)
+    std::string Tty;         // "/dev/ttyUSB0" for a USB-serial adapter, else empty
 };
 
 // A failure of the USB layer: Codigo is an errno value, or CODIGO_TIMEOUT.

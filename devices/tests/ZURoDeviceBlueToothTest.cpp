@@ -31,7 +31,7 @@ class StackFake : public IZURoBlueToothStack
 {
   public:
     std::vector<TZURoBlueToothDevice> Pareados = {
-        {"Moto G", "00:11:22:33:44:01", 0x5a020c},   // a phone
+        {"Moto G", "00:11:22:33:44:01", 0x5a020c},    // a phone
         {"MPT-II 1234", "00:11:22:33:44:02", 0x0680}, // an imaging-class printer
         {"Caixa de som", "00:11:22:33:44:03", 0x240404},
     };
@@ -116,7 +116,8 @@ TEST(ZURoDeviceBlueToothTest, PortNameFindsThePairedDeviceByItsBeginning)
     b.device.Desativar();
 
     b.device.SetPorta("BTH:Impressora");
-    EXPECT_EQ(MensagemDe([&] { b.device.Ativar(); }), "Dispositivo [BTH:Impressora] não encontrado ou não pareado");
+    EXPECT_EQ(MensagemDe([&] { b.device.Ativar(); }),
+              "Dispositivo [BTH:Impressora] não encontrado ou não pareado");
     b.stack->Conecta = false;
     b.device.SetPorta("BTH:MPT");
     EXPECT_EQ(MensagemDe([&] { b.device.Ativar(); }), "Erro ao conectar com Dispositivo [MPT-II 1234]");
@@ -157,7 +158,8 @@ TEST(ZURoDeviceBlueToothTest, BrokenConnectionsReconnectAndSendAgain)
 
     // Five reconnections, then the stack's error passes unchanged.
     b.stack->FalhasDeEnvio.assign(6, "ioexception: send: Transport endpoint is not connected");
-    EXPECT_EQ(MensagemDe([&] { b.device.EnviaString("x"); }), "ioexception: send: Transport endpoint is not connected");
+    EXPECT_EQ(MensagemDe([&] { b.device.EnviaString("x"); }),
+              "ioexception: send: Transport endpoint is not connected");
     EXPECT_EQ(b.stack->Sockets.size(), 8u);
     // Any other error at once.
     b.stack->FalhasDeEnvio = {"send: Permission denied"};

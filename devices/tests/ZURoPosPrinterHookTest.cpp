@@ -41,7 +41,10 @@ class BibliotecaFake
     }
     ~BibliotecaFake() { ::dlclose(FHandle); }
     std::string Chamadas() const { return FChamadas(); }
-    void Definir(const std::string& chave, const std::string& valor) const { FDefinir(chave.c_str(), valor.c_str()); }
+    void Definir(const std::string& chave, const std::string& valor) const
+    {
+        FDefinir(chave.c_str(), valor.c_str());
+    }
 
   private:
     void* FHandle;
@@ -83,7 +86,8 @@ TEST_F(ZURoPosPrinterHookTest, ElginOpensUSBForDllPortsAndMovesBytes)
         EXPECT_EQ(elgin.ReadData(10, 100), "OK");
         // A write the library refuses is an error, not a lost receipt.
         lib.Definir("PrtDirectIO", "-1");
-        EXPECT_EQ(MensagemDe([&] { elgin.WriteData("x"); }), "Erro ao Enviar Dados para porta USB da impressora ELGIN");
+        EXPECT_EQ(MensagemDe([&] { elgin.WriteData("x"); }),
+                  "Erro ao Enviar Dados para porta USB da impressora ELGIN");
         lib.Definir("PrtDirectIO", "0");
         elgin.Close();
         elgin.Open("COM3");
@@ -108,7 +112,8 @@ TEST_F(ZURoPosPrinterHookTest, LibraryFailuresAndItsPresence)
 
     lib.Definir("PrtPrinterCreatorW", "7");
     TElginUSBPrinter semObjeto;
-    EXPECT_EQ(MensagemDe([&] { semObjeto.Init(); }), "Erro ao criar instância do Objeto da impressora ELGIN: 7");
+    EXPECT_EQ(MensagemDe([&] { semObjeto.Init(); }),
+              "Erro ao criar instância do Objeto da impressora ELGIN: 7");
     EXPECT_FALSE(semObjeto.Initialized());
     lib.Definir("PrtPrinterCreatorW", "0");
     lib.Definir("PrtPortOpenW", "3");
@@ -164,7 +169,8 @@ TEST_F(ZURoPosPrinterHookTest, EpsonAnswersStatusRequestsFromTheLibrary)
     epson.WriteData("AB");
     EXPECT_NE(lib.Chamadas().find("ComandoTX 41 42\n"), std::string::npos);
     lib.Definir("ComandoTX", "0");
-    EXPECT_EQ(MensagemDe([&] { epson.WriteData("C"); }), "Erro ao Enviar Dados para porta USB da impressora EPSON");
+    EXPECT_EQ(MensagemDe([&] { epson.WriteData("C"); }),
+              "Erro ao Enviar Dados para porta USB da impressora EPSON");
 }
 
 TEST_F(ZURoPosPrinterHookTest, EpsonAnswersIdentificationRequests)
@@ -180,9 +186,14 @@ TEST_F(ZURoPosPrinterHookTest, EpsonAnswersIdentificationRequests)
         std::string esperado;
     };
     const Caso casos[] = {
-        {"\x1dI\x32", std::string(1, '\x0a')}, {"\x1dI\x41", "A"},         {"\x1dI\x42", "_EPSON"},
-        {"\x1dI\x43", "TM-H6000IV"},           {"\x1dI\x44", "X5QF012345"}, {"\x1dI\x45", ""},
-        {"\x1c\x62", ""},                      {"\x1dI", ""},
+        {"\x1dI\x32", std::string(1, '\x0a')},
+        {"\x1dI\x41", "A"},
+        {"\x1dI\x42", "_EPSON"},
+        {"\x1dI\x43", "TM-H6000IV"},
+        {"\x1dI\x44", "X5QF012345"},
+        {"\x1dI\x45", ""},
+        {"\x1c\x62", ""},
+        {"\x1dI", ""},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.pedido);

@@ -194,8 +194,8 @@ TEST(ZURoUSBTest, ScanListsPrintersOnceAndSkipsAGarbledDevice)
     std::vector<std::string> portas;
     device.AcharPortasUSB(portas);
     EXPECT_EQ(portas, (std::vector<std::string>{"USB:Epson, TM-T20", "USB:Tec Toy,Q4", "USB:Impressora X",
-                                                 "USB:USB Serial (/dev/ttyUSB0)", "USB:Zebra, GC420t",
-                                                 "USB:Gertec, G250"}));
+                                                "USB:USB Serial (/dev/ttyUSB0)", "USB:Zebra, GC420t",
+                                                "USB:Gertec, G250"}));
     EXPECT_EQ(device.WinUSB().DeviceList().Items(0).DeviceInterface(), "\\\\?\\usb#vid_04b8&pid_0e03#1-1");
 
     // The receipt printer looks for printers only: the label printer and the
@@ -276,7 +276,7 @@ TEST(ZURoUSBTest, ReadsKeepWhatFollowsAndAPurgeDropsIt)
     EXPECT_EQ(device.LeString(500, 1), "X");
     usb->Pacotes = {"AB", "CD"};
     EXPECT_EQ(device.LeString(500, 3), "ABC");
-    EXPECT_EQ(device.LeString(500), ""); // a packet bypasses the kept "D"
+    EXPECT_EQ(device.LeString(500), "");          // a packet bypasses the kept "D"
     EXPECT_EQ(device.LeString(500, 0, "\r"), ""); // no terminator: "D" stays
     // A status reply must never be an old one.
     device.Limpar();

@@ -97,8 +97,8 @@ int PrtPortClose(void*)
     return Resposta("PrtPortClose", 0);
 }
 
-int PrtDirectIO(void*, const unsigned char* escrita, unsigned nEscrita, unsigned char* leitura, unsigned nLeitura,
-                unsigned* lidos)
+int PrtDirectIO(void*, const unsigned char* escrita, unsigned nEscrita, unsigned char* leitura,
+                unsigned nLeitura, unsigned* lidos)
 {
     if (nEscrita > 0) {
         g_chamadas.push_back("PrtDirectIO " + Hex(escrita, nEscrita));
@@ -125,7 +125,8 @@ int FechaPorta()
 
 int ComandoTX(const char* dados, int n)
 {
-    g_chamadas.push_back("ComandoTX " + Hex(reinterpret_cast<const unsigned char*>(dados), static_cast<unsigned>(n)));
+    g_chamadas.push_back("ComandoTX " +
+                         Hex(reinterpret_cast<const unsigned char*>(dados), static_cast<unsigned>(n)));
     return Resposta("ComandoTX", 1);
 }
 
