@@ -123,17 +123,12 @@ TEST(CodeTables, VersionsModelPrefixAndQrCode)
     }
     EXPECT_EQ(TfisVersaoDFToNumber(static_cast<TfisVersaoDF>(9)), 0);
 
-    struct {
-        double number;
-        TfisVersaoDF version;
-    } const ranges[] = {{1, TfisVersaoDF::ve200},     {2.99, TfisVersaoDF::ve200}, {3.05, TfisVersaoDF::ve300},
-                        {3.1, TfisVersaoDF::ve310},   {3.99, TfisVersaoDF::ve310}, {4, TfisVersaoDF::ve400},
-                        {5, TfisVersaoDF::ve400}};
-    for (const auto& r : ranges) {
-        bool found = false;
-        EXPECT_EQ(NumberToTfisVersaoDF(found, r.number), r.version) << r.number;
-        EXPECT_TRUE(found);
-    }
+    // Boundaries of the ranges.
+    bool found = false;
+    EXPECT_EQ(NumberToTfisVersaoDF(found, 2.99), TfisVersaoDF::ve200);
+    EXPECT_EQ(NumberToTfisVersaoDF(found, 3.099), TfisVersaoDF::ve300);
+    EXPECT_EQ(NumberToTfisVersaoDF(found, 3.99), TfisVersaoDF::ve310);
+    EXPECT_EQ(NumberToTfisVersaoDF(found, 4), TfisVersaoDF::ve400);
 
     EXPECT_EQ(TfisVersaoQrCodeToCode(TfisVersaoQrCode::veqr000), "0");
     EXPECT_EQ(TfisVersaoQrCodeToCode(TfisVersaoQrCode::veqr100), "1");
@@ -143,23 +138,54 @@ TEST(CodeTables, VersionsModelPrefixAndQrCode)
     EXPECT_EQ(TfisVersaoQrCodeToNumber(TfisVersaoQrCode::veqr200), 2.0);
 }
 
-TEST(CodeTables, EdgeCasesOfTheCodePairs)
+// The edge cases of the tables, one row each: the value read (its ordinal) and the found flag, or
+// the text written.
+template <typename E> std::string Lido(E (*from)(bool&, std::string_view), std::string_view code)
 {
-    bool found = true;
-    EXPECT_EQ(CodeToTfisModalidadeFrete(found, "5"), TfisModalidadeFrete::mfContaEmitente);
-    EXPECT_FALSE(found);
-    EXPECT_EQ(CodeToTfisModalidadeFrete(found, "9"), TfisModalidadeFrete::mfSemFrete);
-    EXPECT_TRUE(found);
+    bool found = false;
+    const E value = from(found, code);
+    return std::to_string(static_cast<int>(value)) + (found ? " found" : " not found");
+}
 
-    found = false;
-    EXPECT_EQ(CodeToTfisIndEscala(found, ""), TfisIndEscala::ieNenhum);
-    EXPECT_TRUE(found);
-    EXPECT_EQ(CodeToTfisIndEscala(found, "s"), TfisIndEscala::ieRelevante);
-    EXPECT_EQ(TfisIndEscalaToCode(TfisIndEscala::ieNenhum), "");
-    EXPECT_EQ(CodeToTindIntermed(found, ""), TindIntermed::iiSemOperacao);
-    EXPECT_TRUE(found);
-    EXPECT_EQ(CodeToTtpAto(found, ""), TtpAto::taNenhum);
-    EXPECT_TRUE(found);
+std::string Versao(double number)
+{
+    bool found = false;
+    const TfisVersaoDF value = NumberToTfisVersaoDF(found, number);
+    return TfisVersaoDFToCode(value) + (found ? " found" : " not found");
+}
+
+TEST(CodeTables, EdgeCases)
+{
+    struct Caso {
+        const char* caso;
+        std::string resultado;
+        std::string esperado;
+    };
+    const Caso casos[] = {
+        {"frete 5 desconhecido", Lido(CodeToTfisModalidadeFrete, "5"), "0 not found"},
+        {"frete 9 sem frete", Lido(CodeToTfisModalidadeFrete, "9"), "5 found"},
+        {"escala vazia", Lido(CodeToTfisIndEscala, ""), "2 found"},
+        {"escala minuscula", Lido(CodeToTfisIndEscala, "s"), "0 found"},
+        {"escala nenhuma escreve vazio", TfisIndEscalaToCode(TfisIndEscala::ieNenhum), ""},
+        {"intermediador vazio", Lido(CodeToTindIntermed, ""), "0 found"},
+        {"ato vazio", Lido(CodeToTtpAto, ""), "0 found"},
+        {"servico minusculo", Lido(ServiceNameToTLayOut, "nfeautorizacao"), "12 found"},
+        {"servico de eventos compartilhado", Lido(ServiceNameToTLayOut, "RecepcaoEvento"), "9 found"},
+        {"autorizacao usa schema NFe", TSchemaNFeToName(TLayOutToTSchemaNFe(TLayOut::LayNfeAutorizacao)), "Nfe"},
+        {"recepcao usa schema NFe", TSchemaNFeToName(TLayOutToTSchemaNFe(TLayOut::LayNfeRecepcao)), "Nfe"},
+        {"NFe nao e evento", TSchemaNFeToEventSchemaStem(TSchemaNFe::schNfe), ""},
+        {"carta de correcao", TSchemaNFeToEventSchemaStem(TSchemaNFe::schEnvCCe), "e110110"},
+        {"versao 3.05", Versao(3.05), "3.00 found"},
+        {"versao 3.1", Versao(3.1), "3.10 found"},
+        {"versao 1", Versao(1), "2.00 found"},
+        {"versao 5", Versao(5), "4.00 found"},
+        {"qrcode 0 numero", std::to_string(TfisVersaoQrCodeToNumber(TfisVersaoQrCode::veqr000)), "0.000000"},
+        {"qrcode 0 codigo", TfisVersaoQrCodeToCode(TfisVersaoQrCode::veqr000), "0"},
+        {"evento nao mapeado conhecido", Lido(CodeToTfisTpEventoNFe, "-99999"), "0 found"},
+        {"evento desconhecido", Lido(CodeToTfisTpEventoNFe, "123456"), "0 not found"},
+    };
+    for (const Caso& caso : casos)
+        EXPECT_EQ(caso.resultado, caso.esperado) << caso.caso;
 }
 
 TEST(CodeTables, LayoutsAndSchemas)
