@@ -18,7 +18,8 @@ FIS_CODE_TABLE(kFinalidadeNFe, TfisFinalidadeNFe, R{fnNormal, "1"}, R{fnCompleme
 
 FIS_CODE_TABLE(kModeloDF, TfisModeloDF, R{moNFe, "55"}, R{moNFCe, "65"});
 
-FIS_CODE_TABLE(kVersaoDF, TfisVersaoDF, R{ve200, "2.00"}, R{ve300, "3.00"}, R{ve310, "3.10"}, R{ve400, "4.00"});
+FIS_CODE_TABLE(kVersaoDF, TfisVersaoDF, R{ve200, "2.00"}, R{ve300, "3.00"}, R{ve310, "3.10"},
+               R{ve400, "4.00"});
 
 FIS_CODE_TABLE(kVersaoQrCode, TfisVersaoQrCode, R{veqr000, "0"}, R{veqr100, "1"}, R{veqr200, "2"});
 
@@ -59,12 +60,12 @@ FIS_CODE_TABLE(kLayOut, TLayOut, R{LayNfeRecepcao, "NfeRecepcao"}, R{LayNfeRetRe
                R{LayNFCeEPEC, "EventoEPEC"});
 
 constexpr std::array kLayOutSchema{
-    TSchemaNFe::schNfe,         TSchemaNFe::schconsReciNFe, TSchemaNFe::schcancNFe,
-    TSchemaNFe::schInutNFe,     TSchemaNFe::schconsSitNFe,  TSchemaNFe::schconsStatServ,
-    TSchemaNFe::schconsCad,     TSchemaNFe::schenvEvento,   TSchemaNFe::schenvEvento,
-    TSchemaNFe::schenvEvento,   TSchemaNFe::schconsNFeDest, TSchemaNFe::schdownloadNFe,
-    TSchemaNFe::schNfe,         TSchemaNFe::schretEnviNFe,  TSchemaNFe::schadmCscNFCe,
-    TSchemaNFe::schdistDFeInt,  TSchemaNFe::scheventoEPEC};
+    TSchemaNFe::schNfe,        TSchemaNFe::schconsReciNFe, TSchemaNFe::schcancNFe,
+    TSchemaNFe::schInutNFe,    TSchemaNFe::schconsSitNFe,  TSchemaNFe::schconsStatServ,
+    TSchemaNFe::schconsCad,    TSchemaNFe::schenvEvento,   TSchemaNFe::schenvEvento,
+    TSchemaNFe::schenvEvento,  TSchemaNFe::schconsNFeDest, TSchemaNFe::schdownloadNFe,
+    TSchemaNFe::schNfe,        TSchemaNFe::schretEnviNFe,  TSchemaNFe::schadmCscNFCe,
+    TSchemaNFe::schdistDFeInt, TSchemaNFe::scheventoEPEC};
 static_assert(kLayOutSchema.size() == kLayOutRows.size());
 
 // Value name (code column) and event schema stem (description column), one row per value.
@@ -106,13 +107,12 @@ FIS_CODE_TABLE(kTpEventoNFe, TfisTpEvento, R{teNaoMapeado, "-99999"}, R{teCCe, "
                R{teManifDestCiencia, "210210"}, R{teManifDestDesconhecimento, "210220"},
                R{teManifDestOperNaoRealizada, "210240"}, R{teRegistroCTe, "610600"},
                R{teMDFeAutorizadoComCTe, "610614"}, R{teAverbacaoExportacao, "790700"},
-               R{teVistoriaSuframa, "990900"}, R{teConfInternalizacao, "990910"},
-               R{teComprEntrega, "110180"}, R{teRegPasAutMDFeComCte, "610554"},
-               R{teRegPasNfeProMDFe, "610510"}, R{teCancelamentoMDFeAutComCTe, "610615"},
-               R{teMDFeAutorizado, "610610"}, R{teComprEntregaNFe, "110130"},
-               R{teCancComprEntregaNFe, "110131"}, R{teAtorInteressadoNFe, "110150"},
-               R{teComprEntregaCTe, "610130"}, R{teCancComprEntregaCTe, "610131"},
-               R{teCTeCancelado, "610601"});
+               R{teVistoriaSuframa, "990900"}, R{teConfInternalizacao, "990910"}, R{teComprEntrega, "110180"},
+               R{teRegPasAutMDFeComCte, "610554"}, R{teRegPasNfeProMDFe, "610510"},
+               R{teCancelamentoMDFeAutComCTe, "610615"}, R{teMDFeAutorizado, "610610"},
+               R{teComprEntregaNFe, "110130"}, R{teCancComprEntregaNFe, "110131"},
+               R{teAtorInteressadoNFe, "110150"}, R{teComprEntregaCTe, "610130"},
+               R{teCancComprEntregaCTe, "610131"}, R{teCTeCancelado, "610601"});
 static_assert(kTpEventoNFeRows.size() == 29);
 
 } // namespace

@@ -53,7 +53,11 @@ enum class TfisModalidadeFrete : std::uint8_t {
 // Authorisation flag of an event (tpAutorizacao).
 enum class TAutorizacao : std::uint8_t { taNaoPermite, taPermite };
 // Intermediary indicator (indIntermed); iiSemOperacao means none is informed.
-enum class TindIntermed : std::uint8_t { iiSemOperacao, iiOperacaoSemIntermediador, iiOperacaoComIntermediador };
+enum class TindIntermed : std::uint8_t {
+    iiSemOperacao,
+    iiOperacaoSemIntermediador,
+    iiOperacaoComIntermediador
+};
 // Type of concession act of a referenced process (tpAto).
 enum class TtpAto : std::uint8_t { taNenhum, taTermoAcordo, taRegimeEspecial, taAutorizacaoEspecifica };
 // Origin of a fuel (indImport).

@@ -22,25 +22,24 @@ std::string TInfNFe::VersaoStr() const
 
 std::string TveicProd::CombDescricao() const
 {
-    static constexpr std::array<const char*, 18> kDescricoes{
-        "01 - ALCOOL",
-        "02 - GASOLINA",
-        "03 - DIESEL",
-        "04 - GASOGENIO",
-        "05 - GAS METANO",
-        "06 - ELETRICO/FONTE INTERNA",
-        "07 - ELETRICO/FONTE EXTERNA",
-        "08 - GASOL/GAS NATURAL COMBUSTIVEL",
-        "09 - ALCOOL/GAS NATURAL COMBUSTIVEL",
-        "10 - DIESEL/GAS NATURAL COMBUSTIVEL",
-        "11 - VIDE/CAMPO/OBSERVACAO",
-        "12 - ALCOOL/GAS NATURAL VEICULAR",
-        "13 - GASOLINA/GAS NATURAL VEICULAR",
-        "14 - DIESEL/GAS NATURAL VEICULAR",
-        "15 - GAS NATURAL VEICULAR",
-        "16 - ALCOOL/GASOLINA",
-        "17 - GASOLINA/ALCOOL/GAS NATURAL",
-        "18 - GASOLINA/ELETRICO"};
+    static constexpr std::array<const char*, 18> kDescricoes{"01 - ALCOOL",
+                                                             "02 - GASOLINA",
+                                                             "03 - DIESEL",
+                                                             "04 - GASOGENIO",
+                                                             "05 - GAS METANO",
+                                                             "06 - ELETRICO/FONTE INTERNA",
+                                                             "07 - ELETRICO/FONTE EXTERNA",
+                                                             "08 - GASOL/GAS NATURAL COMBUSTIVEL",
+                                                             "09 - ALCOOL/GAS NATURAL COMBUSTIVEL",
+                                                             "10 - DIESEL/GAS NATURAL COMBUSTIVEL",
+                                                             "11 - VIDE/CAMPO/OBSERVACAO",
+                                                             "12 - ALCOOL/GAS NATURAL VEICULAR",
+                                                             "13 - GASOLINA/GAS NATURAL VEICULAR",
+                                                             "14 - DIESEL/GAS NATURAL VEICULAR",
+                                                             "15 - GAS NATURAL VEICULAR",
+                                                             "16 - ALCOOL/GASOLINA",
+                                                             "17 - GASOLINA/ALCOOL/GAS NATURAL",
+                                                             "18 - GASOLINA/ELETRICO"};
     // A text that is not a whole number counts as 0, which has no description.
     const std::string code = TrimText(tpComb);
     int number = 0;
@@ -83,6 +82,8 @@ void TNFe::Assign(const TNFe& source)
     compra.Assign(source.compra);
     cana.Assign(source.cana);
     infNFeSupl.Assign(source.infNFeSupl);
+    signature.Assign(source.signature);
+    procNFe.Assign(source.procNFe);
     infRespTec.Assign(source.infRespTec);
 }
 

@@ -27,6 +27,8 @@
 #include "fisNFeItens.h"
 #include "fisNFeLista.h"
 #include "fisNFeTotais.h"
+#include "fisProcNFe.h"
+#include "fisSignature.h"
 
 namespace nfe
 {
@@ -277,7 +279,7 @@ class TNFe
     TNFe(const TNFe&) = delete;
     TNFe& operator=(const TNFe&) = delete;
 
-    // Deep copy of the whole document.
+    // Deep copy of the whole document, signature and protocol included.
     void Assign(const TNFe& source);
 
     TInfNFe infNFe;
@@ -299,6 +301,10 @@ class TNFe
     TCompra compra;
     TCana cana;
     TinfNFeSupl infNFeSupl;
+    // The XML signature's values.
+    TSignature signature;
+    // The authorisation protocol.
+    TProcNFe procNFe;
     TinfRespTec infRespTec;
 };
 

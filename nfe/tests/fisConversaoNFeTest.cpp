@@ -87,7 +87,8 @@ INSTANTIATE_TEST_SUITE_P(
                  TfisIndEscala::ieRelevante),
         MakeWalk("TfisModalidadeFrete", TfisModalidadeFreteToCode, CodeToTfisModalidadeFrete,
                  {"0", "1", "2", "3", "4", "9"}, TfisModalidadeFrete::mfContaEmitente),
-        MakeWalk("TAutorizacao", TAutorizacaoToCode, CodeToTAutorizacao, {"0", "1"}, TAutorizacao::taNaoPermite),
+        MakeWalk("TAutorizacao", TAutorizacaoToCode, CodeToTAutorizacao, {"0", "1"},
+                 TAutorizacao::taNaoPermite),
         MakeWalk("TindIntermed", TindIntermedToCode, CodeToTindIntermed, {"", "0", "1"},
                  TindIntermed::iiSemOperacao),
         MakeWalk("TtpAto", TtpAtoToCode, CodeToTtpAto, {"", "08", "10", "12"}, TtpAto::taNenhum),
@@ -100,7 +101,9 @@ INSTANTIATE_TEST_SUITE_P(
               "NFeDistribuicaoDFe", "EventoEPEC"},
              0,
              [](int o) { return TLayOutToServiceName(static_cast<TLayOut>(o)); },
-             [](bool& found, std::string_view code) { return static_cast<int>(ServiceNameToTLayOut(found, code)); },
+             [](bool& found, std::string_view code) {
+                 return static_cast<int>(ServiceNameToTLayOut(found, code));
+             },
              {{7, 9}, {8, 9}}}),
     [](const ::testing::TestParamInfo<Walk>& info) { return std::string(info.param.name); });
 
@@ -171,7 +174,8 @@ TEST(CodeTables, EdgeCases)
         {"ato vazio", Lido(CodeToTtpAto, ""), "0 found"},
         {"servico minusculo", Lido(ServiceNameToTLayOut, "nfeautorizacao"), "12 found"},
         {"servico de eventos compartilhado", Lido(ServiceNameToTLayOut, "RecepcaoEvento"), "9 found"},
-        {"autorizacao usa schema NFe", TSchemaNFeToName(TLayOutToTSchemaNFe(TLayOut::LayNfeAutorizacao)), "Nfe"},
+        {"autorizacao usa schema NFe", TSchemaNFeToName(TLayOutToTSchemaNFe(TLayOut::LayNfeAutorizacao)),
+         "Nfe"},
         {"recepcao usa schema NFe", TSchemaNFeToName(TLayOutToTSchemaNFe(TLayOut::LayNfeRecepcao)), "Nfe"},
         {"NFe nao e evento", TSchemaNFeToEventSchemaStem(TSchemaNFe::schNfe), ""},
         {"carta de correcao", TSchemaNFeToEventSchemaStem(TSchemaNFe::schEnvCCe), "e110110"},

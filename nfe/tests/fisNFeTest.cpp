@@ -37,7 +37,8 @@ TEST(NFeModelo, NewDocumentDefaults)
     EXPECT_EQ(det.Imposto.ICMS.CSOSN, TfisCSOSNIcms::csosnVazio);
     EXPECT_EQ(det.Imposto.PIS.CST, TfisCstPis::pis01);
     EXPECT_EQ(det.Imposto.COFINS.CST, TfisCstCofins::cof01);
-    EXPECT_EQ(det.Prod.DI.Count() + det.Prod.med.Count() + det.Prod.rastro.Count() + det.Prod.comb.origComb.Count(),
+    EXPECT_EQ(det.Prod.DI.Count() + det.Prod.med.Count() + det.Prod.rastro.Count() +
+                  det.Prod.comb.origComb.Count(),
               0);
 
     TpagCollectionItem& pag = *nfe.pag.Add();
@@ -69,9 +70,8 @@ TEST(NFeModelo, CombDescricao)
 {
     TveicProd veic;
     const std::pair<const char*, const char*> casos[] = {
-        {"3", "03 - DIESEL"},   {"03", "03 - DIESEL"},   {"1", "01 - ALCOOL"},
-        {"18", "18 - GASOLINA/ELETRICO"}, {"99", "99"},   {"XX", "XX"},
-        {"0", "0"},             {"", ""}};
+        {"3", "03 - DIESEL"}, {"03", "03 - DIESEL"}, {"1", "01 - ALCOOL"}, {"18", "18 - GASOLINA/ELETRICO"},
+        {"99", "99"},         {"XX", "XX"},          {"0", "0"},           {"", ""}};
     for (const auto& [codigo, descricao] : casos) {
         veic.tpComb = codigo;
         EXPECT_EQ(veic.CombDescricao(), descricao) << codigo;

@@ -70,7 +70,6 @@ TEST_P(TestDocument, IdentifiersHaveValidCheckDigits)
 
     if (!nfe.Dest.CNPJCPF.empty()) {
         EXPECT_TRUE(IsValidCNPJOrCPF(nfe.Dest.CNPJCPF)) << nfe.Dest.CNPJCPF;
-
     }
     if (!nfe.Dest.IE.empty()) {
         EXPECT_TRUE(IsValidIE(nfe.Dest.IE, nfe.Dest.EnderDest.UF)) << nfe.Dest.IE;
@@ -184,7 +183,8 @@ TEST_P(TestDocument, PaymentsCoverTheTotalWithTheRightChange)
         if (pag->tPag == TfisFormaPagamento::fpSemPagamento) {
             EXPECT_TRUE(pag->vPag.IsZero());
         }
-        if (pag->tPag == TfisFormaPagamento::fpCartaoCredito || pag->tPag == TfisFormaPagamento::fpCartaoDebito) {
+        if (pag->tPag == TfisFormaPagamento::fpCartaoCredito ||
+            pag->tPag == TfisFormaPagamento::fpCartaoDebito) {
             EXPECT_FALSE(pag->cAut.empty());
         }
     }

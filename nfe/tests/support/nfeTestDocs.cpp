@@ -55,8 +55,8 @@ void Identificacao(TNFe& nfe, int modelo, int nNF, int cNF, TfisTipoAmbiente amb
 void Chave(TNFe& nfe)
 {
     const TIde& ide = nfe.Ide;
-    const std::string chave = ChaveDeAcesso(ide.cUF, ide.dEmi, nfe.Emit.CNPJCPF, ide.modelo, ide.serie, ide.nNF,
-                                            static_cast<int>(ide.tpEmis) + 1, ide.cNF);
+    const std::string chave = ChaveDeAcesso(ide.cUF, ide.dEmi, nfe.Emit.CNPJCPF, ide.modelo, ide.serie,
+                                            ide.nNF, static_cast<int>(ide.tpEmis) + 1, ide.cNF);
     nfe.infNFe.ID = "NFe" + chave;
     nfe.Ide.cDV = chave.back() - '0';
 }
@@ -116,9 +116,9 @@ void RespTec(TNFe& nfe)
 
 // One item: the commercial and taxable units are the same, vProd is quantity times price rounded
 // to cents.
-TDetCollectionItem& Item(TNFe& nfe, const std::string& cProd, const std::string& cEAN, const std::string& xProd,
-                         const std::string& NCM, const std::string& CFOP, const std::string& uCom, Money qCom,
-                         double vUnCom)
+TDetCollectionItem& Item(TNFe& nfe, const std::string& cProd, const std::string& cEAN,
+                         const std::string& xProd, const std::string& NCM, const std::string& CFOP,
+                         const std::string& uCom, Money qCom, double vUnCom)
 {
     TDetCollectionItem& det = *nfe.Det.New();
     TProd& prod = det.Prod;
@@ -191,10 +191,10 @@ std::string ChaveDeAcesso(int cUF, TDateTime dEmi, const std::string& CNPJCPF, i
                           int tpEmis, int cNF)
 {
     const TDateTimeParts data = DecodeDateTime(dEmi);
-    std::string chave = ZeroPadNumber(cUF, 2) + ZeroPadNumber(data.year % 100, 2) + ZeroPadNumber(data.month, 2) +
-                        ZeroPadLeft(KeepDigits(CNPJCPF), 14) + ZeroPadNumber(modelo, 2) +
-                        ZeroPadNumber(serie, 3) + ZeroPadNumber(nNF, 9) + ZeroPadNumber(tpEmis, 1) +
-                        ZeroPadNumber(cNF, 8);
+    std::string chave = ZeroPadNumber(cUF, 2) + ZeroPadNumber(data.year % 100, 2) +
+                        ZeroPadNumber(data.month, 2) + ZeroPadLeft(KeepDigits(CNPJCPF), 14) +
+                        ZeroPadNumber(modelo, 2) + ZeroPadNumber(serie, 3) + ZeroPadNumber(nNF, 9) +
+                        ZeroPadNumber(tpEmis, 1) + ZeroPadNumber(cNF, 8);
     int digito = 0;
     CalcAccessKeyCheckDigit(digito, chave);
     return chave + static_cast<char>('0' + digito);
@@ -207,8 +207,8 @@ void NFCeSimplesNacional(TNFe& nfe)
     Chave(nfe);
     ConsumidorFinal(nfe);
 
-    TDetCollectionItem* det = &Item(nfe, "1001", "7890010000014", "ARROZ TIPO 1 5KG", "10063021", "5102", "UN",
-                                    M("2"), 24.90);
+    TDetCollectionItem* det =
+        &Item(nfe, "1001", "7890010000014", "ARROZ TIPO 1 5KG", "10063021", "5102", "UN", M("2"), 24.90);
     det->Prod.vDesc = M("1.00");
     det->Imposto.ICMS.CSOSN = TfisCSOSNIcms::csosn102;
     det->Imposto.vTotTrib = M("7.47");
@@ -261,14 +261,15 @@ void NFCeRegimeNormal(TNFe& nfe)
 
     const Money pis = M("1.65"), cofins = M("7.60");
 
-    TDetCollectionItem* det = &Item(nfe, "2001", "7890010000069", "CAFE TORRADO E MOIDO 500G", "09012100", "5102",
-                                    "UN", M("2"), 15.90);
+    TDetCollectionItem* det = &Item(nfe, "2001", "7890010000069", "CAFE TORRADO E MOIDO 500G", "09012100",
+                                    "5102", "UN", M("2"), 15.90);
     det->Imposto.ICMS.CST = TfisCSTIcms::cst00;
     IcmsProprio(det->Imposto.ICMS, det->Prod.vProd, M("18"));
     PisCofinsAliquota(*det, pis, cofins);
 
     // Staple food: base reduced to 7% of effective tax.
-    det = &Item(nfe, "2002", "7890010000076", "LEITE UHT INTEGRAL 1L", "04012010", "5102", "UN", M("12"), 4.50);
+    det =
+        &Item(nfe, "2002", "7890010000076", "LEITE UHT INTEGRAL 1L", "04012010", "5102", "UN", M("12"), 4.50);
     det->Imposto.ICMS.CST = TfisCSTIcms::cst20;
     det->Imposto.ICMS.pRedBC = M("61.11");
     IcmsProprio(det->Imposto.ICMS, M("21.00"), M("18"));
@@ -332,8 +333,8 @@ void NFeModelo55(TNFe& nfe)
     const Money pis = M("1.65"), cofins = M("7.60");
 
     // Made here and sold with the substitution charged on the buyer's resale.
-    TDetCollectionItem* det = &Item(nfe, "3001", "7890010000113", "TINTA ACRILICA FOSCA BRANCA 18L", "32091010",
-                                    "5401", "LT", M("10"), 289.90);
+    TDetCollectionItem* det = &Item(nfe, "3001", "7890010000113", "TINTA ACRILICA FOSCA BRANCA 18L",
+                                    "32091010", "5401", "LT", M("10"), 289.90);
     det->Prod.CEST = "2400300";
     TICMS& st = det->Imposto.ICMS;
     st.CST = TfisCSTIcms::cst10;
@@ -353,7 +354,8 @@ void NFeModelo55(TNFe& nfe)
     ipi.vIPI = M("144.95");
     PisCofinsAliquota(*det, pis, cofins);
 
-    det = &Item(nfe, "3002", "7890010000120", "ROLO DE PINTURA LA 23CM", "96034090", "5102", "UN", M("20"), 12.50);
+    det = &Item(nfe, "3002", "7890010000120", "ROLO DE PINTURA LA 23CM", "96034090", "5102", "UN", M("20"),
+                12.50);
     det->Imposto.ICMS.CST = TfisCSTIcms::cst00;
     IcmsProprio(det->Imposto.ICMS, det->Prod.vProd, M("18"));
     det->Imposto.IPI.cEnq = "999";
@@ -431,9 +433,9 @@ void NFCe50Itens(TNFe& nfe)
     Chave(nfe);
     ConsumidorFinal(nfe);
 
-    static const char* const kNomes[] = {"PÃO FRANCÊS & CIA",        "AÇÚCAR CRISTAL & REFINADO",
-                                         "CAFÉ SOLÚVEL & CAPPUCCINO", "MAÇÃ GALA & FUJI",
-                                         "FEIJÃO & ARROZ MISTURA",    "SABÃO LÍQUIDO & AMACIANTE",
+    static const char* const kNomes[] = {"PÃO FRANCÊS & CIA",           "AÇÚCAR CRISTAL & REFINADO",
+                                         "CAFÉ SOLÚVEL & CAPPUCCINO",   "MAÇÃ GALA & FUJI",
+                                         "FEIJÃO & ARROZ MISTURA",      "SABÃO LÍQUIDO & AMACIANTE",
                                          "LINGUIÇA TOSCANA & CALABRESA"};
     const Money pis = M("1.65"), cofins = M("7.60");
     TICMSTot& tot = nfe.Total.ICMSTot;
@@ -538,8 +540,8 @@ void NFeCompleta(TNFe& nfe)
     };
 
     // Bearings: import tax, IPI and ICMS; two additions; observations of the item.
-    TDetCollectionItem* det = &Item(nfe, "5001", "7890010000137", "ROLAMENTO INDUSTRIAL 6205", "84821010", "3102",
-                                    "UN", M("100"), 35.00);
+    TDetCollectionItem* det = &Item(nfe, "5001", "7890010000137", "ROLAMENTO INDUSTRIAL 6205", "84821010",
+                                    "3102", "UN", M("100"), 35.00);
     declaracao(*det, "2412345678", 2);
     det->Imposto.II.vBc = M("3500.00");
     det->Imposto.II.vDespAdu = M("150.00");
@@ -566,8 +568,8 @@ void NFeCompleta(TNFe& nfe)
     det->obsFisco.xTexto = "IMP-2024-15";
 
     // A medicine, tracked by batch.
-    det = &Item(nfe, "5002", "7890010000144", "DIPIRONA SODICA 500MG CX 10 COMP", "30049099", "3102", "CX", M("50"),
-                12.00);
+    det = &Item(nfe, "5002", "7890010000144", "DIPIRONA SODICA 500MG CX 10 COMP", "30049099", "3102", "CX",
+                M("50"), 12.00);
     declaracao(*det, "2412345679", 1);
     TmedCollectionItem& med = *det->Prod.med.New();
     med.cProdANVISA = "1234567890123";
@@ -585,7 +587,8 @@ void NFeCompleta(TNFe& nfe)
     det->Imposto.COFINS.CST = TfisCstCofins::cof73;
 
     // A fuel with single-phase ICMS.
-    det = &Item(nfe, "5003", "SEM GTIN", "GASOLINA AUTOMOTIVA TIPO A", "27101259", "3102", "L", M("1000"), 3.10);
+    det = &Item(nfe, "5003", "SEM GTIN", "GASOLINA AUTOMOTIVA TIPO A", "27101259", "3102", "L", M("1000"),
+                3.10);
     declaracao(*det, "2412345680", 1);
     TComb& comb = det->Prod.comb;
     comb.cProdANP = 320101001;
