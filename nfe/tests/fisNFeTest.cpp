@@ -102,6 +102,9 @@ TEST(NFeModelo, DeepCopySharesNothingWithItsSource)
     SetDateTimeClock([] { return EncodeDateTime(2024, 5, 20, 10, 30, 0); });
     auto fonte = std::make_unique<TNFe>();
     testdocs::NFeCompleta(*fonte);
+    fonte->signature.DigestValue = "AAECAwQFBgcICQoLDA0ODxAREhM=";
+    fonte->procNFe.nProt = "135240000012345";
+    fonte->procNFe.cStat = 100;
     TNFe copia;
     copia.Assign(*fonte);
 
@@ -119,6 +122,8 @@ TEST(NFeModelo, DeepCopySharesNothingWithItsSource)
     fonte->pag.vTroco = Money(1);
     fonte->Transp.Vol.New()->Lacres.New();
     fonte->infNFe.ID.clear();
+    fonte->signature.DigestValue.clear();
+    fonte->procNFe.nProt.clear();
     fonte.reset();
 
     EXPECT_EQ(copia.Ide.NFref.Count(), 5);
@@ -138,6 +143,9 @@ TEST(NFeModelo, DeepCopySharesNothingWithItsSource)
     EXPECT_EQ(copia.infNFe.ID.size(), 47u);
     EXPECT_EQ(copia.InfAdic.procRef.GetItem(0)->indProc, TfisIndicadorProcesso::ipSecexRFB);
     EXPECT_EQ(copia.infRespTec.CNPJ, "55666777000181");
+    EXPECT_EQ(copia.signature.DigestValue, "AAECAwQFBgcICQoLDA0ODxAREhM=");
+    EXPECT_EQ(copia.procNFe.nProt, "135240000012345");
+    EXPECT_EQ(copia.procNFe.cStat, 100);
     SetDateTimeClock(nullptr);
 }
 
