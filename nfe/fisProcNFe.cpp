@@ -126,7 +126,11 @@ bool TProcNFe::GerarXML()
         XML_prot = protocolo;
     }
 
-    const bool montar = gerador.ListaDeAlertas.Count() == 0 && !XML_NFe.empty() && !XML_prot.empty();
+    // The NFe element is copied from its namespace declaration to its end tag; a text without them
+    // would give a broken nfeProc, so none is built.
+    const bool temNFe =
+        XML_NFe.find("<NFe xmlns") != std::string::npos && XML_NFe.find("</NFe>") != std::string::npos;
+    const bool montar = gerador.ListaDeAlertas.Count() == 0 && temNFe && !XML_prot.empty();
     gerador.ArquivoFormatoXML.clear();
     if (!montar)
         return false;

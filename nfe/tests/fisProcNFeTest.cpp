@@ -199,6 +199,14 @@ TEST_F(ProcNFe, NothingBuiltIsFalseWithAnEmptyOutput)
     EXPECT_EQ(ambos.Gerador().ArquivoFormatoXML, "");
     EXPECT_EQ(ambos.nProt, "");
     EXPECT_EQ(ambos.chNFe, kChave);
+
+    // A document text without the NFe element and its namespace would give a broken nfeProc.
+    TProcNFe semNFe;
+    semNFe.Versao = "4.00";
+    semNFe.XML_NFe = "<nota>texto qualquer</nota>";
+    semNFe.XML_prot = Prot(kChave, "135240000012345");
+    EXPECT_FALSE(semNFe.GerarXML());
+    EXPECT_EQ(semNFe.Gerador().ArquivoFormatoXML, "");
 }
 
 TEST_F(ProcNFe, MissingFilesBecomeAlerts)
