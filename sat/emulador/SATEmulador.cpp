@@ -209,6 +209,9 @@ TRespostaEmulador atender(const std::string& pasta, const char* funcao, int sess
             std::vector<std::string> c = campos;
             c[6].insert(c[6].size() / 2, "#@!");
             saida = juntar(c);
+        } else if (campos.size() > 6) {
+            // Cut before the document: fewer than 7 fields arrive.
+            saida = juntar(std::vector<std::string>(campos.begin(), campos.begin() + 6));
         } else {
             saida = saida.substr(0, saida.size() / 2);
         }

@@ -16,8 +16,9 @@
 // Scripted faults: each line of controle.txt is "<function or *> <fault> [arg]";
 // the next call of that function takes the first matching line and removes it:
 //   perder nulo|vazio|cortado|base64  run the command, store its reply, then
-//                                     answer NULL, "", the first half of the
-//                                     reply, or the reply with its Base64 broken
+//                                     answer NULL, "", the reply cut before its
+//                                     document (field 6), or the reply with its
+//                                     Base64 broken
 //   outra-sessao [n]                  run, then answer with session n (default
 //                                     the session + 1)
 //   codigo <code>                     answer that code, nothing run

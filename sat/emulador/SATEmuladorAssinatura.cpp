@@ -91,7 +91,7 @@ void iniciarXmlsec()
     static std::once_flag uma;
     std::call_once(uma, [] {
         xmlInitParser();
-        if (xmlSecPtrListGetSize(xmlSecKeyDataIdsGet()) > 0)
+        if (xmlSecPtrListIsValid(xmlSecKeyDataIdsGet()) && xmlSecPtrListGetSize(xmlSecKeyDataIdsGet()) > 0)
             return;
         if (xmlSecInit() < 0 || xmlSecCryptoAppInit(nullptr) < 0 || xmlSecCryptoInit() < 0)
             falhar("xmlsec não inicia");
