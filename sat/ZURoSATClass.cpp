@@ -157,31 +157,29 @@ std::string TZURoSATClass::ConsultarUltimaSessaoFiscal()
 // --- TZURoSATDinamico ----------------------------------------------------------------
 
 template <class C>
-TZURoSATDinamico<C>::TZURoSATDinamico(IZURoSATDono& owner, const std::string& modeloStr) : TZURoSATClass(owner)
+TZURoSATDinamico<C>::TZURoSATDinamico(IZURoSATDono& owner, const std::string& modeloStr)
+    : TZURoSATClass(owner)
 {
     FModeloStr = modeloStr;
 }
 
-template <class C>
-TZURoSATDinamico<C>::~TZURoSATDinamico()
+template <class C> TZURoSATDinamico<C>::~TZURoSATDinamico()
 {
     UnloadLibrary();
 }
 
-template <class C>
-void TZURoSATDinamico<C>::EsvaziarPontosDeEntrada()
+template <class C> void TZURoSATDinamico<C>::EsvaziarPontosDeEntrada()
 {
-    for (void** p : {&xSAT_AssociarAssinatura, &xSAT_AtivarSAT, &xSAT_AtualizarSoftwareSAT, &xSAT_BloquearSAT,
-                     &xSAT_CancelarUltimaVenda, &xSAT_ComunicarCertificadoICPBRASIL,
-                     &xSAT_ConfigurarInterfaceDeRede, &xSAT_ConsultarNumeroSessao, &xSAT_ConsultarSAT,
-                     &xSAT_ConsultarStatusOperacional, &xSAT_DesbloquearSAT, &xSAT_EnviarDadosVenda,
-                     &xSAT_ExtrairLogs, &xSAT_TesteFimAFim, &xSAT_TrocarCodigoDeAtivacao,
-                     &xSAT_ConsultarUltimaSessaoFiscal})
+    for (void** p :
+         {&xSAT_AssociarAssinatura, &xSAT_AtivarSAT, &xSAT_AtualizarSoftwareSAT, &xSAT_BloquearSAT,
+          &xSAT_CancelarUltimaVenda, &xSAT_ComunicarCertificadoICPBRASIL, &xSAT_ConfigurarInterfaceDeRede,
+          &xSAT_ConsultarNumeroSessao, &xSAT_ConsultarSAT, &xSAT_ConsultarStatusOperacional,
+          &xSAT_DesbloquearSAT, &xSAT_EnviarDadosVenda, &xSAT_ExtrairLogs, &xSAT_TesteFimAFim,
+          &xSAT_TrocarCodigoDeAtivacao, &xSAT_ConsultarUltimaSessaoFiscal})
         *p = nullptr;
 }
 
-template <class C>
-void TZURoSATDinamico<C>::LoadDLLFunctions()
+template <class C> void TZURoSATDinamico<C>::LoadDLLFunctions()
 {
     try {
         BindLibraryFunction("AssociarAssinatura", xSAT_AssociarAssinatura);
@@ -212,8 +210,7 @@ void TZURoSATDinamico<C>::LoadDLLFunctions()
     }
 }
 
-template <class C>
-void TZURoSATDinamico<C>::UnloadLibrary()
+template <class C> void TZURoSATDinamico<C>::UnloadLibrary()
 {
     TZURoSATClass::UnloadLibrary();
     EsvaziarPontosDeEntrada();
@@ -245,16 +242,14 @@ std::string TZURoSATDinamico<C>::AtivarSAT(int subComando, const std::string& CN
     return copiar(f(FOwner.numeroSessao(), subComando, codigo.c_str(), CNPJ.c_str(), cUF));
 }
 
-template <class C>
-std::string TZURoSATDinamico<C>::AtualizarSoftwareSAT()
+template <class C> std::string TZURoSATDinamico<C>::AtualizarSoftwareSAT()
 {
     auto f = Funcao<typename C::TComCodigo>(xSAT_AtualizarSoftwareSAT, "AtualizarSoftwareSAT");
     const std::string codigo = FOwner.codigoDeAtivacao();
     return copiar(f(FOwner.numeroSessao(), codigo.c_str()));
 }
 
-template <class C>
-std::string TZURoSATDinamico<C>::BloquearSAT()
+template <class C> std::string TZURoSATDinamico<C>::BloquearSAT()
 {
     auto f = Funcao<typename C::TComCodigo>(xSAT_BloquearSAT, "BloquearSAT");
     const std::string codigo = FOwner.codigoDeAtivacao();
@@ -262,7 +257,8 @@ std::string TZURoSATDinamico<C>::BloquearSAT()
 }
 
 template <class C>
-std::string TZURoSATDinamico<C>::CancelarUltimaVenda(const std::string& chave, const std::string& dadosCancelamento)
+std::string TZURoSATDinamico<C>::CancelarUltimaVenda(const std::string& chave,
+                                                     const std::string& dadosCancelamento)
 {
     auto f = Funcao<typename C::TCancelarUltimaVenda>(xSAT_CancelarUltimaVenda, "CancelarUltimaVenda");
     const std::string codigo = FOwner.codigoDeAtivacao();
@@ -281,61 +277,55 @@ std::string TZURoSATDinamico<C>::ComunicarCertificadoICPBRASIL(const std::string
 template <class C>
 std::string TZURoSATDinamico<C>::ConfigurarInterfaceDeRede(const std::string& dadosConfiguracao)
 {
-    auto f = Funcao<typename C::TComCodigoEDados>(xSAT_ConfigurarInterfaceDeRede, "ConfigurarInterfaceDeRede");
+    auto f =
+        Funcao<typename C::TComCodigoEDados>(xSAT_ConfigurarInterfaceDeRede, "ConfigurarInterfaceDeRede");
     const std::string codigo = FOwner.codigoDeAtivacao();
     return copiar(f(FOwner.numeroSessao(), codigo.c_str(), dadosConfiguracao.c_str()));
 }
 
-template <class C>
-std::string TZURoSATDinamico<C>::ConsultarNumeroSessao(int cNumeroDeSessao)
+template <class C> std::string TZURoSATDinamico<C>::ConsultarNumeroSessao(int cNumeroDeSessao)
 {
     auto f = Funcao<typename C::TConsultarNumeroSessao>(xSAT_ConsultarNumeroSessao, "ConsultarNumeroSessao");
     const std::string codigo = FOwner.codigoDeAtivacao();
     return copiar(f(FOwner.numeroSessao(), codigo.c_str(), cNumeroDeSessao));
 }
 
-template <class C>
-std::string TZURoSATDinamico<C>::ConsultarSAT()
+template <class C> std::string TZURoSATDinamico<C>::ConsultarSAT()
 {
     // The only command without the activation code: it is neither asked nor sent.
     auto f = Funcao<typename C::TConsultarSAT>(xSAT_ConsultarSAT, "ConsultarSAT");
     return copiar(f(FOwner.numeroSessao()));
 }
 
-template <class C>
-std::string TZURoSATDinamico<C>::ConsultarStatusOperacional()
+template <class C> std::string TZURoSATDinamico<C>::ConsultarStatusOperacional()
 {
     auto f = Funcao<typename C::TComCodigo>(xSAT_ConsultarStatusOperacional, "ConsultarStatusOperacional");
     const std::string codigo = FOwner.codigoDeAtivacao();
     return copiar(f(FOwner.numeroSessao(), codigo.c_str()));
 }
 
-template <class C>
-std::string TZURoSATDinamico<C>::DesbloquearSAT()
+template <class C> std::string TZURoSATDinamico<C>::DesbloquearSAT()
 {
     auto f = Funcao<typename C::TComCodigo>(xSAT_DesbloquearSAT, "DesbloquearSAT");
     const std::string codigo = FOwner.codigoDeAtivacao();
     return copiar(f(FOwner.numeroSessao(), codigo.c_str()));
 }
 
-template <class C>
-std::string TZURoSATDinamico<C>::EnviarDadosVenda(const std::string& dadosVenda)
+template <class C> std::string TZURoSATDinamico<C>::EnviarDadosVenda(const std::string& dadosVenda)
 {
     auto f = Funcao<typename C::TComCodigoEDados>(xSAT_EnviarDadosVenda, "EnviarDadosVenda");
     const std::string codigo = FOwner.codigoDeAtivacao();
     return copiar(f(FOwner.numeroSessao(), codigo.c_str(), dadosVenda.c_str()));
 }
 
-template <class C>
-std::string TZURoSATDinamico<C>::ExtrairLogs()
+template <class C> std::string TZURoSATDinamico<C>::ExtrairLogs()
 {
     auto f = Funcao<typename C::TComCodigo>(xSAT_ExtrairLogs, "ExtrairLogs");
     const std::string codigo = FOwner.codigoDeAtivacao();
     return copiar(f(FOwner.numeroSessao(), codigo.c_str()));
 }
 
-template <class C>
-std::string TZURoSATDinamico<C>::TesteFimAFim(const std::string& dadosVenda)
+template <class C> std::string TZURoSATDinamico<C>::TesteFimAFim(const std::string& dadosVenda)
 {
     auto f = Funcao<typename C::TComCodigoEDados>(xSAT_TesteFimAFim, "TesteFimAFim");
     const std::string codigo = FOwner.codigoDeAtivacao();
@@ -343,18 +333,18 @@ std::string TZURoSATDinamico<C>::TesteFimAFim(const std::string& dadosVenda)
 }
 
 template <class C>
-std::string TZURoSATDinamico<C>::TrocarCodigoDeAtivacao(const std::string& codigoDeAtivacaoOuEmergencia, int opcao,
-                                                        const std::string& novoCodigo)
+std::string TZURoSATDinamico<C>::TrocarCodigoDeAtivacao(const std::string& codigoDeAtivacaoOuEmergencia,
+                                                        int opcao, const std::string& novoCodigo)
 {
-    auto f = Funcao<typename C::TTrocarCodigoDeAtivacao>(xSAT_TrocarCodigoDeAtivacao, "TrocarCodigoDeAtivacao");
+    auto f =
+        Funcao<typename C::TTrocarCodigoDeAtivacao>(xSAT_TrocarCodigoDeAtivacao, "TrocarCodigoDeAtivacao");
     const std::string codigo =
         codigoDeAtivacaoOuEmergencia.empty() ? FOwner.codigoDeAtivacao() : codigoDeAtivacaoOuEmergencia;
     // The new code goes twice: as itself and as its confirmation.
     return copiar(f(FOwner.numeroSessao(), codigo.c_str(), opcao, novoCodigo.c_str(), novoCodigo.c_str()));
 }
 
-template <class C>
-std::string TZURoSATDinamico<C>::ConsultarUltimaSessaoFiscal()
+template <class C> std::string TZURoSATDinamico<C>::ConsultarUltimaSessaoFiscal()
 {
     auto f = Funcao<typename C::TComCodigo>(xSAT_ConsultarUltimaSessaoFiscal, "ConsultarUltimaSessaoFiscal");
     const std::string codigo = FOwner.codigoDeAtivacao();

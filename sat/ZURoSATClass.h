@@ -92,14 +92,14 @@ class TZURoSATClass
 
 // The function-pointer types of the sixteen library functions under one
 // calling convention.
-#define PDV_SAT_TIPOS_FUNCOES(CONV)                                                                        \
-    using TAssociarAssinatura = const char*(CONV*)(int, const char*, const char*, const char*);            \
-    using TAtivarSAT = const char*(CONV*)(int, int, const char*, const char*, int);                        \
-    using TComCodigo = const char*(CONV*)(int, const char*);                                               \
-    using TCancelarUltimaVenda = const char*(CONV*)(int, const char*, const char*, const char*);           \
-    using TComCodigoEDados = const char*(CONV*)(int, const char*, const char*);                            \
-    using TConsultarNumeroSessao = const char*(CONV*)(int, const char*, int);                              \
-    using TConsultarSAT = const char*(CONV*)(int);                                                         \
+#define PDV_SAT_TIPOS_FUNCOES(CONV)                                                                          \
+    using TAssociarAssinatura = const char*(CONV*)(int, const char*, const char*, const char*);              \
+    using TAtivarSAT = const char*(CONV*)(int, int, const char*, const char*, int);                          \
+    using TComCodigo = const char*(CONV*)(int, const char*);                                                 \
+    using TCancelarUltimaVenda = const char*(CONV*)(int, const char*, const char*, const char*);             \
+    using TComCodigoEDados = const char*(CONV*)(int, const char*, const char*);                              \
+    using TConsultarNumeroSessao = const char*(CONV*)(int, const char*, int);                                \
+    using TConsultarSAT = const char*(CONV*)(int);                                                           \
     using TTrocarCodigoDeAtivacao = const char*(CONV*)(int, const char*, int, const char*, const char*);
 
 struct TSATConvencaoStdcall {
@@ -110,8 +110,7 @@ struct TSATConvencaoCdecl {
 };
 
 // A driver over the SAT device library, for one calling convention.
-template <class TConvencao>
-class TZURoSATDinamico : public TZURoSATClass
+template <class TConvencao> class TZURoSATDinamico : public TZURoSATClass
 {
   public:
     TZURoSATDinamico(IZURoSATDono& owner, const std::string& modeloStr);
@@ -161,8 +160,7 @@ class TZURoSATDinamico : public TZURoSATClass
     void EsvaziarPontosDeEntrada();
     // The entry point as a callable of its type; raises the loading message
     // when it is not bound (a command on a driver that was not initialised).
-    template <class TFuncao>
-    TFuncao Funcao(void* entryPoint, const char* nome) const;
+    template <class TFuncao> TFuncao Funcao(void* entryPoint, const char* nome) const;
 };
 
 class TZURoSATDinamico_stdcall : public TZURoSATDinamico<TSATConvencaoStdcall>

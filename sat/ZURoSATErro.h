@@ -4,7 +4,8 @@
 
 #include "ZURoException.h"
 
-class EZURoSATErro : public EZURoException {
-public:
+class EZURoSATErro : public EZURoException
+{
+  public:
     explicit EZURoSATErro(const std::string& message) : EZURoException(message) {}
 };

@@ -164,8 +164,8 @@ using TExecutar = std::function<std::string(TEstado&, const TFalha*)>;
 
 // Runs one call: the log line, a scripted fault, a session already answered,
 // the command itself, the reply kept, then what the fault does to the answer.
-TRespostaEmulador atender(const std::string& pasta, const char* funcao, int sessao, const std::string& descricao,
-                          int familia, bool guardar, const TExecutar& executar)
+TRespostaEmulador atender(const std::string& pasta, const char* funcao, int sessao,
+                          const std::string& descricao, int familia, bool guardar, const TExecutar& executar)
 {
     TEstado estado = CarregarEstado(pasta);
     Registrar(pasta, descricao);
@@ -223,8 +223,8 @@ TRespostaEmulador atender(const std::string& pasta, const char* funcao, int sess
 
 std::string descricao(const char* funcao, int sessao, const std::string& argumentos = {})
 {
-    return std::string(funcao) + "(sessao=" + std::to_string(sessao) + (argumentos.empty() ? "" : ", ") + argumentos +
-           ")";
+    return std::string(funcao) + "(sessao=" + std::to_string(sessao) + (argumentos.empty() ? "" : ", ") +
+           argumentos + ")";
 }
 
 // Refusals shared by the commands that take the activation code: the family's
@@ -242,11 +242,12 @@ int proximoNumero(const TEstado& e)
 
 } // namespace
 
-TRespostaEmulador TSATEmulador::AtivarSAT(int sessao, int subComando, std::string_view codigo, std::string_view CNPJ,
-                                          int cUF)
+TRespostaEmulador TSATEmulador::AtivarSAT(int sessao, int subComando, std::string_view codigo,
+                                          std::string_view CNPJ, int cUF)
 {
-    const std::string args = "subComando=" + std::to_string(subComando) + ", codigoDeAtivacao=" + mascara(codigo) +
-                             ", CNPJ=" + texto(CNPJ) + ", cUF=" + std::to_string(cUF);
+    const std::string args = "subComando=" + std::to_string(subComando) +
+                             ", codigoDeAtivacao=" + mascara(codigo) + ", CNPJ=" + texto(CNPJ) +
+                             ", cUF=" + std::to_string(cUF);
     return atender(FPasta, "AtivarSAT", sessao, descricao("AtivarSAT", sessao, args), 4, true,
                    [&](TEstado& e, const TFalha*) {
                        if (e.ativado)
@@ -255,7 +256,8 @@ TRespostaEmulador TSATEmulador::AtivarSAT(int sessao, int subComando, std::strin
                            return resposta(sessao, 4001);
                        if (!soDigitos(CNPJ) || CNPJ.size() != 14 || cUF < 11 || cUF > 53)
                            return resposta(sessao, 4002);
-                       CriarChaveECertificado(FPasta, e.nserieSAT, texto(CNPJ), e.certEmissao, e.certVencimento);
+                       CriarChaveECertificado(FPasta, e.nserieSAT, texto(CNPJ), e.certEmissao,
+                                              e.certVencimento);
                        e.ativado = true;
                        e.codigoAtivacao = texto(codigo);
                        e.cnpjEmitente = texto(CNPJ);
@@ -264,13 +266,14 @@ TRespostaEmulador TSATEmulador::AtivarSAT(int sessao, int subComando, std::strin
                    });
 }
 
-TRespostaEmulador TSATEmulador::AssociarAssinatura(int sessao, std::string_view codigo, std::string_view CNPJvalue,
+TRespostaEmulador TSATEmulador::AssociarAssinatura(int sessao, std::string_view codigo,
+                                                   std::string_view CNPJvalue,
                                                    std::string_view assinaturaCNPJs)
 {
     const std::string args = "codigoDeAtivacao=" + mascara(codigo) + ", CNPJvalue=" + texto(CNPJvalue) +
                              ", assinaturaCNPJs=" + std::to_string(assinaturaCNPJs.size()) + " caracteres";
-    return atender(FPasta, "AssociarAssinatura", sessao, descricao("AssociarAssinatura", sessao, args), 13, true,
-                   [&](TEstado& e, const TFalha*) {
+    return atender(FPasta, "AssociarAssinatura", sessao, descricao("AssociarAssinatura", sessao, args), 13,
+                   true, [&](TEstado& e, const TFalha*) {
                        if (codigoErrado(e, codigo))
                            return resposta(sessao, 13001);
                        if (CNPJvalue.size() != 28 || !soDigitos(CNPJvalue) ||
@@ -287,15 +290,17 @@ TRespostaEmulador TSATEmulador::AssociarAssinatura(int sessao, std::string_view 
 
 TRespostaEmulador TSATEmulador::AtualizarSoftwareSAT(int sessao, std::string_view codigo)
 {
-    return atender(FPasta, "AtualizarSoftwareSAT", sessao,
-                   descricao("AtualizarSoftwareSAT", sessao, "codigoDeAtivacao=" + mascara(codigo)), 14, true,
-                   [&](TEstado& e, const TFalha*) { return resposta(sessao, codigoErrado(e, codigo) ? 14001 : 14000); });
+    return atender(
+        FPasta, "AtualizarSoftwareSAT", sessao,
+        descricao("AtualizarSoftwareSAT", sessao, "codigoDeAtivacao=" + mascara(codigo)), 14, true,
+        [&](TEstado& e, const TFalha*) { return resposta(sessao, codigoErrado(e, codigo) ? 14001 : 14000); });
 }
 
 TRespostaEmulador TSATEmulador::BloquearSAT(int sessao, std::string_view codigo)
 {
-    return atender(FPasta, "BloquearSAT", sessao, descricao("BloquearSAT", sessao, "codigoDeAtivacao=" + mascara(codigo)),
-                   16, true, [&](TEstado& e, const TFalha*) {
+    return atender(FPasta, "BloquearSAT", sessao,
+                   descricao("BloquearSAT", sessao, "codigoDeAtivacao=" + mascara(codigo)), 16, true,
+                   [&](TEstado& e, const TFalha*) {
                        if (codigoErrado(e, codigo))
                            return resposta(sessao, 16001);
                        if (e.bloqueado)
@@ -320,10 +325,11 @@ TRespostaEmulador TSATEmulador::DesbloquearSAT(int sessao, std::string_view codi
 TRespostaEmulador TSATEmulador::ComunicarCertificadoICPBRASIL(int sessao, std::string_view codigo,
                                                               std::string_view certificado)
 {
-    const std::string args = "codigoDeAtivacao=" + mascara(codigo) + ", certificado=" +
-                             std::to_string(certificado.size()) + " caracteres";
+    const std::string args = "codigoDeAtivacao=" + mascara(codigo) +
+                             ", certificado=" + std::to_string(certificado.size()) + " caracteres";
     return atender(FPasta, "ComunicarCertificadoICPBRASIL", sessao,
-                   descricao("ComunicarCertificadoICPBRASIL", sessao, args), 5, true, [&](TEstado& e, const TFalha*) {
+                   descricao("ComunicarCertificadoICPBRASIL", sessao, args), 5, true,
+                   [&](TEstado& e, const TFalha*) {
                        if (codigoErrado(e, codigo))
                            return resposta(sessao, 5001);
                        return resposta(sessao, certificado.empty() ? 5003 : 5000);
@@ -333,10 +339,11 @@ TRespostaEmulador TSATEmulador::ComunicarCertificadoICPBRASIL(int sessao, std::s
 TRespostaEmulador TSATEmulador::ConfigurarInterfaceDeRede(int sessao, std::string_view codigo,
                                                           std::string_view dadosConfiguracao)
 {
-    const std::string args = "codigoDeAtivacao=" + mascara(codigo) + ", dadosConfiguracao=" +
-                             std::to_string(dadosConfiguracao.size()) + " bytes";
-    return atender(FPasta, "ConfigurarInterfaceDeRede", sessao, descricao("ConfigurarInterfaceDeRede", sessao, args),
-                   12, true, [&](TEstado& e, const TFalha*) {
+    const std::string args = "codigoDeAtivacao=" + mascara(codigo) +
+                             ", dadosConfiguracao=" + std::to_string(dadosConfiguracao.size()) + " bytes";
+    return atender(FPasta, "ConfigurarInterfaceDeRede", sessao,
+                   descricao("ConfigurarInterfaceDeRede", sessao, args), 12, true,
+                   [&](TEstado& e, const TFalha*) {
                        if (codigoErrado(e, codigo))
                            return resposta(sessao, 12001);
                        if (dadosConfiguracao.find("<config") == std::string_view::npos)
@@ -354,63 +361,66 @@ TRespostaEmulador TSATEmulador::ConsultarSAT(int sessao)
 
 TRespostaEmulador TSATEmulador::ConsultarStatusOperacional(int sessao, std::string_view codigo)
 {
-    return atender(
-        FPasta, "ConsultarStatusOperacional", sessao,
-        descricao("ConsultarStatusOperacional", sessao, "codigoDeAtivacao=" + mascara(codigo)), 10, true,
-        [&](TEstado& e, const TFalha* falha) {
-            if (codigoErrado(e, codigo))
-                return resposta(sessao, 10001);
-            const std::string agora = AgoraCompacto();
-            const std::string ultima = e.ultimaChave.empty() ? "" : "CFe" + e.ultimaChave;
-            std::vector<std::string> extras{std::to_string(e.nserieSAT),
-                                            "DHCP",
-                                            "192.168.0.50",
-                                            "00:1A:2B:3C:4D:5E",
-                                            "255.255.255.0",
-                                            "192.168.0.1",
-                                            "8.8.8.8",
-                                            "8.8.4.4",
-                                            "CONECTADO",
-                                            "ALTO",
-                                            "4 GB",
-                                            std::to_string(e.ultimoNCFe * 4) + " KB",
-                                            agora,
-                                            "01.00.00",
-                                            "00.08",
-                                            ultima,
-                                            ultima,
-                                            ultima,
-                                            e.ultimaEmissao,
-                                            e.ultimaEmissao.empty() ? agora : e.ultimaEmissao,
-                                            e.certEmissao,
-                                            e.certVencimento,
-                                            e.bloqueado ? "BLOQUEIO_CONTRIBUINTE" : "DESBLOQUEADO"};
-            if (falha && falha->tipo == "status27")
-                extras.erase(extras.begin() + 17); // no LISTA_FINAL
-            else if (falha && falha->tipo == "statuscurto")
-                extras.resize(5);
-            return resposta(sessao, 10000, 0, extras);
-        });
+    return atender(FPasta, "ConsultarStatusOperacional", sessao,
+                   descricao("ConsultarStatusOperacional", sessao, "codigoDeAtivacao=" + mascara(codigo)), 10,
+                   true, [&](TEstado& e, const TFalha* falha) {
+                       if (codigoErrado(e, codigo))
+                           return resposta(sessao, 10001);
+                       const std::string agora = AgoraCompacto();
+                       const std::string ultima = e.ultimaChave.empty() ? "" : "CFe" + e.ultimaChave;
+                       std::vector<std::string> extras{std::to_string(e.nserieSAT),
+                                                       "DHCP",
+                                                       "192.168.0.50",
+                                                       "00:1A:2B:3C:4D:5E",
+                                                       "255.255.255.0",
+                                                       "192.168.0.1",
+                                                       "8.8.8.8",
+                                                       "8.8.4.4",
+                                                       "CONECTADO",
+                                                       "ALTO",
+                                                       "4 GB",
+                                                       std::to_string(e.ultimoNCFe * 4) + " KB",
+                                                       agora,
+                                                       "01.00.00",
+                                                       "00.08",
+                                                       ultima,
+                                                       ultima,
+                                                       ultima,
+                                                       e.ultimaEmissao,
+                                                       e.ultimaEmissao.empty() ? agora : e.ultimaEmissao,
+                                                       e.certEmissao,
+                                                       e.certVencimento,
+                                                       e.bloqueado ? "BLOQUEIO_CONTRIBUINTE"
+                                                                   : "DESBLOQUEADO"};
+                       if (falha && falha->tipo == "status27")
+                           extras.erase(extras.begin() + 17); // no LISTA_FINAL
+                       else if (falha && falha->tipo == "statuscurto")
+                           extras.resize(5);
+                       return resposta(sessao, 10000, 0, extras);
+                   });
 }
 
 TRespostaEmulador TSATEmulador::ExtrairLogs(int sessao, std::string_view codigo)
 {
-    return atender(FPasta, "ExtrairLogs", sessao, descricao("ExtrairLogs", sessao, "codigoDeAtivacao=" + mascara(codigo)),
-                   15, true, [&](TEstado& e, const TFalha*) {
+    return atender(FPasta, "ExtrairLogs", sessao,
+                   descricao("ExtrairLogs", sessao, "codigoDeAtivacao=" + mascara(codigo)), 15, true,
+                   [&](TEstado& e, const TFalha*) {
                        if (codigoErrado(e, codigo))
                            return resposta(sessao, 15001);
                        return resposta(sessao, 15000, 0, {EncodeBase64Bytes(LerLog(FPasta))});
                    });
 }
 
-TRespostaEmulador TSATEmulador::TrocarCodigoDeAtivacao(int sessao, std::string_view codigoOuEmergencia, int opcao,
-                                                       std::string_view novoCodigo, std::string_view confNovoCodigo)
+TRespostaEmulador TSATEmulador::TrocarCodigoDeAtivacao(int sessao, std::string_view codigoOuEmergencia,
+                                                       int opcao, std::string_view novoCodigo,
+                                                       std::string_view confNovoCodigo)
 {
     const std::string args = "codigoDeAtivacaoOuEmergencia=" + mascara(codigoOuEmergencia) +
                              ", opcao=" + std::to_string(opcao) + ", novoCodigo=" + mascara(novoCodigo) +
                              ", confNovoCodigo=" + mascara(confNovoCodigo);
-    return atender(FPasta, "TrocarCodigoDeAtivacao", sessao, descricao("TrocarCodigoDeAtivacao", sessao, args), 18,
-                   true, [&](TEstado& e, const TFalha*) {
+    return atender(FPasta, "TrocarCodigoDeAtivacao", sessao,
+                   descricao("TrocarCodigoDeAtivacao", sessao, args), 18, true,
+                   [&](TEstado& e, const TFalha*) {
                        if (opcao == 2) {
                            if (!e.ativado || codigoOuEmergencia != e.codigoEmergencia)
                                return resposta(sessao, 18002);
@@ -424,12 +434,13 @@ TRespostaEmulador TSATEmulador::TrocarCodigoDeAtivacao(int sessao, std::string_v
                    });
 }
 
-TRespostaEmulador TSATEmulador::ConsultarNumeroSessao(int sessao, std::string_view codigo, int cNumeroDeSessao)
+TRespostaEmulador TSATEmulador::ConsultarNumeroSessao(int sessao, std::string_view codigo,
+                                                      int cNumeroDeSessao)
 {
-    const std::string args = "codigoDeAtivacao=" + mascara(codigo) + ", cNumeroDeSessao=" +
-                             std::to_string(cNumeroDeSessao);
-    return atender(FPasta, "ConsultarNumeroSessao", sessao, descricao("ConsultarNumeroSessao", sessao, args), 11,
-                   false, [&](TEstado& e, const TFalha*) {
+    const std::string args =
+        "codigoDeAtivacao=" + mascara(codigo) + ", cNumeroDeSessao=" + std::to_string(cNumeroDeSessao);
+    return atender(FPasta, "ConsultarNumeroSessao", sessao, descricao("ConsultarNumeroSessao", sessao, args),
+                   11, false, [&](TEstado& e, const TFalha*) {
                        if (!e.ativado)
                            return resposta(sessao, 11002);
                        if (codigoErrado(e, codigo))
@@ -443,23 +454,25 @@ TRespostaEmulador TSATEmulador::ConsultarNumeroSessao(int sessao, std::string_vi
 TRespostaEmulador TSATEmulador::ConsultarUltimaSessaoFiscal(int sessao, std::string_view codigo)
 {
     return atender(FPasta, "ConsultarUltimaSessaoFiscal", sessao,
-                   descricao("ConsultarUltimaSessaoFiscal", sessao, "codigoDeAtivacao=" + mascara(codigo)), 11, false,
-                   [&](TEstado& e, const TFalha*) {
+                   descricao("ConsultarUltimaSessaoFiscal", sessao, "codigoDeAtivacao=" + mascara(codigo)),
+                   11, false, [&](TEstado& e, const TFalha*) {
                        if (!e.ativado)
                            return resposta(sessao, 11002);
                        if (codigoErrado(e, codigo))
                            return resposta(sessao, 11001);
                        if (e.ultimaSessaoFiscal)
-                           if (std::optional<std::string> r = RespostaGuardada(FPasta, e, e.ultimaSessaoFiscal))
+                           if (std::optional<std::string> r =
+                                   RespostaGuardada(FPasta, e, e.ultimaSessaoFiscal))
                                return *r;
                        return resposta(sessao, 11003);
                    });
 }
 
-TRespostaEmulador TSATEmulador::EnviarDadosVenda(int sessao, std::string_view codigo, std::string_view dadosVenda)
+TRespostaEmulador TSATEmulador::EnviarDadosVenda(int sessao, std::string_view codigo,
+                                                 std::string_view dadosVenda)
 {
-    const std::string args = "codigoDeAtivacao=" + mascara(codigo) + ", dadosVenda=" +
-                             std::to_string(dadosVenda.size()) + " bytes";
+    const std::string args = "codigoDeAtivacao=" + mascara(codigo) +
+                             ", dadosVenda=" + std::to_string(dadosVenda.size()) + " bytes";
     return atender(FPasta, "EnviarDadosVenda", sessao, descricao("EnviarDadosVenda", sessao, args), 6, true,
                    [&](TEstado& e, const TFalha*) {
                        if (!e.ativado)
@@ -490,13 +503,14 @@ TRespostaEmulador TSATEmulador::EnviarDadosVenda(int sessao, std::string_view co
                    });
 }
 
-TRespostaEmulador TSATEmulador::CancelarUltimaVenda(int sessao, std::string_view codigo, std::string_view chave,
+TRespostaEmulador TSATEmulador::CancelarUltimaVenda(int sessao, std::string_view codigo,
+                                                    std::string_view chave,
                                                     std::string_view dadosCancelamento)
 {
     const std::string args = "codigoDeAtivacao=" + mascara(codigo) + ", chave=" + texto(chave) +
                              ", dadosCancelamento=" + std::to_string(dadosCancelamento.size()) + " bytes";
-    return atender(FPasta, "CancelarUltimaVenda", sessao, descricao("CancelarUltimaVenda", sessao, args), 7, true,
-                   [&](TEstado& e, const TFalha*) {
+    return atender(FPasta, "CancelarUltimaVenda", sessao, descricao("CancelarUltimaVenda", sessao, args), 7,
+                   true, [&](TEstado& e, const TFalha*) {
                        if (codigoErrado(e, codigo))
                            return resposta(sessao, 7001);
                        if (e.bloqueado)
@@ -521,8 +535,8 @@ TRespostaEmulador TSATEmulador::CancelarUltimaVenda(int sessao, std::string_view
 
 TRespostaEmulador TSATEmulador::TesteFimAFim(int sessao, std::string_view codigo, std::string_view dadosVenda)
 {
-    const std::string args = "codigoDeAtivacao=" + mascara(codigo) + ", dadosVenda=" +
-                             std::to_string(dadosVenda.size()) + " bytes";
+    const std::string args = "codigoDeAtivacao=" + mascara(codigo) +
+                             ", dadosVenda=" + std::to_string(dadosVenda.size()) + " bytes";
     return atender(FPasta, "TesteFimAFim", sessao, descricao("TesteFimAFim", sessao, args), 9, true,
                    [&](TEstado& e, const TFalha*) {
                        if (!e.ativado)

@@ -32,8 +32,8 @@
 #include <string_view>
 
 struct TRespostaEmulador {
-    bool nula = false;  // the library answers a null pointer
-    std::string bytes;  // the reply
+    bool nula = false; // the library answers a null pointer
+    std::string bytes; // the reply
 };
 
 class TSATEmulador
@@ -46,7 +46,8 @@ class TSATEmulador
 
     TRespostaEmulador AssociarAssinatura(int sessao, std::string_view codigo, std::string_view CNPJvalue,
                                          std::string_view assinaturaCNPJs);
-    TRespostaEmulador AtivarSAT(int sessao, int subComando, std::string_view codigo, std::string_view CNPJ, int cUF);
+    TRespostaEmulador AtivarSAT(int sessao, int subComando, std::string_view codigo, std::string_view CNPJ,
+                                int cUF);
     TRespostaEmulador AtualizarSoftwareSAT(int sessao, std::string_view codigo);
     TRespostaEmulador BloquearSAT(int sessao, std::string_view codigo);
     TRespostaEmulador CancelarUltimaVenda(int sessao, std::string_view codigo, std::string_view chave,

@@ -30,8 +30,7 @@ namespace satemulador
 namespace
 {
 
-template <class T, void (*F)(T*)>
-struct TLibera {
+template <class T, void (*F)(T*)> struct TLibera {
     void operator()(T* p) const { F(p); }
 };
 using TChave = std::unique_ptr<EVP_PKEY, TLibera<EVP_PKEY, EVP_PKEY_free>>;
@@ -131,11 +130,12 @@ void CriarChaveECertificado(const std::string& pasta, long nserieSAT, const std:
     X509_NAME* nome = X509_get_subject_name(cert.get());
     const std::string cn = "SAT EMULADO " + std::to_string(nserieSAT);
     const std::string o = "CNPJ " + cnpj;
-    X509_NAME_add_entry_by_txt(nome, "C", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("BR"), -1, -1, 0);
-    X509_NAME_add_entry_by_txt(nome, "O", MBSTRING_ASC, reinterpret_cast<const unsigned char*>(o.c_str()), -1, -1,
+    X509_NAME_add_entry_by_txt(nome, "C", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("BR"), -1, -1,
                                0);
-    X509_NAME_add_entry_by_txt(nome, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>(cn.c_str()), -1,
+    X509_NAME_add_entry_by_txt(nome, "O", MBSTRING_ASC, reinterpret_cast<const unsigned char*>(o.c_str()), -1,
                                -1, 0);
+    X509_NAME_add_entry_by_txt(nome, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>(cn.c_str()),
+                               -1, -1, 0);
     X509_set_issuer_name(cert.get(), nome);
     adicionarExtensao(cert.get(), NID_basic_constraints, "critical,CA:TRUE");
     adicionarExtensao(cert.get(), NID_key_usage, "critical,digitalSignature,nonRepudiation,keyCertSign");
@@ -198,10 +198,11 @@ std::string AssinarXml(const std::string& pasta, const std::string& xml, const s
     if (!referencia || !keyInfo)
         falhar("modelo da assinatura");
 
-    std::unique_ptr<xmlSecDSigCtx, TLibera<xmlSecDSigCtx, xmlSecDSigCtxDestroy>> ctx(xmlSecDSigCtxCreate(nullptr));
+    std::unique_ptr<xmlSecDSigCtx, TLibera<xmlSecDSigCtx, xmlSecDSigCtxDestroy>> ctx(
+        xmlSecDSigCtxCreate(nullptr));
     ctx->signKey = xmlSecCryptoAppKeyLoadMemory(reinterpret_cast<const xmlSecByte*>(chavePem.data()),
-                                                static_cast<xmlSecSize>(chavePem.size()), xmlSecKeyDataFormatPem,
-                                                nullptr, nullptr, nullptr);
+                                                static_cast<xmlSecSize>(chavePem.size()),
+                                                xmlSecKeyDataFormatPem, nullptr, nullptr, nullptr);
     if (!ctx->signKey ||
         xmlSecCryptoAppKeyCertLoadMemory(ctx->signKey, reinterpret_cast<const xmlSecByte*>(certPem.data()),
                                          static_cast<xmlSecSize>(certPem.size()), xmlSecKeyDataFormatPem) < 0)

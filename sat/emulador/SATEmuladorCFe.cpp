@@ -92,8 +92,9 @@ TElem C(std::string nome, int min, int codigo, std::string codigos)
 
 std::vector<TElem> grupoPIS(const std::string& p, int base, const std::string& aliquota)
 {
-    const std::string cst = "01|02|03|04|05|06|07|08|09|49|50|51|52|53|54|55|56|60|61|62|63|64|65|66|67|70|71|"
-                            "72|73|74|75|98|99";
+    const std::string cst =
+        "01|02|03|04|05|06|07|08|09|49|50|51|52|53|54|55|56|60|61|62|63|64|65|66|67|70|71|"
+        "72|73|74|75|98|99";
     return {
         G(p + "Aliq", 0, 1, base + 1,
           {C("CST", 1, base + 2, "01|02|05"), N("vBC", 1, base + 3, "2"), N(aliquota, 1, base + 4, "4")}, 1),
@@ -123,7 +124,8 @@ const TElem& estruturaVenda()
         TElem emit = G("emit", 1, 1, 1100,
                        {D("CNPJ", 1, 1101, 14), T("IE", 1, 1102, 2, 14), T("IM", 0, 1103, 1, 15),
                         C("cRegTribISSQN", 0, 1104, "1|2|3|4|5|6"), C("indRatISSQN", 1, 1105, "S|N")});
-        TElem dest = G("dest", 1, 1, 1200, {D("CNPJ", 0, 1201, 14), D("CPF", 0, 1202, 11), T("xNome", 0, 1203, 1, 60)});
+        TElem dest = G("dest", 1, 1, 1200,
+                       {D("CNPJ", 0, 1201, 14), D("CPF", 0, 1202, 11), T("xNome", 0, 1203, 1, 60)});
         TElem entrega = G("entrega", 0, 1, 1300,
                           {T("xLgr", 1, 1301, 2, 60), T("nro", 1, 1302, 1, 60), T("xCpl", 0, 1303, 1, 60),
                            T("xBairro", 1, 1304, 1, 60), T("xMun", 1, 1305, 2, 60), T("UF", 1, 1306, 2, 2)});
@@ -134,29 +136,32 @@ const TElem& estruturaVenda()
                         T("uCom", 1, 1507, 1, 6), N("qCom", 1, 1508, "4"), N("vUnCom", 1, 1509, "2|3"),
                         C("indRegra", 1, 1510, "A|T"), N("vDesc", 0, 1511, "2"), N("vOutro", 0, 1512, "2"),
                         obsFiscoDet});
-        TElem icms = G("ICMS", 0, 1, 1610,
-                       {G("ICMS00", 0, 1, 1611,
-                          {C("Orig", 1, 1612, orig), C("CST", 1, 1613, "00|20|90"), N("pICMS", 1, 1614, "2")}, 1),
-                        G("ICMS40", 0, 1, 1615, {C("Orig", 1, 1612, orig), C("CST", 1, 1613, "40|41|50|60")}, 1),
-                        G("ICMSSN102", 0, 1, 1616,
-                          {C("Orig", 1, 1612, orig), C("CSOSN", 1, 1617, "102|300|400|500")}, 1),
-                        G("ICMSSN900", 0, 1, 1618,
-                          {C("Orig", 1, 1612, orig), C("CSOSN", 1, 1617, "900"), N("pICMS", 1, 1614, "2")}, 1)},
-                       1);
+        TElem icms =
+            G("ICMS", 0, 1, 1610,
+              {G("ICMS00", 0, 1, 1611,
+                 {C("Orig", 1, 1612, orig), C("CST", 1, 1613, "00|20|90"), N("pICMS", 1, 1614, "2")}, 1),
+               G("ICMS40", 0, 1, 1615, {C("Orig", 1, 1612, orig), C("CST", 1, 1613, "40|41|50|60")}, 1),
+               G("ICMSSN102", 0, 1, 1616, {C("Orig", 1, 1612, orig), C("CSOSN", 1, 1617, "102|300|400|500")},
+                 1),
+               G("ICMSSN900", 0, 1, 1618,
+                 {C("Orig", 1, 1612, orig), C("CSOSN", 1, 1617, "900"), N("pICMS", 1, 1614, "2")}, 1)},
+              1);
         TElem issqn = G("ISSQN", 0, 1, 1630,
                         {N("vDeducISSQN", 1, 1631, "2"), N("vAliq", 1, 1632, "2"), D("cMunFG", 0, 1633, 7),
                          T("cListServ", 0, 1634, 5, 5), T("cServTribMun", 0, 1635, 20, 20),
                          D("cNatOp", 1, 1636, 2), C("indIncFisc", 1, 1637, "1|2")},
                         1);
         TElem imposto = G("imposto", 1, 1, 1600,
-                          {N("vItem12741", 0, 1601, "2"), icms, issqn, G("PIS", 1, 1, 1650, grupoPIS("PIS", 1650, "pPIS")),
+                          {N("vItem12741", 0, 1601, "2"), icms, issqn,
+                           G("PIS", 1, 1, 1650, grupoPIS("PIS", 1650, "pPIS")),
                            G("PISST", 0, 1, 1670, grupoST(1670, "pPIS")),
                            G("COFINS", 1, 1, 1680, grupoPIS("COFINS", 1680, "pCOFINS")),
                            G("COFINSST", 0, 1, 1690, grupoST(1690, "pCOFINS"))});
         TElem det = G("det", 1, 500, 1400, {prod, imposto, T("infAdProd", 0, 1402, 1, 500)});
-        TElem total = G("total", 1, 1, 1700,
-                        {G("DescAcrEntr", 0, 1, 1701, {N("vDescSubtot", 0, 1702, "2"), N("vAcresSubtot", 0, 1703, "2")}),
-                         N("vCFeLei12741", 0, 1704, "2")});
+        TElem total = G(
+            "total", 1, 1, 1700,
+            {G("DescAcrEntr", 0, 1, 1701, {N("vDescSubtot", 0, 1702, "2"), N("vAcresSubtot", 0, 1703, "2")}),
+             N("vCFeLei12741", 0, 1704, "2")});
         TElem pgto = G("pgto", 1, 1, 1800,
                        {G("MP", 1, 10, 1801,
                           {C("cMP", 1, 1802, "01|02|03|04|05|10|11|12|13|15|16|17|18|19|90|99"),
@@ -175,7 +180,8 @@ const TElem& estruturaCancelamento()
                       {D("CNPJ", 1, 1001, 14), T("signAC", 1, 1002, 1, 344), D("numeroCaixa", 1, 1003, 3)});
         TElem obs = G("obsFisco", 0, 10, 1901, {T("xTexto", 1, 1902, 1, 60)});
         TElem infCFe = G("infCFe", 1, 1, 1998,
-                         {ide, G("emit", 1, 1, 1100, {}), G("dest", 1, 1, 1200, {D("CNPJ", 0, 1201, 14), D("CPF", 0, 1202, 11)}),
+                         {ide, G("emit", 1, 1, 1100, {}),
+                          G("dest", 1, 1, 1200, {D("CNPJ", 0, 1201, 14), D("CPF", 0, 1202, 11)}),
                           G("total", 1, 1, 1700, {}), G("infAdic", 0, 1, 1900, {obs})});
         return G("CFeCanc", 1, 1, 1998, {infCFe});
     }();
@@ -238,7 +244,8 @@ void verificarFolha(xmlNodePtr n, const TElem& e)
         break;
     }
     case TTipo::Digitos:
-        ok = soDigitos(v) && v.size() >= static_cast<size_t>(e.tamMin) && v.size() <= static_cast<size_t>(e.tamMax);
+        ok = soDigitos(v) && v.size() >= static_cast<size_t>(e.tamMin) &&
+             v.size() <= static_cast<size_t>(e.tamMax);
         break;
     case TTipo::Decimal:
         ok = decimalValido(v, e.codigos);
@@ -301,8 +308,9 @@ using TDoc = std::unique_ptr<xmlDoc, decltype(&xmlFreeDoc)>;
 
 TDoc lerDocumento(std::string_view dados)
 {
-    xmlDocPtr doc = xmlReadMemory(dados.data(), static_cast<int>(dados.size()), nullptr, nullptr,
-                                  XML_PARSE_NONET | XML_PARSE_NOBLANKS | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+    xmlDocPtr doc =
+        xmlReadMemory(dados.data(), static_cast<int>(dados.size()), nullptr, nullptr,
+                      XML_PARSE_NONET | XML_PARSE_NOBLANKS | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
     if (!doc)
         throw EFalha{1999};
     return TDoc(doc, xmlFreeDoc);
@@ -418,8 +426,8 @@ std::string zeros(long long v, size_t largura)
 std::string gerarChave(int cUF, const std::string& dataHora, const std::string& cnpj, long nserie, int nCFe,
                        int cNF)
 {
-    const std::string base =
-        zeros(cUF, 2) + dataHora.substr(2, 4) + cnpj + "59" + zeros(nserie, 9) + zeros(nCFe, 6) + zeros(cNF, 6);
+    const std::string base = zeros(cUF, 2) + dataHora.substr(2, 4) + cnpj + "59" + zeros(nserie, 9) +
+                             zeros(nCFe, 6) + zeros(cNF, 6);
     return base + Modulo11CheckDigit(base, 2, 9);
 }
 
@@ -446,10 +454,12 @@ i64 valorTributo(xmlNodePtr g, const char* aliquota)
     if (!g)
         return 0;
     if (filho(g, "qBCProd") && filho(g, "vAliqProd"))
-        return arredondar(static_cast<__int128>(inteiro(valor(g, "qBCProd"), 4)) * inteiro(valor(g, "vAliqProd"), 4),
+        return arredondar(static_cast<__int128>(inteiro(valor(g, "qBCProd"), 4)) *
+                              inteiro(valor(g, "vAliqProd"), 4),
                           1000000);
     if (filho(g, "vBC") && filho(g, aliquota))
-        return arredondar(static_cast<__int128>(inteiro(valor(g, "vBC"), 2)) * inteiro(valor(g, aliquota), 4), 10000);
+        return arredondar(static_cast<__int128>(inteiro(valor(g, "vBC"), 2)) * inteiro(valor(g, aliquota), 4),
+                          10000);
     return 0;
 }
 
@@ -576,15 +586,18 @@ TVenda EmitirVenda(const std::string& pasta, const TEstado& estado, std::string_
         xmlNodePtr issqn = filho(imposto, "ISSQN");
         const bool servico = issqn != nullptr;
         if (xmlNodePtr icms = grupoInterno(filho(imposto, "ICMS")); icms && filho(icms, "pICMS")) {
-            const i64 vICMS = arredondar(static_cast<__int128>(base) * inteiro(valor(icms, "pICMS"), 2), 10000);
+            const i64 vICMS =
+                arredondar(static_cast<__int128>(base) * inteiro(valor(icms, "pICMS"), 2), 10000);
             xmlAddChild(icms, novo(doc.get(), "vICMS", centavos(vICMS)));
             t.vICMS += vICMS;
         }
         if (servico) {
             const i64 vBC = base - inteiro(valor(issqn, "vDeducISSQN"), 2);
-            const i64 vISSQN = arredondar(static_cast<__int128>(vBC) * inteiro(valor(issqn, "vAliq"), 2), 10000);
+            const i64 vISSQN =
+                arredondar(static_cast<__int128>(vBC) * inteiro(valor(issqn, "vAliq"), 2), 10000);
             inserirAntes(issqn, novo(doc.get(), "vBC", centavos(vBC)), {"vAliq"});
-            inserirAntes(issqn, novo(doc.get(), "vISSQN", centavos(vISSQN)), {"cMunFG", "cListServ", "cServTribMun", "cNatOp"});
+            inserirAntes(issqn, novo(doc.get(), "vISSQN", centavos(vISSQN)),
+                         {"cMunFG", "cListServ", "cServTribMun", "cNatOp"});
             t.sBC += vBC;
             t.sISS += vISSQN;
         }
@@ -626,8 +639,13 @@ TVenda EmitirVenda(const std::string& pasta, const TEstado& estado, std::string_
 
     // Totals, ahead of what the application gave.
     xmlNodePtr icmsTot = novo(doc.get(), "ICMSTot");
-    for (auto [nome, v] : {std::pair{"vICMS", t.vICMS}, {"vProd", t.vProd}, {"vDesc", t.vDesc}, {"vPIS", t.vPIS},
-                           {"vCOFINS", t.vCOFINS}, {"vPISST", t.vPISST}, {"vCOFINSST", t.vCOFINSST},
+    for (auto [nome, v] : {std::pair{"vICMS", t.vICMS},
+                           {"vProd", t.vProd},
+                           {"vDesc", t.vDesc},
+                           {"vPIS", t.vPIS},
+                           {"vCOFINS", t.vCOFINS},
+                           {"vPISST", t.vPISST},
+                           {"vCOFINSST", t.vCOFINSST},
                            {"vOutro", t.vOutro}})
         xmlAddChild(icmsTot, novo(doc.get(), nome, centavos(v)));
     xmlNodePtr primeiro = total->children;
@@ -641,8 +659,12 @@ TVenda EmitirVenda(const std::string& pasta, const TEstado& estado, std::string_
     antesDoPrimeiro(novo(doc.get(), "vCFe", centavos(vCFe)));
     if (t.sBC || t.sISS || t.sPIS || t.sCOFINS || t.sPISST || t.sCOFINSST) {
         xmlNodePtr issTot = novo(doc.get(), "ISSQNtot");
-        for (auto [nome, v] : {std::pair{"vBC", t.sBC}, {"vISS", t.sISS}, {"vPIS", t.sPIS}, {"vCOFINS", t.sCOFINS},
-                               {"vPISST", t.sPISST}, {"vCOFINSST", t.sCOFINSST}})
+        for (auto [nome, v] : {std::pair{"vBC", t.sBC},
+                               {"vISS", t.sISS},
+                               {"vPIS", t.sPIS},
+                               {"vCOFINS", t.sCOFINS},
+                               {"vPISST", t.sPISST},
+                               {"vCOFINSST", t.sCOFINSST}})
             xmlAddChild(issTot, novo(doc.get(), nome, centavos(v)));
         antesDoPrimeiro(issTot);
     }
@@ -662,17 +684,25 @@ TVenda EmitirVenda(const std::string& pasta, const TEstado& estado, std::string_
     venda.im = valor(emitReq, "IM");
 
     xmlNodePtr ide = filho(inf, "ide");
-    for (auto [nome, v] :
-         {std::pair<const char*, std::string>{"cUF", zeros(estado.cUF, 2)}, {"cNF", zeros(cNF, 6)}, {"mod", "59"},
-          {"nserieSAT", zeros(estado.nserieSAT, 9)}, {"nCFe", zeros(nCFe, 6)}, {"dEmi", venda.dataHora.substr(0, 8)},
-          {"hEmi", venda.dataHora.substr(8, 6)}, {"cDV", venda.chave.substr(43)}, {"tpAmb", "2"}})
+    for (auto [nome, v] : {std::pair<const char*, std::string>{"cUF", zeros(estado.cUF, 2)},
+                           {"cNF", zeros(cNF, 6)},
+                           {"mod", "59"},
+                           {"nserieSAT", zeros(estado.nserieSAT, 9)},
+                           {"nCFe", zeros(nCFe, 6)},
+                           {"dEmi", venda.dataHora.substr(0, 8)},
+                           {"hEmi", venda.dataHora.substr(8, 6)},
+                           {"cDV", venda.chave.substr(43)},
+                           {"tpAmb", "2"}})
         inserirAntes(ide, novo(doc.get(), nome, v), {"CNPJ"});
     inserirAntes(ide, novo(doc.get(), "assinaturaQRCODE", venda.assinaturaQRCODE), {"numeroCaixa"});
 
     xmlNodePtr emit = filho(inf, "emit");
     xmlNodePtr ender = novo(doc.get(), "enderEmit");
-    for (auto [nome, v] : {std::pair{"xLgr", &estado.emit_xLgr}, {"nro", &estado.emit_nro},
-                           {"xBairro", &estado.emit_xBairro}, {"xMun", &estado.emit_xMun}, {"CEP", &estado.emit_CEP}})
+    for (auto [nome, v] : {std::pair{"xLgr", &estado.emit_xLgr},
+                           {"nro", &estado.emit_nro},
+                           {"xBairro", &estado.emit_xBairro},
+                           {"xMun", &estado.emit_xMun},
+                           {"CEP", &estado.emit_CEP}})
         xmlAddChild(ender, novo(doc.get(), nome, *v));
     inserirAntes(emit, novo(doc.get(), "xNome", estado.emit_xNome), {"IE"});
     inserirAntes(emit, novo(doc.get(), "xFant", estado.emit_xFant), {"IE"});
@@ -721,7 +751,8 @@ TVenda EmitirCancelamento(const std::string& pasta, const TEstado& estado, std::
     canc.chave = gerarChave(estado.cUF, canc.dataHora, estado.cnpjEmitente, estado.nserieSAT, nCFe, cNF);
     canc.vCFe = estado.ultimoVCFe;
     canc.doc = estado.ultimoDoc;
-    canc.assinaturaQRCODE = AssinarTexto(pasta, canc.chave + "|" + canc.dataHora + "|" + canc.vCFe + "|" + canc.doc);
+    canc.assinaturaQRCODE =
+        AssinarTexto(pasta, canc.chave + "|" + canc.dataHora + "|" + canc.vCFe + "|" + canc.doc);
 
     TDoc doc(xmlNewDoc(BAD_CAST "1.0"), xmlFreeDoc);
     xmlNodePtr raiz = novo(doc.get(), "CFeCanc");
@@ -734,12 +765,18 @@ TVenda EmitirCancelamento(const std::string& pasta, const TEstado& estado, std::
     xmlAddChild(inf, novo(doc.get(), "hEmi", estado.ultimaDataHora.substr(8, 6)));
 
     xmlNodePtr ide = xmlAddChild(inf, novo(doc.get(), "ide"));
-    for (auto [nome, v] :
-         {std::pair<const char*, std::string>{"cUF", zeros(estado.cUF, 2)}, {"cNF", zeros(cNF, 6)}, {"mod", "59"},
-          {"nserieSAT", zeros(estado.nserieSAT, 9)}, {"nCFe", zeros(nCFe, 6)}, {"dEmi", canc.dataHora.substr(0, 8)},
-          {"hEmi", canc.dataHora.substr(8, 6)}, {"cDV", canc.chave.substr(43)}, {"CNPJ", valor(ideReq, "CNPJ")},
-          {"signAC", valor(ideReq, "signAC")}, {"assinaturaQRCODE", canc.assinaturaQRCODE},
-          {"numeroCaixa", valor(ideReq, "numeroCaixa")}})
+    for (auto [nome, v] : {std::pair<const char*, std::string>{"cUF", zeros(estado.cUF, 2)},
+                           {"cNF", zeros(cNF, 6)},
+                           {"mod", "59"},
+                           {"nserieSAT", zeros(estado.nserieSAT, 9)},
+                           {"nCFe", zeros(nCFe, 6)},
+                           {"dEmi", canc.dataHora.substr(0, 8)},
+                           {"hEmi", canc.dataHora.substr(8, 6)},
+                           {"cDV", canc.chave.substr(43)},
+                           {"CNPJ", valor(ideReq, "CNPJ")},
+                           {"signAC", valor(ideReq, "signAC")},
+                           {"assinaturaQRCODE", canc.assinaturaQRCODE},
+                           {"numeroCaixa", valor(ideReq, "numeroCaixa")}})
         xmlAddChild(ide, novo(doc.get(), nome, v));
 
     xmlNodePtr emit = xmlAddChild(inf, novo(doc.get(), "emit"));
@@ -747,8 +784,11 @@ TVenda EmitirCancelamento(const std::string& pasta, const TEstado& estado, std::
     xmlAddChild(emit, novo(doc.get(), "xNome", estado.emit_xNome));
     xmlAddChild(emit, novo(doc.get(), "xFant", estado.emit_xFant));
     xmlNodePtr ender = xmlAddChild(emit, novo(doc.get(), "enderEmit"));
-    for (auto [nome, v] : {std::pair{"xLgr", &estado.emit_xLgr}, {"nro", &estado.emit_nro},
-                           {"xBairro", &estado.emit_xBairro}, {"xMun", &estado.emit_xMun}, {"CEP", &estado.emit_CEP}})
+    for (auto [nome, v] : {std::pair{"xLgr", &estado.emit_xLgr},
+                           {"nro", &estado.emit_nro},
+                           {"xBairro", &estado.emit_xBairro},
+                           {"xMun", &estado.emit_xMun},
+                           {"CEP", &estado.emit_CEP}})
         xmlAddChild(ender, novo(doc.get(), nome, *v));
     xmlAddChild(emit, novo(doc.get(), "IE", estado.emit_IE));
     if (!estado.emit_IM.empty())

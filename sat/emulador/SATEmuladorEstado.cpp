@@ -181,7 +181,8 @@ std::optional<std::string> RespostaGuardada(const std::string& pasta, const TEst
 
 void GuardarResposta(const std::string& pasta, TEstado& estado, int sessao, const std::string& resposta)
 {
-    estado.sessoes.erase(std::remove(estado.sessoes.begin(), estado.sessoes.end(), sessao), estado.sessoes.end());
+    estado.sessoes.erase(std::remove(estado.sessoes.begin(), estado.sessoes.end(), sessao),
+                         estado.sessoes.end());
     estado.sessoes.push_back(sessao);
     GravarArquivo(arquivoSessao(pasta, sessao), resposta);
     while (estado.sessoes.size() > 100) {
@@ -221,8 +222,9 @@ std::optional<TFalha> TomarFalha(const std::string& pasta, std::string_view func
 void Registrar(const std::string& pasta, const std::string& linha)
 {
     const std::string agora = AgoraCompacto();
-    const std::string carimbo = agora.substr(6, 2) + "/" + agora.substr(4, 2) + "/" + agora.substr(0, 4) + " " +
-                                agora.substr(8, 2) + ":" + agora.substr(10, 2) + ":" + agora.substr(12, 2);
+    const std::string carimbo = agora.substr(6, 2) + "/" + agora.substr(4, 2) + "/" + agora.substr(0, 4) +
+                                " " + agora.substr(8, 2) + ":" + agora.substr(10, 2) + ":" +
+                                agora.substr(12, 2);
     fs::create_directories(pasta);
     std::ofstream out(pasta + "/log.txt", std::ios::binary | std::ios::app);
     out << carimbo << " - " << linha << "\r\n";

@@ -19,8 +19,7 @@ std::string_view arg(const char* s)
     return s ? std::string_view(s) : std::string_view();
 }
 
-template <class F>
-const char* chamar(std::string& buffer, F funcao)
+template <class F> const char* chamar(std::string& buffer, F funcao)
 {
     std::lock_guard<std::mutex> trava(GChamada);
     try {
@@ -38,17 +37,18 @@ const char* chamar(std::string& buffer, F funcao)
 
 } // namespace
 
-SAT_EXPORTA const char* AssociarAssinatura(int numeroSessao, const char* codigoDeAtivacao, const char* CNPJvalue,
-                                           const char* assinaturaCNPJs)
+SAT_EXPORTA const char* AssociarAssinatura(int numeroSessao, const char* codigoDeAtivacao,
+                                           const char* CNPJvalue, const char* assinaturaCNPJs)
 {
     static std::string b;
     return chamar(b, [&](TSATEmulador& s) {
-        return s.AssociarAssinatura(numeroSessao, arg(codigoDeAtivacao), arg(CNPJvalue), arg(assinaturaCNPJs));
+        return s.AssociarAssinatura(numeroSessao, arg(codigoDeAtivacao), arg(CNPJvalue),
+                                    arg(assinaturaCNPJs));
     });
 }
 
-SAT_EXPORTA const char* AtivarSAT(int numeroSessao, int subComando, const char* codigoDeAtivacao, const char* CNPJ,
-                                  int cUF)
+SAT_EXPORTA const char* AtivarSAT(int numeroSessao, int subComando, const char* codigoDeAtivacao,
+                                  const char* CNPJ, int cUF)
 {
     static std::string b;
     return chamar(b, [&](TSATEmulador& s) {
@@ -59,7 +59,8 @@ SAT_EXPORTA const char* AtivarSAT(int numeroSessao, int subComando, const char* 
 SAT_EXPORTA const char* AtualizarSoftwareSAT(int numeroSessao, const char* codigoDeAtivacao)
 {
     static std::string b;
-    return chamar(b, [&](TSATEmulador& s) { return s.AtualizarSoftwareSAT(numeroSessao, arg(codigoDeAtivacao)); });
+    return chamar(
+        b, [&](TSATEmulador& s) { return s.AtualizarSoftwareSAT(numeroSessao, arg(codigoDeAtivacao)); });
 }
 
 SAT_EXPORTA const char* BloquearSAT(int numeroSessao, const char* codigoDeAtivacao)
@@ -95,7 +96,8 @@ SAT_EXPORTA const char* ConfigurarInterfaceDeRede(int numeroSessao, const char* 
     });
 }
 
-SAT_EXPORTA const char* ConsultarNumeroSessao(int numeroSessao, const char* codigoDeAtivacao, int cNumeroDeSessao)
+SAT_EXPORTA const char* ConsultarNumeroSessao(int numeroSessao, const char* codigoDeAtivacao,
+                                              int cNumeroDeSessao)
 {
     static std::string b;
     return chamar(b, [&](TSATEmulador& s) {
@@ -112,8 +114,9 @@ SAT_EXPORTA const char* ConsultarSAT(int numeroSessao)
 SAT_EXPORTA const char* ConsultarStatusOperacional(int numeroSessao, const char* codigoDeAtivacao)
 {
     static std::string b;
-    return chamar(b,
-                  [&](TSATEmulador& s) { return s.ConsultarStatusOperacional(numeroSessao, arg(codigoDeAtivacao)); });
+    return chamar(b, [&](TSATEmulador& s) {
+        return s.ConsultarStatusOperacional(numeroSessao, arg(codigoDeAtivacao));
+    });
 }
 
 SAT_EXPORTA const char* DesbloquearSAT(int numeroSessao, const char* codigoDeAtivacao)
@@ -122,7 +125,8 @@ SAT_EXPORTA const char* DesbloquearSAT(int numeroSessao, const char* codigoDeAti
     return chamar(b, [&](TSATEmulador& s) { return s.DesbloquearSAT(numeroSessao, arg(codigoDeAtivacao)); });
 }
 
-SAT_EXPORTA const char* EnviarDadosVenda(int numeroSessao, const char* codigoDeAtivacao, const char* dadosVenda)
+SAT_EXPORTA const char* EnviarDadosVenda(int numeroSessao, const char* codigoDeAtivacao,
+                                         const char* dadosVenda)
 {
     static std::string b;
     return chamar(b, [&](TSATEmulador& s) {
@@ -146,13 +150,13 @@ SAT_EXPORTA const char* TesteFimAFim(int numeroSessao, const char* codigoDeAtiva
 }
 #endif
 
-SAT_EXPORTA const char* TrocarCodigoDeAtivacao(int numeroSessao, const char* codigoDeAtivacaoOuEmergencia, int opcao,
-                                               const char* novoCodigo, const char* confNovoCodigo)
+SAT_EXPORTA const char* TrocarCodigoDeAtivacao(int numeroSessao, const char* codigoDeAtivacaoOuEmergencia,
+                                               int opcao, const char* novoCodigo, const char* confNovoCodigo)
 {
     static std::string b;
     return chamar(b, [&](TSATEmulador& s) {
-        return s.TrocarCodigoDeAtivacao(numeroSessao, arg(codigoDeAtivacaoOuEmergencia), opcao, arg(novoCodigo),
-                                        arg(confNovoCodigo));
+        return s.TrocarCodigoDeAtivacao(numeroSessao, arg(codigoDeAtivacaoOuEmergencia), opcao,
+                                        arg(novoCodigo), arg(confNovoCodigo));
     });
 }
 
@@ -160,7 +164,8 @@ SAT_EXPORTA const char* TrocarCodigoDeAtivacao(int numeroSessao, const char* cod
 SAT_EXPORTA const char* ConsultarUltimaSessaoFiscal(int numeroSessao, const char* codigoDeAtivacao)
 {
     static std::string b;
-    return chamar(b,
-                  [&](TSATEmulador& s) { return s.ConsultarUltimaSessaoFiscal(numeroSessao, arg(codigoDeAtivacao)); });
+    return chamar(b, [&](TSATEmulador& s) {
+        return s.ConsultarUltimaSessaoFiscal(numeroSessao, arg(codigoDeAtivacao));
+    });
 }
 #endif

@@ -27,7 +27,7 @@ struct TEstado {
     std::string cnpjSoftwareHouse;
     std::string signAC;
     // The last sale, the only one that can be cancelled.
-    std::string ultimaChave; // 44 digits
+    std::string ultimaChave;    // 44 digits
     std::string ultimaDataHora; // yyyymmddhhnnss
     std::string ultimoVCFe;
     std::string ultimoDoc;
@@ -36,7 +36,7 @@ struct TEstado {
     int ultimaSessaoFiscal = 0;
     std::string ultimaEmissao;
     std::string certEmissao, certVencimento; // yyyymmddhhnnss
-    std::string rede; // the last network configuration received
+    std::string rede;                        // the last network configuration received
     // The emitter as the tax authority registered it.
     std::string emit_xNome = "EMPRESA EMULADA DO SAT LTDA";
     std::string emit_xFant = "LOJA EMULADA";
@@ -102,8 +102,8 @@ struct TVenda {
     std::string xml;   // the signed CF-e, UTF-8 with its declaration
     std::string chave; // 44 digits
     std::string dataHora;
-    std::string vCFe;  // "12.34"
-    std::string doc;   // CPF or CNPJ of the buyer, empty when anonymous
+    std::string vCFe; // "12.34"
+    std::string doc;  // CPF or CNPJ of the buyer, empty when anonymous
     std::string assinaturaQRCODE;
     std::string ie, im; // the emitter's registrations in the sale
 };

@@ -100,7 +100,9 @@ TEST_F(SATEmulador, SaleIsComputedNumberedAndSigned)
     Ativar();
     const std::string bruta = Comando([](TZURoSATClass& d) { return d.EnviarDadosVenda(VendaTresItens()); });
     // Windows-1252: "conteúdo" with its 0xFA.
-    EXPECT_NE(bruta.find("conte\xFA" "do"), std::string::npos);
+    EXPECT_NE(bruta.find("conte\xFA"
+                         "do"),
+              std::string::npos);
     const std::vector<std::string> r = Campos(bruta);
     ASSERT_EQ(r.size(), 12u);
     EXPECT_EQ(r[0], std::to_string(FDono.sessao));
@@ -126,7 +128,7 @@ TEST_F(SATEmulador, SaleIsComputedNumberedAndSigned)
     // The subtotal discount shared by value, the last item taking the rest.
     EXPECT_EQ(cfe.Todos("//det/prod/vRatDesc"), (std::vector<std::string>{"0.10", "0.63", "0.27"}));
     EXPECT_EQ(cfe.Um("//ICMS00/vICMS"), "1.69"); // 18% of 9.39
-    EXPECT_EQ(cfe.Um("//ISSQN/vISSQN"), "1.29");  // 5% of 25.73
+    EXPECT_EQ(cfe.Um("//ISSQN/vISSQN"), "1.29"); // 5% of 25.73
 
     // Totals add up.
     const long vCFe = centavos(cfe.Um("//total/vCFe"));
@@ -135,7 +137,8 @@ TEST_F(SATEmulador, SaleIsComputedNumberedAndSigned)
     EXPECT_EQ(cfe.Soma("//ICMSTot/vProd"), cfe.Soma("//det/prod/vProd"));
     EXPECT_EQ(vCFe, cfe.Soma("//ICMSTot/vProd") - cfe.Soma("//ICMSTot/vDesc") + cfe.Soma("//ICMSTot/vOutro") -
                         cfe.Soma("//DescAcrEntr/vDescSubtot") + cfe.Soma("//DescAcrEntr/vAcresSubtot"));
-    EXPECT_EQ(vCFe, cfe.Soma("//det/prod/vItem") - cfe.Soma("//det/prod/vRatDesc") + cfe.Soma("//det/prod/vRatAcr"));
+    EXPECT_EQ(vCFe, cfe.Soma("//det/prod/vItem") - cfe.Soma("//det/prod/vRatDesc") +
+                        cfe.Soma("//det/prod/vRatAcr"));
     EXPECT_EQ(cfe.Soma("//pgto/MP/vMP") - vCFe, cfe.Soma("//pgto/vTroco"));
     EXPECT_EQ(cfe.Soma("//ICMSTot/vPIS"), cfe.Soma("//det[imposto/ICMS]//PIS//vPIS"));
 
@@ -153,8 +156,9 @@ TEST_F(SATEmulador, CancellationOfTheLastSaleIsSigned)
     ASSERT_EQ(venda[1], "06000");
 
     const std::string outra = "CFe35" + std::string(39, '1');
-    EXPECT_EQ(CamposDe([&](TZURoSATClass& d) { return d.CancelarUltimaVenda(outra, CancelamentoDe(outra)); })[1],
-              "07002");
+    EXPECT_EQ(
+        CamposDe([&](TZURoSATClass& d) { return d.CancelarUltimaVenda(outra, CancelamentoDe(outra)); })[1],
+        "07002");
     const std::vector<std::string> r =
         CamposDe([&](TZURoSATClass& d) { return d.CancelarUltimaVenda(venda[8], CancelamentoDe(venda[8])); });
     ASSERT_EQ(r[1], "07000");
@@ -172,7 +176,9 @@ TEST_F(SATEmulador, CancellationOfTheLastSaleIsSigned)
     EXPECT_TRUE(AssinaturaConfere(xml));
 
     // Cancelled once only.
-    EXPECT_EQ(CamposDe([&](TZURoSATClass& d) { return d.CancelarUltimaVenda(venda[8], CancelamentoDe(venda[8])); })[1],
+    EXPECT_EQ(CamposDe([&](TZURoSATClass& d) {
+                  return d.CancelarUltimaVenda(venda[8], CancelamentoDe(venda[8]));
+              })[1],
               "07002");
 }
 
@@ -199,12 +205,14 @@ TEST_F(SATEmulador, MalformedSalesAreRefusedWithTheFaultsCode)
         {"sem CFOP", trocar("<CFOP>5102</CFOP>", ""), "1506"},
         {"CFOP com letra", trocar("<CFOP>5102</CFOP>", "<CFOP>51A2</CFOP>"), "1506"},
         {"vUnCom com quatro casas", trocar("<vUnCom>3.33</vUnCom>", "<vUnCom>3.3333</vUnCom>"), "1509"},
-        {"elemento fora de ordem", trocar("<uCom>UN</uCom><qCom>3.0000</qCom>", "<qCom>3.0000</qCom><uCom>UN</uCom>"),
-         "1507"},
-        {"ICMS e ISSQN ausentes", trocar("<ICMS><ICMS40><Orig>0</Orig><CST>60</CST></ICMS40></ICMS>", ""), "1610"},
+        {"elemento fora de ordem",
+         trocar("<uCom>UN</uCom><qCom>3.0000</qCom>", "<qCom>3.0000</qCom><uCom>UN</uCom>"), "1507"},
+        {"ICMS e ISSQN ausentes", trocar("<ICMS><ICMS40><Orig>0</Orig><CST>60</CST></ICMS40></ICMS>", ""),
+         "1610"},
         {"pagamento menor que o total", VendaTresItens("<MP><cMP>01</cMP><vMP>95.68</vMP></MP>"), "1810"},
         {"sem pagamento", VendaTresItens(""), "1801"},
-        {"emitente de outro SAT", trocar(std::string("<CNPJ>") + CNPJ_EMITENTE, "<CNPJ>11444777000161"), "1106"},
+        {"emitente de outro SAT", trocar(std::string("<CNPJ>") + CNPJ_EMITENTE, "<CNPJ>11444777000161"),
+         "1106"},
         {"item fora de sequência", trocar("<det nItem=\"2\">", "<det nItem=\"5\">"), "1401"},
     };
     for (const auto& c : casos) {
@@ -244,7 +252,8 @@ TEST_F(SATEmulador, RefusalsFollowTheDevicesState)
     EXPECT_EQ(CamposDe([](TZURoSATClass& d) { return d.ConsultarNumeroSessao(1); })[1], "11001");
     EXPECT_EQ(CamposDe([](TZURoSATClass& d) { return d.CancelarUltimaVenda("CFe1", "<x/>"); })[1], "07001");
     EXPECT_EQ(CamposDe([](TZURoSATClass& d) { return d.TrocarCodigoDeAtivacao("", 1, "x"); })[1], "18001");
-    EXPECT_EQ(CamposDe([](TZURoSATClass& d) { return d.TrocarCodigoDeAtivacao("errado", 2, "x"); })[1], "18002");
+    EXPECT_EQ(CamposDe([](TZURoSATClass& d) { return d.TrocarCodigoDeAtivacao("errado", 2, "x"); })[1],
+              "18002");
     EXPECT_EQ(CamposDe([](TZURoSATClass& d) { return d.ConsultarSAT(); })[1], "08000"); // takes no code
 
     // Blocked: no sale until unblocked; the code change works.
@@ -280,7 +289,8 @@ TEST_F(SATEmulador, SessionsAreKeptAndAnsweredOnce)
     for (int i = 0; i < 100; ++i)
         Comando([](TZURoSATClass& d) { return d.ConsultarSAT(); });
     EXPECT_EQ(CamposDe([&](TZURoSATClass& d) { return d.ConsultarNumeroSessao(sessaoVenda); })[1], "11003");
-    EXPECT_EQ(CamposDe([&](TZURoSATClass& d) { return d.ConsultarNumeroSessao(FDono.sessao - 100); })[1], "08000");
+    EXPECT_EQ(CamposDe([&](TZURoSATClass& d) { return d.ConsultarNumeroSessao(FDono.sessao - 100); })[1],
+              "08000");
 }
 
 TEST_F(SATEmulador, LostRepliesAreIssuedAndRecoverable)
@@ -298,7 +308,8 @@ TEST_F(SATEmulador, LostRepliesAreIssuedAndRecoverable)
     int numero = 0;
     for (const auto& c : casos) {
         Falha(std::string("EnviarDadosVenda perder ") + c.perda);
-        const std::string perdida = Comando([](TZURoSATClass& d) { return d.EnviarDadosVenda(VendaTresItens()); });
+        const std::string perdida =
+            Comando([](TZURoSATClass& d) { return d.EnviarDadosVenda(VendaTresItens()); });
         c.confere(perdida);
         // The session consulted gives the complete reply: the sale was issued once.
         const int sessao = FDono.sessao;
@@ -348,7 +359,8 @@ TEST_F(SATEmulador, ScriptedFaultsShapeTheNextReply)
 TEST_F(SATEmulador, LogsNeverHoldTheActivationCode)
 {
     Ativar();
-    ASSERT_EQ(CamposDe([](TZURoSATClass& d) { return d.TrocarCodigoDeAtivacao("", 1, "segredo-novo"); })[1], "18000");
+    ASSERT_EQ(CamposDe([](TZURoSATClass& d) { return d.TrocarCodigoDeAtivacao("", 1, "segredo-novo"); })[1],
+              "18000");
     FDono.codigo = "segredo-novo";
     const std::vector<std::string> r = CamposDe([](TZURoSATClass& d) { return d.ExtrairLogs(); });
     ASSERT_EQ(r[1], "15000");
@@ -360,10 +372,11 @@ TEST_F(SATEmulador, LogsNeverHoldTheActivationCode)
 
 TEST(SATEmuladorBiblioteca, ExportsExactlyTheSatFunctions)
 {
-    const std::string todas = "AssociarAssinatura AtivarSAT AtualizarSoftwareSAT BloquearSAT CancelarUltimaVenda "
-                              "ComunicarCertificadoICPBRASIL ConfigurarInterfaceDeRede ConsultarNumeroSessao "
-                              "ConsultarSAT ConsultarStatusOperacional ConsultarUltimaSessaoFiscal DesbloquearSAT "
-                              "EnviarDadosVenda ExtrairLogs TesteFimAFim TrocarCodigoDeAtivacao ";
+    const std::string todas =
+        "AssociarAssinatura AtivarSAT AtualizarSoftwareSAT BloquearSAT CancelarUltimaVenda "
+        "ComunicarCertificadoICPBRASIL ConfigurarInterfaceDeRede ConsultarNumeroSessao "
+        "ConsultarSAT ConsultarStatusOperacional ConsultarUltimaSessaoFiscal DesbloquearSAT "
+        "EnviarDadosVenda ExtrairLogs TesteFimAFim TrocarCodigoDeAtivacao ";
     auto sem = [&](const std::string& nome) {
         std::string s = todas;
         s.erase(s.find(nome + " "), nome.size() + 1);
@@ -373,7 +386,8 @@ TEST(SATEmuladorBiblioteca, ExportsExactlyTheSatFunctions)
                                                {SAT_EMULADOR_SEM_ULTIMA, sem("ConsultarUltimaSessaoFiscal")},
                                                {SAT_EMULADOR_INCOMPLETO, sem("TesteFimAFim")}}) {
         std::unique_ptr<FILE, decltype(&pclose)> nm(
-            popen(("nm -D --defined-only " + biblioteca + " | awk '{print $3}' | sort").c_str(), "r"), pclose);
+            popen(("nm -D --defined-only " + biblioteca + " | awk '{print $3}' | sort").c_str(), "r"),
+            pclose);
         ASSERT_TRUE(nm);
         std::string nomes;
         char linha[256];

@@ -62,10 +62,12 @@ TEST_P(DriverDinamico, EveryCommandGetsItsSuccessCode)
 
     EXPECT_EQ(CamposDe([](TZURoSATClass& d) { return d.ConsultarStatusOperacional(); })[1], "10000");
     EXPECT_EQ(FDono.pedidosDeCodigo, pedidos + 1); // once per call
-    EXPECT_EQ(CamposDe([](TZURoSATClass& d) { return d.ComunicarCertificadoICPBRASIL("CERTIFICADO"); })[1], "05000");
+    EXPECT_EQ(CamposDe([](TZURoSATClass& d) { return d.ComunicarCertificadoICPBRASIL("CERTIFICADO"); })[1],
+              "05000");
     EXPECT_EQ(CamposDe([](TZURoSATClass& d) {
-                  return d.ConfigurarInterfaceDeRede("<?xml version=\"1.0\"?><config><tipoInter>ETHE</tipoInter>"
-                                                     "<tipoLan>DHCP</tipoLan></config>");
+                  return d.ConfigurarInterfaceDeRede(
+                      "<?xml version=\"1.0\"?><config><tipoInter>ETHE</tipoInter>"
+                      "<tipoLan>DHCP</tipoLan></config>");
               })[1],
               "12000");
     EXPECT_EQ(CamposDe([](TZURoSATClass& d) { return d.AtualizarSoftwareSAT(); })[1], "14000");
@@ -78,12 +80,15 @@ TEST_P(DriverDinamico, EveryCommandGetsItsSuccessCode)
     ASSERT_EQ(Campos(venda)[1], "06000");
     EXPECT_EQ(Comando([&](TZURoSATClass& d) { return d.ConsultarNumeroSessao(sessaoVenda); }), venda);
     EXPECT_EQ(Comando([](TZURoSATClass& d) { return d.ConsultarUltimaSessaoFiscal(); }), venda);
-    EXPECT_EQ(CamposDe([&](TZURoSATClass& d) { return d.CancelarUltimaVenda(Campos(venda)[8], CancelamentoDe(Campos(venda)[8])); })[1],
+    EXPECT_EQ(CamposDe([&](TZURoSATClass& d) {
+                  return d.CancelarUltimaVenda(Campos(venda)[8], CancelamentoDe(Campos(venda)[8]));
+              })[1],
               "07000");
 
     // An empty first argument sends the host's code; the new code goes twice.
     FDono.codigo = "codigo-123";
-    EXPECT_EQ(CamposDe([](TZURoSATClass& d) { return d.TrocarCodigoDeAtivacao("", 1, "novo-456"); })[1], "18000");
+    EXPECT_EQ(CamposDe([](TZURoSATClass& d) { return d.TrocarCodigoDeAtivacao("", 1, "novo-456"); })[1],
+              "18000");
     FDono.codigo = "novo-456";
     const std::vector<std::string> logs = CamposDe([](TZURoSATClass& d) { return d.ExtrairLogs(); });
     ASSERT_EQ(logs[1], "15000");
@@ -91,7 +96,8 @@ TEST_P(DriverDinamico, EveryCommandGetsItsSuccessCode)
     // The device saw ConsultarSAT with the session alone, and the change with
     // both codes it checked.
     const std::string log = DecodeBase64Bytes(logs[5]);
-    EXPECT_NE(log.find("ConsultarSAT(sessao=" + std::to_string(sessaoConsulta) + ")"), std::string::npos) << log;
+    EXPECT_NE(log.find("ConsultarSAT(sessao=" + std::to_string(sessaoConsulta) + ")"), std::string::npos)
+        << log;
     EXPECT_NE(log.find("novoCodigo=****, confNovoCodigo=****"), std::string::npos) << log;
 }
 
@@ -137,11 +143,13 @@ TEST_F(DriverBiblioteca, LibraryWithoutAMandatoryFunctionIsReleased)
     FDono.nome = SAT_EMULADOR_INCOMPLETO;
     TZURoSATDinamico_cdecl driver(FDono);
     EXPECT_EQ(mensagemDe([&] { driver.Inicializar(); }),
-              std::string("Erro ao carregar a função: TesteFimAFim na Biblioteca: ") + SAT_EMULADOR_INCOMPLETO);
+              std::string("Erro ao carregar a função: TesteFimAFim na Biblioteca: ") +
+                  SAT_EMULADOR_INCOMPLETO);
     EXPECT_FALSE(BibliotecaMapeada(SAT_EMULADOR_INCOMPLETO));
     // Nothing stayed bound: the functions bound before the failure are emptied too.
     EXPECT_EQ(mensagemDe([&] { driver.ConsultarSAT(); }),
-              std::string("Erro ao carregar a função: ConsultarSAT na Biblioteca: ") + SAT_EMULADOR_INCOMPLETO);
+              std::string("Erro ao carregar a função: ConsultarSAT na Biblioteca: ") +
+                  SAT_EMULADOR_INCOMPLETO);
 }
 
 TEST_F(DriverBiblioteca, UnloadAndReloadKeepTheDevice)
@@ -154,6 +162,6 @@ TEST_F(DriverBiblioteca, UnloadAndReloadKeepTheDevice)
     FDriver->Inicializar();
     EXPECT_TRUE(BibliotecaMapeada(SAT_EMULADOR));
     const std::vector<std::string> venda = Vender();
-    ASSERT_EQ(venda[1], "06000"); // still activated and associated
+    ASSERT_EQ(venda[1], "06000");                // still activated and associated
     EXPECT_EQ(venda[8].substr(34, 6), "000002"); // the number goes on
 }
