@@ -1,0 +1,41 @@
+#pragma once
+// Small text routines shared by the XML writer and reader, the CF-e writers and
+// the web-service messages: cleaning a value before it goes into an element,
+// undoing XML escaping when a value is read, zero-filling a street number, a
+// conditional choice, a test of a tag text against a "|"-separated list of tag
+// beginnings, and a search from a position.
+//
+// Text is UTF-8. Stateless and thread-safe.
+
+#include <string>
+#include <string_view>
+
+// The value ready to be written between tags, in this order: accents folded to
+// plain ASCII (removeAccents); characters above U+00FF become "?" (the element
+// text type of the fiscal schemas refuses them); "&", "<", ">", '"' and "'"
+// escaped as "&amp;", "&lt;", "&gt;", "&quot;" and "&#39;"; runs of blanks made
+// one blank (collapseBlanks); CR LF, CR and LF replaced by lineBreak
+// (replaceLineBreaks); blanks and control characters trimmed at both ends.
+std::string NormalizeXmlText(bool collapseBlanks, std::string_view text, bool removeAccents,
+                             bool replaceLineBreaks, std::string_view lineBreak);
+// A value as read from between tags, then trimmed. A text holding a CDATA
+// section only loses the first "<![CDATA[" and the first "]]>". Otherwise one
+// pass decodes "&amp;", "&lt;", "&gt;", "&quot;", "&#39;" and the character
+// references "&#NNN;" / "&#xHH;" (as Unicode code points, into UTF-8), so
+// "&amp;lt;" gives "&lt;" and "&#xE9;" gives "é". Anything else stays.
+std::string UnescapeXmlText(std::string_view text);
+// The trimmed street number; with pad, a number of one or two digits is
+// left-filled with "0" to three ("7" -> "007"). Other texts stay ("S/N").
+std::string PadAddressNumber(bool pad, std::string_view number);
+// a when the condition holds, else b (both already evaluated by the caller).
+template <class T> T IfThenVariant(bool condition, const T& a, const T& b)
+{
+    return condition ? a : b;
+}
+// True when the text begins with one of the items of a list written
+// "|item|item|" (letter case counts); false for an empty list.
+bool StartsWithListedItem(std::string_view text, std::string_view list);
+// 1-based byte position of the first occurrence of sub in text at or after
+// start; 0 when there is none or sub is empty. Positions count bytes, as every
+// search of the position reader does.
+int PosFrom(std::string_view sub, std::string_view text, int start);
