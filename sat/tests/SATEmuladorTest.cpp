@@ -12,7 +12,7 @@
 #include "Base64.h"
 #include "CodePage.h"
 #include "SATEmuladorTeste.h"
-#include "ZURoCalcDigito.h"
+#include "fisChaveAcesso.h"
 
 namespace fs = std::filesystem;
 
@@ -68,11 +68,10 @@ long centavos(const std::string& t)
     return t.empty() ? 0 : std::lround(std::stod(t) * 100);
 }
 
-// The access key's own check: 44 digits, model 59, modulo-11 check digit.
+// A valid model-59 access key.
 bool chaveValida(const std::string& chave)
 {
-    return chave.size() == 44 && chave.find_first_not_of("0123456789") == std::string::npos &&
-           chave.substr(20, 2) == "59" && Modulo11CheckDigit(chave.substr(0, 43), 2, 9) == chave.substr(43);
+    return IsValidAccessKey(chave) && AccessKeyModel(chave) == "59";
 }
 
 int rodar(const std::string& comando)
@@ -115,7 +114,8 @@ TEST_F(SATEmulador, SaleIsComputedNumberedAndSigned)
     const std::string chave = cfe.Um("/CFe/infCFe/@Id").substr(3);
     EXPECT_EQ(r[8], "CFe" + chave);
     EXPECT_TRUE(chaveValida(chave)) << chave;
-    EXPECT_EQ(chave.substr(6, 14), CNPJ_EMITENTE);
+    EXPECT_EQ(AccessKeyIssuerDocument(chave), CNPJ_EMITENTE);
+    EXPECT_EQ(AccessKeyNumericCode(chave), std::stoi(cfe.Um("/CFe/infCFe/ide/cNF")));
     EXPECT_EQ(cfe.Um("/CFe/infCFe/ide/nCFe"), "000001");
     EXPECT_EQ(cfe.Um("/CFe/infCFe/ide/dEmi") + cfe.Um("/CFe/infCFe/ide/hEmi"), r[7]);
     EXPECT_EQ(cfe.Um("/CFe/infCFe/ide/assinaturaQRCODE"), r[11]);
