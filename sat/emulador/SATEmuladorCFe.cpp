@@ -707,7 +707,7 @@ TVenda EmitirVenda(const std::string& pasta, const TEstado& estado, std::string_
     inserirAntes(emit, novo(doc.get(), "xNome", estado.emit_xNome), {"IE"});
     inserirAntes(emit, novo(doc.get(), "xFant", estado.emit_xFant), {"IE"});
     inserirAntes(emit, ender, {"IE"});
-    const bool simples = xmlStrstr(BAD_CAST dados.data(), BAD_CAST "<ICMSSN") != nullptr;
+    const bool simples = dados.find("<ICMSSN") != std::string_view::npos;
     inserirAntes(emit, novo(doc.get(), "cRegTrib", simples ? "1" : "3"), {"cRegTribISSQN", "indRatISSQN"});
 
     // The root's attributes, in the document's order.
