@@ -59,8 +59,8 @@ class TLeitorIniCFe
 
 std::string Numerada(const std::string& nome, int n)
 {
-    char sufixo[8];
-    std::snprintf(sufixo, sizeof sufixo, "%03d", n % 1000);
+    char sufixo[16];
+    std::snprintf(sufixo, sizeof sufixo, "%03d", n);
     return nome + sufixo;
 }
 
