@@ -63,6 +63,14 @@ class TLeituraCFe
     }
 
   private:
+    // The layout of the text: the issued document's version, or for the
+    // application's form (which carries only versaoDadosEnt) its input version.
+    int VersaoDoLeiaute() const
+    {
+        const double versao = C.infCFe.versao > 0 ? C.infCFe.versao : C.infCFe.versaoDadosEnt;
+        return EmCentesimos(versao);
+    }
+
     std::string Texto(std::string_view tag) { return L.rCampo(K::tcStr, tag).TextRef(); }
     int Inteiro(std::string_view tag) { return static_cast<int>(L.rCampo(K::tcInt, tag).AsInteger()); }
     Money Valor(std::string_view tag) { return Money::FromDouble(L.rCampo(K::tcDe4, tag).AsFloat()); }
@@ -219,7 +227,7 @@ class TLeituraCFe
             prod.cEAN = Texto("cEAN");
             prod.xProd = Texto("xProd");
             prod.NCM = Texto("NCM");
-            if (EmCentesimos(C.infCFe.versao) >= 8)
+            if (VersaoDoLeiaute() >= 8)
                 prod.CEST = Texto("CEST");
             prod.CFOP = Texto("CFOP");
             prod.uCom = Texto("uCom");
@@ -345,7 +353,7 @@ class TLeituraCFe
         if (L.rExtrai(1, "infAdic").empty())
             return;
         C.InfAdic.infCpl = Texto("infCpl");
-        if (EmCentesimos(C.infCFe.versao) > 7)
+        if (VersaoDoLeiaute() > 7)
             return;
         for (int i = 1; !L.rExtrai(2, "obsFisco", {}, i).empty(); ++i) {
             TobsFiscoCollectionItem& obs = C.InfAdic.obsFisco.New();
@@ -357,7 +365,7 @@ class TLeituraCFe
 
     void LerObsFisco()
     {
-        if (EmCentesimos(C.infCFe.versao) < 8)
+        if (VersaoDoLeiaute() < 8)
             return;
         for (int i = 1; !L.rExtrai(1, "obsFisco", {}, i).empty(); ++i) {
             TobsFiscoCollectionItem& obs = C.obsFisco.New();

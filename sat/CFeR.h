@@ -7,6 +7,10 @@
 // versions and the environment stay when the text does not carry them, and
 // items, payments and observations are appended.
 //
+// Parts that depend on the layout (CEST, where the observations of the tax
+// authority stand) follow the document's version, or, for the application's
+// form, which carries none, the version of its input layout.
+//
 // The reading is done on a copy that replaces the document only when the whole
 // text was read: a malformed date, time or item number raises and leaves the
 // document as it was.

@@ -62,8 +62,6 @@ TEST(CFeR, ApplicationFormLaidOverAConfiguredDocument)
     TCFe c;
     ConfigurarCFeTeste(c);
     c.Emit.xNome = "Mercado Bom Preco Ltda";
-    // The layout of items comes from the document's version.
-    c.infCFe.versao = 0.08;
     c.SetAsXMLString(golden);
     EXPECT_EQ(c.Emit.xNome, "Mercado Bom Preco Ltda");
     EXPECT_EQ(c.Emit.cRegTrib, TfisRegTrib::RTRegimeNormal);
