@@ -202,24 +202,31 @@ void TZURoMail::RaiseMailError(const std::string& aMsg)
     HandleMailException(EZURoException(aMsg));
 }
 
+// The address given to AddAddress and its kin may hold no line break at all;
+// a name may (it is written encoded).
+void TZURoMail::checkNoLineBreak(const std::string& aEmail)
+{
+    try {
+        CheckAddressText(aEmail);
+    } catch (const EZURoException& e) {
+        HandleMailException(e);
+    }
+}
+
 void TZURoMail::addAddressEntry(const std::string& aEmail, const std::string& aName,
                                 platform::TStringList& aList)
 {
+    checkNoLineBreak(aEmail);
     if (TrimText(aName).empty()) {
         addAddressList(aEmail, aList);
         return;
     }
-    const std::string entry = "\"" + aName + "\" <" + aEmail + ">";
-    try {
-        CheckMailAddress(entry);
-    } catch (const EZURoException& e) {
-        HandleMailException(e);
-    }
-    aList.Add(entry);
+    aList.Add("\"" + aName + "\" <" + aEmail + ">");
 }
 
 void TZURoMail::addAddressList(const std::string& aText, platform::TStringList& aList)
 {
+    checkNoLineBreak(aText);
     const std::string text = TrimText(aText);
     std::vector<std::string> parts;
     const char delimiter = DetectDelimiter(text, ";,|");
@@ -227,12 +234,6 @@ void TZURoMail::addAddressList(const std::string& aText, platform::TStringList& 
         parts.push_back(text);
     else
         SplitDelimitedIntoList(text, delimiter, parts, '"');
-    try {
-        for (const std::string& part : parts)
-            CheckMailAddress(part);
-    } catch (const EZURoException& e) {
-        HandleMailException(e);
-    }
     for (std::string& part : parts)
         aList.Add(std::move(part));
 }

@@ -254,6 +254,7 @@ class TZURoMail : public TZURoComponent
     [[noreturn]] void HandleMailException(const EZURoException& E);
 
   private:
+    void checkNoLineBreak(const std::string& aEmail);
     void addAddressList(const std::string& aText, platform::TStringList& aList);
     void addAddressEntry(const std::string& aEmail, const std::string& aName, platform::TStringList& aList);
 

@@ -349,10 +349,16 @@ TMailAddress ParseMailAddress(std::string_view entry)
     return result;
 }
 
+void CheckAddressText(std::string_view text)
+{
+    if (hasLineBreak(text))
+        throw EZURoException("Invalid e-mail address: line break in \"" + withoutControls(text) + "\"");
+}
+
 void CheckMailAddress(std::string_view entry)
 {
     if (hasLineBreak(ParseMailAddress(entry).Address))
-        throw EZURoException("Invalid e-mail address: line break in \"" + withoutControls(entry) + "\"");
+        CheckAddressText(entry);
 }
 
 std::string EnvelopeAddress(std::string_view entry)
@@ -371,7 +377,13 @@ std::string EncodeHeaderText(std::string_view text, TMimeChar charset, size_t us
 std::string EncodeAddressEntry(std::string_view entry, TMimeChar charset)
 {
     CheckMailAddress(entry);
-    const TMailAddress address = ParseMailAddress(entry);
+    TMailAddress address = ParseMailAddress(entry);
+    // A display name is one line: control characters (CR and LF among them)
+    // become blanks before it is encoded.
+    for (char& c : address.Name)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
+            c = ' ';
+    address.Name = TrimText(address.Name);
     if (address.Name.empty())
         return address.Address;
     std::string name;

@@ -62,6 +62,8 @@ TMailAddress ParseMailAddress(std::string_view entry);
 std::string EnvelopeAddress(std::string_view entry);
 // Throws EZURoException when the address of the entry holds CR or LF.
 void CheckMailAddress(std::string_view entry);
+// Throws EZURoException when the text holds CR or LF anywhere.
+void CheckAddressText(std::string_view text);
 
 // A header value encoded as RFC 2047 words when it is not plain printable
 // ASCII, folded so that lines stay short; plain ASCII is folded at blanks.

@@ -88,7 +88,9 @@ class Handler:
 
         message = email.message_from_bytes(envelope.original_content or envelope.content,
                                            policy=email.policy.default)
-        headers = ["%s: %s" % (name, str(value)) for name, value in message.items()]
+        # A line break inside a decoded value is shown as \r or \n.
+        headers = ["%s: %s" % (name, str(value).replace("\r", "\\r").replace("\n", "\\n"))
+                   for name, value in message.items()]
         write_text(base + ".headers", headers)
         structure = []
         describe(message, 0, base, structure, [0])
@@ -100,10 +102,12 @@ class Handler:
 
 def describe(part, depth, base, out, counter):
     line = "  " * depth + part.get_content_type()
-    if part.is_multipart():
+    if part.get_content_maintype() == "multipart":
+        # A multipart without parts has no list of them.
         out.append(line)
-        for sub in part.iter_parts():
-            describe(sub, depth + 1, base, out, counter)
+        if part.is_multipart():
+            for sub in part.iter_parts():
+                describe(sub, depth + 1, base, out, counter)
         return
     counter[0] += 1
     cid = part.get("Content-ID")
