@@ -1,5 +1,6 @@
 #include "fisXmlTexto.h"
 
+#include <array>
 #include <cstdint>
 
 #include "ZURoText.h"
@@ -98,29 +99,37 @@ void appendEscaped(std::string& out, char32_t cp)
 // characters, no double blank and nothing to trim. Most fields are like this.
 bool isPlainValue(std::string_view s)
 {
+    // Bytes that make a value need work: controls, the five specials, and
+    // everything outside printable ASCII.
+    static constexpr auto kNeedsWork = [] {
+        std::array<bool, 256> t{};
+        for (int c = 0; c < 256; ++c)
+            t[static_cast<size_t>(c)] =
+                c < 0x20 || c >= 0x7F || c == '&' || c == '<' || c == '>' || c == '"' || c == '\'';
+        return t;
+    }();
     if (s.empty())
         return true;
     if (s.front() == ' ' || s.back() == ' ')
         return false;
+    bool work = false;
     char previous = 0;
     for (char ch : s) {
-        const auto c = static_cast<unsigned char>(ch);
-        if (c < 0x20 || c >= 0x7F || c == '&' || c == '<' || c == '>' || c == '"' || c == '\'')
-            return false;
-        if (c == ' ' && previous == ' ')
-            return false;
+        work |= kNeedsWork[static_cast<unsigned char>(ch)] | (ch == ' ' && previous == ' ');
         previous = ch;
     }
-    return true;
+    return !work;
 }
 
 } // namespace
 
-std::string NormalizeXmlText(bool collapseBlanks, std::string_view text, bool removeAccents,
+void AppendNormalizedXmlText(std::string& out, bool collapseBlanks, std::string_view text, bool removeAccents,
                              bool replaceLineBreaks, std::string_view lineBreak)
 {
-    if (isPlainValue(text))
-        return std::string(text);
+    if (isPlainValue(text)) {
+        out += text;
+        return;
+    }
 
     std::string folded;
     if (removeAccents) {
@@ -161,7 +170,20 @@ std::string NormalizeXmlText(bool collapseBlanks, std::string_view text, bool re
         escaped.swap(lines);
     }
 
-    return std::string(trimmed(escaped));
+    out += trimmed(escaped);
+}
+
+bool IsPlainXmlText(std::string_view text)
+{
+    return isPlainValue(text);
+}
+
+std::string NormalizeXmlText(bool collapseBlanks, std::string_view text, bool removeAccents,
+                             bool replaceLineBreaks, std::string_view lineBreak)
+{
+    std::string out;
+    AppendNormalizedXmlText(out, collapseBlanks, text, removeAccents, replaceLineBreaks, lineBreak);
+    return out;
 }
 
 std::string UnescapeXmlText(std::string_view text)
@@ -254,6 +276,7 @@ std::string PadAddressNumber(bool pad, std::string_view number)
 
 bool StartsWithListedItem(std::string_view text, std::string_view list)
 {
+    const bool textHasBar = text.find('|') != std::string_view::npos;
     size_t pos = 0;
     while (pos < list.size()) {
         const size_t next = list.find('|', pos + 1);
@@ -264,9 +287,11 @@ bool StartsWithListedItem(std::string_view text, std::string_view list)
             // holds it right after one of its own "|".
             if (text.starts_with(item))
                 return true;
-            for (size_t bar = text.find('|'); bar != std::string_view::npos; bar = text.find('|', bar + 1))
-                if (text.substr(bar + 1).starts_with(item))
-                    return true;
+            if (textHasBar)
+                for (size_t bar = text.find('|'); bar != std::string_view::npos;
+                     bar = text.find('|', bar + 1))
+                    if (text.substr(bar + 1).starts_with(item))
+                        return true;
         }
         if (next == std::string_view::npos)
             break;

@@ -18,6 +18,13 @@
 // (replaceLineBreaks); blanks and control characters trimmed at both ends.
 std::string NormalizeXmlText(bool collapseBlanks, std::string_view text, bool removeAccents,
                              bool replaceLineBreaks, std::string_view lineBreak);
+// True when NormalizeXmlText leaves the text as it is whatever the options:
+// printable ASCII without the five special characters, no two blanks
+// together, nothing to trim.
+bool IsPlainXmlText(std::string_view text);
+// NormalizeXmlText appended to out (the writer's path, without a temporary).
+void AppendNormalizedXmlText(std::string& out, bool collapseBlanks, std::string_view text, bool removeAccents,
+                             bool replaceLineBreaks, std::string_view lineBreak);
 // A value as read from between tags, then trimmed. A text holding a CDATA
 // section only loses the first "<![CDATA[" and the first "]]>". Otherwise one
 // pass decodes "&amp;", "&lt;", "&gt;", "&quot;", "&#39;" and the character

@@ -1,0 +1,814 @@
+#include "fisGerador.h"
+
+#include <charconv>
+#include <algorithm>
+#include <cmath>
+#include <initializer_list>
+#include <cstdint>
+#include <cstring>
+#include <fstream>
+#include <limits>
+
+#include "ZURoException.h"
+#include "ZURoNumbers.h"
+#include "ZURoText.h"
+#include "fisChaveAcesso.h"
+#include "fisTimeZone.h"
+#include "fisXmlTexto.h"
+
+namespace
+{
+
+constexpr std::string_view kDiaeresis = "\xC2\xA8"; // "¨", the end of a TXT field slot
+
+std::string_view trimView(std::string_view s)
+{
+    size_t b = 0, e = s.size();
+    while (b < e && static_cast<unsigned char>(s[b]) <= ' ')
+        ++b;
+    while (e > b && static_cast<unsigned char>(s[e - 1]) <= ' ')
+        --e;
+    return s.substr(b, e - b);
+}
+
+// Characters (code points) of UTF-8 text.
+int charCount(std::string_view s)
+{
+    int n = 0;
+    for (char c : s)
+        n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    return n;
+}
+
+std::string upperAscii(std::string_view s)
+{
+    std::string u(s);
+    for (char& c : u)
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 32);
+    return u;
+}
+
+int decimalsOf(TfisTipoCampo kind)
+{
+    switch (kind) {
+    case TfisTipoCampo::tcDe1:
+        return 1;
+    case TfisTipoCampo::tcDe2:
+        return 2;
+    case TfisTipoCampo::tcDe3:
+        return 3;
+    case TfisTipoCampo::tcDe4:
+        return 4;
+    case TfisTipoCampo::tcDe5:
+        return 5;
+    case TfisTipoCampo::tcDe6:
+        return 6;
+    case TfisTipoCampo::tcDe7:
+        return 7;
+    case TfisTipoCampo::tcDe8:
+        return 8;
+    case TfisTipoCampo::tcDe10:
+        return 10;
+    default:
+        return 0;
+    }
+}
+
+void appendPadded(std::string& out, int value, int width)
+{
+    char buf[8];
+    for (int i = width - 1; i >= 0; --i) {
+        buf[i] = static_cast<char>('0' + value % 10);
+        value /= 10;
+    }
+    out.append(buf, static_cast<size_t>(width));
+}
+
+// Date and time parts of a value, milliseconds cut off.
+TDateTimeParts partsOf(TDateTime value)
+{
+    return DecodeDateTime(std::floor(value * 86400.0 + 1e-6) / 86400.0);
+}
+
+std::string formatDate(TDateTime value, TfisTipoCampo kind)
+{
+    const TDateTimeParts p = partsOf(value);
+    std::string s;
+    s.reserve(19);
+    switch (kind) {
+    case TfisTipoCampo::tcDat:
+        appendPadded(s, p.year, 4), s += '-', appendPadded(s, p.month, 2), s += '-',
+            appendPadded(s, p.day, 2);
+        break;
+    case TfisTipoCampo::tcDatCFe:
+        appendPadded(s, p.year, 4), appendPadded(s, p.month, 2), appendPadded(s, p.day, 2);
+        break;
+    case TfisTipoCampo::tcDatVcto:
+        appendPadded(s, p.day, 2), s += '/', appendPadded(s, p.month, 2), s += '/',
+            appendPadded(s, p.year, 4);
+        break;
+    case TfisTipoCampo::tcDatHor:
+        s = FormatXmlDateTime(value);
+        break;
+    case TfisTipoCampo::tcDatHorCFe:
+        appendPadded(s, p.year, 4), appendPadded(s, p.month, 2), appendPadded(s, p.day, 2);
+        appendPadded(s, p.hour, 2), appendPadded(s, p.minute, 2), appendPadded(s, p.second, 2);
+        break;
+    case TfisTipoCampo::tcHor:
+        appendPadded(s, p.hour, 2), s += ':', appendPadded(s, p.minute, 2), s += ':',
+            appendPadded(s, p.second, 2);
+        break;
+    case TfisTipoCampo::tcHorCFe:
+        appendPadded(s, p.hour, 2), appendPadded(s, p.minute, 2), appendPadded(s, p.second, 2);
+        break;
+    default:
+        break;
+    }
+    return s;
+}
+
+const char* decimalMask(int decimals)
+{
+    static const char* const masks[] = {"0",          "0.0",         "0.00",        "0.000",
+                                        "0.0000",     "0.00000",     "0.000000",    "0.0000000",
+                                        "0.00000000", "0.000000000", "0.0000000000"};
+    return masks[decimals];
+}
+
+// The text FloatToTextWithSeparator gives with the mask of `decimals` fixed
+// decimals, built straight into out: the shortest round-trip digits of the
+// value, rounded half away from zero at that many decimals, no grouping, and
+// no minus sign on a value that rounds to zero. Non-finite values take the
+// general routine.
+void appendFixedDecimalFromDigits(std::string& out, double value, int decimals, char decimalChar);
+
+void appendFixedDecimal(std::string& out, double value, int decimals, char decimalChar)
+{
+    if (!std::isfinite(value)) {
+        out += FloatToTextWithSeparator(value, decimalChar, decimalMask(decimals));
+        return;
+    }
+    // Fast path: the value scaled by 10^decimals lies clearly away from a
+    // rounding half, so rounding the shortest digits and rounding the value
+    // itself agree (the digits differ from the value by less than half a unit
+    // in the last place, far below the margin). Near a half, the digits decide.
+    static constexpr double kPowers[] = {1, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10};
+    const double scaled = std::fabs(value) * kPowers[decimals];
+    if (scaled < 1e15) {
+        const double fraction = scaled - std::floor(scaled);
+        if (std::fabs(fraction - 0.5) > 1e-6 + scaled * 1e-15) {
+            const auto units = static_cast<std::uint64_t>(std::floor(scaled + 0.5));
+            const auto power = static_cast<std::uint64_t>(kPowers[decimals]);
+            if (value < 0 && units != 0)
+                out += '-';
+            char buf[24];
+            auto res = std::to_chars(buf, buf + sizeof buf, units / power);
+            out.append(buf, res.ptr);
+            if (decimals > 0) {
+                out += decimalChar;
+                std::uint64_t rest = units % power;
+                char frac[16];
+                for (int i = decimals - 1; i >= 0; --i) {
+                    frac[i] = static_cast<char>('0' + rest % 10);
+                    rest /= 10;
+                }
+                out.append(frac, static_cast<size_t>(decimals));
+            }
+            return;
+        }
+    }
+    appendFixedDecimalFromDigits(out, value, decimals, decimalChar);
+}
+
+// The general case of appendFixedDecimal: rounds the shortest round-trip digits.
+[[gnu::noinline]] void appendFixedDecimalFromDigits(std::string& out, double value, int decimals,
+                                                    char decimalChar)
+{
+    char buf[400];
+    const auto res = std::to_chars(buf, buf + sizeof buf, std::fabs(value), std::chars_format::fixed);
+    const std::string_view text(buf, static_cast<size_t>(res.ptr - buf));
+    const size_t point = text.find('.');
+    std::string_view intPart = text.substr(0, point);
+    const std::string_view fracPart =
+        point == std::string_view::npos ? std::string_view() : text.substr(point + 1);
+    while (intPart.size() > 1 && intPart.front() == '0')
+        intPart.remove_prefix(1);
+
+    // digits = integer digits + exactly `decimals` fraction digits, then rounded.
+    char digits[420];
+    size_t n = 0;
+    digits[n++] = '0'; // room for a carry
+    for (char c : intPart)
+        digits[n++] = c;
+    const size_t intCount = intPart.size() + 1;
+    for (int i = 0; i < decimals; ++i)
+        digits[n++] = static_cast<size_t>(i) < fracPart.size() ? fracPart[static_cast<size_t>(i)] : '0';
+    if (fracPart.size() > static_cast<size_t>(decimals) && fracPart[static_cast<size_t>(decimals)] >= '5') {
+        size_t i = n;
+        while (i-- > 0) {
+            if (digits[i] != '9') {
+                ++digits[i];
+                break;
+            }
+            digits[i] = '0';
+        }
+    }
+    bool zero = true;
+    for (size_t i = 0; i < n; ++i)
+        zero &= digits[i] == '0';
+    if (value < 0 && !zero)
+        out += '-';
+    size_t first = 0;
+    while (first + 1 < intCount && digits[first] == '0')
+        ++first;
+    out.append(digits + first, intCount - first);
+    if (decimals > 0) {
+        out += decimalChar;
+        out.append(digits + intCount, static_cast<size_t>(decimals));
+    }
+}
+
+// Copies a short piece without a library call: two overlapping fixed-size
+// moves cover any length from 4 to 16.
+inline void copySmall(char* dst, const char* src, size_t n)
+{
+    if (n >= 16) {
+        std::memcpy(dst, src, n);
+    } else if (n >= 8) {
+        std::uint64_t a, b;
+        std::memcpy(&a, src, 8);
+        std::memcpy(&b, src + n - 8, 8);
+        std::memcpy(dst, &a, 8);
+        std::memcpy(dst + n - 8, &b, 8);
+    } else if (n >= 4) {
+        std::uint32_t a, b;
+        std::memcpy(&a, src, 4);
+        std::memcpy(&b, src + n - 4, 4);
+        std::memcpy(dst, &a, 4);
+        std::memcpy(dst + n - 4, &b, 4);
+    } else {
+        for (size_t i = 0; i < n; ++i)
+            dst[i] = src[i];
+    }
+}
+
+// Appends the pieces with one size check: the writer's output is made of
+// many short pieces, and a library call per piece costs more than the copying.
+void appendParts(std::string& out, std::initializer_list<std::string_view> parts)
+{
+    size_t total = 0;
+    for (std::string_view p : parts)
+        total += p.size();
+    const size_t at = out.size();
+    if (out.capacity() < at + total)
+        out.reserve(std::max<size_t>(out.capacity() * 2, at + total + 4096));
+    out.resize(at + total);
+    char* dst = out.data() + at;
+    for (std::string_view p : parts) {
+        copySmall(dst, p.data(), p.size());
+        dst += p.size();
+    }
+}
+
+// The pieces joined into one text (one allocation).
+std::string cat(std::initializer_list<std::string_view> parts)
+{
+    size_t n = 0;
+    for (std::string_view p : parts)
+        n += p.size();
+    std::string s;
+    s.reserve(n);
+    for (std::string_view p : parts)
+        s.append(p.data(), p.size());
+    return s;
+}
+
+} // namespace
+
+// --- Groups --------------------------------------------------------------------------
+
+bool TGerador::TListCache::Matches(std::string_view tag, const std::string& list)
+{
+    if (list.empty())
+        return false;
+    if (list != source) {
+        source = list;
+        items.clear();
+        firstChars.reset();
+        size_t pos = 0;
+        while (pos < source.size()) {
+            const size_t next = source.find('|', pos + 1);
+            const size_t end = next == std::string::npos ? source.size() : next;
+            if (end > pos + 1) {
+                items.emplace_back(source, pos + 1, end - pos - 1);
+                firstChars[static_cast<unsigned char>(items.back().front())] = true;
+            }
+            if (next == std::string::npos)
+                break;
+            pos = next;
+        }
+    }
+    // A tag holding "|" needs the general rule.
+    if (tag.find('|') != std::string_view::npos)
+        return StartsWithListedItem(tag, list);
+    if (tag.empty() || !firstChars[static_cast<unsigned char>(tag.front())])
+        return false;
+    for (const std::string& item : items)
+        if (tag.starts_with(item))
+            return true;
+    return false;
+}
+
+void TGerador::appendIndent()
+{
+    const int blanks = Opcoes.TamanhoIdentacao * Opcoes.FNivelIdentacao;
+    if (blanks > 0)
+        ArquivoFormatoXML.append(static_cast<size_t>(blanks), ' ');
+}
+
+void TGerador::wGrupo(std::string_view TAG, std::string_view ID, bool Identar)
+{
+    const bool closing = !TAG.empty() && TAG.front() == '/';
+    std::string tag;
+    tag.reserve(TAG.size() + Prefixo.size() + 1);
+    if (closing) {
+        tag += '/';
+        tag += Prefixo;
+        tag += TAG.substr(1);
+    } else {
+        tag += Prefixo;
+        tag += TAG;
+    }
+
+    gtNivel(ID);
+
+    if (!LayoutArquivoTXT.Empty()) {
+        const size_t eq = tag.find('=');
+        if (eq != std::string::npos && ((eq + 1 < tag.size() && tag[eq + 1] == '"') ||
+                                        (eq + 2 < tag.size() && tag[eq + 1] == ' ' && tag[eq + 2] == '"'))) {
+            const size_t blank = tag.find(' ');
+            const size_t nameEnd = tag.find('=', blank == std::string::npos ? 0 : blank);
+            const size_t q1 = tag.find('"');
+            const size_t q2 = tag.find('"', q1 + 1);
+            if (blank != std::string::npos && nameEnd != std::string::npos && q2 != std::string::npos)
+                gtCampo(tag.substr(blank + 1, nameEnd - blank - 1), tag.substr(q1 + 1, q2 - q1 - 1));
+        }
+    }
+
+    if (!FIgnorarTagNivelCache.Matches(tag, FIgnorarTagNivel)) {
+        if (!closing) {
+            FTagNivel += '<';
+            FTagNivel += tag;
+            FTagNivel += '>';
+        } else {
+            const std::string_view name = std::string_view(tag).substr(1);
+            if (name.starts_with("det")) {
+                const size_t at = FTagNivel.find("<det");
+                FTagNivel.erase(at == std::string::npos ? 0 : at);
+            } else {
+                // Remove the first "<" + name + ">".
+                for (size_t at = FTagNivel.find('<'); at != std::string::npos;
+                     at = FTagNivel.find('<', at + 1)) {
+                    const std::string_view rest = std::string_view(FTagNivel).substr(at + 1);
+                    if (rest.size() > name.size() && rest.starts_with(name) && rest[name.size()] == '>') {
+                        FTagNivel.erase(at, name.size() + 2);
+                        break;
+                    }
+                }
+            }
+        }
+    }
+
+    if (Identar && closing)
+        --Opcoes.FNivelIdentacao;
+    if (FIgnorarTagIdentacaoCache.Matches(tag, FIgnorarTagIdentacao))
+        --Opcoes.FNivelIdentacao;
+
+    if (Opcoes.IdentarXML)
+        appendIndent();
+    appendParts(ArquivoFormatoXML, {"<", tag, Opcoes.IdentarXML ? ">\r\n" : ">"});
+
+    if (Identar && !closing)
+        ++Opcoes.FNivelIdentacao;
+}
+
+// --- Fields ----------------------------------------------------------------------------
+
+void TGerador::writeField(const TFieldCall& call)
+{
+    const TfisTipoCampo Tipo = call.Tipo;
+    int min = call.min, max = call.max;
+    const int ocorrencias = call.ocorrencias;
+    const bool ParseTextoXML = call.ParseTextoXML;
+    std::string_view ID = call.ID, TAG = call.TAG, Descricao = call.Descricao, Atributo = call.Atributo;
+    const TfisValor& valor = call.valor;
+    ID = trimView(ID);
+    Atributo = trimView(Atributo);
+    std::string_view tag = trimView(TAG);
+    if (!Prefixo.empty()) {
+        FTagBuffer = Prefixo;
+        FTagBuffer += tag;
+        tag = FTagBuffer;
+    }
+
+    // The field's text is built in a buffer kept between calls.
+    std::string& text = FCampoBuffer;
+    text.clear();
+    // Set instead of text when the value's own text is written unchanged.
+    std::string_view view;
+    bool empty = false;
+    bool zeroFill = false;
+    using K = TfisTipoCampo;
+    switch (Tipo) {
+    case K::tcStr:
+    case K::tcNumStr:
+    case K::tcEsp:
+        // A text value is used where it stands; zero fill needs a copy.
+        if (valor.IsText() && Tipo != K::tcNumStr)
+            view = trimView(valor.TextRef());
+        else if (valor.IsText())
+            text += trimView(valor.TextRef());
+        else
+            text += TrimText(valor.AsText());
+        empty = view.data() ? view.empty() : text.empty();
+        zeroFill = Tipo == K::tcNumStr;
+        if (Tipo == K::tcEsp && (empty || !IsAllDigits(view.data() ? view : std::string_view(text))))
+            wAlerta(ID, tag, Descricao, "Conteúdo inválido");
+        break;
+    case K::tcStrOrig:
+        if (valor.IsText())
+            view = valor.TextRef();
+        else
+            text += valor.AsText();
+        empty = view.data() ? view.empty() : text.empty();
+        break;
+    case K::tcInt:
+    case K::tcInt64: {
+        std::int64_t v = 0;
+        bool ok = valor.TryAsInteger(v);
+        if (ok && Tipo == K::tcInt &&
+            (v < std::numeric_limits<std::int32_t>::min() || v > std::numeric_limits<std::int32_t>::max()))
+            ok = false;
+        if (!ok) {
+            v = 0;
+            // A value that is there but is no number must not pass as a valid 0.
+            if (!(valor.IsText() && trimView(valor.TextRef()).empty()))
+                wAlerta(ID, tag, Descricao, "Conteúdo inválido [" + valor.AsText() + "]");
+        }
+        char buf[24];
+        const auto res = std::to_chars(buf, buf + sizeof buf, v);
+        text.append(buf, res.ptr);
+        empty = v == 0 && ocorrencias == 0;
+        zeroFill = true;
+        break;
+    }
+    case K::tcDat:
+    case K::tcDatCFe:
+    case K::tcDatVcto:
+    case K::tcDatHor:
+    case K::tcDatHorCFe: {
+        const TDateTime d = valor.AsDateTime();
+        empty = std::floor(d) == 0;
+        text = formatDate(d, Tipo);
+        break;
+    }
+    case K::tcHor:
+    case K::tcHorCFe: {
+        const TDateTime d = valor.AsDateTime();
+        text = formatDate(d, Tipo);
+        empty = Tipo == K::tcHor ? text == "00:00:00" : text == "000000";
+        break;
+    }
+    case K::tcBoolStr:
+        text = valor.AsBoolean() ? "true" : "false";
+        break;
+    default: {
+        const int decimals = decimalsOf(Tipo);
+        double v = 0;
+        if (!valor.TryAsFloat(v)) {
+            v = 0;
+            if (!(valor.IsText() && trimView(valor.TextRef()).empty()))
+                wAlerta(ID, tag, Descricao, "Conteúdo inválido [" + valor.AsText() + "]");
+        }
+        if (!Opcoes.SuprimirDecimais) {
+            ++min;
+            ++max;
+        }
+        appendFixedDecimal(text, v, Opcoes.SuprimirDecimais && v == std::trunc(v) ? 0 : decimals,
+                           Opcoes.DecimalChar);
+        empty = v == 0 && ocorrencias == 0;
+        zeroFill = true;
+        break;
+    }
+    }
+
+    if (!view.data())
+        view = text;
+    int length = charCount(view);
+    if (zeroFill && length < min) {
+        text.insert(0, static_cast<size_t>(min - length), '0');
+        view = text;
+        length = min;
+    }
+
+    const char* message = nullptr;
+    if (ocorrencias == 1 && empty && min > 0)
+        message = "Nenhum valor informado";
+    else if (length > 0 && length < min)
+        message = "Tamanho menor que o mínimo permitido";
+    if (length > max)
+        message = "Tamanho maior que o máximo permitido";
+    if (message) {
+        std::string alert = message;
+        if (!empty && alert != "Nenhum valor informado")
+            alert += " [" + valor.AsText() + "]";
+        wAlerta(ID, tag, Descricao, alert);
+    }
+
+    if (Opcoes.SomenteValidar)
+        return;
+    if (!LayoutArquivoTXT.Empty())
+        gtCampo(tag, empty ? std::string_view() : view);
+
+    std::string& xml = ArquivoFormatoXML;
+    if (ocorrencias == 1 && empty) {
+        if (Opcoes.IdentarXML) {
+            appendIndent();
+            writeEmpty(tag, {});
+            xml += "\r\n";
+        } else {
+            writeEmpty(tag, Atributo);
+        }
+        return;
+    }
+    if (ocorrencias != 1 && empty)
+        return;
+    // Numbers, dates and Booleans are plain ASCII already; only texts need cleaning.
+    const bool textKind = Tipo == K::tcStr || Tipo == K::tcStrOrig || Tipo == K::tcNumStr || Tipo == K::tcEsp;
+    std::string_view content = view;
+    if (ParseTextoXML && textKind && !IsPlainXmlText(view)) {
+        FNormBuffer.clear();
+        AppendNormalizedXmlText(FNormBuffer, Opcoes.RetirarEspacos, view, Opcoes.RetirarAcentos, true,
+                                Opcoes.QuebraLinha);
+        content = FNormBuffer;
+    }
+    appendElement(tag, Atributo, content);
+}
+
+void TGerador::appendElement(std::string_view tag, std::string_view atributo, std::string_view content)
+{
+    // One size change for the whole element: "<tag attr>content</tag>".
+    const size_t indent =
+        Opcoes.IdentarXML ? static_cast<size_t>(std::max(0, Opcoes.TamanhoIdentacao * Opcoes.FNivelIdentacao))
+                          : 0;
+    const size_t total = indent + 1 + tag.size() + (atributo.empty() ? 0 : 1 + atributo.size()) + 1 +
+                         content.size() + 2 + tag.size() + 1 + (Opcoes.IdentarXML ? 2 : 0);
+    std::string& xml = ArquivoFormatoXML;
+    const size_t at = xml.size();
+    if (xml.capacity() < at + total)
+        xml.reserve(std::max<size_t>(xml.capacity() * 2, at + total + 4096));
+    xml.resize(at + total);
+    char* d = xml.data() + at;
+    for (size_t i = 0; i < indent; ++i)
+        *d++ = ' ';
+    *d++ = '<';
+    copySmall(d, tag.data(), tag.size());
+    d += tag.size();
+    if (!atributo.empty()) {
+        *d++ = ' ';
+        copySmall(d, atributo.data(), atributo.size());
+        d += atributo.size();
+    }
+    *d++ = '>';
+    copySmall(d, content.data(), content.size());
+    d += content.size();
+    *d++ = '<';
+    *d++ = '/';
+    copySmall(d, tag.data(), tag.size());
+    d += tag.size();
+    *d++ = '>';
+    if (Opcoes.IdentarXML) {
+        *d++ = '\r';
+        *d++ = '\n';
+    }
+}
+
+void TGerador::writeEmpty(std::string_view tag, std::string_view atributo)
+{
+    std::string& xml = ArquivoFormatoXML;
+    xml += '<';
+    xml += tag;
+    if (!atributo.empty()) {
+        xml += ' ';
+        xml += atributo;
+    }
+    if (Opcoes.TagVaziaNoFormatoResumido) {
+        xml += "/>";
+    } else {
+        xml += "></";
+        xml += tag;
+        xml += '>';
+    }
+}
+
+void TGerador::wCampoCNPJCPF(std::string_view ID1, std::string_view ID2, std::string_view CNPJCPF,
+                             bool obrigatorio, bool PreencheZeros)
+{
+    std::string doc = KeepDigits(TrimText(CNPJCPF));
+    const int occurrences = obrigatorio ? 1 : 0;
+    if (!doc.empty() && doc.size() <= 11) {
+        if (PreencheZeros && doc.size() != 11)
+            doc = FillLeftToWidth(doc, 11, U'0');
+        wCampo(TfisTipoCampo::tcStr, ID2, "CPF", 0, 11, occurrences, doc);
+        if (!IsValidCPF(doc))
+            wAlerta(ID2, "CPF", "CPF", "Conteúdo inválido");
+    } else {
+        if (PreencheZeros && (obrigatorio || !doc.empty()) && doc.size() != 14)
+            doc = FillLeftToWidth(doc, 14, U'0');
+        wCampo(TfisTipoCampo::tcStr, ID1, "CNPJ", 0, 14, occurrences, doc);
+        if (!doc.empty() && !IsValidCNPJ(doc))
+            wAlerta(ID1, "CNPJ", "CNPJ", "Conteúdo inválido");
+    }
+    if (doc.size() != 0 && doc.size() != 11 && doc.size() != 14) {
+        std::string ids(ID1);
+        ids += '-';
+        ids += ID2;
+        wAlerta(ids, "CNPJ-CPF", "CNPJ/CPF", "Conteúdo inválido");
+    }
+}
+
+void TGerador::wCampoCNPJ(std::string_view ID, std::string_view CNPJ, int cPais, bool obrigatorio)
+{
+    if (cPais != 1058) {
+        wCampo(TfisTipoCampo::tcStr, ID, "CNPJ", 0, 0, 1, "");
+        return;
+    }
+    const std::string digits = KeepDigits(TrimText(CNPJ));
+    wCampo(TfisTipoCampo::tcEsp, ID, "CNPJ", 14, 14, obrigatorio ? 1 : 0, digits, "CNPJ(MF)");
+    if (!IsValidCNPJ(digits))
+        wAlerta(ID, "CNPJ", "CNPJ(MF)", "Conteúdo inválido");
+}
+
+void TGerador::wCampoCPF(std::string_view ID, std::string_view CPF, int cPais, bool obrigatorio)
+{
+    if (cPais != 1058) {
+        wCampo(TfisTipoCampo::tcStr, ID, "CPF", 0, 0, 1, "");
+        return;
+    }
+    const std::string digits = KeepDigits(TrimText(CPF));
+    wCampo(TfisTipoCampo::tcEsp, ID, "CPF", 11, 11, obrigatorio ? 1 : 0, digits, "CPF");
+    if (!IsValidCPF(digits))
+        wAlerta(ID, "CPF", "CPF", "Conteúdo inválido");
+}
+
+void TGerador::wAlerta(std::string_view ID, std::string_view TAG, std::string_view Descricao,
+                       std::string_view Alerta)
+{
+    if (trimView(Alerta).empty())
+        return;
+    std::string line = FastReplace(Opcoes.FormatoAlerta, "%TAGNIVEL%", FTagNivel);
+    line = FastReplace(line, "%TAG%", TAG);
+    line = FastReplace(line, "%ID%", ID);
+    line = FastReplace(line, "%MSG%", Alerta);
+    line = FastReplace(line, "%DESCRICAO%", trimView(Descricao));
+    ListaDeAlertas.Add(std::move(line));
+}
+
+void TGerador::wTexto(std::string_view Texto)
+{
+    ArquivoFormatoXML += Texto;
+}
+
+bool TGerador::SalvarArquivo(const std::string& CaminhoArquivo, TfisFormatoGravacao FormatoGravacao)
+{
+    const std::string& text =
+        FormatoGravacao == TfisFormatoGravacao::fgTXT ? ArquivoFormatoTXT : ArquivoFormatoXML;
+    std::ofstream out(CaminhoArquivo, std::ios::binary | std::ios::trunc);
+    if (out)
+        out.write(text.data(), static_cast<std::streamsize>(text.size()));
+    if (!out)
+        throw EZURoException(LiteralAsNative("Erro ao gravar o arquivo: ") + CaminhoArquivo);
+    return true;
+}
+
+// --- TXT rendering -------------------------------------------------------------------------
+
+namespace
+{
+
+std::vector<std::string> splitAtCR(const std::string& text)
+{
+    std::vector<std::string> lines;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t cr = text.find('\r', start);
+        if (cr == std::string::npos)
+            cr = text.size();
+        lines.emplace_back(text.substr(start, cr - start));
+        start = cr + 1;
+    }
+    return lines;
+}
+
+std::string joinWith(const std::vector<std::string>& lines, std::string_view separator, bool trailing)
+{
+    std::string text;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        text += lines[i];
+        if (trailing || i + 1 < lines.size())
+            text += separator;
+    }
+    return text;
+}
+
+} // namespace
+
+void TGerador::gtNivel(std::string_view ID)
+{
+    IDNivel.assign(ID);
+    for (char& c : IDNivel)
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 32);
+    if (LayoutArquivoTXT.Empty() || ID.empty())
+        return;
+    const std::string marker = cat({"<", IDNivel, ">"});
+    for (int i = 0; i < LayoutArquivoTXT.Count(); ++i)
+        if (upperAscii(LayoutArquivoTXT[i]).find(marker) != std::string::npos) {
+            ArquivoFormatoTXT += LayoutArquivoTXT[i];
+            ArquivoFormatoTXT += '\r';
+        }
+}
+
+void TGerador::gtCampo(std::string_view Tag, std::string_view ConteudoProcessado)
+{
+    if (LayoutArquivoTXT.Empty())
+        return;
+    const std::string marker = cat({"<", IDNivel, ">"});
+    const std::string slot = cat({"|", upperAscii(trimView(Tag)), kDiaeresis});
+    std::vector<std::string> lines = splitAtCR(ArquivoFormatoTXT);
+    bool changed = false;
+    for (std::string& line : lines) {
+        if (line.find(marker) == std::string::npos || upperAscii(line).find(slot) == std::string::npos)
+            continue;
+        const size_t at = line.find(slot);
+        if (at == std::string::npos)
+            continue;
+        line = cat({std::string_view(line).substr(0, at), "|", ConteudoProcessado,
+                    std::string_view(line).substr(at + slot.size())});
+        changed = true;
+    }
+    if (changed)
+        ArquivoFormatoTXT = joinWith(lines, "\r", true);
+}
+
+void TGerador::gtAjustarRegistros(std::string_view ID)
+{
+    if (LayoutArquivoTXT.Empty())
+        return;
+    std::vector<std::string> lines;
+    for (std::string& line : splitAtCR(ArquivoFormatoTXT)) {
+        bool untouched = false;
+        if (line.find(kDiaeresis) != std::string::npos)
+            for (int i = 0; i < LayoutArquivoTXT.Count() && !untouched; ++i)
+                untouched = LayoutArquivoTXT[i] == line;
+        if (!untouched)
+            lines.push_back(std::move(line));
+    }
+    for (std::string& line : lines) {
+        const size_t at = line.find("^ID^");
+        if (at != std::string::npos && at >= 1)
+            line.replace(at, 4, ID);
+    }
+    // Every slot of the layout, in layout order, emptied once where it remains.
+    for (int i = 0; i < LayoutArquivoTXT.Count(); ++i) {
+        const std::string& row = LayoutArquivoTXT[i];
+        size_t end = row.find(kDiaeresis);
+        while (end != std::string::npos) {
+            const size_t bar = row.rfind('|', end);
+            if (bar != std::string::npos) {
+                const std::string slot = row.substr(bar, end + kDiaeresis.size() - bar);
+                for (std::string& line : lines) {
+                    const size_t at = line.find(slot);
+                    if (at != std::string::npos)
+                        line.erase(at + 1, slot.size() - 1); // the slot's own "|" stays
+                }
+            }
+            end = row.find(kDiaeresis, end + kDiaeresis.size());
+        }
+    }
+    for (std::string& line : lines) {
+        const size_t gt = line.find('>');
+        if (gt == std::string::npos)
+            continue;
+        line = TrimText(std::string_view(line).substr(gt + 1));
+        const size_t bar = line.find('|');
+        const std::string name = line.substr(0, bar);
+        if (name.size() > 2 && upperAscii(name) != "NOTA FISCAL" && !IsDigitChar(name.back())) {
+            char& last = line[name.size() - 1];
+            if (last >= 'A' && last <= 'Z')
+                last = static_cast<char>(last + 32);
+        }
+    }
+    ArquivoFormatoTXT = joinWith(lines, "\r\n", false);
+}

@@ -1,0 +1,495 @@
+#include "fisLeitor.h"
+
+#include <cmath>
+#include <initializer_list>
+#include <fstream>
+#include <istream>
+#include <iterator>
+#include <sstream>
+
+#include "ZURoException.h"
+#include "ZURoNumbers.h"
+#include "ZURoText.h"
+#include "fisXmlTexto.h"
+
+namespace
+{
+
+std::string_view trimView(std::string_view s)
+{
+    size_t b = 0, e = s.size();
+    while (b < e && static_cast<unsigned char>(s[b]) <= ' ')
+        ++b;
+    while (e > b && static_cast<unsigned char>(s[e - 1]) <= ' ')
+        --e;
+    return s.substr(b, e - b);
+}
+
+std::string_view trimRight(std::string_view s)
+{
+    size_t e = s.size();
+    while (e > 0 && static_cast<unsigned char>(s[e - 1]) <= ' ')
+        --e;
+    return s.substr(0, e);
+}
+
+char upperChar(char c)
+{
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c;
+}
+
+std::string upperAscii(std::string_view s)
+{
+    std::string u(s);
+    for (char& c : u)
+        c = upperChar(c);
+    return u;
+}
+
+bool isValidUTF8(std::string_view s)
+{
+    size_t i = 0;
+    while (i < s.size()) {
+        const auto b = static_cast<unsigned char>(s[i]);
+        int extra = b < 0x80             ? 0
+                    : (b & 0xE0) == 0xC0 ? 1
+                    : (b & 0xF0) == 0xE0 ? 2
+                    : (b & 0xF8) == 0xF0 ? 3
+                                         : -1;
+        if (extra < 0 || (extra == 1 && b < 0xC2) ||
+            i + static_cast<size_t>(extra) >= s.size() + (extra == 0))
+            return false;
+        for (int k = 1; k <= extra; ++k)
+            if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80)
+                return false;
+        i += static_cast<size_t>(extra) + 1;
+    }
+    return true;
+}
+
+// Case-insensitive (ASCII) search of an upper-case needle.
+size_t findUpper(std::string_view text, std::string_view upperNeedle, size_t from)
+{
+    if (upperNeedle.empty() || upperNeedle.size() > text.size())
+        return std::string_view::npos;
+    for (size_t i = from; i + upperNeedle.size() <= text.size(); ++i) {
+        size_t k = 0;
+        while (k < upperNeedle.size() && upperChar(text[i + k]) == upperNeedle[k])
+            ++k;
+        if (k == upperNeedle.size())
+            return i;
+    }
+    return std::string_view::npos;
+}
+
+int strictNumber(std::string_view text, size_t first, size_t count)
+{
+    // 1-based characters [first, first + count); raises when they are not digits.
+    if (first < 1 || first - 1 + count > text.size())
+        throw EConvertError("'" + std::string(text) + "' não é uma data ou hora válida");
+    int value = 0;
+    for (size_t i = first - 1; i < first - 1 + count; ++i) {
+        if (text[i] < '0' || text[i] > '9')
+            throw EConvertError("'" + std::string(text) + "' não é uma data ou hora válida");
+        value = value * 10 + (text[i] - '0');
+    }
+    return value;
+}
+
+int lenientNumber(std::string_view text, size_t first, size_t count)
+{
+    try {
+        return strictNumber(text, first, count);
+    } catch (const EConvertError&) {
+        return 0;
+    }
+}
+
+TDateTime makeDate(std::string_view text, int y, int m, int d, int h = 0, int n = 0, int s = 0)
+{
+    TDateTime value = 0;
+    if (!TryEncodeDateTime({y, m, d, h, n, s, 0}, value))
+        throw EConvertError("'" + std::string(text) + "' não é uma data ou hora válida");
+    return value;
+}
+
+TDateTime makeTime(std::string_view text, int h, int n, int s)
+{
+    if (h > 23 || n > 59 || s > 59)
+        throw EConvertError("'" + std::string(text) + "' não é uma hora válida");
+    return (h * 3600 + n * 60 + s) / 86400.0;
+}
+
+int impliedDecimals(TfisTipoCampo kind)
+{
+    switch (kind) {
+    case TfisTipoCampo::tcDe2:
+        return 2;
+    case TfisTipoCampo::tcDe3:
+        return 3;
+    case TfisTipoCampo::tcDe4:
+        return 4;
+    case TfisTipoCampo::tcDe5:
+        return 5;
+    case TfisTipoCampo::tcDe6:
+        return 6;
+    case TfisTipoCampo::tcDe7:
+        return 7;
+    case TfisTipoCampo::tcDe8:
+        return 8;
+    case TfisTipoCampo::tcDe10:
+        return 10;
+    default:
+        return -1;
+    }
+}
+
+// The pieces joined into one text (one allocation).
+std::string cat(std::initializer_list<std::string_view> parts)
+{
+    size_t n = 0;
+    for (std::string_view p : parts)
+        n += p.size();
+    std::string s;
+    s.reserve(n);
+    for (std::string_view p : parts)
+        s.append(p.data(), p.size());
+    return s;
+}
+
+} // namespace
+
+void TLeitor::SetArquivo(std::string value)
+{
+    FArquivo = std::move(value);
+}
+
+void TLeitor::SetGrupo(std::string value)
+{
+    FGrupo = std::move(value);
+    FIndexed = false;
+}
+
+bool TLeitor::CarregarArquivo(const std::string& CaminhoArquivo)
+{
+    std::ifstream in(CaminhoArquivo, std::ios::binary);
+    if (!in)
+        throw EZURoException(LiteralAsNative("Não foi possível abrir o arquivo: ") + CaminhoArquivo);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (bytes.starts_with("\xEF\xBB\xBF"))
+        bytes.erase(0, 3);
+    else if (!isValidUTF8(bytes))
+        bytes = AnsiToNative(bytes);
+    std::string text;
+    text.reserve(bytes.size() + bytes.size() / 40 + 2);
+    size_t start = 0;
+    while (start < bytes.size()) {
+        size_t end = bytes.find_first_of("\r\n", start);
+        if (end == std::string::npos) {
+            text.append(bytes, start);
+            text += "\r\n";
+            break;
+        }
+        text.append(bytes, start, end - start);
+        text += "\r\n";
+        start = end + (bytes[end] == '\r' && end + 1 < bytes.size() && bytes[end + 1] == '\n' ? 2 : 1);
+    }
+    SetArquivo(std::move(text));
+    return true;
+}
+
+bool TLeitor::CarregarArquivo(std::istream& Stream)
+{
+    std::ostringstream all;
+    all << Stream.rdbuf();
+    SetArquivo(all.str());
+    return true;
+}
+
+std::string_view TLeitor::level(int n) const
+{
+    return n == 0 ? std::string_view(FArquivo) : std::string_view(FNivel[static_cast<size_t>(n)]);
+}
+
+std::string TLeitor::rExtrai(int nivel, std::string_view TagInicio, std::string_view TagFim, int item)
+{
+    if (nivel < 1 || nivel > 10)
+        throw EZURoException(LiteralAsNative("Nível de grupo inválido: ") + std::to_string(nivel) +
+                             LiteralAsNative(" (deve estar entre 1 e 10)"));
+    TagInicio = trimView(TagInicio);
+    TagFim = trimView(TagFim);
+    if (TagFim.empty())
+        TagFim = TagInicio;
+    const size_t L = TagFim.size();
+    std::string_view text = level(nivel - 1);
+    SetGrupo(std::string());
+
+    const std::string close = cat({"</", TagFim, ">"});
+    const std::string closeNs = cat({"</", TagFim, ":"});
+    for (int i = 1; i < item; ++i) {
+        const size_t b = text.find(close);
+        // Keep what follows that closing tag (1-based b + L + 2).
+        const size_t keep = (b == std::string_view::npos ? 0 : b + 1) + L + 2;
+        text = keep < text.size() ? text.substr(keep) : std::string_view();
+    }
+    const auto endOf = [&](std::string_view t) -> size_t {
+        size_t e = t.find(close);
+        if (e == std::string_view::npos)
+            e = t.find(closeNs);
+        return e == std::string_view::npos ? 0 : e + 1; // 1-based, 0 when absent
+    };
+    size_t e = endOf(text);
+    text = text.substr(0, std::min(text.size(), e + L + 3));
+
+    size_t start = text.find(cat({"<", TagInicio, ">"}));
+    if (start == std::string_view::npos)
+        start = text.find(cat({"<", TagInicio, " "}));
+    if (start == std::string_view::npos)
+        start = text.find(cat({"<", TagInicio, ":"}));
+    if (start == std::string_view::npos)
+        return {};
+
+    text = text.substr(start);
+    const size_t c = endOf(text);
+    std::string result(trimRight(text.substr(0, std::min(text.size(), c + L + 2))));
+    FNivel[static_cast<size_t>(nivel)] = result;
+    SetGrupo(result);
+    return result;
+}
+
+void TLeitor::indexGroup()
+{
+    FIndex.clear();
+    const std::string& g = FGrupo;
+    size_t i = g.find('<');
+    std::string name;
+    while (i != std::string::npos) {
+        size_t p = i + 1;
+        const bool closing = p < g.size() && g[p] == '/';
+        if (closing)
+            ++p;
+        size_t q = p;
+        while (q < g.size() && g[q] != '>' && g[q] != '<' && g[q] != '/' &&
+               static_cast<unsigned char>(g[q]) > ' ')
+            ++q;
+        if (q < g.size() && g[q] == '>' && q > p) {
+            name.assign(g, p, q - p);
+            for (char& ch : name)
+                ch = upperChar(ch);
+            FieldPositions& pos = FIndex[name];
+            if (closing) {
+                if (pos.close == std::string::npos)
+                    pos.close = i;
+            } else if (pos.open == std::string::npos) {
+                pos.open = i;
+            }
+        }
+        i = g.find('<', i + 1);
+    }
+    FIndexed = true;
+}
+
+TLeitor::FieldPositions TLeitor::positionsOf(const std::string& upperTag)
+{
+    if (!FIndexed)
+        indexGroup();
+    const auto it = FIndex.find(upperTag);
+    return it == FIndex.end() ? FieldPositions{} : it->second;
+}
+
+std::string TLeitor::fieldText(std::string_view TAG, std::string_view TAGparada)
+{
+    const std::string tag = upperAscii(trimView(TAG));
+    const FieldPositions field = positionsOf(tag);
+    constexpr size_t npos = std::string::npos;
+    // Positions as 1-based numbers with 0 for "absent", as the rules are stated.
+    const size_t start = field.open == npos ? 0 : field.open + 1;
+    size_t limit;
+    const std::string_view stop = trimView(TAGparada);
+    if (!stop.empty()) {
+        const FieldPositions s = positionsOf(upperAscii(stop));
+        limit = s.open == npos ? start : s.open + 1;
+    } else {
+        limit = field.close == npos ? 0 : field.close + 1;
+    }
+    if (limit < start)
+        return {};
+    size_t begin; // 0-based
+    if (start > 0) {
+        begin = field.open + tag.size() + 2;
+    } else {
+        if (limit == 0)
+            return {};
+        const size_t gt = FGrupo.rfind('>', limit - 1);
+        if (gt == npos)
+            return {};
+        begin = gt + 1;
+    }
+    size_t end = field.close;
+    if (end == npos || end < begin)
+        end = findUpper(FGrupo, cat({"</", tag, ">"}), begin);
+    if (end == npos)
+        return {};
+    return std::string(trimView(std::string_view(FGrupo).substr(begin, end - begin)));
+}
+
+TfisValor TLeitor::rCampo(TfisTipoCampo Tipo, std::string_view TAG, std::string_view TAGparada)
+{
+    const std::string text = fieldText(TAG, TAGparada);
+    using K = TfisTipoCampo;
+    switch (Tipo) {
+    case K::tcStr:
+        return UnescapeXmlText(text);
+    case K::tcEsp:
+        return text;
+    case K::tcInt:
+    case K::tcInt64: {
+        const std::string digits = KeepDigits(text);
+        if (digits.empty() || digits.size() > 18)
+            return 0LL;
+        long long v = std::stoll(digits);
+        if (Tipo == K::tcInt && v > 2147483647LL)
+            v = 0;
+        return v;
+    }
+    case K::tcDat:
+        if (text.empty())
+            return TfisDataHora{};
+        return TfisDataHora{
+            makeDate(text, strictNumber(text, 1, 4), strictNumber(text, 6, 2), strictNumber(text, 9, 2))};
+    case K::tcDatCFe:
+        if (text.empty())
+            return TfisDataHora{};
+        return TfisDataHora{
+            makeDate(text, strictNumber(text, 1, 4), strictNumber(text, 5, 2), strictNumber(text, 7, 2))};
+    case K::tcDatVcto:
+        if (text.empty())
+            return TfisDataHora{};
+        return TfisDataHora{
+            makeDate(text, strictNumber(text, 7, 4), strictNumber(text, 4, 2), strictNumber(text, 1, 2))};
+    case K::tcHor:
+        if (text.empty())
+            return TfisDataHora{};
+        return TfisDataHora{
+            makeTime(text, strictNumber(text, 1, 2), strictNumber(text, 4, 2), strictNumber(text, 7, 2))};
+    case K::tcHorCFe:
+        if (text.empty())
+            return TfisDataHora{};
+        return TfisDataHora{
+            makeTime(text, strictNumber(text, 1, 2), strictNumber(text, 3, 2), strictNumber(text, 5, 2))};
+    case K::tcDatHor: {
+        if (text.empty())
+            return TfisDataHora{};
+        if (text.find('/') != std::string::npos) {
+            const bool separated = text.size() >= 11 && (text[10] == 'T' || text[10] == ' ');
+            const size_t h = separated ? 12 : 11;
+            return TfisDataHora{makeDate(text, strictNumber(text, 7, 4), strictNumber(text, 4, 2),
+                                         strictNumber(text, 1, 2), strictNumber(text, h, 2),
+                                         strictNumber(text, h + 3, 2), lenientNumber(text, h + 6, 2))};
+        }
+        return TfisDataHora{makeDate(text, strictNumber(text, 1, 4), strictNumber(text, 6, 2),
+                                     strictNumber(text, 9, 2), strictNumber(text, 12, 2),
+                                     strictNumber(text, 15, 2), lenientNumber(text, 18, 2))};
+    }
+    case K::tcDatHorCFe:
+        if (text.empty())
+            return TfisDataHora{};
+        return TfisDataHora{makeDate(text, strictNumber(text, 1, 4), strictNumber(text, 5, 2),
+                                     strictNumber(text, 7, 2), strictNumber(text, 9, 2),
+                                     strictNumber(text, 11, 2), strictNumber(text, 13, 2))};
+    default: {
+        const int decimals = impliedDecimals(Tipo);
+        if (decimals < 0)
+            throw EZURoException(
+                cat({"Tag <", upperAscii(trimView(TAG)), "> com conteúdo inválido. ", text}));
+        if (FloatIsIntString) {
+            if (text.empty())
+                return 0.0;
+            return ImpliedDecimalToFloat(text, decimals);
+        }
+        return TextToFloatOrDefault(text, 0);
+    }
+    }
+}
+
+std::string TLeitor::rCampoCNPJCPF(std::string_view TAGparada)
+{
+    std::string value = rCampo(TfisTipoCampo::tcStr, "CNPJ", TAGparada).TextRef();
+    if (trimView(value).empty())
+        value = rCampo(TfisTipoCampo::tcStr, "CPF", TAGparada).TextRef();
+    return value;
+}
+
+std::string TLeitor::rAtributo(std::string_view Atributo, std::string_view Tag)
+{
+    const std::string_view name = trimView(Atributo);
+    if (name.empty())
+        return {};
+    const std::string_view tag = trimView(Tag);
+    const std::string_view g = FGrupo;
+    const size_t tagAt = tag.empty() ? std::string_view::npos : g.find(tag);
+
+    std::string key(name);
+    const auto findName = [&](size_t from) -> std::pair<size_t, size_t> {
+        if (key.back() == '=') {
+            const size_t at = g.find(key, from);
+            return {at, key.size()};
+        }
+        size_t at = g.find(key + "=", from);
+        if (at != std::string_view::npos)
+            return {at, key.size() + 1};
+        at = g.find(key + " ", from);
+        return {at, key.size() + 1};
+    };
+    auto [at, length] = findName(0);
+    if (at != std::string_view::npos && tagAt != std::string_view::npos && at < tagAt)
+        std::tie(at, length) = findName(tagAt);
+    if (at == std::string_view::npos)
+        return {};
+
+    std::string_view rest = trimView(g.substr(at + length));
+    const size_t dq = rest.find('"');
+    const size_t sq = rest.find('\'');
+    char quote = 0;
+    size_t q = std::string_view::npos;
+    if (sq != std::string_view::npos && (dq == std::string_view::npos || sq < dq)) {
+        quote = '\'';
+        q = sq;
+    } else if (dq != std::string_view::npos) {
+        quote = '"';
+        q = dq;
+    }
+    if (!quote)
+        return {};
+    rest = trimView(rest.substr(q + 1));
+    const size_t endq = rest.find(quote);
+    const std::string_view value = rest.substr(0, endq == std::string_view::npos ? rest.size() : endq);
+    if (value.empty())
+        return {};
+    return UnescapeXmlText(value);
+}
+
+int TLeitor::PosLast(std::string_view SubStr, std::string_view S) const
+{
+    if (SubStr.empty())
+        return 0;
+    const size_t at = S.rfind(SubStr);
+    return at == std::string_view::npos ? 0 : static_cast<int>(at) + 1;
+}
+
+void TLeitor::GroupStore()
+{
+    FGroup.push_back(FGrupo);
+}
+
+void TLeitor::GroupRestore(bool ARemoveLast)
+{
+    if (FGroup.empty()) {
+        SetGrupo(FArquivo);
+        return;
+    }
+    std::string top = FGroup.back();
+    if (ARemoveLast)
+        FGroup.pop_back();
+    SetGrupo(std::move(top));
+}
