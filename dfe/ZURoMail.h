@@ -35,6 +35,7 @@
 
 #include "StringList.h"
 #include "ZURoBase.h"
+#include "ZURoDFeVinculos.h"
 #include "ZURoException.h"
 #include "ZURoMailMime.h"
 #include "ZURoMailSmtp.h"
@@ -109,7 +110,8 @@ struct TMailMimeMess {
     TMimePart MessagePart;
 };
 
-class TZURoMail : public TZURoComponent
+// The fiscal components reach it through IDFeMail (linked with SetMAIL).
+class TZURoMail : public TZURoComponent, public IDFeMail
 {
   public:
     using TMailNotifyEvent = std::function<void(TZURoMail& Sender)>;
@@ -168,7 +170,7 @@ class TZURoMail : public TZURoComponent
     const std::string& FromName() const { return FFromName; }
     void SetFromName(const std::string& value) { FFromName = value; }
     const std::string& Subject() const { return FSubject; }
-    void SetSubject(const std::string& value) { FSubject = value; }
+    void SetSubject(const std::string& value) override { FSubject = value; }
     TMimeChar DefaultCharset() const { return FDefaultCharset; }
     void SetDefaultCharset(TMimeChar value) { FDefaultCharset = value; }
     TMimeChar IDECharset() const { return FIDECharset; }
@@ -195,8 +197,10 @@ class TZURoMail : public TZURoComponent
     // The HTML body, sent only when IsHTML is set.
     platform::TStringList& Body() { return FBody; }
     const platform::TStringList& Body() const { return FBody; }
+    void SetBody(const platform::TStringList& aBody) override { FBody.Assign(aBody); }
     // The plain-text body.
     platform::TStringList& AltBody() { return FAltBody; }
+    void SetAltBody(const platform::TStringList& aAltBody) override { FAltBody.Assign(aAltBody); }
     const platform::TStringList& AltBody() const { return FAltBody; }
     platform::TStringList& ReplyTo() { return FReplyTo; }
     const platform::TStringList& ReplyTo() const { return FReplyTo; }
@@ -207,30 +211,35 @@ class TZURoMail : public TZURoComponent
 
     // Adds a To recipient: "\"aName\" <aEmail>" when the name is not blank,
     // else every address of aEmail (split at ";", "," or "|").
-    void AddAddress(const std::string& aEmail, const std::string& aName = {});
-    void AddCC(const std::string& aEmail, const std::string& aName = {});
-    void AddReplyTo(const std::string& aEmail, const std::string& aName = {});
-    void AddBCC(const std::string& aEmail);
+    void AddAddress(const std::string& aEmail, const std::string& aName = {}) override;
+    void AddCC(const std::string& aEmail, const std::string& aName = {}) override;
+    void AddReplyTo(const std::string& aEmail, const std::string& aName = {}) override;
+    void AddBCC(const std::string& aEmail) override;
 
     // A file by name; the description defaults to the file's name.
     void AddAttachment(const std::string& aFileName, const std::string& aDescription,
                        TMailAttachmentDisposition aDisposition = TMailAttachmentDisposition::adInline);
-    void AddAttachment(const std::string& aFileName);
+    void AddAttachment(const std::string& aFileName) override;
     // The whole content of a stream, read from its start, named by the
     // description ("file_" and the time when blank).
     void AddAttachment(std::istream* aStream, const std::string& aDescription,
                        TMailAttachmentDisposition aDisposition = TMailAttachmentDisposition::adInline);
     void AddAttachment(std::istream* aStream);
-    void ClearAttachments();
+    // The same, inline.
+    void AddAttachment(std::istream& aStream, const std::string& aDescription) override
+    {
+        AddAttachment(&aStream, aDescription, TMailAttachmentDisposition::adInline);
+    }
+    void ClearAttachments() override;
 
     // Clears the message: attachments, header, ReplyTo, BCC, Subject, Body and
     // AltBody.
-    void Clear();
+    void Clear() override;
     // Builds the message into the MIME stream.
     void BuildMimeMess();
 
     void Send(bool UseThreadNow);
-    void Send() { Send(FUseThread); }
+    void Send() override { Send(FUseThread); }
     // The SMTP conversation, on the calling thread.
     void SendNow();
     // Sends a copy of MailToClone on a new background thread.

@@ -9,6 +9,7 @@
 #include <sstream>
 #include <thread>
 
+#include "ZURoDFe.h"
 #include "ZURoMail.h"
 #include "ZURoMailTestServer.h"
 
@@ -37,7 +38,7 @@ void aimAt(TZURoMail& mail, const SmtpServer& server, Mode mode, const std::stri
     mail.SetSetTLS(mode == Mode::starttls);
     mail.SetSetSSL(mode == Mode::tls);
     if (mode != Mode::plain)
-        mail.SetCABundle(Certificates::get().ca().string());
+        mail.SetCABundle(caBundle());
     mail.SetFrom("loja@teste.com.br");
 }
 
@@ -417,7 +418,7 @@ TEST(ZURoMailTest, UnreachableOrUntrustedServerGivesClearError)
         mail.SetPort(c.port);
         mail.SetSetTLS(c.mode == Mode::starttls);
         mail.SetSetSSL(c.mode == Mode::tls);
-        mail.SetCABundle(Certificates::get().ca().string());
+        mail.SetCABundle(caBundle());
         mail.SetAttempts(1);
         mail.SetFrom("loja@teste.com.br");
         mail.AddAddress("cliente@teste.com.br");
@@ -545,7 +546,7 @@ TEST(ZURoMailTest, DfeCheckMailSendsOneMessageWithAttachment)
     writeFile(folder / "nota.xml", allBytes());
     SmtpServer server({Mode::tls, "loja:segredo"});
     const std::string command = "SMTP_USUARIO=loja SMTP_SENHA=segredo SMTP_CA='" +
-                                Certificates::get().ca().string() + "' '" + PDV_BINARY_DIR +
+                                caBundle() + "' '" + PDV_BINARY_DIR +
                                 "/bin/dfe-check' mail 127.0.0.1 " + server.portText() +
                                 " loja@teste.com.br cliente@teste.com.br '" + (folder / "nota.xml").string() +
                                 "' tls 2>&1";
@@ -565,4 +566,27 @@ TEST(ZURoMailTest, DfeCheckMailSendsOneMessageWithAttachment)
                            "  text/xml; disposition=attachment; filename=nota.xml; part=2\n");
     EXPECT_EQ(m.part(2), allBytes());
     std::filesystem::remove_all(folder);
+}
+
+TEST(ZURoMailTest, FiscalComponentMailsItsDocumentThroughIt)
+{
+    SmtpServer server;
+    TZURoMail mail;
+    aimAt(mail, server, Mode::plain, "");
+    mail.SetIsHTML(true);
+    TZURoDFe dfe;
+    dfe.SetMAIL(&mail);
+    const platform::TStringList mensagem{"<p>Segue a <b>NFC-e</b></p>"};
+    std::istringstream xml("<NFe>ação</NFe>");
+    dfe.EnviarEmail("cliente@teste.com.br", "NFC-e 123", &mensagem, nullptr, nullptr, &xml, "nfe.xml");
+
+    const ReceivedMessage m = server.message(1);
+    EXPECT_EQ(m.header("Subject"), "NFC-e 123");
+    EXPECT_EQ(m.structure, "multipart/alternative\n"
+                           "  text/plain; disposition=inline; charset=utf-8; part=1\n"
+                           "  multipart/related\n"
+                           "    text/html; disposition=inline; charset=utf-8; part=2\n"
+                           "    text/xml; disposition=inline; filename=nfe.xml; part=3\n");
+    EXPECT_EQ(m.part(1), "Segue a NFC-e\r\n");
+    EXPECT_EQ(m.part(3), "<NFe>ação</NFe>");
 }

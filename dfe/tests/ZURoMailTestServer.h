@@ -1,7 +1,6 @@
 #pragma once
 // Test support of the e-mail sender: the test SMTP server (ZURoMailTestServer.py,
-// started on 127.0.0.1 at a port it chooses, stopped by its PID) and the TLS
-// certificates, made once per test run with openssl (ZURoMailCertificados.sh).
+// started on 127.0.0.1 at a port it chooses, stopped by its PID).
 
 #include <fcntl.h>
 #include <signal.h>
@@ -17,6 +16,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "KitCertificados.h"
 
 namespace mailtest
 {
@@ -43,36 +44,13 @@ inline std::filesystem::path makeTempFolder(const std::string& prefix)
     return pattern;
 }
 
-// The certificate files, made on first use and removed at exit.
-struct Certificates {
-    std::filesystem::path folder;
-    std::filesystem::path ca() const { return folder / "ca.pem"; }
-    std::filesystem::path serverCert() const { return folder / "servidor.pem"; }
-    std::filesystem::path serverKey() const { return folder / "servidor.key"; }
-    std::filesystem::path otherServerCert() const { return folder / "outro-servidor.pem"; }
-    std::filesystem::path otherServerKey() const { return folder / "outro-servidor.key"; }
-
-    static const Certificates& get()
-    {
-        static const Certificates certificates = [] {
-            Certificates c;
-            c.folder = makeTempFolder("zuromail-certs-");
-            const std::string command = std::string("sh '") + PDV_SOURCE_DIR +
-                                        "/dfe/tests/ZURoMailCertificados.sh' '" + c.folder.string() + "'";
-            if (std::system(command.c_str()) != 0)
-                throw std::runtime_error("could not make the test certificates");
-            return c;
-        }();
-        static const struct Cleanup {
-            ~Cleanup()
-            {
-                std::error_code ec;
-                std::filesystem::remove_all(certificates.folder, ec);
-            }
-        } cleanup;
-        return certificates;
-    }
-};
+// The TLS certificates come from the test certificate kit: the server shows
+// "servidor" (127.0.0.1, issued by the kit's CA, ca.pem) or, for a server the
+// client must not trust, "outra-ac" (issued by another CA).
+inline std::string caBundle()
+{
+    return kitcertificados::Arquivo("ca.pem");
+}
 
 enum class Mode { plain, starttls, tls };
 
@@ -124,9 +102,9 @@ class SmtpServer
             break;
         }
         if (options.mode != Mode::plain) {
-            const Certificates& c = Certificates::get();
-            args.insert(args.end(), {"--cert", (options.otherCA ? c.otherServerCert() : c.serverCert()).string(),
-                                     "--key", (options.otherCA ? c.otherServerKey() : c.serverKey()).string()});
+            const std::string name = options.otherCA ? "outra-ac" : "servidor";
+            args.insert(args.end(), {"--cert", kitcertificados::Arquivo(name + ".pem"), "--key",
+                                     kitcertificados::Arquivo(name + ".key")});
         }
         if (!options.account.empty())
             args.insert(args.end(), {"--auth", options.account});
