@@ -270,9 +270,8 @@ void TZURoMail::AddAttachment(const std::string& aFileName, const std::string& a
     std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
     TMailAttachment* attachment = FAttachments->New();
     attachment->SetFileName(aFileName);
-    attachment->SetDescription(TrimText(aDescription).empty()
-                                   ? std::filesystem::path(aFileName).filename().string()
-                                   : aDescription);
+    attachment->SetDescription(
+        TrimText(aDescription).empty() ? std::filesystem::path(aFileName).filename().string() : aDescription);
     attachment->SetDisposition(aDisposition);
     attachment->Stream() = std::move(bytes);
 }
@@ -336,7 +335,8 @@ void TZURoMail::BuildMimeMess()
     header.Priority = FPriority;
     removeCustomHeader(header.CustomHeaders, "Disposition-Notification-To:");
     removeCustomHeader(header.CustomHeaders, "Return-Receipt-To:");
-    const std::string fromHeader = header.From.empty() ? std::string() : EncodeAddressEntry(header.From, FDefaultCharset);
+    const std::string fromHeader =
+        header.From.empty() ? std::string() : EncodeAddressEntry(header.From, FDefaultCharset);
     if (FReadingConfirmation)
         header.CustomHeaders.Insert(0, "Disposition-Notification-To: " + fromHeader);
     if (FDeliveryConfirmation)

@@ -73,9 +73,8 @@ std::string encodedWords(std::string_view text, TMimeChar charset)
     while (i < bytes.size()) {
         size_t end = i;
         while (end < bytes.size()) {
-            const size_t len = charset == TMimeChar::UTF_8
-                                   ? utf8SequenceLength(static_cast<unsigned char>(bytes[end]))
-                                   : 1;
+            const size_t len =
+                charset == TMimeChar::UTF_8 ? utf8SequenceLength(static_cast<unsigned char>(bytes[end])) : 1;
             if (end + len - i > 45 && end > i)
                 break;
             end = std::min(bytes.size(), end + len);
@@ -177,8 +176,8 @@ std::string headerParameter(std::string_view name, std::string_view value)
             end -= 1;
         else if (end < encoded.size() && end >= 2 && encoded[end - 2] == '%')
             end -= 2;
-        out += ";\r\n\t" + std::string(name) + "*" + std::to_string(section) + "*=" +
-               (section == 0 ? "UTF-8''" : "") + encoded.substr(i, end - i);
+        out += ";\r\n\t" + std::string(name) + "*" + std::to_string(section) +
+               "*=" + (section == 0 ? "UTF-8''" : "") + encoded.substr(i, end - i);
         i = end;
         ++section;
     }
@@ -189,8 +188,7 @@ std::string newBoundary()
 {
     static thread_local std::mt19937_64 generator{std::random_device{}()};
     char text[40];
-    std::snprintf(text, sizeof text, "=_ZURoMail_%016llx",
-                  static_cast<unsigned long long>(generator()));
+    std::snprintf(text, sizeof text, "=_ZURoMail_%016llx", static_cast<unsigned long long>(generator()));
     return text;
 }
 
@@ -238,8 +236,7 @@ void encodePart(std::string& out, const TMimePart& part, TMimeChar headerCharset
         out += "Content-Description: " + EncodeHeaderText(part.Description, headerCharset, 21) + "\r\n";
     if (!part.ContentID.empty()) {
         std::string id = withoutControls(part.ContentID);
-        id.erase(std::remove_if(id.begin(), id.end(), [](char c) { return c == '<' || c == '>'; }),
-                 id.end());
+        id.erase(std::remove_if(id.begin(), id.end(), [](char c) { return c == '<' || c == '>'; }), id.end());
         out += "Content-ID: <" + id + ">\r\n";
     }
     out += "\r\n";
@@ -302,22 +299,34 @@ std::string MimeTypeFromFileName(std::string_view fileName)
         const char* type;
     };
     static const Entry table[] = {
-        {"bmp", "image/bmp"},          {"csv", "text/csv"},
-        {"doc", "application/msword"}, {"gif", "image/gif"},
-        {"gz", "application/gzip"},    {"htm", "text/html"},
-        {"html", "text/html"},         {"ini", "text/plain"},
-        {"jpe", "image/jpeg"},         {"jpeg", "image/jpeg"},
-        {"jpg", "image/jpeg"},         {"json", "application/json"},
-        {"log", "text/plain"},         {"ods", "application/vnd.oasis.opendocument.spreadsheet"},
+        {"bmp", "image/bmp"},
+        {"csv", "text/csv"},
+        {"doc", "application/msword"},
+        {"gif", "image/gif"},
+        {"gz", "application/gzip"},
+        {"htm", "text/html"},
+        {"html", "text/html"},
+        {"ini", "text/plain"},
+        {"jpe", "image/jpeg"},
+        {"jpeg", "image/jpeg"},
+        {"jpg", "image/jpeg"},
+        {"json", "application/json"},
+        {"log", "text/plain"},
+        {"ods", "application/vnd.oasis.opendocument.spreadsheet"},
         {"odt", "application/vnd.oasis.opendocument.text"},
-        {"pdf", "application/pdf"},    {"png", "image/png"},
+        {"pdf", "application/pdf"},
+        {"png", "image/png"},
         {"rar", "application/x-rar-compressed"},
-        {"rtf", "application/rtf"},    {"svg", "image/svg+xml"},
-        {"tif", "image/tiff"},         {"tiff", "image/tiff"},
-        {"txt", "text/plain"},         {"xls", "application/vnd.ms-excel"},
+        {"rtf", "application/rtf"},
+        {"svg", "image/svg+xml"},
+        {"tif", "image/tiff"},
+        {"tiff", "image/tiff"},
+        {"txt", "text/plain"},
+        {"xls", "application/vnd.ms-excel"},
         {"xlsx", "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet"},
         {"docx", "application/vnd.openxmlformats-officedocument.wordprocessingml.document"},
-        {"xml", "text/xml"},           {"zip", "application/zip"},
+        {"xml", "text/xml"},
+        {"zip", "application/zip"},
         {"7z", "application/x-7z-compressed"},
     };
     const size_t slash = fileName.find_last_of("/\\");

@@ -122,8 +122,8 @@ bool TSmtpClient::Login()
     std::string host = TargetHost;
     if (host.find(':') != std::string::npos && host.front() != '[')
         host = "[" + host + "]";
-    const std::string url =
-        std::string(FullSSL ? "smtps://" : "smtp://") + host + (TargetPort.empty() ? "" : ":" + TargetPort) + "/";
+    const std::string url = std::string(FullSSL ? "smtps://" : "smtp://") + host +
+                            (TargetPort.empty() ? "" : ":" + TargetPort) + "/";
     char errorBuffer[CURL_ERROR_SIZE] = {0};
     const long responseSeconds = std::max(1L, (Timeout + 999) / 1000);
 
@@ -235,9 +235,9 @@ bool TSmtpClient::readReply()
         size_t received = 0;
         const CURLcode rc = curl_easy_recv(curl, buffer, sizeof buffer, &received);
         if (rc == CURLE_AGAIN) {
-            const auto left =
-                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now())
-                    .count();
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                  deadline - std::chrono::steady_clock::now())
+                                  .count();
             if (left <= 0 || !waitSocket(socket, POLLIN, left)) {
                 transportError(CURLE_OPERATION_TIMEDOUT, "Timeout waiting for the server's reply");
                 return false;

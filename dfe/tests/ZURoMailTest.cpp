@@ -104,7 +104,8 @@ TEST(ZURoMailTest, DefaultsAndAttemptsAtLeastOne)
     EXPECT_EQ(mail.DefaultCharset(), TMimeChar::UTF_8);
     EXPECT_EQ(mail.IDECharset(), TMimeChar::CP1252);
     EXPECT_EQ(mail.TimeOut(), 0);
-    EXPECT_FALSE(mail.IsHTML() || mail.UseThread() || mail.ReadingConfirmation() || mail.DeliveryConfirmation());
+    EXPECT_FALSE(mail.IsHTML() || mail.UseThread() || mail.ReadingConfirmation() ||
+                 mail.DeliveryConfirmation());
     mail.SetAttempts(0);
     EXPECT_EQ(mail.Attempts(), 1);
     mail.SetAttempts(5);
@@ -121,7 +122,8 @@ TEST(ZURoMailTest, AddressListsTakeDelimitedAddressesAndQuotedNames)
     mail.AddBCC("c@x.com,\"d,e\"@x.com");
 
     const auto& header = mail.MIMEMess().Header;
-    EXPECT_EQ(header.ToList.Items(), (std::vector<std::string>{"ana@x.com", " bia@x.com", "\"Caio\" <caio@x.com>"}));
+    EXPECT_EQ(header.ToList.Items(),
+              (std::vector<std::string>{"ana@x.com", " bia@x.com", "\"Caio\" <caio@x.com>"}));
     EXPECT_EQ(header.CCList.Items(), (std::vector<std::string>{"a@x.com", "b@x.com"}));
     EXPECT_EQ(mail.ReplyTo().Items(), (std::vector<std::string>{"\"Loja, Filial\" <loja@x.com>"}));
     EXPECT_EQ(mail.BCC().Count(), 2);
@@ -130,7 +132,8 @@ TEST(ZURoMailTest, AddressListsTakeDelimitedAddressesAndQuotedNames)
 TEST(ZURoMailTest, AddressWithLineBreakIsRefused)
 {
     TZURoMail mail;
-    for (const std::string bad : {"ana@x.com\r\nRCPT TO:<intruso@x.com>", "ana@x.com\nx", "a@x.com; b@x.com\rDATA"}) {
+    for (const std::string bad :
+         {"ana@x.com\r\nRCPT TO:<intruso@x.com>", "ana@x.com\nx", "a@x.com; b@x.com\rDATA"}) {
         SCOPED_TRACE(bad);
         try {
             mail.AddAddress(bad);
@@ -181,7 +184,8 @@ TEST(ZURoMailTest, AttachmentErrorsAndStreamAttachments)
     mail.AddAttachment(&stream, "nota.xml", TMailAttachmentDisposition::adAttachment);
     ASSERT_EQ(mail.Attachments().Count(), 2);
     const TMailAttachment& unnamed = *mail.Attachments()[0];
-    EXPECT_TRUE(std::regex_match(unnamed.Description(), std::regex("file_[0-9]{9}"))) << unnamed.Description();
+    EXPECT_TRUE(std::regex_match(unnamed.Description(), std::regex("file_[0-9]{9}")))
+        << unnamed.Description();
     EXPECT_EQ(unnamed.FileName(), unnamed.Description());
     EXPECT_EQ(unnamed.Stream(), "conteudo");
     EXPECT_EQ(unnamed.Disposition(), TMailAttachmentDisposition::adInline);
@@ -235,7 +239,8 @@ TEST_P(ZURoMailModeTest, MessageArrivesWithAttachmentsIntact)
     const std::string binary = allBytes();
     const std::string xml = "<?xml version=\"1.0\"?><nfeProc>ação</nfeProc>";
     writeFile(folder / "bytes.bin", binary);
-    writeFile(folder / "relatório ação.xml", xml);
+    const std::string longName = "relatório de emissão da nota fiscal de ação promocional.xml";
+    writeFile(folder / longName, xml);
 
     SmtpServer server({GetParam(), "loja:segredo"});
     TZURoMail mail;
@@ -244,10 +249,12 @@ TEST_P(ZURoMailModeTest, MessageArrivesWithAttachmentsIntact)
     mail.AddAddress("cliente@teste.com.br", "Cliente Ação");
     mail.AddCC("cc@teste.com.br");
     mail.AddBCC("oculto@teste.com.br");
-    mail.SetSubject("Nota fiscal nº 123 — emissão");
+    const std::string subject = "Nota fiscal nº 123 — emissão de ação promocional, com uma descrição longa "
+                                "que passa de uma linha";
+    mail.SetSubject(subject);
     mail.AltBody().SetText("Segue a nota.\r\n.linha com ponto\r\n");
     mail.AddAttachment((folder / "bytes.bin").string(), "", TMailAttachmentDisposition::adAttachment);
-    mail.AddAttachment((folder / "relatório ação.xml").string(), "", TMailAttachmentDisposition::adAttachment);
+    mail.AddAttachment((folder / longName).string(), "", TMailAttachmentDisposition::adAttachment);
     std::vector<TMailStatus> statuses;
     mail.OnMailProcess = [&](TZURoMail&, TMailStatus s) { statuses.push_back(s); };
     int after = 0;
@@ -264,24 +271,28 @@ TEST_P(ZURoMailModeTest, MessageArrivesWithAttachmentsIntact)
     EXPECT_EQ(m.structure, "multipart/mixed\n"
                            "  text/plain; disposition=inline; charset=utf-8; part=1\n"
                            "  application/octet-stream; disposition=attachment; filename=bytes.bin; part=2\n"
-                           "  text/xml; disposition=attachment; filename=relatório ação.xml; part=3\n");
+                           "  text/xml; disposition=attachment; filename=" +
+                               longName + "; part=3\n");
     EXPECT_EQ(m.part(1), "Segue a nota.\r\n.linha com ponto\r\n");
     EXPECT_EQ(m.part(2), binary);
     EXPECT_EQ(m.part(3), xml);
-    EXPECT_EQ(m.header("Subject"), "Nota fiscal nº 123 — emissão");
+    EXPECT_EQ(m.header("Subject"), subject);
     EXPECT_EQ(m.header("From"), "Loja Teste <loja@teste.com.br>");
     EXPECT_EQ(m.header("To"), "Cliente Ação <cliente@teste.com.br>");
     EXPECT_EQ(m.header("X-Mailer"), "Synapse - ZURoMail");
     EXPECT_EQ(m.raw.find("oculto@"), std::string::npos);
 
-    EXPECT_EQ(statuses, (std::vector<TMailStatus>{S::pmsStartProcess, S::pmsConfigHeaders, S::pmsAddingMimeParts,
-                                                  S::pmsLoginSMTP, S::pmsStartSends, S::pmsSendTo, S::pmsSendCC,
-                                                  S::pmsSendBCC, S::pmsSendData, S::pmsLogoutSMTP, S::pmsDone}));
+    EXPECT_EQ(statuses,
+              (std::vector<TMailStatus>{S::pmsStartProcess, S::pmsConfigHeaders, S::pmsAddingMimeParts,
+                                        S::pmsLoginSMTP, S::pmsStartSends, S::pmsSendTo, S::pmsSendCC,
+                                        S::pmsSendBCC, S::pmsSendData, S::pmsLogoutSMTP, S::pmsDone}));
     EXPECT_EQ(after, 1);
     // The message is cleared; the settings and the sender stay.
     EXPECT_EQ(mail.Subject(), "");
     EXPECT_EQ(mail.Attachments().Count(), 0);
-    EXPECT_EQ(mail.MIMEMess().Header.ToList.Count() + mail.MIMEMess().Header.CCList.Count() + mail.BCC().Count(), 0);
+    EXPECT_EQ(mail.MIMEMess().Header.ToList.Count() + mail.MIMEMess().Header.CCList.Count() +
+                  mail.BCC().Count(),
+              0);
     EXPECT_EQ(mail.From(), "loja@teste.com.br");
     EXPECT_EQ(mail.Host(), "127.0.0.1");
     std::filesystem::remove_all(folder);
@@ -299,7 +310,10 @@ TEST(ZURoMailTest, HtmlWithInlineImageIsAlternativeWithRelated)
     SmtpServer server;
     TZURoMail mail;
     aimAt(mail, server, Mode::plain, "");
-    mail.AddAddress("cliente@teste.com.br");
+    mail.AddAddress("cliente@teste.com.br; outro@teste.com.br");
+    const std::string subject =
+        "A plain ASCII subject that is long enough to be folded over two lines of the header";
+    mail.SetSubject(subject);
     mail.SetIsHTML(true);
     mail.Body().SetText("<html><body><p>Olá</p><img src=\"CID:Logo.png\"></body></html>");
     mail.AltBody().SetText("Olá");
@@ -315,6 +329,13 @@ TEST(ZURoMailTest, HtmlWithInlineImageIsAlternativeWithRelated)
                            "    image/png; cid=<logo.png>; disposition=inline; filename=logo.png; part=3\n");
     EXPECT_EQ(m.part(2), "<html><body><p>Olá</p><img src=\"CID:Logo.png\"></body></html>\r\n");
     EXPECT_EQ(m.part(3), "\x89PNG fake image");
+    EXPECT_EQ(m.header("Subject"), subject);
+    EXPECT_NE(m.raw.find("Subject: A plain"), std::string::npos);
+    EXPECT_EQ(m.raw.find(subject), std::string::npos) << "not folded";
+    // The second address keeps its blank in the list, not in the envelope.
+    EXPECT_EQ(
+        m.envelope,
+        "MAIL FROM:<loja@teste.com.br>\nRCPT TO:<cliente@teste.com.br>\nRCPT TO:<outro@teste.com.br>\n");
 }
 
 TEST(ZURoMailTest, HeadersCharsetAndReceipts)
@@ -346,7 +367,8 @@ TEST(ZURoMailTest, HeadersCharsetAndReceipts)
     mail.AltBody().SetText("Ação");
     mail.SendNow();
     m = server.message(2);
-    EXPECT_EQ(m.structure, "multipart/mixed\n  text/plain; disposition=inline; charset=windows-1252; part=1\n");
+    EXPECT_EQ(m.structure,
+              "multipart/mixed\n  text/plain; disposition=inline; charset=windows-1252; part=1\n");
     EXPECT_EQ(m.part(1), "A\xE7\xE3o\r\n");
 }
 
@@ -371,7 +393,8 @@ TEST(ZURoMailTest, RefusedLoginReportsServerReplyAndClears)
     } catch (const EZURoException& e) {
         error = e.what();
     }
-    const std::string prefix = "SMTP Error: Unable to Login.\r\n535 5.7.8 Authentication credentials invalid\r\n67 - ";
+    const std::string prefix =
+        "SMTP Error: Unable to Login.\r\n535 5.7.8 Authentication credentials invalid\r\n67 - ";
     EXPECT_EQ(error.substr(0, prefix.size()), prefix) << error;
     // Three attempts, each line once.
     EXPECT_EQ(error.find("535", prefix.size()), std::string::npos) << error;
@@ -405,10 +428,23 @@ TEST(ZURoMailTest, UnreachableOrUntrustedServerGivesClearError)
         Mode mode;
         std::string expected; // found in the error text
     };
+    // Listens but never answers.
+    const int silent = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(bind(silent, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(listen(silent, 4), 0);
+    getsockname(silent, reinterpret_cast<sockaddr*>(&address), &length);
+    const std::string silentPort = std::to_string(ntohs(address.sin_port));
+
     const Case cases[] = {
         {"no host", "", "25", Mode::plain, "SMTP Error: Server not informed"},
+        {"silent server", "127.0.0.1", silentPort, Mode::plain, "\r\n28 - "},
         {"closed port", "127.0.0.1", closedPort(), Mode::plain, "\r\n7 - "},
-        {"STARTTLS, another CA", "127.0.0.1", otherStartTls.portText(), Mode::starttls, "\r\n60 - SSL certificate problem"},
+        {"STARTTLS, another CA", "127.0.0.1", otherStartTls.portText(), Mode::starttls,
+         "\r\n60 - SSL certificate problem"},
         {"TLS, another CA", "127.0.0.1", otherTls.portText(), Mode::tls, "\r\n60 - SSL certificate problem"},
     };
     for (const Case& c : cases) {
@@ -420,12 +456,15 @@ TEST(ZURoMailTest, UnreachableOrUntrustedServerGivesClearError)
         mail.SetSetSSL(c.mode == Mode::tls);
         mail.SetCABundle(caBundle());
         mail.SetAttempts(1);
+        mail.SetTimeOut(300);
         mail.SetFrom("loja@teste.com.br");
         mail.AddAddress("cliente@teste.com.br");
+        const auto start = std::chrono::steady_clock::now();
         try {
             mail.SendNow();
             FAIL() << "sent";
         } catch (const EZURoException& e) {
+            EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
             const std::string text = e.what();
             EXPECT_NE(text.find(c.expected), std::string::npos) << text;
             if (!c.host.empty()) {
@@ -434,6 +473,7 @@ TEST(ZURoMailTest, UnreachableOrUntrustedServerGivesClearError)
         }
     }
     EXPECT_EQ(otherStartTls.messageCount() + otherTls.messageCount(), 0);
+    close(silent);
 }
 
 TEST(ZURoMailTest, DeliveryConfirmationNeedsDsn)
@@ -447,7 +487,8 @@ TEST(ZURoMailTest, DeliveryConfirmationNeedsDsn)
         mail.AddAddress("cliente@teste.com.br");
         mail.AltBody().Add("texto");
         if (!dsn) {
-            const std::string expected = "SMTP Error: The SMTP Server does not support Delivery Status Notification";
+            const std::string expected =
+                "SMTP Error: The SMTP Server does not support Delivery Status Notification";
             try {
                 mail.SendNow();
                 FAIL() << "sent";
@@ -460,7 +501,8 @@ TEST(ZURoMailTest, DeliveryConfirmationNeedsDsn)
         }
         mail.SendNow();
         const ReceivedMessage m = server.message(1);
-        EXPECT_EQ(m.envelope, "MAIL FROM:<loja@teste.com.br>\nRCPT TO:<cliente@teste.com.br> NOTIFY=SUCCESS,FAILURE\n");
+        EXPECT_EQ(m.envelope,
+                  "MAIL FROM:<loja@teste.com.br>\nRCPT TO:<cliente@teste.com.br> NOTIFY=SUCCESS,FAILURE\n");
         EXPECT_EQ(m.header("Return-Receipt-To"), "loja@teste.com.br");
     }
 }
@@ -505,7 +547,8 @@ TEST(ZURoMailTest, BackgroundSendWorksOnACopyWithItsSettings)
     EXPECT_EQ(statuses.back(), S::pmsDone);
     const ReceivedMessage m = server.message(1);
     EXPECT_EQ(m.header("Subject"), "Nota em segundo plano");
-    EXPECT_EQ(m.envelope, "MAIL FROM:<loja@teste.com.br>\nRCPT TO:<cliente@teste.com.br> NOTIFY=SUCCESS,FAILURE\n");
+    EXPECT_EQ(m.envelope,
+              "MAIL FROM:<loja@teste.com.br>\nRCPT TO:<cliente@teste.com.br> NOTIFY=SUCCESS,FAILURE\n");
 }
 
 TEST(ZURoMailTest, FailedBackgroundSendEndsQuietly)
@@ -545,9 +588,8 @@ TEST(ZURoMailTest, DfeCheckMailSendsOneMessageWithAttachment)
     const auto folder = makeTempFolder("zuromail-check-");
     writeFile(folder / "nota.xml", allBytes());
     SmtpServer server({Mode::tls, "loja:segredo"});
-    const std::string command = "SMTP_USUARIO=loja SMTP_SENHA=segredo SMTP_CA='" +
-                                caBundle() + "' '" + PDV_BINARY_DIR +
-                                "/bin/dfe-check' mail 127.0.0.1 " + server.portText() +
+    const std::string command = "SMTP_USUARIO=loja SMTP_SENHA=segredo SMTP_CA='" + caBundle() + "' '" +
+                                PDV_BINARY_DIR + "/bin/dfe-check' mail 127.0.0.1 " + server.portText() +
                                 " loja@teste.com.br cliente@teste.com.br '" + (folder / "nota.xml").string() +
                                 "' tls 2>&1";
     std::string output;
@@ -589,4 +631,31 @@ TEST(ZURoMailTest, FiscalComponentMailsItsDocumentThroughIt)
                            "    text/xml; disposition=inline; filename=nfe.xml; part=3\n");
     EXPECT_EQ(m.part(1), "Segue a NFC-e\r\n");
     EXPECT_EQ(m.part(3), "<NFe>ação</NFe>");
+}
+
+TEST(ZURoMailTest, EachStepIsTriedAttemptsTimes)
+{
+    for (const int attempts : {1, 2}) {
+        SCOPED_TRACE(attempts);
+        SmtpServer server({Mode::plain, "", false, false, true});
+        TZURoMail mail;
+        aimAt(mail, server, Mode::plain, "");
+        mail.SetAttempts(static_cast<std::uint8_t>(attempts));
+        mail.AddAddress("cliente@teste.com.br");
+        mail.AltBody().Add("texto");
+        if (attempts == 1) {
+            try {
+                mail.SendNow();
+                FAIL() << "sent";
+            } catch (const EZURoException& e) {
+                EXPECT_STREQ(e.what(), "SMTP Error: Unable to send MailTo.\r\n451 4.3.0 Try again later");
+            }
+            EXPECT_EQ(server.messageCount(), 0);
+            continue;
+        }
+        // The refused recipient is asked again on the same connection.
+        mail.SendNow();
+        EXPECT_EQ(server.message(1).envelope,
+                  "MAIL FROM:<loja@teste.com.br>\nRCPT TO:<cliente@teste.com.br>\n");
+    }
 }

@@ -61,6 +61,8 @@ struct ServerOptions {
     bool dsn = false;
     // A server certificate from another CA than the test CA.
     bool otherCA = false;
+    // The first RCPT TO is refused for the time being (451).
+    bool refuseRcptOnce = false;
 };
 
 // One message the server stored: its envelope, decoded headers, MIME tree and
@@ -88,8 +90,12 @@ class SmtpServer
   public:
     explicit SmtpServer(const ServerOptions& options = {}) : folder_(makeTempFolder("zuromail-smtp-"))
     {
-        std::vector<std::string> args = {"/usr/bin/python3", std::string(PDV_SOURCE_DIR) + "/dfe/tests/ZURoMailTestServer.py",
-                                         "--dir", folder_.string(), "--lifetime", "300"};
+        std::vector<std::string> args = {"/usr/bin/python3",
+                                         std::string(PDV_SOURCE_DIR) + "/dfe/tests/ZURoMailTestServer.py",
+                                         "--dir",
+                                         folder_.string(),
+                                         "--lifetime",
+                                         "300"};
         switch (options.mode) {
         case Mode::plain:
             args.insert(args.end(), {"--mode", "plain"});
@@ -110,6 +116,8 @@ class SmtpServer
             args.insert(args.end(), {"--auth", options.account});
         if (options.dsn)
             args.push_back("--dsn");
+        if (options.refuseRcptOnce)
+            args.push_back("--refuse-rcpt-once");
 
         // Built before fork: the child only calls what is safe there.
         std::vector<char*> argv;

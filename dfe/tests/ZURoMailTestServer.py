@@ -12,7 +12,8 @@ level; each leaf's decoded bytes are written to NNN.partK and named there).
 Modes: plain; starttls (STARTTLS offered and required before MAIL); tls
 (implicit TLS from the first byte). --auth USER:PASSWORD requires a login with
 that one account. --dsn announces DSN and accepts the NOTIFY and ORCPT
-parameters of RCPT TO.
+parameters of RCPT TO. --refuse-rcpt-once answers the first RCPT TO it gets
+with a temporary failure (451).
 """
 
 import argparse
@@ -36,6 +37,10 @@ class TestSMTP(SMTP):
     dsn = False
 
     async def smtp_RCPT(self, arg):
+        if self.event_handler.refuse_rcpt_once:
+            self.event_handler.refuse_rcpt_once = False
+            await self.push("451 4.3.0 Try again later")
+            return
         dsn_params = []
         if self.dsn and arg:
             words = arg.split()
@@ -57,9 +62,10 @@ class TestSMTP(SMTP):
 
 
 class Handler:
-    def __init__(self, folder, dsn):
+    def __init__(self, folder, dsn, refuse_rcpt_once):
         self.folder = folder
         self.dsn = dsn
+        self.refuse_rcpt_once = refuse_rcpt_once
         self.count = 0
 
     async def handle_EHLO(self, server, session, envelope, hostname, responses):
@@ -142,6 +148,7 @@ def main():
     parser.add_argument("--key")
     parser.add_argument("--auth")
     parser.add_argument("--dsn", action="store_true")
+    parser.add_argument("--refuse-rcpt-once", action="store_true")
     parser.add_argument("--dir", required=True)
     parser.add_argument("--lifetime", type=float, default=300)
     args = parser.parse_args()
@@ -167,7 +174,7 @@ def main():
 
     loop = asyncio.new_event_loop()
     asyncio.set_event_loop(loop)
-    handler = Handler(args.dir, args.dsn)
+    handler = Handler(args.dir, args.dsn, args.refuse_rcpt_once)
 
     def factory():
         server = TestSMTP(handler,

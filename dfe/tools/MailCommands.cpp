@@ -47,6 +47,7 @@ int Mail(const std::vector<std::string>& args, std::ostream& out)
     return 0;
 }
 
-const dfecheck::CheckCommandRegistrar kMail("mail", "SERVIDOR PORTA DE PARA ARQUIVO [plain|starttls|tls]", Mail);
+const dfecheck::CheckCommandRegistrar kMail("mail", "SERVIDOR PORTA DE PARA ARQUIVO [plain|starttls|tls]",
+                                            Mail);
 
 } // namespace
