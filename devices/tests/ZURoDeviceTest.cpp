@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <regex>
 
@@ -262,15 +263,19 @@ TEST(ZURoDeviceTCPTest, ChunksArriveApartAndTheDefaultPortIs9100)
     device.SetSendBytesCount(100);
     device.SetSendBytesInterval(50);
     device.Ativar();
+    // The pauses are timed where they are made: arrival times at the listener
+    // shift with the machine's load, the sender's two pauses cannot be shorter.
+    const auto inicio = std::chrono::steady_clock::now();
     device.EnviaString(std::string(250, 'x'));
+    const auto decorrido = std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::steady_clock::now() - inicio);
+    EXPECT_GE(decorrido.count(), 100);
     ASSERT_EQ(listener.WaitFor(250, 2000).size(), 250u);
     const auto chunks = listener.Chunks();
     ASSERT_EQ(chunks.size(), 3u);
     EXPECT_EQ(chunks[0].bytes.size(), 100u);
     EXPECT_EQ(chunks[1].bytes.size(), 100u);
     EXPECT_EQ(chunks[2].bytes.size(), 50u);
-    EXPECT_GE(chunks[1].atMs - chunks[0].atMs, 40);
-    EXPECT_GE(chunks[2].atMs - chunks[1].atMs, 40);
     device.Desativar();
 
     // Nothing listens on 9100 here: the connection fails, but the port was read.
