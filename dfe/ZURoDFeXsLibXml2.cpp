@@ -10,6 +10,7 @@
 #include "ZURoDFeSSL.h"
 #include "ZURoDFeUtil.h"
 #include "ZURoDFeXmlAssinador.h"
+#include "ZURoText.h"
 #include "ZURoXml.h"
 
 using namespace dfexml;
@@ -93,6 +94,33 @@ void TDFeSSLXmlSignLibXml2::ForceSignatureNodeDefaults(std::string& SignatureNod
 {
     SignatureNode = "Signature";
     SelectionNamespaces = kDSigNS;
+}
+
+xmlNodePtr TDFeSSLXmlSignLibXml2::FindElement(xmlNodePtr start, const std::string& nome, const std::string& ns)
+{
+    return AcharElemento(start, TrimText(nome), ns);
+}
+
+std::string TDFeSSLXmlSignLibXml2::CanonicalText(xmlDocPtr doc, xmlNodePtr node)
+{
+    xmlNodePtr raiz = xmlDocGetRootElement(doc);
+    if (!raiz)
+        throw EZURoDFeException("Erro: Falha ao localizar o nó Raiz");
+    return Canonico(doc, node == raiz ? nullptr : node);
+}
+
+std::string TDFeSSLXmlSignLibXml2::CanonicalTextOf(xmlDocPtr doc, const std::string& elemento)
+{
+    const std::string local = Local(elemento);
+    if (local.empty())
+        return CanonicalText(doc);
+    xmlNodePtr raiz = xmlDocGetRootElement(doc);
+    if (!raiz)
+        throw EZURoDFeException("Erro: Falha ao localizar o nó Raiz");
+    xmlNodePtr no = FindElement(raiz, local);
+    if (!no)
+        throw EZURoDFeException("Erro: Falha ao localizar o nó de Assinatura");
+    return CanonicalText(doc, no);
 }
 
 xmlNodePtr TDFeSSLXmlSignLibXml2::FindSignatureNode(xmlDocPtr doc, const std::string& infElement)

@@ -44,6 +44,14 @@ class TDFeSSLXmlSignLibXml2 : public TDFeSSLXmlSignClass
 
     // " --> code - message" of libxml2's last error after the prefix, or the prefix alone.
     static std::string LibXml2ErrorText(const std::string& prefixo);
+    // The first element (start itself included, then depth-first) of that
+    // local name and, when given, namespace; an empty name gives start.
+    static xmlNodePtr FindElement(xmlNodePtr start, const std::string& nome, const std::string& ns = {});
+    // Exact inclusive Canonical XML 1.0 of the node in its document (the whole
+    // document for none or the root).
+    static std::string CanonicalText(xmlDocPtr doc, xmlNodePtr node = nullptr);
+    // CanonicalText of the element of that name (local part; empty: the whole document).
+    static std::string CanonicalTextOf(xmlDocPtr doc, const std::string& elemento);
     // The existing signature of the document (near infElement, else under the root).
     xmlNodePtr FindSignatureNode(xmlDocPtr doc, const std::string& infElement);
     // Appends the signature text as the last child of docElement (or of the root).

@@ -262,6 +262,10 @@ TEST(TDFeSSLXmlSign, LibXml2SignerDetails)
     xmlNodePtr c = dfexml::AcharElemento(xmlDocGetRootElement(doc2.doc), "c");
     EXPECT_EQ(dfexml::Canonico(doc2.doc, c), "<c xmlns:p=\"urn:p\" Id=\"1\" xml:lang=\"pt\"></c>");
 
+    EXPECT_EQ(TDFeSSLXmlSignLibXml2::CanonicalTextOf(doc.doc, "nfe:infNFe"), dfexml::Canonico(doc.doc, inf));
+    EXPECT_EQ(TDFeSSLXmlSignLibXml2::CanonicalTextOf(doc.doc, ""), TDFeSSLXmlSignLibXml2::CanonicalText(doc.doc));
+    EXPECT_THROW(TDFeSSLXmlSignLibXml2::CanonicalTextOf(doc.doc, "infEvento"), EZURoDFeException);
+
     std::string msg;
     EXPECT_FALSE(ssl.VerificarAssinatura(Amostras()[0].xml, msg, "infNFe"));
     EXPECT_EQ(msg, "Erro: Falha ao localizar o nó de Assinatura");
