@@ -61,6 +61,8 @@ std::vector<Amostra> Amostras()
     a.push_back(sha256);
     a.push_back({"caractere fora do CP1252", "<NFe xmlns=\"" + kNFe + "\"><infNFe Id=\"" + kChave +
                                                  "\" versao=\"4.00\"><xProd>Cabo Ω 2m → 漢字 &#8364;</xProd></infNFe></NFe>"});
+    a.push_back({"declaração em minúsculas, com aspas simples",
+                 "<?xml version='1.0' encoding='utf-8'?>" + nfe});
     a.push_back({"marcação escrita de outro jeito",
                  "<NFe xmlns='" + kNFe + "' ><infNFe  versao='4.00' Id=\"" + kChave +
                      "\"  ><a b = \"1\" c='&quot;x&apos;'/><c>x &gt; y &#233; &quot;q&quot; &#x263A;</c ><d/></infNFe></NFe>"});
