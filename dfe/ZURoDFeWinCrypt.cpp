@@ -317,7 +317,6 @@ void TDFeWinCrypt::CarregarCertificadoDeNumeroSerie()
 {
     OpenCertStore();
     for (const auto& ctx : FpStore->Certificates()) {
-        TDadosCertificado d;
         const Bytes serie = ctx->SerialNumberBlob();
         if (TrimText(BytesToHexText(Bytes(serie.rbegin(), serie.rend()))) == FpDFeSSL.NumeroSerie()) {
             FpCertificado = ctx;
