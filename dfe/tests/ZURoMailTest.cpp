@@ -659,3 +659,38 @@ TEST(ZURoMailTest, EachStepIsTriedAttemptsTimes)
                   "MAIL FROM:<loja@teste.com.br>\nRCPT TO:<cliente@teste.com.br>\n");
     }
 }
+
+TEST(ZURoMailTest, BackgroundSendsRunOneAtATime)
+{
+    SmtpServer server;
+    MainThreadQueue mainThread;
+    std::vector<std::pair<int, TMailStatus>> events;
+    int finished = 0;
+    std::vector<std::unique_ptr<TZURoMail>> mails;
+    for (int tag = 1; tag <= 3; ++tag) {
+        auto mail = std::make_unique<TZURoMail>();
+        aimAt(*mail, server, Mode::plain, "");
+        mail->SetTag(tag);
+        mail->MainThreadExecutor = mainThread.executor();
+        mail->OnMailProcess = [&](TZURoMail& m, TMailStatus s) { events.emplace_back(m.Tag(), s); };
+        mail->OnAfterMailProcess = [&](TZURoMail&) { ++finished; };
+        mail->AddAddress("cliente" + std::to_string(tag) + "@teste.com.br");
+        mail->AltBody().Add("texto");
+        mails.push_back(std::move(mail));
+    }
+    for (auto& mail : mails)
+        mail->Send(true);
+    ASSERT_TRUE(mainThread.pumpUntil([&] { return finished == 3; }));
+
+    // Each send's events run from pmsStartProcess to pmsDone before the next begins.
+    // Nine steps each: no copy recipients.
+    ASSERT_EQ(events.size(), 3u * 9u);
+    for (size_t i = 0; i < events.size(); i += 9) {
+        SCOPED_TRACE(i);
+        for (size_t j = i; j < i + 9; ++j)
+            EXPECT_EQ(events[j].first, events[i].first);
+        EXPECT_EQ(events[i].second, S::pmsStartProcess);
+        EXPECT_EQ(events[i + 8].second, S::pmsDone);
+    }
+    EXPECT_EQ(server.messageCount(), 3);
+}
