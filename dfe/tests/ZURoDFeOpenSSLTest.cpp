@@ -189,7 +189,7 @@ TEST(TDFeOpenSSL, PublicCertificateAndVersion)
     auto& openssl = static_cast<TDFeOpenSSL&>(c.ssl.SSLCryptClass());
     EXPECT_FALSE(openssl.OpenSSLOldVersion());
     EXPECT_EQ(openssl.Versao().rfind("OpenSSL 3", 0), 0u) << openssl.Versao();
-    EXPECT_EQ(c.ssl.CertContextWinApi(), nullptr);
+    EXPECT_NE(c.ssl.CertContextWinApi(), nullptr);
 }
 
 // --- PFX downloaded from an address, with its cache file -----------------------------------
