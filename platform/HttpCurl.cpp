@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#include <cstdint>
 #include <cstring>
 
 namespace platform
@@ -212,6 +213,7 @@ THttpCurl::~THttpCurl()
 void THttpCurl::Abortar()
 {
     FAbortado = true;
+    std::lock_guard<std::mutex> trava(FTrava);
     curl_multi_wakeup(static_cast<CURLM*>(FCurl));
 }
 
@@ -224,6 +226,15 @@ THttpResposta THttpCurl::Executar(const THttpPedido& pedido)
 {
     THttpResposta resposta;
     TContexto contexto{&pedido, &resposta};
+    const std::string identidade = (pedido.Certificado ? pedido.Certificado->HashSHA1() : std::string()) + "|" +
+                                   pedido.CABundle + "|" + (pedido.IgnorarErrosCertificado ? "1" : "0") + "|" +
+                                   std::to_string(static_cast<int>(pedido.VersaoTLS));
+    if (identidade != FIdentidadeTLS) {
+        std::lock_guard<std::mutex> trava(FTrava);
+        curl_multi_cleanup(static_cast<CURLM*>(FCurl));
+        FCurl = curl_multi_init();
+        FIdentidadeTLS = identidade;
+    }
     auto* multi = static_cast<CURLM*>(FCurl);
     CURL* c = curl_easy_init();
     char erro[CURL_ERROR_SIZE] = {0};

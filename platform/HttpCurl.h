@@ -104,7 +104,8 @@ class THttpCurl
 
     // Runs the exchange; never throws for a network failure (see Falha).
     // Connections stay open between calls of one object (another host or
-    // port gets a new one).
+    // port gets a new one) while the client certificate and the TLS
+    // settings stay the same; any change closes them all first.
     THttpResposta Executar(const THttpPedido& pedido);
     // Ends the running exchange (TFalhaHttp::Abortada) and every later one
     // until Rearmar.
@@ -115,6 +116,11 @@ class THttpCurl
   private:
     void* FCurl = nullptr;
     std::atomic<bool> FAbortado{false};
+    // Guards FCurl against Abortar while the connections are dropped.
+    std::mutex FTrava;
+    // The TLS identity of the open connections: a connection made with one
+    // client certificate (or trust setting) is never reused with another.
+    std::string FIdentidadeTLS;
 };
 
 // The URL resolved against a base (RFC 3986); empty when either is unusable.
