@@ -242,6 +242,8 @@ THttpResposta THttpCurl::Executar(const THttpPedido& pedido)
     curl_easy_setopt(c, CURLOPT_URL, pedido.URL.c_str());
     curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 0L);
+    // HTTP/1.1 everywhere: header names keep the letter case the server gave.
+    curl_easy_setopt(c, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
     curl_easy_setopt(c, CURLOPT_ERRORBUFFER, erro);
     curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, AoEscrever);
     curl_easy_setopt(c, CURLOPT_WRITEDATA, &contexto);
