@@ -122,6 +122,8 @@ void TZURoHTTP::HTTPMethod(const std::string& Method, const std::string& AURL)
         OnAntesAbrirHTTP(FURL);
     if (TimeOut > 0)
         FHTTPSend.Timeout = TimeOut;
+    FHTTPSend.CABundle = CABundle;
+    FHTTPSend.IgnorarErrosCertificado = IgnorarErrosCertificado;
 
     const platform::TStringList cabecalhos = FHTTPSend.Headers;
     const Bytes documento = FHTTPSend.Document;

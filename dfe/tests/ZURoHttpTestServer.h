@@ -172,18 +172,24 @@ inline std::vector<std::string> cabecalhosEco(const std::string& eco, const std:
 {
     std::vector<std::string> r;
     std::istringstream linhas(eco);
-    for (std::string l; std::getline(linhas, l) && l != "--";)
+    for (std::string l; std::getline(linhas, l) && l != "--" && l != "--\r";) {
+        if (!l.empty() && l.back() == '\r')
+            l.pop_back();
         if (l.rfind("HEADER " + nome + ": ", 0) == 0)
             r.push_back(l.substr(8 + nome.size() + 1));
+    }
     return r;
 }
 
 inline std::string linhaEco(const std::string& eco, const std::string& chave)
 {
     std::istringstream linhas(eco);
-    for (std::string l; std::getline(linhas, l) && l != "--";)
+    for (std::string l; std::getline(linhas, l) && l != "--" && l != "--\r";) {
+        if (!l.empty() && l.back() == '\r')
+            l.pop_back();
         if (l.rfind(chave + " ", 0) == 0)
             return l.substr(chave.size() + 1);
+    }
     return {};
 }
 
