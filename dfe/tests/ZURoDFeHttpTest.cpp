@@ -236,4 +236,23 @@ TEST(DFeHttp, PfxIsDownloadedCachedAndNoTemporaryFileIsLeft)
     fs::remove_all(pasta);
 }
 
+TEST(DFeHttp, CheckCommandSendsAFile)
+{
+    httptest::Servidor srv;
+    const fs::path pasta = httptest::pastaTemporaria("zurohttp-check-");
+    const std::string arquivo = (pasta / "env.xml").string();
+    kitcertificados::Executar("printf '<env/>' > '" + arquivo + "'");
+    const std::string comando = "DFE_CA='" + kitcertificados::Arquivo("ca.pem") + "' PFX_ARQUIVO='" +
+                                kitcertificados::Arquivo("ecnpj.pfx") + "' PFX_SENHA=1234 SOAP_ACTION=urn:x '" +
+                                std::string(PDV_BINARY_DIR) + "/bin/dfe-check' send ";
+    std::string saida = kitcertificados::Executar(comando + srv.url("/echo") + " '" + arquivo + "'");
+    EXPECT_EQ(saida.rfind("HTTP 200\nMETHOD POST\n", 0), 0u) << saida;
+    EXPECT_NE(saida.find("HEADER SOAPAction: \"urn:x\""), std::string::npos) << saida;
+    EXPECT_NE(saida.find("\n--\n<env/>\n"), std::string::npos) << saida;
+    // The status is printed, whatever it is.
+    saida = kitcertificados::Executar(comando + "'" + srv.url("/status?code=404&body=nada") + "' '" + arquivo + "'");
+    EXPECT_EQ(saida, "HTTP 404\nnada\n");
+    fs::remove_all(pasta);
+}
+
 } // namespace
