@@ -199,6 +199,27 @@ TEST(WinReqResp, TimeOutsAndAbort)
     EXPECT_TRUE(srv.esperarLog("dropped /delay"));
 }
 
+TEST(WinReqResp, ProxyAndItsUser)
+{
+    // The test server answers a proxy request for a plain-HTTP address itself.
+    httptest::Servidor proxy({.tls = false});
+    const std::pair<const char*, std::vector<std::string>> casos[] = {
+        {"   ", {}},
+        {"joao", {"Basic am9hbzpzZWdyZWRv"}},
+    };
+    for (const auto& [usuario, autorizacao] : casos) {
+        TZURoWinHTTPReqResp e;
+        e.ProxyHost = "127.0.0.1";
+        e.ProxyPort = std::to_string(proxy.porta());
+        e.ProxyUser = usuario;
+        e.ProxyPass = "segredo";
+        e.SetURL("http://destino.invalido/echo");
+        const std::string eco = Executar(e);
+        EXPECT_EQ(httptest::linhaEco(eco, "PATH"), "http://destino.invalido/echo");
+        EXPECT_EQ(httptest::cabecalhosEco(eco, "Proxy-Authorization"), autorizacao) << usuario;
+    }
+}
+
 TEST(WinReqResp, ErrorTexts)
 {
     TZURoWinHTTPReqResp e;
