@@ -252,14 +252,14 @@ void TNFeW::GerarICMS(int i)
         case TfisCSTIcms::cst80: grupo = "80"; break;
         case TfisCSTIcms::cst81: grupo = "81"; break;
         default:
-            // cst45, cstICMSOutraUF, cstICMSSN and cstVazio have no group of their own in the
-            // current layouts: a bare "ICMS" group is written, which the schema refuses, so the
-            // document also gets an alert.
-            if (c.CST != TfisCSTIcms::cstVazio)
-                Gerador.wAlerta("N12", "CST", "Código da situação tributária",
-                                "Conteúdo inválido [" + TfisCSTIcmsToCode(c.CST) + "]");
             break;
         }
+        // These situations have no group in the current layout: the group is written as the
+        // older layouts had it, which the schema refuses, so the document also gets an alert.
+        if (c.CST == TfisCSTIcms::cst45 || c.CST == TfisCSTIcms::cst80 || c.CST == TfisCSTIcms::cst81 ||
+            c.CST == TfisCSTIcms::cstICMSOutraUF || c.CST == TfisCSTIcms::cstICMSSN)
+            Gerador.wAlerta("N12", "CST", "Código da situação tributária",
+                            "Conteúdo inválido [" + TfisCSTIcmsToCode(c.CST) + "]");
         Gerador.wGrupo("ICMS" + grupo, "N" + TfisCSTIcmsToFieldIdSuffix(c.CST));
         orig();
         wStr("N12", "CST", 2, 2, 1, TfisCSTIcmsToCode(c.CST), "Código da situação tributária");
