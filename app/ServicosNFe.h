@@ -9,20 +9,15 @@
 // the settings it is given so they can be inspected. CriarZURoNFe is the one
 // place that chooses the implementation.
 //
-// The security enumerations keep the fiscal framework's names and ordinals
-// (configurations store the ordinals).
+// The security enumerations are the fiscal framework's (ZURoDFeSSLTipos.h).
 
 #include <memory>
 
 #include <QString>
 
-class IZURoIntegrador;
+#include "ZURoDFeSSLTipos.h"
 
-enum class TSSLLib { libNone, libOpenSSL, libCapicom, libCapicomPlatformSoap, libWinCrypt, libCustom };
-enum class TSSLCryptLib { cryNone, cryOpenSSL, cryCapicom, cryWinCrypt };
-enum class TSSLHttpLib { httpNone, httpWinINet, httpWinHttp, httpOpenSSL, httpIndy };
-enum class TSSLXmlSignLib { xsNone, xsXmlSec, xsMsXml, xsMsXmlCapicom, xsLibXml2 };
-enum class TSSLType { LT_all, LT_SSLv2, LT_SSLv3, LT_TLSv1, LT_TLSv1_1, LT_TLSv1_2, LT_TLSv1_3, LT_SSHv2 };
+class IZURoIntegrador;
 
 class IZURoNFe
 {

@@ -1,0 +1,426 @@
+#include "ZURoDFeSSLBase.h"
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "ZURoDFeException.h"
+#include "ZURoDFeSSL.h"
+#include "ZURoFiles.h"
+#include "ZURoValidador.h"
+
+namespace fs = std::filesystem;
+
+namespace
+{
+std::string Formatar(const char* modelo, int n, const std::string& texto)
+{
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%d", n);
+    std::string s = modelo;
+    s.replace(s.find("%d"), 2, buf);
+    s.replace(s.find("%s"), 2, texto);
+    return s;
+}
+
+std::string Trocar(const char* modelo, const std::string& texto)
+{
+    std::string s = modelo;
+    s.replace(s.find("%s"), 2, texto);
+    return s;
+}
+} // namespace
+
+// --- TDadosCertificado ----------------------------------------------------------------
+
+void TDadosCertificado::Clear()
+{
+    ThumbPrint.clear();
+    Certificadora.clear();
+    CNPJ.clear();
+    DataVenc = 0;
+    NumeroSerie.clear();
+    RazaoSocial.clear();
+    Tipo = TSSLTipoCertificado::tpcDesconhecido;
+    DERBase64.clear();
+    FSubjectName.clear();
+    FIssuerName.clear();
+}
+
+void TDadosCertificado::SetSubjectName(const std::string& valor)
+{
+    if (valor == FSubjectName)
+        return;
+    FSubjectName = valor;
+    RazaoSocial.clear();
+    CNPJ.clear();
+    const size_t cn = valor.find("CN=");
+    if (cn == std::string::npos)
+        return;
+    const size_t inicio = cn + 3;
+    const size_t doisPontos = valor.find(':', inicio);
+    const size_t virgula = valor.find(',', inicio);
+    const size_t fim = doisPontos != std::string::npos ? doisPontos : virgula;
+    RazaoSocial = valor.substr(inicio, fim == std::string::npos ? std::string::npos : fim - inicio);
+    if (doisPontos == std::string::npos)
+        return;
+    const std::string documento = KeepDigits(valor.substr(doisPontos + 1, 14));
+    if (CheckCNPJ(documento).empty() || CheckCPF(documento).empty())
+        CNPJ = documento;
+}
+
+void TDadosCertificado::SetIssuerName(const std::string& valor)
+{
+    if (valor == FIssuerName)
+        return;
+    FIssuerName = valor;
+    Certificadora.clear();
+    const size_t cn = valor.find("CN=");
+    if (cn == std::string::npos)
+        return;
+    const size_t inicio = cn + 3;
+    size_t fim = valor.find("RFB", inicio);
+    if (fim == std::string::npos)
+        fim = valor.find(',', inicio);
+    Certificadora =
+        TrimText(valor.substr(inicio, fim == std::string::npos ? std::string::npos : fim - inicio));
+}
+
+// --- TDFeSSLCryptClass -------------------------------------------------------------------
+
+TDFeSSLCryptClass::TDFeSSLCryptClass(TDFeSSL& AFSSL) : FpDFeSSL(AFSSL) {}
+
+TDFeSSLCryptClass::~TDFeSSLCryptClass() = default;
+
+void TDFeSSLCryptClass::NaoSuportado(const std::string& operacao) const
+{
+    throw EZURoDFeException("\"" + operacao + "\" não suportado em: " + ClassName());
+}
+
+Bytes TDFeSSLCryptClass::CertPFXData()
+{
+    return FpDFeSSL.DadosPFX();
+}
+
+void TDFeSSLCryptClass::LoadCertificateFromPFXFile()
+{
+    const std::string arquivo = FpDFeSSL.ArquivoPFX();
+    std::error_code ec;
+    if (!fs::is_regular_file(arquivo, ec))
+        throw EZURoDFeException("Arquivo: " + arquivo + " não encontrado");
+    std::ifstream in(arquivo, std::ios::binary);
+    const Bytes dados((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    FpDFeSSL.SetDadosPFX(dados);
+    CarregarCertificadoDeDadosPFX();
+}
+
+void TDFeSSLCryptClass::LoadCertificateFromURL()
+{
+    // The setters below empty the facade's own copies.
+    const std::string cache = FpDFeSSL.ArquivoPFX();
+    const std::string url = FpDFeSSL.URLPFX();
+
+    std::string cnpjCache;
+    std::error_code ec;
+    if (!cache.empty() && fs::is_regular_file(cache, ec)) {
+        LoadCertificateFromPFXFile();
+        ReadCertificateInfo();
+        cnpjCache = FpDadosCertificado.CNPJ;
+        const double hoje = std::floor(Now());
+        const double dias = std::floor(FpDadosCertificado.DataVenc) - hoje;
+        bool usar = dias > 15;
+        if (!usar) {
+            // A download already happened today: keep the cache until tomorrow.
+            const auto escrito = fs::last_write_time(cache, ec);
+            if (!ec) {
+                const auto sistema = std::chrono::file_clock::to_sys(escrito);
+                const std::time_t t = std::chrono::system_clock::to_time_t(sistema);
+                usar = std::floor(UnixTimeToLocalDateTime(t)) == hoje;
+            }
+        }
+        if (usar)
+            return;
+    }
+
+    // A refused download puts the address and the cache back, so the facade
+    // is never left holding the cached or the refused certificate's bytes.
+    auto restaurar = [&]() {
+        DescarregarCertificado();
+        FpDFeSSL.SetURLPFX(url);
+        FpDFeSSL.SetArquivoPFX(cache);
+    };
+
+    Bytes resposta;
+    try {
+        const bool usarCertificado = FpDFeSSL.UseCertificateHTTP();
+        FpDFeSSL.SetUseCertificateHTTP(false);
+        try {
+            resposta = FpDFeSSL.HTTPGet(url);
+        } catch (...) {
+            FpDFeSSL.SetUseCertificateHTTP(usarCertificado);
+            throw;
+        }
+        FpDFeSSL.SetUseCertificateHTTP(usarCertificado);
+
+        const int status = FpDFeSSL.HTTPResultCode();
+        if (status < 200 || status > 202)
+            throw EZURoDFeException(Formatar("Http erro %d, baixando Certificado de %s", status, url), 0);
+        if (resposta.empty())
+            throw EZURoDFeException(Trocar("Certificado obtido de %s é inválido", url), 0);
+
+        try {
+            FpDFeSSL.SetDadosPFX(resposta);
+            DescarregarCertificado();
+            CarregarCertificadoDeDadosPFX();
+            ReadCertificateInfo();
+        } catch (...) {
+            throw EZURoDFeException(Trocar("Certificado obtido de %s é inválido", url), 0);
+        }
+        if (!cnpjCache.empty() && FpDadosCertificado.CNPJ != cnpjCache)
+            throw EZURoDFeException(Trocar("CNPJ do Certificado obtido de %s é diferente do CNPJ atual", url),
+                                    0);
+    } catch (...) {
+        restaurar();
+        throw;
+    }
+
+    if (!cache.empty()) {
+        // Written beside the old cache and renamed over it: a crash leaves one
+        // whole file or the other.
+        const std::string temporario = cache + ".novo";
+        SaveBytesToFile(temporario, resposta, true);
+        fs::rename(temporario, cache);
+    }
+}
+
+void TDFeSSLCryptClass::CarregarCertificadoDeDadosPFX()
+{
+    throw EZURoDFeException("\"CarregarCertificadoDeDadosPFX\" não implementado em: " + ClassName());
+}
+
+void TDFeSSLCryptClass::CarregarCertificadoDeNumeroSerie()
+{
+    NaoSuportado("CarregarCertificadoDeNumeroSerie");
+}
+
+void TDFeSSLCryptClass::Clear()
+{
+    FpDadosCertificado.Clear();
+    FpListaCertificados.Clear();
+}
+
+Bytes TDFeSSLCryptClass::CalcHash(std::istream&, TSSLDgst, bool)
+{
+    NaoSuportado("CalcHash");
+}
+
+bool TDFeSSLCryptClass::ValidarHash(std::istream&, TSSLDgst, const Bytes&, bool)
+{
+    NaoSuportado("ValidarHash");
+}
+
+void TDFeSSLCryptClass::DescarregarCertificado()
+{
+    Clear();
+    FpCertificadoLido = false;
+}
+
+std::string TDFeSSLCryptClass::SelecionarCertificado()
+{
+    NaoSuportado("SelecionarCertificado");
+}
+
+void TDFeSSLCryptClass::LerCertificadosStore()
+{
+    NaoSuportado("LerCertificadosStore");
+}
+
+bool TDFeSSLCryptClass::CarregarCertificadoPublico(const std::string&)
+{
+    NaoSuportado("CarregarCertificadoPublico");
+}
+
+void TDFeSSLCryptClass::CarregarCertificado()
+{
+    FpCertificadoLido = false;
+    DescarregarCertificado();
+    Clear();
+    if (!FpDFeSSL.URLPFX().empty())
+        LoadCertificateFromURL();
+    else if (!FpDFeSSL.DadosPFX().empty())
+        CarregarCertificadoDeDadosPFX();
+    else if (!FpDFeSSL.ArquivoPFX().empty())
+        LoadCertificateFromPFXFile();
+    else if (!FpDFeSSL.NumeroSerie().empty())
+        CarregarCertificadoDeNumeroSerie();
+    else
+        throw EZURoDFeException("DadosPFX, ArquivoPFX, URLPFX ou NumeroSerie não especificados !");
+    ReadCertificateInfo();
+    FpCertificadoLido = true;
+}
+
+void TDFeSSLCryptClass::CarregarCertificadoSeNecessario()
+{
+    if (!FpCertificadoLido)
+        CarregarCertificado();
+}
+
+void TDFeSSLCryptClass::CarregarSeSemSerie()
+{
+    if (FpDadosCertificado.NumeroSerie.empty())
+        CarregarCertificadoSeNecessario();
+}
+
+std::string TDFeSSLCryptClass::CertNumeroSerie()
+{
+    CarregarSeSemSerie();
+    return FpDadosCertificado.NumeroSerie;
+}
+
+std::string TDFeSSLCryptClass::CertIssuerName()
+{
+    CarregarSeSemSerie();
+    return FpDadosCertificado.IssuerName();
+}
+
+std::string TDFeSSLCryptClass::CertCertificadora()
+{
+    CarregarSeSemSerie();
+    return FpDadosCertificado.Certificadora;
+}
+
+TDateTime TDFeSSLCryptClass::CertDataVenc()
+{
+    CarregarSeSemSerie();
+    return FpDadosCertificado.DataVenc;
+}
+
+std::string TDFeSSLCryptClass::CertSubjectName()
+{
+    CarregarSeSemSerie();
+    return FpDadosCertificado.SubjectName();
+}
+
+std::string TDFeSSLCryptClass::CertRazaoSocial()
+{
+    CarregarSeSemSerie();
+    return FpDadosCertificado.RazaoSocial;
+}
+
+std::string TDFeSSLCryptClass::CertCNPJ()
+{
+    CarregarSeSemSerie();
+    return FpDadosCertificado.CNPJ;
+}
+
+TSSLTipoCertificado TDFeSSLCryptClass::CertTipo()
+{
+    CarregarSeSemSerie();
+    return FpDadosCertificado.Tipo;
+}
+
+// --- TDFeSSLHttpClass --------------------------------------------------------------------
+
+TDFeSSLHttpClass::TDFeSSLHttpClass(TDFeSSL* AFSSL) : FpDFeSSL(AFSSL)
+{
+    Clear();
+}
+
+std::unique_ptr<TDFeSSLHttpClass> TDFeSSLHttpClass::NovaInstancia() const
+{
+    return std::make_unique<TDFeSSLHttpClass>(nullptr);
+}
+
+void TDFeSSLHttpClass::ConfigureConnection()
+{
+    DataResp.clear();
+    FpHTTPResultCode = 0;
+    FpInternalErrorCode = 0;
+    if (FpDFeSSL)
+        FpParametros = FpDFeSSL->ParametrosHttp();
+}
+
+void TDFeSSLHttpClass::Execute()
+{
+    ConfigureConnection();
+}
+
+void TDFeSSLHttpClass::Clear()
+{
+    DataReq.clear();
+    DataResp.clear();
+    HeaderReq.Clear();
+    HeaderResp.Clear();
+    FpHTTPResultCode = 0;
+    FpInternalErrorCode = 0;
+    URL.clear();
+    Method.clear();
+    SoapAction.clear();
+    MimeType.clear();
+}
+
+void TDFeSSLHttpClass::HTTPMethod(const std::string& AMethod, const std::string& AURL)
+{
+    Method = AMethod;
+    URL = AURL;
+    Execute();
+}
+
+std::string TDFeSSLHttpClass::Enviar(const std::string& ConteudoXML, const std::string& AURL,
+                                     const std::string& ASoapAction, const std::string& AMimeType,
+                                     const std::string& AAuthorizationHeader, bool AValidateReturnCode)
+{
+    // The text is UTF-8 already and is sent as it is.
+    DataReq = ConteudoXML;
+    const std::string metodo = ConteudoXML.empty() ? "GET" : "POST";
+    HeaderReq.Clear();
+    if (!AAuthorizationHeader.empty())
+        HeaderReq.AddHeader("Authorization", AAuthorizationHeader);
+    SoapAction = ASoapAction;
+    MimeType = AMimeType;
+
+    std::string resposta;
+    auto erro = [&](const std::string& causa) {
+        char cab[128];
+        std::snprintf(cab, sizeof cab, "Erro Interno: %d\r\nErro HTTP: %d\r\nURL: ", FpInternalErrorCode,
+                      FpHTTPResultCode);
+        std::string texto = cab + URL + "\r\n" + LastErrorDesc() + "\r\n" + resposta;
+        if (!causa.empty())
+            texto += "\r\n" + causa;
+        return EZURoDFeException(texto, 0);
+    };
+    try {
+        HTTPMethod(metodo, AURL);
+        resposta = DataResp;
+    } catch (const std::exception& e) {
+        throw erro(e.what());
+    }
+    if (AValidateReturnCode && (FpHTTPResultCode < 200 || FpHTTPResultCode > 202))
+        throw erro({});
+    return resposta;
+}
+
+// --- TDFeSSLXmlSignClass ----------------------------------------------------------------
+
+std::string TDFeSSLXmlSignClass::Assinar(const std::string&, const std::string&, const std::string&,
+                                         const std::string&, const std::string&, const std::string&,
+                                         const std::string&)
+{
+    throw EZURoDFeException(ClassName() + ".Assinar, não implementado");
+}
+
+bool TDFeSSLXmlSignClass::Validar(const std::string&, const std::string&, std::string& MsgErro)
+{
+    MsgErro.clear();
+    throw EZURoDFeException("\"Validar\" não suportado em: " + ClassName());
+}
+
+bool TDFeSSLXmlSignClass::VerificarAssinatura(const std::string&, std::string& MsgErro, const std::string&,
+                                              const std::string&, const std::string&, const std::string&,
+                                              const std::string&)
+{
+    MsgErro.clear();
+    throw EZURoDFeException("\"ValidarAssinatura\" não suportado em: " + ClassName());
+}

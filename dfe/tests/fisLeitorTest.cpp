@@ -1,0 +1,190 @@
+#include "fisLeitor.h"
+
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "ZURoException.h"
+#include "fisGerador.h"
+
+namespace
+{
+
+using K = TfisTipoCampo;
+
+const char* kNFe = "<NFe xmlns=\"http://www.portalfiscal.inf.br/nfe\">"
+                   "<infNFe versao=\"4.00\" Id=\"NFe35261211222333000181650010000123451482135790\">"
+                   "<ide><cUF>35</cUF><cMunFG></cMunFG><dhEmi>2023-03-07T10:20:30-03:00</dhEmi></ide>"
+                   "<emit><CNPJ>11222333000181</CNPJ><xNome>Arroz &amp; Feij&#xE3;o</xNome></emit>"
+                   "<det nItem=\"1\"><prod><vProd>10.50</vProd></prod></det>"
+                   "<det nItem=\"2\"><prod><vProd>2.00</vProd></prod></det>"
+                   "</infNFe></NFe>";
+
+} // namespace
+
+TEST(fisLeitor, GroupsByLevelAndItem)
+{
+    TLeitor r;
+    r.SetArquivo(kNFe);
+    const std::string infNFe = r.rExtrai(1, "infNFe");
+    EXPECT_TRUE(infNFe.starts_with("<infNFe versao=\"4.00\""));
+    EXPECT_TRUE(infNFe.ends_with("</infNFe>"));
+    EXPECT_EQ(r.rAtributo("Id", "infNFe"), "NFe35261211222333000181650010000123451482135790");
+    EXPECT_EQ(r.rExtrai(2, "det", "", 2), "<det nItem=\"2\"><prod><vProd>2.00</vProd></prod></det>");
+    EXPECT_EQ(r.rAtributo("nItem"), "2");
+    EXPECT_EQ(r.rExtrai(2, "det", "", 3), "");
+    EXPECT_EQ(r.Grupo(), "");
+    EXPECT_EQ(r.rExtrai(2, "det", "", 1), "<det nItem=\"1\"><prod><vProd>10.50</vProd></prod></det>");
+    EXPECT_EQ(r.rExtrai(3, "prod"), "<prod><vProd>10.50</vProd></prod>");
+    EXPECT_DOUBLE_EQ(r.rCampo(K::tcDe2, "vProd").AsFloat(), 10.5);
+    EXPECT_THROW(r.rExtrai(11, "x"), EZURoException);
+    EXPECT_THROW(r.rExtrai(0, "x"), EZURoException);
+}
+
+TEST(fisLeitor, Fields)
+{
+    TLeitor r;
+    r.SetArquivo(kNFe);
+    r.rExtrai(1, "infNFe");
+    EXPECT_EQ(r.rCampo(K::tcStr, "XNOME").TextRef(), "Arroz & Feijão") << "tag in any case, text unescaped";
+    EXPECT_EQ(r.rCampo(K::tcEsp, "xNome").TextRef(), "Arroz &amp; Feij&#xE3;o");
+    EXPECT_EQ(r.rCampo(K::tcInt, "cUF").AsInteger(), 35);
+    EXPECT_EQ(r.rCampo(K::tcInt, "cMunFG").AsInteger(), 0);
+    EXPECT_EQ(r.rCampo(K::tcStr, "absent").TextRef(), "");
+    EXPECT_EQ(r.rCampoCNPJCPF(), "11222333000181");
+    EXPECT_EQ(FormatDateTimeDMY(r.rCampo(K::tcDatHor, "dhEmi").AsDateTime()), "07/03/2023 10:20:30");
+    // A field standing after the stop tag counts as absent.
+    EXPECT_EQ(r.rCampo(K::tcStr, "xNome", "ide").TextRef(), "");
+    EXPECT_EQ(r.rCampo(K::tcInt, "cUF", "emit").AsInteger(), 35);
+    EXPECT_THROW(r.rCampo(K::tcBoolStr, "cUF"), EZURoException);
+
+    struct Row {
+        const char* group;
+        K kind;
+        const char* expected; // as FormatDateTimeDMY, or the number
+    } rows[] = {
+        {"<g><f>07/03/2023 10:20</f></g>", K::tcDatHor, "07/03/2023 10:20:00"},
+        {"<g><f>07/03/2023T10:20:30</f></g>", K::tcDatHor, "07/03/2023 10:20:30"},
+        {"<g><f>07/03/202310:20:30</f></g>", K::tcDatHor, "07/03/2023 10:20:30"},
+        {"<g><f>20230307102030</f></g>", K::tcDatHorCFe, "07/03/2023 10:20:30"},
+        {"<g><f>2023-03-07</f></g>", K::tcDat, "07/03/2023 00:00:00"},
+        {"<g><f>20230307</f></g>", K::tcDatCFe, "07/03/2023 00:00:00"},
+        {"<g><f>07/03/2023</f></g>", K::tcDatVcto, "07/03/2023 00:00:00"},
+        {"<g><f>10:20:30</f></g>", K::tcHor, "30/12/1899 10:20:30"},
+        {"<g><f>102030</f></g>", K::tcHorCFe, "30/12/1899 10:20:30"},
+        {"<g><f></f></g>", K::tcDat, "30/12/1899 00:00:00"},
+    };
+    for (const auto& row : rows) {
+        r.SetGrupo(row.group);
+        EXPECT_EQ(FormatDateTimeDMY(r.rCampo(row.kind, "f").AsDateTime()), row.expected) << row.group;
+    }
+    r.SetGrupo("<g><f>2023-13-07</f></g>");
+    EXPECT_THROW(r.rCampo(K::tcDat, "f"), EConvertError);
+    r.SetGrupo("<g><f>-5</f><v>1050</v><w>1.234,5</w><a k='x'>9</a></g>");
+    EXPECT_EQ(r.rCampo(K::tcInt, "f").AsInteger(), 5) << "the sign is dropped";
+    EXPECT_DOUBLE_EQ(r.rCampo(K::tcDe2, "w").AsFloat(), 1234.5);
+    EXPECT_EQ(r.rCampo(K::tcInt, "a").AsInteger(), 9) << "opening tag with attributes";
+    EXPECT_EQ(r.rAtributo("k"), "x") << "apostrophes";
+    r.FloatIsIntString = true;
+    EXPECT_DOUBLE_EQ(r.rCampo(K::tcDe2, "v").AsFloat(), 10.5);
+}
+
+TEST(fisLeitor, GroupStack)
+{
+    TLeitor r;
+    r.SetArquivo(kNFe);
+    r.GroupRestore();
+    EXPECT_EQ(r.Grupo(), kNFe) << "an empty stack gives the whole text";
+    r.rExtrai(1, "ide");
+    r.GroupStore();
+    r.rExtrai(1, "emit");
+    EXPECT_EQ(r.rCampo(K::tcInt, "cUF").AsInteger(), 0);
+    r.GroupRestore(false);
+    EXPECT_EQ(r.rCampo(K::tcInt, "cUF").AsInteger(), 35);
+    r.GroupRestore(true);
+    EXPECT_EQ(r.rCampo(K::tcInt, "cUF").AsInteger(), 35);
+    r.GroupRestore();
+    EXPECT_EQ(r.Grupo(), kNFe);
+    EXPECT_EQ(r.PosLast("det", kNFe), static_cast<int>(std::string(kNFe).rfind("det")) + 1);
+    EXPECT_EQ(r.PosLast("zzz", kNFe), 0);
+}
+
+// Every kind the reader takes, written by the writer and read back.
+TEST(fisLeitor, RoundTripWithTheWriter)
+{
+    const TDateTime moment = EncodeDateTime(2024, 2, 29, 23, 59, 58);
+    struct Row {
+        K kind;
+        TfisValor value;
+    } rows[] = {
+        {K::tcStr, "Pão & <leite> \"integral\" 'light'"},
+        {K::tcEsp, "0123"},
+        {K::tcInt, 2147483647},
+        {K::tcInt64, 9007199254740993LL},
+        {K::tcDat, TfisDataHora{std::floor(moment)}},
+        {K::tcDatHor, TfisDataHora{moment}},
+        {K::tcDatCFe, TfisDataHora{std::floor(moment)}},
+        {K::tcDatVcto, TfisDataHora{std::floor(moment)}},
+        {K::tcDatHorCFe, TfisDataHora{moment}},
+        {K::tcHor, TfisDataHora{moment - std::floor(moment)}},
+        {K::tcHorCFe, TfisDataHora{moment - std::floor(moment)}},
+        {K::tcDe2, 1234.56},
+        {K::tcDe3, 0.125},
+        {K::tcDe4, 3.1416},
+        {K::tcDe5, 1.23456},
+        {K::tcDe6, 0.000001},
+        {K::tcDe7, 1.2345678},
+        {K::tcDe8, 99.12345678},
+        {K::tcDe10, 2.8600000001},
+    };
+    for (const auto& row : rows) {
+        TGerador g;
+        g.Opcoes.RetirarAcentos = false;
+        g.wGrupo("g");
+        g.wCampo(row.kind, "X", "f", 0, 60, 1, row.value);
+        g.wGrupo("/g");
+        ASSERT_EQ(g.ListaDeAlertas.Count(), 0) << g.ListaDeAlertas[0];
+        TLeitor r;
+        r.SetArquivo(g.ArquivoFormatoXML);
+        r.rExtrai(1, "g");
+        const TfisValor back = r.rCampo(row.kind, "f");
+        const std::string shown = g.ArquivoFormatoXML;
+        if (row.value.IsText())
+            EXPECT_EQ(back.TextRef(), row.value.TextRef()) << shown;
+        else if (row.value.IsInteger())
+            EXPECT_EQ(back.AsInteger(), row.value.AsInteger()) << shown;
+        else if (row.value.IsDateTime())
+            EXPECT_NEAR(back.AsDateTime(), row.value.AsDateTime(), 1e-9) << shown;
+        else
+            EXPECT_DOUBLE_EQ(back.AsFloat(), row.value.AsFloat()) << shown;
+    }
+}
+
+TEST(fisLeitor, CarregarArquivo)
+{
+    const std::string path = ::testing::TempDir() + "fisLeitorTest.xml";
+    struct Row {
+        const char* name;
+        std::string bytes, text;
+    } rows[] = {
+        {"byte-order mark dropped, lines joined with CR LF", "\xEF\xBB\xBF<a>\n<b>ç</b>\r\n</a>",
+         "<a>\r\n<b>ç</b>\r\n</a>\r\n"},
+        {"not UTF-8: Windows-1252", "<a>\xE7\x80</a>", "<a>ç€</a>\r\n"},
+    };
+    for (const auto& row : rows) {
+        std::ofstream(path, std::ios::binary) << row.bytes;
+        TLeitor r;
+        EXPECT_TRUE(r.CarregarArquivo(path));
+        EXPECT_EQ(r.Arquivo(), row.text) << row.name;
+    }
+    std::remove(path.c_str());
+    TLeitor r;
+    EXPECT_THROW(r.CarregarArquivo(path), EZURoException);
+    std::istringstream stream("<a>\n</a>");
+    EXPECT_TRUE(r.CarregarArquivo(stream));
+    EXPECT_EQ(r.Arquivo(), "<a>\n</a>");
+}
