@@ -3,13 +3,9 @@
 
 #include "fisNFeW.h"
 
-#include <random>
-
-#include <openssl/evp.h>
-
-#include "Base64.h"
 #include "ZURoText.h"
 #include "ZURoValidador.h"
+#include "ZURoDFeUtil.h"
 #include "fisChaveAcesso.h"
 #include "fisTimeZone.h"
 #include "fisUF.h"
@@ -51,79 +47,6 @@ void ObterLayoutTXT(const std::string&, platform::TStringList& layout)
 {
     // The record layouts of the TXT twin are not part of this library yet: no version has one.
     layout.Clear();
-}
-
-std::string CalcCSRTHash(const std::string& CSRT, const std::string& chave)
-{
-    // The 8-bit text of the system code page: code points up to U+00FF as one byte each.
-    std::string texto;
-    const std::string junto = CSRT + chave;
-    for (size_t i = 0; i < junto.size();) {
-        const auto b = static_cast<unsigned char>(junto[i]);
-        if (b < 0x80) {
-            texto += static_cast<char>(b);
-            ++i;
-        } else if ((b & 0xE0) == 0xC0 && i + 1 < junto.size()) {
-            const unsigned cp = ((b & 0x1Fu) << 6) | (static_cast<unsigned char>(junto[i + 1]) & 0x3Fu);
-            texto += cp <= 0xFF ? static_cast<char>(cp) : '?';
-            i += 2;
-        } else {
-            texto += '?';
-            ++i;
-            while (i < junto.size() && (static_cast<unsigned char>(junto[i]) & 0xC0) == 0x80)
-                ++i;
-        }
-    }
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    EVP_Digest(texto.data(), texto.size(), digest, &length, EVP_sha1(), nullptr);
-    return EncodeBase64Bytes(std::string_view(reinterpret_cast<const char*>(digest), length));
-}
-
-int GenerateNumericCode(int nNF, int digits)
-{
-    static thread_local std::mt19937_64 gerador{std::random_device{}()};
-    long long limite = 1;
-    for (int i = 0; i < digits; ++i)
-        limite *= 10;
-    std::uniform_int_distribution<long long> sorteio(0, limite - 2);
-    for (;;) {
-        const long long codigo = sorteio(gerador);
-        if (IsAcceptableNumericCode(codigo, nNF, digits))
-            return static_cast<int>(codigo);
-    }
-}
-
-std::string BuildAccessKey(int cUF, TDateTime dEmi, const std::string& CNPJCPF, int serie, int nNF,
-                           int tpEmis, int cNF, int modelo)
-{
-    // A number or document longer than its width keeps its first (high-order) characters.
-    auto campo = [](std::string texto, int largura) {
-        if (static_cast<int>(texto.size()) < largura)
-            texto.insert(0, static_cast<size_t>(largura) - texto.size(), '0');
-        texto.resize(static_cast<size_t>(largura));
-        return texto;
-    };
-    if (cNF == 0 || cNF == -1)
-        cNF = GenerateNumericCode(nNF, 8);
-    else if (cNF < -1)
-        cNF = 0;
-    const TDateTimeParts data = DecodeDateTime(dEmi);
-    std::string chave;
-    chave.reserve(44);
-    chave += campo(std::to_string(cUF), 2);
-    chave += campo(std::to_string(data.year % 100), 2);
-    chave += campo(std::to_string(data.month), 2);
-    chave += campo(KeepDigits(CNPJCPF), 14);
-    chave += campo(std::to_string(modelo), 2);
-    chave += campo(std::to_string(serie), 3);
-    chave += campo(std::to_string(nNF), 9);
-    chave += campo(std::to_string(tpEmis), 1);
-    chave += campo(std::to_string(cNF), 8);
-    int dv = 0;
-    CalcAccessKeyCheckDigit(dv, chave);
-    chave += static_cast<char>('0' + dv);
-    return chave;
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -74,18 +74,9 @@ class TGeradorOpcoes
 // then yields no TXT.
 void ObterLayoutTXT(const std::string& versao, platform::TStringList& layout);
 
-// The technical-responsible hash: Base64 of the SHA-1 of CSRT + key (8-bit text).
-std::string CalcCSRTHash(const std::string& CSRT, const std::string& chave);
-
-// The 44-digit access key; a cNF of 0 or -1 is drawn by GenerateNumericCode, one below -1 is 0.
-std::string BuildAccessKey(int cUF, TDateTime dEmi, const std::string& CNPJCPF, int serie, int nNF,
-                           int tpEmis, int cNF, int modelo);
 // An attribute value escaped for double quotes; control characters become blanks and characters
 // above U+00FF "?".
 std::string EscaparAtributo(std::string_view texto);
-
-// A random numeric code of that many digits, never nNF nor a trivial value.
-int GenerateNumericCode(int nNF, int digits);
 
 class TNFeW
 {

@@ -2,6 +2,7 @@
 
 #include "ZURoText.h"
 #include "ZURoValidador.h"
+#include "ZURoDFeUtil.h"
 #include "fisChaveAcesso.h"
 #include "fisNFeW.h"
 #include "fisUF.h"
@@ -26,82 +27,6 @@ bool positivo(Money m)
 }
 
 const char* kMaximo = "Número de ocorrências maior que o máximo permitido - Máximo ";
-
-// Two letters followed by four digits.
-bool IsValidNVE(const std::string& nve)
-{
-    if (nve.size() != 6)
-        return false;
-    for (int i = 0; i < 6; ++i) {
-        const unsigned char c = static_cast<unsigned char>(nve[static_cast<size_t>(i)]);
-        if (i < 2 ? !std::isalpha(c) : !std::isdigit(c))
-            return false;
-    }
-    return true;
-}
-
-int anoAtual2()
-{
-    return DecodeDateTime(Now()).year % 100;
-}
-
-bool pertoDoAno(int ano, int margem)
-{
-    const int atual = anoAtual2();
-    int diff = ano - atual;
-    if (diff > 50)
-        diff -= 100;
-    if (diff < -50)
-        diff += 100;
-    return diff >= -margem && diff <= margem;
-}
-
-bool IsValidExportRegistration(const std::string& nRE)
-{
-    if (nRE.empty() || nRE == "000000000000")
-        return true;
-    if (nRE.size() != 12 || KeepDigits(nRE) != nRE)
-        return false;
-    const int ano = std::stoi(nRE.substr(0, 2));
-    const int seq = std::stoi(nRE.substr(9, 3));
-    return pertoDoAno(ano, 1) && seq >= 1 && seq <= 999;
-}
-
-bool IsValidDrawbackNumber(const std::string& nDraw)
-{
-    std::string d = KeepDigits(nDraw);
-    if (d.size() == 11)
-        d = d.substr(2);
-    if (d.size() != 9)
-        return false;
-    if (!pertoDoAno(std::stoi(d.substr(0, 2)), 2))
-        return false;
-    int soma = 0;
-    int peso = 2;
-    for (int i = 7; i >= 0; --i) {
-        soma += (d[static_cast<size_t>(i)] - '0') * peso;
-        peso = peso == 9 ? 2 : peso + 1;
-    }
-    int dv = 11 - soma % 11;
-    if (dv >= 10)
-        dv = 0;
-    return d[8] - '0' == dv;
-}
-
-bool IsValidRECOPINumber(const std::string& nRECOPI)
-{
-    const std::string d = KeepDigits(nRECOPI);
-    if (d.size() != 20)
-        return false;
-    auto dv = [&](int n) {
-        int soma = 0;
-        for (int i = 0; i < n; ++i)
-            soma += (d[static_cast<size_t>(i)] - '0') * (i + 1);
-        int r = soma % 11;
-        return r >= 10 ? 0 : r;
-    };
-    return d[18] - '0' == dv(18) && d[19] - '0' == dv(19);
-}
 
 } // namespace
 

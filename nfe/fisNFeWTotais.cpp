@@ -2,6 +2,7 @@
 // additional information, export, purchase, sugar cane and the technical responsible.
 
 #include "ZURoText.h"
+#include "ZURoDFeUtil.h"
 #include "fisChaveAcesso.h"
 #include "fisNFeW.h"
 #include "fisUF.h"

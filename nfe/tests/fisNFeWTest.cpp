@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "NFeWTestSupport.h"
+#include "ZURoDFeUtil.h"
 #include "ZURoDates.h"
 #include "fisChaveAcesso.h"
 #include "fisNFeW.h"
