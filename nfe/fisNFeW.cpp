@@ -98,28 +98,53 @@ void TNFeW::wDec(std::string_view ID, std::string_view TAG, int decimais, int mi
                  std::string_view desc)
 {
     // An optional zero is left out; otherwise the exact amount is rounded on its decimal digits
-    // (NBR 5891) and written as text, so it never passes through a double.
+    // (NBR 5891: above half up, below half down, exactly half to the even digit) and written as
+    // text, so it never passes through a double.
     if (occ != 1 && valor.IsZero())
         return;
+    std::int64_t unidades = valor.units();
     int casas = decimais;
-    const bool inteiro = valor.units() % Money::kScale == 0;
-    const bool suprimir = Gerador.Opcoes.SuprimirDecimais && inteiro;
-    if (suprimir)
+    if (Gerador.Opcoes.SuprimirDecimais && unidades % Money::kScale == 0)
         casas = 0;
     if (!Gerador.Opcoes.SuprimirDecimais) {
         ++min;
         ++max;
     }
-    std::string texto = valor.FormatPlain(casas > 4 ? 4 : casas);
-    if (casas > 4)
-        texto.append(static_cast<size_t>(casas - 4), '0');
-    if (Gerador.Opcoes.DecimalChar != '.')
-        for (char& c : texto)
-            if (c == '.')
-                c = Gerador.Opcoes.DecimalChar;
-    if (static_cast<int>(texto.size()) < min)
-        texto.insert(0, static_cast<size_t>(min) - texto.size(), '0');
-    Gerador.wCampo(TfisTipoCampo::tcStr, ID, TAG, min, max, 1, TfisValor(texto), desc, false);
+    const bool negativo = unidades < 0;
+    // Magnitude in units of the last written decimal (up to four exact places).
+    std::uint64_t resto = negativo ? 0 - static_cast<std::uint64_t>(unidades) : static_cast<std::uint64_t>(unidades);
+    const int exatas = casas > 4 ? 4 : casas;
+    static constexpr std::uint64_t kPotencia[] = {10000, 1000, 100, 10, 1};
+    const std::uint64_t divisor = kPotencia[exatas];
+    std::uint64_t q = resto / divisor;
+    const std::uint64_t r = resto % divisor;
+    if (divisor > 1 && (r * 2 > divisor || (r * 2 == divisor && (q & 1) != 0)))
+        ++q;
+
+    char buffer[48];
+    char* fim = buffer + sizeof buffer;
+    char* p = fim;
+    for (int i = exatas; i < casas; ++i)
+        *--p = '0';
+    for (int i = 0; i < exatas; ++i) {
+        *--p = static_cast<char>('0' + q % 10);
+        q /= 10;
+    }
+    if (casas > 0)
+        *--p = Gerador.Opcoes.DecimalChar;
+    do {
+        *--p = static_cast<char>('0' + q % 10);
+        q /= 10;
+    } while (q != 0);
+    bool zero = true;
+    for (const char* c = p; c < fim; ++c)
+        zero &= *c == '0' || *c == Gerador.Opcoes.DecimalChar;
+    if (negativo && !zero)
+        *--p = '-';
+    while (fim - p < min && p > buffer)
+        *--p = '0';
+    Gerador.wCampo(TfisTipoCampo::tcStr, ID, TAG, min, max, 1,
+                   TfisValor(std::string_view(p, static_cast<size_t>(fim - p))), desc, false);
 }
 
 void TNFeW::wDecD(std::string_view ID, std::string_view TAG, TfisTipoCampo tipo, int min, int max, int occ,

@@ -28,6 +28,30 @@ bool positivo(Money m)
 
 const char* kMaximo = "Número de ocorrências maior que o máximo permitido - Máximo ";
 
+// True for a GTIN that is plainly right (only digits, a valid length and check digit), which the
+// document validator accepts as well; anything else goes to the validator for its message.
+bool GTINSimples(const std::string& codigo)
+{
+    const size_t n = codigo.size();
+    if (n != 8 && n != 12 && n != 13 && n != 14)
+        return false;
+    int soma = 0;
+    for (size_t i = 0; i + 1 < n; ++i) {
+        const char c = codigo[i];
+        if (c < '0' || c > '9')
+            return false;
+        // Weights 3, 1, 3... from the digit next to the check digit.
+        soma += (c - '0') * (((n - 2 - i) % 2 == 0) ? 3 : 1);
+    }
+    const char dv = codigo[n - 1];
+    return dv >= '0' && dv <= '9' && (10 - soma % 10) % 10 == dv - '0';
+}
+
+std::string VerificarGTIN(const std::string& codigo)
+{
+    return GTINSimples(codigo) ? std::string() : CheckGTIN(codigo);
+}
+
 } // namespace
 
 void TNFeW::GerarDet()
@@ -63,7 +87,7 @@ void TNFeW::GerarProd(int i)
     wStr("I02", "cProd", 1, 60, 1, p.cProd, "Código do produto ou serviço");
     wStr("I03", "cEAN", 0, 14, 1, p.cEAN, "Código de Barra do Item");
     if (temTexto(p.cEAN) && p.cEAN != "SEM GTIN") {
-        const std::string msg = CheckGTIN(p.cEAN);
+        const std::string msg = VerificarGTIN(p.cEAN);
         if (!msg.empty())
             Gerador.wAlerta("I03", "cEAN", "Código de Barra do Item", RestrictToAnsiCodePage(msg));
     }
@@ -97,7 +121,7 @@ void TNFeW::GerarProd(int i)
     wDec("I11", "vProd", 2, 0, 15, 1, p.vProd, "Valor Total Bruto dos Produtos ou Serviços");
     wStr("I12", "cEANTrib", 0, 14, 1, p.cEANTrib, "Código de Barra do Item Tributação");
     if (temTexto(p.cEANTrib) && p.cEANTrib != "SEM GTIN") {
-        const std::string msg = CheckGTIN(p.cEANTrib);
+        const std::string msg = VerificarGTIN(p.cEANTrib);
         if (!msg.empty())
             Gerador.wAlerta("I12", "cEANTrib", "Código de Barra do Item Tributação", RestrictToAnsiCodePage(msg));
     }
