@@ -73,7 +73,32 @@ void TNFeW::wStr(std::string_view ID, std::string_view TAG, int min, int max, in
                 c = ' ';
         valor = FTexto;
     }
+    // Plain text within its sizes goes straight into the document; anything that needs cleaning,
+    // escaping, an alert or the TXT twin takes the generator's full path.
+    if (!valor.empty() && static_cast<int>(valor.size()) >= min && static_cast<int>(valor.size()) <= max &&
+        EscritaDireta() && IsPlainXmlText(valor)) {
+        AnexarElemento(TAG, valor);
+        return;
+    }
     Gerador.wCampo(TfisTipoCampo::tcStr, ID, TAG, min, max, occ, TfisValor(valor), desc);
+}
+
+bool TNFeW::EscritaDireta() const
+{
+    return Gerador.LayoutArquivoTXT.Empty() && !Gerador.Opcoes.IdentarXML && !Gerador.Opcoes.SomenteValidar &&
+           Gerador.Prefixo.empty();
+}
+
+void TNFeW::AnexarElemento(std::string_view TAG, std::string_view conteudo)
+{
+    std::string& xml = Gerador.ArquivoFormatoXML;
+    xml += '<';
+    xml += TAG;
+    xml += '>';
+    xml += conteudo;
+    xml += "</";
+    xml += TAG;
+    xml += '>';
 }
 
 void TNFeW::wInt(std::string_view ID, std::string_view TAG, int min, int max, int occ, std::int64_t valor,
@@ -143,8 +168,11 @@ void TNFeW::wDec(std::string_view ID, std::string_view TAG, int decimais, int mi
         *--p = '-';
     while (fim - p < min && p > buffer)
         *--p = '0';
-    Gerador.wCampo(TfisTipoCampo::tcStr, ID, TAG, min, max, 1,
-                   TfisValor(std::string_view(p, static_cast<size_t>(fim - p))), desc, false);
+    const std::string_view texto(p, static_cast<size_t>(fim - p));
+    if (static_cast<int>(texto.size()) <= max && EscritaDireta())
+        AnexarElemento(TAG, texto);
+    else
+        Gerador.wCampo(TfisTipoCampo::tcStr, ID, TAG, min, max, 1, TfisValor(texto), desc, false);
 }
 
 void TNFeW::wDecD(std::string_view ID, std::string_view TAG, TfisTipoCampo tipo, int min, int max, int occ,

@@ -113,7 +113,10 @@ class TNFeW
     double FVer = 2.0;
     std::string FTexto; // scratch of the text fields
 
-    // Field helpers.
+    // Field helpers. Without a TXT layout, indentation or validation-only mode, a value that
+    // needs no cleaning and fits its sizes is appended directly, as the generator would write it.
+    bool EscritaDireta() const;
+    void AnexarElemento(std::string_view TAG, std::string_view conteudo);
     void wStr(std::string_view ID, std::string_view TAG, int min, int max, int occ, std::string_view valor,
               std::string_view desc = {});
     void wInt(std::string_view ID, std::string_view TAG, int min, int max, int occ, std::int64_t valor,
