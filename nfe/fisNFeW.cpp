@@ -3,6 +3,8 @@
 
 #include "fisNFeW.h"
 
+#include <algorithm>
+
 #include "ZURoText.h"
 #include "ZURoValidador.h"
 #include "ZURoDFeUtil.h"
@@ -61,6 +63,13 @@ TNFeW::TNFeW(TNFe& AOwner) : NFe(AOwner)
 void TNFeW::wStr(std::string_view ID, std::string_view TAG, int min, int max, int occ, std::string_view valor,
                  std::string_view desc)
 {
+    // Plain text within its sizes goes straight into the document; anything that needs cleaning,
+    // escaping, an alert or the TXT twin takes the generator's full path.
+    if (!valor.empty() && static_cast<int>(valor.size()) >= min && static_cast<int>(valor.size()) <= max &&
+        EscritaDireta() && IsPlainXmlText(valor)) {
+        AnexarElemento(TAG, valor);
+        return;
+    }
     // Control characters inside a value (a TAB from a product name) become blanks; line breaks
     // stay for the generator, which writes them as its line-break text.
     bool controle = false;
@@ -72,13 +81,6 @@ void TNFeW::wStr(std::string_view ID, std::string_view TAG, int min, int max, in
             if (static_cast<unsigned char>(c) < 0x20 && c != '\r' && c != '\n')
                 c = ' ';
         valor = FTexto;
-    }
-    // Plain text within its sizes goes straight into the document; anything that needs cleaning,
-    // escaping, an alert or the TXT twin takes the generator's full path.
-    if (!valor.empty() && static_cast<int>(valor.size()) >= min && static_cast<int>(valor.size()) <= max &&
-        EscritaDireta() && IsPlainXmlText(valor)) {
-        AnexarElemento(TAG, valor);
-        return;
     }
     Gerador.wCampo(TfisTipoCampo::tcStr, ID, TAG, min, max, occ, TfisValor(valor), desc);
 }
@@ -92,13 +94,17 @@ bool TNFeW::EscritaDireta() const
 void TNFeW::AnexarElemento(std::string_view TAG, std::string_view conteudo)
 {
     std::string& xml = Gerador.ArquivoFormatoXML;
-    xml += '<';
-    xml += TAG;
-    xml += '>';
-    xml += conteudo;
-    xml += "</";
-    xml += TAG;
-    xml += '>';
+    const size_t antes = xml.size();
+    xml.resize(antes + 2 * TAG.size() + conteudo.size() + 5);
+    char* p = xml.data() + antes;
+    *p++ = '<';
+    p = std::copy(TAG.begin(), TAG.end(), p);
+    *p++ = '>';
+    p = std::copy(conteudo.begin(), conteudo.end(), p);
+    *p++ = '<';
+    *p++ = '/';
+    p = std::copy(TAG.begin(), TAG.end(), p);
+    *p = '>';
 }
 
 void TNFeW::wInt(std::string_view ID, std::string_view TAG, int min, int max, int occ, std::int64_t valor,

@@ -1,5 +1,7 @@
 // The items of the NF-e writer: det, prod with its special groups, and the head of imposto.
 
+#include <algorithm>
+
 #include "ZURoText.h"
 #include "ZURoValidador.h"
 #include "ZURoDFeUtil.h"
@@ -98,7 +100,7 @@ void TNFeW::GerarProd(int i)
                      : std::string_view(p.xProd),
          "Descrição do Produto ou Serviço");
     wStr("I05", "NCM", 2, 8, FVer >= 2.0 ? 1 : 0, p.NCM, "Código NCM");
-    const size_t ncm = KeepDigits(p.NCM).size();
+    const auto ncm = std::count_if(p.NCM.begin(), p.NCM.end(), [](char c) { return c >= '0' && c <= '9'; });
     if (ncm != 2 && ncm != 8)
         Gerador.wAlerta("I05", "NCM", "Código NCM", "Conteúdo inválido");
     GerarNVE(i);
@@ -113,7 +115,11 @@ void TNFeW::GerarProd(int i)
     if (FVer >= 4.0)
         wStr("I05f", "cBenef", 8, 10, 0, p.cBenef, "Código de Benefício Fiscal na UF aplicado ao item");
     wStr("I06", "EXTIPI", 2, 3, 0, p.EXTIPI, "EX_TIPI");
-    Gerador.wCampo(TfisTipoCampo::tcEsp, "I08", "CFOP", 4, 4, 1, TfisValor(KeepDigits(p.CFOP)), "CFOP");
+    if (p.CFOP.size() == 4 && std::all_of(p.CFOP.begin(), p.CFOP.end(), [](char c) { return c >= '0' && c <= '9'; }) &&
+        EscritaDireta())
+        AnexarElemento("CFOP", p.CFOP);
+    else
+        Gerador.wCampo(TfisTipoCampo::tcEsp, "I08", "CFOP", 4, 4, 1, TfisValor(KeepDigits(p.CFOP)), "CFOP");
     wStr("I09", "uCom", 1, 6, 1, p.uCom, "Unidade Comercial");
     wDec("I10", "qCom", 4, 0, 15, 1, p.qCom, "Quantidade Comercial");
     wDecD("I10a", "vUnCom", FVer >= 2.0 ? TfisTipoCampo::tcDe10 : TfisTipoCampo::tcDe4, 0, 21, 1, p.vUnCom,
