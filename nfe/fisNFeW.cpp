@@ -57,7 +57,7 @@ void ObterLayoutTXT(const std::string&, platform::TStringList& layout)
 TNFeW::TNFeW(TNFe& AOwner) : NFe(AOwner)
 {
     Gerador.FIgnorarTagNivel = "|?xml version|NFe xmlns|infNFe versao|obsCont|obsFisco|";
-    Gerador.Opcoes.QuebraLinha = ";";
+    Gerador.Opcoes.QuebraLinha.assign(1, ';');
 }
 
 void TNFeW::wStr(std::string_view ID, std::string_view TAG, int min, int max, int occ, std::string_view valor,
@@ -294,7 +294,8 @@ bool TNFeW::GerarXml()
         break;
     }
     if (assinatura) {
-        NFe.signature.URI = "#NFe" + KeepDigits(NFe.infNFe.ID);
+        NFe.signature.URI = "#NFe";
+        NFe.signature.URI += KeepDigits(NFe.infNFe.ID);
         NFe.signature.Gerador.Opcoes.IdentarXML = Gerador.Opcoes.IdentarXML;
         NFe.signature.GerarXML();
         Gerador.wTexto(NFe.signature.Gerador.ArquivoFormatoXML);
@@ -356,20 +357,33 @@ void TNFeW::GerarProtNFe()
     // break the document.
     auto esc = [](const std::string& s) { return NormalizeXmlText(false, s, false, false, ""); };
     std::string t;
-    t += "<protNFe " + NFe.infNFe.VersaoStr() + "><infProt>";
-    t += "<tpAmb>" + TfisTipoAmbienteToCode(p.tpAmb) + "</tpAmb>";
-    t += "<verAplic>" + esc(p.verAplic) + "</verAplic>";
-    t += "<chNFe>" + esc(p.chNFe) + "</chNFe>";
-    t += "<dhRecbto>" + FormatXmlDateTime(p.dhRecbto);
+    auto elemento = [&t](std::string_view tag, std::string_view valor) {
+        t += '<';
+        t += tag;
+        t += '>';
+        t += valor;
+        t += "</";
+        t += tag;
+        t += '>';
+    };
+    t += "<protNFe ";
+    t += NFe.infNFe.VersaoStr();
+    t += "><infProt>";
+    elemento("tpAmb", TfisTipoAmbienteToCode(p.tpAmb));
+    elemento("verAplic", esc(p.verAplic));
+    elemento("chNFe", esc(p.chNFe));
+    std::string recebimento = FormatXmlDateTime(p.dhRecbto);
     if (FVer >= 3.10 - 1e-9)
-        t += GetTimeZoneOffset(UFCodeToAbbrev(NFe.Ide.cUF), p.dhRecbto);
-    t += "</dhRecbto>";
-    t += "<nProt>" + esc(p.nProt) + "</nProt>";
-    t += "<digVal>" + esc(p.digVal) + "</digVal>";
-    t += "<cStat>" + std::to_string(p.cStat) + "</cStat>";
-    t += "<xMotivo>" + esc(p.xMotivo) + "</xMotivo>";
-    if (p.cMsg > 0 || !p.xMsg.empty())
-        t += "<cMsg>" + std::to_string(p.cMsg) + "</cMsg><xMsg>" + esc(p.xMsg) + "</xMsg>";
+        recebimento += GetTimeZoneOffset(UFCodeToAbbrev(NFe.Ide.cUF), p.dhRecbto);
+    elemento("dhRecbto", recebimento);
+    elemento("nProt", esc(p.nProt));
+    elemento("digVal", esc(p.digVal));
+    elemento("cStat", std::to_string(p.cStat));
+    elemento("xMotivo", esc(p.xMotivo));
+    if (p.cMsg > 0 || !p.xMsg.empty()) {
+        elemento("cMsg", std::to_string(p.cMsg));
+        elemento("xMsg", esc(p.xMsg));
+    }
     t += "</infProt></protNFe>";
     Gerador.wTexto(t);
 }

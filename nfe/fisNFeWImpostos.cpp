@@ -183,7 +183,9 @@ void TNFeW::GerarICMS(int i)
     Gerador.wGrupo("ICMS", "N01");
     if (NFe.Emit.CRT == TfisCRT::crtSimplesNacional) {
         const std::string sufixo = TfisCSOSNIcmsToGroupSuffix(c.CSOSN);
-        Gerador.wGrupo("ICMSSN" + sufixo, "N" + TfisCSOSNIcmsToFieldIdSuffix(c.CSOSN));
+        std::string id = "N";
+        id += TfisCSOSNIcmsToFieldIdSuffix(c.CSOSN);
+        Gerador.wGrupo("ICMSSN" + sufixo, id);
         orig();
         wStr("N12a", "CSOSN", 3, 3, 1, TfisCSOSNIcmsToCode(c.CSOSN),
              "Código de Situação da Operação – Simples Nacional");
@@ -259,8 +261,10 @@ void TNFeW::GerarICMS(int i)
         if (c.CST == TfisCSTIcms::cst45 || c.CST == TfisCSTIcms::cst80 || c.CST == TfisCSTIcms::cst81 ||
             c.CST == TfisCSTIcms::cstICMSOutraUF || c.CST == TfisCSTIcms::cstICMSSN)
             Gerador.wAlerta("N12", "CST", "Código da situação tributária",
-                            "Conteúdo inválido [" + TfisCSTIcmsToCode(c.CST) + "]");
-        Gerador.wGrupo("ICMS" + grupo, "N" + TfisCSTIcmsToFieldIdSuffix(c.CST));
+                            std::string("Conteúdo inválido [").append(TfisCSTIcmsToCode(c.CST)).append("]"));
+        std::string id = "N";
+        id += TfisCSTIcmsToFieldIdSuffix(c.CST);
+        Gerador.wGrupo("ICMS" + grupo, id);
         orig();
         wStr("N12", "CST", 2, 2, 1, TfisCSTIcmsToCode(c.CST), "Código da situação tributária");
         switch (c.CST) {
@@ -807,7 +811,10 @@ std::string TNFeW::AtributoXCampo(std::string_view xCampo, std::string_view idAl
     if (campo.empty())
         Gerador.wAlerta(idAlerta, "xCampo", "Identificação do Campo", "Nenhum valor informado");
     // The attribute value is escaped: a quote or "&" would break the document.
-    return "xCampo=\"" + EscaparAtributo(xCampo) + "\"";
+    std::string atributo = "xCampo=\"";
+    atributo += EscaparAtributo(xCampo);
+    atributo += '"';
+    return atributo;
 }
 
 void TNFeW::GerarObsItem(int i)
