@@ -328,3 +328,96 @@ INSTANTIATE_TEST_SUITE_P(Documentos, NFeCheckSample,
                              std::erase(nome, '-');
                              return nome;
                          });
+
+TEST(NFeW, OlderLayoutsSteerTheElements)
+{
+    TNFe doc;
+    testdocs::NFCeSimplesNacional(doc);
+    doc.infNFe.SetVersao(3.10);
+    doc.Det.Items(1)->Prod.cEAN.clear();
+    TNFeW w(doc);
+    w.Opcoes.GerarTagAssinatura = TfisTagAssinatura::taSempre;
+    w.GerarXml();
+    const std::string& xml = w.Gerador.ArquivoFormatoXML;
+    EXPECT_TRUE(Contem(xml, "<infNFe versao=\"3.10\""));
+    EXPECT_TRUE(Contem(xml, "<indPag>0</indPag>"));
+    EXPECT_FALSE(Contem(xml, "<indIntermed>"));
+    EXPECT_TRUE(Contem(xml, "<cEAN></cEAN>") || Contem(xml, "<cEAN/>")) << "no \"SEM GTIN\" before 4.00";
+    EXPECT_EQ(doc.Det.Items(1)->Prod.cEAN, "");
+    // An NFC-e of 3.10 gets one pag group per payment, without detPag or change.
+    EXPECT_TRUE(Contem(xml, "<pag><tPag>01</tPag><vPag>100.00</vPag></pag><pag><tPag>03</tPag>"));
+    EXPECT_FALSE(Contem(xml, "<detPag>"));
+    EXPECT_FALSE(Contem(xml, "<vTroco>"));
+    EXPECT_FALSE(Contem(xml, "<infRespTec>"));
+
+    // From 4.00 an empty GTIN becomes "SEM GTIN" in the document itself.
+    doc.infNFe.SetVersao(4.0);
+    w.GerarXml();
+    EXPECT_EQ(doc.Det.Items(1)->Prod.cEAN, "SEM GTIN");
+
+    // Layout 3.00: rates with two decimals and no recipient indicator, which the document takes
+    // as a contributor.
+    TNFe nfe;
+    testdocs::NFeModelo55(nfe);
+    nfe.infNFe.SetVersao(3.0);
+    nfe.Dest.indIEDest = TfisindIEDest::inNaoContribuinte;
+    TNFeW w3(nfe);
+    w3.GerarXml();
+    EXPECT_FALSE(Contem(w3.Gerador.ArquivoFormatoXML, "<indIEDest>"));
+    EXPECT_EQ(nfe.Dest.indIEDest, TfisindIEDest::inContribuinte);
+    EXPECT_TRUE(Contem(w3.Gerador.ArquivoFormatoXML, "<pICMS>18.00</pICMS>")) << Trecho(w3.Gerador.ArquivoFormatoXML, "ICMS");
+    EXPECT_FALSE(Contem(w3.Gerador.ArquivoFormatoXML, "<pag>")) << "no payments in an NF-e before 4.00";
+}
+
+TEST(NFeW, OptionsAndTheFewChangesToTheDocument)
+{
+    TNFe doc;
+    testdocs::NFeModelo55(doc);
+    TDetCollectionItem& item = *doc.Det.Items(0);
+    item.Imposto.ICMS = TICMS();
+    item.Imposto.ICMS.CST = TfisCSTIcms::cst60;
+    item.Imposto.IPI = TIPI();
+    item.Imposto.IPI.vBC = Money(100);
+    item.Imposto.IPI.pIPI = Money(1);
+    item.Imposto.IPI.vIPI = Money(1);
+    TNFeW w(doc);
+    w.GerarXml();
+    std::string icms = Trecho(w.Gerador.ArquivoFormatoXML, "ICMS60");
+    EXPECT_EQ(Elementos(icms), "ICMS60 orig CST");
+    EXPECT_EQ(item.Imposto.IPI.cEnq, "999") << "an empty cEnq is stored as written";
+
+    // Forcing the retained-ST elements: in production only, and always.
+    w.Opcoes.ForcarGerarTagRejeicao938 = TForcarGeracaoTag::fgtSomenteHomologacao;
+    w.GerarXml();
+    EXPECT_EQ(Elementos(Trecho(w.Gerador.ArquivoFormatoXML, "ICMS60")), "ICMS60 orig CST");
+    w.Opcoes.ForcarGerarTagRejeicao938 = TForcarGeracaoTag::fgtSempre;
+    w.Opcoes.ForcarGerarTagRejeicao906 = TForcarGeracaoTag::fgtSempre;
+    w.GerarXml();
+    icms = Trecho(w.Gerador.ArquivoFormatoXML, "ICMS60");
+    EXPECT_EQ(Elementos(icms), doc.Ide.indFinal == TfisConsumidorFinal::cfConsumidorFinal
+                                   ? "ICMS60 orig CST vBCSTRet pST vICMSSubstituto vICMSSTRet pRedBCEfet vBCEfet "
+                                     "pICMSEfet vICMSEfet"
+                                   : "ICMS60 orig CST vBCSTRet pST vICMSSubstituto vICMSSTRet");
+    EXPECT_TRUE(Contem(icms, "<vBCSTRet>0.00</vBCSTRet><pST>0.0000</pST>"));
+
+    // Billing: from 4.00 the four invoice fields are required unless the option says otherwise.
+    doc.Cobr.Fat = TFat();
+    doc.Cobr.Fat.vLiq = Money(10);
+    doc.Cobr.Dup.Clear();
+    w.GerarXml();
+    EXPECT_TRUE(Contem(w.Gerador.ArquivoFormatoXML, "<fat><nFat/><vOrig>0.00</vOrig><vDesc>0.00</vDesc><vLiq>10.00</vLiq></fat>"));
+    w.Opcoes.CamposFatObrigatorios = false;
+    w.GerarXml();
+    EXPECT_TRUE(Contem(w.Gerador.ArquivoFormatoXML, "<cobr><fat><vLiq>10.00</vLiq></fat></cobr>"));
+
+    // The observation fields: obsCont keeps its blanks, obsFisco is trimmed.
+    doc.InfAdic.obsCont.Clear();
+    doc.InfAdic.obsCont.New()->xCampo = " Campo ";
+    doc.InfAdic.obsCont.Items(0)->xTexto = "T";
+    TobsFiscoCollectionItem* fisco = doc.InfAdic.obsFisco.New();
+    fisco->xCampo = " Campo ";
+    fisco->xTexto = "T";
+    w.GerarXml();
+    EXPECT_TRUE(Contem(w.Gerador.ArquivoFormatoXML, "<obsCont xCampo=\" Campo \">"));
+    EXPECT_TRUE(Contem(w.Gerador.ArquivoFormatoXML, "<obsFisco xCampo=\"Campo\">"));
+}
