@@ -367,6 +367,15 @@ TEST(NFeW, OlderLayoutsSteerTheElements)
     EXPECT_EQ(nfe.Dest.indIEDest, TfisindIEDest::inContribuinte);
     EXPECT_TRUE(Contem(w3.Gerador.ArquivoFormatoXML, "<pICMS>18.00</pICMS>")) << Trecho(w3.Gerador.ArquivoFormatoXML, "ICMS");
     EXPECT_FALSE(Contem(w3.Gerador.ArquivoFormatoXML, "<pag>")) << "no payments in an NF-e before 4.00";
+
+    // Layout 2.00: the emission date without time, no destination indicator.
+    nfe.infNFe.SetVersao(2.0);
+    nfe.Ide.dEmi = EncodeDateTime(2010, 5, 4, 10, 0, 0);
+    w3.GerarXml();
+    EXPECT_TRUE(Contem(w3.Gerador.ArquivoFormatoXML, "<dEmi>2010-05-04</dEmi>"));
+    EXPECT_FALSE(Contem(w3.Gerador.ArquivoFormatoXML, "<dhEmi>"));
+    EXPECT_FALSE(Contem(w3.Gerador.ArquivoFormatoXML, "<idDest>"));
+    EXPECT_TRUE(Contem(w3.Gerador.ArquivoFormatoXML, "<CRT>3</CRT>"));
 }
 
 TEST(NFeW, OptionsAndTheFewChangesToTheDocument)
