@@ -83,8 +83,8 @@ void TNFeW::GerarICMS(int i)
     const bool f938 = ForcarTag938();
     const bool f906 = ForcarTag906();
 
-    auto val = [&](const char* id, const char* tag, int occ, Money v, const char* desc) { wVal(id, tag, occ, v, desc); };
-    auto rate = [&](const char* id, const char* tag, int occ, Money v, const char* desc) {
+    auto val = [&](std::string_view id, std::string_view tag, int occ, Money v, std::string_view desc) { wVal(id, tag, occ, v, desc); };
+    auto rate = [&](std::string_view id, std::string_view tag, int occ, Money v, std::string_view desc) {
         wRate(id, tag, occ, v, desc);
     };
     auto modBC = [&] {
@@ -507,27 +507,27 @@ namespace
 {
 
 struct TNomesContribuicao {
-    const char* grupo;    // PIS / COFINS
-    const char* ids[6];   // group, Aliq, Qtde, NT, Outr, CST
-    const char* idVBC;
-    const char* tagAliq;  // pPIS / pCOFINS
-    const char* idAliq;
-    const char* descAliq;
-    const char* idQBC;
-    const char* idVAliq;
-    const char* tagValor; // vPIS / vCOFINS
-    const char* idValor;
-    const char* descValor;
-    const char* descOutr;
-    const char* msgConflito;
+    std::string_view grupo;    // PIS / COFINS
+    std::string_view ids[6];   // group, Aliq, Qtde, NT, Outr, CST
+    std::string_view idVBC;
+    std::string_view tagAliq;  // pPIS / pCOFINS
+    std::string_view idAliq;
+    std::string_view descAliq;
+    std::string_view idQBC;
+    std::string_view idVAliq;
+    std::string_view tagValor; // vPIS / vCOFINS
+    std::string_view idValor;
+    std::string_view descValor;
+    std::string_view descOutr;
+    std::string_view msgConflito;
 };
 
-const TNomesContribuicao kPIS{
+constexpr TNomesContribuicao kPIS{
     "PIS", {"Q01", "Q02", "Q03", "Q04", "Q05", "Q06"}, "Q07", "pPIS", "Q08", "Alíquota do PIS (em percentual)",
     "Q10", "Q11", "vPIS", "Q09", "Valor do PIS", "Grupo PIS outras operações",
     "As TAG <vBC> e <pPIS> não podem ser informadas em conjunto com as TAG <qBCProd> e <vAliqProd>"};
 
-const TNomesContribuicao kCOFINS{
+constexpr TNomesContribuicao kCOFINS{
     "COFINS", {"S01", "S02", "S03", "S04", "S05", "S06"}, "S07", "pCOFINS", "S08",
     "Alíquota da COFINS (em percentual)", "S09", "S10", "vCOFINS", "S11", "Valor do COFINS",
     "Grupo COFINS outras operações",
@@ -571,7 +571,7 @@ void TNFeW::GerarPIS(int i)
         wDec(n.idVAliq, "vAliqProd", 4, 1, 15, 1, p.vAliqProd, "Valor da alíquota (em reais)");
         wVal(n.idValor, n.tagValor, 1, p.vPIS, n.descValor);
     };
-    std::string grupo = n.grupo;
+    std::string grupo(n.grupo);
     switch (formaDe(ordinal)) {
     case TFormaContribuicao::Aliq:
         grupo += "Aliq";
@@ -605,7 +605,7 @@ void TNFeW::GerarPIS(int i)
     }
     }
     Gerador.wGrupo("/" + grupo);
-    Gerador.wGrupo(std::string("/") + n.grupo);
+    Gerador.wGrupo(std::string("/").append(n.grupo));
 }
 
 void TNFeW::GerarCOFINS(int i)
@@ -631,7 +631,7 @@ void TNFeW::GerarCOFINS(int i)
         wDec(n.idVAliq, "vAliqProd", 4, 1, 15, 1, p.vAliqProd, "Valor da alíquota (em reais)");
         wVal(n.idValor, n.tagValor, 1, p.vCOFINS, n.descValor);
     };
-    std::string grupo = n.grupo;
+    std::string grupo(n.grupo);
     switch (formaDe(ordinal)) {
     case TFormaContribuicao::Aliq:
         grupo += "Aliq";
@@ -665,7 +665,7 @@ void TNFeW::GerarCOFINS(int i)
     }
     }
     Gerador.wGrupo("/" + grupo);
-    Gerador.wGrupo(std::string("/") + n.grupo);
+    Gerador.wGrupo(std::string("/").append(n.grupo));
 }
 
 void TNFeW::GerarPISST(int i)
