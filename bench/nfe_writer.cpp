@@ -7,7 +7,8 @@
 //
 // Reference: one raw RSA-2048 PKCS#1 v1.5 SHA-1 signature (OpenSSL EVP, key parsed once) of a
 // block the size of a SignedInfo. Measured: GerarXml of the 50-item NFC-e of the test documents,
-// from its model (about 38 KB of XML). Goal: at most 0.5 of the reference.
+// from its model (about 38 KB of XML). Goal: at most 0.5 of the reference. On a busy machine run
+// it with --benchmark_repetitions=9: the ratio is then taken between the medians.
 
 #include <cstdio>
 #include <map>
@@ -87,13 +88,21 @@ class RazaoReporter : public benchmark::ConsoleReporter
     void ReportRuns(const std::vector<Run>& runs) override
     {
         ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs)
-            if (run.run_type == Run::RT_Iteration && !run.error_occurred)
-                segundos_[run.benchmark_name()] =
-                    run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
+        // With --benchmark_repetitions the medians stand for each benchmark.
+        for (const Run& run : runs) {
+            if (run.error_occurred)
+                continue;
+            const double segundos = run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
+                medianas_[run.run_name.str()] = segundos;
+            else if (run.run_type == Run::RT_Iteration)
+                segundos_[run.run_name.str()] = segundos;
+        }
     }
-    void ImprimirRazoes() const
+    void ImprimirRazoes()
     {
+        for (const auto& [nome, segundos] : medianas_)
+            segundos_[nome] = segundos;
         const auto ref = segundos_.find("BM_AssinaturaRSA2048SHA1/real_time");
         if (ref == segundos_.end() || ref->second <= 0)
             return;
@@ -105,6 +114,7 @@ class RazaoReporter : public benchmark::ConsoleReporter
 
   private:
     std::map<std::string, double> segundos_;
+    std::map<std::string, double> medianas_;
 };
 
 } // namespace

@@ -167,11 +167,14 @@ void TNFeW::wDec(std::string_view ID, std::string_view TAG, int decimais, int mi
         *--p = static_cast<char>('0' + q % 10);
         q /= 10;
     } while (q != 0);
-    bool zero = true;
-    for (const char* c = p; c < fim; ++c)
-        zero &= *c == '0' || *c == Gerador.Opcoes.DecimalChar;
-    if (negativo && !zero)
-        *--p = '-';
+    if (negativo) {
+        // No sign on an amount that rounds to zero.
+        bool zero = true;
+        for (const char* c = p; c < fim; ++c)
+            zero &= *c == '0' || *c == Gerador.Opcoes.DecimalChar;
+        if (!zero)
+            *--p = '-';
+    }
     while (fim - p < min && p > buffer)
         *--p = '0';
     const std::string_view texto(p, static_cast<size_t>(fim - p));
