@@ -430,3 +430,20 @@ TEST(NFeW, OptionsAndTheFewChangesToTheDocument)
     EXPECT_TRUE(Contem(w.Gerador.ArquivoFormatoXML, "<obsCont xCampo=\" Campo \">"));
     EXPECT_TRUE(Contem(w.Gerador.ArquivoFormatoXML, "<obsFisco xCampo=\"Campo\">"));
 }
+
+TEST(NFeW, IndentedOutputHasEveryElementOnItsOwnLine)
+{
+    TNFe doc;
+    testdocs::NFeModelo55(doc);
+    TNFeW w(doc);
+    w.Opcoes.GerarTagAssinatura = TfisTagAssinatura::taSempre;
+    w.GerarXml();
+    const std::string compacto = w.Gerador.ArquivoFormatoXML;
+    w.Gerador.Opcoes.IdentarXML = true;
+    ASSERT_TRUE(w.GerarXml()) << Alertas(w);
+    const std::string& identado = w.Gerador.ArquivoFormatoXML;
+    EXPECT_TRUE(Contem(identado, "\r\n         <cUF>35</cUF>\r\n")) << identado.substr(0, 300);
+    EXPECT_EQ(Elementos(identado), Elementos(compacto));
+    const auto schema = ValidarNoSchema(identado);
+    EXPECT_TRUE(schema.valido) << schema.mensagens;
+}
