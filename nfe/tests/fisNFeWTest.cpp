@@ -161,6 +161,7 @@ struct TCasoTexto {
     const char* nome;
     std::function<void(TNFe&)> preparar;
     std::string esperado;
+    void (*base)(TNFe&) = testdocs::NFCeSimplesNacional;
 };
 
 void PrintTo(const TCasoTexto& caso, std::ostream* os)
@@ -175,7 +176,7 @@ class NFeWTexto : public testing::TestWithParam<TCasoTexto>
 TEST_P(NFeWTexto, WrittenExactlyAndValid)
 {
     TNFe doc;
-    testdocs::NFCeSimplesNacional(doc);
+    GetParam().base(doc);
     GetParam().preparar(doc);
     TNFeW w(doc);
     w.Opcoes.GerarTagAssinatura = TfisTagAssinatura::taSempre;
@@ -211,7 +212,31 @@ INSTANTIATE_TEST_SUITE_P(
                        d.Det.Items(0)->obsCont.xCampo = "Lote \"7\"";
                        d.Det.Items(0)->obsCont.xTexto = "L&7";
                    },
-                   "<obsItem><obsCont xCampo=\"Lote &quot;7&quot;\"><xTexto>L&amp;7</xTexto></obsCont></obsItem>"}),
+                   "<obsItem><obsCont xCampo=\"Lote &quot;7&quot;\"><xTexto>L&amp;7</xTexto></obsCont></obsItem>"},
+        TCasoTexto{"IssuerIEAsDigits", [](TNFe& d) { d.Emit.IE = "110.222.336.309"; }, "<IE>110222336309</IE>"},
+        TCasoTexto{"CESTWithScaleAndMaker",
+                   [](TNFe& d) {
+                       TProd& p = d.Det.Items(0)->Prod;
+                       p.CEST = "03.007.00";
+                       p.indEscala = TfisIndEscala::ieRelevante;
+                       p.CNPJFab = "11222333000181";
+                   },
+                   "<NCM>10063021</NCM><CEST>0300700</CEST><indEscala>S</indEscala><CNPJFab>11222333000181</CNPJFab>"},
+        TCasoTexto{"LiquefiedGasPercentages",
+                   [](TNFe& d) {
+                       TComb& c = d.Det.Items(0)->Prod.comb;
+                       c.cProdANP = 210203001;
+                       c.descANP = "GLP";
+                       c.pGLP = Money(100);
+                       c.vPart = Money(10);
+                       c.UFcons = "SP";
+                   },
+                   "<comb><cProdANP>210203001</cProdANP><descANP>GLP</descANP><pGLP>100.00</pGLP><pGNn>0.0000</pGNn>"
+                   "<pGNi>0.0000</pGNi><vPart>10.00</vPart><UFCons>SP</UFCons></comb>"},
+        TCasoTexto{"PaymentIndicator", [](TNFe& d) { d.pag.Items(0)->indPag = TfisIndicadorPagamento::ipVista; },
+                   "<detPag><indPag>0</indPag><tPag>01</tPag>"},
+        TCasoTexto{"RecipientOfNFeWithoutDocument", [](TNFe& d) { d.Dest.CNPJCPF.clear(); },
+                   "<dest><CNPJ>00000000000000</CNPJ>", testdocs::NFeModelo55}),
     [](const testing::TestParamInfo<TCasoTexto>& info) { return std::string(info.param.nome); });
 
 TEST(NFeW, NumbersIgnoreTheLocale)
