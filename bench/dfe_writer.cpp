@@ -10,7 +10,8 @@
 // 600-byte text with the key parsed once, and the SHA-1 of a 38 KB text. The
 // project's goal for a 50-item NFC-e (build, sign, serialise) is 1.5 times
 // (one signature + the SHA-1 of 38 KB); writing must stay under 0.5 of the
-// signature and reading an authorisation answer under 0.05.
+// signature and reading an authorisation answer under 0.05. Reading the
+// 50-item NFC-e back is shown for the document reader, whose goal is 0.5.
 
 #include <cstdio>
 #include <map>
@@ -138,6 +139,55 @@ void BM_ReadAuthorisationAnswer(benchmark::State& state)
     }
 }
 BENCHMARK(BM_ReadAuthorisationAnswer)->UseRealTime();
+
+// Reading the 50-item NFC-e back the way a document reader walks it: every
+// item group by its number, then its product and tax fields.
+void BM_ReadNFCe50(benchmark::State& state)
+{
+    TGerador g;
+    WriteNFCeDemo(g);
+    const std::string xml = g.ArquivoFormatoXML;
+    using K = TfisTipoCampo;
+    for (auto _ : state) {
+        TLeitor r;
+        r.SetArquivo(xml);
+        r.rExtrai(1, "infNFe");
+        benchmark::DoNotOptimize(r.rAtributo("Id", "infNFe"));
+        r.rExtrai(2, "ide");
+        benchmark::DoNotOptimize(r.rCampo(K::tcInt, "cUF"));
+        benchmark::DoNotOptimize(r.rCampo(K::tcDatHor, "dhEmi"));
+        for (int i = 1;; ++i) {
+            if (r.rExtrai(2, "det", "", i).empty())
+                break;
+            benchmark::DoNotOptimize(r.rAtributo("nItem", "det"));
+            r.rExtrai(3, "prod");
+            for (const char* tag : {"cProd", "cEAN", "xProd", "NCM", "uCom", "cEANTrib", "uTrib", "indTot"})
+                benchmark::DoNotOptimize(r.rCampo(K::tcStr, tag));
+            benchmark::DoNotOptimize(r.rCampo(K::tcInt, "CFOP"));
+            for (const char* tag : {"qCom", "qTrib"})
+                benchmark::DoNotOptimize(r.rCampo(K::tcDe4, tag));
+            for (const char* tag : {"vUnCom", "vUnTrib"})
+                benchmark::DoNotOptimize(r.rCampo(K::tcDe10, tag));
+            benchmark::DoNotOptimize(r.rCampo(K::tcDe2, "vProd"));
+            r.rExtrai(3, "imposto");
+            benchmark::DoNotOptimize(r.rCampo(K::tcDe2, "vTotTrib"));
+            r.rExtrai(4, "ICMS00");
+            for (const char* tag : {"orig", "CST", "modBC"})
+                benchmark::DoNotOptimize(r.rCampo(K::tcStr, tag));
+            for (const char* tag : {"vBC", "pICMS", "vICMS"})
+                benchmark::DoNotOptimize(r.rCampo(K::tcDe2, tag));
+            r.rExtrai(4, "PISAliq");
+            benchmark::DoNotOptimize(r.rCampo(K::tcStr, "CST"));
+            benchmark::DoNotOptimize(r.rCampo(K::tcDe2, "vPIS"));
+            r.rExtrai(4, "COFINSAliq");
+            benchmark::DoNotOptimize(r.rCampo(K::tcStr, "CST"));
+            benchmark::DoNotOptimize(r.rCampo(K::tcDe2, "vCOFINS"));
+        }
+        r.rExtrai(2, "ICMSTot");
+        benchmark::DoNotOptimize(r.rCampo(K::tcDe2, "vNF"));
+    }
+}
+BENCHMARK(BM_ReadNFCe50)->UseRealTime();
 
 // Prints each figure as a ratio to the RSA signature of the same run.
 class RatioReporter : public benchmark::ConsoleReporter
