@@ -222,9 +222,11 @@ void appendFixedDecimal(std::string& out, double value, int decimals, char decim
     static constexpr double kPowers[] = {1, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10};
     const double scaled = std::fabs(value) * kPowers[decimals];
     if (scaled < 1e15) {
-        const double fraction = scaled - std::floor(scaled);
+        // scaled is not negative, so the conversion cuts like floor.
+        const auto whole = static_cast<std::uint64_t>(scaled);
+        const double fraction = scaled - static_cast<double>(whole);
         if (std::fabs(fraction - 0.5) > 1e-6 + scaled * 1e-15) {
-            const auto units = static_cast<std::uint64_t>(std::floor(scaled + 0.5));
+            const std::uint64_t units = whole + (fraction > 0.5 ? 1 : 0);
             if (value < 0 && units != 0)
                 out += '-';
             appendUnits(out, units, decimals, decimalChar);
@@ -555,7 +557,10 @@ void TGerador::writeField(const TFieldCall& call)
 
     if (!view.data())
         view = text;
-    int length = charCount(view);
+    // Only texts can hold characters of more than one byte.
+    const bool multiByteKind =
+        Tipo == K::tcStr || Tipo == K::tcStrOrig || Tipo == K::tcNumStr || Tipo == K::tcEsp;
+    int length = multiByteKind ? charCount(view) : static_cast<int>(view.size());
     if (zeroFill && length < min) {
         text.insert(0, static_cast<size_t>(min - length), '0');
         view = text;
