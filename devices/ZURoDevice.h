@@ -155,6 +155,8 @@ class TZURoDevice
     TZURoDeviceBlueTooth& DeviceBlueTooth() { return *fsDeviceBlueTooth; }
     platform::ISerialPort& Serial() { return fsDeviceSerial->Serial(); }
     platform::TcpClient& Socket() { return fsDeviceTCP->Socket(); }
+    TZURoUSBWinDeviceAPI& WinUSB() { return fsDeviceWinUSB->WinUSB(); }
+    IZURoBlueToothStack& BlueTooth() { return fsDeviceBlueTooth->BlueTooth(); }
 
   private:
     TZURoDeviceClass* CanalDoTipo(TZURoDeviceType tipo);

@@ -161,6 +161,7 @@ TZURoPosPrinter::TZURoPosPrinter()
 {
     FDevice = std::make_unique<TZURoDevice>();
     FDevice->SetTimeOutMilissegundos(300);
+    FDevice->WinUSB().SetHardwareType(TZURoUSBHardwareType::htPOSPrinter);
     FDialetoProprio = CriarDialeto(TZURoPosPrinterModelo::ppTexto, this);
     FPosPrinterClass = FDialetoProprio.get();
     RegistrarTags();
