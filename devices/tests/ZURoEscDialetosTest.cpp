@@ -3,6 +3,9 @@
 #include <cstdio>
 #include <functional>
 
+#include "DeviceTestHelpers.h"
+#include "EscPosDecoder.h"
+#include "EscPosEmulador.h"
 #include "ZURoEscDialetos.h"
 #include "ZURoPosPrinter.h"
 
@@ -90,6 +93,65 @@ struct Tabela {
     M modelo;
     std::vector<std::string> bytes; // one per fragment of kAmostra
 };
+
+// What a receipt reads as on paper: text lines ("T:"), barcodes ("B:" and
+// the data without a code-set prefix), QR codes ("Q:"), drawer ("G") and cut
+// ("C"), in order; empty lines and other events left out.
+std::vector<std::string> Leitura(const std::string& dialeto, const Bytes& bytes)
+{
+    TEscPosDecoder d;
+    d.Dialeto = dialeto;
+    d.Alimentar(bytes);
+    d.Finalizar();
+    std::vector<std::string> r;
+    for (std::string l : d.Linhas()) {
+        const size_t dados = l.find(": ");
+        if (l.rfind("[CODBARRAS", 0) == 0) {
+            std::string v = l.substr(dados + 2, l.size() - dados - 3);
+            if (v.size() > 2 && v[0] == '{')
+                v.erase(0, 2);
+            r.push_back("B:" + v);
+        } else if (l.rfind("[QRCODE", 0) == 0) {
+            r.push_back("Q:" + l.substr(dados + 2, l.size() - dados - 3));
+        } else if (l.rfind("[GAVETA", 0) == 0) {
+            r.push_back("G");
+        } else if (l.rfind("[CORTE", 0) == 0) {
+            r.push_back("C");
+        } else if (l.empty() || l[0] == '[') {
+            continue;
+        } else {
+            std::string t;
+            for (size_t i = 0; i < l.size(); ++i) {
+                if (l[i] == '{') {
+                    i = l.find('}', i);
+                    continue;
+                }
+                t += l[i];
+            }
+            t = TrimText(t);
+            if (!t.empty())
+                r.push_back("T:" + t);
+        }
+    }
+    return r;
+}
+
+const char* const kRecibo = "<n>LOJA EXEMPLO</n>\n</ce>Centro\n</ae></linha_simples>\n"
+                            "<e>TOTAL</e> <c>10,00</c>\n<ean13>789123456789</ean13>\n"
+                            "<code128>AB12</code128>\n<qrcode>HTTP://X.Y/Z?P=1</qrcode>\n"
+                            "</abre_gaveta></logo></corte_total>";
+
+struct Familia {
+    M modelo;
+    const char* dialeto;
+};
+
+const Familia kFamilias[] = {{M::ppEscBematech, "bematech"}, {M::ppEscVox, "elgin"},
+                             {M::ppEscDaruma, "daruma"},     {M::ppEscDiebold, "diebold"},
+                             {M::ppCustomPos, "custom"},     {M::ppEscPosStar, "star"},
+                             {M::ppEscZJiang, "zjiang"},     {M::ppEscGPrinter, "gprinter"},
+                             {M::ppEscDatecs, "datecs"},     {M::ppEscSunmi, "sunmi"},
+                             {M::ppEscEpsonP2, "epsonp2"}};
 
 } // namespace
 
@@ -344,4 +406,97 @@ TEST(ZURoEscDialetosTest, DialectEdgeCases)
     // Every model has its dialect.
     for (int m = 0; m <= 12; ++m)
         EXPECT_NO_THROW(p.SetModelo(static_cast<M>(m))) << m;
+}
+
+TEST(ZURoEscDialetosTest, EachDialectReadsBackLikeEscPos)
+{
+    const std::vector<std::string> escpos = Leitura("", Traduzir(M::ppEscPosEpson, kRecibo));
+    ASSERT_EQ(escpos, (std::vector<std::string>{"T:LOJA EXEMPLO", "T:Centro", "T:" + std::string(48, '-'),
+                                                "T:TOTAL 10,00", "B:789123456789", "B:AB12",
+                                                "Q:HTTP://X.Y/Z?P=1", "G", "C"}));
+    for (const Familia& f : kFamilias) {
+        std::vector<std::string> esperado;
+        for (const std::string& item : escpos) {
+            if (f.modelo != M::ppEscEpsonP2)
+                esperado.push_back(item);
+            else if (item[0] == 'B' || item[0] == 'Q') // codes print as their data
+                esperado.push_back("T:" + item.substr(2));
+            else if (item != "G" && item != "C")
+                esperado.push_back(item);
+        }
+        EXPECT_EQ(Leitura(f.dialeto, Traduzir(f.modelo, kRecibo)), esperado) << f.dialeto;
+    }
+}
+
+namespace
+{
+
+struct CasoStatus {
+    M modelo;
+    const char* dialeto;
+    const char* estado;
+    TZURoPosPrinterStatus status;
+    std::vector<std::string> info; // lines the identification must hold
+};
+
+} // namespace
+
+TEST(ZURoEscDialetosTest, StatusAndIdentificationThroughTheEmulator)
+{
+    using S = TZURoPosTipoStatus;
+    const std::vector<CasoStatus> casos = {
+        {M::ppEscBematech, "bematech", "pronto", {}, {"Modelo=MP-4200 TH", "Serial=4200012345", "Firmware=010", "Guilhotina=1"}},
+        {M::ppEscBematech, "bematech", "sem-papel", {S::stSemPapel}, {}},
+        {M::ppEscBematech, "bematech", "tampa-aberta", {S::stTampaAberta}, {}},
+        {M::ppEscVox, "elgin", "gaveta-aberta", {S::stGavetaAberta}, {}},
+        {M::ppEscVox, "elgin", "pouco-papel", {S::stPoucoPapel}, {}},
+        {M::ppEscDaruma, "daruma", "pronto", {}, {"Fabricante=Daruma", "Firmware=02.50.01", "Modelo=700", "Guilhotina=1", "Colunas=52", "CodPage=2"}},
+        {M::ppEscDaruma, "daruma", "gaveta-aberta", {S::stGavetaAberta}, {}},
+        {M::ppEscDaruma, "daruma", "offline", {S::stOffLine}, {}},
+        {M::ppEscDiebold, "diebold", "pouco-papel", {S::stPoucoPapel}, {"Fabricante=Diebold"}},
+        {M::ppCustomPos, "custom", "pronto", {}, {"Fabricante=CUSTOM", "Firmware=1.07", "Modelo=K3", "Guilhotina=1"}},
+        {M::ppEscPosStar, "star", "sem-papel", {S::stSemPapel}, {"Firmware=1.0", "Fabricante=STAR", "Modelo=TSP100", "Serial=ST0001", "Guilhotina=1", "Cheque=0", " MICR=0"}},
+        {M::ppEscPosStar, "star", "gaveta-aberta", {S::stGavetaAberta}, {}},
+        {M::ppEscZJiang, "zjiang", "offline", {S::stOffLine}, {"Fabricante=PDV"}},
+        {M::ppEscGPrinter, "gprinter", "pronto", {}, {"Modelo=ESCPOS-EMU"}},
+        {M::ppEscDatecs, "datecs", "pronto", {}, {"Fabricante=Datecs", "Modelo=DATECS EP-55", "Firmware=1.0", "Serial=DT000123", "Guilhotina=0"}},
+        {M::ppEscSunmi, "sunmi", "sem-papel", {S::stSemPapel, S::stOffLine}, {"Fabricante=SUNMI", "Modelo=NT311", "Guilhotina=1"}},
+        {M::ppEscEpsonP2, "epsonp2", "sem-papel", {}, {}},
+    };
+    for (const CasoStatus& c : casos) {
+        Emulador emu({"--dialeto", c.dialeto, "--estado", c.estado});
+        TZURoPosPrinter p;
+        p.SetModelo(c.modelo);
+        p.SetPorta(emu.Porta());
+        const TZURoPosPrinterStatus st = p.LerStatusImpressora(1);
+        EXPECT_EQ(st.Bits(), c.status.Bits()) << c.dialeto << " " << c.estado;
+        if (c.info.empty())
+            continue;
+        const std::string info = p.LerInfoImpressora();
+        for (const std::string& linha : c.info)
+            EXPECT_NE(info.find(linha + "\r\n"), std::string::npos) << c.dialeto << ": " << linha << " in " << info;
+    }
+}
+
+TEST(ZURoEscDialetosTest, DarumaActivationTakesColumnsFromThePrinter)
+{
+    devtest::TempDir dir;
+    Emulador emu({"--dialeto", "daruma"}, dir.Path());
+    TZURoPosPrinter p;
+    p.SetModelo(M::ppEscDaruma);
+    p.SetPorta(emu.Porta());
+    p.Ativar();
+    EXPECT_EQ(p.ColunasFonteNormal(), 52);
+    EXPECT_EQ(p.ColunasFonteCondensada(), 61); // model 700: ratio 0.8421
+    p.Imprimir("</linha_simples>\n");
+    p.Desativar();
+    const long long fim = devtest::AgoraMs() + 3000;
+    std::string t;
+    while (devtest::AgoraMs() < fim && t.find(std::string(52, '-')) == std::string::npos) {
+        t = devtest::ReadFile(dir.Path() + "/transcricao.txt");
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_NE(t.find("[CONFIGURA modo=1]"), std::string::npos) << t;
+    EXPECT_NE(t.find(std::string(52, '-')), std::string::npos) << t;
+    EXPECT_EQ(t.find("[INICIALIZA]"), t.rfind("[INICIALIZA]")); // configured once, not again on printing
 }
