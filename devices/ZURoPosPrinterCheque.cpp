@@ -129,6 +129,7 @@ void TZURoPosPrinter::ImprimirCheque(int CodBanco, Money AValor, TDateTime AData
                   std::to_string(layout->FCodBanco));
 
     TZURoExtenso extenso;
+    extenso.SetIdioma(TZURoExtensoIdioma::idiPortuguesBr);
     const TDateTimeParts data = DecodeDateTime(ADataEmissao);
     const TZURoPonto2D d = FPosCheques.Dimensao();
     const TZURoPosComandos& c = FPosPrinterClass->Cmd();
