@@ -56,7 +56,7 @@ bool KeyCodesComoNumero(const TZURoConfigLogo& l, int& n)
 void ExigirLogoLegado(const TZURoConfigLogo& l, const std::string& nome)
 {
     if (ConverterKeyCode(l.KeyCode1) != 1 || l.KeyCode2 != 0)
-        throw EPosPrinterException(nome + " apenas aceitas KeyCode1=1, KeyCode2=0");
+        throw EPosPrinterLogoRecusado(nome + " apenas aceitas KeyCode1=1, KeyCode2=0");
 }
 
 std::string ValorInfo(const std::vector<std::string>& info, const std::string& nome)

@@ -459,7 +459,7 @@ Bytes TZURoPosPrinter::TraducaoGenerica(const std::string& tag)
         // codes prints the receipt without the logo instead of not at all.
         try {
             return d.ComandoLogo();
-        } catch (const EPosPrinterException& e) {
+        } catch (const EPosPrinterLogoRecusado& e) {
             GravarLog(std::string("Logo não impresso: ") + e.what());
             return {};
         }

@@ -400,6 +400,17 @@ TEST(ZURoEscDialetosTest, DialectEdgeCases)
         EXPECT_EQ(Mensagem([&] { q.ImprimirLogo(); }), mensagem);
     }
     p.SetModelo(M::ppCustomPos);
+    std::vector<std::string> log;
+    p.OnGravarLog = [&](const std::string& l, bool& t) {
+        log.push_back(l);
+        t = true;
+    };
+    p.SetPorta("NULL");
+    p.Ativar();
+    p.Imprimir("</logo>Cabecalho");
+    EXPECT_NE(std::find(log.begin(), log.end(), "Logo não impresso: Custom apenas aceitas KeyCode1=1, KeyCode2=0"),
+              log.end());
+    p.Desativar();
     EXPECT_EQ(Mensagem([&] { p.PosPrinterClass().ComandoApagarLogo(); }),
               "Comando ApagarLogo ainda não suportado na CustomPos");
 
