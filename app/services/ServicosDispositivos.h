@@ -3,13 +3,12 @@
 // and the receipt printer talk through, and the receipt printer itself.
 //
 // The checkout holds these devices through the abstract classes below. The
-// classes named ...NaoImplementado stand in until the devices subsystem is
-// built: they accept every setting and do nothing. The program's entry
-// (main.cpp) chooses the implementation, so the real devices replace the
-// stand-ins there without touching any caller.
+// real ones sit over the devices subsystem (ImpressoraPos.h, Balanca.h); the
+// classes named ...NaoImplementado accept every setting and do nothing, for
+// tests. The program's entry (main.cpp) chooses the implementation.
 //
-// The two model enumerations keep the device subsystem's names and ordinals:
-// the INI file and the configuration row store the names.
+// The two model enumerations are the device subsystem's own: the INI file and
+// the configuration row store their names.
 
 #include <functional>
 #include <memory>
