@@ -103,10 +103,9 @@ std::string Minusculas(std::string s)
     return s;
 }
 
-const std::vector<std::string> kTagsModoPagina = {"<mp>",          "</mp>",         "</mp_imprimir>",
-                                                  "<mp_direcao>",  "<mp_esquerda>", "<mp_topo>",
-                                                  "<mp_largura>",  "<mp_altura>",   "<mp_espaco>",
-                                                  "</mp_configurar>"};
+const std::vector<std::string> kTagsModoPagina = {
+    "<mp>",      "</mp>",        "</mp_imprimir>", "<mp_direcao>", "<mp_esquerda>",
+    "<mp_topo>", "<mp_largura>", "<mp_altura>",    "<mp_espaco>",  "</mp_configurar>"};
 
 } // namespace
 
@@ -131,12 +130,20 @@ TZURoEscEpsonP2::TZURoEscEpsonP2(TZURoPosPrinter* owner) : TZURoPosPrinterClass(
     FCmd.DesligaItalico = B({ESC, '5'});
     FCmd.LigaCondensado = B({SI});
     FCmd.DesligaCondensado = B({DC2});
-    FTagsNaoSuportadas = {"<ean8>",    "<ean13>",   "<std>",       "<inter>",         "<code11>",
-                          "<code39>",  "<code93>",  "<code128>",   "<upca>",          "<upce>",
-                          "<codabar>", "<msi>",     "<code128a>",  "<code128b>",      "<code128c>",
-                          "<qrcode>",  "<ad>",      "<ae>",        "<ce>",            "<in>",
-                          "</in>",     "</corte_parcial>", "</corte_total>", "<logo_imprimir>",
-                          "</abre_gaveta>", "<abre_gaveta>", "</beep>", "<mp>"};
+    FTagsNaoSuportadas = {"<ean8>",         "<ean13>",
+                          "<std>",          "<inter>",
+                          "<code11>",       "<code39>",
+                          "<code93>",       "<code128>",
+                          "<upca>",         "<upce>",
+                          "<codabar>",      "<msi>",
+                          "<code128a>",     "<code128b>",
+                          "<code128c>",     "<qrcode>",
+                          "<ad>",           "<ae>",
+                          "<ce>",           "<in>",
+                          "</in>",          "</corte_parcial>",
+                          "</corte_total>", "<logo_imprimir>",
+                          "</abre_gaveta>", "<abre_gaveta>",
+                          "</beep>",        "<mp>"};
 }
 
 // --- Bematech -------------------------------------------------------------------

@@ -11,7 +11,8 @@
 namespace
 {
 
-const char* const kChequeEmbutido = R"(; Positions of the fields of a cheque, one section per bank (the bank number).
+const char* const kChequeEmbutido =
+    R"(; Positions of the fields of a cheque, one section per bank (the bank number).
 ; [Cheque]
 ;   Dimensao    = width,height of the cheque
 ;   BancoPadrao = the bank whose positions serve a bank without a section

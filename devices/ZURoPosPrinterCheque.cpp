@@ -125,8 +125,8 @@ void TZURoPosPrinter::ImprimirCheque(int CodBanco, Money AValor, TDateTime AData
     if (!layout)
         throw EPosPrinterException("Erro ao ler coordenadas do Banco: " + std::to_string(banco));
     if (layout->FCodBanco != banco)
-        GravarLog("   Banco " + std::to_string(banco) + " nao encontrado, usando Banco: " +
-                  std::to_string(layout->FCodBanco));
+        GravarLog("   Banco " + std::to_string(banco) +
+                  " nao encontrado, usando Banco: " + std::to_string(layout->FCodBanco));
 
     TZURoExtenso extenso;
     extenso.SetIdioma(TZURoExtensoIdioma::idiPortuguesBr);

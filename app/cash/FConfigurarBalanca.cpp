@@ -175,7 +175,8 @@ void TFrmConfigurarBalanca::Mostrar()
 void TJanelasFuncoesPDV::ConfigurarBalanca(QWidget* pai)
 {
     const QDate hoje = QDate::currentDate();
-    TFrmConfigurarBalanca janela(CriarZURoBAL(), TContextoPrincipal::NomeLog(QStringLiteral("BALANCA_"), hoje),
+    TFrmConfigurarBalanca janela(CriarZURoBAL(),
+                                 TContextoPrincipal::NomeLog(QStringLiteral("BALANCA_"), hoje),
                                  TContextoPrincipal::NomeLog(QStringLiteral("BALANCA_DEVICE_"), hoje), pai);
     janela.exec();
 }

@@ -688,7 +688,7 @@ size_t TEscPosDecoder::Comando(std::string_view b)
 
 bool DialetoEmuladorValido(const std::string& dialeto)
 {
-    static const char* const nomes[] = {"bematech", "elgin", "daruma",   "diebold", "custom",  "star",
+    static const char* const nomes[] = {"bematech", "elgin",    "daruma", "diebold", "custom", "star",
                                         "zjiang",   "gprinter", "datecs", "sunmi",   "epsonp2"};
     return std::find(std::begin(nomes), std::end(nomes), dialeto) != std::end(nomes);
 }
@@ -901,8 +901,8 @@ size_t TEscPosDecoder::ComandoDialeto(std::string_view b)
             const size_t fim = b.find('\0', 6);
             if (!precisa(6) || fim == std::string::npos)
                 return 0;
-            static const char* const tipos[] = {"",       "EAN13",   "EAN8",    "STD", "ITF",  "CODE128",
-                                                "CODE39", "CODE93",  "UPCA",    "CODABAR", "MSI", "CODE11"};
+            static const char* const tipos[] = {"",       "EAN13",  "EAN8", "STD",     "ITF", "CODE128",
+                                                "CODE39", "CODE93", "UPCA", "CODABAR", "MSI", "CODE11"};
             const unsigned tipo = U8(b, 2);
             CodigoBarras(tipo < 12 ? tipos[tipo] : "TIPO" + std::to_string(tipo), Bytes(b.substr(6, fim - 6)),
                          static_cast<int>(U8(b, 3)), static_cast<int>(U8(b, 4)), static_cast<int>(U8(b, 5)));
@@ -1017,7 +1017,9 @@ size_t TEscPosDecoder::ComandoDialeto(std::string_view b)
 Bytes TRespostaEmulador::Responder(const Bytes& p)
 {
     using E = TEstadoEmulador;
-    const auto u = [&](size_t i) { return i < p.size() ? static_cast<unsigned>(static_cast<unsigned char>(p[i])) : 0u; };
+    const auto u = [&](size_t i) {
+        return i < p.size() ? static_cast<unsigned>(static_cast<unsigned char>(p[i])) : 0u;
+    };
     const auto um = [](unsigned v) { return Bytes(1, static_cast<char>(v)); };
     const bool cheque = LeiturasAteCheque != -1;
     const std::string& d = Dialeto;
@@ -1032,7 +1034,8 @@ Bytes TRespostaEmulador::Responder(const Bytes& p)
         return um(0x12 | 0x08 | 0x40 | (noLugar ? 0 : 0x20));
     }
     if (d == "bematech" || d == "elgin") {
-        if (p == Bytes("\x1D\xF8" "1")) {
+        if (p == Bytes("\x1D\xF8"
+                       "1")) {
             unsigned b1 = 0, b2 = 0x90;
             if (Estado == E::OffLine)
                 b1 |= 0x08;
@@ -1136,7 +1139,8 @@ Bytes TRespostaEmulador::Responder(const Bytes& p)
     }
     if (d == "datecs") {
         if (p == "\x1BZ")
-            return "DATECS EP-55          " "1.0";
+            return "DATECS EP-55          "
+                   "1.0";
         if (p == "\x1BN")
             return "DT000123";
     }

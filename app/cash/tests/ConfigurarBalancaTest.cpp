@@ -95,7 +95,9 @@ TEST_F(ConfigurarBalancaTest, ReadableAnswerAndMessages)
         QByteArray resposta;
         const char* legivel;
     } respostas[] = {
-        {QByteArray("\x02" "001.250\r"), "#2 0 0 1 . 2 5 0 #13 "},
+        {QByteArray("\x02"
+                    "001.250\r"),
+         "#2 0 0 1 . 2 5 0 #13 "},
         {QByteArray("a\"b"), "a #34 b "},
         {QByteArray("'`~ !#&(_"), "#39 #96 ~   ! # & ( _ "},
         {QByteArray("\xC8\x7F", 2), "#200 #127 "},
@@ -119,7 +121,8 @@ TEST_F(ConfigurarBalancaTest, ReadableAnswerAndMessages)
         {-0.5, "TimeOut !\r\nColoque o produto sobre a Balança!"}, // truncated to 0
     };
     for (const auto& m : mensagens)
-        EXPECT_EQ(TConfigurarBalanca::MensagemLeitura(m.peso, antes), QString::fromUtf8(m.mensagem)) << m.peso;
+        EXPECT_EQ(TConfigurarBalanca::MensagemLeitura(m.peso, antes), QString::fromUtf8(m.mensagem))
+            << m.peso;
 
     EXPECT_EQ(TConfigurarBalanca::Modelos().size(), 36);
     EXPECT_EQ(TConfigurarBalanca::Modelos().back(), "balUranoUDC");

@@ -104,7 +104,8 @@ TEST_F(FConfigurarBalancaTest, MonitoringUpdatesTheWeightWithoutAClick)
     auto j = Abrir(emu.Porta());
     j->chkMonitorar->setChecked(true);
     j->btnAtivar->click();
-    EXPECT_TRUE(Esperar([&] { return j->lblPesoLido->text() == "1,250"; }, 5000)) << j->lblPesoLido->text().toStdString();
+    EXPECT_TRUE(Esperar([&] { return j->lblPesoLido->text() == "1,250"; }, 5000))
+        << j->lblPesoLido->text().toStdString();
     EXPECT_EQ(j->lblMensagem->text(), "Leitura OK !");
 
     // "Ok" saves what the fields hold.
