@@ -163,9 +163,12 @@ TEST(EscPosEmuTest, StalledPrinterMakesALongPrintRaiseInTime)
     NovaImpressora(p, emu.Porta());
     p.Device().SetTimeOut(1);
     p.Ativar();
+    // Raw bytes, so that only the sending is timed (converting 4 MB of text
+    // takes seconds of its own on a loaded machine).
+    const Bytes dados(4 * 1024 * 1024, 'x');
     const long long inicio = AgoraMs();
-    EXPECT_THROW(p.Imprimir(std::string(4 * 1024 * 1024, 'x')), std::exception);
-    EXPECT_LT(AgoraMs() - inicio, 5000); // a time-out of 1 s, plus converting 4 MB on a busy machine
+    EXPECT_THROW(p.ImprimirCmd(dados), std::exception);
+    EXPECT_LT(AgoraMs() - inicio, 4000); // a time-out of 1 s
 }
 
 TEST(EscPosEmuTest, DrawerAndInfoThroughTheEmulator)
