@@ -13,8 +13,10 @@
 
 #include "AppFuncoes.h"
 #include "AppGuard.h"
+#include "Balanca.h"
 #include "Conexoes.h"
 #include "ContextoPrincipal.h"
+#include "FConfigurarBalanca.h"
 #include "FPDVPrint.h"
 #include "FPrincipal.h"
 #include "FSelecionarCertificado.h"
@@ -65,7 +67,7 @@ void MontarServicos(TContextoPrincipal& contexto)
     contexto.ZURoSAT1 = std::make_unique<TZURoSATNaoImplementado>();
     contexto.FZURoIntegradorCeara = std::make_unique<TZURoIntegradorNaoImplementado>();
     contexto.ZURoPosPrinter1 = CriarZURoPosPrinter();
-    contexto.ZURoBAL1 = std::make_unique<TZURoBALNaoImplementado>();
+    contexto.ZURoBAL1 = CriarZURoBAL();
     contexto.ServicosFiscais =
         std::make_unique<TServicosFiscais>(contexto, [] { return std::make_unique<TFrmPDVPrint>(); });
 }
@@ -73,7 +75,7 @@ void MontarServicos(TContextoPrincipal& contexto)
 void MontarJanelas(TFrmPrincipal& janela)
 {
     janela.ServicosVenda = std::make_unique<TServicosVendaNaoImplementado>();
-    janela.JanelasFuncoes = std::make_unique<TJanelasFuncoesNaoImplementadas>();
+    janela.JanelasFuncoes = std::make_unique<TJanelasFuncoesPDV>();
 }
 
 } // namespace

@@ -441,7 +441,8 @@ Bytes TZURoEscPosEpson::ComandoApagarLogo()
     return B({0x1C, 0x71, 0x01, 0x01, 0x00, 0x01, 0x00, 0, 0, 0, 0, 0, 0, 0, 0});
 }
 
-Bytes MontarComandoImagemColunas(const Bytes& RasterStr, int AWidth, int, const Bytes& espacoRestaurado)
+Bytes MontarComandoImagemColunas(const Bytes& RasterStr, int AWidth, int, const Bytes& espacoRestaurado,
+                                 bool puloAposBanda)
 {
     // Bands of 24 dots, three bytes a column, whatever the image's height: the
     // column conversion drops to one byte a column for images of fewer than
@@ -456,7 +457,7 @@ Bytes MontarComandoImagemColunas(const Bytes& RasterStr, int AWidth, int, const 
     Bytes r = B({ESC, '3', 16});
     for (const Bytes& banda : bandas) {
         const int colunas = static_cast<int>(banda.size() / 3);
-        r += B({ESC, '*', 33}) + IntToLEBytes(colunas, 2) + banda + "\n";
+        r += B({ESC, '*', 33}) + IntToLEBytes(colunas, 2) + banda + (puloAposBanda ? "\n" : "");
     }
     return r + espacoRestaurado;
 }

@@ -43,9 +43,10 @@ Bytes MontarComandoCodBarras(const std::string& ATag, const Bytes& ACodigo, bool
                              int LarguraLinha, int Altura);
 Bytes MontarComandoCodBarrasSimples(const std::string& ATag, const Bytes& ACodigo, bool MostrarCodigo,
                                     int LarguraLinha, int Altura);
-// Bit-image column mode (ESC "*" 33, 24 dots a band), a line feed after each band.
+// Bit-image column mode (ESC "*" 33, 24 dots a band), by default with a line
+// feed after each band.
 Bytes MontarComandoImagemColunas(const Bytes& RasterStr, int AWidth, int AHeight,
-                                 const Bytes& espacoRestaurado);
+                                 const Bytes& espacoRestaurado, bool puloAposBanda = true);
 Bytes MontarComandoGravarLogoLegado(const Bytes& RasterStr, int AWidth, int AHeight, int keyCode);
 // "0".."9" become 0..9; any other value stays.
 int ConverterKeyCode(int keyCode);

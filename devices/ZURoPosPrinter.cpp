@@ -11,6 +11,7 @@
 #include "Base64.h"
 #include "CodePage.h"
 #include "ZURoDates.h"
+#include "ZURoEscDialetos.h"
 #include "ZURoEscPosEpson.h"
 #include "ZURoFiles.h"
 #include "ZURoImage.h"
@@ -145,6 +146,28 @@ std::unique_ptr<TZURoPosPrinterClass> CriarDialeto(TZURoPosPrinterModelo modelo,
     }
     case TZURoPosPrinterModelo::ppEscPosEpson:
         return std::make_unique<TZURoEscPosEpson>(printer);
+    case TZURoPosPrinterModelo::ppEscBematech:
+        return std::make_unique<TZURoEscBematech>(printer);
+    case TZURoPosPrinterModelo::ppEscDaruma:
+        return std::make_unique<TZURoEscDaruma>(printer);
+    case TZURoPosPrinterModelo::ppEscVox:
+        return std::make_unique<TZURoEscElgin>(printer);
+    case TZURoPosPrinterModelo::ppEscDiebold:
+        return std::make_unique<TZURoEscDiebold>(printer);
+    case TZURoPosPrinterModelo::ppEscEpsonP2:
+        return std::make_unique<TZURoEscEpsonP2>(printer);
+    case TZURoPosPrinterModelo::ppCustomPos:
+        return std::make_unique<TZURoEscCustomPos>(printer);
+    case TZURoPosPrinterModelo::ppEscPosStar:
+        return std::make_unique<TZURoEscPosStar>(printer);
+    case TZURoPosPrinterModelo::ppEscZJiang:
+        return std::make_unique<TZURoEscZJiang>(printer);
+    case TZURoPosPrinterModelo::ppEscGPrinter:
+        return std::make_unique<TZURoEscGPrinter>(printer);
+    case TZURoPosPrinterModelo::ppEscDatecs:
+        return std::make_unique<TZURoEscDatecs>(printer);
+    case TZURoPosPrinterModelo::ppEscSunmi:
+        return std::make_unique<TZURoEscSunmi>(printer);
     default:
         return nullptr;
     }
@@ -429,8 +452,18 @@ Bytes TZURoPosPrinter::TraducaoGenerica(const std::string& tag)
         return Bytes(static_cast<size_t>(std::max(Colunas(), 0)), '=');
     if (tag == "</pular_linhas>")
         return d.ComandoPuloLinhas(FLinhasEntreCupons);
-    if (tag == "</logo>")
-        return FConfigLogo.IgnorarLogo ? Bytes() : d.ComandoLogo();
+    if (tag == "</logo>") {
+        if (FConfigLogo.IgnorarLogo)
+            return {};
+        // Receipt headers carry this tag: a dialect that refuses the logo's key
+        // codes prints the receipt without the logo instead of not at all.
+        try {
+            return d.ComandoLogo();
+        } catch (const EPosPrinterLogoRecusado& e) {
+            GravarLog(std::string("Logo não impresso: ") + e.what());
+            return {};
+        }
+    }
     if (tag == "</corte>")
         return TraducaoGenerica(FTipoCorte == TZURoPosTipoCorte::ctParcial ? "</corte_parcial>"
                                                                            : "</corte_total>");

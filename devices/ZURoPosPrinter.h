@@ -15,13 +15,20 @@
 #include <string>
 #include <vector>
 
+#include "Money.h"
+#include "ZURoDates.h"
 #include "ZURoDevice.h"
+#include "ZURoPosCheque.h"
 #include "ZURoPosPrinterClass.h"
 #include "ZURoPosPrinterHook.h"
 #include "ZURoPosPrinterTypes.h"
 #include "ZURoTagProcessor.h"
 
 using TZURoGravarLogPosPrinter = std::function<void(const std::string& linha, bool& tratado)>;
+// What the wait for a cheque reports to OnAguardarCheque.
+enum class TZURoPosOperacaoCheque { agcCancelado, agcConcluido, agcSleep, agcImpressao, agcLerCMC7 };
+using TZURoAguardarCheque =
+    std::function<void(TZURoPosPrinterStatus AStatus, TZURoPosOperacaoCheque Operacao, bool& CancelarEspera)>;
 using TZURoEnviarStringDevice = std::function<void(const Bytes& dados, bool& tratado)>;
 
 // The lines waiting to be printed; every change lets the printer check
@@ -86,6 +93,9 @@ class TZURoPosPrinter
     void SetArqLOG(const std::string& v) { FArqLOG = v; }
     TZURoGravarLogPosPrinter OnGravarLog;
     TZURoEnviarStringDevice OnEnviarStringDevice;
+    // Called about every 50 ms while a cheque is awaited; setting
+    // CancelarEspera (or calling EjetarCheque) ends the wait.
+    TZURoAguardarCheque OnAguardarCheque;
     // The pause after a cut or a drawer pulse (500 ms); tests may replace it.
     std::function<void(int milissegundos)> Pausa;
 
@@ -134,6 +144,20 @@ class TZURoPosPrinter
     void RetornarTags(std::vector<std::string>& AStringList, bool IncluiAjuda = true) const;
     void ImprimirTags();
 
+    // Cheques, on printers with a slip station. The amount goes in figures and
+    // in words; with LerCMC7 the cheque's MICR line is read first and its bank
+    // wins. SegundosEspera above 0 bounds the wait for the cheque.
+    TZURoPosCheques& PosCheques() { return FPosCheques; }
+    void ImprimirCheque(int CodBanco, Money AValor, TDateTime ADataEmissao, const std::string& AFavorecido,
+                        const std::string& ACidade, const std::string& AComplemento, bool LerCMC7 = false,
+                        int SegundosEspera = 0);
+    void ImprimirTextoCheque(int X, int Y, const std::string& AString, bool AguardaCheque = false,
+                             int SegundosEspera = 0);
+    void EjetarCheque();
+    void LerCMC7(bool AguardaCheque = false, int SegundosEspera = 0);
+    // The MICR line last read.
+    Bytes LeituraCheque();
+
     bool PodeLerDaPorta() const;
     Bytes TxRx(const Bytes& ACmd, std::uint8_t BytesToRead = 1, int ATimeOut = 500,
                bool WaitForTerminator = false);
@@ -155,6 +179,9 @@ class TZURoPosPrinter
     void LerCapacidades();
     void AbrirDispositivoSeFechado();
     bool EhNaoSuportada(const std::string& tag) const;
+    bool AguardarCheque(TZURoPosOperacaoCheque operacao, int SegundosEspera);
+    Bytes ComandoPaginaCheque();
+    Bytes ComandoCampoCheque(TZURoPonto2D ponto, TZURoPonto2D dimensao, const std::string& texto);
 
     std::unique_ptr<TZURoDevice> FDevice;
     std::unique_ptr<TZURoPosPrinterHook> FHook;
@@ -186,6 +213,8 @@ class TZURoPosPrinter
     bool FVerificarImpressora = false;
     std::string FArqLOG;
     bool FEsvaziandoBuffer = false;
+    TZURoPosCheques FPosCheques;
+    bool FCancelarEsperaCheque = false;
 };
 
 // Creates the dialect object of a model (not ppExterno); null for a model

@@ -14,6 +14,13 @@ class EPosPrinterException : public EZURoException
     explicit EPosPrinterException(const std::string& message) : EZURoException(message) {}
 };
 
+// A dialect that cannot print logos under the configured key codes.
+class EPosPrinterLogoRecusado : public EPosPrinterException
+{
+  public:
+    explicit EPosPrinterLogoRecusado(const std::string& message) : EPosPrinterException(message) {}
+};
+
 enum class TZURoPosPrinterModelo {
     ppTexto,
     ppEscPosEpson,

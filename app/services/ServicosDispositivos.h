@@ -3,19 +3,20 @@
 // and the receipt printer talk through, and the receipt printer itself.
 //
 // The checkout holds these devices through the abstract classes below. The
-// classes named ...NaoImplementado stand in until the devices subsystem is
-// built: they accept every setting and do nothing. The program's entry
-// (main.cpp) chooses the implementation, so the real devices replace the
-// stand-ins there without touching any caller.
+// real ones sit over the devices subsystem (ImpressoraPos.h, Balanca.h); the
+// classes named ...NaoImplementado accept every setting and do nothing, for
+// tests. The program's entry (main.cpp) chooses the implementation.
 //
-// The two model enumerations keep the device subsystem's names and ordinals:
-// the INI file and the configuration row store the names.
+// The two model enumerations are the device subsystem's own: the INI file and
+// the configuration row store their names.
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
@@ -23,45 +24,9 @@
 // (NomeModeloPosPrinter) come from the devices subsystem.
 #include "ZURoPosPrinterTypes.h"
 
-// Scale models, ordinals 0 to 35. balNenhum means "no scale".
-enum class TZURoBALModelo {
-    balNenhum,
-    balFilizola,
-    balToledo,
-    balToledo2090,
-    balToledo2180,
-    balUrano,
-    balLucasTec,
-    balMagna,
-    balDigitron,
-    balMagellan,
-    balUranoPOP,
-    balLider,
-    balRinnert,
-    balMuller,
-    balSaturno,
-    balAFTS,
-    balGenerica,
-    balLibratek,
-    balMicheletti,
-    balAlfa,
-    balToledo9091_8530_8540,
-    balWeightechWT1000,
-    balMarelCG62XL,
-    balWeightechWT3000_ABS,
-    balToledo2090N,
-    balToledoBCS21,
-    balPrecision,
-    balDigitron_UL,
-    balLibratekWT3000IR,
-    balToledoTi420,
-    balWeightechWT27R_ETH,
-    balCapital,
-    balMarte,
-    balLenkeLK2500,
-    balWeighTRUTest,
-    balUranoUDC,
-};
+// The scale models (TZURoBALModelo, ordinals 0 to 35; balNenhum means "no
+// scale") come from the devices subsystem.
+#include "ZURoBAL.h"
 
 // The enumerator's own name ("balToledo"), as the INI file stores it.
 std::string_view NomeModeloBalanca(TZURoBALModelo modelo);
@@ -96,10 +61,17 @@ class IZURoBAL
     virtual void SetMonitorarBalanca(bool monitorar) = 0;
     virtual void Ativar() = 0;
     virtual void Desativar() = 0;
-    // The weight in kilograms when above 0, else a code: 0 no answer within the
-    // time-out, -1 unstable, -2 negative, -9 unreadable answer, -10 overload.
+    // The weight in kilograms when above 0, else a code. The real scale
+    // returns -9 for no answer within the time-out (and for a port failure or
+    // a garbled answer), 0 for an empty answer or a zero weight, -1 unstable,
+    // -2 negative, -10 overload (Toledo also -11 and -12 for its status
+    // letters C and E). Turns monitoring off for the reading and opens the
+    // scale for it when closed, restoring both afterwards.
     virtual double LePeso(int timeOutMs) = 0;
     virtual double UltimoPesoLido() const = 0;
+    // Called with every reading (requested or monitored): the weight or code
+    // and the scale's raw answer. Nothing for a scale that reads nothing.
+    virtual void SetOnLePeso(std::function<void(double peso, const QByteArray& resposta)>) {}
 };
 
 // The receipt-printer component.

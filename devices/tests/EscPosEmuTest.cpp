@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 
 #include "DeviceTestHelpers.h"
+#include "EscPosEmulador.h"
 #include "EscPosDecoder.h"
 #include "ZURoImage.h"
 #include "ZURoPosPrinter.h"
@@ -14,54 +15,6 @@ using devtest::AgoraMs;
 
 namespace
 {
-
-// The emulator program, started for one test and stopped by its PID.
-class Emulador
-{
-  public:
-    explicit Emulador(const std::vector<std::string>& extras, const std::string& saida = {})
-    {
-        int canal[2];
-        if (::pipe(canal) != 0)
-            throw std::runtime_error("pipe");
-        FPid = ::fork();
-        if (FPid == 0) {
-            ::dup2(canal[1], 1);
-            ::close(canal[0]);
-            ::close(canal[1]);
-            std::vector<std::string> args{std::string(PDV_BINARY_DIR) + "/bin/escpos-emu", "--porta", "0"};
-            if (!saida.empty()) {
-                args.push_back("--saida");
-                args.push_back(saida);
-            }
-            args.insert(args.end(), extras.begin(), extras.end());
-            std::vector<char*> argv;
-            for (auto& a : args)
-                argv.push_back(a.data());
-            argv.push_back(nullptr);
-            ::execv(argv[0], argv.data());
-            ::_exit(127);
-        }
-        ::close(canal[1]);
-        char c;
-        while (::read(canal[0], &c, 1) == 1 && c != '\n')
-            FPorta += c;
-        ::close(canal[0]);
-    }
-    ~Emulador()
-    {
-        if (FPid > 0) {
-            ::kill(FPid, SIGTERM);
-            int st = 0;
-            ::waitpid(FPid, &st, 0);
-        }
-    }
-    const std::string& Porta() const { return FPorta; }
-
-  private:
-    pid_t FPid = -1;
-    std::string FPorta;
-};
 
 std::vector<std::string> Transcricao(const std::string& pasta, const std::string& ultima, int esperaMs = 5000)
 {
@@ -210,9 +163,12 @@ TEST(EscPosEmuTest, StalledPrinterMakesALongPrintRaiseInTime)
     NovaImpressora(p, emu.Porta());
     p.Device().SetTimeOut(1);
     p.Ativar();
+    // Raw bytes, so that only the sending is timed (converting 4 MB of text
+    // takes seconds of its own on a loaded machine).
+    const Bytes dados(4 * 1024 * 1024, 'x');
     const long long inicio = AgoraMs();
-    EXPECT_THROW(p.Imprimir(std::string(4 * 1024 * 1024, 'x')), std::exception);
-    EXPECT_LT(AgoraMs() - inicio, 5000); // a time-out of 1 s, plus converting 4 MB on a busy machine
+    EXPECT_THROW(p.ImprimirCmd(dados), std::exception);
+    EXPECT_LT(AgoraMs() - inicio, 4000); // a time-out of 1 s
 }
 
 TEST(EscPosEmuTest, DrawerAndInfoThroughTheEmulator)

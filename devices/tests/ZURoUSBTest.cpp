@@ -358,11 +358,10 @@ TEST(ZURoUSBTest, ActivatingAPrinterOnAUSBPortTakesTheDialectOfItsModel)
     TZURoPosPrinter tectoy;
     tectoy.Device().WinUSB().SetBackend(usb);
     tectoy.SetPorta("USB:Tec Toy,Q4");
-    const std::string erro = MensagemDe([&] { tectoy.Ativar(); });
-    if (erro == "(nenhum erro)")
-        EXPECT_EQ(tectoy.Modelo(), TZURoPosPrinterModelo::ppEscGPrinter);
-    else // until the GPrinter dialect is built, asking for it is what shows
-        EXPECT_EQ(erro, "Modelo de impressora ppEscGPrinter não disponível nesta versão");
+    EXPECT_EQ(MensagemDe([&] { tectoy.Ativar(); }), "(nenhum erro)");
+    EXPECT_EQ(tectoy.Modelo(), TZURoPosPrinterModelo::ppEscGPrinter);
+    EXPECT_EQ(tectoy.PosPrinterClass().ModeloStr(), "EscGPrinter");
+    tectoy.Desativar();
 }
 
 TEST(ZURoUSBTest, LibusbScanOnThisMachineFailsNothing)

@@ -305,6 +305,11 @@ void TEscPosDecoder::Finalizar()
 
 size_t TEscPosDecoder::Comando(std::string_view b)
 {
+    if (!Dialeto.empty()) {
+        const size_t n = ComandoDialeto(b);
+        if (n != kNaoTratado)
+            return n;
+    }
     const unsigned c = U8(b, 0);
     const size_t t = b.size();
     const auto precisa = [&](size_t n) { return t >= n; };
@@ -669,10 +674,477 @@ size_t TEscPosDecoder::Comando(std::string_view b)
         }
         if (k == 'a')
             return precisa(3) ? (U8(b, 2) == '0' ? (precisa(4) ? 4 : 0) : 3) : 0;
+        if (k == 'b') // MICR line request
+            Pedido(Bytes(b.substr(0, 2)));
         return 2;
     }
     if (c < 0x20)
         return 1;
     Texto(static_cast<unsigned char>(c));
     return 1;
+}
+
+// --- Other printer families ------------------------------------------------------
+
+bool DialetoEmuladorValido(const std::string& dialeto)
+{
+    static const char* const nomes[] = {"bematech", "elgin",    "daruma", "diebold", "custom", "star",
+                                        "zjiang",   "gprinter", "datecs", "sunmi",   "epsonp2"};
+    return std::find(std::begin(nomes), std::end(nomes), dialeto) != std::end(nomes);
+}
+
+void TEscPosDecoder::CodigoBarras(const std::string& simbologia, const Bytes& dados, int largura, int altura,
+                                  int texto)
+{
+    Evento("[CODBARRAS " + simbologia + " largura=" + std::to_string(largura) +
+           " altura=" + std::to_string(altura) + " texto=" + std::to_string(texto) + ": " +
+           CodePageToWide(dados, 1252) + "]");
+}
+
+void TEscPosDecoder::QRCode(const Bytes& dados, int modulo, int nivel)
+{
+    Evento("[QRCODE modelo=2 modulo=" + std::to_string(modulo) + " nivel=" + std::to_string(nivel) + ": " +
+           CodePageToWide(dados, 1252) + "]");
+}
+
+size_t TEscPosDecoder::ComandoDialeto(std::string_view b)
+{
+    const std::string& d = Dialeto;
+    const bool bema = d == "bematech" || d == "elgin";
+    const bool daruma = d == "daruma";
+    const bool p2 = d == "epsonp2";
+    const unsigned c = U8(b, 0);
+    const size_t t = b.size();
+    const auto precisa = [&](size_t n) { return t >= n; };
+    const auto nivelLetra = [](unsigned v) {
+        return v == 'L' ? 0 : v == 'M' ? 1 : v == 'Q' ? 2 : v == 'H' ? 3 : static_cast<int>(v);
+    };
+
+    if (c == 0x05 && (d == "elgin" || daruma)) { // ENQ: status
+        Pedido(Bytes(1, '\x05'));
+        return 1;
+    }
+    if (c == 0x07 && (daruma || d == "datecs")) {
+        Evento("[BEEP]");
+        return 1;
+    }
+    if (c == 0x14 && daruma) // DC4: font A
+        return 1;
+    if (c == 0x16 && daruma) { // SYN BS SYN HT: the stored logo
+        if (!precisa(4))
+            return 0;
+        Evento("[LOGO 1]");
+        return 4;
+    }
+    if (c == 0x10 && d == "star") { // DLE DC4 1 m t: drawer
+        if (!precisa(2))
+            return 0;
+        if (U8(b, 1) != 0x14)
+            return kNaoTratado;
+        if (!precisa(5))
+            return 0;
+        Evento("[GAVETA 1]");
+        return 5;
+    }
+    if (c == 0x1B) {
+        if (!precisa(2))
+            return 0;
+        const unsigned k = U8(b, 1);
+        if (k == 0x1D && (d == "star" || d == "sunmi")) { // ESC GS BEL: buzzer
+            if (!precisa(6))
+                return 0;
+            Evento("[BEEP]");
+            return 6;
+        }
+        if (k == 'B' && (d == "zjiang" || d == "gprinter")) {
+            if (!precisa(4))
+                return 0;
+            Evento("[BEEP]");
+            return 4;
+        }
+        if (k == 'Z' && d == "zjiang") { // ESC Z 0 level size nL nH data
+            if (!precisa(7))
+                return 0;
+            const size_t n = LE16(b, 5);
+            if (!precisa(7 + n))
+                return 0;
+            QRCode(Bytes(b.substr(7, n)), static_cast<int>(U8(b, 4)), nivelLetra(U8(b, 3)));
+            return 7 + n;
+        }
+        if ((k == 'Z' || k == 'N') && d == "datecs") {
+            Pedido(Bytes(b.substr(0, 2)));
+            return 2;
+        }
+        if (d == "custom" && (k == 'i' || k == 'm')) {
+            Evento(k == 'i' ? "[CORTE TOTAL]" : "[CORTE PARCIAL]");
+            return 2;
+        }
+        if (d == "diebold" && k == '(') { // ESC ( k: QR functions
+            if (!precisa(5))
+                return 0;
+            const size_t n = LE16(b, 3);
+            if (!precisa(5 + n))
+                return 0;
+            if (U8(b, 2) != 'k')
+                return kNaoTratado;
+            const std::string_view f = b.substr(5, n);
+            if (f.size() >= 3 && f[1] == 'C')
+                FQrModulo = static_cast<int>(U8(f, 2));
+            else if (f.size() >= 3 && f[1] == 'E')
+                FQrNivel = static_cast<int>(U8(f, 2) - '0');
+            else if (f.size() >= 3 && f[1] == 'P')
+                FQrDados = Bytes(f.substr(3));
+            else if (f.size() >= 2 && f[1] == 'Q')
+                QRCode(FQrDados, FQrModulo, FQrNivel);
+            return 5 + n;
+        }
+        if (!bema && !daruma && !p2)
+            return kNaoTratado;
+        switch (k) {
+        case '@':
+            // ESC/P2 resets with ESC "@" SI.
+            if (p2 && !precisa(3))
+                return 0;
+            Evento("[INICIALIZA]");
+            FAtributos = 0;
+            FAlinhamento = 0;
+            FPagina = 437;
+            return p2 && U8(b, 2) == 0x0F ? 3 : 2;
+        case 'E':
+        case 'F':
+            if (p2)
+                return kNaoTratado;
+            Ligar(FAtributos, atNegrito, k == 'E');
+            return 2;
+        case 'G':
+            Ligar(FAtributos, atNegrito, true);
+            return 2;
+        case 'H':
+            if (p2)
+                Ligar(FAtributos, atNegrito, false);
+            else
+                Ligar(FAtributos, atCondensado, false);
+            return 2;
+        case 0x0F:
+            Ligar(FAtributos, atCondensado, true);
+            return 2;
+        case '0':
+        case '5':
+            return 2;
+        case '4':
+            return daruma ? (precisa(3) ? 3 : 0) : 2;
+        case 'W':
+            if (!precisa(3))
+                return 0;
+            Ligar(FAtributos, atExpandido, U8(b, 2) == 1 || U8(b, 2) == '1');
+            return 3;
+        case 'd':
+            if (!bema)
+                return kNaoTratado;
+            if (!precisa(3))
+                return 0;
+            Ligar(FAtributos, atAlturaDupla, U8(b, 2) != 0 && U8(b, 2) != '0');
+            return 3;
+        case 'w':
+            if (bema) {
+                Evento("[CORTE TOTAL]");
+                return 2;
+            }
+            if (!precisa(3))
+                return 0;
+            Ligar(FAtributos, atAlturaDupla, U8(b, 2) != 0);
+            return 3;
+        case 'm':
+            Evento(bema ? "[CORTE PARCIAL]" : "[CORTE TOTAL]");
+            return 2;
+        case 'v':
+            if (!bema)
+                return kNaoTratado;
+            if (d == "elgin") {
+                if (!precisa(4))
+                    return 0;
+                Evento("[GAVETA 1]");
+                return 4;
+            }
+            if (!precisa(3))
+                return 0;
+            Evento("[GAVETA 1]");
+            return 3;
+        case 0x80:
+            if (!precisa(3))
+                return 0;
+            Evento("[GAVETA 2]");
+            return 3;
+        case 'p':
+            if (!daruma)
+                return kNaoTratado;
+            Evento("[GAVETA 1]");
+            return 2;
+        case 'j':
+            if (!precisa(3))
+                return 0;
+            FAlinhamento = static_cast<int>(U8(b, 2) >= '0' ? U8(b, 2) - '0' : U8(b, 2));
+            return 3;
+        case 0xC6: // Daruma configuration: 30 "X", the mode, 9 "X"
+            if (!precisa(42))
+                return 0;
+            Evento(std::string("[CONFIGURA modo=") + b[32] + "]");
+            return 42;
+        case 0xC7:
+        case 0xC3:
+        case 0xE5:
+            Pedido(Bytes(b.substr(0, 2)));
+            return 2;
+        case 'b': { // ESC b type width height text data NUL
+            if (!daruma)
+                return kNaoTratado;
+            const size_t fim = b.find('\0', 6);
+            if (!precisa(6) || fim == std::string::npos)
+                return 0;
+            static const char* const tipos[] = {"",       "EAN13",  "EAN8", "STD",     "ITF", "CODE128",
+                                                "CODE39", "CODE93", "UPCA", "CODABAR", "MSI", "CODE11"};
+            const unsigned tipo = U8(b, 2);
+            CodigoBarras(tipo < 12 ? tipos[tipo] : "TIPO" + std::to_string(tipo), Bytes(b.substr(6, fim - 6)),
+                         static_cast<int>(U8(b, 3)), static_cast<int>(U8(b, 4)), static_cast<int>(U8(b, 5)));
+            return fim + 1;
+        }
+        case 0x81: { // ESC 129 nL nH size level data (n = data + 2)
+            if (!precisa(4))
+                return 0;
+            const size_t n = LE16(b, 2);
+            if (n < 2 || !precisa(4 + n))
+                return 0;
+            QRCode(Bytes(b.substr(6, n - 2)), static_cast<int>(U8(b, 4)), nivelLetra(U8(b, 5)));
+            return 4 + n;
+        }
+        default:
+            return kNaoTratado;
+        }
+    }
+    if (c == 0x1D) {
+        if (!precisa(2))
+            return 0;
+        const unsigned k = U8(b, 1);
+        if (bema && k == 0xF9) { // GS 249 32 0 (set-up) and GS 249 39 n (identification)
+            if (!precisa(4))
+                return 0;
+            if (U8(b, 2) == 39)
+                Pedido(Bytes(b.substr(0, 4)));
+            return 4;
+        }
+        if (bema && k == 0xF8) { // GS 248 "1": status
+            if (!precisa(3))
+                return 0;
+            Pedido(Bytes(b.substr(0, 3)));
+            return 3;
+        }
+        if (bema && k == 'k' && precisa(3) && U8(b, 2) == 'Q') { // GS k Q level size 0 1 nL nH data
+            if (!precisa(9))
+                return 0;
+            const size_t n = LE16(b, 7);
+            if (!precisa(9 + n))
+                return 0;
+            QRCode(Bytes(b.substr(9, n)), static_cast<int>(U8(b, 4) / 2), static_cast<int>(U8(b, 3)));
+            return 9 + n;
+        }
+        if (d == "elgin" && k == 'o') { // GS o 0 size 0 type: QR set-up
+            if (!precisa(6))
+                return 0;
+            FQrModulo = static_cast<int>(U8(b, 3));
+            return 6;
+        }
+        if (d == "elgin" && k == 'k' && precisa(3) && U8(b, 2) == 11) { // GS k 11 level "A," data NUL
+            const size_t fim = b.find('\0', 4);
+            if (fim == std::string::npos)
+                return 0;
+            QRCode(Bytes(b.substr(6, fim - 6)), FQrModulo, nivelLetra(U8(b, 3)));
+            return fim + 1;
+        }
+        if (d == "diebold" && k == '0') { // GS 0 9 n: stored logo
+            if (!precisa(4))
+                return 0;
+            Evento("[LOGO " + std::to_string(U8(b, 3)) + "]");
+            return 4;
+        }
+        if (d == "custom" && k == '(' && precisa(3) && U8(b, 2) == 'k') {
+            if (!precisa(5))
+                return 0;
+            const size_t n = LE16(b, 3);
+            if (!precisa(5 + n))
+                return 0;
+            const std::string_view f = b.substr(5, n);
+            if (f.size() >= 3 && f[1] == 'B')
+                FQrModulo = static_cast<int>(U8(f, 2));
+            else if (f.size() >= 3 && f[1] == 'E')
+                FQrNivel = static_cast<int>(U8(f, 2));
+            else if (f.size() >= 3 && f[1] == 'P')
+                FQrDados = Bytes(f.substr(3));
+            else if (f.size() >= 2 && f[1] == 'Q')
+                QRCode(FQrDados, FQrModulo, FQrNivel);
+            return 5 + n;
+        }
+        if (d == "star" && k == 'r') {
+            if (!precisa(3))
+                return 0;
+            Pedido(Bytes(b.substr(0, 3)));
+            return 3;
+        }
+        if (d == "datecs" && k == 'S')
+            return precisa(3) ? 3 : 0;
+        if (d == "datecs" && k == 'Q') { // GS Q 6 size level nL nH data
+            if (!precisa(7))
+                return 0;
+            const size_t n = LE16(b, 5);
+            if (!precisa(7 + n))
+                return 0;
+            QRCode(Bytes(b.substr(7, n)), static_cast<int>(U8(b, 3)), static_cast<int>(U8(b, 4)) - 1);
+            return 7 + n;
+        }
+        if (daruma && k == 0x05) {
+            Pedido(Bytes(b.substr(0, 2)));
+            return 2;
+        }
+        if (d == "custom" && k == 'I') {
+            if (!precisa(3))
+                return 0;
+            Pedido(Bytes(b.substr(0, 3)));
+            return 3;
+        }
+    }
+    return kNaoTratado;
+}
+
+Bytes TRespostaEmulador::Responder(const Bytes& p)
+{
+    using E = TEstadoEmulador;
+    const auto u = [&](size_t i) {
+        return i < p.size() ? static_cast<unsigned>(static_cast<unsigned char>(p[i])) : 0u;
+    };
+    const auto um = [](unsigned v) { return Bytes(1, static_cast<char>(v)); };
+    const bool cheque = LeiturasAteCheque != -1;
+    const std::string& d = Dialeto;
+
+    if (u(0) == 0x1C && u(1) == 'b')
+        return cheque ? Bytes("_") + '@' + LinhaCMC7 + '\0' : Bytes();
+    if (cheque && u(0) == 0x10 && u(1) == 4 && (u(2) == 5 || (u(2) == 8 && u(3) == 1))) {
+        if (u(2) == 5)
+            ++FLeiturasSlip;
+        const bool noLugar = LeiturasAteCheque >= 0 && FLeiturasSlip > LeiturasAteCheque;
+        // Waiting for the slip; the top-of-form sensor sees paper once it is in.
+        return um(0x12 | 0x08 | 0x40 | (noLugar ? 0 : 0x20));
+    }
+    if (d == "bematech" || d == "elgin") {
+        if (p == Bytes("\x1D\xF8"
+                       "1")) {
+            unsigned b1 = 0, b2 = 0x90;
+            if (Estado == E::OffLine)
+                b1 |= 0x08;
+            if (Estado == E::PoucoPapel)
+                b2 |= 0x02;
+            if (Estado == E::SemPapel)
+                b2 |= 0x24;
+            if (Estado == E::TampaAberta)
+                b2 &= ~0x80u;
+            if (Estado == E::GavetaAberta)
+                b2 &= ~0x10u;
+            return um(b1) + um(b2) + Bytes(3, '\0');
+        }
+        if (u(0) == 0x1D && u(1) == 0xF9 && u(2) == 39)
+            return u(3) == 0 ? Bytes("MP-4200 TH") : u(3) == 1 ? Bytes("4200012345") : Bytes("010");
+    }
+    if (d == "elgin" && p == "\x05") {
+        unsigned v = 0x09;
+        if (Estado == E::OffLine)
+            v &= ~0x01u;
+        if (Estado == E::SemPapel)
+            v |= 0x02;
+        if (Estado == E::GavetaAberta)
+            v |= 0x04;
+        if (Estado == E::TampaAberta)
+            v &= ~0x08u;
+        if (Estado == E::PoucoPapel)
+            v |= 0x10;
+        return um(v);
+    }
+    if (d == "daruma") {
+        if (p == "\x05") {
+            unsigned v = 0x10;
+            if (Estado == E::OffLine)
+                v &= ~0x10u;
+            if (Estado == E::SemPapel)
+                v |= 0x20;
+            if (Estado == E::TampaAberta)
+                v |= 0x80;
+            return um(v);
+        }
+        if (p == "\x1D\x05") {
+            unsigned v = 0x10;
+            if (Estado == E::PoucoPapel)
+                v |= 0x01;
+            if (Estado == E::SemPapel)
+                v |= 0x02;
+            if (Estado == E::TampaAberta)
+                v &= ~0x10u;
+            if (Estado == E::GavetaAberta)
+                v |= 0x80;
+            return um(v);
+        }
+        if (p == "\x1B\xC7")
+            return "02.50.01\r";
+        if (p == "\x1B\xC3")
+            return "700\r";
+        if (p == "\x1B\xE5") {
+            // Cutter at byte 9, 52 columns ("1") at byte 12, code page at byte 40.
+            std::string r(44, '0');
+            r[8] = '1';
+            r[11] = '1';
+            r[39] = '2';
+            return r + "\r";
+        }
+    }
+    if (d == "star") {
+        if (p == "\x1Dr\x01")
+            return um(Estado == E::PoucoPapel ? 0x03 : Estado == E::SemPapel ? 0x0C : 0);
+        if (p == "\x1Dr\x02")
+            return um(Estado == E::GavetaAberta ? 1 : 0);
+    }
+    if ((d == "star" || d == "sunmi") && u(0) == 0x1D && u(1) == 'I') {
+        const bool star = d == "star";
+        switch (u(2)) {
+        case 'A':
+            return Bytes(star ? "_1.0" : "_2.0") + '\0';
+        case 'B':
+            return Bytes(star ? "_STAR" : "_SUNMI") + '\0';
+        case 'C':
+            return Bytes(star ? "_TSP100" : "_NT311") + '\0';
+        case 'D':
+            return Bytes(star ? "_ST0001" : "_SN0001") + '\0';
+        default:
+            break;
+        }
+    }
+    if (d == "custom" && u(0) == 0x1D && u(1) == 'I') {
+        switch (u(2)) {
+        case 3:
+            return "1.07";
+        case 1:
+            return um(142);
+        case 255:
+            return um(0x02) + um(0x0A);
+        case 2:
+            return um(0x02);
+        default:
+            return {};
+        }
+    }
+    if (d == "datecs") {
+        if (p == "\x1BZ")
+            return "DATECS EP-55          "
+                   "1.0";
+        if (p == "\x1BN")
+            return "DT000123";
+    }
+    if (cheque && u(0) == 0x1D && u(1) == 'I' && (u(2) == '2' || u(2) == 2))
+        return um(0x02 | 0x08); // cutter, slip station with MICR
+    return RespostaEscPos(Estado, p);
 }

@@ -19,6 +19,11 @@
 // PNG files go to the output folder when one is given.
 // Requests (DLE EOT n, GS "I" n) are handed to Responder, whose answer goes
 // to OnResposta.
+// With Dialeto set ("bematech", "elgin", "daruma", "diebold", "custom",
+// "star", "zjiang", "gprinter", "datecs", "sunmi", "epsonp2") the commands of
+// that family are read as well (its fonts, alignment, cut, drawer, beep,
+// barcode and QR commands and its status and identification requests), and
+// give the same transcript lines as their ESC/POS counterparts.
 
 #include <functional>
 #include <map>
@@ -33,6 +38,26 @@ enum class TEstadoEmulador { Pronto, PoucoPapel, SemPapel, TampaAberta, OffLine,
 bool EstadoEmuladorPorNome(const std::string& nome, TEstadoEmulador& estado);
 // The printer's answer to a request in a state (empty for none).
 Bytes RespostaEscPos(TEstadoEmulador estado, const Bytes& pedido);
+bool DialetoEmuladorValido(const std::string& dialeto);
+
+// The answers of an emulated printer of a family, with an optional slip
+// station: with LeiturasAteCheque >= 0 it reports a cheque station and MICR
+// reader, the slip status says "waiting for the slip" for that many readings
+// and then "top of form"; a negative value other than -1 never brings the
+// slip (-1: no slip station). FS "b" answers with LinhaCMC7.
+class TRespostaEmulador
+{
+  public:
+    TEstadoEmulador Estado = TEstadoEmulador::Pronto;
+    std::string Dialeto;
+    int LeiturasAteCheque = -1;
+    std::string LinhaCMC7;
+
+    Bytes Responder(const Bytes& pedido);
+
+  private:
+    int FLeiturasSlip = 0;
+};
 
 class TEscPosDecoder
 {
@@ -45,6 +70,7 @@ class TEscPosDecoder
     const std::vector<std::string>& Linhas() const { return FLinhas; }
     std::string Transcricao() const;
 
+    std::string Dialeto;
     std::function<Bytes(const Bytes& pedido)> Responder;
     std::function<void(const Bytes& resposta)> OnResposta;
 
@@ -55,6 +81,11 @@ class TEscPosDecoder
     };
     // Parses one command at the start of the pending bytes; 0 when incomplete.
     size_t Comando(std::string_view b);
+    // The same for the commands of Dialeto; kNaoTratado for the rest.
+    static constexpr size_t kNaoTratado = static_cast<size_t>(-1);
+    size_t ComandoDialeto(std::string_view b);
+    void CodigoBarras(const std::string& simbologia, const Bytes& dados, int largura, int altura, int texto);
+    void QRCode(const Bytes& dados, int modulo, int nivel);
     void Texto(unsigned char c);
     void FecharLinha(bool forcar);
     void Evento(const std::string& linha);

@@ -11,7 +11,13 @@
 //       E: pronto (default), pouco-papel, sem-papel, tampa-aberta, offline,
 //       gaveta-aberta. --silencioso never answers; --parar-leitura accepts a
 //       connection and then reads nothing.
-//   escpos-emu --decodificar ARQ [--saida DIR]
+//       --dialeto D reads and answers as a printer of that family: bematech,
+//       elgin, daruma, diebold, custom, star, zjiang, gprinter, datecs, sunmi,
+//       epsonp2 (default: ESC/POS).
+//       --cheque N gives the printer a slip station with MICR: the slip status
+//       says "waiting" for N readings, then "top of form" (N < 0: the slip
+//       never comes); --cmc7 LINHA is the MICR line FS "b" answers.
+//   escpos-emu --decodificar ARQ [--saida DIR] [--dialeto D]
 //       decodes a file (a FILE: port's output) and prints the transcript.
 
 #include <csignal>
@@ -51,6 +57,9 @@ struct Opcoes {
     bool silencioso = false;
     bool pararLeitura = false;
     std::string decodificar;
+    std::string dialeto;
+    int cheque = -1;
+    std::string cmc7;
 };
 
 void GravarTranscricao(const Opcoes& o, TEscPosDecoder& d)
@@ -100,7 +109,8 @@ int Uso()
 {
     std::cerr
         << "uso: escpos-emu [--porta N | --pty] [--estado E] [--saida DIR] [--silencioso] [--parar-leitura]\n"
-           "       escpos-emu --decodificar ARQ [--saida DIR]\n";
+           "                  [--dialeto D] [--cheque N] [--cmc7 LINHA]\n"
+           "       escpos-emu --decodificar ARQ [--saida DIR] [--dialeto D]\n";
     return 2;
 }
 
@@ -127,11 +137,22 @@ int main(int argc, char** argv)
             o.pararLeitura = true;
         else if (a == "--decodificar" && temValor)
             o.decodificar = argv[++i];
+        else if (a == "--dialeto" && temValor) {
+            o.dialeto = argv[++i];
+            if (!DialetoEmuladorValido(o.dialeto))
+                return Uso();
+        } else if (a == "--cheque" && temValor) {
+            o.cheque = std::atoi(argv[++i]);
+            if (o.cheque == -1)
+                o.cheque = -2;
+        } else if (a == "--cmc7" && temValor)
+            o.cmc7 = argv[++i];
         else
             return Uso();
     }
 
     TEscPosDecoder decodificador(o.saida);
+    decodificador.Dialeto = o.dialeto;
     if (!o.decodificar.empty()) {
         std::ifstream f(o.decodificar, std::ios::binary);
         if (!f) {
@@ -147,8 +168,12 @@ int main(int argc, char** argv)
     std::signal(SIGTERM, AoSinal);
     std::signal(SIGINT, AoSinal);
     std::signal(SIGPIPE, SIG_IGN);
-    const TEstadoEmulador estado = o.estado;
-    decodificador.Responder = [estado](const Bytes& pedido) { return RespostaEscPos(estado, pedido); };
+    TRespostaEmulador respostas;
+    respostas.Estado = o.estado;
+    respostas.Dialeto = o.dialeto;
+    respostas.LeiturasAteCheque = o.cheque;
+    respostas.LinhaCMC7 = o.cmc7;
+    decodificador.Responder = [&respostas](const Bytes& pedido) { return respostas.Responder(pedido); };
 
     if (o.pty) {
         const int mestre = ::posix_openpt(O_RDWR | O_NOCTTY);
