@@ -1,6 +1,8 @@
 #include "fisLeitor.h"
 
+#include <charconv>
 #include <cmath>
+#include <cstring>
 #include <initializer_list>
 #include <fstream>
 #include <istream>
@@ -157,17 +159,120 @@ std::string cat(std::initializer_list<std::string_view> parts)
     return s;
 }
 
+// Index of the next c at or after i (n when none). Hits in XML are often a
+// few bytes apart, where a call to memchr costs more than looking.
+inline size_t nextChar(const char* base, size_t i, size_t n, char c, size_t look = 16)
+{
+    const size_t near = std::min(n, i + look);
+    for (; i < near; ++i)
+        if (base[i] == c)
+            return i;
+    if (i >= n)
+        return n;
+    const void* hit = std::memchr(base + i, c, n - i);
+    return hit ? static_cast<size_t>(static_cast<const char*>(hit) - base) : n;
+}
+
+// Tag searches. A tag is found by the first letter of its name, which XML
+// holds far less often than "<", and the characters around it are checked in
+// place.
+
+// Position of the first "<" + (closing ? "/" : "") + name + term; npos when none.
+size_t findTag(std::string_view text, std::string_view name, bool closing, char term)
+{
+    if (name.empty())
+        return std::string_view::npos;
+    const size_t before = closing ? 2 : 1;
+    const char* base = text.data();
+    const size_t n = text.size();
+    size_t i = before;
+    while (i < n) {
+        i = nextChar(base, i, n, name[0], 0);
+        if (i + name.size() >= n)
+            return std::string_view::npos;
+        const bool lead = closing ? base[i - 2] == '<' && base[i - 1] == '/' : base[i - 1] == '<';
+        if (lead && base[i + name.size()] == term) {
+            size_t k = 1;
+            while (k < name.size() && base[i + k] == name[k])
+                ++k;
+            if (k == name.size())
+                return i - before;
+        }
+        ++i;
+    }
+    return std::string_view::npos;
+}
+
+// The first "<name>", else the first "<name ", else the first "<name:", in one pass.
+size_t findOpeningTag(std::string_view text, std::string_view name)
+{
+    if (name.empty())
+        return std::string_view::npos;
+    const char* base = text.data();
+    const size_t n = text.size();
+    size_t blank = std::string_view::npos, colon = std::string_view::npos;
+    size_t i = 1;
+    while (i < n) {
+        i = nextChar(base, i, n, name[0], 0);
+        if (i + name.size() >= n)
+            break;
+        if (base[i - 1] == '<') {
+            size_t k = 1;
+            while (k < name.size() && base[i + k] == name[k])
+                ++k;
+            if (k == name.size()) {
+                const char term = base[i + name.size()];
+                if (term == '>')
+                    return i - 1;
+                if (term == ' ' && blank == std::string_view::npos)
+                    blank = i - 1;
+                else if (term == ':' && colon == std::string_view::npos)
+                    colon = i - 1;
+            }
+        }
+        ++i;
+    }
+    return blank != std::string_view::npos ? blank : colon;
+}
+
+// An optional "-", digits, and at most one "." followed by digits.
+bool isPlainDecimal(std::string_view t)
+{
+    size_t i = t.size() > 0 && t[0] == '-' ? 1 : 0;
+    size_t digits = 0, point = 0;
+    for (; i < t.size(); ++i) {
+        if (t[i] >= '0' && t[i] <= '9')
+            ++digits;
+        else if (t[i] == '.' && point == 0 && digits > 0 && i + 1 < t.size())
+            ++point;
+        else
+            return false;
+    }
+    return digits > 0 && digits <= 17;
+}
+
+// ASCII letters compared without case.
+bool sameWithoutCase(const char* a, const char* b, size_t n)
+{
+    for (size_t i = 0; i < n; ++i)
+        if (upperChar(a[i]) != upperChar(b[i]))
+            return false;
+    return true;
+}
+
 } // namespace
 
 void TLeitor::SetArquivo(std::string value)
 {
     FArquivo = std::move(value);
+    ++FGeneration[0];
 }
 
 void TLeitor::SetGrupo(std::string value)
 {
-    FGrupo = std::move(value);
-    FIndexed = false;
+    FGrupoProprio = std::move(value);
+    FGrupo = &FGrupoProprio;
+    ++FGrupoGeneration;
 }
 
 bool TLeitor::CarregarArquivo(const std::string& CaminhoArquivo)
@@ -221,83 +326,147 @@ std::string TLeitor::rExtrai(int nivel, std::string_view TagInicio, std::string_
     if (TagFim.empty())
         TagFim = TagInicio;
     const size_t L = TagFim.size();
-    std::string_view text = level(nivel - 1);
-    SetGrupo(std::string());
+    const std::string_view whole = level(nivel - 1);
+    std::string_view text = whole;
+    // Until a group is found, the current group is empty.
+    FGrupoProprio.clear();
+    FGrupo = &FGrupoProprio;
+    ++FGrupoGeneration;
 
-    const std::string close = cat({"</", TagFim, ">"});
-    const std::string closeNs = cat({"</", TagFim, ":"});
-    for (int i = 1; i < item; ++i) {
-        const size_t b = text.find(close);
+    // Readers walk the items of a group in order (det 1, 2, 3 ...). The cuts
+    // already made for an earlier item of the same level text, and the closing
+    // tag that item ended at, are taken from the cache, so a walk costs one
+    // pass instead of one per item.
+    int cut = 1;
+    size_t knownClose = std::string_view::npos; // in whole
+    ItemCache& cache = FItemCache[static_cast<size_t>(nivel - 1)];
+    if (item > 1 && cache.generation == FGeneration[static_cast<size_t>(nivel - 1)] && cache.tag == TagFim &&
+        cache.item >= 1 && cache.item <= item) {
+        cut = cache.item;
+        text = whole.substr(std::min(cache.offset, whole.size()));
+        knownClose = cache.close;
+    }
+    for (; cut < item; ++cut) {
+        size_t b;
+        if (knownClose != std::string_view::npos) {
+            b = knownClose - static_cast<size_t>(text.data() - whole.data());
+            knownClose = std::string_view::npos;
+        } else {
+            b = findTag(text, TagFim, true, '>');
+        }
         // Keep what follows that closing tag (1-based b + L + 2).
         const size_t keep = (b == std::string_view::npos ? 0 : b + 1) + L + 2;
         text = keep < text.size() ? text.substr(keep) : std::string_view();
     }
+    const size_t offset = text.empty() ? whole.size() : static_cast<size_t>(text.data() - whole.data());
     const auto endOf = [&](std::string_view t) -> size_t {
-        size_t e = t.find(close);
+        size_t e = findTag(t, TagFim, true, '>');
         if (e == std::string_view::npos)
-            e = t.find(closeNs);
+            e = findTag(t, TagFim, true, ':');
         return e == std::string_view::npos ? 0 : e + 1; // 1-based, 0 when absent
     };
     size_t e = endOf(text);
+    cache.generation = FGeneration[static_cast<size_t>(nivel - 1)];
+    cache.tag.assign(TagFim);
+    cache.item = std::max(item, 1);
+    cache.offset = offset;
+    // The next item's cut needs the first "</TagFim>", which is this end
+    // unless the end was the "</TagFim:" form.
+    cache.close = e > 0 && text[e - 1 + L + 2] == '>' ? offset + e - 1 : std::string_view::npos;
     text = text.substr(0, std::min(text.size(), e + L + 3));
 
-    size_t start = text.find(cat({"<", TagInicio, ">"}));
-    if (start == std::string_view::npos)
-        start = text.find(cat({"<", TagInicio, " "}));
-    if (start == std::string_view::npos)
-        start = text.find(cat({"<", TagInicio, ":"}));
+    const size_t start = findOpeningTag(text, TagInicio);
     if (start == std::string_view::npos)
         return {};
 
+    // The closing tag found for the end (e, 1-based) is the first one after
+    // the start too, unless the start lies beyond it.
+    size_t c;
+    if (e > 0 && start <= e - 1)
+        c = e - start;
+    else
+        c = endOf(text.substr(start));
     text = text.substr(start);
-    const size_t c = endOf(text);
-    std::string result(trimRight(text.substr(0, std::min(text.size(), c + L + 2))));
-    FNivel[static_cast<size_t>(nivel)] = result;
-    SetGrupo(result);
-    return result;
+    std::string& level = FNivel[static_cast<size_t>(nivel)];
+    level.assign(trimRight(text.substr(0, std::min(text.size(), c + L + 2))));
+    ++FGeneration[static_cast<size_t>(nivel)];
+    FGrupo = &level;
+    ++FGrupoGeneration;
+    return level;
 }
 
-void TLeitor::indexGroup()
+// The group is indexed as far as the fields asked for need: each call goes on
+// from where the last one stopped until the name's first closing tag is seen
+// (or the group ends), so fields read in document order scan the group once.
+void TLeitor::indexGroup(std::string_view upperTag)
 {
-    FIndex.clear();
-    const std::string& g = FGrupo;
-    size_t i = g.find('<');
-    std::string name;
-    while (i != std::string::npos) {
+    const std::string& g = *FGrupo;
+    const char* base = g.data();
+    const size_t n = g.size();
+    size_t i = FIndexedUpTo;
+    while (i < n) {
+        i = nextChar(base, i, n, '<');
+        if (i >= n)
+            break;
         size_t p = i + 1;
-        const bool closing = p < g.size() && g[p] == '/';
+        const bool closing = p < n && base[p] == '/';
         if (closing)
             ++p;
         size_t q = p;
-        while (q < g.size() && g[q] != '>' && g[q] != '<' && g[q] != '/' &&
-               static_cast<unsigned char>(g[q]) > ' ')
+        while (q < n && base[q] != '>' && base[q] != '<' && base[q] != '/' &&
+               static_cast<unsigned char>(base[q]) > ' ')
             ++q;
-        if (q < g.size() && g[q] == '>' && q > p) {
-            name.assign(g, p, q - p);
-            for (char& ch : name)
-                ch = upperChar(ch);
-            FieldPositions& pos = FIndex[name];
-            if (closing) {
-                if (pos.close == std::string::npos)
-                    pos.close = i;
-            } else if (pos.open == std::string::npos) {
-                pos.open = i;
+        bool done = false;
+        if (q < n && base[q] == '>' && q > p) {
+            const size_t length = q - p;
+            IndexEntry* entry = nullptr;
+            for (IndexEntry& e : FIndex)
+                if (e.length == length && sameWithoutCase(base + e.name, base + p, length)) {
+                    entry = &e;
+                    break;
+                }
+            if (!entry) {
+                FIndex.push_back({static_cast<std::uint32_t>(p), static_cast<std::uint32_t>(length), {}});
+                entry = &FIndex.back();
             }
+            size_t& slot = closing ? entry->positions.close : entry->positions.open;
+            if (slot == std::string::npos)
+                slot = i;
+            // Both positions of the name asked for are known: its first plain
+            // opening tag came before its first closing tag.
+            done = closing && entry->positions.open != std::string::npos && length == upperTag.size() &&
+                   sameWithoutCase(base + p, upperTag.data(), length);
         }
-        i = g.find('<', i + 1);
+        i = q;
+        if (done)
+            break;
     }
-    FIndexed = true;
+    FIndexedUpTo = i;
 }
 
 TLeitor::FieldPositions TLeitor::positionsOf(const std::string& upperTag)
 {
-    if (!FIndexed)
-        indexGroup();
-    const auto it = FIndex.find(upperTag);
-    return it == FIndex.end() ? FieldPositions{} : it->second;
+    const std::string& g = *FGrupo;
+    if (FIndexedFor != FGrupo || FIndexGeneration != FGrupoGeneration) {
+        FIndex.clear();
+        FIndexedUpTo = 0;
+        FIndexedFor = FGrupo;
+        FIndexGeneration = FGrupoGeneration;
+    }
+    for (const IndexEntry& e : FIndex)
+        if (e.length == upperTag.size() && sameWithoutCase(g.data() + e.name, upperTag.data(), e.length) &&
+            e.positions.open != std::string::npos && e.positions.close != std::string::npos &&
+            e.positions.open < e.positions.close)
+            return e.positions;
+    if (FIndexedUpTo < g.size())
+        indexGroup(upperTag);
+    for (const IndexEntry& e : FIndex)
+        if (e.length == upperTag.size() && sameWithoutCase(g.data() + e.name, upperTag.data(), e.length))
+            return e.positions;
+    return {};
 }
 
-std::string TLeitor::fieldText(std::string_view TAG, std::string_view TAGparada)
+std::string_view TLeitor::fieldText(std::string_view TAG, std::string_view TAGparada)
 {
     const std::string tag = upperAscii(trimView(TAG));
     const FieldPositions field = positionsOf(tag);
@@ -320,34 +489,40 @@ std::string TLeitor::fieldText(std::string_view TAG, std::string_view TAGparada)
     } else {
         if (limit == 0)
             return {};
-        const size_t gt = FGrupo.rfind('>', limit - 1);
+        const size_t gt = FGrupo->rfind('>', limit - 1);
         if (gt == npos)
             return {};
         begin = gt + 1;
     }
     size_t end = field.close;
     if (end == npos || end < begin)
-        end = findUpper(FGrupo, cat({"</", tag, ">"}), begin);
+        end = findUpper(*FGrupo, cat({"</", tag, ">"}), begin);
     if (end == npos)
         return {};
-    return std::string(trimView(std::string_view(FGrupo).substr(begin, end - begin)));
+    return trimView(std::string_view(*FGrupo).substr(begin, end - begin));
 }
 
 TfisValor TLeitor::rCampo(TfisTipoCampo Tipo, std::string_view TAG, std::string_view TAGparada)
 {
-    const std::string text = fieldText(TAG, TAGparada);
+    // A view into the current group, valid until the group changes.
+    const std::string_view text = fieldText(TAG, TAGparada);
     using K = TfisTipoCampo;
     switch (Tipo) {
     case K::tcStr:
         return UnescapeXmlText(text);
     case K::tcEsp:
-        return text;
+        return std::string(text);
     case K::tcInt:
     case K::tcInt64: {
-        const std::string digits = KeepDigits(text);
-        if (digits.empty() || digits.size() > 18)
-            return 0LL;
-        long long v = std::stoll(digits);
+        // Only the digits count: signs and separators are dropped.
+        long long v = 0;
+        int digits = 0;
+        for (char c : text)
+            if (c >= '0' && c <= '9') {
+                if (++digits > 18)
+                    return 0LL;
+                v = v * 10 + (c - '0');
+            }
         if (Tipo == K::tcInt && v > 2147483647LL)
             v = 0;
         return v;
@@ -407,6 +582,13 @@ TfisValor TLeitor::rCampo(TfisTipoCampo Tipo, std::string_view TAG, std::string_
                 return 0.0;
             return ImpliedDecimalToFloat(text, decimals);
         }
+        // The usual form of the fiscal formats ("-123.45") reads directly; any
+        // other goes through the general reading (grouping, comma, exponent).
+        double value = 0;
+        if (isPlainDecimal(text)) {
+            std::from_chars(text.data(), text.data() + text.size(), value);
+            return value;
+        }
         return TextToFloatOrDefault(text, 0);
     }
     }
@@ -426,7 +608,7 @@ std::string TLeitor::rAtributo(std::string_view Atributo, std::string_view Tag)
     if (name.empty())
         return {};
     const std::string_view tag = trimView(Tag);
-    const std::string_view g = FGrupo;
+    const std::string_view g = *FGrupo;
     const size_t tagAt = tag.empty() ? std::string_view::npos : g.find(tag);
 
     std::string key(name);
@@ -479,7 +661,7 @@ int TLeitor::PosLast(std::string_view SubStr, std::string_view S) const
 
 void TLeitor::GroupStore()
 {
-    FGroup.push_back(FGrupo);
+    FGroup.push_back(*FGrupo);
 }
 
 void TLeitor::GroupRestore(bool ARemoveLast)

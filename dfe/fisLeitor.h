@@ -16,10 +16,10 @@
 // reading many fields of one group does not rescan it. Not thread-safe.
 
 #include <array>
+#include <cstdint>
 #include <iosfwd>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "fisConversao.h"
@@ -30,13 +30,16 @@ class TLeitor
   public:
     TLeitor() = default;
     virtual ~TLeitor() = default;
+    // The current group may point into the reader's own level texts.
+    TLeitor(const TLeitor&) = delete;
+    TLeitor& operator=(const TLeitor&) = delete;
 
     // Decimal fields are digit strings with implied decimals (1050 -> 10.50).
     bool FloatIsIntString = false;
 
     const std::string& Arquivo() const { return FArquivo; }
     void SetArquivo(std::string value);
-    const std::string& Grupo() const { return FGrupo; }
+    const std::string& Grupo() const { return *FGrupo; }
     // Any text can be made the current group.
     void SetGrupo(std::string value);
 
@@ -71,18 +74,44 @@ class TLeitor
         size_t open = std::string::npos;  // first "<TAG>"
         size_t close = std::string::npos; // first "</TAG>"
     };
+    // One tag name of the current group: where its name stands in the group
+    // (compared without case) and its first plain opening and closing tags.
+    struct IndexEntry {
+        std::uint32_t name = 0;
+        std::uint32_t length = 0;
+        FieldPositions positions;
+    };
 
     std::string_view level(int n) const;
-    void indexGroup();
+    void indexGroup(std::string_view upperTag);
     FieldPositions positionsOf(const std::string& upperTag);
-    std::string fieldText(std::string_view TAG, std::string_view TAGparada);
+    std::string_view fieldText(std::string_view TAG, std::string_view TAGparada);
 
     std::string FArquivo;
-    std::string FGrupo;
+    // The current group: a level's own text after rExtrai (no copy), or
+    // FGrupoProprio after SetGrupo and GroupRestore.
+    const std::string* FGrupo = &FGrupoProprio;
+    std::string FGrupoProprio;
     // Levels 1..10; level 0 is Arquivo itself.
     std::array<std::string, 11> FNivel;
+    // Bumped whenever a level's text changes (level 0: Arquivo).
+    std::array<std::uint64_t, 11> FGeneration{};
+    // Per level text: where the item search stopped. The text that remains
+    // after cutting item - 1 groups named tag starts at offset.
+    struct ItemCache {
+        std::uint64_t generation = 0;
+        std::string tag;
+        int item = 0;
+        size_t offset = 0;
+        size_t close = std::string::npos; // first "</tag>" after offset, when known
+    };
+    std::array<ItemCache, 11> FItemCache{};
     std::vector<std::string> FGroup;
-    // Upper-cased tag name -> first plain opening and first closing position.
-    std::unordered_map<std::string, FieldPositions> FIndex;
-    bool FIndexed = false;
+    // Every tag name of the current group, in order of first appearance.
+    std::vector<IndexEntry> FIndex;
+    // The index belongs to one group text: FIndexedFor and its generation.
+    const std::string* FIndexedFor = nullptr;
+    std::uint64_t FIndexGeneration = 0;
+    std::uint64_t FGrupoGeneration = 1;
+    size_t FIndexedUpTo = 0;
 };
