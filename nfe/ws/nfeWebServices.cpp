@@ -188,7 +188,7 @@ bool TNFeStatusServico::TratarResposta()
     // summer time.
     FdhRecbto = ret.dhRecbto;
     if (ret.dhRecbto != 0 && !HostSVRS.empty() && FPURL.find(HostSVRS) != std::string::npos &&
-        std::fabs(ret.dhRecbto - Now()) * 24.0 * 60.0 > 50.0 &&
+        std::llround(std::fabs(ret.dhRecbto - Now()) * 86400.0) > 50 * 60 &&
         !IsBrazilianSummerTime(UFCodeToAbbrev(ret.cUF), ret.dhRecbto))
         FdhRecbto = ret.dhRecbto - 1.0 / 24.0;
 

@@ -8,7 +8,7 @@ serve prepares DIR once and serves until it is stopped (by its PID) or until
 it has had no request for --idle seconds (default 600). In DIR it keeps:
 
   certs/         ca.pem, servidor.pem/.key, cliente.pfx and expirado.pfx
-                 (password 1234, CNPJ 11222333000181 in the subject), made
+                 (password Senha.Standin#7, CNPJ 11222333000181 in the subject), made
                  once with openssl
   porta          the port it listens on, written when it is ready
   ZURoNFeServicos.ini  the services table with every address replaced by
@@ -61,7 +61,7 @@ TABELA = os.path.join(RAIZ, "dfe", "data", "ZURoNFeServicos.ini")
 NS_SOAP = "http://www.w3.org/2003/05/soap-envelope"
 NS_NFE = "http://www.portalfiscal.inf.br/nfe"
 NS_DS = "http://www.w3.org/2000/09/xmldsig#"
-SENHA = "1234"
+SENHA = "Senha.Standin#7"
 CNPJ = "11222333000181"
 KINDS = ["pedidos", "protocolos", "autorizadas", "eventos", "inutilizacoes", "recibos", "cadastros", "cscs",
          "distribuicao"]
