@@ -44,6 +44,7 @@ import http.server
 import json
 import os
 import re
+import socket
 import socketserver
 import ssl
 import subprocess
@@ -440,6 +441,8 @@ class Servidor(socketserver.ThreadingMixIn, http.server.HTTPServer):
         # The handshake runs on the connection's own thread.
         try:
             request.settimeout(30)
+            # Headers and body go out at once, not held back waiting for an acknowledgement.
+            request.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
             tls = self.contexto.wrap_socket(request, server_side=True)
         except (ssl.SSLError, OSError):
             try:
