@@ -103,7 +103,16 @@ class StatusServico : public ::testing::Test
 TEST_F(StatusServico, Layout400EnvelopeHasNoHeaderAndReads107)
 {
     TNFeStatusServico& s = nfe.WebServices().StatusServico();
+    std::vector<TStatusZURoNFe> estados;
+    nfe.OnStatusChange = [&] { estados.push_back(nfe.Status()); };
+    std::vector<std::string> caixa;
+    s.OnMostrarMensagem = [&](const std::string& m) { caixa.push_back(m); };
+    nfe.Configuracoes().WebServices().SetVisualizar(true);
     ASSERT_TRUE(s.Executar());
+    EXPECT_EQ(estados, (std::vector<TStatusZURoNFe>{TStatusZURoNFe::stNFeStatusServico, TStatusZURoNFe::stIdle}));
+    ASSERT_EQ(caixa.size(), 1u) << "only the answer's log text is shown";
+    EXPECT_EQ(caixa[0].rfind("Versão Layout: 4.00 \r\nAmbiente: 2\r\n", 0), 0u) << caixa[0];
+    EXPECT_NE(caixa[0].find("Status Código: 107\r\n"), std::string::npos);
     const std::string svc = std::string(kNS) + "/wsdl/NFeStatusServico4";
     EXPECT_EQ(enviado, "<?xml version=\"1.0\" encoding=\"UTF-8\"?><soap12:Envelope " + kEnvelopeAttrs +
                            "><soap12:Body><nfeDadosMsg xmlns=\"" + svc +
