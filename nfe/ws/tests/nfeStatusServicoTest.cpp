@@ -346,3 +346,12 @@ TEST_F(StatusServico, IntegratorRouteForNFCeOnly)
     EXPECT_EQ(nfe.Integrador(), &integ);
     nfe.SetIntegrador(nullptr);
 }
+
+TEST_F(StatusServico, ModelOfKey)
+{
+    nfe.Configuracoes().Geral().SetModeloDF(TfisModeloDF::moNFe);
+    TNFeStatusServico& s = nfe.WebServices().StatusServico();
+    EXPECT_EQ(s.ModelOfKey(" 35260111222333000181650010000000011000000019 "), TfisModeloDF::moNFCe);
+    EXPECT_EQ(s.ModelOfKey("35260111222333000181990010000000011000000019"), TfisModeloDF::moNFe);
+    EXPECT_EQ(s.ModelOfKey(""), TfisModeloDF::moNFe);
+}
