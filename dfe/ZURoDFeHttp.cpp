@@ -1,9 +1,12 @@
 #include "ZURoDFeHttp.h"
 
 #include <openssl/crypto.h>
+#include <openssl/evp.h>
 #include <openssl/ssl.h>
 
+#include <array>
 #include <cstdio>
+#include <mutex>
 #include <sstream>
 #include <strings.h>
 
@@ -30,13 +33,45 @@ platform::PCertContext CertificadoClienteHttp(const TDFeSSLHttpParametros& p, bo
         return p.CertContext;
     if (p.CertPFXData.empty())
         return nullptr;
+
+    // Importing a PKCS#12 runs its key derivation (thousands of hash rounds) on every request
+    // otherwise: the last import is kept while the same bytes and password come again. Only a
+    // digest of them is kept, never the password.
+    std::array<unsigned char, EVP_MAX_MD_SIZE> chave{};
+    unsigned int tamanho = 0;
+    EVP_MD_CTX* md = EVP_MD_CTX_new();
+    const bool comChave = md && EVP_DigestInit_ex(md, EVP_sha256(), nullptr) == 1 &&
+                          EVP_DigestUpdate(md, p.Senha.data(), p.Senha.size()) == 1 &&
+                          EVP_DigestUpdate(md, "\0", 1) == 1 &&
+                          EVP_DigestUpdate(md, p.CertPFXData.data(), p.CertPFXData.size()) == 1 &&
+                          EVP_DigestFinal_ex(md, chave.data(), &tamanho) == 1;
+    EVP_MD_CTX_free(md);
+    static std::mutex guarda;
+    static std::array<unsigned char, EVP_MAX_MD_SIZE> ultimaChave{};
+    static platform::PCertContext ultimo;
+    if (comChave) {
+        std::lock_guard<std::mutex> lock(guarda);
+        if (ultimo && ultimaChave == chave)
+            return ultimo;
+    }
+
     platform::PCertStore store = platform::PFXImportCertStore(p.CertPFXData, p.Senha);
     if (!store)
         return nullptr;
+    platform::PCertContext achado;
     for (const platform::PCertContext& c : store->Certificates())
-        if (c->Key())
-            return c;
-    return store->Certificates().empty() ? nullptr : store->Certificates().front();
+        if (c->Key()) {
+            achado = c;
+            break;
+        }
+    if (!achado && !store->Certificates().empty())
+        achado = store->Certificates().front();
+    if (comChave && achado) {
+        std::lock_guard<std::mutex> lock(guarda);
+        ultimaChave = chave;
+        ultimo = achado;
+    }
+    return achado;
 }
 
 // --- TDFeHttpWinHttp ---------------------------------------------------------------------

@@ -2,6 +2,7 @@
 // xmllint) can look at the writer's output without code.
 //
 //   nfe-check sample KIND [--template]
+//   nfe-check --config FILE status      (when built with the web services)
 //
 // KIND is one of the test documents (see the usage text). --template adds the empty signature
 // template, which the schema accepts, so the output validates without a certificate. The XML goes
@@ -16,6 +17,10 @@
 
 #include "fisNFeW.h"
 #include "nfeTestDocs.h"
+
+#ifdef NFE_CHECK_STATUS
+int ComandoStatus(const std::string& arquivoConfig);
+#endif
 
 namespace
 {
@@ -43,6 +48,10 @@ void uso(std::ostream& out)
 int main(int argc, char** argv)
 {
     std::vector<std::string> args(argv + 1, argv + argc);
+#ifdef NFE_CHECK_STATUS
+    if (args.size() == 3 && args[0] == "--config" && args[2] == "status")
+        return ComandoStatus(args[1]);
+#endif
     if (args.size() < 2 || args.size() > 3 || args[0] != "sample" ||
         (args.size() == 3 && args[2] != "--template")) {
         uso(std::cerr);

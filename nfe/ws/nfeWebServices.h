@@ -1,0 +1,145 @@
+#pragma once
+// The NF-e services over the SOAP call template: the NF-e base class
+// (endpoint lookup through the component, version header, component status,
+// integrator route for NFC-e only), the status query, the raw send of a
+// caller-given message and the holder that owns one object per service.
+
+#include <memory>
+#include <string>
+
+#include "ZURoDFeSSLTipos.h"
+#include "ZURoDFeWebService.h"
+#include "ZURoDates.h"
+#include "fisConversaoDocumento.h"
+#include "fisConversaoNFe.h"
+
+namespace nfe
+{
+
+class TZURoNFe;
+class TConfiguracoesNFe;
+
+class TNFeWebService : public TDFeWebService
+{
+  public:
+    explicit TNFeWebService(TZURoNFe& AOwner);
+
+    TStatusZURoNFe Status() const { return FPStatus; }
+    TLayOut Layout() const { return FPLayout; }
+    std::string ClassName() const override { return "TNFeWebService"; }
+
+    // The model of an access key (its characters 21-22), else the configured one.
+    TfisModeloDF ModelOfKey(const std::string& AChave) const;
+
+  protected:
+    void PrepareService() override;
+    void DefinirURL() override;
+    void SetIntegratorParams() override;
+    void SendData() override;
+    void FinishService() override;
+    std::string GerarVersaoDadosSoap() override;
+    void Clear() override;
+
+    TZURoNFe& FPNFeOwner;
+    TConfiguracoesNFe& FPConfiguracoesNFe;
+    TStatusZURoNFe FPStatus = TStatusZURoNFe::stIdle;
+    TLayOut FPLayout = TLayOut::LayNfeStatusServico;
+
+  private:
+    TSSLType FOldSSLType = TSSLType::LT_all;
+    std::string FOldHeaderElement;
+};
+
+class TNFeStatusServico : public TNFeWebService
+{
+  public:
+    explicit TNFeStatusServico(TZURoNFe& AOwner);
+
+    std::string ClassName() const override { return "TNFeStatusServico"; }
+
+    const std::string& versao() const { return Fversao; }
+    TfisTipoAmbiente tpAmb() const { return FtpAmb; }
+    const std::string& verAplic() const { return FverAplic; }
+    int cStat() const { return FcStat; }
+    const std::string& xMotivo() const { return FxMotivo; }
+    int cUF() const { return FcUF; }
+    TDateTime dhRecbto() const { return FdhRecbto; }
+    int TMed() const { return FTMed; }
+    TDateTime dhRetorno() const { return FdhRetorno; }
+    const std::string& xObs() const { return FxObs; }
+
+    // The host of the shared authority (SVRS) whose answer times may come one
+    // hour ahead outside summer time.
+    std::string HostSVRS = "svrs.rs.gov.br";
+
+  protected:
+    void DefinirServicoEAction() override;
+    void DefinirDadosMsg() override;
+    void SetIntegratorParams() override;
+    bool TratarResposta() override;
+    std::string BuildLogText() override;
+    std::string BuildErrorText(const std::exception& E) override;
+    void Clear() override;
+
+  private:
+    std::string Fversao;
+    TfisTipoAmbiente FtpAmb = TfisTipoAmbiente::taHomologacao;
+    std::string FverAplic;
+    int FcStat = 0;
+    std::string FxMotivo;
+    int FcUF = 0;
+    TDateTime FdhRecbto = 0;
+    int FTMed = 0;
+    TDateTime FdhRetorno = 0;
+    std::string FxObs;
+};
+
+// Sends a message given by the caller to an address given by the caller.
+// Servico is the SOAP action without its last "/" part.
+class TNFeEnvioWebService : public TNFeWebService
+{
+  public:
+    explicit TNFeEnvioWebService(TZURoNFe& AOwner);
+
+    std::string ClassName() const override { return "TNFeEnvioWebService"; }
+
+    std::string XMLEnvio;
+    std::string URLEnvio;
+    std::string SoapActionEnvio;
+    const std::string& Versao() const { return FVersao; }
+
+  protected:
+    void DefinirURL() override;
+    void DefinirServicoEAction() override;
+    void DefinirDadosMsg() override;
+    std::string GerarVersaoDadosSoap() override;
+    bool TratarResposta() override;
+    std::string BuildErrorText(const std::exception& E) override;
+    void Clear() override;
+
+  private:
+    std::string FVersao;
+};
+
+// One object per service, owned for the holder's lifetime. The services of
+// batch sending, queries, events, voiding, registry, CSC and distribution are
+// added beside these by their own classes.
+class TWebServices
+{
+  public:
+    explicit TWebServices(TZURoNFe& AOwner);
+    ~TWebServices();
+    TWebServices(const TWebServices&) = delete;
+    TWebServices& operator=(const TWebServices&) = delete;
+
+    TZURoNFe& ZURoNFe() { return FZURoNFe; }
+    TNFeStatusServico& StatusServico() { return *FStatusServico; }
+    TNFeEnvioWebService& EnvioWebService() { return *FEnvioWebService; }
+
+  private:
+    TZURoNFe& FZURoNFe;
+    std::unique_ptr<TNFeStatusServico> FStatusServico;
+    std::unique_ptr<TNFeEnvioWebService> FEnvioWebService;
+};
+
+} // namespace nfe

@@ -1,0 +1,76 @@
+#pragma once
+// Test support: a stand-in tax authority of this test process, started by
+// scripts/sefaz-standin in a fresh folder on a free port and stopped by its
+// PID when the object goes, and a component configured from its nfe.ini.
+
+#include <array>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "IniFile.h"
+#include "PastaTemporaria.h"
+#include "ZURoNFe.h"
+
+namespace standin
+{
+
+// Runs a shell command; its standard output, and its exit code in rc.
+inline std::string Executar(const std::string& comando, int* rc = nullptr)
+{
+    std::string saida;
+    FILE* p = ::popen(comando.c_str(), "r");
+    if (!p)
+        return saida;
+    std::array<char, 4096> buf{};
+    size_t n;
+    while ((n = std::fread(buf.data(), 1, buf.size(), p)) > 0)
+        saida.append(buf.data(), n);
+    const int st = ::pclose(p);
+    if (rc)
+        *rc = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+    return saida;
+}
+
+class TSefazStandin
+{
+  public:
+    TSefazStandin()
+    {
+        int rc = 0;
+        const std::string saida = Executar(std::string(SEFAZ_STANDIN) + " start " + pasta.Str() + " 2>&1", &rc);
+        if (rc != 0)
+            ADD_FAILURE() << "stand-in did not start: " << saida;
+    }
+    ~TSefazStandin() { Executar(std::string(SEFAZ_STANDIN) + " stop " + pasta.Str()); }
+
+    std::string Dir() const { return pasta.Str(); }
+    // How the next answers go (controle.json); "{}" for the normal ones.
+    void Controle(const std::string& json) const { pasta.Escrever("controle.json", json); }
+    // "kind count" lines of the stand-in's store.
+    int Contagem(const std::string& tipo) const
+    {
+        std::istringstream in(Executar("/usr/bin/python3 " + std::string(PDV_SOURCE_DIR) +
+                                       "/nfe/ws/standin/sefaz_standin.py contar " + pasta.Str()));
+        std::string nome;
+        int n = 0;
+        while (in >> nome >> n)
+            if (nome == tipo)
+                return n;
+        return -1;
+    }
+    // The component reads the stand-in's configuration and trusts its CA.
+    void Configurar(nfe::TZURoNFe& c) const
+    {
+        platform::TMemIniFile ini(pasta / "nfe.ini");
+        c.Configuracoes().LerIni(ini);
+        c.SSL().SetCABundle(ini.ReadString("DFe", "CABundle", ""));
+    }
+
+    PastaTemporaria pasta;
+};
+
+} // namespace standin
