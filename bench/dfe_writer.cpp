@@ -10,8 +10,10 @@
 // 600-byte text with the key parsed once, and the SHA-1 of a 38 KB text. The
 // project's goal for a 50-item NFC-e (build, sign, serialise) is 1.5 times
 // (one signature + the SHA-1 of 38 KB); writing must stay under 0.5 of the
-// signature and reading an authorisation answer under 0.05.
+// signature and reading an authorisation answer under 0.05. Reading the
+// 50-item NFC-e back is shown for the document reader, whose goal is 0.5.
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -28,6 +30,14 @@
 
 namespace
 {
+
+// Every figure is taken five times; the fastest run counts, as the one least
+// disturbed by other work on the machine.
+void Repeated(benchmark::internal::Benchmark* b)
+{
+    b->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true)->ComputeStatistics(
+        "min", [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); });
+}
 
 // One RSA-2048 key, generated once and parsed back from PEM once.
 EVP_PKEY* benchKey()
@@ -59,7 +69,7 @@ void BM_RsaSign2048Sha1(benchmark::State& state)
         benchmark::DoNotOptimize(signature);
     }
 }
-BENCHMARK(BM_RsaSign2048Sha1)->UseRealTime();
+BENCHMARK(BM_RsaSign2048Sha1)->Apply(Repeated);
 
 void BM_Sha1_38KB(benchmark::State& state)
 {
@@ -71,7 +81,7 @@ void BM_Sha1_38KB(benchmark::State& state)
         benchmark::DoNotOptimize(digest);
     }
 }
-BENCHMARK(BM_Sha1_38KB)->UseRealTime();
+BENCHMARK(BM_Sha1_38KB)->Apply(Repeated);
 
 void BM_WriteNFCe50(benchmark::State& state)
 {
@@ -85,7 +95,7 @@ void BM_WriteNFCe50(benchmark::State& state)
     }
     state.counters["bytes"] = static_cast<double>(bytes);
 }
-BENCHMARK(BM_WriteNFCe50)->UseRealTime();
+BENCHMARK(BM_WriteNFCe50)->Apply(Repeated);
 
 // An authorisation answer as the tax authority sends it (about 1 KB).
 const std::string kRetEnviNFe =
@@ -137,7 +147,56 @@ void BM_ReadAuthorisationAnswer(benchmark::State& state)
         benchmark::DoNotOptimize(r.rCampo(K::tcStr, "xMsg"));
     }
 }
-BENCHMARK(BM_ReadAuthorisationAnswer)->UseRealTime();
+BENCHMARK(BM_ReadAuthorisationAnswer)->Apply(Repeated);
+
+// Reading the 50-item NFC-e back the way a document reader walks it: every
+// item group by its number, then its product and tax fields.
+void BM_ReadNFCe50(benchmark::State& state)
+{
+    TGerador g;
+    WriteNFCeDemo(g);
+    const std::string xml = g.ArquivoFormatoXML;
+    using K = TfisTipoCampo;
+    for (auto _ : state) {
+        TLeitor r;
+        r.SetArquivo(xml);
+        r.rExtrai(1, "infNFe");
+        benchmark::DoNotOptimize(r.rAtributo("Id", "infNFe"));
+        r.rExtrai(2, "ide");
+        benchmark::DoNotOptimize(r.rCampo(K::tcInt, "cUF"));
+        benchmark::DoNotOptimize(r.rCampo(K::tcDatHor, "dhEmi"));
+        for (int i = 1;; ++i) {
+            if (r.rExtrai(2, "det", "", i).empty())
+                break;
+            benchmark::DoNotOptimize(r.rAtributo("nItem", "det"));
+            r.rExtrai(3, "prod");
+            for (const char* tag : {"cProd", "cEAN", "xProd", "NCM", "uCom", "cEANTrib", "uTrib", "indTot"})
+                benchmark::DoNotOptimize(r.rCampo(K::tcStr, tag));
+            benchmark::DoNotOptimize(r.rCampo(K::tcInt, "CFOP"));
+            for (const char* tag : {"qCom", "qTrib"})
+                benchmark::DoNotOptimize(r.rCampo(K::tcDe4, tag));
+            for (const char* tag : {"vUnCom", "vUnTrib"})
+                benchmark::DoNotOptimize(r.rCampo(K::tcDe10, tag));
+            benchmark::DoNotOptimize(r.rCampo(K::tcDe2, "vProd"));
+            r.rExtrai(3, "imposto");
+            benchmark::DoNotOptimize(r.rCampo(K::tcDe2, "vTotTrib"));
+            r.rExtrai(4, "ICMS00");
+            for (const char* tag : {"orig", "CST", "modBC"})
+                benchmark::DoNotOptimize(r.rCampo(K::tcStr, tag));
+            for (const char* tag : {"vBC", "pICMS", "vICMS"})
+                benchmark::DoNotOptimize(r.rCampo(K::tcDe2, tag));
+            r.rExtrai(4, "PISAliq");
+            benchmark::DoNotOptimize(r.rCampo(K::tcStr, "CST"));
+            benchmark::DoNotOptimize(r.rCampo(K::tcDe2, "vPIS"));
+            r.rExtrai(4, "COFINSAliq");
+            benchmark::DoNotOptimize(r.rCampo(K::tcStr, "CST"));
+            benchmark::DoNotOptimize(r.rCampo(K::tcDe2, "vCOFINS"));
+        }
+        r.rExtrai(2, "ICMSTot");
+        benchmark::DoNotOptimize(r.rCampo(K::tcDe2, "vNF"));
+    }
+}
+BENCHMARK(BM_ReadNFCe50)->Apply(Repeated);
 
 // Prints each figure as a ratio to the RSA signature of the same run.
 class RatioReporter : public benchmark::ConsoleReporter
@@ -146,20 +205,28 @@ class RatioReporter : public benchmark::ConsoleReporter
     void ReportRuns(const std::vector<Run>& runs) override
     {
         ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs)
-            if (run.run_type == Run::RT_Iteration && !run.error_occurred)
-                seconds_[run.benchmark_name()] =
-                    run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
+        for (const Run& run : runs) {
+            if (run.error_occurred)
+                continue;
+            // The "min" aggregate when there is one, else the single run.
+            const bool min = run.run_type == Run::RT_Aggregate && run.aggregate_name == "min";
+            if (!min && run.run_type != Run::RT_Iteration)
+                continue;
+            std::string name = run.run_name.function_name;
+            if (min || !seconds_.count(name))
+                seconds_[name] = run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
+        }
     }
     void PrintRatios() const
     {
-        const auto ref = seconds_.find("BM_RsaSign2048Sha1/real_time");
+        const auto ref = seconds_.find("BM_RsaSign2048Sha1");
         if (ref == seconds_.end() || ref->second <= 0)
             return;
-        std::printf("\nRatio to one RSA-2048 SHA-1 signature (%.1f us) of this run:\n", ref->second * 1e6);
+        std::printf("\nRatio to one RSA-2048 SHA-1 signature (%.1f us) of this run, fastest of 5:\n",
+                    ref->second * 1e6);
         for (const auto& [name, seconds] : seconds_)
             std::printf("  %-40s %8.4f\n", name.c_str(), seconds / ref->second);
-        const auto sha = seconds_.find("BM_Sha1_38KB/real_time");
+        const auto sha = seconds_.find("BM_Sha1_38KB");
         if (sha != seconds_.end())
             std::printf("  goal for a whole NFC-e: 1.5 x (signature + SHA-1 of 38 KB) = %.1f us\n",
                         1.5 * (ref->second + sha->second) * 1e6);

@@ -205,7 +205,9 @@ std::string ExtractSignatureURI(std::string_view xml, std::string_view element, 
 {
     size_t from = 0;
     if (!element.empty()) {
-        const size_t at = xml.find("<" + std::string(element));
+        std::string open = "<";
+        open += element;
+        const size_t at = xml.find(open);
         if (at != std::string_view::npos)
             from = at;
     }
@@ -233,7 +235,8 @@ std::string CalcCSRTHash(std::string_view CSRT, std::string_view chave)
 std::string InsertRootNamespace(std::string_view xml, std::string_view rootTag, std::string_view namespaceURI)
 {
     // The root's start tag: "<" + tag followed by a blank, ">" or "/".
-    const std::string open = "<" + std::string(rootTag);
+    std::string open = "<";
+    open += rootTag;
     size_t at = xml.find(open);
     while (at != std::string_view::npos) {
         const size_t after = at + open.size();

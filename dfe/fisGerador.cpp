@@ -21,6 +21,16 @@ namespace
 
 constexpr std::string_view kDiaeresis = "\xC2\xA8"; // "¨", the end of a TXT field slot
 
+std::string_view trimView(const char* data, size_t size)
+{
+    size_t b = 0, e = size;
+    while (b < e && static_cast<unsigned char>(data[b]) <= ' ')
+        ++b;
+    while (e > b && static_cast<unsigned char>(data[e - 1]) <= ' ')
+        --e;
+    return std::string_view(data + b, e - b);
+}
+
 std::string_view trimView(std::string_view s)
 {
     size_t b = 0, e = s.size();
@@ -143,6 +153,62 @@ const char* decimalMask(int decimals)
 // general routine.
 void appendFixedDecimalFromDigits(std::string& out, double value, int decimals, char decimalChar);
 
+// The whole units of 10^-decimals as "integer" + separator + decimals digits.
+// The powers are constants in each case, so no division by a variable is made.
+template <int D> void appendUnitsFixed(std::string& out, std::uint64_t units, char decimalChar)
+{
+    constexpr std::uint64_t power = [] {
+        std::uint64_t p = 1;
+        for (int i = 0; i < D; ++i)
+            p *= 10;
+        return p;
+    }();
+    char buf[48];
+    char* end = buf + sizeof buf;
+    char* p = end;
+    std::uint64_t rest = units % power;
+    for (int i = 0; i < D; ++i) {
+        *--p = static_cast<char>('0' + rest % 10);
+        rest /= 10;
+    }
+    if (D > 0)
+        *--p = decimalChar;
+    std::uint64_t whole = units / power;
+    do {
+        *--p = static_cast<char>('0' + whole % 10);
+        whole /= 10;
+    } while (whole != 0);
+    out.append(p, static_cast<size_t>(end - p));
+}
+
+void appendUnits(std::string& out, std::uint64_t units, int decimals, char decimalChar)
+{
+    switch (decimals) {
+    case 0:
+        return appendUnitsFixed<0>(out, units, decimalChar);
+    case 1:
+        return appendUnitsFixed<1>(out, units, decimalChar);
+    case 2:
+        return appendUnitsFixed<2>(out, units, decimalChar);
+    case 3:
+        return appendUnitsFixed<3>(out, units, decimalChar);
+    case 4:
+        return appendUnitsFixed<4>(out, units, decimalChar);
+    case 5:
+        return appendUnitsFixed<5>(out, units, decimalChar);
+    case 6:
+        return appendUnitsFixed<6>(out, units, decimalChar);
+    case 7:
+        return appendUnitsFixed<7>(out, units, decimalChar);
+    case 8:
+        return appendUnitsFixed<8>(out, units, decimalChar);
+    case 9:
+        return appendUnitsFixed<9>(out, units, decimalChar);
+    default:
+        return appendUnitsFixed<10>(out, units, decimalChar);
+    }
+}
+
 void appendFixedDecimal(std::string& out, double value, int decimals, char decimalChar)
 {
     if (!std::isfinite(value)) {
@@ -156,25 +222,14 @@ void appendFixedDecimal(std::string& out, double value, int decimals, char decim
     static constexpr double kPowers[] = {1, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10};
     const double scaled = std::fabs(value) * kPowers[decimals];
     if (scaled < 1e15) {
-        const double fraction = scaled - std::floor(scaled);
+        // scaled is not negative, so the conversion cuts like floor.
+        const auto whole = static_cast<std::uint64_t>(scaled);
+        const double fraction = scaled - static_cast<double>(whole);
         if (std::fabs(fraction - 0.5) > 1e-6 + scaled * 1e-15) {
-            const auto units = static_cast<std::uint64_t>(std::floor(scaled + 0.5));
-            const auto power = static_cast<std::uint64_t>(kPowers[decimals]);
+            const std::uint64_t units = whole + (fraction > 0.5 ? 1 : 0);
             if (value < 0 && units != 0)
                 out += '-';
-            char buf[24];
-            auto res = std::to_chars(buf, buf + sizeof buf, units / power);
-            out.append(buf, res.ptr);
-            if (decimals > 0) {
-                out += decimalChar;
-                std::uint64_t rest = units % power;
-                char frac[16];
-                for (int i = decimals - 1; i >= 0; --i) {
-                    frac[i] = static_cast<char>('0' + rest % 10);
-                    rest /= 10;
-                }
-                out.append(frac, static_cast<size_t>(decimals));
-            }
+            appendUnits(out, units, decimals, decimalChar);
             return;
         }
     }
@@ -309,15 +364,12 @@ bool TGerador::TListCache::Matches(std::string_view tag, const std::string& list
             pos = next;
         }
     }
-    // A tag holding "|" needs the general rule.
-    if (tag.find('|') != std::string_view::npos)
-        return StartsWithListedItem(tag, list);
-    if (tag.empty() || !firstChars[static_cast<unsigned char>(tag.front())])
-        return false;
-    for (const std::string& item : items)
-        if (tag.starts_with(item))
-            return true;
-    return false;
+    if (!tag.empty() && firstChars[static_cast<unsigned char>(tag.front())])
+        for (const std::string& item : items)
+            if (tag.starts_with(item))
+                return true;
+    // An item may also follow a "|" inside the tag text.
+    return tag.find('|') != std::string_view::npos && StartsWithListedItem(tag, list);
 }
 
 void TGerador::appendIndent()
@@ -401,11 +453,11 @@ void TGerador::writeField(const TFieldCall& call)
     int min = call.min, max = call.max;
     const int ocorrencias = call.ocorrencias;
     const bool ParseTextoXML = call.ParseTextoXML;
-    std::string_view ID = call.ID, TAG = call.TAG, Descricao = call.Descricao, Atributo = call.Atributo;
     const TfisValor& valor = call.valor;
-    ID = trimView(ID);
-    Atributo = trimView(Atributo);
-    std::string_view tag = trimView(TAG);
+    const std::string_view& Descricao = call.Descricao;
+    const std::string_view ID = trimView(call.ID.data(), call.ID.size());
+    const std::string_view Atributo = trimView(call.Atributo.data(), call.Atributo.size());
+    std::string_view tag = trimView(call.TAG.data(), call.TAG.size());
     if (!Prefixo.empty()) {
         FTagBuffer = Prefixo;
         FTagBuffer += tag;
@@ -505,7 +557,10 @@ void TGerador::writeField(const TFieldCall& call)
 
     if (!view.data())
         view = text;
-    int length = charCount(view);
+    // Only texts can hold characters of more than one byte.
+    const bool multiByteKind =
+        Tipo == K::tcStr || Tipo == K::tcStrOrig || Tipo == K::tcNumStr || Tipo == K::tcEsp;
+    int length = multiByteKind ? charCount(view) : static_cast<int>(view.size());
     if (zeroFill && length < min) {
         text.insert(0, static_cast<size_t>(min - length), '0');
         view = text;

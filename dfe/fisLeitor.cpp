@@ -1,6 +1,8 @@
 #include "fisLeitor.h"
 
+#include <charconv>
 #include <cmath>
+#include <cstring>
 #include <initializer_list>
 #include <fstream>
 #include <istream>
@@ -157,17 +159,120 @@ std::string cat(std::initializer_list<std::string_view> parts)
     return s;
 }
 
+// Index of the next c at or after i (n when none). Hits in XML are often a
+// few bytes apart, where a call to memchr costs more than looking.
+inline size_t nextChar(const char* base, size_t i, size_t n, char c, size_t look = 16)
+{
+    const size_t near = std::min(n, i + look);
+    for (; i < near; ++i)
+        if (base[i] == c)
+            return i;
+    if (i >= n)
+        return n;
+    const void* hit = std::memchr(base + i, c, n - i);
+    return hit ? static_cast<size_t>(static_cast<const char*>(hit) - base) : n;
+}
+
+// Tag searches. A tag is found by the first letter of its name, which XML
+// holds far less often than "<", and the characters around it are checked in
+// place.
+
+// Position of the first "<" + (closing ? "/" : "") + name + term; npos when none.
+size_t findTag(std::string_view text, std::string_view name, bool closing, char term)
+{
+    if (name.empty())
+        return std::string_view::npos;
+    const size_t before = closing ? 2 : 1;
+    const char* base = text.data();
+    const size_t n = text.size();
+    size_t i = before;
+    while (i < n) {
+        i = nextChar(base, i, n, name[0], 0);
+        if (i + name.size() >= n)
+            return std::string_view::npos;
+        const bool lead = closing ? base[i - 2] == '<' && base[i - 1] == '/' : base[i - 1] == '<';
+        if (lead && base[i + name.size()] == term) {
+            size_t k = 1;
+            while (k < name.size() && base[i + k] == name[k])
+                ++k;
+            if (k == name.size())
+                return i - before;
+        }
+        ++i;
+    }
+    return std::string_view::npos;
+}
+
+// The first "<name>", else the first "<name ", else the first "<name:", in one pass.
+size_t findOpeningTag(std::string_view text, std::string_view name)
+{
+    if (name.empty())
+        return std::string_view::npos;
+    const char* base = text.data();
+    const size_t n = text.size();
+    size_t blank = std::string_view::npos, colon = std::string_view::npos;
+    size_t i = 1;
+    while (i < n) {
+        i = nextChar(base, i, n, name[0], 0);
+        if (i + name.size() >= n)
+            break;
+        if (base[i - 1] == '<') {
+            size_t k = 1;
+            while (k < name.size() && base[i + k] == name[k])
+                ++k;
+            if (k == name.size()) {
+                const char term = base[i + name.size()];
+                if (term == '>')
+                    return i - 1;
+                if (term == ' ' && blank == std::string_view::npos)
+                    blank = i - 1;
+                else if (term == ':' && colon == std::string_view::npos)
+                    colon = i - 1;
+            }
+        }
+        ++i;
+    }
+    return blank != std::string_view::npos ? blank : colon;
+}
+
+// An optional "-", digits, and at most one "." followed by digits.
+bool isPlainDecimal(std::string_view t)
+{
+    size_t i = t.size() > 0 && t[0] == '-' ? 1 : 0;
+    size_t digits = 0, point = 0;
+    for (; i < t.size(); ++i) {
+        if (t[i] >= '0' && t[i] <= '9')
+            ++digits;
+        else if (t[i] == '.' && point == 0 && digits > 0 && i + 1 < t.size())
+            ++point;
+        else
+            return false;
+    }
+    return digits > 0 && digits <= 17;
+}
+
+// ASCII letters compared without case.
+bool sameWithoutCase(const char* a, const char* b, size_t n)
+{
+    for (size_t i = 0; i < n; ++i)
+        if (upperChar(a[i]) != upperChar(b[i]))
+            return false;
+    return true;
+}
+
 } // namespace
 
 void TLeitor::SetArquivo(std::string value)
 {
     FArquivo = std::move(value);
+    ++FGeneration[0];
 }
 
 void TLeitor::SetGrupo(std::string value)
 {
-    FGrupo = std::move(value);
-    FIndexed = false;
+    FGrupoProprio = std::move(value);
+    FGrupo = &FGrupoProprio;
+    ++FGeneration[kProprio];
 }
 
 bool TLeitor::CarregarArquivo(const std::string& CaminhoArquivo)
@@ -221,85 +326,321 @@ std::string TLeitor::rExtrai(int nivel, std::string_view TagInicio, std::string_
     if (TagFim.empty())
         TagFim = TagInicio;
     const size_t L = TagFim.size();
-    std::string_view text = level(nivel - 1);
-    SetGrupo(std::string());
-
-    const std::string close = cat({"</", TagFim, ">"});
-    const std::string closeNs = cat({"</", TagFim, ":"});
-    for (int i = 1; i < item; ++i) {
-        const size_t b = text.find(close);
-        // Keep what follows that closing tag (1-based b + L + 2).
-        const size_t keep = (b == std::string_view::npos ? 0 : b + 1) + L + 2;
-        text = keep < text.size() ? text.substr(keep) : std::string_view();
+    const std::string_view whole = level(nivel - 1);
+    std::string_view text = whole;
+    // Until a group is found, the current group is empty.
+    if (!FGrupoProprio.empty()) {
+        FGrupoProprio.clear();
+        ++FGeneration[kProprio];
     }
+    FGrupo = &FGrupoProprio;
+
     const auto endOf = [&](std::string_view t) -> size_t {
-        size_t e = t.find(close);
+        size_t e = findTag(t, TagFim, true, '>');
         if (e == std::string_view::npos)
-            e = t.find(closeNs);
+            e = findTag(t, TagFim, true, ':');
         return e == std::string_view::npos ? 0 : e + 1; // 1-based, 0 when absent
     };
-    size_t e = endOf(text);
-    text = text.substr(0, std::min(text.size(), e + L + 3));
-
-    size_t start = text.find(cat({"<", TagInicio, ">"}));
-    if (start == std::string_view::npos)
-        start = text.find(cat({"<", TagInicio, " "}));
-    if (start == std::string_view::npos)
-        start = text.find(cat({"<", TagInicio, ":"}));
+    ItemCache& cache = FItemCache[static_cast<size_t>(nivel - 1)];
+    size_t e = 0;
+    size_t start = std::string_view::npos;
+    size_t firstClose = std::string_view::npos;
+    if (item <= 1 && locateIndexed(nivel - 1, TagInicio, TagFim, firstClose, start)) {
+        // The first item, found through the level's tag index.
+        e = firstClose == std::string_view::npos ? 0 : firstClose + 1;
+        cache.generation = FGeneration[static_cast<size_t>(nivel - 1)];
+        cache.tag.assign(TagFim);
+        cache.item = 1;
+        cache.offset = 0;
+        cache.close = firstClose;
+        text = text.substr(0, std::min(text.size(), e + L + 3));
+        if (start != std::string_view::npos && start + 1 + TagInicio.size() >= text.size())
+            start = std::string_view::npos;
+    } else {
+        // Readers walk the items of a group in order (det 1, 2, 3 ...). The cuts
+        // already made for an earlier item of the same level text, and the closing
+        // tag that item ended at, are taken from the cache, so a walk costs one
+        // pass instead of one per item.
+        int cut = 1;
+        size_t knownClose = std::string_view::npos; // in whole
+        if (item > 1 && cache.generation == FGeneration[static_cast<size_t>(nivel - 1)] && cache.tag == TagFim &&
+            cache.item >= 1 && cache.item <= item) {
+            cut = cache.item;
+            text = whole.substr(std::min(cache.offset, whole.size()));
+            knownClose = cache.close;
+        }
+        for (; cut < item; ++cut) {
+            size_t b;
+            if (knownClose != std::string_view::npos) {
+                b = knownClose - static_cast<size_t>(text.data() - whole.data());
+                knownClose = std::string_view::npos;
+            } else {
+                b = findTag(text, TagFim, true, '>');
+            }
+            // Keep what follows that closing tag (1-based b + L + 2).
+            const size_t keep = (b == std::string_view::npos ? 0 : b + 1) + L + 2;
+            text = keep < text.size() ? text.substr(keep) : std::string_view();
+        }
+        const size_t offset =
+            text.empty() ? whole.size() : static_cast<size_t>(text.data() - whole.data());
+        e = endOf(text);
+        cache.generation = FGeneration[static_cast<size_t>(nivel - 1)];
+        cache.tag.assign(TagFim);
+        cache.item = std::max(item, 1);
+        cache.offset = offset;
+        // The next item's cut needs the first "</TagFim>", which is this end
+        // unless the end was the "</TagFim:" form.
+        cache.close = e > 0 && text[e - 1 + L + 2] == '>' ? offset + e - 1 : std::string_view::npos;
+        text = text.substr(0, std::min(text.size(), e + L + 3));
+        start = findOpeningTag(text, TagInicio);
+    }
     if (start == std::string_view::npos)
         return {};
 
+    // The closing tag found for the end (e, 1-based) is the first one after
+    // the start too, unless the start lies beyond it.
+    size_t c;
+    if (e > 0 && start <= e - 1)
+        c = e - start;
+    else
+        c = endOf(text.substr(start));
     text = text.substr(start);
-    const size_t c = endOf(text);
-    std::string result(trimRight(text.substr(0, std::min(text.size(), c + L + 2))));
-    FNivel[static_cast<size_t>(nivel)] = result;
-    SetGrupo(result);
-    return result;
+    std::string& level = FNivel[static_cast<size_t>(nivel)];
+    level.assign(trimRight(text.substr(0, std::min(text.size(), c + L + 2))));
+    ++FGeneration[static_cast<size_t>(nivel)];
+    FGrupo = &level;
+    return level;
 }
 
-void TLeitor::indexGroup()
+namespace
 {
-    FIndex.clear();
-    const std::string& g = FGrupo;
-    size_t i = g.find('<');
-    std::string name;
-    while (i != std::string::npos) {
+// Hash of a tag name with its letters in upper case.
+// Only the length and the first two and the last letters count (with bit 0x20
+// set, so both cases hash alike): cheap to take while a name is scanned, and
+// the names of one group rarely share all four.
+inline std::uint32_t hashUpper(const char* p, size_t n)
+{
+    if (n == 0)
+        return 0;
+    const auto c = [&](size_t i) { return static_cast<std::uint32_t>(static_cast<unsigned char>(p[i]) | 0x20); };
+    return static_cast<std::uint32_t>(n) * 0x9E3779B1u ^ (c(0) << 16 | c(n > 1 ? 1 : 0) << 8 | c(n - 1)) * 0x85EBCA77u;
+}
+
+// Characters that end a tag name.
+struct NameEnds {
+    bool table[256] = {};
+    constexpr NameEnds()
+    {
+        for (int c = 0; c <= ' '; ++c)
+            table[c] = true;
+        table[static_cast<unsigned char>('>')] = true;
+        table[static_cast<unsigned char>('<')] = true;
+        table[static_cast<unsigned char>('/')] = true;
+    }
+};
+constexpr NameEnds kNameEnds;
+constexpr size_t kSlots = 1024;
+} // namespace
+
+TLeitor::NameIndex& TLeitor::indexOf(size_t slot)
+{
+    NameIndex& ix = FIndexes[slot];
+    const std::string* text = slot == 0 ? &FArquivo : slot == kProprio ? &FGrupoProprio : &FNivel[slot];
+    if (ix.text != text || ix.generation != FGeneration[slot]) {
+        ix.text = text;
+        ix.generation = FGeneration[slot];
+        ix.upTo = 0;
+        ix.colonTags = false;
+        ix.overflow = false;
+        ix.entries.clear();
+        if (ix.slots.empty())
+            ix.slots.assign(kSlots, {0, 0});
+        if (++ix.stamp == 0) {
+            ix.slots.assign(kSlots, {0, 0});
+            ix.stamp = 1;
+        }
+    }
+    return ix;
+}
+
+TLeitor::NameIndex& TLeitor::indexOfGrupo()
+{
+    if (FGrupo == &FArquivo)
+        return indexOf(0);
+    for (size_t k = 1; k <= 10; ++k)
+        if (FGrupo == &FNivel[k])
+            return indexOf(k);
+    return indexOf(kProprio);
+}
+
+const TLeitor::IndexEntry* TLeitor::findEntry(const NameIndex& ix, std::string_view upperTag,
+                                              std::uint32_t hash) const
+{
+    const char* base = ix.text->data();
+    if (ix.overflow) {
+        for (const IndexEntry& e : ix.entries)
+            if (e.hash == hash && e.length == upperTag.size() &&
+                sameWithoutCase(base + e.name, upperTag.data(), e.length))
+                return &e;
+        return nullptr;
+    }
+    for (size_t s = hash & (kSlots - 1);; s = (s + 1) & (kSlots - 1)) {
+        const auto& slot = ix.slots[s];
+        if (slot.first != ix.stamp)
+            return nullptr;
+        const IndexEntry& e = ix.entries[slot.second - 1];
+        if (e.hash == hash && e.length == upperTag.size() && sameWithoutCase(base + e.name, upperTag.data(), e.length))
+            return &e;
+    }
+}
+
+// The text is indexed as far as the lookups need: each call goes on from where
+// the last one stopped until the name's first closing tag is seen (or the text
+// ends), so fields read in document order scan the group once.
+void TLeitor::indexText(NameIndex& ix, std::string_view upperTag)
+{
+    const std::string& g = *ix.text;
+    const char* base = g.data();
+    const size_t n = g.size();
+    size_t i = ix.upTo;
+    while (i < n) {
+        i = nextChar(base, i, n, '<');
+        if (i >= n)
+            break;
         size_t p = i + 1;
-        const bool closing = p < g.size() && g[p] == '/';
+        const bool closing = p < n && base[p] == '/';
         if (closing)
             ++p;
         size_t q = p;
-        while (q < g.size() && g[q] != '>' && g[q] != '<' && g[q] != '/' &&
-               static_cast<unsigned char>(g[q]) > ' ')
+        bool colon = false;
+        while (q < n && !kNameEnds.table[static_cast<unsigned char>(base[q])]) {
+            colon |= base[q] == ':';
             ++q;
-        if (q < g.size() && g[q] == '>' && q > p) {
-            name.assign(g, p, q - p);
-            for (char& ch : name)
-                ch = upperChar(ch);
-            FieldPositions& pos = FIndex[name];
-            if (closing) {
-                if (pos.close == std::string::npos)
-                    pos.close = i;
-            } else if (pos.open == std::string::npos) {
-                pos.open = i;
+        }
+        const std::uint32_t h = hashUpper(base + p, q - p);
+        bool done = false;
+        if (colon)
+            ix.colonTags = true;
+        const bool plain = q < n && base[q] == '>';
+        const bool blank = !closing && q < n && base[q] == ' ';
+        if ((plain || blank) && q > p) {
+            const size_t length = q - p;
+            IndexEntry* entry = nullptr;
+            size_t s = h & (kSlots - 1);
+            if (ix.overflow) {
+                for (IndexEntry& e : ix.entries)
+                    if (e.hash == h && e.length == length && sameWithoutCase(base + e.name, base + p, length)) {
+                        entry = &e;
+                        break;
+                    }
+            } else {
+                for (;; s = (s + 1) & (kSlots - 1)) {
+                    auto& slot = ix.slots[s];
+                    if (slot.first != ix.stamp)
+                        break;
+                    IndexEntry& e = ix.entries[slot.second - 1];
+                    if (e.hash == h && e.length == length &&
+                        (std::memcmp(base + e.name, base + p, length) == 0 ||
+                         sameWithoutCase(base + e.name, base + p, length))) {
+                        entry = &e;
+                        break;
+                    }
+                }
+            }
+            if (!entry) {
+                ix.entries.push_back({static_cast<std::uint32_t>(p), static_cast<std::uint32_t>(length), h, {}});
+                // A table more than half full is given up for a plain list.
+                if (ix.entries.size() >= kSlots / 2)
+                    ix.overflow = true;
+                else
+                    ix.slots[s] = {ix.stamp, static_cast<std::uint32_t>(ix.entries.size())};
+                entry = &ix.entries.back();
+            }
+            if (plain) {
+                size_t& slotPos = closing ? entry->positions.close : entry->positions.open;
+                if (slotPos == std::string::npos)
+                    slotPos = i;
+                // Both positions of the name asked for are known: its first plain
+                // opening tag came before its first closing tag.
+                done = closing && entry->positions.open != std::string::npos && length == upperTag.size() &&
+                       sameWithoutCase(base + p, upperTag.data(), length);
+            } else if (entry->openBlank == std::string::npos) {
+                entry->openBlank = i;
             }
         }
-        i = g.find('<', i + 1);
+        i = q;
+        if (done)
+            break;
     }
-    FIndexed = true;
+    ix.upTo = i;
 }
 
-TLeitor::FieldPositions TLeitor::positionsOf(const std::string& upperTag)
+TLeitor::FieldPositions TLeitor::positionsOf(std::string_view upperTag)
 {
-    if (!FIndexed)
-        indexGroup();
-    const auto it = FIndex.find(upperTag);
-    return it == FIndex.end() ? FieldPositions{} : it->second;
+    NameIndex& ix = indexOfGrupo();
+    const std::uint32_t h = hashUpper(upperTag.data(), upperTag.size());
+    const IndexEntry* e = findEntry(ix, upperTag, h);
+    if (e && e->positions.open != std::string::npos && e->positions.close != std::string::npos &&
+        e->positions.open < e->positions.close)
+        return e->positions;
+    if (ix.upTo < ix.text->size()) {
+        indexText(ix, upperTag);
+        e = findEntry(ix, upperTag, h);
+    }
+    return e ? e->positions : FieldPositions{};
 }
 
-std::string TLeitor::fieldText(std::string_view TAG, std::string_view TAGparada)
+bool TLeitor::locateIndexed(int nivelTexto, std::string_view TagInicio, std::string_view TagFim, size_t& close,
+                            size_t& start)
 {
-    const std::string tag = upperAscii(trimView(TAG));
+    // Only plain names: a start tag with attributes is searched in the text.
+    for (char c : TagInicio)
+        if (c == ' ' || c == '<' || c == '>')
+            return false;
+    NameIndex& ix = indexOf(static_cast<size_t>(nivelTexto));
+    if (ix.upTo < ix.text->size())
+        indexText(ix, {});
+    if (ix.colonTags)
+        return false;
+    const std::string_view text = *ix.text;
+    // The index finds names without regard to case; the group search heeds case,
+    // so a hit in another case is searched again from there.
+    const auto exactAt = [&](size_t at, size_t skip, std::string_view name) {
+        return text.compare(at + skip, name.size(), name) == 0;
+    };
+    const std::string upperFim = upperAscii(TagFim);
+    const IndexEntry* fim = findEntry(ix, upperFim, hashUpper(upperFim.data(), upperFim.size()));
+    close = std::string_view::npos;
+    if (fim && fim->positions.close != std::string::npos) {
+        close = fim->positions.close;
+        if (!exactAt(close, 2, TagFim)) {
+            const size_t again = findTag(text.substr(close + 1), TagFim, true, '>');
+            close = again == std::string_view::npos ? again : close + 1 + again;
+        }
+    }
+    const std::string upperInicio = upperAscii(TagInicio);
+    const IndexEntry* ini = findEntry(ix, upperInicio, hashUpper(upperInicio.data(), upperInicio.size()));
+    start = std::string_view::npos;
+    if (ini) {
+        const size_t limit = close == std::string_view::npos ? 0 : close + 1;
+        const size_t within = std::min(text.size(), limit + TagFim.size() + 3);
+        size_t plain = ini->positions.open, blank = ini->openBlank;
+        if ((plain != std::string::npos && !exactAt(plain, 1, TagInicio)) ||
+            (blank != std::string::npos && !exactAt(blank, 1, TagInicio))) {
+            start = findOpeningTag(text.substr(0, within), TagInicio);
+            return true;
+        }
+        if (plain != std::string::npos && plain + 1 + TagInicio.size() < within)
+            start = plain;
+        else if (blank != std::string::npos && blank + 1 + TagInicio.size() < within)
+            start = blank;
+    }
+    return true;
+}
+
+std::string_view TLeitor::fieldText(std::string_view TAG, std::string_view TAGparada)
+{
+    const std::string_view tag = trimView(TAG);
     const FieldPositions field = positionsOf(tag);
     constexpr size_t npos = std::string::npos;
     // Positions as 1-based numbers with 0 for "absent", as the rules are stated.
@@ -320,34 +661,40 @@ std::string TLeitor::fieldText(std::string_view TAG, std::string_view TAGparada)
     } else {
         if (limit == 0)
             return {};
-        const size_t gt = FGrupo.rfind('>', limit - 1);
+        const size_t gt = FGrupo->rfind('>', limit - 1);
         if (gt == npos)
             return {};
         begin = gt + 1;
     }
     size_t end = field.close;
     if (end == npos || end < begin)
-        end = findUpper(FGrupo, cat({"</", tag, ">"}), begin);
+        end = findUpper(*FGrupo, cat({"</", upperAscii(tag), ">"}), begin);
     if (end == npos)
         return {};
-    return std::string(trimView(std::string_view(FGrupo).substr(begin, end - begin)));
+    return trimView(std::string_view(*FGrupo).substr(begin, end - begin));
 }
 
 TfisValor TLeitor::rCampo(TfisTipoCampo Tipo, std::string_view TAG, std::string_view TAGparada)
 {
-    const std::string text = fieldText(TAG, TAGparada);
+    // A view into the current group, valid until the group changes.
+    const std::string_view text = fieldText(TAG, TAGparada);
     using K = TfisTipoCampo;
     switch (Tipo) {
     case K::tcStr:
         return UnescapeXmlText(text);
     case K::tcEsp:
-        return text;
+        return std::string(text);
     case K::tcInt:
     case K::tcInt64: {
-        const std::string digits = KeepDigits(text);
-        if (digits.empty() || digits.size() > 18)
-            return 0LL;
-        long long v = std::stoll(digits);
+        // Only the digits count: signs and separators are dropped.
+        long long v = 0;
+        int digits = 0;
+        for (char c : text)
+            if (c >= '0' && c <= '9') {
+                if (++digits > 18)
+                    return 0LL;
+                v = v * 10 + (c - '0');
+            }
         if (Tipo == K::tcInt && v > 2147483647LL)
             v = 0;
         return v;
@@ -407,6 +754,13 @@ TfisValor TLeitor::rCampo(TfisTipoCampo Tipo, std::string_view TAG, std::string_
                 return 0.0;
             return ImpliedDecimalToFloat(text, decimals);
         }
+        // The usual form of the fiscal formats ("-123.45") reads directly; any
+        // other goes through the general reading (grouping, comma, exponent).
+        double value = 0;
+        if (isPlainDecimal(text)) {
+            std::from_chars(text.data(), text.data() + text.size(), value);
+            return value;
+        }
         return TextToFloatOrDefault(text, 0);
     }
     }
@@ -426,7 +780,7 @@ std::string TLeitor::rAtributo(std::string_view Atributo, std::string_view Tag)
     if (name.empty())
         return {};
     const std::string_view tag = trimView(Tag);
-    const std::string_view g = FGrupo;
+    const std::string_view g = *FGrupo;
     const size_t tagAt = tag.empty() ? std::string_view::npos : g.find(tag);
 
     std::string key(name);
@@ -479,13 +833,13 @@ int TLeitor::PosLast(std::string_view SubStr, std::string_view S) const
 
 void TLeitor::GroupStore()
 {
-    FGroup.push_back(FGrupo);
+    FGroup.push_back(*FGrupo);
 }
 
 void TLeitor::GroupRestore(bool ARemoveLast)
 {
     if (FGroup.empty()) {
-        SetGrupo(FArquivo);
+        FGrupo = &FArquivo;
         return;
     }
     std::string top = FGroup.back();

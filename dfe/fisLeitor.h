@@ -12,14 +12,16 @@
 // Example: Arquivo "<retEnviNFe><cStat>104</cStat>...</retEnviNFe>";
 //   rExtrai(1, "retEnviNFe"); rCampo(tcInt, "cStat").AsInteger() == 104.
 //
-// The field index of a group is built once when the group becomes current, so
-// reading many fields of one group does not rescan it. Not thread-safe.
+// Each text a reader works on (the file, each level, a group set by SetGrupo)
+// gets an index of its tag names, built once as far as the lookups need, so
+// reading many fields of one group, or looking for groups that are not there,
+// does not rescan it. Not thread-safe.
 
 #include <array>
+#include <cstdint>
 #include <iosfwd>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "fisConversao.h"
@@ -30,13 +32,16 @@ class TLeitor
   public:
     TLeitor() = default;
     virtual ~TLeitor() = default;
+    // The current group may point into the reader's own level texts.
+    TLeitor(const TLeitor&) = delete;
+    TLeitor& operator=(const TLeitor&) = delete;
 
     // Decimal fields are digit strings with implied decimals (1050 -> 10.50).
     bool FloatIsIntString = false;
 
     const std::string& Arquivo() const { return FArquivo; }
     void SetArquivo(std::string value);
-    const std::string& Grupo() const { return FGrupo; }
+    const std::string& Grupo() const { return *FGrupo; }
     // Any text can be made the current group.
     void SetGrupo(std::string value);
 
@@ -71,18 +76,64 @@ class TLeitor
         size_t open = std::string::npos;  // first "<TAG>"
         size_t close = std::string::npos; // first "</TAG>"
     };
+    // One tag name of a text: where its name stands (compared without case), its
+    // first plain opening and closing tags and its first "<TAG " opening.
+    struct IndexEntry {
+        std::uint32_t name = 0;
+        std::uint32_t length = 0;
+        std::uint32_t hash = 0;
+        FieldPositions positions;
+        size_t openBlank = std::string::npos;
+    };
+    // The tag names of one text (a level, or the group set by SetGrupo), built as
+    // far as the lookups need and found through a small hash table.
+    struct NameIndex {
+        const std::string* text = nullptr;
+        std::uint64_t generation = 0;
+        size_t upTo = 0;
+        bool colonTags = false; // some tag name holds ':'
+        bool overflow = false;  // too many names for the table: a plain list
+        std::vector<IndexEntry> entries;
+        // Slots of the hash table: (stamp, entry + 1); a slot of another stamp is empty.
+        std::vector<std::pair<std::uint32_t, std::uint32_t>> slots;
+        std::uint32_t stamp = 0;
+    };
+    static constexpr size_t kProprio = 11;
 
     std::string_view level(int n) const;
-    void indexGroup();
-    FieldPositions positionsOf(const std::string& upperTag);
-    std::string fieldText(std::string_view TAG, std::string_view TAGparada);
+    NameIndex& indexOf(size_t slot);
+    NameIndex& indexOfGrupo();
+    // Indexes on until the first closing tag of upperTag is seen (the whole text when empty).
+    void indexText(NameIndex& ix, std::string_view upperTag);
+    const IndexEntry* findEntry(const NameIndex& ix, std::string_view upperTag, std::uint32_t hash) const;
+    // The positions of a tag name (any letter case) in the current group.
+    FieldPositions positionsOf(std::string_view upperTag);
+    std::string_view fieldText(std::string_view TAG, std::string_view TAGparada);
+    // The first "</TagFim>" (e) and the opening tag (start) of a level text from its index; false
+    // when the index cannot tell and the text must be searched.
+    bool locateIndexed(int nivelTexto, std::string_view TagInicio, std::string_view TagFim, size_t& close,
+                       size_t& start);
 
     std::string FArquivo;
-    std::string FGrupo;
+    // The current group: a level's own text after rExtrai (no copy), FArquivo after
+    // GroupRestore with no stored group, or FGrupoProprio after SetGrupo.
+    const std::string* FGrupo = &FGrupoProprio;
+    std::string FGrupoProprio;
     // Levels 1..10; level 0 is Arquivo itself.
     std::array<std::string, 11> FNivel;
+    // Bumped whenever a level's text changes (level 0: Arquivo; kProprio: FGrupoProprio).
+    std::array<std::uint64_t, 12> FGeneration{};
+    // Per level text: where the item search stopped. The text that remains
+    // after cutting item - 1 groups named tag starts at offset.
+    struct ItemCache {
+        std::uint64_t generation = 0;
+        std::string tag;
+        int item = 0;
+        size_t offset = 0;
+        size_t close = std::string::npos; // first "</tag>" after offset, when known
+    };
+    std::array<ItemCache, 11> FItemCache{};
     std::vector<std::string> FGroup;
-    // Upper-cased tag name -> first plain opening and first closing position.
-    std::unordered_map<std::string, FieldPositions> FIndex;
-    bool FIndexed = false;
+    // The tag names of each level text and of FGrupoProprio.
+    std::array<NameIndex, 12> FIndexes{};
 };

@@ -45,8 +45,11 @@ std::string offsetText(long seconds)
 {
     const long minutes = seconds / 60;
     const long magnitude = std::labs(minutes);
-    return std::string(1, minutes < 0 ? '-' : '+') + ZeroPadInt(magnitude / 60, 2) + ":" +
-           ZeroPadInt(magnitude % 60, 2);
+    std::string text(1, minutes < 0 ? '-' : '+');
+    text += ZeroPadInt(magnitude / 60, 2);
+    text += ':';
+    text += ZeroPadInt(magnitude % 60, 2);
+    return text;
 }
 
 } // namespace

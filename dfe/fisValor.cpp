@@ -9,38 +9,40 @@
 
 std::string TfisValor::AsText() const
 {
-    if (const auto* s = std::get_if<std::string>(&FValue))
-        return *s;
-    if (const auto* i = std::get_if<std::int64_t>(&FValue))
-        return std::to_string(*i);
-    if (const auto* d = std::get_if<double>(&FValue))
-        return FloatToTextWithSeparator(*d, '.');
-    if (const auto* t = std::get_if<TfisDataHora>(&FValue))
-        return FormatDateTimeDMY(t->value);
-    return std::get<bool>(FValue) ? "True" : "False";
+    switch (FKind) {
+    case Kind::Text:
+        return FText;
+    case Kind::Integer:
+        return std::to_string(FInteger);
+    case Kind::Number:
+        return FloatToTextWithSeparator(FNumber, '.');
+    case Kind::DateTime:
+        return FormatDateTimeDMY(FNumber);
+    case Kind::Boolean:
+        break;
+    }
+    return FInteger ? "True" : "False";
 }
 
 bool TfisValor::TryAsInteger(std::int64_t& out) const
 {
-    if (const auto* i = std::get_if<std::int64_t>(&FValue)) {
-        out = *i;
+    switch (FKind) {
+    case Kind::Integer:
+    case Kind::Boolean:
+        out = FInteger;
         return true;
-    }
-    if (const auto* d = std::get_if<double>(&FValue)) {
-        if (!std::isfinite(*d) || std::fabs(*d) >= 9.2e18)
+    case Kind::Number:
+        if (!std::isfinite(FNumber) || std::fabs(FNumber) >= 9.2e18)
             return false;
-        out = std::llround(*d);
+        out = std::llround(FNumber);
         return true;
-    }
-    if (const auto* b = std::get_if<bool>(&FValue)) {
-        out = *b ? 1 : 0;
+    case Kind::DateTime:
+        out = static_cast<std::int64_t>(FNumber);
         return true;
+    case Kind::Text:
+        break;
     }
-    if (const auto* t = std::get_if<TfisDataHora>(&FValue)) {
-        out = static_cast<std::int64_t>(t->value);
-        return true;
-    }
-    const std::string text = TrimText(std::get<std::string>(FValue));
+    const std::string text = TrimText(FText);
     const char* first = text.data();
     const char* last = text.data() + text.size();
     if (first != last && *first == '+')
@@ -51,24 +53,20 @@ bool TfisValor::TryAsInteger(std::int64_t& out) const
 
 bool TfisValor::TryAsFloat(double& out) const
 {
-    if (const auto* d = std::get_if<double>(&FValue)) {
-        out = *d;
+    switch (FKind) {
+    case Kind::Number:
+    case Kind::DateTime:
+        out = FNumber;
         return true;
-    }
-    if (const auto* i = std::get_if<std::int64_t>(&FValue)) {
-        out = static_cast<double>(*i);
+    case Kind::Integer:
+    case Kind::Boolean:
+        out = static_cast<double>(FInteger);
         return true;
-    }
-    if (const auto* t = std::get_if<TfisDataHora>(&FValue)) {
-        out = t->value;
-        return true;
-    }
-    if (const auto* b = std::get_if<bool>(&FValue)) {
-        out = *b ? 1 : 0;
-        return true;
+    case Kind::Text:
+        break;
     }
     try {
-        out = ParseDecimalText(std::get<std::string>(FValue));
+        out = ParseDecimalText(FText);
         return std::isfinite(out);
     } catch (const EConvertError&) {
         return false;
@@ -77,36 +75,47 @@ bool TfisValor::TryAsFloat(double& out) const
 
 TDateTime TfisValor::AsDateTime() const
 {
-    if (const auto* t = std::get_if<TfisDataHora>(&FValue))
-        return t->value;
-    if (const auto* d = std::get_if<double>(&FValue))
-        return *d;
-    if (const auto* i = std::get_if<std::int64_t>(&FValue))
-        return static_cast<double>(*i);
-    if (const auto* s = std::get_if<std::string>(&FValue))
-        return ParseDateTimeText(*s);
+    switch (FKind) {
+    case Kind::DateTime:
+    case Kind::Number:
+        return FNumber;
+    case Kind::Integer:
+        return static_cast<double>(FInteger);
+    case Kind::Text:
+        return ParseDateTimeText(FText);
+    case Kind::Boolean:
+        break;
+    }
     throw EConvertError("Valor lógico não é uma data");
 }
 
 bool TfisValor::AsBoolean() const
 {
-    if (const auto* b = std::get_if<bool>(&FValue))
-        return *b;
-    if (const auto* i = std::get_if<std::int64_t>(&FValue))
-        return *i != 0;
-    if (const auto* d = std::get_if<double>(&FValue))
-        return *d != 0;
-    if (const auto* s = std::get_if<std::string>(&FValue)) {
-        const std::string t = TrimText(*s);
-        if (t.size() == 4 && (t[0] | 0x20) == 't' && (t[1] | 0x20) == 'r' && (t[2] | 0x20) == 'u' &&
-            (t[3] | 0x20) == 'e')
-            return true;
-        if (t.size() == 5 && (t[0] | 0x20) == 'f' && (t[1] | 0x20) == 'a' && (t[2] | 0x20) == 'l' &&
-            (t[3] | 0x20) == 's' && (t[4] | 0x20) == 'e')
-            return false;
-        throw EConvertError("'" + *s + "' não é um valor lógico válido");
+    switch (FKind) {
+    case Kind::Boolean:
+    case Kind::Integer:
+        return FInteger != 0;
+    case Kind::Number:
+        return FNumber != 0;
+    case Kind::DateTime:
+        throw EConvertError("Data não é um valor lógico");
+    case Kind::Text:
+        break;
     }
-    throw EConvertError("Data não é um valor lógico");
+    const std::string t = TrimText(FText);
+    const auto is = [&t](std::string_view word) {
+        if (t.size() != word.size())
+            return false;
+        for (size_t i = 0; i < t.size(); ++i)
+            if ((t[i] | 0x20) != word[i])
+                return false;
+        return true;
+    };
+    if (is("true"))
+        return true;
+    if (is("false"))
+        return false;
+    throw EConvertError("'" + FText + "' não é um valor lógico válido");
 }
 
 std::int64_t TfisValor::AsInteger() const

@@ -14,7 +14,6 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <variant>
 
 #include "ZURoDates.h"
 
@@ -26,25 +25,25 @@ struct TfisDataHora {
 class TfisValor
 {
   public:
-    TfisValor() : FValue(std::string()) {}
-    TfisValor(const char* text) : FValue(std::string(text ? text : "")) {}
-    TfisValor(std::string text) : FValue(std::move(text)) {}
-    TfisValor(std::string_view text) : FValue(std::string(text)) {}
-    TfisValor(int value) : FValue(static_cast<std::int64_t>(value)) {}
-    TfisValor(long value) : FValue(static_cast<std::int64_t>(value)) {}
-    TfisValor(long long value) : FValue(static_cast<std::int64_t>(value)) {}
-    TfisValor(unsigned value) : FValue(static_cast<std::int64_t>(value)) {}
-    TfisValor(double value) : FValue(value) {}
-    TfisValor(TfisDataHora value) : FValue(value) {}
-    TfisValor(bool value) : FValue(value) {}
+    TfisValor() = default;
+    TfisValor(const char* text) : FText(text ? text : "") {}
+    TfisValor(std::string text) : FText(std::move(text)) {}
+    TfisValor(std::string_view text) : FText(text) {}
+    TfisValor(int value) : FKind(Kind::Integer), FInteger(value) {}
+    TfisValor(long value) : FKind(Kind::Integer), FInteger(value) {}
+    TfisValor(long long value) : FKind(Kind::Integer), FInteger(value) {}
+    TfisValor(unsigned value) : FKind(Kind::Integer), FInteger(value) {}
+    TfisValor(double value) : FKind(Kind::Number), FNumber(value) {}
+    TfisValor(TfisDataHora value) : FKind(Kind::DateTime), FNumber(value.value) {}
+    TfisValor(bool value) : FKind(Kind::Boolean), FInteger(value ? 1 : 0) {}
 
-    bool IsText() const { return std::holds_alternative<std::string>(FValue); }
-    bool IsInteger() const { return std::holds_alternative<std::int64_t>(FValue); }
-    bool IsNumber() const { return std::holds_alternative<double>(FValue); }
-    bool IsDateTime() const { return std::holds_alternative<TfisDataHora>(FValue); }
-    bool IsBoolean() const { return std::holds_alternative<bool>(FValue); }
-    // The text of a text value without a copy; only valid when IsText().
-    const std::string& TextRef() const { return std::get<std::string>(FValue); }
+    bool IsText() const { return FKind == Kind::Text; }
+    bool IsInteger() const { return FKind == Kind::Integer; }
+    bool IsNumber() const { return FKind == Kind::Number; }
+    bool IsDateTime() const { return FKind == Kind::DateTime; }
+    bool IsBoolean() const { return FKind == Kind::Boolean; }
+    // The text of a text value without a copy (empty for the other kinds).
+    const std::string& TextRef() const { return FText; }
 
     // The value as text: numbers with "." and no grouping, date-times as
     // "DD/MM/YYYY hh:nn:ss", Booleans as "True"/"False".
@@ -68,5 +67,11 @@ class TfisValor
     bool operator==(const TfisValor&) const = default;
 
   private:
-    std::variant<std::string, std::int64_t, double, TfisDataHora, bool> FValue;
+    // A tagged value rather than std::variant: writers build and drop one per
+    // field, and this form costs no dispatch to destroy.
+    enum class Kind : std::uint8_t { Text, Integer, Number, DateTime, Boolean };
+    Kind FKind = Kind::Text;
+    std::string FText;
+    std::int64_t FInteger = 0; // Integer, and Boolean as 0/1
+    double FNumber = 0;        // Number and DateTime
 };

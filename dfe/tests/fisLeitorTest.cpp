@@ -188,3 +188,50 @@ TEST(fisLeitor, CarregarArquivo)
     EXPECT_TRUE(r.CarregarArquivo(stream));
     EXPECT_EQ(r.Arquivo(), "<a>\n</a>");
 }
+
+// A reader that walked other items and fields before gives what a fresh
+// reader gives for the same call.
+TEST(fisLeitor, ReadingOrderDoesNotChangeResults)
+{
+    TGerador g;
+    g.wGrupo("r");
+    for (int i = 1; i <= 6; ++i) {
+        g.wGrupo("det nItem=\"" + std::to_string(i) + "\"");
+        g.wCampo(K::tcInt, "X", "n", 1, 3, 1, i);
+        g.wCampo(K::tcStr, "X", "t", 1, 9, 1, "v" + std::to_string(i));
+        g.wGrupo("/det");
+    }
+    g.wGrupo("/r");
+    const std::string xml = g.ArquivoFormatoXML;
+    const auto fresh = [&xml](int item) {
+        TLeitor r;
+        r.SetArquivo(xml);
+        r.rExtrai(1, "r");
+        return r.rExtrai(2, "det", "", item);
+    };
+    TLeitor walker;
+    walker.SetArquivo(xml);
+    walker.rExtrai(1, "r");
+    for (int item : {1, 2, 3, 3, 6, 7, 2, 5, 4, 1, 0, 6}) {
+        EXPECT_EQ(walker.rExtrai(2, "det", "", item), fresh(item)) << item;
+        if (item >= 1 && item <= 6) {
+            EXPECT_EQ(walker.rCampo(K::tcStr, "t").TextRef(), "v" + std::to_string(item));
+            EXPECT_EQ(walker.rCampo(K::tcInt, "n").AsInteger(), item);
+        }
+    }
+    // A new text starts over.
+    walker.SetArquivo("<r><det><n>9</n></det><det><n>8</n></det></r>");
+    walker.rExtrai(1, "r");
+    walker.rExtrai(2, "det", "", 2);
+    EXPECT_EQ(walker.rCampo(K::tcInt, "n").AsInteger(), 8);
+
+    // Fields in any order; a plain opening tag after the first closing one
+    // leaves the field empty, as the position rules say.
+    TLeitor r;
+    r.SetGrupo("<g><b>2</b><a k=\"1\">x</a><a>y</a><c>3</c></g>");
+    EXPECT_EQ(r.rCampo(K::tcInt, "c").AsInteger(), 3);
+    EXPECT_EQ(r.rCampo(K::tcStr, "a").TextRef(), "");
+    EXPECT_EQ(r.rCampo(K::tcInt, "b").AsInteger(), 2);
+    r.SetGrupo("<g><a k=\"1\">x</a></g>");
+    EXPECT_EQ(r.rCampo(K::tcStr, "a").TextRef(), "x");
+}
