@@ -4,6 +4,7 @@
 //   nfe-check sample KIND [--template]
 //   nfe-check roundtrip FILE...
 //   nfe-check reler FILE
+//   nfe-check evento INI-FILE | --ler XML-FILE   (see nfe/evento/tools/EventoCommand.cpp)
 //
 // sample: KIND is one of the test documents (see the usage text). --template adds the empty
 // signature template, which the schema accepts, so the output validates without a certificate. The
@@ -45,7 +46,9 @@ void uso(std::ostream& out)
 {
     out << "uso: nfe-check sample KIND [--template]\n"
            "     nfe-check roundtrip FILE...\n"
-           "     nfe-check reler FILE\n  KIND:";
+           "     nfe-check reler FILE\n"
+           "     nfe-check evento INI-FILE\n"
+           "     nfe-check evento --ler XML-FILE\n  KIND:";
     for (const auto& [nome, _] : amostras())
         out << ' ' << nome;
     out << '\n';
@@ -139,9 +142,14 @@ int reler(const std::string& arquivo)
 
 } // namespace
 
+// nfe-check evento ... (nfe/evento/tools/EventoCommand.cpp).
+int ComandoEvento(const std::vector<std::string>& args);
+
 int main(int argc, char** argv)
 {
     std::vector<std::string> args(argv + 1, argv + argc);
+    if (!args.empty() && args[0] == "evento")
+        return ComandoEvento(args);
     if (args.size() >= 2 && args[0] == "roundtrip")
         return roundtrip(std::vector<std::string>(args.begin() + 1, args.end()));
     if (args.size() == 2 && args[0] == "reler")
