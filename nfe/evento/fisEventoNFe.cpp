@@ -268,7 +268,8 @@ void GerarDetalhe(TGerador& g, const TInfEvento& ev, const std::string& modelo)
         }
         g.wCampo(K::tcStr, "P26", "tpAutorizacao", 1, 1, 1, TAutorizacaoToCode(det.tpAutorizacao));
         if (det.tpAutorizacao == TAutorizacao::taPermite)
-            g.wCampo(K::tcStr, "P27", "xCondUso", 1, 255, 1, std::string(kCondUsoAtorInteressado));
+            // Written as it stands: the authority compares the text, accents included.
+            g.wCampo(K::tcStr, "P27", "xCondUso", 1, 255, 1, std::string(kCondUsoAtorInteressado), {}, false);
         break;
     default:
         break;

@@ -40,11 +40,18 @@ inline void Preencher(TInfEvento& ev, TfisTpEvento tipo, const std::string& chav
     ev.dhEvento = Quando();
     ev.nSeqEvento = 1;
     TDetEvento& d = ev.detEvento;
-    d.nProt = "135240000012345";
-    d.xJust = "Erro de digitacao no valor do item";
-    d.cOrgaoAutor = 35;
-    d.tpAutor = TfisTipoAutor::taEmpresaEmitente;
-    d.verAplic = "PDV-1.0";
+    // Only the fields the type writes are filled, so a reloaded event can be compared whole.
+    if (tipo == T::teCancelamento || tipo == T::teCancSubst || tipo == T::tePedProrrog1 ||
+        tipo == T::tePedProrrog2 || tipo == T::teCanPedProrrog1 || tipo == T::teCanPedProrrog2)
+        d.nProt = "135240000012345";
+    if (tipo == T::teCancelamento || tipo == T::teCancSubst || tipo == T::teManifDestOperNaoRealizada)
+        d.xJust = "Erro de digitacao no valor do item";
+    if (tipo == T::teEPECNFe || tipo == T::teCancSubst || tipo == T::teComprEntregaNFe ||
+        tipo == T::teCancComprEntregaNFe || tipo == T::teAtorInteressadoNFe) {
+        d.cOrgaoAutor = 35;
+        d.tpAutor = TfisTipoAutor::taEmpresaEmitente;
+        d.verAplic = "PDV-1.0";
+    }
     switch (tipo) {
     case T::teCCe:
         d.xCorrecao = "Correcao do endereco do destinatario";
@@ -93,7 +100,6 @@ inline void Preencher(TInfEvento& ev, TfisTpEvento tipo, const std::string& chav
     case T::teAtorInteressadoNFe:
         d.tpAutor = TfisTipoAutor::taEmpresaEmitente;
         d.autXML().New()->CNPJCPF = "11.444.777/0001-61";
-        d.autXML().New()->CNPJCPF = "529.982.247-25";
         d.tpAutorizacao = TAutorizacao::taPermite;
         break;
     default:

@@ -110,9 +110,12 @@ TEST(EventoNFeWriter, EdgeCases)
          {"<dest><UF>EX</UF><idEstrangeiro>AB12345</idEstrangeiro><vNF>"},
          {"<CPF>52998224725</CPF>"}},
         {"ator interessado: dois autXML em ordem e xCondUso",
-         [](TInfEvento& e) { Preencher(e, T::teAtorInteressadoNFe, K); },
+         [](TInfEvento& e) {
+             Preencher(e, T::teAtorInteressadoNFe, K);
+             e.detEvento.autXML().New()->CNPJCPF = "529.982.247-25";
+         },
          {"<autXML><CNPJ>11444777000161</CNPJ></autXML><autXML><CPF>52998224725</CPF></autXML>"
-          "<tpAutorizacao>1</tpAutorizacao><xCondUso>O emitente ou destinat"}},
+          "<tpAutorizacao>1</tpAutorizacao><xCondUso>" + std::string(kCondUsoAtorInteressado) + "</xCondUso>"}},
         {"ator interessado que nao permite: sem xCondUso",
          [](TInfEvento& e) {
              Preencher(e, T::teAtorInteressadoNFe, K);
