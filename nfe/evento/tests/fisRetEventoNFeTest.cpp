@@ -199,3 +199,13 @@ TEST_F(RetEventoNFe, LoadingAFileWithByteOrderMark)
     EXPECT_EQ(lote.Evento().GetItem(0)->InfEvento.chNFe, K);
     EXPECT_ANY_THROW(lote.LerXML(arq.string()));
 }
+
+TEST_F(RetEventoNFe, SingleAnswerGivesTheEventsStatus)
+{
+    ASSERT_TRUE(Ler("<?xml version=\"1.0\" encoding=\"UTF-8\"?>" + RetEvento(155, "135240000000222")));
+    EXPECT_EQ(ret.cStat, 155);
+    EXPECT_EQ(ret.versao, "1.00");
+    EXPECT_EQ(ret.InfEvento.id, "");
+    ASSERT_EQ(ret.retEvento.Count(), 1);
+    EXPECT_EQ(ret.retEvento.GetItem(0)->RetInfEvento.nProt, "135240000000222");
+}
