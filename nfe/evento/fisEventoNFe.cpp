@@ -12,9 +12,11 @@ namespace nfe::evento
 
 const char* const kCondUsoCCe =
     "A Carta de Correcao e disciplinada pelo paragrafo 1o-A do art. 7o do Convenio S/N, de 15 de dezembro de "
-    "1970 e pode ser utilizada para regularizacao de erro ocorrido na emissao de documento fiscal, desde que o "
+    "1970 e pode ser utilizada para regularizacao de erro ocorrido na emissao de documento fiscal, desde que "
+    "o "
     "erro nao esteja relacionado com: I - as variaveis que determinam o valor do imposto tais como: base de "
-    "calculo, aliquota, diferenca de preco, quantidade, valor da operacao ou da prestacao; II - a correcao de "
+    "calculo, aliquota, diferenca de preco, quantidade, valor da operacao ou da prestacao; II - a correcao "
+    "de "
     "dados cadastrais que implique mudanca do remetente ou do destinatario; III - a data de emissao ou de "
     "saida.";
 
@@ -104,7 +106,10 @@ TDetEvento::TDetEvento()
 {
 }
 
-void TDetEvento::SetxCondUso(const std::string& value) { FxCondUso = value.empty() ? kCondUsoCCe : value; }
+void TDetEvento::SetxCondUso(const std::string& value)
+{
+    FxCondUso = value.empty() ? kCondUsoCCe : value;
+}
 
 void TDetEvento::SetitemPedido(TitemPedidoCollection* value)
 {
@@ -136,7 +141,10 @@ std::string TInfEvento::DescEvento() const
     return d ? d->curta : std::string();
 }
 
-std::string TInfEvento::TipoEvento() const { return TfisTpEventoToCode(tpEvento); }
+std::string TInfEvento::TipoEvento() const
+{
+    return TfisTpEventoToCode(tpEvento);
+}
 
 std::string TInfEvento::DescricaoTipoEvento(TfisTpEvento tipo)
 {
@@ -292,7 +300,7 @@ bool TEventoNFe::GerarXML()
         const std::string chave = KeepDigits(ev.chNFe);
         const std::string modelo = chave.size() >= 22 ? chave.substr(20, 2) : std::string();
         const std::string seq = ev.nSeqEvento >= 0 && ev.nSeqEvento < 10 ? "0" + std::to_string(ev.nSeqEvento)
-                                                                           : std::to_string(ev.nSeqEvento);
+                                                                         : std::to_string(ev.nSeqEvento);
         ev.id = "ID" + ev.TipoEvento() + chave + seq;
 
         g.wGrupo(std::string("evento xmlns=\"") + kNameSpace + "\"" + versao);
@@ -301,7 +309,8 @@ bool TEventoNFe::GerarXML()
             g.wAlerta("HP07", "ID", "", "ID de Evento inválido");
 
         g.wCampo(K::tcInt, "HP08", "cOrgao", 1, 2, 1, ev.cOrgao());
-        g.wCampo(K::tcStr, "HP09", "tpAmb", 1, 1, 1, TfisTipoAmbienteToCode(ev.tpAmb), "Identificação do Ambiente");
+        g.wCampo(K::tcStr, "HP09", "tpAmb", 1, 1, 1, TfisTipoAmbienteToCode(ev.tpAmb),
+                 "Identificação do Ambiente");
 
         std::string autor = KeepDigits(ev.CNPJ);
         if (autor.empty())

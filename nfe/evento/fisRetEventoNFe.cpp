@@ -54,7 +54,8 @@ bool TRetEventoNFe::LerXml()
             if (!L.rExtrai(2, "infEvento").empty()) {
                 InfEvento.id = L.rAtributo("Id=", "infEvento");
                 InfEvento.SetcOrgao(static_cast<int>(L.rCampo(K::tcInt, "cOrgao").AsInteger()));
-                InfEvento.tpAmb = Codigo<TfisTipoAmbiente>(CodeToTfisTipoAmbiente, L.rCampo(K::tcStr, "tpAmb").AsText());
+                InfEvento.tpAmb =
+                    Codigo<TfisTipoAmbiente>(CodeToTfisTipoAmbiente, L.rCampo(K::tcStr, "tpAmb").AsText());
                 InfEvento.CNPJ = L.rCampoCNPJCPF();
                 InfEvento.chNFe = L.rCampo(K::tcStr, "chNFe").AsText();
                 InfEvento.dhEvento = L.rCampo(K::tcDatHor, "dhEvento").AsDateTime();
@@ -71,7 +72,8 @@ bool TRetEventoNFe::LerXml()
                     det.xJust = L.rCampo(K::tcStr, "xJust").AsText();
                     det.chNFeRef = L.rCampo(K::tcStr, "chNFeRef").AsText();
                     det.cOrgaoAutor = static_cast<int>(L.rCampo(K::tcInt, "cOrgaoAutor").AsInteger());
-                    det.tpAutor = Codigo<TfisTipoAutor>(CodeToTfisTipoAutor, L.rCampo(K::tcStr, "tpAutor").AsText());
+                    det.tpAutor =
+                        Codigo<TfisTipoAutor>(CodeToTfisTipoAutor, L.rCampo(K::tcStr, "tpAutor").AsText());
                     det.verAplic = L.rCampo(K::tcStr, "verAplic").AsText();
                     det.dhEmi = L.rCampo(K::tcDatHor, "dhEmi").AsDateTime();
                     det.tpNF = Codigo<TfisTipoNFe>(CodeToTfisTipoNFe, L.rCampo(K::tcStr, "tpNF").AsText());
@@ -84,8 +86,8 @@ bool TRetEventoNFe::LerXml()
                     det.hashComprovante = L.rCampo(K::tcStr, "hashComprovante").AsText();
                     det.dhHashComprovante = L.rCampo(K::tcDatHor, "dhHashComprovante").AsDateTime();
                     det.nProtEvento = L.rCampo(K::tcStr, "nProtEvento").AsText();
-                    det.tpAutorizacao =
-                        Codigo<TAutorizacao>(CodeToTAutorizacao, L.rCampo(K::tcStr, "tpAutorizacao").AsText());
+                    det.tpAutorizacao = Codigo<TAutorizacao>(CodeToTAutorizacao,
+                                                             L.rCampo(K::tcStr, "tpAutorizacao").AsText());
                     // The values of an EPEC stand inside dest (NF-e) or after it (NFC-e).
                     det.vNF = Money::FromDouble(L.rCampo(K::tcDe2, "vNF").AsFloat());
                     det.vICMS = Money::FromDouble(L.rCampo(K::tcDe2, "vICMS").AsFloat());

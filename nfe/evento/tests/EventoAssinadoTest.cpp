@@ -53,8 +53,9 @@ const std::vector<Tipo>& Tipos()
 
 struct Pasta {
     fs::path caminho;
-    Pasta() : caminho(fs::temp_directory_path() / ("evento-" + std::to_string(::getpid()) + "-" +
-                                                   std::to_string(reinterpret_cast<std::uintptr_t>(this))))
+    Pasta()
+        : caminho(fs::temp_directory_path() / ("evento-" + std::to_string(::getpid()) + "-" +
+                                               std::to_string(reinterpret_cast<std::uintptr_t>(this))))
     {
         fs::create_directories(caminho);
     }
@@ -126,11 +127,12 @@ std::string ProcEvento(const std::string& eventoAssinado, const TInfEvento& ev, 
     return std::string("<procEventoNFe xmlns=\"") + kNS + "\" versao=\"1.00\">" + eventoAssinado +
            "<retEvento versao=\"1.00\"><infEvento Id=\"ID13524000009999" + std::to_string(n % 10) +
            "\"><tpAmb>2</tpAmb><verAplic>SP_EVENTOS_PL_100</verAplic><cOrgao>" + std::to_string(ev.cOrgao()) +
-           "</cOrgao><cStat>135</cStat><xMotivo>Evento registrado e vinculado a NF-e</xMotivo><chNFe>" + ev.chNFe +
-           "</chNFe><tpEvento>" + ev.TipoEvento() + "</tpEvento><xEvento>" + ev.DescEvento() +
-           " registrado</xEvento><nSeqEvento>1</nSeqEvento><CPFDest>52998224725</CPFDest><emailDest>a@b.com.br</emailDest>"
-           "<dhRegEvento>2024-01-15T10:31:0" + std::to_string(n % 10) +
-           "-03:00</dhRegEvento><nProt>1352400000999" + std::to_string(10 + n) +
+           "</cOrgao><cStat>135</cStat><xMotivo>Evento registrado e vinculado a NF-e</xMotivo><chNFe>" +
+           ev.chNFe + "</chNFe><tpEvento>" + ev.TipoEvento() + "</tpEvento><xEvento>" + ev.DescEvento() +
+           " registrado</xEvento><nSeqEvento>1</nSeqEvento><CPFDest>52998224725</"
+           "CPFDest><emailDest>a@b.com.br</emailDest>"
+           "<dhRegEvento>2024-01-15T10:31:0" +
+           std::to_string(n % 10) + "-03:00</dhRegEvento><nProt>1352400000999" + std::to_string(10 + n) +
            "</nProt></infEvento></retEvento></procEventoNFe>";
 }
 
@@ -210,7 +212,8 @@ TEST(EventoNFeAssinado, EveryTypeValidatesVerifiesAndComesBack)
     Pasta pasta;
     std::string saida;
     const std::string arqLote = pasta.Escrever("lote.xml", assinado);
-    EXPECT_TRUE(Rodar("xmllint --noout --nonet --schema " + Esquema("envEvento") + " " + arqLote, saida)) << saida;
+    EXPECT_TRUE(Rodar("xmllint --noout --nonet --schema " + Esquema("envEvento") + " " + arqLote, saida))
+        << saida;
 
     for (size_t i = 0; i < eventos.size(); ++i) {
         const Tipo& t = Tipos()[i];
@@ -233,7 +236,8 @@ TEST(EventoNFeAssinado, EveryTypeValidatesVerifiesAndComesBack)
         // Stored with its answer and loaded back.
         const std::string arqProc = pasta.Escrever(KeepDigits(ev.id) + "-procEventoNFe.xml",
                                                    ProcEvento(eventos[i], ev, static_cast<int>(i)));
-        EXPECT_TRUE(Rodar("xmllint --noout --nonet --schema " + Esquema("procEventoNFe") + " " + arqProc, saida))
+        EXPECT_TRUE(
+            Rodar("xmllint --noout --nonet --schema " + Esquema("procEventoNFe") + " " + arqProc, saida))
             << saida;
         TEventoNFe relido;
         ASSERT_TRUE(relido.LerXML(arqProc));
@@ -241,7 +245,8 @@ TEST(EventoNFeAssinado, EveryTypeValidatesVerifiesAndComesBack)
         const TInfEventoCollectionItem& item = *relido.Evento().GetItem(0);
         Comparar(ev, item.InfEvento);
         EXPECT_EQ(item.signature.URI, "#" + ev.id);
-        EXPECT_EQ(item.signature.DigestValue, Entre(eventos[i], "<DigestValue>", "</DigestValue>").substr(13).erase(28));
+        EXPECT_EQ(item.signature.DigestValue,
+                  Entre(eventos[i], "<DigestValue>", "</DigestValue>").substr(13).erase(28));
         EXPECT_FALSE(item.signature.SignatureValue.empty());
         EXPECT_FALSE(item.signature.X509Certificate.empty());
         const TRetInfEvento& r = item.RetInfEvento;

@@ -46,7 +46,8 @@ TEST(NfeCheckEvento, IniToEnvEventoAndStoredEventSummary)
     EXPECT_TRUE(saida.starts_with("<envEvento xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"1.00\">"
                                   "<idLote>42</idLote><evento "))
         << saida;
-    EXPECT_NE(saida.find("<infEvento Id=\"ID110111" + k + "01\"><cOrgao>35</cOrgao><tpAmb>1</tpAmb><CNPJ>"
+    EXPECT_NE(saida.find("<infEvento Id=\"ID110111" + k +
+                         "01\"><cOrgao>35</cOrgao><tpAmb>1</tpAmb><CNPJ>"
                          "11222333000181</CNPJ>"),
               std::string::npos)
         << saida;
@@ -68,8 +69,10 @@ TEST(NfeCheckEvento, IniToEnvEventoAndStoredEventSummary)
                            "Evento registrado e vinculado a NF-e</xMotivo><nProt>135240000099999</nProt>"
                            "</infEvento></retEvento></procEventoNFe>";
     EXPECT_EQ(Rodar(std::string(NFE_CHECK) + " evento --ler " + proc, saida), 0);
-    EXPECT_EQ(saida, "tpEvento: 110111 (Cancelamento)\nchNFe: " + k +
-                         "\nnSeqEvento: 1\nnProt: 135240000099999\ncStat: 135 Evento registrado e vinculado a NF-e\n");
+    EXPECT_EQ(
+        saida,
+        "tpEvento: 110111 (Cancelamento)\nchNFe: " + k +
+            "\nnSeqEvento: 1\nnProt: 135240000099999\ncStat: 135 Evento registrado e vinculado a NF-e\n");
 
     EXPECT_EQ(Rodar(std::string(NFE_CHECK) + " evento --ler " + ini, saida), 1);
     EXPECT_EQ(Rodar(std::string(NFE_CHECK) + " evento", saida), 2);

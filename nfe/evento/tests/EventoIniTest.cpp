@@ -26,12 +26,18 @@ class EventoIni : public ::testing::Test
 TEST_F(EventoIni, SectionsUntilTheFirstWithoutKeyAndTheirDefaults)
 {
     lote.Evento().New(); // replaced
-    ASSERT_TRUE(lote.LerFromIni("[EVENTO]\nidLote=20240115103000\n[CCE]\nidLote=5\n"
-                                "[EVENTO001]\nchNFe=" + K + "\ntpEvento=110111\ncOrgao=35\nCNPJ=11222333000181\n"
-                                "dhEvento=15/01/2024 10:30:00\nnProt=135240000012345\nxJust=Erro de digitacao\n"
-                                "[EVENTO002]\nchNFe=" + K + "\ntpEvento=110110\nnSeqEvento=3\nversaoEvento=1.01\n"
-                                "xCorrecao=Troca do CFOP\nchNFeRef=123\nnProtEvento=99\n"
-                                "[EVENTO004]\nchNFe=" + K + "\n"));
+    ASSERT_TRUE(
+        lote.LerFromIni("[EVENTO]\nidLote=20240115103000\n[CCE]\nidLote=5\n"
+                        "[EVENTO001]\nchNFe=" +
+                        K +
+                        "\ntpEvento=110111\ncOrgao=35\nCNPJ=11222333000181\n"
+                        "dhEvento=15/01/2024 10:30:00\nnProt=135240000012345\nxJust=Erro de digitacao\n"
+                        "[EVENTO002]\nchNFe=" +
+                        K +
+                        "\ntpEvento=110110\nnSeqEvento=3\nversaoEvento=1.01\n"
+                        "xCorrecao=Troca do CFOP\nchNFeRef=123\nnProtEvento=99\n"
+                        "[EVENTO004]\nchNFe=" +
+                        K + "\n"));
     EXPECT_EQ(lote.idLote, 20240115103000); // "EVENTO" wins over "CCE", 64 bits
     ASSERT_EQ(lote.Evento().Count(), 2);
     EXPECT_EQ(Ev(0).tpEvento, T::teCancelamento);
@@ -72,11 +78,17 @@ TEST_F(EventoIni, EpecTakesTheAddresseeAndInterestedPartiesTheirList)
     ASSERT_TRUE(lote.LerFromIni("[DEST]\nDestUF=SP\nDestCNPJCPF=52998224725\nDestIE=ISENTO\n"
                                 "[autXML01]\nCNPJCPF=11.444.777/0001-61\n[autXML02]\nCNPJCPF=529.982.247-25\n"
                                 "[autXML04]\nCNPJCPF=11222333000181\n"
-                                "[EVENTO001]\nchNFe=" + K + "\ntpEvento=110140\ncOrgaoAutor=35\ndhEmi=15/01/2024 10:00:00\n"
+                                "[EVENTO001]\nchNFe=" +
+                                K +
+                                "\ntpEvento=110140\ncOrgaoAutor=35\ndhEmi=15/01/2024 10:00:00\n"
                                 "IE=110042490114\nvNF=150,75\nvICMS=27.14\nxCorrecao=ignorada\n"
-                                "[EVENTO002]\nchNFe=" + K + "\ntpEvento=110150\ncOrgaoAutor=35\ntpAutor=2\n"
+                                "[EVENTO002]\nchNFe=" +
+                                K +
+                                "\ntpEvento=110150\ncOrgaoAutor=35\ntpAutor=2\n"
                                 "tpAutorizacao=1\n"
-                                "[EVENTO003]\nchNFe=" + K + "\ntpEvento=110130\nlatGPS=-23,55052\nlongGPS=-46.633308\n"
+                                "[EVENTO003]\nchNFe=" +
+                                K +
+                                "\ntpEvento=110130\nlatGPS=-23,55052\nlongGPS=-46.633308\n"
                                 "dhEntrega=14/01/2024 16:45:10\nnDoc=123\nxNome=Maria\nhashComprovante=h\n"));
     ASSERT_EQ(lote.Evento().Count(), 3);
     const TDetEvento& epec = Ev(0).detEvento;

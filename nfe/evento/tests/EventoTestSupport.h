@@ -27,7 +27,10 @@ inline std::string Chave(const std::string& cUF = "35", const std::string& doc =
     return base + std::to_string(dv);
 }
 
-inline TDateTime Quando() { return EncodeDateTime(2024, 1, 15, 10, 30, 0); }
+inline TDateTime Quando()
+{
+    return EncodeDateTime(2024, 1, 15, 10, 30, 0);
+}
 
 // Fills an event of the type with values that satisfy its schema.
 inline void Preencher(TInfEvento& ev, TfisTpEvento tipo, const std::string& chave)

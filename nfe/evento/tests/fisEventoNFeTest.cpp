@@ -43,8 +43,8 @@ TEST(EventoNFeWriter, EdgeCases)
              Preencher(e, T::teCancelamento, K);
              e.CNPJ = "11.222.333/0001-81";
          },
-         {"<evento xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"1.00\"><infEvento Id=\"ID110111" + K +
-          "01\"><cOrgao>35</cOrgao><tpAmb>2</tpAmb><CNPJ>11222333000181</CNPJ><chNFe>" + K +
+         {"<evento xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"1.00\"><infEvento Id=\"ID110111" +
+          K + "01\"><cOrgao>35</cOrgao><tpAmb>2</tpAmb><CNPJ>11222333000181</CNPJ><chNFe>" + K +
           "</chNFe><dhEvento>2024-01-15T10:30:00-03:00</dhEvento><tpEvento>110111</tpEvento><nSeqEvento>1"
           "</nSeqEvento><verEvento>1.00</verEvento><detEvento versao=\"1.00\"><descEvento>Cancelamento"
           "</descEvento><nProt>135240000012345</nProt><xJust>Erro de digitacao no valor do item</xJust>"
@@ -80,7 +80,8 @@ TEST(EventoNFeWriter, EdgeCases)
         {"CC-e com xCondUso vazio escreve o texto fixo",
          [](TInfEvento& e) { Preencher(e, T::teCCe, K); },
          {"<descEvento>Carta de Correcao</descEvento><xCorrecao>Correcao do endereco do destinatario"
-          "</xCorrecao><xCondUso>" + std::string(kCondUsoCCe) + "</xCondUso></detEvento>"}},
+          "</xCorrecao><xCondUso>" +
+          std::string(kCondUsoCCe) + "</xCondUso></detEvento>"}},
         {"EPEC 65 sem destinatario: sem dest, com vNF e vICMS",
          [](TInfEvento& e) {
              Preencher(e, T::teEPECNFe, K);
@@ -115,7 +116,8 @@ TEST(EventoNFeWriter, EdgeCases)
              e.detEvento.autXML().New()->CNPJCPF = "529.982.247-25";
          },
          {"<autXML><CNPJ>11444777000161</CNPJ></autXML><autXML><CPF>52998224725</CPF></autXML>"
-          "<tpAutorizacao>1</tpAutorizacao><xCondUso>" + std::string(kCondUsoAtorInteressado) + "</xCondUso>"}},
+          "<tpAutorizacao>1</tpAutorizacao><xCondUso>" +
+          std::string(kCondUsoAtorInteressado) + "</xCondUso>"}},
         {"ator interessado que nao permite: sem xCondUso",
          [](TInfEvento& e) {
              Preencher(e, T::teAtorInteressadoNFe, K);

@@ -18,9 +18,11 @@ std::string RetEvento(int cStat, const std::string& nProt, const std::string& ex
 {
     return "<retEvento versao=\"1.00\"><infEvento Id=\"ID135240000000001\"><tpAmb>2</tpAmb><verAplic>SP_1"
            "</verAplic><cOrgao>35</cOrgao><cStat>" +
-           std::to_string(cStat) + "</cStat><xMotivo>Motivo " + std::to_string(cStat) + "</xMotivo><chNFe>" + K +
+           std::to_string(cStat) + "</cStat><xMotivo>Motivo " + std::to_string(cStat) + "</xMotivo><chNFe>" +
+           K +
            "</chNFe><tpEvento>110111</tpEvento><xEvento>Cancelamento registrado</xEvento><nSeqEvento>1"
-           "</nSeqEvento>" + extra + "<dhRegEvento>2024-01-15T10:31:0" + std::to_string(cStat % 10) +
+           "</nSeqEvento>" +
+           extra + "<dhRegEvento>2024-01-15T10:31:0" + std::to_string(cStat % 10) +
            "-03:00</dhRegEvento><nProt>" + nProt + "</nProt></infEvento></retEvento>";
 }
 
@@ -28,23 +30,27 @@ std::string RetEvento(int cStat, const std::string& nProt, const std::string& ex
 std::string Evento(const std::string& docTag = "CNPJ", const std::string& doc = "11222333000181",
                    const std::string& tpEvento = "110111", const std::string& det = {})
 {
-    return "<evento xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"1.00\"><infEvento Id=\"ID" + tpEvento + K +
-           "01\"><cOrgao>35</cOrgao><tpAmb>2</tpAmb><" + docTag + ">" + doc + "</" + docTag + "><chNFe>" + K +
-           "</chNFe><dhEvento>2024-01-15T10:30:00-03:00</dhEvento><tpEvento>" + tpEvento +
+    return "<evento xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"1.00\"><infEvento Id=\"ID" +
+           tpEvento + K + "01\"><cOrgao>35</cOrgao><tpAmb>2</tpAmb><" + docTag + ">" + doc + "</" + docTag +
+           "><chNFe>" + K + "</chNFe><dhEvento>2024-01-15T10:30:00-03:00</dhEvento><tpEvento>" + tpEvento +
            "</tpEvento><nSeqEvento>1</nSeqEvento><verEvento>1.00</verEvento><detEvento versao=\"1.00\">" +
            (det.empty() ? "<descEvento>Cancelamento</descEvento><nProt>135240000012345</nProt><xJust>Erro de "
                           "digitacao do valor</xJust>"
                         : det) +
            "</detEvento></infEvento><Signature xmlns=\"http://www.w3.org/2000/09/xmldsig#\"><SignedInfo>"
-           "<Reference URI=\"#ID" + tpEvento + K + "01\"><DigestValue>ZGlnZXN0ZGlnZXN0ZGlnZXN0ZGk=</DigestValue>"
+           "<Reference URI=\"#ID" +
+           tpEvento + K +
+           "01\"><DigestValue>ZGlnZXN0ZGlnZXN0ZGlnZXN0ZGk=</DigestValue>"
            "</Reference></SignedInfo><SignatureValue>c2lnbmF0dXJl</SignatureValue><KeyInfo><X509Data>"
            "<X509Certificate>Y2VydA==</X509Certificate></X509Data></KeyInfo></Signature></evento>";
 }
 
 std::string Proc(const std::string& evento, const std::string& ret)
 {
-    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?><procEventoNFe xmlns=\"http://www.portalfiscal.inf.br/nfe\" "
-           "versao=\"1.00\">" + evento + ret + "</procEventoNFe>";
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?><procEventoNFe "
+           "xmlns=\"http://www.portalfiscal.inf.br/nfe\" "
+           "versao=\"1.00\">" +
+           evento + ret + "</procEventoNFe>";
 }
 
 class RetEventoNFe : public ::testing::Test
@@ -63,13 +69,14 @@ class RetEventoNFe : public ::testing::Test
 
 TEST_F(RetEventoNFe, BatchAnswerWithTwoEvents)
 {
-    const std::string pend = "<chNFePend>" + K + "</chNFePend><chNFePend>" + Chave("35", "11222333000181", "65", 1, 9) +
-                             "</chNFePend>";
-    ASSERT_TRUE(Ler("<retEnvEvento xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"1.00\"><idLote>"
-                    "20240115103000</idLote><tpAmb>2</tpAmb><verAplic>SP_LOTE</verAplic><cOrgao>35</cOrgao>"
-                    "<cStat>128</cStat><xMotivo>Lote de Evento Processado</xMotivo>" +
-                    RetEvento(135, "135240000000111", "<CPFDest>52998224725</CPFDest><emailDest>a@b.br</emailDest>") +
-                    RetEvento(573, "", "<cOrgaoAutor>35</cOrgaoAutor>" + pend) + "</retEnvEvento>"));
+    const std::string pend = "<chNFePend>" + K + "</chNFePend><chNFePend>" +
+                             Chave("35", "11222333000181", "65", 1, 9) + "</chNFePend>";
+    ASSERT_TRUE(
+        Ler("<retEnvEvento xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"1.00\"><idLote>"
+            "20240115103000</idLote><tpAmb>2</tpAmb><verAplic>SP_LOTE</verAplic><cOrgao>35</cOrgao>"
+            "<cStat>128</cStat><xMotivo>Lote de Evento Processado</xMotivo>" +
+            RetEvento(135, "135240000000111", "<CPFDest>52998224725</CPFDest><emailDest>a@b.br</emailDest>") +
+            RetEvento(573, "", "<cOrgaoAutor>35</cOrgaoAutor>" + pend) + "</retEnvEvento>"));
     EXPECT_EQ(ret.versao, "1.00");
     EXPECT_EQ(ret.idLote, 20240115103000);
     EXPECT_EQ(ret.cStat, 128);
@@ -131,10 +138,11 @@ TEST_F(RetEventoNFe, EventPartCases)
     EXPECT_EQ(r2.InfEvento.tpEvento, T::teNaoMapeado);
 
     TRetEventoNFe r3;
-    r3.Leitor.SetArquivo(Evento("CNPJ", "11222333000181", "110150",
-                                "<descEvento>Ator interessado na NF-e</descEvento><cOrgaoAutor>35</cOrgaoAutor>"
-                                "<tpAutor>1</tpAutor><verAplic>1</verAplic><autXML><CNPJ>11444777000161</CNPJ>"
-                                "</autXML><autXML><CPF>52998224725</CPF></autXML><tpAutorizacao>1</tpAutorizacao>"));
+    r3.Leitor.SetArquivo(
+        Evento("CNPJ", "11222333000181", "110150",
+               "<descEvento>Ator interessado na NF-e</descEvento><cOrgaoAutor>35</cOrgaoAutor>"
+               "<tpAutor>1</tpAutor><verAplic>1</verAplic><autXML><CNPJ>11444777000161</CNPJ>"
+               "</autXML><autXML><CPF>52998224725</CPF></autXML><tpAutorizacao>1</tpAutorizacao>"));
     ASSERT_TRUE(r3.LerXml());
     const TDetEvento& d = r3.InfEvento.detEvento;
     ASSERT_EQ(d.autXML().Count(), 2);
@@ -158,17 +166,19 @@ TEST_F(RetEventoNFe, TextWithoutEventOrAnswerChangesNothing)
 TEST_F(RetEventoNFe, LoadingStoredEventsAppendsOnePerCall)
 {
     const std::string chRef = Chave("35", "11222333000181", "65", 1, 777);
-    const std::string subst = Evento("CNPJ", "11222333000181", "110112",
-                                     "<descEvento>Cancelamento por substituicao</descEvento><cOrgaoAutor>35"
-                                     "</cOrgaoAutor><tpAutor>1</tpAutor><verAplic>1</verAplic><nProt>"
-                                     "135240000012345</nProt><xJust>Emitida em duplicidade</xJust><chNFeRef>" +
-                                         chRef + "</chNFeRef>");
+    const std::string subst =
+        Evento("CNPJ", "11222333000181", "110112",
+               "<descEvento>Cancelamento por substituicao</descEvento><cOrgaoAutor>35"
+               "</cOrgaoAutor><tpAutor>1</tpAutor><verAplic>1</verAplic><nProt>"
+               "135240000012345</nProt><xJust>Emitida em duplicidade</xJust><chNFeRef>" +
+                   chRef + "</chNFeRef>");
     TEventoNFe lote;
     lote.Evento().New()->InfEvento.chNFe = "ja estava";
     ASSERT_TRUE(lote.LerXMLFromString(Proc(Evento(), RetEvento(135, "135240000000111"))));
     ASSERT_TRUE(lote.LerXMLFromString(subst));
     EXPECT_FALSE(lote.LerXMLFromString("<retConsStatServ><cStat>107</cStat></retConsStatServ>"));
-    EXPECT_FALSE(lote.LerXMLFromString("<retEvento versao=\"1.00\"><infEvento><cStat>135</cStat></infEvento></retEvento>"));
+    EXPECT_FALSE(lote.LerXMLFromString(
+        "<retEvento versao=\"1.00\"><infEvento><cStat>135</cStat></infEvento></retEvento>"));
     ASSERT_EQ(lote.Evento().Count(), 3);
 
     const TInfEventoCollectionItem& a = *lote.Evento().GetItem(1);
@@ -190,8 +200,10 @@ TEST_F(RetEventoNFe, LoadingStoredEventsAppendsOnePerCall)
 
 TEST_F(RetEventoNFe, LoadingAFileWithByteOrderMark)
 {
-    const auto arq = std::filesystem::temp_directory_path() / ("evento-bom-" + std::to_string(::getpid()) + ".xml");
-    std::ofstream(arq, std::ios::binary) << "\xEF\xBB\xBF" << Proc(Evento(), RetEvento(135, "135240000000111"));
+    const auto arq =
+        std::filesystem::temp_directory_path() / ("evento-bom-" + std::to_string(::getpid()) + ".xml");
+    std::ofstream(arq, std::ios::binary)
+        << "\xEF\xBB\xBF" << Proc(Evento(), RetEvento(135, "135240000000111"));
     TEventoNFe lote;
     EXPECT_TRUE(lote.LerXML(arq.string()));
     std::filesystem::remove(arq);
