@@ -272,7 +272,7 @@ void TLeitor::SetGrupo(std::string value)
 {
     FGrupoProprio = std::move(value);
     FGrupo = &FGrupoProprio;
-    ++FGrupoGeneration;
+    ++FGeneration[kProprio];
 }
 
 bool TLeitor::CarregarArquivo(const std::string& CaminhoArquivo)
@@ -329,53 +329,71 @@ std::string TLeitor::rExtrai(int nivel, std::string_view TagInicio, std::string_
     const std::string_view whole = level(nivel - 1);
     std::string_view text = whole;
     // Until a group is found, the current group is empty.
-    FGrupoProprio.clear();
+    if (!FGrupoProprio.empty()) {
+        FGrupoProprio.clear();
+        ++FGeneration[kProprio];
+    }
     FGrupo = &FGrupoProprio;
-    ++FGrupoGeneration;
 
-    // Readers walk the items of a group in order (det 1, 2, 3 ...). The cuts
-    // already made for an earlier item of the same level text, and the closing
-    // tag that item ended at, are taken from the cache, so a walk costs one
-    // pass instead of one per item.
-    int cut = 1;
-    size_t knownClose = std::string_view::npos; // in whole
-    ItemCache& cache = FItemCache[static_cast<size_t>(nivel - 1)];
-    if (item > 1 && cache.generation == FGeneration[static_cast<size_t>(nivel - 1)] && cache.tag == TagFim &&
-        cache.item >= 1 && cache.item <= item) {
-        cut = cache.item;
-        text = whole.substr(std::min(cache.offset, whole.size()));
-        knownClose = cache.close;
-    }
-    for (; cut < item; ++cut) {
-        size_t b;
-        if (knownClose != std::string_view::npos) {
-            b = knownClose - static_cast<size_t>(text.data() - whole.data());
-            knownClose = std::string_view::npos;
-        } else {
-            b = findTag(text, TagFim, true, '>');
-        }
-        // Keep what follows that closing tag (1-based b + L + 2).
-        const size_t keep = (b == std::string_view::npos ? 0 : b + 1) + L + 2;
-        text = keep < text.size() ? text.substr(keep) : std::string_view();
-    }
-    const size_t offset = text.empty() ? whole.size() : static_cast<size_t>(text.data() - whole.data());
     const auto endOf = [&](std::string_view t) -> size_t {
         size_t e = findTag(t, TagFim, true, '>');
         if (e == std::string_view::npos)
             e = findTag(t, TagFim, true, ':');
         return e == std::string_view::npos ? 0 : e + 1; // 1-based, 0 when absent
     };
-    size_t e = endOf(text);
-    cache.generation = FGeneration[static_cast<size_t>(nivel - 1)];
-    cache.tag.assign(TagFim);
-    cache.item = std::max(item, 1);
-    cache.offset = offset;
-    // The next item's cut needs the first "</TagFim>", which is this end
-    // unless the end was the "</TagFim:" form.
-    cache.close = e > 0 && text[e - 1 + L + 2] == '>' ? offset + e - 1 : std::string_view::npos;
-    text = text.substr(0, std::min(text.size(), e + L + 3));
-
-    const size_t start = findOpeningTag(text, TagInicio);
+    ItemCache& cache = FItemCache[static_cast<size_t>(nivel - 1)];
+    size_t e = 0;
+    size_t start = std::string_view::npos;
+    size_t firstClose = std::string_view::npos;
+    if (item <= 1 && locateIndexed(nivel - 1, TagInicio, TagFim, firstClose, start)) {
+        // The first item, found through the level's tag index.
+        e = firstClose == std::string_view::npos ? 0 : firstClose + 1;
+        cache.generation = FGeneration[static_cast<size_t>(nivel - 1)];
+        cache.tag.assign(TagFim);
+        cache.item = 1;
+        cache.offset = 0;
+        cache.close = firstClose;
+        text = text.substr(0, std::min(text.size(), e + L + 3));
+        if (start != std::string_view::npos && start + 1 + TagInicio.size() >= text.size())
+            start = std::string_view::npos;
+    } else {
+        // Readers walk the items of a group in order (det 1, 2, 3 ...). The cuts
+        // already made for an earlier item of the same level text, and the closing
+        // tag that item ended at, are taken from the cache, so a walk costs one
+        // pass instead of one per item.
+        int cut = 1;
+        size_t knownClose = std::string_view::npos; // in whole
+        if (item > 1 && cache.generation == FGeneration[static_cast<size_t>(nivel - 1)] && cache.tag == TagFim &&
+            cache.item >= 1 && cache.item <= item) {
+            cut = cache.item;
+            text = whole.substr(std::min(cache.offset, whole.size()));
+            knownClose = cache.close;
+        }
+        for (; cut < item; ++cut) {
+            size_t b;
+            if (knownClose != std::string_view::npos) {
+                b = knownClose - static_cast<size_t>(text.data() - whole.data());
+                knownClose = std::string_view::npos;
+            } else {
+                b = findTag(text, TagFim, true, '>');
+            }
+            // Keep what follows that closing tag (1-based b + L + 2).
+            const size_t keep = (b == std::string_view::npos ? 0 : b + 1) + L + 2;
+            text = keep < text.size() ? text.substr(keep) : std::string_view();
+        }
+        const size_t offset =
+            text.empty() ? whole.size() : static_cast<size_t>(text.data() - whole.data());
+        e = endOf(text);
+        cache.generation = FGeneration[static_cast<size_t>(nivel - 1)];
+        cache.tag.assign(TagFim);
+        cache.item = std::max(item, 1);
+        cache.offset = offset;
+        // The next item's cut needs the first "</TagFim>", which is this end
+        // unless the end was the "</TagFim:" form.
+        cache.close = e > 0 && text[e - 1 + L + 2] == '>' ? offset + e - 1 : std::string_view::npos;
+        text = text.substr(0, std::min(text.size(), e + L + 3));
+        start = findOpeningTag(text, TagInicio);
+    }
     if (start == std::string_view::npos)
         return {};
 
@@ -391,19 +409,100 @@ std::string TLeitor::rExtrai(int nivel, std::string_view TagInicio, std::string_
     level.assign(trimRight(text.substr(0, std::min(text.size(), c + L + 2))));
     ++FGeneration[static_cast<size_t>(nivel)];
     FGrupo = &level;
-    ++FGrupoGeneration;
     return level;
 }
 
-// The group is indexed as far as the fields asked for need: each call goes on
-// from where the last one stopped until the name's first closing tag is seen
-// (or the group ends), so fields read in document order scan the group once.
-void TLeitor::indexGroup(std::string_view upperTag)
+namespace
 {
-    const std::string& g = *FGrupo;
+// Hash of a tag name with its letters in upper case.
+// Only the length and the first two and the last letters count (with bit 0x20
+// set, so both cases hash alike): cheap to take while a name is scanned, and
+// the names of one group rarely share all four.
+inline std::uint32_t hashUpper(const char* p, size_t n)
+{
+    if (n == 0)
+        return 0;
+    const auto c = [&](size_t i) { return static_cast<std::uint32_t>(static_cast<unsigned char>(p[i]) | 0x20); };
+    return static_cast<std::uint32_t>(n) * 0x9E3779B1u ^ (c(0) << 16 | c(n > 1 ? 1 : 0) << 8 | c(n - 1)) * 0x85EBCA77u;
+}
+
+// Characters that end a tag name.
+struct NameEnds {
+    bool table[256] = {};
+    constexpr NameEnds()
+    {
+        for (int c = 0; c <= ' '; ++c)
+            table[c] = true;
+        table[static_cast<unsigned char>('>')] = true;
+        table[static_cast<unsigned char>('<')] = true;
+        table[static_cast<unsigned char>('/')] = true;
+    }
+};
+constexpr NameEnds kNameEnds;
+constexpr size_t kSlots = 1024;
+} // namespace
+
+TLeitor::NameIndex& TLeitor::indexOf(size_t slot)
+{
+    NameIndex& ix = FIndexes[slot];
+    const std::string* text = slot == 0 ? &FArquivo : slot == kProprio ? &FGrupoProprio : &FNivel[slot];
+    if (ix.text != text || ix.generation != FGeneration[slot]) {
+        ix.text = text;
+        ix.generation = FGeneration[slot];
+        ix.upTo = 0;
+        ix.colonTags = false;
+        ix.overflow = false;
+        ix.entries.clear();
+        if (ix.slots.empty())
+            ix.slots.assign(kSlots, {0, 0});
+        if (++ix.stamp == 0) {
+            ix.slots.assign(kSlots, {0, 0});
+            ix.stamp = 1;
+        }
+    }
+    return ix;
+}
+
+TLeitor::NameIndex& TLeitor::indexOfGrupo()
+{
+    if (FGrupo == &FArquivo)
+        return indexOf(0);
+    for (size_t k = 1; k <= 10; ++k)
+        if (FGrupo == &FNivel[k])
+            return indexOf(k);
+    return indexOf(kProprio);
+}
+
+const TLeitor::IndexEntry* TLeitor::findEntry(const NameIndex& ix, std::string_view upperTag,
+                                              std::uint32_t hash) const
+{
+    const char* base = ix.text->data();
+    if (ix.overflow) {
+        for (const IndexEntry& e : ix.entries)
+            if (e.hash == hash && e.length == upperTag.size() &&
+                sameWithoutCase(base + e.name, upperTag.data(), e.length))
+                return &e;
+        return nullptr;
+    }
+    for (size_t s = hash & (kSlots - 1);; s = (s + 1) & (kSlots - 1)) {
+        const auto& slot = ix.slots[s];
+        if (slot.first != ix.stamp)
+            return nullptr;
+        const IndexEntry& e = ix.entries[slot.second - 1];
+        if (e.hash == hash && e.length == upperTag.size() && sameWithoutCase(base + e.name, upperTag.data(), e.length))
+            return &e;
+    }
+}
+
+// The text is indexed as far as the lookups need: each call goes on from where
+// the last one stopped until the name's first closing tag is seen (or the text
+// ends), so fields read in document order scan the group once.
+void TLeitor::indexText(NameIndex& ix, std::string_view upperTag)
+{
+    const std::string& g = *ix.text;
     const char* base = g.data();
     const size_t n = g.size();
-    size_t i = FIndexedUpTo;
+    size_t i = ix.upTo;
     while (i < n) {
         i = nextChar(base, i, n, '<');
         if (i >= n)
@@ -413,62 +512,135 @@ void TLeitor::indexGroup(std::string_view upperTag)
         if (closing)
             ++p;
         size_t q = p;
-        while (q < n && base[q] != '>' && base[q] != '<' && base[q] != '/' &&
-               static_cast<unsigned char>(base[q]) > ' ')
+        bool colon = false;
+        while (q < n && !kNameEnds.table[static_cast<unsigned char>(base[q])]) {
+            colon |= base[q] == ':';
             ++q;
+        }
+        const std::uint32_t h = hashUpper(base + p, q - p);
         bool done = false;
-        if (q < n && base[q] == '>' && q > p) {
+        if (colon)
+            ix.colonTags = true;
+        const bool plain = q < n && base[q] == '>';
+        const bool blank = !closing && q < n && base[q] == ' ';
+        if ((plain || blank) && q > p) {
             const size_t length = q - p;
             IndexEntry* entry = nullptr;
-            for (IndexEntry& e : FIndex)
-                if (e.length == length && sameWithoutCase(base + e.name, base + p, length)) {
-                    entry = &e;
-                    break;
+            size_t s = h & (kSlots - 1);
+            if (ix.overflow) {
+                for (IndexEntry& e : ix.entries)
+                    if (e.hash == h && e.length == length && sameWithoutCase(base + e.name, base + p, length)) {
+                        entry = &e;
+                        break;
+                    }
+            } else {
+                for (;; s = (s + 1) & (kSlots - 1)) {
+                    auto& slot = ix.slots[s];
+                    if (slot.first != ix.stamp)
+                        break;
+                    IndexEntry& e = ix.entries[slot.second - 1];
+                    if (e.hash == h && e.length == length &&
+                        (std::memcmp(base + e.name, base + p, length) == 0 ||
+                         sameWithoutCase(base + e.name, base + p, length))) {
+                        entry = &e;
+                        break;
+                    }
                 }
-            if (!entry) {
-                FIndex.push_back({static_cast<std::uint32_t>(p), static_cast<std::uint32_t>(length), {}});
-                entry = &FIndex.back();
             }
-            size_t& slot = closing ? entry->positions.close : entry->positions.open;
-            if (slot == std::string::npos)
-                slot = i;
-            // Both positions of the name asked for are known: its first plain
-            // opening tag came before its first closing tag.
-            done = closing && entry->positions.open != std::string::npos && length == upperTag.size() &&
-                   sameWithoutCase(base + p, upperTag.data(), length);
+            if (!entry) {
+                ix.entries.push_back({static_cast<std::uint32_t>(p), static_cast<std::uint32_t>(length), h, {}});
+                // A table more than half full is given up for a plain list.
+                if (ix.entries.size() >= kSlots / 2)
+                    ix.overflow = true;
+                else
+                    ix.slots[s] = {ix.stamp, static_cast<std::uint32_t>(ix.entries.size())};
+                entry = &ix.entries.back();
+            }
+            if (plain) {
+                size_t& slotPos = closing ? entry->positions.close : entry->positions.open;
+                if (slotPos == std::string::npos)
+                    slotPos = i;
+                // Both positions of the name asked for are known: its first plain
+                // opening tag came before its first closing tag.
+                done = closing && entry->positions.open != std::string::npos && length == upperTag.size() &&
+                       sameWithoutCase(base + p, upperTag.data(), length);
+            } else if (entry->openBlank == std::string::npos) {
+                entry->openBlank = i;
+            }
         }
         i = q;
         if (done)
             break;
     }
-    FIndexedUpTo = i;
+    ix.upTo = i;
 }
 
-TLeitor::FieldPositions TLeitor::positionsOf(const std::string& upperTag)
+TLeitor::FieldPositions TLeitor::positionsOf(std::string_view upperTag)
 {
-    const std::string& g = *FGrupo;
-    if (FIndexedFor != FGrupo || FIndexGeneration != FGrupoGeneration) {
-        FIndex.clear();
-        FIndexedUpTo = 0;
-        FIndexedFor = FGrupo;
-        FIndexGeneration = FGrupoGeneration;
+    NameIndex& ix = indexOfGrupo();
+    const std::uint32_t h = hashUpper(upperTag.data(), upperTag.size());
+    const IndexEntry* e = findEntry(ix, upperTag, h);
+    if (e && e->positions.open != std::string::npos && e->positions.close != std::string::npos &&
+        e->positions.open < e->positions.close)
+        return e->positions;
+    if (ix.upTo < ix.text->size()) {
+        indexText(ix, upperTag);
+        e = findEntry(ix, upperTag, h);
     }
-    for (const IndexEntry& e : FIndex)
-        if (e.length == upperTag.size() && sameWithoutCase(g.data() + e.name, upperTag.data(), e.length) &&
-            e.positions.open != std::string::npos && e.positions.close != std::string::npos &&
-            e.positions.open < e.positions.close)
-            return e.positions;
-    if (FIndexedUpTo < g.size())
-        indexGroup(upperTag);
-    for (const IndexEntry& e : FIndex)
-        if (e.length == upperTag.size() && sameWithoutCase(g.data() + e.name, upperTag.data(), e.length))
-            return e.positions;
-    return {};
+    return e ? e->positions : FieldPositions{};
+}
+
+bool TLeitor::locateIndexed(int nivelTexto, std::string_view TagInicio, std::string_view TagFim, size_t& close,
+                            size_t& start)
+{
+    // Only plain names: a start tag with attributes is searched in the text.
+    for (char c : TagInicio)
+        if (c == ' ' || c == '<' || c == '>')
+            return false;
+    NameIndex& ix = indexOf(static_cast<size_t>(nivelTexto));
+    if (ix.upTo < ix.text->size())
+        indexText(ix, {});
+    if (ix.colonTags)
+        return false;
+    const std::string_view text = *ix.text;
+    // The index finds names without regard to case; the group search heeds case,
+    // so a hit in another case is searched again from there.
+    const auto exactAt = [&](size_t at, size_t skip, std::string_view name) {
+        return text.compare(at + skip, name.size(), name) == 0;
+    };
+    const std::string upperFim = upperAscii(TagFim);
+    const IndexEntry* fim = findEntry(ix, upperFim, hashUpper(upperFim.data(), upperFim.size()));
+    close = std::string_view::npos;
+    if (fim && fim->positions.close != std::string::npos) {
+        close = fim->positions.close;
+        if (!exactAt(close, 2, TagFim)) {
+            const size_t again = findTag(text.substr(close + 1), TagFim, true, '>');
+            close = again == std::string_view::npos ? again : close + 1 + again;
+        }
+    }
+    const std::string upperInicio = upperAscii(TagInicio);
+    const IndexEntry* ini = findEntry(ix, upperInicio, hashUpper(upperInicio.data(), upperInicio.size()));
+    start = std::string_view::npos;
+    if (ini) {
+        const size_t limit = close == std::string_view::npos ? 0 : close + 1;
+        const size_t within = std::min(text.size(), limit + TagFim.size() + 3);
+        size_t plain = ini->positions.open, blank = ini->openBlank;
+        if ((plain != std::string::npos && !exactAt(plain, 1, TagInicio)) ||
+            (blank != std::string::npos && !exactAt(blank, 1, TagInicio))) {
+            start = findOpeningTag(text.substr(0, within), TagInicio);
+            return true;
+        }
+        if (plain != std::string::npos && plain + 1 + TagInicio.size() < within)
+            start = plain;
+        else if (blank != std::string::npos && blank + 1 + TagInicio.size() < within)
+            start = blank;
+    }
+    return true;
 }
 
 std::string_view TLeitor::fieldText(std::string_view TAG, std::string_view TAGparada)
 {
-    const std::string tag = upperAscii(trimView(TAG));
+    const std::string_view tag = trimView(TAG);
     const FieldPositions field = positionsOf(tag);
     constexpr size_t npos = std::string::npos;
     // Positions as 1-based numbers with 0 for "absent", as the rules are stated.
@@ -496,7 +668,7 @@ std::string_view TLeitor::fieldText(std::string_view TAG, std::string_view TAGpa
     }
     size_t end = field.close;
     if (end == npos || end < begin)
-        end = findUpper(*FGrupo, cat({"</", tag, ">"}), begin);
+        end = findUpper(*FGrupo, cat({"</", upperAscii(tag), ">"}), begin);
     if (end == npos)
         return {};
     return trimView(std::string_view(*FGrupo).substr(begin, end - begin));
@@ -667,7 +839,7 @@ void TLeitor::GroupStore()
 void TLeitor::GroupRestore(bool ARemoveLast)
 {
     if (FGroup.empty()) {
-        SetGrupo(FArquivo);
+        FGrupo = &FArquivo;
         return;
     }
     std::string top = FGroup.back();

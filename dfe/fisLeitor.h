@@ -12,8 +12,10 @@
 // Example: Arquivo "<retEnviNFe><cStat>104</cStat>...</retEnviNFe>";
 //   rExtrai(1, "retEnviNFe"); rCampo(tcInt, "cStat").AsInteger() == 104.
 //
-// The field index of a group is built once when the group becomes current, so
-// reading many fields of one group does not rescan it. Not thread-safe.
+// Each text a reader works on (the file, each level, a group set by SetGrupo)
+// gets an index of its tag names, built once as far as the lookups need, so
+// reading many fields of one group, or looking for groups that are not there,
+// does not rescan it. Not thread-safe.
 
 #include <array>
 #include <cstdint>
@@ -74,28 +76,53 @@ class TLeitor
         size_t open = std::string::npos;  // first "<TAG>"
         size_t close = std::string::npos; // first "</TAG>"
     };
-    // One tag name of the current group: where its name stands in the group
-    // (compared without case) and its first plain opening and closing tags.
+    // One tag name of a text: where its name stands (compared without case), its
+    // first plain opening and closing tags and its first "<TAG " opening.
     struct IndexEntry {
         std::uint32_t name = 0;
         std::uint32_t length = 0;
+        std::uint32_t hash = 0;
         FieldPositions positions;
+        size_t openBlank = std::string::npos;
     };
+    // The tag names of one text (a level, or the group set by SetGrupo), built as
+    // far as the lookups need and found through a small hash table.
+    struct NameIndex {
+        const std::string* text = nullptr;
+        std::uint64_t generation = 0;
+        size_t upTo = 0;
+        bool colonTags = false; // some tag name holds ':'
+        bool overflow = false;  // too many names for the table: a plain list
+        std::vector<IndexEntry> entries;
+        // Slots of the hash table: (stamp, entry + 1); a slot of another stamp is empty.
+        std::vector<std::pair<std::uint32_t, std::uint32_t>> slots;
+        std::uint32_t stamp = 0;
+    };
+    static constexpr size_t kProprio = 11;
 
     std::string_view level(int n) const;
-    void indexGroup(std::string_view upperTag);
-    FieldPositions positionsOf(const std::string& upperTag);
+    NameIndex& indexOf(size_t slot);
+    NameIndex& indexOfGrupo();
+    // Indexes on until the first closing tag of upperTag is seen (the whole text when empty).
+    void indexText(NameIndex& ix, std::string_view upperTag);
+    const IndexEntry* findEntry(const NameIndex& ix, std::string_view upperTag, std::uint32_t hash) const;
+    // The positions of a tag name (any letter case) in the current group.
+    FieldPositions positionsOf(std::string_view upperTag);
     std::string_view fieldText(std::string_view TAG, std::string_view TAGparada);
+    // The first "</TagFim>" (e) and the opening tag (start) of a level text from its index; false
+    // when the index cannot tell and the text must be searched.
+    bool locateIndexed(int nivelTexto, std::string_view TagInicio, std::string_view TagFim, size_t& close,
+                       size_t& start);
 
     std::string FArquivo;
-    // The current group: a level's own text after rExtrai (no copy), or
-    // FGrupoProprio after SetGrupo and GroupRestore.
+    // The current group: a level's own text after rExtrai (no copy), FArquivo after
+    // GroupRestore with no stored group, or FGrupoProprio after SetGrupo.
     const std::string* FGrupo = &FGrupoProprio;
     std::string FGrupoProprio;
     // Levels 1..10; level 0 is Arquivo itself.
     std::array<std::string, 11> FNivel;
-    // Bumped whenever a level's text changes (level 0: Arquivo).
-    std::array<std::uint64_t, 11> FGeneration{};
+    // Bumped whenever a level's text changes (level 0: Arquivo; kProprio: FGrupoProprio).
+    std::array<std::uint64_t, 12> FGeneration{};
     // Per level text: where the item search stopped. The text that remains
     // after cutting item - 1 groups named tag starts at offset.
     struct ItemCache {
@@ -107,11 +134,6 @@ class TLeitor
     };
     std::array<ItemCache, 11> FItemCache{};
     std::vector<std::string> FGroup;
-    // Every tag name of the current group, in order of first appearance.
-    std::vector<IndexEntry> FIndex;
-    // The index belongs to one group text: FIndexedFor and its generation.
-    const std::string* FIndexedFor = nullptr;
-    std::uint64_t FIndexGeneration = 0;
-    std::uint64_t FGrupoGeneration = 1;
-    size_t FIndexedUpTo = 0;
+    // The tag names of each level text and of FGrupoProprio.
+    std::array<NameIndex, 12> FIndexes{};
 };

@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "ZURoText.h"
+#include "fisNFeR.h"
 
 namespace nfe
 {
@@ -85,6 +86,13 @@ void TNFe::Assign(const TNFe& source)
     signature.Assign(source.signature);
     procNFe.Assign(source.procNFe);
     infRespTec.Assign(source.infRespTec);
+}
+
+void TNFe::SetXMLString(const std::string& AValue)
+{
+    TNFeR leitor(*this);
+    leitor.Leitor.SetArquivo(AValue);
+    leitor.LerXml();
 }
 
 } // namespace nfe

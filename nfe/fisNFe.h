@@ -281,6 +281,8 @@ class TNFe
 
     // Deep copy of the whole document, signature and protocol included.
     void Assign(const TNFe& source);
+    // Reads an NF-e XML text (bare or in nfeProc) over this document's fields (see TNFeR).
+    void SetXMLString(const std::string& AValue);
 
     TInfNFe infNFe;
     TIde Ide;

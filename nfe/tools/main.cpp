@@ -1,20 +1,32 @@
 // nfe-check: prints one of the library's test documents as NF-e XML, so a person (or a script with
-// xmllint) can look at the writer's output without code.
+// xmllint) can look at the writer's output without code, and reads documents back.
 //
 //   nfe-check sample KIND [--template]
 //   nfe-check --config FILE status      (when built with the web services)
+//   nfe-check roundtrip FILE...
+//   nfe-check reler FILE
+//   nfe-check evento INI-FILE | --ler XML-FILE   (see nfe/evento/tools/EventoCommand.cpp)
 //
-// KIND is one of the test documents (see the usage text). --template adds the empty signature
-// template, which the schema accepts, so the output validates without a certificate. The XML goes
-// to standard output; the writer's alerts, when there are any, to standard error.
+// sample: KIND is one of the test documents (see the usage text). --template adds the empty
+// signature template, which the schema accepts, so the output validates without a certificate. The
+// XML goes to standard output; the writer's alerts, when there are any, to standard error.
+// roundtrip: reads each file into a new document, writes it again and prints one line per file,
+// "identical" or "differs at offset N" (N counted in the file's bytes; the XML declaration and
+// the blanks after the document are left out of the comparison); with several files each line
+// starts with the file name. Exit code 1 when any file differs or cannot be read.
+// reler: prints the document (NFe or nfeProc) written again from what was read, with its signature
+// and QR code.
 
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <functional>
 #include <iostream>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "fisNFeR.h"
 #include "fisNFeW.h"
 #include "nfeTestDocs.h"
 
@@ -37,13 +49,106 @@ const std::vector<std::pair<std::string, std::function<void(nfe::TNFe&)>>>& amos
 
 void uso(std::ostream& out)
 {
-    out << "uso: nfe-check sample KIND [--template]\n  KIND:";
+    out << "uso: nfe-check sample KIND [--template]\n"
+           "     nfe-check roundtrip FILE...\n"
+           "     nfe-check reler FILE\n"
+           "     nfe-check evento INI-FILE\n"
+           "     nfe-check evento --ler XML-FILE\n  KIND:";
     for (const auto& [nome, _] : amostras())
         out << ' ' << nome;
     out << '\n';
 }
 
+bool lerArquivo(const std::string& caminho, std::string& texto)
+{
+    std::ifstream in(caminho, std::ios::binary);
+    if (!in)
+        return false;
+    texto.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    if (texto.starts_with("\xEF\xBB\xBF"))
+        texto.erase(0, 3);
+    return true;
+}
+
+// Where the document starts: after the XML declaration, when there is one.
+size_t inicioDoDocumento(const std::string& texto)
+{
+    if (!texto.starts_with("<?xml"))
+        return 0;
+    const size_t fim = texto.find("?>");
+    return fim == std::string::npos ? 0 : fim + 2;
+}
+
+// Reads the text into a new document and writes it again, keeping the signature when the text
+// has one.
+std::string reescrever(const std::string& texto)
+{
+    nfe::TNFe doc;
+    doc.SetXMLString(texto);
+    nfe::TNFeW w(doc);
+    w.Opcoes.GerarTagAssinatura = texto.find("<Signature") != std::string::npos ? TfisTagAssinatura::taSempre
+                                                                                 : TfisTagAssinatura::taNunca;
+    w.GerarXml();
+    return w.Gerador.ArquivoFormatoXML;
+}
+
+int roundtrip(const std::vector<std::string>& arquivos)
+{
+    int resultado = 0;
+    for (const std::string& arquivo : arquivos) {
+        const std::string prefixo = arquivos.size() > 1 ? arquivo + ": " : "";
+        std::string texto;
+        if (!lerArquivo(arquivo, texto)) {
+            std::cerr << prefixo << "não foi possível ler o arquivo\n";
+            resultado = 1;
+            continue;
+        }
+        std::string escrito;
+        try {
+            escrito = reescrever(texto);
+        } catch (const std::exception& e) {
+            std::cerr << prefixo << e.what() << '\n';
+            resultado = 1;
+            continue;
+        }
+        const size_t inicio = inicioDoDocumento(texto);
+        size_t fim = texto.size();
+        while (fim > inicio && static_cast<unsigned char>(texto[fim - 1]) <= ' ')
+            --fim;
+        const std::string_view original(texto.data() + inicio, fim - inicio);
+        size_t i = 0;
+        while (i < original.size() && i < escrito.size() && original[i] == escrito[i])
+            ++i;
+        if (i == original.size() && i == escrito.size()) {
+            std::cout << prefixo << "identical\n";
+        } else {
+            std::cout << prefixo << "differs at offset " << inicio + i << '\n';
+            resultado = 1;
+        }
+    }
+    return resultado;
+}
+
+int reler(const std::string& arquivo)
+{
+    std::string texto;
+    if (!lerArquivo(arquivo, texto)) {
+        std::cerr << "não foi possível ler o arquivo: " << arquivo << '\n';
+        return 1;
+    }
+    try {
+        std::cout << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>" << reescrever(texto) << '\n';
+    } catch (const std::exception& e) {
+        std::cerr << e.what() << '\n';
+        return 1;
+    }
+    return 0;
+}
+
 } // namespace
+
+// nfe-check evento ... (nfe/evento/tools/EventoCommand.cpp).
+int ComandoEvento(const std::vector<std::string>& args);
 
 int main(int argc, char** argv)
 {
@@ -52,6 +157,12 @@ int main(int argc, char** argv)
     if (args.size() == 3 && args[0] == "--config" && args[2] == "status")
         return ComandoStatus(args[1]);
 #endif
+    if (!args.empty() && args[0] == "evento")
+        return ComandoEvento(args);
+    if (args.size() >= 2 && args[0] == "roundtrip")
+        return roundtrip(std::vector<std::string>(args.begin() + 1, args.end()));
+    if (args.size() == 2 && args[0] == "reler")
+        return reler(args[1]);
     if (args.size() < 2 || args.size() > 3 || args[0] != "sample" ||
         (args.size() == 3 && args[2] != "--template")) {
         uso(std::cerr);

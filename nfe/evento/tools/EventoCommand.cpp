@@ -1,0 +1,53 @@
+// nfe-check evento: the event batch of an INI file as envEvento, and what a stored event holds.
+//
+//   nfe-check evento INI-FILE
+//     prints the envEvento (unsigned) of the INI file's events; the writer's alerts go to standard
+//     error. Exit code 0 without alerts, 1 with alerts.
+//   nfe-check evento --ler XML-FILE
+//     reads a stored event (evento or procEventoNFe) and prints one line each for its type, key,
+//     sequence, protocol and the answer's status. Exit code 1 when the file holds no event.
+// Exit code 2 for bad usage or a file that cannot be read.
+
+#include <exception>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "fisEventoNFe.h"
+
+int ComandoEvento(const std::vector<std::string>& args)
+{
+    using namespace nfe::evento;
+    nfe::RegisterNFeEventTypeParser();
+    const bool ler = args.size() == 3 && args[1] == "--ler";
+    if (!ler && args.size() != 2) {
+        std::cerr << "uso: nfe-check evento INI-FILE\n     nfe-check evento --ler XML-FILE\n";
+        return 2;
+    }
+    TEventoNFe lote;
+    try {
+        if (ler) {
+            if (!lote.LerXML(args[2])) {
+                std::cerr << "nenhum evento em " << args[2] << '\n';
+                return 1;
+            }
+            const TInfEventoCollectionItem& item = *lote.Evento().GetItem(0);
+            const TInfEvento& ev = item.InfEvento;
+            std::cout << "tpEvento: " << ev.TipoEvento() << " (" << ev.DescEvento() << ")\n"
+                      << "chNFe: " << ev.chNFe << '\n'
+                      << "nSeqEvento: " << ev.nSeqEvento << '\n'
+                      << "nProt: " << item.RetInfEvento.nProt << '\n'
+                      << "cStat: " << item.RetInfEvento.cStat << ' ' << item.RetInfEvento.xMotivo << '\n';
+            return 0;
+        }
+        lote.LerFromIni(args[1]);
+    } catch (const std::exception& e) {
+        std::cerr << e.what() << '\n';
+        return 2;
+    }
+    const bool ok = lote.GerarXML();
+    std::cout << lote.Gerador.ArquivoFormatoXML << '\n';
+    for (const std::string& alerta : lote.Gerador.ListaDeAlertas.Items())
+        std::cerr << alerta << '\n';
+    return ok ? 0 : 1;
+}

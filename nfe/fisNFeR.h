@@ -1,0 +1,95 @@
+#pragma once
+// TNFeR: the XML reader of one NF-e/NFC-e document, bare or inside an nfeProc wrapper. It is a
+// tolerant text reader over TLeitor, not a parser: groups are cut out of the text by name, elements
+// are found by tag without regard to letter case, the first occurrence in the group wins, and a
+// missing element reads as an empty text, 0 or the zero date. A missing group leaves its part of
+// the document as it was; lists are emptied and filled again from the text.
+//
+// Example:
+//   nfe::TNFe doc;
+//   nfe::TNFeR r(doc);
+//   r.Leitor.SetArquivo(xml);
+//   r.LerXml();            // doc.Ide.nNF, doc.Det... hold what the text holds
+//
+// The reader does not reset the document first: read into a new one. It raises EZURoException
+// when infNFe has no usable Id or versao, and EConvertError (naming the element and the text) for
+// a value that does not convert; the document is then partly filled. Not thread-safe.
+
+#include <string>
+#include <string_view>
+
+#include "Money.h"
+#include "fisLeitor.h"
+#include "fisNFe.h"
+
+namespace nfe
+{
+
+class TNFeR
+{
+  public:
+    explicit TNFeR(TNFe& AOwner) : NFe(AOwner) {}
+    TNFeR(const TNFeR&) = delete;
+    TNFeR& operator=(const TNFeR&) = delete;
+
+    TLeitor Leitor;
+    TNFe& NFe;
+
+    // Reads Leitor.Arquivo into NFe; true, or raises.
+    bool LerXml();
+
+  private:
+    // The reader of the text being read: Leitor, or FLeitorItem while an item is read.
+    TLeitor* FL = &Leitor;
+    TLeitor FLeitorItem;
+    char FAspas = '"';
+    double FVer = 2.0;
+
+    // Field readers of the current group.
+    std::string Str(std::string_view tag);
+    std::string Esp(std::string_view tag);
+    int Int(std::string_view tag);
+    Money Val(std::string_view tag);
+    double Dbl(std::string_view tag);
+    TDateTime Dat(std::string_view tag);
+    TDateTime DatHor(std::string_view tag);
+    TDateTime Hor(std::string_view tag);
+    template <class E> E Enum(E (*codeTo)(bool&, std::string_view), std::string_view tag)
+    {
+        bool found = false;
+        return codeTo(found, Str(tag));
+    }
+    bool Grupo(int nivel, std::string_view tag, int item = 1);
+
+    void LerIde();
+    void LerNFref();
+    template <class T> void LerEndereco(T& endereco);
+    template <class T> void LerLocal(T& local);
+    void LerEmit();
+    void LerAvulsa();
+    void LerDest();
+    void LerRetirada();
+    void LerEntrega();
+    void LerAutXML();
+    void LerDet();
+    void LerItem(TDetCollectionItem& item);
+    void LerProd(TProd& prod);
+    void LerComb(TComb& comb);
+    void LerImposto(TDetCollectionItem& item);
+    void LerICMS(TICMS& icms);
+    void LerTotal();
+    void LerTransp();
+    void LerCobr();
+    void LerPag();
+    void LerInfIntermed();
+    void LerInfAdic();
+    void LerExporta();
+    void LerCompra();
+    void LerCana();
+    void LerInfRespTec();
+    void LerAssinatura();
+    void LerInfNFeSupl();
+    void LerProtNFe();
+};
+
+} // namespace nfe

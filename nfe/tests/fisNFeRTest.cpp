@@ -1,0 +1,390 @@
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "ConvertError.h"
+#include "ZURoException.h"
+#include "fisNFeR.h"
+#include "fisNFeW.h"
+#include "fisTimeZone.h"
+#include "nfeTestDocs.h"
+
+using namespace nfe;
+
+namespace
+{
+
+// Pins the offset written after each date-time, so a document read and written again gets the
+// same text.
+class FusoFixo
+{
+  public:
+    FusoFixo()
+    {
+        antes_.Assign(GetTimeZoneConf());
+        GetTimeZoneConf().SetModoDeteccao(TTimeZoneModoDeteccao::tzManual);
+        GetTimeZoneConf().SetTimeZoneStr("-03:00");
+    }
+    ~FusoFixo() { GetTimeZoneConf().Assign(antes_); }
+
+  private:
+    TTimeZoneConf antes_;
+};
+
+std::string Escrever(TNFe& doc, TfisTagAssinatura tag = TfisTagAssinatura::taSomenteSeAssinada)
+{
+    TNFeW w(doc);
+    w.Opcoes.GerarTagAssinatura = tag;
+    w.GerarXml();
+    return w.Gerador.ArquivoFormatoXML;
+}
+
+// Written, read into a new document and written again.
+std::string Reescrever(const std::string& xml, TfisTagAssinatura tag = TfisTagAssinatura::taSomenteSeAssinada)
+{
+    TNFe lido;
+    lido.SetXMLString(xml);
+    return Escrever(lido, tag);
+}
+
+struct TDocumento {
+    const char* nome;
+    void (*montar)(TNFe&);
+};
+
+class RoundTrip : public ::testing::TestWithParam<TDocumento>
+{
+};
+
+TEST_P(RoundTrip, WrittenReadAndWrittenAgainIsIdentical)
+{
+    FusoFixo fuso;
+    TNFe doc;
+    GetParam().montar(doc);
+    const std::string xml = Escrever(doc);
+    EXPECT_EQ(Reescrever(xml), xml);
+
+    // With the NFC-e supplement, the signature values and the protocol (nfeProc form).
+    doc.infNFeSupl.qrCode = "https://www.homologacao.nfce.fazenda.sp.gov.br/qrcode?p=" +
+                            doc.infNFe.ID.substr(3) + "|2|2|1|ABCDEF0123456789ABCDEF0123456789ABCDEF01";
+    doc.infNFeSupl.urlChave = "https://www.homologacao.nfce.fazenda.sp.gov.br/consulta";
+    doc.signature.DigestValue = "qd8Hb1HhSFqNk8cY2v3bJtR2QXU=";
+    doc.signature.SignatureValue = "c2lnbmF0dXJlIHZhbHVlIG9mIHRoZSB0ZXN0";
+    doc.signature.X509Certificate = "MIIBszCCAVmgAwIBAgIUQ2VydGlmaWNhZG8gZGUgdGVzdGU=";
+    const std::string assinado = Escrever(doc);
+    ASSERT_NE(assinado.find("<infNFeSupl>"), std::string::npos);
+    ASSERT_NE(assinado.find("<SignatureValue>"), std::string::npos);
+    EXPECT_EQ(Reescrever(assinado), assinado);
+
+    doc.procNFe.tpAmb = TfisTipoAmbiente::taHomologacao;
+    doc.procNFe.verAplic = "SP_NFE_PL009_V4";
+    doc.procNFe.chNFe = doc.infNFe.ID.substr(3);
+    doc.procNFe.dhRecbto = EncodeDateTime(2026, 12, 1, 10, 20, 30);
+    doc.procNFe.nProt = "135260000012345";
+    doc.procNFe.digVal = doc.signature.DigestValue;
+    doc.procNFe.cStat = 100;
+    doc.procNFe.xMotivo = "Autorizado o uso da NF-e";
+    const std::string proc = Escrever(doc);
+    ASSERT_EQ(proc.rfind("<nfeProc ", 0), 0u);
+    TNFe lido;
+    lido.SetXMLString(proc);
+    EXPECT_EQ(lido.procNFe.nProt, "135260000012345");
+    EXPECT_EQ(lido.procNFe.cStat, 100);
+    EXPECT_EQ(Escrever(lido), proc);
+}
+
+INSTANTIATE_TEST_SUITE_P(TestDocuments, RoundTrip,
+                         ::testing::Values(TDocumento{"NFCeSimplesNacional", testdocs::NFCeSimplesNacional},
+                                           TDocumento{"NFCeRegimeNormal", testdocs::NFCeRegimeNormal},
+                                           TDocumento{"NFeModelo55", testdocs::NFeModelo55},
+                                           TDocumento{"NFCe50Itens", testdocs::NFCe50Itens},
+                                           TDocumento{"NFeCompleta", testdocs::NFeCompleta}),
+                         [](const auto& info) { return std::string(info.param.nome); });
+
+#ifdef NFE_CHECK
+TEST(NFeCheck, SampleThenRoundtripPrintsIdentical)
+{
+    for (const char* kind : {"nfce-simples", "nfce-normal", "nfe", "nfce-50", "nfe-completa"}) {
+        const std::string arquivo = ::testing::TempDir() + "nfer-" + kind + ".xml";
+        const std::string gerar = std::string(NFE_CHECK) + " sample " + kind + " > '" + arquivo + "' 2>/dev/null";
+        ASSERT_NE(std::system(gerar.c_str()), -1);
+        const std::string comparar = std::string(NFE_CHECK) + " roundtrip '" + arquivo + "'";
+        std::unique_ptr<FILE, int (*)(FILE*)> saida(popen(comparar.c_str(), "r"), pclose);
+        ASSERT_TRUE(saida);
+        char linha[256] = {};
+        ASSERT_NE(fgets(linha, sizeof linha, saida.get()), nullptr) << kind;
+        EXPECT_STREQ(linha, "identical\n") << kind;
+        std::remove(arquivo.c_str());
+    }
+}
+#endif
+
+// ---------------------------------------------------------------------------------------------
+// Hand-written texts.
+
+const std::string kNS = "<NFe xmlns=\"http://www.portalfiscal.inf.br/nfe\">";
+
+std::string Nota(const std::string& corpo, const std::string& versao = "4.00")
+{
+    return kNS + "<infNFe versao=\"" + versao + "\" Id=\"NFe35230311222333000181650010000000011000000015\">" +
+           corpo + "</infNFe></NFe>";
+}
+
+std::string Item(const std::string& n, const std::string& imposto, const std::string& prod = {},
+                 const std::string& depois = {})
+{
+    return "<det nItem=" + n + "><prod><cProd>1</cProd>" + prod + "</prod><imposto>" + imposto + "</imposto>" +
+           depois + "</det>";
+}
+
+struct TCaso {
+    const char* nome;
+    std::string xml;
+    std::function<void(TNFe&)> antes; // may be empty
+    std::function<void(const TNFe&)> conferir;
+};
+
+std::vector<TCaso> Casos()
+{
+    const std::string ide = "<ide><cUF>35</cUF><cNF>00000001</cNF><mod>65</mod><tpNF>1</tpNF></ide>";
+    bool f = false;
+    return {
+        {"WrapperVersionPassedOver",
+         "<nfeProc versao=\"9.99\" xmlns=\"http://www.portalfiscal.inf.br/nfe\">" +
+             Nota(ide + "<total/>", "3.10") +
+             "<protNFe versao=\"3.10\"><infProt><tpAmb>2</tpAmb><chNFe>35230311222333000181650010000000011000000015"
+             "</chNFe><dhRecbto>2023-03-07T10:16:00-03:00</dhRecbto><nProt>135230000000001</nProt><cStat>100</cStat>"
+             "<xMotivo>Autorizado o uso da NF-e</xMotivo></infProt></protNFe></nfeProc>",
+         {},
+         [](const TNFe& d) {
+             EXPECT_DOUBLE_EQ(d.infNFe.Versao(), 3.10);
+             EXPECT_EQ(d.infNFe.ID, "NFe35230311222333000181650010000000011000000015");
+             EXPECT_EQ(d.procNFe.nProt, "135230000000001");
+             EXPECT_EQ(d.procNFe.cStat, 100);
+             EXPECT_EQ(d.procNFe.tpAmb, TfisTipoAmbiente::taHomologacao);
+             EXPECT_EQ(d.procNFe.dhRecbto, EncodeDateTime(2023, 3, 7, 10, 16, 0));
+         }},
+        {"CnfAbsentAndOffsetDropped",
+         Nota("<ide><cUF>35</cUF><mod>65</mod><dhEmi>2023-03-07T10:15:00-03:00</dhEmi></ide>"), {},
+         [](const TNFe& d) {
+             EXPECT_EQ(d.Ide.cNF, -2);
+             EXPECT_EQ(d.Ide.dEmi, EncodeDateTime(2023, 3, 7, 10, 15, 0));
+         }},
+        {"Layout200ReadsDEmiNotDhEmi",
+         Nota("<ide><dhEmi>2023-03-07T10:15:00-03:00</dhEmi><dSaiEnt>2023-03-08</dSaiEnt><hSaiEnt>08:30:00"
+              "</hSaiEnt></ide>",
+              "2.00"),
+         {},
+         [](const TNFe& d) {
+             EXPECT_EQ(d.Ide.dEmi, 0);
+             EXPECT_EQ(d.Ide.dSaiEnt, EncodeDateTime(2023, 3, 8));
+             EXPECT_NEAR(d.Ide.hSaiEnt, 8.5 / 24, 1e-9);
+         }},
+        {"ChildGroupFieldComesFirst",
+         Nota("<ide><NFref><refECF><mod>2B</mod><nECF>001</nECF><nCOO>000123</nCOO></refECF></NFref><mod>65</mod>"
+              "</ide>"),
+         {},
+         [](const TNFe& d) {
+             EXPECT_EQ(d.Ide.modelo, 2); // the first <mod> of ide is the referenced coupon's
+             ASSERT_EQ(d.Ide.NFref.Count(), 1);
+             EXPECT_EQ(d.Ide.NFref.Items(0)->RefECF.modelo, TfisECFModRef::ECFModRef2B);
+             EXPECT_EQ(d.Ide.NFref.Items(0)->RefECF.nCOO, "000123");
+         }},
+        {"EnderDestDefaultsEntregaNone",
+         Nota(ide + "<dest><CPF>12345678909</CPF><enderDest><xLgr>RUA A</xLgr></enderDest></dest>"
+                    "<entrega><CNPJ>11222333000181</CNPJ><xLgr>RUA B</xLgr></entrega>"),
+         [](TNFe& d) { d.Dest.EnderDest.cPais = 0; },
+         [](const TNFe& d) {
+             EXPECT_EQ(d.Dest.CNPJCPF, "12345678909");
+             EXPECT_EQ(d.Dest.EnderDest.cPais, 1058);
+             EXPECT_EQ(d.Dest.EnderDest.xPais, "BRASIL");
+             EXPECT_EQ(d.Entrega.CNPJCPF, "11222333000181");
+             EXPECT_EQ(d.Entrega.cPais, 0);
+             EXPECT_EQ(d.Entrega.xPais, "");
+         }},
+        {"NoDestMeansNonTaxpayer", Nota(ide), [](TNFe& d) { d.Dest.xNome = "KEPT"; },
+         [](const TNFe& d) {
+             EXPECT_EQ(d.Dest.indIEDest, TfisindIEDest::inNaoContribuinte);
+             EXPECT_EQ(d.Dest.xNome, "KEPT");
+         }},
+        {"Layout310PagGroups",
+         Nota(ide + "<total/><pag><tPag>01</tPag><vPag>5.00</vPag></pag><pag><tPag>03</tPag><vPag>7.50</vPag>"
+                    "<card><CNPJ>11222333000181</CNPJ><tBand>01</tBand><cAut>A1</cAut></card></pag>",
+              "3.10"),
+         {},
+         [](const TNFe& d) {
+             ASSERT_EQ(d.pag.Count(), 2);
+             EXPECT_EQ(d.pag.Items(0)->vPag, Money::Parse("5.00"));
+             EXPECT_EQ(d.pag.Items(1)->tPag, TfisFormaPagamento::fpCartaoCredito);
+             EXPECT_EQ(d.pag.Items(1)->cAut, "A1");
+         }},
+        {"Layout400DetPagAndChange",
+         Nota(ide + "<total/><pag><detPag><tPag>01</tPag><vPag>20.00</vPag></detPag><detPag><tPag>04</tPag>"
+                    "<vPag>1.00</vPag></detPag><vTroco>3.50</vTroco></pag>"),
+         {},
+         [](const TNFe& d) {
+             ASSERT_EQ(d.pag.Count(), 2);
+             EXPECT_EQ(d.pag.vTroco, Money::Parse("3.50"));
+             EXPECT_EQ(d.pag.Items(1)->tPag, TfisFormaPagamento::fpCartaoDebito);
+         }},
+        {"Layout200LeavesPayments", Nota(ide + "<pag><tPag>01</tPag><vPag>5.00</vPag></pag>", "2.00"),
+         [](TNFe& d) { d.pag.New()->vPag = Money(9); },
+         [](const TNFe& d) {
+             ASSERT_EQ(d.pag.Count(), 1);
+             EXPECT_EQ(d.pag.Items(0)->vPag, Money(9));
+         }},
+        {"SingleQuotes",
+         "<NFe><infNFe versao='4.00' Id='NFe35230311222333000181650010000000011000000015'>" + ide +
+             Item("'1'", "") +
+             "<total/><infAdic><obsCont xCampo='CAMPO &amp; 1'><xTexto>T</xTexto></obsCont></infAdic></infNFe></NFe>",
+         {},
+         [](const TNFe& d) {
+             EXPECT_EQ(d.infNFe.ID, "NFe35230311222333000181650010000000011000000015");
+             ASSERT_EQ(d.Det.Count(), 1);
+             ASSERT_EQ(d.InfAdic.obsCont.Count(), 1);
+             EXPECT_EQ(d.InfAdic.obsCont.Items(0)->xCampo, "CAMPO & 1");
+         }},
+        {"QrCodeInCdata",
+         Nota(ide + "<total/>") + "<infNFeSupl><qrCode><![CDATA[http://q/?p=1|2&x=<y>]]></qrCode>"
+                                  "<urlChave>http://u</urlChave></infNFeSupl>",
+         {},
+         [](const TNFe& d) {
+             EXPECT_EQ(d.infNFeSupl.qrCode, "http://q/?p=1|2&x=<y>");
+             EXPECT_EQ(d.infNFeSupl.urlChave, "http://u");
+         }},
+        {"QrCodeWithEntities",
+         Nota(ide + "<total/>") + "<infNFeSupl><qrCode>http://q/?p=1|2&amp;x=&lt;y&gt;</qrCode></infNFeSupl>", {},
+         [](const TNFe& d) { EXPECT_EQ(d.infNFeSupl.qrCode, "http://q/?p=1|2&x=<y>"); }},
+        {"ElementInOtherCase", Nota(ide + "<total><ICMSTot><VNF>10.50</VNF><vprod>10.5</vprod></ICMSTot></total>"),
+         {},
+         [](const TNFe& d) {
+             EXPECT_EQ(d.Total.ICMSTot.vNF, Money::Parse("10.50"));
+             EXPECT_EQ(d.Total.ICMSTot.vProd, Money::Parse("10.50"));
+         }},
+        {"ItemsKeepTheirNumbersAndCrLfGoes",
+         Nota(ide + Item("\"1\"", "", {}, "<infAdProd>A\r\nB\nC</infAdProd>") + "\r\n" + Item("'3'", "") +
+              "<total/>"),
+         {},
+         [](const TNFe& d) {
+             ASSERT_EQ(d.Det.Count(), 2);
+             EXPECT_EQ(d.Det.Items(0)->Prod.nItem, 1);
+             EXPECT_EQ(d.Det.Items(1)->Prod.nItem, 3);
+             EXPECT_EQ(d.Det.Items(0)->infAdProd, "AB\nC");
+         }},
+        {"IcmsSituationRefined",
+         Nota(ide +
+              Item("\"1\"", "<ICMS><ICMS10><orig>0</orig><CST>10</CST><vBC>1.00</vBC></ICMS10></ICMS>") +
+              Item("\"2\"", "<ICMS><ICMSPart><orig>0</orig><CST>10</CST><pBCOp>50.00</pBCOp></ICMSPart></ICMS>") +
+              Item("\"3\"", "<ICMS><ICMS60><orig>0</orig><CST>60</CST></ICMS60></ICMS>") +
+              Item("\"4\"", "<ICMS><ICMSST><orig>0</orig><CST>60</CST><vBCSTRet>2.00</vBCSTRet></ICMSST></ICMS>") +
+              Item("\"5\"", "<ICMS><ICMSSN102><orig>0</orig><CSOSN>102</CSOSN></ICMSSN102></ICMS>") + "<total/>"),
+         {},
+         [f](const TNFe& d) mutable {
+             ASSERT_EQ(d.Det.Count(), 5);
+             EXPECT_EQ(d.Det.Items(0)->Imposto.ICMS.CST, TfisCSTIcms::cst10);
+             EXPECT_EQ(d.Det.Items(0)->Imposto.ICMS.vBC, Money(1));
+             EXPECT_EQ(d.Det.Items(1)->Imposto.ICMS.CST, TfisCSTIcms::cstPart10);
+             EXPECT_EQ(d.Det.Items(1)->Imposto.ICMS.pBCOp, Money(50));
+             EXPECT_EQ(d.Det.Items(2)->Imposto.ICMS.CST, TfisCSTIcms::cst60);
+             EXPECT_EQ(d.Det.Items(3)->Imposto.ICMS.CST, TfisCSTIcms::cstRep60);
+             EXPECT_EQ(d.Det.Items(4)->Imposto.ICMS.CSOSN, TfisCSOSNIcms::csosn102);
+             EXPECT_EQ(d.Det.Items(4)->Imposto.ICMS.CST, CodeToTfisCSTIcms(f, ""));
+         }},
+        {"IpiPresetAndSubgroup",
+         Nota("<ide><tpNF>1</tpNF></ide>" + Item("\"1\"", "<IPI><cEnq>999</cEnq></IPI>") +
+              Item("\"2\"", "<IPI><cEnq>999</cEnq><IPINT><CST>53</CST></IPINT></IPI>") + "<total/>"),
+         {},
+         [](const TNFe& d) {
+             ASSERT_EQ(d.Det.Count(), 2);
+             EXPECT_EQ(d.Det.Items(0)->Imposto.IPI.CST, TfisCstIpi::ipi03);
+             EXPECT_EQ(d.Det.Items(0)->Imposto.IPI.cEnq, "999");
+             EXPECT_EQ(d.Det.Items(1)->Imposto.IPI.CST, TfisCstIpi::ipi53);
+         }},
+        {"ProductGroups",
+         Nota(ide +
+              Item("\"1\"", "",
+                   "<indTot>0</indTot><detExport><nDraw>20230000001</nDraw></detExport><comb><cProdANP>210203001"
+                   "</cProdANP><UFCons>SP</UFCons><ICMSCons><vBCICMSSTCons>1.00</vBCICMSSTCons><UFcons>RJ</UFcons>"
+                   "</ICMSCons></comb>") +
+              Item("\"2\"", "", "<indTot>1</indTot><comb><cProdANP>1</cProdANP><UFCons>SP</UFCons></comb>") +
+              "<total/>"),
+         {},
+         [](const TNFe& d) {
+             ASSERT_EQ(d.Det.Count(), 2);
+             const TProd& p = d.Det.Items(0)->Prod;
+             EXPECT_EQ(p.IndTot, TfisIndicadorTotal::itNaoSomaTotalNFe);
+             ASSERT_EQ(p.detExport.Count(), 1);
+             EXPECT_EQ(p.detExport.Items(0)->nDraw, "20230000001");
+             EXPECT_EQ(p.detExport.Items(0)->nRE, "");
+             EXPECT_EQ(p.detExport.Items(0)->qExport, Money());
+             EXPECT_EQ(p.comb.UFcons, "SP");
+             EXPECT_EQ(p.comb.ICMSCons.UFcons, "RJ");
+             const TProd& q = d.Det.Items(1)->Prod;
+             EXPECT_EQ(q.IndTot, TfisIndicadorTotal::itSomaTotalNFe);
+             EXPECT_EQ(q.comb.UFcons, "SP");
+             EXPECT_EQ(q.comb.ICMSCons.UFcons, "SP");
+         }},
+        {"TruncatedItemEndsTheLoop",
+         Nota(ide + Item("\"1\"", "") + "<det nItem=\"2\"><prod><cProd>2</cProd></prod><total><ICMSTot><vNF>1.00"
+                                         "</vNF></ICMSTot></total>"),
+         {},
+         [](const TNFe& d) {
+             ASSERT_EQ(d.Det.Count(), 1);
+             EXPECT_EQ(d.Total.ICMSTot.vNF, Money(1));
+         }},
+    };
+}
+
+TEST(NFeR, HandWrittenCases)
+{
+    for (const TCaso& caso : Casos()) {
+        SCOPED_TRACE(caso.nome);
+        TNFe doc;
+        if (caso.antes)
+            caso.antes(doc);
+        TNFeR r(doc);
+        r.Leitor.SetArquivo(caso.xml);
+        ASSERT_NO_THROW(EXPECT_TRUE(r.LerXml()));
+        caso.conferir(doc);
+    }
+}
+
+TEST(NFeR, ErrorsNameTheAttributeOrElement)
+{
+    struct {
+        std::string xml;
+        std::string mensagem;
+        bool conversao;
+    } casos[] = {
+        {kNS + "<infNFe versao=\"4.00\"><ide/></infNFe></NFe>", "Não encontrei o atributo: Id", false},
+        {kNS + "<infNFe versao=\"4.00\" Id=\"NFe\"><ide/></infNFe></NFe>", "Não encontrei o atributo: Id", false},
+        {kNS + "<infNFe versao=\"x\" Id=\"NFe1\"><ide/></infNFe></NFe>", "Não encontrei o atributo: versao", false},
+        {Nota("<ide><dhEmi>2023-13-07T10:15:00-03:00</dhEmi></ide>"), "dhEmi", true},
+        {Nota("<ide/>" + Item("\"1a\"", "") + "<total/>"), "nItem: '1a'", true},
+        {Nota("<ide/><transp><modFrete>9</modFrete><retTransp><vServ>1.00</vServ></retTransp></transp>"), "cMunFG",
+         true},
+        {Nota("<ide/><cana><safra>2023</safra><forDia><qtde>1.0</qtde></forDia></cana>"), "dia", true},
+        {Nota("<ide/>" + Item("\"1\"", "", "<rastro><nLote>1</nLote><dFab>2023-02-30</dFab></rastro>") + "<total/>"),
+         "dFab: '2023-02-30'", true},
+    };
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.mensagem);
+        TNFe doc;
+        try {
+            doc.SetXMLString(caso.xml);
+            ADD_FAILURE() << "no exception";
+        } catch (const EConvertError& e) {
+            EXPECT_TRUE(caso.conversao);
+            EXPECT_NE(std::string(e.what()).find(caso.mensagem), std::string::npos) << e.what();
+        } catch (const EZURoException& e) {
+            EXPECT_FALSE(caso.conversao);
+            EXPECT_EQ(std::string(e.what()), caso.mensagem);
+        }
+    }
+}
+
+} // namespace
