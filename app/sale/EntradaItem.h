@@ -28,6 +28,9 @@
 // propagate as exceptions after the clean-up (proposed quantity back to "1").
 //
 // Decisions:
+// - the item row, the grid re-read and the sale's totals are written in one
+//   transaction with one commit: a failure or a crash between them leaves
+//   neither (fault point "entrada.item", after the item row);
 // - a product is resolved once, by REFERENCIA first and then by CODIGO, and
 //   that row is used for everything (scale flag, price, the row written); a
 //   code too long for an integer is not a number;
