@@ -205,11 +205,11 @@ void TEntradaItem::LerCodigo(const QString& lido, std::optional<int> codigoProdu
         try {
             TransacaoLocal transacao(FPrincipal);
             TVendas vendas(FPrincipal, FConfiguracao.TerminalPDV, FConfiguracao.CFOP);
-            vendas.InserirItemVenda(FConfiguracao.Loja, FTela.CodigoVenda(), UltimoItem() + 1,
-                                    quantidade.RoundTo(4), *produto, Money(), precoDigitado);
+            const int item = UltimoItem() + 1;
+            vendas.InserirItemVenda(FConfiguracao.Loja, FTela.CodigoVenda(), item, quantidade.RoundTo(4),
+                                    *produto, Money(), precoDigitado);
             PontoDeFalha("entrada.item");
-            FTela.TabelaItemFecharAbrir();
-            FTela.CalcularVenda();
+            FTela.ItemGravado(item);
             transacao.confirmar("LerCodigoProduto");
         } catch (...) {
             // Rolled back: the screen shows the sale as stored again.

@@ -77,6 +77,14 @@ class ITelaVenda
     virtual void TabelaItemFecharAbrir() = 0;
     // Recomputes and stores the sale's totals, then shows them.
     virtual void CalcularVenda() = 0;
+    // The item with this ITEM was just written: the grid and the totals
+    // follow it (by default, by reading the whole sale again).
+    virtual void ItemGravado(int item)
+    {
+        (void)item;
+        TabelaItemFecharAbrir();
+        CalcularVenda();
+    }
     // Applies the INI file's scale settings; raises with the scale's message.
     virtual void ConfigurarBalanca() = 0;
     // The information and instruction lines.

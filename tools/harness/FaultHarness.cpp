@@ -167,6 +167,7 @@ class Tela : public ITelaVendaAtual, public ITelaVenda, public IDialogosItem
     void DefinirCodigo(const QString& texto) override { codigo = texto; }
     void TabelaItemFecharAbrir() override { venda->TabelaItemFecharAbrir(); }
     void CalcularVenda() override { venda->CalcularVenda(); }
+    void ItemGravado(int item) override { venda->AcrescentarItem(item); }
     void ConfigurarBalanca() override {}
     void ExibirItem(const QString&, const QString&, const QString&) override {}
 
