@@ -270,6 +270,9 @@ void TVendaAtual::IniciarVenda(bool paraPedido)
 
     LerVenda(codigo);
     TabelaItemFecharAbrir();
+    // A new row has no items: its sums are known without reading them.
+    FSomas = TSomasVenda{};
+    FSomasDaVenda = FCodigoVenda;
     FContexto.FVendaIniciada = true;
     FTela.HabilitarCodigo(true);
     FContexto.FPagamentoIniciado = false;
