@@ -2,6 +2,7 @@
 // application title, the main window with its creation and first-show
 // sequences, the windows kept for the whole run, and the message loop.
 
+#include <atomic>
 #include <csignal>
 #include <cstdio>
 #include <memory>
@@ -10,6 +11,8 @@
 #include <thread>
 
 #include <QApplication>
+#include <QDialog>
+#include <QTimer>
 
 #include "AppFuncoes.h"
 #include "AppGuard.h"
@@ -47,14 +50,38 @@ sigset_t SinaisDeFim()
     return sinais;
 }
 
+// Set once a signal asked the checkout to end.
+std::atomic<bool> FimPedido{false};
+
+// Ends the checkout after a signal, whatever is on screen. exit() only stops
+// the event loops running now: a modal dialog (the start-up error, a
+// question) returns from exec() and the code after it may open another one
+// or reach main's own loop. So, until main returns, every open dialog is
+// rejected and every loop told to exit, again every 20 ms; main's
+// destructors then close the database connections.
+void Encerrar()
+{
+    auto* insistir = new QTimer(qApp);
+    QObject::connect(insistir, &QTimer::timeout, qApp, [] {
+        for (QWidget* janela : QApplication::topLevelWidgets())
+            if (auto* dialogo = qobject_cast<QDialog*>(janela); dialogo && dialogo->isVisible())
+                dialogo->reject();
+        QCoreApplication::exit(0);
+    });
+    insistir->start(20);
+    EncerrarAplicacao();
+}
+
 void TratarSinais()
 {
     std::thread([] {
         const sigset_t sinais = SinaisDeFim();
         int sinal = 0;
-        while (sigwait(&sinais, &sinal) == 0)
-            QMetaObject::invokeMethod(
-                qApp, [] { EncerrarAplicacao(); }, Qt::QueuedConnection);
+        while (sigwait(&sinais, &sinal) == 0) {
+            if (FimPedido.exchange(true))
+                continue;
+            QMetaObject::invokeMethod(qApp, [] { Encerrar(); }, Qt::QueuedConnection);
+        }
     }).detach();
 }
 
@@ -112,7 +139,11 @@ int main(int argc, char* argv[])
         janela.raise();
         janela.activateWindow();
     });
+    if (FimPedido)
+        return 0;
     janela.show();
     AppGuard::Executar([&janela] { janela.Contexto().ServicosFiscais->CriarFrmInutilizar(); });
+    if (FimPedido)
+        return 0;
     return app.exec();
 }

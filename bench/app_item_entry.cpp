@@ -1,6 +1,12 @@
 // Item entry by barcode against an embedded demo database: the product
 // look-up, the item row written and the sale's totals recomputed, reported
-// per item for a sale of 1 and of 200 items.
+// per item for sales of 1, 200 and 1000 items, through the sale logic the
+// sale screen drives (TVendaAtual). The reference, measured first in the
+// same run on the same set-up, is one commit of a one-row INSERT; each
+// item-entry benchmark prints its cost per item as a ratio to it
+// ("x_commit").
+
+#include <chrono>
 
 #include <benchmark/benchmark.h>
 
@@ -8,74 +14,55 @@
 #include <QVariant>
 
 #include "Configuracao.h"
+#include "ContextoPrincipal.h"
 #include "EntradaItem.h"
 #include "ServicosDispositivos.h"
+#include "ServicosFiscaisPrincipal.h"
 #include "TestDatabases.h"
+#include "VendaAtual.h"
 
 namespace
 {
 
-constexpr int kVenda = 9901;
+// Seconds of one one-row commit, measured by the first benchmark.
+double g_commit = 0;
 
-// The sale screen: items reloaded by their last number, totals recomputed by
-// the aggregate of the sale's items, as the checkout does after each item.
-class Tela : public ITelaVenda
+// The sale screen without a screen, over the real sale logic; the quantity
+// window answered with 1 at once.
+class Tela : public ITelaVendaAtual, public ITelaVenda, public IDialogosItem
 {
   public:
-    explicit Tela(QSqlDatabase db) : db_(std::move(db)) {}
-    bool VendaIniciada() const override { return true; }
-    bool PagamentoIniciado() const override { return false; }
-    int CodigoVenda() const override { return kVenda; }
-    int ItemAtual() const override { return item_; }
-    void SelecionarItem(int item) override { item_ = item; }
-    QString Codigo() const override { return codigo_; }
-    void DefinirCodigo(const QString& texto) override { codigo_ = texto; }
-    void TabelaItemFecharAbrir() override
-    {
-        QSqlQuery q(db_);
-        q.prepare("SELECT * FROM VENDAS_ITENS WHERE CODIGO=:ID ORDER BY ITEM, STATUS");
-        q.bindValue(":ID", kVenda);
-        q.exec();
-        item_ = 0;
-        while (q.next()) {
-            item_ = q.value("ITEM").toInt();
-        }
-    }
-    void CalcularVenda() override
-    {
-        QSqlQuery q(db_);
-        q.prepare("SELECT COUNT((CASE WHEN STATUS<>'C' THEN ITEM END)) AS QTDITENS, "
-                  "COALESCE(SUM(VLR_DESCONTO),0) AS VLRDESCONTO, COALESCE(SUM(VLR_UNIT*QUANTIDADE),0) AS "
-                  "VALORPRODUTOS FROM VENDAS_ITENS WHERE CODIGO=:ID");
-        q.bindValue(":ID", kVenda);
-        q.exec();
-        q.next();
-        QSqlQuery u(db_);
-        u.prepare("UPDATE VENDAS SET QTDE_PRODUTOS=:Q, VALOR_PRODUTOS=:P, VLR_DESCONTO=:D, TOTAL_NF=:T "
-                  "WHERE CODIGO=:ID");
-        u.bindValue(":Q", q.value(0));
-        u.bindValue(":P", q.value(2));
-        u.bindValue(":D", q.value(1));
-        u.bindValue(":T", q.value(2).toDouble() - q.value(1).toDouble());
-        u.bindValue(":ID", kVenda);
-        u.exec();
-    }
-    void ConfigurarBalanca() override {}
+    TVendaAtual* venda = nullptr;
+    TEntradaItem* entrada = nullptr;
+    QString codigo;
+
+    bool Confirmar(const QString&, const QString&) override { return true; }
+    void MostrarMensagem(const QString&, const QString&, bool) override {}
+    void HabilitarCodigo(bool) override {}
+    void LimparCampo() override {}
     void MostrarInformacao(const QString&) override {}
     void MostrarInstrucao(const QString&) override {}
+    void MostrarOperador(const QString&) override {}
+    void MostrarUltimaVendaNFCe(const QString&) override {}
+    void VendaAlterada() override {}
+    void VerificarItemPesado() override { entrada->VerificarItemPesado(); }
+    bool MostrarPagamento(int, Money, Money, Money, TValoresPagamento&) override { return false; }
+    void LiberarPagamento() override {}
+    std::optional<QString> InformarCPF() override { return std::nullopt; }
+
+    bool VendaIniciada() const override { return venda->VendaIniciada(); }
+    bool PagamentoIniciado() const override { return venda->PagamentoIniciado(); }
+    int CodigoVenda() const override { return venda->CodigoVenda(); }
+    int ItemAtual() const override { return venda->ItemAtual(); }
+    void SelecionarItem(int item) override { venda->SelecionarItem(item); }
+    QString Codigo() const override { return codigo; }
+    void DefinirCodigo(const QString& texto) override { codigo = texto; }
+    void TabelaItemFecharAbrir() override { venda->TabelaItemFecharAbrir(); }
+    void CalcularVenda() override { venda->CalcularVenda(); }
+    void ItemGravado(int item) override { venda->AcrescentarItem(item); }
+    void ConfigurarBalanca() override {}
     void ExibirItem(const QString&, const QString&, const QString&) override {}
 
-  private:
-    QSqlDatabase db_;
-    int item_ = 0;
-    QString codigo_;
-};
-
-// The quantity window answered with 1 at once.
-class Dialogos : public IDialogosItem
-{
-  public:
-    void MostrarMensagem(const QString&, const QString&, bool) override {}
     bool ConfirmarAviso(const QString&) override { return false; }
     TRespostaQuantidade InformarQuantidade(const TProdutoQuantidade&) override
     {
@@ -93,36 +80,62 @@ class Dialogos : public IDialogosItem
     bool AlterarItem(TAlteraItem&) override { return false; }
 };
 
+// The reference: one INSERT of one row, committed by the driver.
+void UmCommit(benchmark::State& state)
+{
+    pdvtest::TestEnvironment env{{.importDb = false, .useImport = false}};
+    QSqlDatabase db = env.mainDb();
+    QSqlQuery(db).exec("CREATE TABLE BENCH_COMMIT (ID INTEGER NOT NULL)");
+    QSqlQuery q(db);
+    q.prepare("INSERT INTO BENCH_COMMIT (ID) VALUES (?)");
+    int i = 0;
+    const auto inicio = std::chrono::steady_clock::now();
+    for (auto _ : state) {
+        q.addBindValue(++i);
+        q.exec();
+    }
+    g_commit = std::chrono::duration<double>(std::chrono::steady_clock::now() - inicio).count() /
+               static_cast<double>(state.iterations());
+}
+BENCHMARK(UmCommit)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 void ItemPorCodigoDeBarras(benchmark::State& state)
 {
     const int itens = static_cast<int>(state.range(0));
     pdvtest::TestEnvironment env{{.importDb = false, .useImport = false}};
-    QSqlDatabase db = env.mainDb();
-    QSqlQuery(db).exec(QString("INSERT INTO VENDAS (CODIGO, STATUS, TERMINAL, OPERADOR) VALUES (%1, "
-                               "'ABERTO', 1, 1)")
-                           .arg(kVenda));
-    TRConfiguracao configuracao;
-    configuracao.Loja = 1;
-    configuracao.TerminalPDV = 1;
-    TZURoBALNaoImplementado balanca;
-    Tela tela(db);
-    Dialogos dialogos;
-    TEntradaItem entrada(db, configuracao, balanca, tela, dialogos);
+    env.runSql(pdvtest::Database::Main, "INSERT INTO MOVIMENTO (IDCAIXA, IDOPERADOR, INICIO, STATUS) "
+                                        "VALUES (1, 1, CURRENT_TIMESTAMP, 'ABERTO');");
+    TContextoPrincipal ctx(env.conexoes());
+    ctx.ZURoBAL1 = std::make_unique<TZURoBALNaoImplementado>();
+    ctx.ServicosFiscais = std::make_unique<TServicosFiscais>(ctx);
+    ctx.GetInformacoes();
+    ctx.Configuracao.Operador = 1;
+    Tela tela;
+    TVendaAtual venda(ctx, tela);
+    TEntradaItem entrada(ctx.ConexaoPrincipal(), ctx.Configuracao, *ctx.ZURoBAL1, tela, tela);
+    tela.venda = &venda;
+    tela.entrada = &entrada;
 
+    double segundos = 0;
     for (auto _ : state) {
+        state.PauseTiming();
+        venda.NovaVenda(1, QStringLiteral("VENDEDOR 1"));
+        state.ResumeTiming();
+        const auto inicio = std::chrono::steady_clock::now();
         for (int i = 0; i < itens; ++i) {
             tela.DefinirCodigo(QStringLiteral("7891234567895"));
             entrada.LerCodigoProduto();
         }
+        segundos += std::chrono::duration<double>(std::chrono::steady_clock::now() - inicio).count();
         state.PauseTiming();
-        QSqlQuery(db).exec(QString("DELETE FROM VENDAS_ITENS WHERE CODIGO=%1").arg(kVenda));
-        tela.TabelaItemFecharAbrir();
+        venda.ExcluirVendaAtual(false);
         state.ResumeTiming();
     }
-    state.counters["por_item"] =
-        benchmark::Counter(static_cast<double>(state.iterations()) * itens,
-                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    const double porItem = segundos / (static_cast<double>(state.iterations()) * itens);
+    state.counters["ms_por_item"] = porItem * 1e3;
+    if (g_commit > 0)
+        state.counters["x_commit"] = porItem / g_commit;
 }
-BENCHMARK(ItemPorCodigoDeBarras)->Arg(1)->Arg(200)->Unit(benchmark::kMillisecond);
+BENCHMARK(ItemPorCodigoDeBarras)->Arg(1)->Arg(200)->Arg(1000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace

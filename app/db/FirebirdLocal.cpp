@@ -120,7 +120,10 @@ std::string PrepararFirebird(const std::string& pasta)
     copiarAtomico(origem / "intl/fbintl.conf", raiz / "intl/fbintl.conf");
     gravarAtomico(raiz / "firebird.conf", "# Private root of the checkout's embedded engine.\n"
                                           "ServerMode = SuperClassic\n"
-                                          "UdfAccess = None\n");
+                                          "UdfAccess = None\n"
+                                          "# A terminal killed while holding a lock stalls the\n"
+                                          "# others until the lock manager looks for dead owners.\n"
+                                          "DeadlockTimeout = 1\n");
 
     ::setenv("FIREBIRD", raiz.c_str(), 1);
     if (const char* lock = std::getenv("FIREBIRD_LOCK"); !lock || !*lock)

@@ -1,7 +1,10 @@
 #include "PersistenciaSql.h"
 
+#include <algorithm>
 #include <cmath>
+#include <random>
 #include <string>
+#include <thread>
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -30,9 +33,24 @@ Money deCru(std::int64_t valor)
     return Money::FromUnits(valor);
 }
 
+bool conflito(const QSqlError& erro)
+{
+    if (erro.nativeErrorCode() == QLatin1String(kCodigoConflito))
+        return true;
+    // -901 is shared by many errors; only the lock ones are worth a retry.
+    const QString texto = erro.databaseText();
+    return texto.contains(QLatin1String("lock conflict"), Qt::CaseInsensitive) ||
+           texto.contains(QLatin1String("lock time-out"), Qt::CaseInsensitive) ||
+           texto.contains(QLatin1String("deadlock"), Qt::CaseInsensitive);
+}
+
 [[noreturn]] void falhar(const QSqlError& erro, const char* operacao)
 {
-    throw EBancoDados(std::string("Erro no banco de dados (") + operacao + "): " + erro.text().toStdString());
+    const std::string mensagem =
+        std::string("Erro no banco de dados (") + operacao + "): " + erro.text().toStdString();
+    if (conflito(erro))
+        throw EConflitoBanco(mensagem);
+    throw EBancoDados(mensagem);
 }
 
 } // namespace
@@ -69,6 +87,10 @@ void executar(QSqlQuery& query, const char* operacao)
 
 TransacaoLocal::TransacaoLocal(QSqlDatabase db) : db_(std::move(db))
 {
+    // Connections are closed after every sale and reopened on demand: opened
+    // only by the first statement, the connection would have no transaction
+    // of ours and each statement would commit on its own.
+    TConexoes::Abrir(db_);
     // QIBASE refuses a second transaction on a connection that has one open:
     // then the caller's transaction holds our statements.
     propria_ = db_.transaction();
@@ -96,7 +118,28 @@ void TransacaoLocal::confirmar(const char* operacao)
 
 bool conflitoDeAtualizacao(const QSqlQuery& query)
 {
-    return query.lastError().nativeErrorCode() == QLatin1String(kCodigoConflito);
+    return conflito(query.lastError());
+}
+
+void repetirEmConflito(const char* operacao, const std::function<void()>& acao, std::chrono::milliseconds limite)
+{
+    using Relogio = std::chrono::steady_clock;
+    const Relogio::time_point fim = Relogio::now() + limite;
+    thread_local std::minstd_rand sorteio{std::random_device{}()};
+    int teto = 1;
+    for (;;) {
+        try {
+            acao();
+            return;
+        } catch (const EConflitoBanco&) {
+            if (Relogio::now() >= fim)
+                throw EBancoDados(std::string("O banco de dados continua ocupado por outro terminal (") +
+                                  operacao + "). Tente novamente.");
+        }
+        std::uniform_int_distribution<int> pausa(1, teto);
+        std::this_thread::sleep_for(std::chrono::milliseconds(pausa(sorteio)));
+        teto = std::min(teto * 2, 50);
+    }
 }
 
 Money dinheiro(const QVariant& valor)

@@ -7,6 +7,7 @@
 // Not thread-safe beyond Qt SQL's own rule: a connection is used by the thread
 // that opened it.
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 
@@ -14,6 +15,7 @@
 #include <QSqlDatabase>
 #include <QString>
 
+#include "AppGetConnect.h"
 #include "Money.h"
 
 class QSqlQuery;
@@ -41,8 +43,9 @@ void executar(QSqlQuery& query, const char* operacao);
 
 // A transaction that is ours only when the connection has none yet: a routine
 // that writes several rows runs in one, and inside a transaction its caller
-// opened it simply joins it (the caller commits or rolls back). Rolls back
-// unless committed; the destructor never throws.
+// opened it simply joins it (the caller commits or rolls back). Opens the
+// connection first when it is closed (raising EBancoDados when it cannot).
+// Rolls back unless committed; the destructor never throws.
 class TransacaoLocal
 {
   public:
@@ -63,6 +66,29 @@ class TransacaoLocal
 // concurrent transaction changed the row first; retrying in a new transaction
 // succeeds).
 bool conflitoDeAtualizacao(const QSqlQuery& query);
+
+// A statement refused because another transaction holds the row (update
+// conflict, lock conflict, lock time-out, deadlock): the same work succeeds in
+// a new transaction once the other one ends. preparar/executar/falhar and
+// TransacaoLocal::confirmar raise it instead of the plain EBancoDados.
+class EConflitoBanco : public EBancoDados
+{
+  public:
+    explicit EConflitoBanco(const std::string& message) : EBancoDados(message) {}
+};
+
+// How long a piece of work that meets conflicts is tried again before the
+// cashier is told: long enough for any other terminal's transaction to end.
+inline constexpr std::chrono::milliseconds kLimiteConflito{30000};
+
+// Runs `acao`, which must open and commit its own transaction, again each
+// time it raises EConflitoBanco, after a short random pause (1 ms growing to
+// at most 50 ms, so terminals that met do not meet again in step), until
+// `limite` of wall-clock time has passed; then raises EBancoDados "O banco de
+// dados continua ocupado por outro terminal (<operacao>). Tente novamente.".
+// Any other exception passes through at once.
+void repetirEmConflito(const char* operacao, const std::function<void()>& acao,
+                       std::chrono::milliseconds limite = kLimiteConflito);
 
 // Database value (floating point or NULL) as money, rounded to 4 decimals by
 // NBR 5891; NULL, non-numbers and values beyond the money range give 0.

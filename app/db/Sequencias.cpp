@@ -9,13 +9,6 @@
 
 using namespace persistencia;
 
-namespace
-{
-// A draw that meets a concurrent draw waits for it and then retries; far more
-// tries than two terminals can ever need.
-constexpr int kTentativas = 100;
-} // namespace
-
 TSequencias::TSequencias(QSqlDatabase terminal) : terminal_(std::move(terminal)) {}
 
 int TSequencias::ProximaSequenciaNFCe() const
@@ -40,24 +33,29 @@ int TSequencias::proxima(const char* coluna, const char* operacao) const
 {
     const QString sql =
         QString("UPDATE CONFIGURACAO SET %1 = COALESCE(%1, 0) + 1 RETURNING %1").arg(QLatin1String(coluna));
-    for (int tentativa = 1;; ++tentativa) {
+    int numero = 0;
+    bool propria = true;
+    auto sortear = [&] {
         TransacaoLocal transacao(terminal_);
+        propria = transacao.propria();
         QSqlQuery q(aberta(terminal_));
         preparar(q, sql, operacao);
-        if (q.exec()) {
-            if (!q.next()) {
-                throw EZURoException(std::string("Configuração do terminal não encontrada (") + operacao +
-                                     ").");
-            }
-            const int numero = inteiro(q.value(0));
-            q.finish();
-            transacao.confirmar(operacao);
-            return numero;
-        }
-        // Inside a caller's transaction a conflict cannot be retried: its
-        // snapshot would conflict again.
-        if (!conflitoDeAtualizacao(q) || !transacao.propria() || tentativa >= kTentativas) {
-            falhar(q, operacao);
-        }
+        executar(q, operacao);
+        if (!q.next())
+            throw EZURoException(std::string("Configuração do terminal não encontrada (") + operacao + ").");
+        numero = inteiro(q.value(0));
+        q.finish();
+        transacao.confirmar(operacao);
+    };
+    try {
+        sortear();
+        return numero;
+    } catch (const EConflitoBanco&) {
+        // Inside a caller's transaction a conflict cannot be retried here: its
+        // snapshot would conflict again. The caller starts its work over.
+        if (!propria)
+            throw;
     }
+    repetirEmConflito(operacao, sortear);
+    return numero;
 }

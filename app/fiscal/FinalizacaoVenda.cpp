@@ -11,6 +11,7 @@
 #include "FinanceiroVenda.h"
 #include "PagamentoVenda.h"
 #include "PersistenciaSql.h"
+#include "PontosDeFalha.h"
 #include "Sequencias.h"
 #include "ServicosDispositivos.h"
 #include "ServicosFiscais.h"
@@ -199,17 +200,28 @@ bool TFinalizacaoVenda::ConcluirVenda()
     QSqlDatabase principal = FContexto.ConexaoPrincipal();
     const QString titulo = QString::fromUtf8(TituloConclusao);
     try {
-        // Rolled back when anything below raises, before the message shows.
-        persistencia::TransacaoLocal transacao(principal);
-        if (!transacao.propria()) {
+        // Another terminal concluding at the same moment holds the stock rows
+        // of the products both sold: the whole completion is then tried again
+        // in a new transaction, after a short pause.
+        bool semTransacao = false;
+        persistencia::repetirEmConflito("concluir a venda", [&] {
+            // Rolled back when anything below raises, before the message shows.
+            persistencia::TransacaoLocal transacao(principal);
+            if (!transacao.propria()) {
+                semTransacao = true;
+                return;
+            }
+            Completar(principal);
+            PontoDeFalha("conclusao.confirmar");
+            transacao.confirmar("concluir a venda");
+        });
+        if (semTransacao) {
             // All or nothing needs a transaction of its own.
             FTela.MostrarMensagem(QStringLiteral("Não foi possível iniciar a conclusão da venda: ") +
                                       principal.lastError().text(),
                                   titulo, true);
             return false;
         }
-        Completar(principal);
-        transacao.confirmar("concluir a venda");
     } catch (const ERecusaConclusao& recusa) {
         FTela.MostrarMensagem(Mensagem(recusa), titulo, true);
         return false;
@@ -240,14 +252,18 @@ void TFinalizacaoVenda::Completar(QSqlDatabase principal)
                            "concluir a venda");
     status.bindValue(QStringLiteral(":CODIGO"), codigoVenda);
     persistencia::executar(status, "concluir a venda");
+    PontoDeFalha("conclusao.status");
 
     TVendas vendas(principal, cfg.TerminalPDV, cfg.CFOP);
     if (!vendas.AtualizarEstoqueVenda(codigoVenda, QStringLiteral("-")))
         throw ERecusaConclusao("Sem retorno ao atualizar estoque.");
+    PontoDeFalha("conclusao.estoque");
     if (!LancarContasReceber(venda))
         throw ERecusaConclusao("Sem retorno ao registrar Contas a Receber.");
+    PontoDeFalha("conclusao.receber");
     if (!LancarControleCaixa(venda))
         throw ERecusaConclusao("Sem retorno ao registrar Control do Caixa.");
+    PontoDeFalha("conclusao.caixa");
     // The customer columns change only when the cashier chose a customer or a
     // consumer document: an imported order arrives with its own customer,
     // which its receivables then carry.
@@ -258,6 +274,7 @@ void TFinalizacaoVenda::Completar(QSqlDatabase principal)
     TFinanceiroVenda financeiro(principal, cfg.Loja, [this] { return Agora(); });
     financeiro.AtualizarContaReceberVenda(codigoVenda, idCliente, cfg.Operador, cfg.TerminalPDV,
                                           venda.NotaFiscal, venda.Serie);
+    PontoDeFalha("conclusao.financeiro");
     vendas.AtualizarStatusPedido(venda.Pedido, QStringLiteral("S"));
 }
 

@@ -9,7 +9,10 @@
 // cash book, consumer, order) run in one transaction on the main connection.
 // When any of them fails, everything is rolled back, the sale stays open with
 // its payment recorded, the cashier is told, and F5 can be pressed again. A
-// half-concluded sale never exists.
+// half-concluded sale never exists. A completion that meets another
+// terminal's (both lowering the same product's stock) is tried again whole.
+// Fault points between its writes ("conclusao.status", ".estoque",
+// ".receber", ".caixa", ".financeiro", ".confirmar") serve the fault harness.
 //
 // The sale screen hands over the sale's CODIGO and the customer the cashier
 // chose as values; the completion never asks for them back. The sale row is

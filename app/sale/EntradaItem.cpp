@@ -7,6 +7,7 @@
 #include "AlteraItem.h"
 #include "Configuracao.h"
 #include "PersistenciaSql.h"
+#include "PontosDeFalha.h"
 #include "ServicosDispositivos.h"
 #include "Vendas.h"
 #include "ZURoInStore.h"
@@ -199,12 +200,27 @@ void TEntradaItem::LerCodigo(const QString& lido, std::optional<int> codigoProdu
             FEditQtde = resposta.TextoQuantidade;
         }
 
-        TVendas vendas(FPrincipal, FConfiguracao.TerminalPDV, FConfiguracao.CFOP);
-        vendas.InserirItemVenda(FConfiguracao.Loja, FTela.CodigoVenda(), UltimoItem() + 1,
-                                quantidade.RoundTo(4), *produto, Money(), precoDigitado);
+        // The item row and the sale's totals are one write: a failure (or a
+        // crash) between them leaves the sale as it was.
+        try {
+            TransacaoLocal transacao(FPrincipal);
+            TVendas vendas(FPrincipal, FConfiguracao.TerminalPDV, FConfiguracao.CFOP);
+            const int item = UltimoItem() + 1;
+            vendas.InserirItemVenda(FConfiguracao.Loja, FTela.CodigoVenda(), item, quantidade.RoundTo(4),
+                                    *produto, Money(), precoDigitado);
+            PontoDeFalha("entrada.item");
+            FTela.ItemGravado(item);
+            transacao.confirmar("LerCodigoProduto");
+        } catch (...) {
+            // Rolled back: the screen shows the sale as stored again.
+            try {
+                FTela.TabelaItemFecharAbrir();
+                FTela.CalcularVenda();
+            } catch (...) {
+            }
+            throw;
+        }
         gravado = true;
-        FTela.TabelaItemFecharAbrir();
-        FTela.CalcularVenda();
     }
     if (gravado) {
         LerCodigoEncadeado();

@@ -28,6 +28,9 @@
 // propagate as exceptions after the clean-up (proposed quantity back to "1").
 //
 // Decisions:
+// - the item row, the grid re-read and the sale's totals are written in one
+//   transaction with one commit: a failure or a crash between them leaves
+//   neither (fault point "entrada.item", after the item row);
 // - a product is resolved once, by REFERENCIA first and then by CODIGO, and
 //   that row is used for everything (scale flag, price, the row written); a
 //   code too long for an integer is not a number;
@@ -74,6 +77,14 @@ class ITelaVenda
     virtual void TabelaItemFecharAbrir() = 0;
     // Recomputes and stores the sale's totals, then shows them.
     virtual void CalcularVenda() = 0;
+    // The item with this ITEM was just written: the grid and the totals
+    // follow it (by default, by reading the whole sale again).
+    virtual void ItemGravado(int item)
+    {
+        (void)item;
+        TabelaItemFecharAbrir();
+        CalcularVenda();
+    }
     // Applies the INI file's scale settings; raises with the scale's message.
     virtual void ConfigurarBalanca() = 0;
     // The information and instruction lines.

@@ -723,6 +723,11 @@ void TFrmPrincipal::CalcularVenda()
     FVenda->CalcularVenda();
 }
 
+void TFrmPrincipal::ItemGravado(int item)
+{
+    FVenda->AcrescentarItem(item);
+}
+
 void TFrmPrincipal::ConfigurarBalanca()
 {
     FContexto->ConfigurarBalanca();

@@ -148,6 +148,7 @@ class TFrmPrincipal : public QMainWindow, public ITelaVenda, private ITelaVendaA
     void DefinirCodigo(const QString& texto) override;
     void TabelaItemFecharAbrir() override;
     void CalcularVenda() override;
+    void ItemGravado(int item) override;
     void ConfigurarBalanca() override;
     void ExibirItem(const QString& quantidade, const QString& preco, const QString& total) override;
 

@@ -270,6 +270,9 @@ void TVendaAtual::IniciarVenda(bool paraPedido)
 
     LerVenda(codigo);
     TabelaItemFecharAbrir();
+    // A new row has no items: its sums are known without reading them.
+    FSomas = TSomasVenda{};
+    FSomasDaVenda = FCodigoVenda;
     FContexto.FVendaIniciada = true;
     FTela.HabilitarCodigo(true);
     FContexto.FPagamentoIniciado = false;
@@ -485,13 +488,13 @@ bool TVendaAtual::ExcluirVendas(std::vector<int> codigos)
 void TVendaAtual::CalcularVenda()
 {
     FTotais = TTotaisVenda{};
+    FSomasDaVenda = 0;
     if (!VendaIniciada() || FCodigoVenda <= 0) {
         FTela.VendaAlterada();
         return;
     }
     try {
-        QSqlDatabase db = Principal();
-        QSqlQuery q(db);
+        QSqlQuery q(Principal());
         q.setForwardOnly(true);
         persistencia::preparar(
             q,
@@ -509,56 +512,120 @@ void TVendaAtual::CalcularVenda()
         q.bindValue(QStringLiteral(":ID"), FCodigoVenda);
         persistencia::executar(q, "QryCalcularVenda");
         q.next();
-        const int qtdItens = inteiro(q.value("QTDITENS"));
-        const int qtdCancelados = inteiro(q.value("QTDITENSCANCELADOS"));
-        const int qtdBalanca = inteiro(q.value("QTDITENSBALANCA"));
-        Money vlrDesconto = dinheiro(q.value("VLRDESCONTO"));
-        Money valorProdutos = dinheiro(q.value("VALORPRODUTOS"));
-        Money pis = dinheiro(q.value("VALORPIS"));
-        Money cofins = dinheiro(q.value("VALORCOFINS"));
-        Money icms = dinheiro(q.value("VALORICMS"));
+        TSomasVenda somas;
+        somas.QtdItens = inteiro(q.value(0));
+        somas.QtdCancelados = inteiro(q.value(1));
+        somas.QtdBalanca = inteiro(q.value(2));
+        somas.Desconto = dinheiro(q.value(3));
+        somas.ValorProdutos = dinheiro(q.value(4));
+        somas.Pis = dinheiro(q.value(5));
+        somas.Cofins = dinheiro(q.value(6));
+        somas.Icms = dinheiro(q.value(7));
         q.clear();
-
-        const Money acrescimo = dinheiro(FVenda.value("VALORACRESCIMO"));
-        Money total;
-        bool zerarPercentual = false;
-        if (qtdItens == 0) {
-            // No active item: nothing is sold, nothing is to be paid.
-            vlrDesconto = valorProdutos = pis = cofins = icms = Money();
-            zerarPercentual = true;
-        } else {
-            if (vlrDesconto <= Money()) {
-                vlrDesconto = Money();
-                zerarPercentual = true;
-            }
-            total = (acrescimo + valorProdutos) - vlrDesconto;
-        }
-        QString sql =
-            QStringLiteral("UPDATE VENDAS SET QTDE_PRODUTOS=:QTDE_PRODUTOS, VALOR_PRODUTOS=:VALOR_PRODUTOS, "
-                           "QTDITENSCANCELADOS=:QTDITENSCANCELADOS, QTDITENSBALANCA=:QTDITENSBALANCA, "
-                           "VLR_DESCONTO=:VLR_DESCONTO, "
-                           "TOTAL_NF=:TOTAL_NF, VPIS=:VPIS, VCOFINS=:VCOFINS, ICMS_VALOR=:ICMS_VALOR");
-        if (zerarPercentual)
-            sql += QStringLiteral(", DESCONTO=0");
-        sql += QStringLiteral(" WHERE CODIGO=:CODIGO");
-        Executar(db, sql,
-                 {{QStringLiteral(":QTDE_PRODUTOS"), qtdItens},
-                  {QStringLiteral(":VALOR_PRODUTOS"), paraBanco(valorProdutos)},
-                  {QStringLiteral(":QTDITENSCANCELADOS"), qtdCancelados},
-                  {QStringLiteral(":QTDITENSBALANCA"), qtdBalanca},
-                  {QStringLiteral(":VLR_DESCONTO"), paraBanco(vlrDesconto)},
-                  {QStringLiteral(":TOTAL_NF"), paraBanco(total)},
-                  {QStringLiteral(":VPIS"), paraBanco(pis)},
-                  {QStringLiteral(":VCOFINS"), paraBanco(cofins)},
-                  {QStringLiteral(":ICMS_VALOR"), paraBanco(icms)},
-                  {QStringLiteral(":CODIGO"), FCodigoVenda}},
-                 "CalcularVenda");
+        GravarTotais(somas);
         ReabrirTabela();
+        FSomas = somas;
+        FSomasDaVenda = FCodigoVenda;
     } catch (...) {
         ReabrirTabela();
         throw;
     }
     ExibirTotais();
+}
+
+void TVendaAtual::AcrescentarItem(int item)
+{
+    if (!VendaIniciada() || FCodigoVenda <= 0 || FSomasDaVenda != FCodigoVenda) {
+        TabelaItemFecharAbrir();
+        CalcularVenda();
+        return;
+    }
+    FSomasDaVenda = 0; // valid again only once everything below went through
+    QSqlQuery q(Principal());
+    q.setForwardOnly(true);
+    persistencia::preparar(q, QStringLiteral("SELECT * FROM VENDAS_ITENS WHERE CODIGO=:ID AND ITEM=:ITEM"),
+                           "QryVendaItem");
+    q.bindValue(QStringLiteral(":ID"), FCodigoVenda);
+    q.bindValue(QStringLiteral(":ITEM"), item);
+    persistencia::executar(q, "QryVendaItem");
+    TSomasVenda somas = FSomas;
+    std::vector<QSqlRecord> novos;
+    while (q.next()) {
+        const QSqlRecord linha = q.record();
+        novos.push_back(linha);
+        if (texto(linha.value("STATUS")).trimmed() == QLatin1String("C")) {
+            ++somas.QtdCancelados;
+            continue;
+        }
+        ++somas.QtdItens;
+        if (texto(linha.value("BALANCA")).trimmed() == QLatin1String("S"))
+            ++somas.QtdBalanca;
+        somas.Desconto = somas.Desconto + dinheiro(linha.value("VLR_DESCONTO"));
+        somas.ValorProdutos = somas.ValorProdutos +
+                              Money::FromDouble(Numero(linha.value("VLR_UNIT")) * Numero(linha.value("QUANTIDADE")));
+        somas.Pis = somas.Pis + dinheiro(linha.value("VPIS"));
+        somas.Cofins = somas.Cofins + dinheiro(linha.value("VCOFINS"));
+        somas.Icms = somas.Icms + dinheiro(linha.value("VLR_ICMS"));
+    }
+    q.clear();
+    GravarTotais(somas);
+    FSomas = somas;
+    FSomasDaVenda = FCodigoVenda;
+
+    FItens.insert(FItens.end(), novos.begin(), novos.end());
+    FIndiceAtual = static_cast<int>(FItens.size()) - 1;
+    FItemID = ItemAtual();
+    ExibirTotais();
+}
+
+void TVendaAtual::GravarTotais(TSomasVenda somas)
+{
+    const Money acrescimo = dinheiro(FVenda.value("VALORACRESCIMO"));
+    Money total;
+    bool zerarPercentual = false;
+    if (somas.QtdItens == 0) {
+        // No active item: nothing is sold, nothing is to be paid.
+        somas.Desconto = somas.ValorProdutos = somas.Pis = somas.Cofins = somas.Icms = Money();
+        zerarPercentual = true;
+    } else {
+        if (somas.Desconto <= Money()) {
+            somas.Desconto = Money();
+            zerarPercentual = true;
+        }
+        total = (acrescimo + somas.ValorProdutos) - somas.Desconto;
+    }
+    QString sql =
+        QStringLiteral("UPDATE VENDAS SET QTDE_PRODUTOS=:QTDE_PRODUTOS, VALOR_PRODUTOS=:VALOR_PRODUTOS, "
+                       "QTDITENSCANCELADOS=:QTDITENSCANCELADOS, QTDITENSBALANCA=:QTDITENSBALANCA, "
+                       "VLR_DESCONTO=:VLR_DESCONTO, "
+                       "TOTAL_NF=:TOTAL_NF, VPIS=:VPIS, VCOFINS=:VCOFINS, ICMS_VALOR=:ICMS_VALOR");
+    if (zerarPercentual)
+        sql += QStringLiteral(", DESCONTO=0");
+    sql += QStringLiteral(" WHERE CODIGO=:CODIGO");
+    Executar(Principal(), sql,
+             {{QStringLiteral(":QTDE_PRODUTOS"), somas.QtdItens},
+              {QStringLiteral(":VALOR_PRODUTOS"), paraBanco(somas.ValorProdutos)},
+              {QStringLiteral(":QTDITENSCANCELADOS"), somas.QtdCancelados},
+              {QStringLiteral(":QTDITENSBALANCA"), somas.QtdBalanca},
+              {QStringLiteral(":VLR_DESCONTO"), paraBanco(somas.Desconto)},
+              {QStringLiteral(":TOTAL_NF"), paraBanco(total)},
+              {QStringLiteral(":VPIS"), paraBanco(somas.Pis)},
+              {QStringLiteral(":VCOFINS"), paraBanco(somas.Cofins)},
+              {QStringLiteral(":ICMS_VALOR"), paraBanco(somas.Icms)},
+              {QStringLiteral(":CODIGO"), FCodigoVenda}},
+             "CalcularVenda");
+    // The row in memory follows what was stored.
+    FVenda.setValue(QStringLiteral("QTDE_PRODUTOS"), somas.QtdItens);
+    FVenda.setValue(QStringLiteral("VALOR_PRODUTOS"), paraBanco(somas.ValorProdutos));
+    FVenda.setValue(QStringLiteral("QTDITENSCANCELADOS"), somas.QtdCancelados);
+    FVenda.setValue(QStringLiteral("QTDITENSBALANCA"), somas.QtdBalanca);
+    FVenda.setValue(QStringLiteral("VLR_DESCONTO"), paraBanco(somas.Desconto));
+    FVenda.setValue(QStringLiteral("TOTAL_NF"), paraBanco(total));
+    FVenda.setValue(QStringLiteral("VPIS"), paraBanco(somas.Pis));
+    FVenda.setValue(QStringLiteral("VCOFINS"), paraBanco(somas.Cofins));
+    FVenda.setValue(QStringLiteral("ICMS_VALOR"), paraBanco(somas.Icms));
+    if (zerarPercentual)
+        FVenda.setValue(QStringLiteral("DESCONTO"), 0.0);
 }
 
 void TVendaAtual::ExibirTotais()

@@ -150,6 +150,12 @@ class TVendaAtual : public ITelaFinalizacao
 
     // --- totals ---
     void CalcularVenda();
+    // Item entry wrote the row with this ITEM (inside its transaction): the
+    // row is appended to the items read and the totals are adjusted by it,
+    // stored and shown, without reading the whole sale again. Same figures
+    // as CalcularVenda; falls back to it while no full calculation of this
+    // sale was made yet.
+    void AcrescentarItem(int item);
     void ExibirTotais() override;
 
     // --- customer ---
@@ -200,4 +206,20 @@ class TVendaAtual : public ITelaFinalizacao
     int FIndiceAtual = -1;
     TTotaisVenda FTotais;
     bool FMovimentoLido = false;
+
+    // The sums over the sale's item rows, as the last full calculation read
+    // them and item entry adjusted them since.
+    struct TSomasVenda {
+        int QtdItens = 0;
+        int QtdCancelados = 0;
+        int QtdBalanca = 0;
+        Money Desconto;
+        Money ValorProdutos;
+        Money Pis;
+        Money Cofins;
+        Money Icms;
+    };
+    void GravarTotais(TSomasVenda somas);
+    TSomasVenda FSomas;
+    int FSomasDaVenda = 0; // CODIGO the sums belong to; 0: none
 };

@@ -1,6 +1,7 @@
 #include "Sequencias.h"
 
 #include <algorithm>
+#include <chrono>
 #include <atomic>
 #include <string>
 #include <thread>
@@ -11,6 +12,7 @@
 #include <QString>
 
 #include "BancoVendaFixture.h"
+#include "PersistenciaSql.h"
 
 namespace
 {
@@ -50,6 +52,43 @@ TEST_F(SequenciasTest, ConexaoFechadaAbreDeNovo)
     EXPECT_EQ(sequencias().ProximaSequenciaNFCe(), 6);
     terminal.close();
     EXPECT_EQ(sequencias().SequenciaAtualNFCe(), 6);
+    // The first draw after the close runs in a transaction of its own too,
+    // so a conflict there is retried like any other.
+    terminal.close();
+    persistencia::TransacaoLocal transacao(terminal);
+    EXPECT_TRUE(transacao.propria());
+}
+
+// Work that meets conflicts is tried again until it passes or the time is
+// up; any other error passes through at once.
+TEST(RepetirEmConflitoTest, RepeteSoConflitosAteOLimite)
+{
+    using namespace std::chrono_literals;
+    int vezes = 0;
+    persistencia::repetirEmConflito("teste", [&] {
+        if (++vezes < 4)
+            throw persistencia::EConflitoBanco("conflito");
+    });
+    EXPECT_EQ(vezes, 4);
+
+    vezes = 0;
+    EXPECT_THROW(persistencia::repetirEmConflito("teste", [&] {
+        ++vezes;
+        throw EBancoDados("outro erro");
+    }),
+                 EBancoDados);
+    EXPECT_EQ(vezes, 1);
+
+    try {
+        persistencia::repetirEmConflito(
+            "ProximaSequenciaSAT", [] { throw persistencia::EConflitoBanco("conflito"); }, 30ms);
+        FAIL() << "no error after the limit";
+    } catch (const persistencia::EConflitoBanco&) {
+        FAIL() << "the conflict itself escaped";
+    } catch (const EBancoDados& erro) {
+        EXPECT_STREQ(erro.what(), "O banco de dados continua ocupado por outro terminal (ProximaSequenciaSAT). "
+                                  "Tente novamente.");
+    }
 }
 
 // Two terminals sharing one terminal database draw NFC-e numbers at the same

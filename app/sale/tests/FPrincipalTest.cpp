@@ -1,4 +1,8 @@
+#include <chrono>
+#include <csignal>
 #include <filesystem>
+#include <fstream>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -174,6 +178,47 @@ TEST_F(FPrincipalTest, SegundoInicioSaiEDeixaUmaInstancia)
     EXPECT_EQ(primeiro.state(), QProcess::Running);
     primeiro.kill();
     primeiro.waitForFinished(10000);
+}
+
+// The program on a database that does not exist shows its start-up error
+// and waits; SIGTERM ends it within a second all the same.
+TEST_F(FPrincipalTest, SinalDeFimEncerraComODialogoDeErroAberto)
+{
+    const QString programa = QStringLiteral(PDV_BINARY_DIR "/bin/pdv");
+    if (!std::filesystem::exists(programa.toStdString()))
+        GTEST_SKIP() << "the program is not built: " << programa.toStdString();
+    Preparar({.connect = false});
+    {
+        std::ofstream ini(env_->iniPath(), std::ios::trunc);
+        ini << "[PARAMETROS]\nEMPRESA=1\nTerminalPDV=1\nServer=\nDatabase=" << env_->root()
+            << "/nao-existe.fdb\nDBConfig=" << env_->root() << "/nao-existe-pdv.fdb\n";
+    }
+    QProcessEnvironment ambiente = QProcessEnvironment::systemEnvironment();
+    ambiente.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+
+    QProcess processo;
+    processo.setProcessEnvironment(ambiente);
+    processo.start(programa, {});
+    ASSERT_TRUE(processo.waitForStarted(10000));
+    ASSERT_TRUE(AguardarInstancia(processo, 30000)) << processo.readAllStandardError().toStdString();
+    // The window is built right after the instance listens; opening a missing
+    // file fails at once and the error dialog is then waiting for the cashier.
+    processo.waitForFinished(1500);
+    ASSERT_EQ(processo.state(), QProcess::Running);
+
+    ::kill(static_cast<pid_t>(processo.processId()), SIGTERM);
+    const auto antes = std::chrono::steady_clock::now();
+    const bool terminou = processo.waitForFinished(1000);
+    const auto ms =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - antes).count();
+    if (!terminou) {
+        processo.kill();
+        processo.waitForFinished(5000);
+    }
+    ASSERT_TRUE(terminou) << "still running 1 s after SIGTERM";
+    EXPECT_LT(ms, 1000);
+    EXPECT_EQ(processo.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(processo.exitCode(), 0);
 }
 
 } // namespace

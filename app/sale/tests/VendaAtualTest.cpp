@@ -13,6 +13,8 @@
 #include "AppGuard.h"
 #include "Conexoes.h"
 #include "ContextoPrincipal.h"
+#include "EntradaItem.h"
+#include "ServicosDispositivos.h"
 #include "ServicosFiscais.h"
 #include "ServicosNFe.h"
 #include "TestDatabases.h"
@@ -609,6 +611,100 @@ TEST_F(VendaAtualTest, ConclusaoGravaOClienteSoQuandoEscolhido)
         EXPECT_FALSE(venda_->VendaIniciada());
         EXPECT_EQ(tela_.pagamentosLiberados, 1);
     }
+}
+
+// Item entry as the sale screen drives it: the grid and totals follow each
+// item written; the item windows answer from the test's choices.
+class EntradaNaVenda : public ITelaVenda, public IDialogosItem
+{
+  public:
+    explicit EntradaNaVenda(TVendaAtual& venda) : venda_(venda) {}
+    bool VendaIniciada() const override { return venda_.VendaIniciada(); }
+    bool PagamentoIniciado() const override { return venda_.PagamentoIniciado(); }
+    int CodigoVenda() const override { return venda_.CodigoVenda(); }
+    int ItemAtual() const override { return venda_.ItemAtual(); }
+    void SelecionarItem(int item) override { venda_.SelecionarItem(item); }
+    QString Codigo() const override { return codigo; }
+    void DefinirCodigo(const QString& texto) override { codigo = texto; }
+    void TabelaItemFecharAbrir() override { venda_.TabelaItemFecharAbrir(); }
+    void CalcularVenda() override { venda_.CalcularVenda(); }
+    void ItemGravado(int item) override { venda_.AcrescentarItem(item); }
+    void ConfigurarBalanca() override {}
+    void MostrarInformacao(const QString&) override {}
+    void MostrarInstrucao(const QString&) override {}
+    void ExibirItem(const QString&, const QString&, const QString&) override {}
+
+    void MostrarMensagem(const QString& m, const QString&, bool) override { mensagens.push_back(m); }
+    bool ConfirmarAviso(const QString&) override { return true; }
+    TRespostaQuantidade InformarQuantidade(const TProdutoQuantidade&) override
+    {
+        TRespostaQuantidade r;
+        r.Aceito = true;
+        r.Quantidade = Money(quantidade);
+        r.TextoQuantidade = QString::number(quantidade);
+        return r;
+    }
+    std::optional<QString> InformarNumeroItem(const std::function<QString(int)>&) override
+    {
+        return QString::number(itemACancelar);
+    }
+    std::optional<QString> InformarPesoManual() override { return {}; }
+    std::optional<Money> InformarDesconto(Money, Money) override { return Money(10); }
+    std::optional<QString> PerguntarDescricao() override { return {}; }
+    std::optional<int> PesquisarProduto(const QString&) override { return {}; }
+    bool AlterarItem(TAlteraItem&) override { return false; }
+
+    QString codigo;
+    int quantidade = 1;
+    int itemACancelar = 0;
+    std::vector<QString> mensagens;
+
+  private:
+    TVendaAtual& venda_;
+};
+
+// Fifty entries of every kind (plain, promotion, percentage discount,
+// weighed labels, quantities, item discounts, cancellations): the totals
+// panel kept up item by item equals, to the cent, the one a full re-read of
+// the sale gives, and so does the stored row.
+TEST_F(VendaAtualTest, TotaisItemAItemIguaisAUmaReleituraCompleta)
+{
+    AbrirCaixa();
+    ASSERT_TRUE(F3());
+    EntradaNaVenda tela(*venda_);
+    TZURoBALNaoImplementado balanca;
+    TEntradaItem entrada(Db(), contexto_->Configuracao, balanca, tela, tela);
+    const char* codigos[] = {"1", "7894900011517", "2", "3", "2001200015007", "2001200004506", "10"};
+    for (int i = 0; i < 50; ++i) {
+        tela.quantidade = 1 + i % 3;
+        tela.DefinirCodigo(QString::fromLatin1(codigos[i % std::size(codigos)]));
+        ASSERT_TRUE(AppGuard::Executar([&] { entrada.LerCodigoProduto(); })) << i;
+        if (i % 5 == 4) {
+            ASSERT_TRUE(AppGuard::Executar([&] { entrada.DescontoItem(); })) << i;
+        }
+        if (i % 7 == 6) {
+            tela.itemACancelar = venda_->ItemAtual() - 2;
+            ASSERT_TRUE(AppGuard::Executar([&] { entrada.CancelarItem(); })) << i;
+        }
+    }
+    ASSERT_TRUE(tela.mensagens.empty()) << tela.mensagens.front().toStdString();
+    const TTotaisVenda itemAItem = venda_->Totais();
+    const std::size_t linhas = venda_->Itens().size();
+    const QSqlRecord gravada = Linha(venda_->CodigoVenda());
+    ASSERT_NE(itemAItem.lblValorTotal, QStringLiteral("0"));
+
+    venda_->TabelaItemFecharAbrir();
+    venda_->CalcularVenda();
+    const TTotaisVenda relida = venda_->Totais();
+    EXPECT_EQ(itemAItem.lblValorTotal, relida.lblValorTotal);
+    EXPECT_EQ(itemAItem.edtsubtotal, relida.edtsubtotal);
+    EXPECT_EQ(itemAItem.lbltotaldesconto, relida.lbltotaldesconto);
+    EXPECT_EQ(itemAItem.lblTotalItem, relida.lblTotalItem);
+    EXPECT_EQ(linhas, venda_->Itens().size());
+    const QSqlRecord recalculada = Linha(venda_->CodigoVenda());
+    for (const char* coluna : {"QTDE_PRODUTOS", "QTDITENSCANCELADOS", "QTDITENSBALANCA", "VALOR_PRODUTOS",
+                               "VLR_DESCONTO", "TOTAL_NF", "VPIS", "VCOFINS", "ICMS_VALOR"})
+        EXPECT_NEAR(gravada.value(coluna).toDouble(), recalculada.value(coluna).toDouble(), 0.005) << coluna;
 }
 
 } // namespace

@@ -1,0 +1,768 @@
+// pdv-harness: the checkout under contention and crashes.
+//
+// Several processes work at once against one main and one terminal database
+// (fresh copies of the demo data), each as a terminal of its own:
+//   1. P processes x N draws of the CF-e SAT number (ProximaSequenciaSAT);
+//   2. P processes x S whole sales through the widget-free sale logic: F3,
+//      three items by code, cash with change, F5 and the completion;
+//   3. K victims making sales that die by SIGKILL: every other one at a fault
+//      point of the completion (a write, or just before the commit), the
+//      others at a random moment chosen by this program;
+// then every sale is checked: wholly open or wholly concluded (receivables
+// and cash-book rows only for concluded ones), stock equal to the start
+// minus what concluded sales took, no number drawn twice or lost, no
+// document number used twice. One line sums it up, with the operations per
+// second of phases 1 and 2 beside a bare loop of one-row commits on the same
+// database, measured in the same run. The exit status is 0 only when
+// failures, duplicates and half-done sales are all 0.
+//
+// Usage:
+//   pdv-harness [--server] [--processes P] [--draws N] [--sales S] [--kills K] [--keep]
+// Defaults: 4 processes, 200 draws, 20 sales, 20 kills, embedded. --server
+// starts a Firebird server with scripts/fbserver on a free port of 127.0.0.1
+// (needs root), runs everything through it and stops it by its PID.
+//
+// The long run (minutes; not part of the test suite):
+//   build/bin/pdv-harness --processes 8 --draws 1000 --sales 1000 --kills 200
+//   build/bin/pdv-harness --server --processes 8 --draws 1000 --sales 1000 --kills 200
+//
+// The processes are this program started again with --worker; they write
+// what they did, line by line, to a file of their own, which survives a kill.
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <random>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QVariant>
+
+#include "Abort.h"
+#include "AppGetConnect.h"
+#include "Conexoes.h"
+#include "ContextoPrincipal.h"
+#include "EntradaItem.h"
+#include "PontosDeFalha.h"
+#include "Sequencias.h"
+#include "ServicosDispositivos.h"
+#include "ServicosFiscaisPrincipal.h"
+#include "ServicosNFe.h"
+#include "ServicosSAT.h"
+#include "TestDatabases.h"
+#include "VendaAtual.h"
+
+namespace fs = std::filesystem;
+using Relogio = std::chrono::steady_clock;
+
+namespace
+{
+
+// The items of every sale: product 1 by its code, two by their barcodes.
+const char* const kItens[] = {"1", "7894900011517", "7891234567895"};
+// The completion's fault points.
+const char* const kPontos[] = {"conclusao.status", "conclusao.estoque",    "conclusao.receber",
+                               "conclusao.caixa",  "conclusao.financeiro", "conclusao.confirmar"};
+constexpr int kPrimeiroTerminal = 101;
+// A process whose file has not grown for this long is stuck.
+constexpr std::chrono::seconds kSemProgresso{30};
+
+double Segundos(Relogio::duration d)
+{
+    return std::chrono::duration<double>(d).count();
+}
+
+// ---------------------------------------------------------------- worker ---
+
+// One line appended to the worker's file with write(2), so that it is on disk
+// whatever moment the process is killed at.
+class Registro
+{
+  public:
+    explicit Registro(const std::string& caminho)
+        : fd_(::open(caminho.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644))
+    {
+    }
+    ~Registro() { ::close(fd_); }
+    void Linha(std::string texto)
+    {
+        std::replace(texto.begin(), texto.end(), '\n', ' ');
+        texto += '\n';
+        if (::write(fd_, texto.data(), texto.size()) < 0)
+            std::perror("pdv-harness");
+    }
+
+  private:
+    int fd_;
+};
+
+class PreviewNulo : public IFrmPDVPrint
+{
+  public:
+    void SetModelo(int) override {}
+    void SetPorta(const QString&) override {}
+    void Adicionar(const QString&) override {}
+    void ShowModal() override {}
+};
+
+// The sale screen without a screen: cash of 50,00 for every sale, every
+// question confirmed, the last message kept.
+class Tela : public ITelaVendaAtual, public ITelaVenda, public IDialogosItem
+{
+  public:
+    TVendaAtual* venda = nullptr;
+    TEntradaItem* entrada = nullptr;
+    QString mensagem;
+    QString codigo;
+
+    // ITelaVendaAtual
+    bool Confirmar(const QString&, const QString&) override { return true; }
+    void MostrarMensagem(const QString& texto, const QString&, bool) override { mensagem = texto; }
+    void HabilitarCodigo(bool) override {}
+    void LimparCampo() override {}
+    void MostrarInformacao(const QString&) override {}
+    void MostrarInstrucao(const QString&) override {}
+    void MostrarOperador(const QString&) override {}
+    void MostrarUltimaVendaNFCe(const QString&) override {}
+    void VendaAlterada() override {}
+    void VerificarItemPesado() override { entrada->VerificarItemPesado(); }
+    bool MostrarPagamento(int, Money, Money valorVenda, Money, TValoresPagamento& valores) override
+    {
+        valores = TValoresPagamento{};
+        valores.FDinheiro = Money(50);
+        valores.FRecebido = Money(50);
+        valores.FTroco = Money(50) - valorVenda;
+        return true;
+    }
+    void LiberarPagamento() override {}
+    std::optional<QString> InformarCPF() override { return std::nullopt; }
+
+    // ITelaVenda
+    bool VendaIniciada() const override { return venda->VendaIniciada(); }
+    bool PagamentoIniciado() const override { return venda->PagamentoIniciado(); }
+    int CodigoVenda() const override { return venda->CodigoVenda(); }
+    int ItemAtual() const override { return venda->ItemAtual(); }
+    void SelecionarItem(int item) override { venda->SelecionarItem(item); }
+    QString Codigo() const override { return codigo; }
+    void DefinirCodigo(const QString& texto) override { codigo = texto; }
+    void TabelaItemFecharAbrir() override { venda->TabelaItemFecharAbrir(); }
+    void CalcularVenda() override { venda->CalcularVenda(); }
+    void ItemGravado(int item) override { venda->AcrescentarItem(item); }
+    void ConfigurarBalanca() override {}
+    void ExibirItem(const QString&, const QString&, const QString&) override {}
+
+    // IDialogosItem
+    bool ConfirmarAviso(const QString&) override { return true; }
+    TRespostaQuantidade InformarQuantidade(const TProdutoQuantidade&) override
+    {
+        TRespostaQuantidade r;
+        r.Aceito = true;
+        r.Quantidade = Money(1);
+        r.TextoQuantidade = QStringLiteral("1");
+        return r;
+    }
+    std::optional<QString> InformarNumeroItem(const std::function<QString(int)>&) override { return {}; }
+    std::optional<QString> InformarPesoManual() override { return {}; }
+    std::optional<Money> InformarDesconto(Money, Money) override { return {}; }
+    std::optional<QString> PerguntarDescricao() override { return {}; }
+    std::optional<int> PesquisarProduto(const QString&) override { return {}; }
+    bool AlterarItem(TAlteraItem&) override { return false; }
+};
+
+// Lines: "N <number>" a number drawn, "A <code>" a sale opened, "S <code>" a
+// sale concluded, "F <text>" a failure, "T <seconds>" the time of the work.
+int Trabalhar(const std::string& tipo, int quantidade, const std::string& saida)
+{
+    Registro registro(saida);
+    HabilitarPontosDeFalha();
+    try {
+        TConexoes conexoes;
+        conexoes.ConectarBancos();
+        if (tipo == "draws") {
+            TSequencias sequencias(conexoes.ConnectConfigPDV());
+            const auto inicio = Relogio::now();
+            for (int i = 0; i < quantidade; ++i) {
+                try {
+                    registro.Linha("N " + std::to_string(sequencias.ProximaSequenciaSAT()));
+                } catch (const std::exception& erro) {
+                    registro.Linha(std::string("F ") + erro.what());
+                }
+            }
+            registro.Linha("T " + std::to_string(Segundos(Relogio::now() - inicio)));
+            return 0;
+        }
+
+        TContextoPrincipal ctx(conexoes);
+        ctx.ZURoNFe1 = std::make_unique<TZURoNFeNaoImplementado>();
+        ctx.ZURoSAT1 = std::make_unique<TZURoSATNaoImplementado>();
+        ctx.FZURoIntegradorCeara = std::make_unique<TZURoIntegradorNaoImplementado>();
+        ctx.ZURoPosPrinter1 = std::make_unique<TZURoPosPrinterNaoImplementado>();
+        ctx.ZURoBAL1 = std::make_unique<TZURoBALNaoImplementado>();
+        ctx.ServicosFiscais =
+            std::make_unique<TServicosFiscais>(ctx, [] { return std::make_unique<PreviewNulo>(); });
+        ctx.GetInformacoes();
+        ctx.Configuracao.Operador = 1;
+        ctx.Configuracao.OperadorNome = QStringLiteral("CAIXA01");
+
+        Tela tela;
+        TVendaAtual venda(ctx, tela);
+        TEntradaItem entrada(ctx.ConexaoPrincipal(), ctx.Configuracao, *ctx.ZURoBAL1, tela, tela);
+        tela.venda = &venda;
+        tela.entrada = &entrada;
+
+        const auto inicio = Relogio::now();
+        for (int i = 0; i < quantidade; ++i) {
+            tela.mensagem.clear();
+            int codigo = 0;
+            try {
+                venda.NovaVenda(1, QStringLiteral("VENDEDOR 1"));
+                codigo = venda.CodigoVenda();
+                registro.Linha("A " + std::to_string(codigo));
+                for (const char* item : kItens) {
+                    tela.DefinirCodigo(QString::fromLatin1(item));
+                    entrada.LerCodigoProduto();
+                }
+                venda.FinalizarVenda();
+            } catch (const EAbort&) {
+            } catch (const std::exception& erro) {
+                tela.mensagem = QString::fromUtf8(erro.what());
+            }
+            if (codigo == 0 || venda.VendaIniciada()) {
+                registro.Linha("F sale " + std::to_string(codigo) + ": " + tela.mensagem.toStdString());
+                break; // the sale stays open on this terminal; the checks see it
+            }
+            registro.Linha("S " + std::to_string(codigo));
+        }
+        registro.Linha("T " + std::to_string(Segundos(Relogio::now() - inicio)));
+    } catch (const std::exception& erro) {
+        registro.Linha(std::string("F ") + erro.what());
+    }
+    return 0;
+}
+
+// ---------------------------------------------------------------- parent ---
+
+struct Opcoes {
+    bool servidor = false;
+    int processos = 4;
+    int sorteios = 200;
+    int vendas = 20;
+    int mortes = 20;
+    bool manter = false;
+    bool mortesAleatorias = true; // --kill-at random or both
+    bool mortesEmPontos = true;   // --kill-at points or both
+};
+
+int PortaLivre()
+{
+    const int s = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in endereco{};
+    endereco.sin_family = AF_INET;
+    endereco.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t tamanho = sizeof endereco;
+    int porta = 0;
+    if (::bind(s, reinterpret_cast<sockaddr*>(&endereco), sizeof endereco) == 0 &&
+        ::getsockname(s, reinterpret_cast<sockaddr*>(&endereco), &tamanho) == 0)
+        porta = ntohs(endereco.sin_port);
+    ::close(s);
+    return porta;
+}
+
+class Harness
+{
+  public:
+    explicit Harness(const Opcoes& opcoes) : o_(opcoes), sorteio_(std::random_device{}()) {}
+    ~Harness();
+    int Executar();
+
+  private:
+    struct Processo {
+        pid_t pid = 0;
+        int terminal = 0;
+        // A random kill: this long after the process opened its first sale.
+        std::optional<std::chrono::milliseconds> matarApos;
+        std::optional<Relogio::time_point> matarEm;
+        bool morto = false;   // ended by SIGKILL
+        bool travado = false; // killed by the watchdog
+        // Watchdog: the size of its file and when it last grew.
+        std::uintmax_t tamanho = 0;
+        Relogio::time_point progresso = Relogio::now();
+    };
+
+    void Preparar();
+    void EscreverIni(int terminal);
+    Processo Iniciar(const std::string& tipo, int quantidade, int terminal, const std::string& ponto);
+    void Aguardar(std::vector<Processo>& processos);
+    std::vector<std::string> Linhas(int terminal) const;
+    double TempoDe(const std::vector<Processo>& processos) const;
+    QSqlDatabase Conectar(const QString& arquivo, const char* nome);
+    double LacoDeCommits();
+    std::string ConferirVendas(const std::vector<int>& terminais, std::set<int> concluidasRelatadas,
+                               int& metade, int& duplicados);
+
+    Opcoes o_;
+    std::mt19937 sorteio_;
+    std::string base_;
+    std::string banco_, terminalDb_;
+    int porta_ = 0;
+    bool servidorAtivo_ = false;
+    std::map<int, double> estoqueInicial_;
+    int falhas_ = 0;
+    int travados_ = 0;
+};
+
+Harness::~Harness()
+{
+    if (servidorAtivo_) {
+        const std::string comando = "FB_PID_FILE=" + base_ + "/fbserver.pid FB_LOG=" + base_ +
+                                    "/fbserver.log FB_PORT=" + std::to_string(porta_) + " " PDV_SOURCE_DIR
+                                    "/scripts/fbserver stop >/dev/null";
+        if (std::system(comando.c_str()) != 0)
+            std::fprintf(stderr, "pdv-harness: could not stop the server\n");
+    }
+    if (!o_.manter && !base_.empty())
+        fs::remove_all(base_);
+}
+
+void Harness::Preparar()
+{
+    char modelo[] = "/tmp/pdv-harness-XXXXXX";
+    if (!::mkdtemp(modelo))
+        throw std::runtime_error("mkdtemp failed");
+    base_ = modelo;
+    fs::create_directories(base_ + "/db");
+    banco_ = base_ + "/db/LOJAMESTRE.fdb";
+    terminalDb_ = base_ + "/db/LOJAMESTREPDV.fdb";
+    pdvtest::PrepareFirebird();
+    pdvtest::CreateDatabase(pdvtest::Database::Main, banco_);
+    pdvtest::CreateDatabase(pdvtest::Database::Terminal, terminalDb_);
+
+    // Every terminal the run may use has its till open.
+    std::string sql = "CREATE TABLE HARNESS_COMMIT (ID INTEGER NOT NULL);\n";
+    const int terminais = 2 * o_.processos + o_.mortes;
+    for (int t = 0; t < terminais; ++t)
+        sql += "INSERT INTO MOVIMENTO (IDCAIXA, IDOPERADOR, INICIO, STATUS) VALUES (" +
+               std::to_string(kPrimeiroTerminal + t) + ", 1, CURRENT_TIMESTAMP, 'ABERTO');\n";
+    pdvtest::RunSql(banco_, sql);
+    pdvtest::RunSql(terminalDb_, "UPDATE CONFIGURACAO SET SAT_SEQUENCIA=0;");
+
+    if (o_.servidor) {
+        // The server runs as the firebird user and opens the files itself.
+        if (std::system(("chown -R firebird:firebird " + base_ + " && chmod 0770 " + base_).c_str()) != 0)
+            throw std::runtime_error("chown of the database folder failed (needs root)");
+        porta_ = PortaLivre();
+        const std::string comando = "FB_PID_FILE=" + base_ + "/fbserver.pid FB_LOG=" + base_ +
+                                    "/fbserver.log FB_PORT=" + std::to_string(porta_) + " " PDV_SOURCE_DIR
+                                    "/scripts/fbserver start >/dev/null";
+        if (std::system(comando.c_str()) != 0)
+            throw std::runtime_error("scripts/fbserver start failed");
+        servidorAtivo_ = true;
+    }
+}
+
+void Harness::EscreverIni(int terminal)
+{
+    const std::string raiz = base_ + "/t" + std::to_string(terminal);
+    fs::create_directories(raiz + "/LOJAMESTRE/Binarios");
+    std::ofstream ini(raiz + "/LOJAMESTRE/Binarios/LOJAMESTRE.ini");
+    ini << "[PARAMETROS]\nEMPRESA=1\nTerminalPDV=" << terminal << "\nServer="
+        << (o_.servidor ? "127.0.0.1/" + std::to_string(porta_) : std::string()) << "\nDatabase=" << banco_
+        << "\nDBConfig=" << terminalDb_ << "\n[BALANCA]\nModelo=balNenhum\n";
+}
+
+Harness::Processo Harness::Iniciar(const std::string& tipo, int quantidade, int terminal,
+                                   const std::string& ponto)
+{
+    EscreverIni(terminal);
+    const std::string raiz = base_ + "/t" + std::to_string(terminal);
+    std::vector<std::string> ambiente;
+    for (char** e = environ; *e; ++e)
+        if (std::strncmp(*e, "PDV_ROOT=", 9) != 0 && std::strncmp(*e, "PDV_PONTO_DE_FALHA=", 19) != 0)
+            ambiente.emplace_back(*e);
+    ambiente.push_back("PDV_ROOT=" + raiz);
+    if (!ponto.empty())
+        ambiente.push_back("PDV_PONTO_DE_FALHA=" + ponto);
+    std::vector<std::string> argumentos = {"pdv-harness", "--worker", tipo, std::to_string(quantidade),
+                                           raiz + "/out"};
+    std::vector<char*> argv, envp;
+    for (auto& a : argumentos)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    for (auto& e : ambiente)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+
+    const pid_t pid = ::fork();
+    if (pid < 0)
+        throw std::runtime_error("fork failed");
+    if (pid == 0) {
+        ::execve("/proc/self/exe", argv.data(), envp.data());
+        ::_exit(127);
+    }
+    Processo p;
+    p.pid = pid;
+    p.terminal = terminal;
+    return p;
+}
+
+void Harness::Aguardar(std::vector<Processo>& processos)
+{
+    std::size_t vivos = processos.size();
+    std::vector<bool> fim(processos.size(), false);
+    while (vivos > 0) {
+        for (std::size_t i = 0; i < processos.size(); ++i) {
+            if (fim[i])
+                continue;
+            Processo& p = processos[i];
+            int estado = 0;
+            if (::waitpid(p.pid, &estado, WNOHANG) == p.pid) {
+                fim[i] = true;
+                --vivos;
+                if (WIFSIGNALED(estado) && WTERMSIG(estado) == SIGKILL)
+                    p.morto = true;
+                else if (!WIFEXITED(estado) || WEXITSTATUS(estado) != 0) {
+                    std::fprintf(stderr, "pdv-harness: terminal %d ended abnormally\n", p.terminal);
+                    ++falhas_;
+                }
+                continue;
+            }
+            std::error_code erro;
+            const std::uintmax_t tamanho =
+                fs::file_size(base_ + "/t" + std::to_string(p.terminal) + "/out", erro);
+            if (!erro && tamanho != p.tamanho) {
+                p.tamanho = tamanho;
+                p.progresso = Relogio::now();
+            }
+            if (p.matarApos && !p.matarEm && p.tamanho > 0) {
+                p.matarEm = Relogio::now() + *p.matarApos;
+            } else if (p.matarEm && Relogio::now() >= *p.matarEm) {
+                ::kill(p.pid, SIGKILL);
+                p.matarEm.reset();
+                p.matarApos.reset();
+            } else if (Relogio::now() - p.progresso > kSemProgresso) {
+                std::fprintf(stderr, "pdv-harness: terminal %d made no progress for %lld s; killed\n",
+                             p.terminal, static_cast<long long>(kSemProgresso.count()));
+                ::kill(p.pid, SIGKILL);
+                ++travados_;
+                p.travado = true;
+                p.progresso = Relogio::now() + std::chrono::hours(1);
+            }
+        }
+        ::usleep(2000);
+    }
+}
+
+std::vector<std::string> Harness::Linhas(int terminal) const
+{
+    std::ifstream arquivo(base_ + "/t" + std::to_string(terminal) + "/out");
+    std::vector<std::string> linhas;
+    for (std::string linha; std::getline(arquivo, linha);)
+        linhas.push_back(linha);
+    return linhas;
+}
+
+double Harness::TempoDe(const std::vector<Processo>& processos) const
+{
+    double maior = 0;
+    for (const Processo& p : processos)
+        for (const std::string& linha : Linhas(p.terminal))
+            if (linha.rfind("T ", 0) == 0)
+                maior = std::max(maior, std::atof(linha.c_str() + 2));
+    return maior;
+}
+
+QSqlDatabase Harness::Conectar(const QString& arquivo, const char* nome)
+{
+    QSqlDatabase db = QSqlDatabase::addDatabase("QIBASE", nome);
+    db.setDatabaseName(arquivo);
+    db.setUserName(UsuarioBanco);
+    db.setPassword(SenhaBanco);
+    if (o_.servidor) {
+        db.setHostName("127.0.0.1");
+        db.setPort(porta_);
+    }
+    if (!db.open())
+        throw std::runtime_error("cannot open " + arquivo.toStdString() + ": " + db.lastError().text().toStdString());
+    return db;
+}
+
+// One INSERT of one row and its commit, in a loop, on the main database.
+double Harness::LacoDeCommits()
+{
+    constexpr int kCommits = 300;
+    double taxa = 0;
+    {
+        QSqlDatabase db = Conectar(QString::fromStdString(banco_), "harness-commits");
+        QSqlQuery q(db);
+        q.prepare("INSERT INTO HARNESS_COMMIT (ID) VALUES (?)");
+        const auto inicio = Relogio::now();
+        // Outside an explicit transaction the driver commits each statement.
+        for (int i = 0; i < kCommits; ++i) {
+            q.addBindValue(i);
+            if (!q.exec())
+                throw std::runtime_error("commit loop: " + q.lastError().text().toStdString());
+        }
+        taxa = kCommits / Segundos(Relogio::now() - inicio);
+        q.clear();
+        db.close();
+    }
+    QSqlDatabase::removeDatabase("harness-commits");
+    return taxa;
+}
+
+// Every sale of these terminals, checked; the text of the first problems.
+std::string Harness::ConferirVendas(const std::vector<int>& terminais, std::set<int> concluidasRelatadas,
+                                    int& metade, int& duplicados)
+{
+    std::ostringstream problemas;
+    {
+        QSqlDatabase db = Conectar(QString::fromStdString(banco_), "harness-check");
+        db.transaction();
+        QString lista;
+        for (int t : terminais)
+            lista += (lista.isEmpty() ? "" : ",") + QString::number(t);
+        QSqlQuery q(db);
+        q.exec("SELECT V.CODIGO, V.STATUS, V.NOTAFISCAL, "
+               "(SELECT COUNT(*) FROM FIN_CTARECEBER R WHERE R.IDVENDA=V.CODIGO), "
+               "(SELECT COUNT(*) FROM CTRL_CAIXA C WHERE C.IDVENDA=V.CODIGO) "
+               "FROM VENDAS V WHERE V.TERMINAL IN (" +
+               lista + ")");
+        std::map<int, int> notas;
+        while (q.next()) {
+            const int codigo = q.value(0).toInt();
+            const bool concluida = q.value(1).toString().trimmed() == "S";
+            const int nota = q.value(2).toInt();
+            const int receber = q.value(3).toInt();
+            const int caixa = q.value(4).toInt();
+            concluidasRelatadas.erase(concluida ? codigo : -1);
+            if (concluida ? (receber == 0 || caixa == 0) : (receber > 0 || caixa > 0)) {
+                ++metade;
+                problemas << " sale " << codigo << " status " << q.value(1).toString().toStdString()
+                          << " receivables " << receber << " cash-book " << caixa << ";";
+            }
+            if (nota > 0 && ++notas[nota] == 2)
+                ++duplicados;
+        }
+        for (int codigo : concluidasRelatadas) {
+            ++metade;
+            problemas << " sale " << codigo << " reported concluded but is not;";
+        }
+        // Stock: the start minus every concluded sale's items.
+        q.exec("SELECT P.CODIGO, P.ESTOQUESALDO, (SELECT COALESCE(SUM(I.QUANTIDADE), 0) FROM VENDAS_ITENS I "
+               "JOIN VENDAS V ON V.CODIGO=I.CODIGO WHERE I.IDPRODUTO=P.CODIGO AND V.STATUS='S' "
+               "AND I.STATUS<>'C' AND V.TERMINAL IN (" +
+               lista + ")) FROM CAD_PRODUTOS P");
+        while (q.next()) {
+            const int produto = q.value(0).toInt();
+            const double esperado = estoqueInicial_[produto] - q.value(2).toDouble();
+            if (std::abs(q.value(1).toDouble() - esperado) > 0.0005) {
+                ++metade;
+                problemas << " product " << produto << " stock " << q.value(1).toDouble() << " expected "
+                          << esperado << ";";
+            }
+        }
+        q.clear();
+        db.commit();
+        db.close();
+    }
+    QSqlDatabase::removeDatabase("harness-check");
+    return problemas.str();
+}
+
+int Harness::Executar()
+{
+    Preparar();
+    {
+        QSqlDatabase db = Conectar(QString::fromStdString(banco_), "harness-stock");
+        QSqlQuery q(db);
+        q.exec("SELECT CODIGO, ESTOQUESALDO FROM CAD_PRODUTOS");
+        while (q.next())
+            estoqueInicial_[q.value(0).toInt()] = q.value(1).toDouble();
+        q.clear();
+        db.close();
+    }
+    QSqlDatabase::removeDatabase("harness-stock");
+    const double commits = LacoDeCommits();
+
+    int terminal = kPrimeiroTerminal;
+    // 1. draws
+    std::vector<Processo> sorteadores;
+    for (int i = 0; i < o_.processos; ++i)
+        sorteadores.push_back(Iniciar("draws", o_.sorteios, terminal++, {}));
+    Aguardar(sorteadores);
+    std::map<int, int> numeros;
+    int sorteados = 0;
+    for (const Processo& p : sorteadores)
+        for (const std::string& linha : Linhas(p.terminal)) {
+            if (linha.rfind("N ", 0) == 0) {
+                ++numeros[std::atoi(linha.c_str() + 2)];
+                ++sorteados;
+            } else if (linha.rfind("F ", 0) == 0) {
+                ++falhas_;
+                std::fprintf(stderr, "pdv-harness: draw failed: %s\n", linha.c_str() + 2);
+            }
+        }
+    int duplicados = sorteados - static_cast<int>(numeros.size());
+    int ultimo = 0;
+    {
+        QSqlDatabase db = Conectar(QString::fromStdString(terminalDb_), "harness-terminal");
+        QSqlQuery q(db);
+        q.exec("SELECT SAT_SEQUENCIA FROM CONFIGURACAO");
+        ultimo = q.next() ? q.value(0).toInt() : 0;
+        q.clear();
+        db.close();
+    }
+    QSqlDatabase::removeDatabase("harness-terminal");
+    // Each number from 1 to the last stored was handed to exactly one caller.
+    const int perdidos = ultimo - static_cast<int>(numeros.size());
+    const double tempoSorteios = TempoDe(sorteadores);
+
+    // 2. sales
+    std::vector<Processo> caixas;
+    for (int i = 0; i < o_.processos; ++i)
+        caixas.push_back(Iniciar("sales", o_.vendas, terminal++, {}));
+    Aguardar(caixas);
+    std::set<int> relatadas;
+    std::vector<int> terminais;
+    int vendasFeitas = 0;
+    for (const Processo& p : caixas) {
+        terminais.push_back(p.terminal);
+        for (const std::string& linha : Linhas(p.terminal)) {
+            if (linha.rfind("S ", 0) == 0) {
+                relatadas.insert(std::atoi(linha.c_str() + 2));
+                ++vendasFeitas;
+            } else if (linha.rfind("F ", 0) == 0) {
+                ++falhas_;
+                std::fprintf(stderr, "pdv-harness: terminal %d: %s\n", p.terminal, linha.c_str() + 2);
+            }
+        }
+    }
+    const double tempoVendas = TempoDe(caixas);
+
+    // 3. victims, as many at a time as there are processes
+    int mortos = 0;
+    for (int feitos = 0; feitos < o_.mortes;) {
+        std::vector<Processo> vitimas;
+        for (int i = 0; i < o_.processos && feitos < o_.mortes; ++i, ++feitos) {
+            std::string ponto;
+            std::optional<std::chrono::milliseconds> matar;
+            const bool emPonto = o_.mortesEmPontos && (!o_.mortesAleatorias || feitos % 2 == 0);
+            if (emPonto) {
+                ponto = std::string(kPontos[(feitos / 2) % std::size(kPontos)]) + ":" +
+                        std::to_string(1 + sorteio_() % 3);
+            } else {
+                std::uniform_int_distribution<int> ms(0, 1500);
+                matar = std::chrono::milliseconds(ms(sorteio_));
+            }
+            Processo p = Iniciar("sales", 40, terminal++, ponto);
+            p.matarApos = matar;
+            vitimas.push_back(p);
+        }
+        Aguardar(vitimas);
+        for (const Processo& p : vitimas) {
+            terminais.push_back(p.terminal);
+            mortos += p.morto && !p.travado ? 1 : 0;
+            for (const std::string& linha : Linhas(p.terminal)) {
+                if (linha.rfind("S ", 0) == 0) {
+                    relatadas.insert(std::atoi(linha.c_str() + 2));
+                } else if (linha.rfind("F ", 0) == 0) {
+                    ++falhas_;
+                    std::fprintf(stderr, "pdv-harness: terminal %d: %s\n", p.terminal, linha.c_str() + 2);
+                }
+            }
+        }
+    }
+
+    int metade = 0;
+    const std::string problemas = ConferirVendas(terminais, relatadas, metade, duplicados);
+    if (!problemas.empty())
+        std::fprintf(stderr, "pdv-harness:%s\n", problemas.c_str());
+
+    const double taxaSorteios = tempoSorteios > 0 ? sorteados / tempoSorteios : 0;
+    const double taxaVendas = tempoVendas > 0 ? vendasFeitas / tempoVendas : 0;
+    std::printf("pdv-harness %s: %d processes; operations %d (%d draws, %d sales, %d killed); failures %d, "
+                "duplicates %d, lost %d, half-done %d, hung %d; draws %.1f/s, sales %.1f/s, one-row commit %.1f/s "
+                "(a draw costs %.2f commits, a sale %.2f)\n",
+                o_.servidor ? "server" : "embedded", o_.processos, sorteados + vendasFeitas, sorteados,
+                vendasFeitas, mortos, falhas_, duplicados, perdidos, metade, travados_, taxaSorteios, taxaVendas, commits,
+                taxaSorteios > 0 ? commits / taxaSorteios : 0.0, taxaVendas > 0 ? commits / taxaVendas : 0.0);
+    std::fflush(stdout);
+    return (falhas_ == 0 && duplicados == 0 && perdidos == 0 && metade == 0 && travados_ == 0) ? 0 : 1;
+}
+
+int Numero(const char* texto, const char* nome)
+{
+    char* fim = nullptr;
+    const long n = std::strtol(texto ? texto : "", &fim, 10);
+    if (!texto || *fim != '\0' || n < 0 || n > 1000000) {
+        std::fprintf(stderr, "pdv-harness: %s needs a number\n", nome);
+        std::exit(2);
+    }
+    return static_cast<int>(n);
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    QCoreApplication app(argc, argv);
+    if (argc == 5 && std::strcmp(argv[1], "--worker") == 0)
+        return Trabalhar(argv[2], Numero(argv[3], "--worker"), argv[4]);
+
+    Opcoes opcoes;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        const char* valor = i + 1 < argc ? argv[i + 1] : nullptr;
+        if (a == "--server")
+            opcoes.servidor = true;
+        else if (a == "--keep")
+            opcoes.manter = true;
+        else if (a == "--processes")
+            opcoes.processos = std::max(1, Numero(valor, "--processes")), ++i;
+        else if (a == "--draws")
+            opcoes.sorteios = Numero(valor, "--draws"), ++i;
+        else if (a == "--sales")
+            opcoes.vendas = Numero(valor, "--sales"), ++i;
+        else if (a == "--kills")
+            opcoes.mortes = Numero(valor, "--kills"), ++i;
+        else if (a == "--kill-at" && valor && (std::strcmp(valor, "random") == 0 ||
+                                               std::strcmp(valor, "points") == 0 ||
+                                               std::strcmp(valor, "both") == 0)) {
+            opcoes.mortesAleatorias = std::strcmp(valor, "points") != 0;
+            opcoes.mortesEmPontos = std::strcmp(valor, "random") != 0;
+            ++i;
+        }
+        else {
+            std::fprintf(stderr, "usage: pdv-harness [--server] [--processes P] [--draws N] [--sales S] "
+                                 "[--kills K] [--kill-at random|points|both] [--keep]\n");
+            return 2;
+        }
+    }
+    try {
+        Harness harness(opcoes);
+        return harness.Executar();
+    } catch (const std::exception& erro) {
+        std::fprintf(stderr, "pdv-harness: %s\n", erro.what());
+        return 2;
+    }
+}
