@@ -10,6 +10,7 @@
 #include <thread>
 
 #include <QApplication>
+#include <QPushButton>
 
 #include "AppFuncoes.h"
 #include "AppGuard.h"
@@ -23,6 +24,7 @@
 #include "ServicosFiscais.h"
 #include "ServicosFiscaisPrincipal.h"
 #include "ServicosNFe.h"
+#include "ServicosPedidos.h"
 #include "ServicosSAT.h"
 #include "ServicosVenda.h"
 
@@ -70,7 +72,8 @@ void MontarServicos(TContextoPrincipal& contexto)
 
 void MontarJanelas(TFrmPrincipal& janela)
 {
-    janela.ServicosVenda = std::make_unique<TServicosVendaNaoImplementado>();
+    // Orders into sales (F12, Insert); a pre-sale's new sale starts as F3 does.
+    janela.ServicosVenda = std::make_unique<TServicosPedidos>(janela.Contexto(), [&janela] { janela.btnBotao1->click(); });
     janela.JanelasFuncoes = std::make_unique<TJanelasFuncoesNaoImplementadas>();
 }
 
