@@ -73,7 +73,8 @@ void MontarServicos(TContextoPrincipal& contexto)
 void MontarJanelas(TFrmPrincipal& janela)
 {
     // Orders into sales (F12, Insert); a pre-sale's new sale starts as F3 does.
-    janela.ServicosVenda = std::make_unique<TServicosPedidos>(janela.Contexto(), [&janela] { janela.btnBotao1->click(); });
+    janela.ServicosVenda =
+        std::make_unique<TServicosPedidos>(janela.Contexto(), [&janela] { janela.btnBotao1->click(); });
     janela.JanelasFuncoes = std::make_unique<TJanelasFuncoesNaoImplementadas>();
 }
 

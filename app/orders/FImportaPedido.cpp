@@ -65,7 +65,8 @@ QTableView* Grade(QStandardItemModel* modelo, QWidget* pai)
 TFrmImportaPedido::TFrmImportaPedido(TContextoPrincipal& contexto, TVendaAtual& venda,
                                      const TPreVendas& preVendas, std::function<void()> novaVenda,
                                      QWidget* parent)
-    : QDialog(parent), FContexto(contexto), FVenda(venda), FPreVendas(preVendas), FNovaVenda(std::move(novaVenda))
+    : QDialog(parent), FContexto(contexto), FVenda(venda), FPreVendas(preVendas),
+      FNovaVenda(std::move(novaVenda))
 {
     setWindowTitle(QStringLiteral("LOJAMESTRE - Importação de Pedidos de Vendas"));
     auto* raiz = new QVBoxLayout(this);
@@ -83,9 +84,10 @@ TFrmImportaPedido::TFrmImportaPedido(TContextoPrincipal& contexto, TVendaAtual& 
     edtCliente = new QLineEdit(consultar);
     edtVendedor = new QLineEdit(consultar);
     edtValor = new QLineEdit(consultar);
-    const std::pair<const char*, QLineEdit*> campos[] = {
-        {"Nº Pedido", edtPedido}, {"Cod. Cliente", edtCliente}, {"Cód. Vendedor", edtVendedor},
-        {"Valor do Pedido", edtValor}};
+    const std::pair<const char*, QLineEdit*> campos[] = {{"Nº Pedido", edtPedido},
+                                                         {"Cod. Cliente", edtCliente},
+                                                         {"Cód. Vendedor", edtVendedor},
+                                                         {"Valor do Pedido", edtValor}};
     int coluna = 0;
     for (const auto& [rotulo, campo] : campos) {
         gc->addWidget(new QLabel(QString::fromUtf8(rotulo), consultar), 0, coluna);
@@ -179,7 +181,7 @@ void TFrmImportaPedido::keyPressEvent(QKeyEvent* event)
         return;
     }
     if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && grdPreVendas->hasFocus())
-        return; // the products of the note are not listed here
+        return;                    // the products of the note are not listed here
     QDialog::keyPressEvent(event); // Esc closes
 }
 
@@ -204,7 +206,8 @@ bool TFrmImportaPedido::eventFilter(QObject* objeto, QEvent* evento)
 void TFrmImportaPedido::AbrirConsulta(QLineEdit* campo, const QString& letra)
 {
     campo->clear();
-    const auto tipo = campo == edtCliente ? TFrmConsultaPedidos::TTipo::Cliente : TFrmConsultaPedidos::TTipo::Vendedor;
+    const auto tipo =
+        campo == edtCliente ? TFrmConsultaPedidos::TTipo::Cliente : TFrmConsultaPedidos::TTipo::Vendedor;
     TFrmConsultaPedidos consulta(FPreVendas, tipo, letra, this);
     consulta.exec();
     if (consulta.Escolhido())
@@ -290,11 +293,11 @@ void TFrmImportaPedido::Importar()
     const int linha = grdPreVendas->currentIndex().isValid() ? grdPreVendas->currentIndex().row() : -1;
     if (linha < 0 || linha >= int(FLinhas.size()))
         return;
-    TImportacaoPreVenda importacao(FContexto, FVenda, FPreVendas, FNovaVenda,
-                                   [](const QString& mensagem, const QString& titulo) {
-                                       ::MostrarMensagem(mensagem, titulo, true);
-                                   });
-    if (importacao.Importar(FLinhas[std::size_t(linha)].VendaNotaId) == TImportacaoPreVenda::TResultado::Completa)
+    TImportacaoPreVenda importacao(
+        FContexto, FVenda, FPreVendas, FNovaVenda,
+        [](const QString& mensagem, const QString& titulo) { ::MostrarMensagem(mensagem, titulo, true); });
+    if (importacao.Importar(FLinhas[std::size_t(linha)].VendaNotaId) ==
+        TImportacaoPreVenda::TResultado::Completa)
         accept();
 }
 
@@ -318,14 +321,15 @@ TFrmConsultaPedidos::TFrmConsultaPedidos(const TPreVendas& preVendas, TTipo tipo
     linha->addWidget(btnConsultar);
     raiz->addLayout(linha);
     FModelo = new QStandardItemModel(0, 2, this);
-    FModelo->setHorizontalHeaderLabels(tipo == TTipo::Cliente
-                                           ? QStringList{QStringLiteral("cliente_id"), QStringLiteral("cliente")}
-                                           : QStringList{QStringLiteral("vendedor_id"), QStringLiteral("vendedor")});
+    FModelo->setHorizontalHeaderLabels(
+        tipo == TTipo::Cliente ? QStringList{QStringLiteral("cliente_id"), QStringLiteral("cliente")}
+                               : QStringList{QStringLiteral("vendedor_id"), QStringLiteral("vendedor")});
     grdConsulta = Grade(FModelo, this);
     raiz->addWidget(grdConsulta, 1);
     edtProcurar->installEventFilter(this);
     grdConsulta->installEventFilter(this);
-    connect(btnConsultar, &QPushButton::clicked, this, [this] { AppGuard::Executar([this] { Consultar(); }); });
+    connect(btnConsultar, &QPushButton::clicked, this,
+            [this] { AppGuard::Executar([this] { Consultar(); }); });
     resize(500, 400);
     edtProcurar->setFocus();
     edtProcurar->setCursorPosition(edtProcurar->text().size());
@@ -382,7 +386,8 @@ bool TFrmConsultaPedidos::eventFilter(QObject* objeto, QEvent* evento)
             return true;
         }
         const QString texto = tecla->text();
-        if (texto.size() == 1 && texto[0].isPrint() && !texto[0].isDigit() && tecla->key() != Qt::Key_Backspace) {
+        if (texto.size() == 1 && texto[0].isPrint() && !texto[0].isDigit() &&
+            tecla->key() != Qt::Key_Backspace) {
             edtProcurar->setText(texto);
             edtProcurar->setFocus();
             return true;

@@ -78,7 +78,8 @@ class TFrmConsultaPedidos : public QDialog
     Q_OBJECT
   public:
     enum class TTipo { Cliente, Vendedor };
-    TFrmConsultaPedidos(const TPreVendas& preVendas, TTipo tipo, const QString& letra, QWidget* parent = nullptr);
+    TFrmConsultaPedidos(const TPreVendas& preVendas, TTipo tipo, const QString& letra,
+                        QWidget* parent = nullptr);
 
     QLineEdit* edtProcurar;
     QPushButton* btnConsultar;

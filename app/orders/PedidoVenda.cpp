@@ -46,15 +46,17 @@ QString TPedidoVenda::TextoConfirmacao(const TPedidoEscolhido& pedido)
 void TPedidoVenda::ImportarPedido()
 {
     if (FVenda.VendaIniciada()) {
-        FTela.MostrarMensagem(QStringLiteral("Venda já foi iniciada. Conclua ou cancele a venda atual antes de "
-                                             "importar Pedido de Venda."),
-                              kTituloImportacao, false);
+        FTela.MostrarMensagem(
+            QStringLiteral("Venda já foi iniciada. Conclua ou cancele a venda atual antes de "
+                           "importar Pedido de Venda."),
+            kTituloImportacao, false);
         return;
     }
     if (FVenda.PagamentoIniciado()) {
-        FTela.MostrarMensagem(QStringLiteral("Pagamento já foi iniciado. Conclua ou cancele a venda atual antes "
-                                             "de importar Pedido de Venda."),
-                              kTituloImportacao, false);
+        FTela.MostrarMensagem(
+            QStringLiteral("Pagamento já foi iniciado. Conclua ou cancele a venda atual antes "
+                           "de importar Pedido de Venda."),
+            kTituloImportacao, false);
         return;
     }
     const std::optional<TPedidoEscolhido> pedido = FTela.PedidoProcurar();
@@ -93,7 +95,8 @@ bool TPedidoVenda::CopiarPedido(int codigo)
                              dinheiro(q.value("VALOR_UNIT"))});
     }
     if (itens.empty()) {
-        FTela.MostrarMensagem(QStringLiteral("Não há itens no pedido de venda."), TituloImportacao(codigo), true);
+        FTela.MostrarMensagem(QStringLiteral("Não há itens no pedido de venda."), TituloImportacao(codigo),
+                              true);
         return false;
     }
 
@@ -114,8 +117,9 @@ bool TPedidoVenda::CopiarPedido(int codigo)
         for (const TItemPedido& item : itens) {
             QSqlQuery p(db);
             p.setForwardOnly(true);
-            preparar(p, QStringLiteral("SELECT *  FROM CAD_PRODUTOS WHERE REFERENCIA=:CBARRA or codigo=:pcodigo"),
-                     "QryFBProduto");
+            preparar(
+                p, QStringLiteral("SELECT *  FROM CAD_PRODUTOS WHERE REFERENCIA=:CBARRA or codigo=:pcodigo"),
+                "QryFBProduto");
             p.bindValue(QStringLiteral(":CBARRA"), item.Referencia);
             p.bindValue(QStringLiteral(":pcodigo"), -1);
             executar(p, "QryFBProduto");
@@ -168,7 +172,8 @@ void TPedidoVenda::VincularPedido(int codigo)
         if (encontrado && FVenda.CodigoVenda() > 0) {
             QSqlQuery u(db);
             preparar(u,
-                     cliente > 0 ? QStringLiteral("UPDATE VENDAS SET PEDIDO=:PEDIDO, CLIENTE=:CLIENTE WHERE CODIGO=:ID")
+                     cliente > 0 ? QStringLiteral(
+                                       "UPDATE VENDAS SET PEDIDO=:PEDIDO, CLIENTE=:CLIENTE WHERE CODIGO=:ID")
                                  : QStringLiteral("UPDATE VENDAS SET PEDIDO=:PEDIDO WHERE CODIGO=:ID"),
                      "VincularPedido");
             u.bindValue(QStringLiteral(":PEDIDO"), codigo);

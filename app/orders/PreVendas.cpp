@@ -103,25 +103,28 @@ std::vector<TPreVenda> TPreVendas::PorValor(const QString& valor) const
     // The single-precision column holds 9,18 as 9,1800003...: both sides are
     // compared as whole cents (the cast rounds to the nearest).
     const qint64 centavos = quantia.RoundTo(2).units() / 100;
-    return Cabecalhos(QStringLiteral("SELECT * FROM CAB_VENDAS WHERE CAST(VENDA_RECEBIDO * 100 AS BIGINT) = ? "
-                                     "ORDER BY VENDA_NOTA_ID"),
-                      {centavos}, "PesquisarValor");
+    return Cabecalhos(
+        QStringLiteral("SELECT * FROM CAB_VENDAS WHERE CAST(VENDA_RECEBIDO * 100 AS BIGINT) = ? "
+                       "ORDER BY VENDA_NOTA_ID"),
+        {centavos}, "PesquisarValor");
 }
 
 std::vector<TItemPreVenda> TPreVendas::Itens(int vendaNotaId) const
 {
     QSqlQuery q(Banco());
     q.setForwardOnly(true);
-    preparar(q,
-             QStringLiteral("SELECT P.PRODUTO_ID,PRODUTO,P.COD_BARRAS, I.* FROM PRODUTOS P, ITEM_VENDAS I WHERE "
-                            "(VENDA_NOTA_ID =:VENDA_NOTA_ID) AND (P.PRODUTO_id=I.PRODUTO_ID) ORDER BY "
-                            "I.ITEMVEND_ID"),
-             "ItensPreVenda");
+    preparar(
+        q,
+        QStringLiteral("SELECT P.PRODUTO_ID,PRODUTO,P.COD_BARRAS, I.* FROM PRODUTOS P, ITEM_VENDAS I WHERE "
+                       "(VENDA_NOTA_ID =:VENDA_NOTA_ID) AND (P.PRODUTO_id=I.PRODUTO_ID) ORDER BY "
+                       "I.ITEMVEND_ID"),
+        "ItensPreVenda");
     q.bindValue(QStringLiteral(":VENDA_NOTA_ID"), vendaNotaId);
     executar(q, "ItensPreVenda");
     std::vector<TItemPreVenda> itens;
     while (q.next())
-        itens.push_back({inteiro(q.value(0)), texto(q.value(1)), dinheiro(q.value(QStringLiteral("ITEMVEND_QUANT")))});
+        itens.push_back(
+            {inteiro(q.value(0)), texto(q.value(1)), dinheiro(q.value(QStringLiteral("ITEMVEND_QUANT")))});
     return itens;
 }
 
@@ -154,14 +157,16 @@ std::vector<TCadastroPreVenda> TPreVendas::Cadastros(const QString& sql, const Q
 
 std::vector<TCadastroPreVenda> TPreVendas::ProcurarClientes(const QString& texto_) const
 {
-    return Cadastros(QStringLiteral("SELECT CLIENTE_ID, CLIENTE FROM CLIENTES WHERE CLIENTE LIKE ? ORDER BY CLIENTE"),
-                     texto_, "ProcurarCliente");
+    return Cadastros(
+        QStringLiteral("SELECT CLIENTE_ID, CLIENTE FROM CLIENTES WHERE CLIENTE LIKE ? ORDER BY CLIENTE"),
+        texto_, "ProcurarCliente");
 }
 
 std::vector<TCadastroPreVenda> TPreVendas::ProcurarVendedores(const QString& texto_) const
 {
     return Cadastros(
-        QStringLiteral("SELECT vendedor_ID, vendedor FROM vendedores WHERE vendedor like ? ORDER BY vendedor"),
+        QStringLiteral(
+            "SELECT vendedor_ID, vendedor FROM vendedores WHERE vendedor like ? ORDER BY vendedor"),
         texto_, "ProcurarVendedor");
 }
 
@@ -184,7 +189,8 @@ TImportacaoPreVenda::TResultado TImportacaoPreVenda::Importar(int vendaNotaId)
     FIniciarVenda();
     const int venda = FVenda.CodigoVenda();
     if (!FVenda.VendaIniciada() || venda <= 0) {
-        FMensagem(QStringLiteral("A venda não foi iniciada. Nenhum item da pré-venda foi importado."), titulo);
+        FMensagem(QStringLiteral("A venda não foi iniciada. Nenhum item da pré-venda foi importado."),
+                  titulo);
         return TResultado::Recusada;
     }
     FVenda.ReabrirTabela();

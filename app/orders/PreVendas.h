@@ -82,8 +82,10 @@ class TPreVendas
 
   private:
     QSqlDatabase Banco() const;
-    std::vector<TPreVenda> Cabecalhos(const QString& sql, const QVariantList& valores, const char* operacao) const;
-    std::vector<TCadastroPreVenda> Cadastros(const QString& sql, const QString& texto, const char* operacao) const;
+    std::vector<TPreVenda> Cabecalhos(const QString& sql, const QVariantList& valores,
+                                      const char* operacao) const;
+    std::vector<TCadastroPreVenda> Cadastros(const QString& sql, const QString& texto,
+                                             const char* operacao) const;
 
     QString FConexao;
 };

@@ -16,7 +16,8 @@ namespace
 class TTelaPedido : public ITelaPedido
 {
   public:
-    TTelaPedido(TIDBEditDialog& procurar, TContextoPrincipal& contexto) : FProcurar(procurar), FContexto(contexto)
+    TTelaPedido(TIDBEditDialog& procurar, TContextoPrincipal& contexto)
+        : FProcurar(procurar), FContexto(contexto)
     {
     }
 
@@ -80,8 +81,9 @@ TIDBEditDialog* TServicosPedidos::PedidoProcurar(QWidget* pai)
     e->hide();
     e->DialogCaption = QStringLiteral("Pesquisa");
     e->DialogWidth = 965;
-    e->SearchQuery = {QStringLiteral("SELECT * FROM VIEW_PEDIDOSVENDAS WHERE EMPRESA=1 /*sempre empresa 1*/ AND "
-                                     "STATUS = 'NAO' AND %WHERE% ORDER BY DATA DESC")};
+    e->SearchQuery = {
+        QStringLiteral("SELECT * FROM VIEW_PEDIDOSVENDAS WHERE EMPRESA=1 /*sempre empresa 1*/ AND "
+                       "STATUS = 'NAO' AND %WHERE% ORDER BY DATA DESC")};
     TEstSearchDialogField codigo = Campo("CODIGO", "PEDIDO:", TEstFieldType::eftInteger);
     TEstSearchDialogField cliente = Campo("CLIENTE_NOME", "CLIENTE:", TEstFieldType::eftString);
     cliente.DefaultComparison = TEstSearchComparison::scContains;

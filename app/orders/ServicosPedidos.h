@@ -20,8 +20,9 @@ class TServicosPedidos : public IServicosVenda
   public:
     // `novaVenda` starts a sale as F3 does (the sale screen's btnBotao1);
     // `demais` serves F2. The context must outlive the object.
-    TServicosPedidos(TContextoPrincipal& contexto, std::function<void()> novaVenda,
-                     std::unique_ptr<IServicosVenda> demais = std::make_unique<TServicosVendaNaoImplementado>());
+    TServicosPedidos(
+        TContextoPrincipal& contexto, std::function<void()> novaVenda,
+        std::unique_ptr<IServicosVenda> demais = std::make_unique<TServicosVendaNaoImplementado>());
     ~TServicosPedidos() override;
 
     void ImportarPedido(TVendaAtual& venda, QWidget* pai) override;

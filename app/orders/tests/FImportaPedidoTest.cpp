@@ -76,7 +76,8 @@ class FImportaPedidoTest : public testing::Test
         auto contexto = std::make_unique<TContextoPrincipal>(*conexoes, [] { return Agora(); });
         janela_ = std::make_unique<TFrmPrincipal>(std::move(conexoes), std::move(contexto));
         TFrmPrincipal* janela = janela_.get();
-        auto servicos = std::make_unique<TServicosPedidos>(janela_->Contexto(), [janela] { janela->btnBotao1->click(); });
+        auto servicos =
+            std::make_unique<TServicosPedidos>(janela_->Contexto(), [janela] { janela->btnBotao1->click(); });
         servicos_ = servicos.get();
         janela_->ServicosVenda = std::move(servicos);
         janela_->show();

@@ -21,7 +21,10 @@ class TelaPedidoFalsa : public ITelaPedido
         perguntas.push_back({mensagem, titulo});
         return confirmar;
     }
-    void MostrarMensagem(const QString& m, const QString& t, bool e) override { mensagens.push_back({m, t, e}); }
+    void MostrarMensagem(const QString& m, const QString& t, bool e) override
+    {
+        mensagens.push_back({m, t, e});
+    }
 
     std::optional<TPedidoEscolhido> escolhido;
     bool confirmar = true;
@@ -47,11 +50,13 @@ TEST_F(PedidoVendaTest, PedidoViraVendaComPrecosDoPedidoClienteEConclusaoMarcaOP
     ASSERT_TRUE(Importar(1));
     ASSERT_EQ(tela_.perguntas.size(), 1u);
     EXPECT_EQ(tela_.perguntas[0].titulo, QStringLiteral("Importar Pedido de Venda"));
-    EXPECT_EQ(tela_.perguntas[0].texto, QStringLiteral("PEDIDO.......: 1\r\nDATA.........: 05/03/2024\r\n"
-                                                       "DATA ENTREGA.: 06/03/2024\r\nCLIENTE......: JOÃO DA SILVA"
-                                                       "\r\nVALOR TOTAL..: 1.234,50"));
+    EXPECT_EQ(tela_.perguntas[0].texto,
+              QStringLiteral("PEDIDO.......: 1\r\nDATA.........: 05/03/2024\r\n"
+                             "DATA ENTREGA.: 06/03/2024\r\nCLIENTE......: JOÃO DA SILVA"
+                             "\r\nVALOR TOTAL..: 1.234,50"));
     ASSERT_EQ(tela_.mensagens.size(), 1u);
-    EXPECT_EQ(tela_.mensagens[0].texto, QStringLiteral("Pedido importado com sucesso. \r\nConclua o pagamento da venda."));
+    EXPECT_EQ(tela_.mensagens[0].texto,
+              QStringLiteral("Pedido importado com sucesso. \r\nConclua o pagamento da venda."));
     EXPECT_EQ(tela_.mensagens[0].titulo, QStringLiteral("Importação de Pedido [1]"));
 
     const int venda = venda_->CodigoVenda();
@@ -61,8 +66,9 @@ TEST_F(PedidoVendaTest, PedidoViraVendaComPrecosDoPedidoClienteEConclusaoMarcaOP
     EXPECT_EQ(itens[0].value("ITEM").toInt(), 1);
     EXPECT_EQ(itens[0].value("IDPRODUTO").toInt(), 1);
     EXPECT_DOUBLE_EQ(itens[0].value("VLR_UNIT").toDouble(), 9.50); // the product sells at 10,00
-    EXPECT_DOUBLE_EQ(Linha(QStringLiteral("SELECT PRC_VENDA FROM CAD_PRODUTOS WHERE CODIGO=1")).value(0).toDouble(),
-                     10.00);
+    EXPECT_DOUBLE_EQ(
+        Linha(QStringLiteral("SELECT PRC_VENDA FROM CAD_PRODUTOS WHERE CODIGO=1")).value(0).toDouble(),
+        10.00);
     EXPECT_DOUBLE_EQ(itens[0].value("QUANTIDADE").toDouble(), 2);
     EXPECT_EQ(itens[1].value("ITEM").toInt(), 2);
     EXPECT_EQ(venda_->ItemAtual(), 2);
@@ -119,8 +125,9 @@ TEST_F(PedidoVendaTest, RecusaDuranteUmaVendaOuSemConfirmacaoNadaMuda)
     ASSERT_TRUE(Importar(1));
     EXPECT_EQ(tela_.pesquisas, 1); // the search never opened again
     ASSERT_EQ(tela_.mensagens.size(), 1u);
-    EXPECT_EQ(tela_.mensagens[0].texto, QStringLiteral("Venda já foi iniciada. Conclua ou cancele a venda atual "
-                                                       "antes de importar Pedido de Venda."));
+    EXPECT_EQ(tela_.mensagens[0].texto,
+              QStringLiteral("Venda já foi iniciada. Conclua ou cancele a venda atual "
+                             "antes de importar Pedido de Venda."));
     EXPECT_EQ(tela_.mensagens[0].titulo, QStringLiteral("Importação de Pedido"));
     EXPECT_EQ(venda_->CodigoVenda(), venda);
     EXPECT_EQ(ContarVendas(), antes);

@@ -37,7 +37,10 @@ class TelaVenda : public ITelaVendaAtual
 {
   public:
     bool Confirmar(const QString&, const QString&) override { return true; }
-    void MostrarMensagem(const QString& m, const QString& t, bool e) override { mensagens.push_back({m, t, e}); }
+    void MostrarMensagem(const QString& m, const QString& t, bool e) override
+    {
+        mensagens.push_back({m, t, e});
+    }
     void HabilitarCodigo(bool) override {}
     void LimparCampo() override {}
     void MostrarInformacao(const QString&) override {}
@@ -63,8 +66,8 @@ class TestePedidos : public testing::Test
     void SetUp() override
     {
         env_ = std::make_unique<pdvtest::TestEnvironment>();
-        contexto_ = std::make_unique<TContextoPrincipal>(env_->conexoes(),
-                                                          [] { return QDateTime(QDate(2024, 3, 5), QTime(10, 30)); });
+        contexto_ = std::make_unique<TContextoPrincipal>(
+            env_->conexoes(), [] { return QDateTime(QDate(2024, 3, 5), QTime(10, 30)); });
         contexto_->ServicosFiscais = std::make_unique<TServicosFiscaisNaoImplementado>(*contexto_->ZURoNFe1);
         venda_ = std::make_unique<TVendaAtual>(*contexto_, telaVenda_);
         Sql(QStringLiteral("INSERT INTO MOVIMENTO (IDCAIXA, IDOPERADOR, INICIO, STATUS) VALUES (1, 1, "

@@ -33,7 +33,9 @@ class PreVendasTest : public pedidosteste::TestePedidos
                 if (vendaAceita)
                     AppGuard::Executar([this] { venda_->NovaVenda(1, QStringLiteral("VENDEDOR 1")); });
             },
-            [this](const QString& m, const QString& t) { mensagens_.push_back({m, t}); });
+            [this](const QString& m, const QString& t) {
+                mensagens_.push_back({m, t});
+            });
         auto resultado = TImportacaoPreVenda::TResultado::VendaAberta;
         EXPECT_TRUE(AppGuard::Executar([&] { resultado = importacao.Importar(nota); }));
         return resultado;
@@ -112,7 +114,8 @@ TEST_F(PreVendasTest, ProdutoAusenteMantemOsAnterioresAvisaERecalcula)
     const QSqlRecord somas = Linha(QStringLiteral("SELECT SUM(VLR_UNIT*QUANTIDADE) - SUM(VLR_DESCONTO) FROM "
                                                   "VENDAS_ITENS WHERE CODIGO=?"),
                                    {venda});
-    const double total = Linha(QStringLiteral("SELECT TOTAL_NF FROM VENDAS WHERE CODIGO=?"), {venda}).value(0).toDouble();
+    const double total =
+        Linha(QStringLiteral("SELECT TOTAL_NF FROM VENDAS WHERE CODIGO=?"), {venda}).value(0).toDouble();
     EXPECT_GT(total, 0);
     EXPECT_NEAR(total, somas.value(0).toDouble(), 0.001);
 }
