@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QTimer>
+#include <QPushButton>
 
 #include "AppFuncoes.h"
 #include "AppGuard.h"
@@ -30,6 +31,7 @@
 #include "ServicosFiscais.h"
 #include "ServicosFiscaisPrincipal.h"
 #include "ServicosNFe.h"
+#include "ServicosPedidos.h"
 #include "ServicosSAT.h"
 #include "ServicosVenda.h"
 
@@ -101,7 +103,9 @@ void MontarServicos(TContextoPrincipal& contexto)
 
 void MontarJanelas(TFrmPrincipal& janela)
 {
-    janela.ServicosVenda = std::make_unique<TServicosVendaNaoImplementado>();
+    // Orders into sales (F12, Insert); a pre-sale's new sale starts as F3 does.
+    janela.ServicosVenda =
+        std::make_unique<TServicosPedidos>(janela.Contexto(), [&janela] { janela.btnBotao1->click(); });
     janela.JanelasFuncoes = std::make_unique<TJanelasFuncoesPDV>();
 }
 

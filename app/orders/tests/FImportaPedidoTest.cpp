@@ -1,0 +1,240 @@
+// Offscreen tests of the order windows: the pre-sale import through the real
+// sale screen (Insert, a search, F5 with the seller's password), the lookup
+// window, Insert without the order-import database, and the F12 order search.
+
+#include <memory>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include <QDateEdit>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QStandardItemModel>
+#include <QTableView>
+#include <QTest>
+#include <QTimer>
+
+#include "AppFuncoes.h"
+#include "Conexoes.h"
+#include "ContextoPrincipal.h"
+#include "EstSearchDialog.h"
+#include "FImportaPedido.h"
+#include "FPergunta.h"
+#include "FPrincipal.h"
+#include "FSenha.h"
+#include "JanelaTeste.h"
+#include "ServicosPedidos.h"
+#include "TIDBEdit.h"
+#include "TestDatabases.h"
+
+namespace
+{
+
+struct Mensagem {
+    QString titulo;
+    QString texto;
+};
+
+class FImportaPedidoTest : public testing::Test
+{
+  protected:
+    static QDateTime Agora() { return QDateTime(QDate(2024, 3, 5), QTime(10, 30)); }
+
+    void SetUp() override
+    {
+        janelateste::GarantirAplicacao();
+        DefinirRespostaPergunta([this](TFrmPergunta& janela) {
+            mensagens_.push_back({janela.lblTitulo->text(), janela.lblMensagem->text()});
+            janela.btnOk->click();
+        });
+        DefinirEncerramento([] {});
+        timer_.setInterval(10);
+        QObject::connect(&timer_, &QTimer::timeout, &timer_, [this] { Responder(); });
+    }
+    void TearDown() override
+    {
+        timer_.stop();
+        janela_.reset();
+        env_.reset();
+        DefinirRespostaPergunta({});
+        DefinirEncerramento({});
+    }
+
+    // The sale screen on a throwaway $PDV_ROOT with an open till, F12 and
+    // Insert served by the order services.
+    void Abrir(bool importacao = true)
+    {
+        env_ = std::make_unique<pdvtest::TestEnvironment>(
+            pdvtest::EnvironmentOptions{.useImport = importacao, .connect = false});
+        env_->runSql(pdvtest::Database::Main, "INSERT INTO MOVIMENTO (IDCAIXA, IDOPERADOR, INICIO, STATUS) "
+                                              "VALUES (1, 1, '2024-03-05 08:00:00', 'ABERTO');");
+        auto conexoes = std::make_unique<TConexoes>();
+        conexoes->DefinirEspera([](int) {});
+        auto contexto = std::make_unique<TContextoPrincipal>(*conexoes, [] { return Agora(); });
+        janela_ = std::make_unique<TFrmPrincipal>(std::move(conexoes), std::move(contexto));
+        TFrmPrincipal* janela = janela_.get();
+        auto servicos =
+            std::make_unique<TServicosPedidos>(janela_->Contexto(), [janela] { janela->btnBotao1->click(); });
+        servicos_ = servicos.get();
+        janela_->ServicosVenda = std::move(servicos);
+        janela_->show();
+        ASSERT_TRUE(janela_->InicioConcluido());
+        mensagens_.clear();
+        timer_.start();
+    }
+
+    void Tecla(int tecla)
+    {
+        QWidget* alvo = janela_->focusWidget() ? janela_->focusWidget() : janela_.get();
+        QTest::keyClick(alvo, static_cast<Qt::Key>(tecla));
+    }
+
+    // Answers the seller's password with "123" and hands the other modal
+    // windows to `responder` once each.
+    void Responder()
+    {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal || modal->property("respondida").toBool())
+            return;
+        modal->setProperty("respondida", true);
+        if (auto* senha = qobject_cast<TFrmsenha*>(modal)) {
+            senha->edtsenha->setText(QStringLiteral("123"));
+            senha->Confirmar();
+        } else if (responder_) {
+            QTimer::singleShot(0, modal, [this, modal] { responder_(modal); });
+        }
+    }
+
+    std::unique_ptr<pdvtest::TestEnvironment> env_;
+    std::unique_ptr<TFrmPrincipal> janela_;
+    TServicosPedidos* servicos_ = nullptr;
+    std::vector<Mensagem> mensagens_;
+    std::function<void(QWidget*)> responder_;
+    QTimer timer_;
+};
+
+TEST_F(FImportaPedidoTest, InsertProcuraPeloNumeroEF5ImportaParaANovaVenda)
+{
+    Abrir();
+    bool vista = false;
+    responder_ = [&vista](QWidget* modal) {
+        auto* janela = qobject_cast<TFrmImportaPedido*>(modal);
+        if (!janela)
+            return;
+        vista = true;
+        EXPECT_EQ(janela->dtInicio->date(), QDate(2024, 3, 5));
+        EXPECT_TRUE(janela->edtPedido->hasFocus());
+        QTest::keyClicks(janela->edtPedido, QStringLiteral("1"));
+        QTest::keyClick(janela->edtPedido, Qt::Key_Return);
+        EXPECT_EQ(janela->Linhas().size(), 1u);
+        EXPECT_TRUE(janela->grdPreVendas->hasFocus());
+        QTest::keyClick(janela->grdPreVendas, Qt::Key_F5);
+        if (janela->isVisible())
+            janela->reject();
+    };
+    Tecla(Qt::Key_Insert);
+    EXPECT_TRUE(vista);
+    EXPECT_TRUE(mensagens_.empty()) << mensagens_.front().texto.toStdString();
+    ASSERT_TRUE(janela_->Venda().VendaIniciada());
+    EXPECT_EQ(janela_->lbloperador->text(), QStringLiteral("Operador : 1/VENDEDOR 1"));
+    const std::vector<QSqlRecord>& itens = janela_->Venda().Itens();
+    ASSERT_EQ(itens.size(), 2u);
+    EXPECT_EQ(itens[0].value("ITEM").toInt(), 1);
+    EXPECT_EQ(itens[0].value("IDPRODUTO").toInt(), 1);
+    EXPECT_EQ(itens[1].value("ITEM").toInt(), 2);
+    EXPECT_EQ(janela_->cxGrid1->model()->rowCount(), 2);
+
+    // With the sale on screen, a second import adds nothing.
+    responder_ = [](QWidget* modal) {
+        if (auto* janela = qobject_cast<TFrmImportaPedido*>(modal)) {
+            janela->edtPedido->setText(QStringLiteral("2"));
+            janela->Procurar();
+            QTest::keyClick(janela->grdPreVendas, Qt::Key_F5);
+            janela->reject();
+        }
+    };
+    Tecla(Qt::Key_Insert);
+    EXPECT_EQ(janela_->Venda().Itens().size(), 2u);
+}
+
+TEST_F(FImportaPedidoTest, LetraNoClienteAbreAConsultaEPeriodoPintaAsLinhas)
+{
+    Abrir();
+    QString procurado;
+    std::vector<QColor> cores;
+    QString cliente;
+    responder_ = [&](QWidget* modal) {
+        if (auto* consulta = qobject_cast<TFrmConsultaPedidos*>(modal)) {
+            procurado = consulta->edtProcurar->text();
+            QTest::keyClick(consulta->edtProcurar, Qt::Key_Return);
+            EXPECT_EQ(consulta->FModelo->rowCount(), 2);
+            QTest::keyClick(consulta->grdConsulta, Qt::Key_Down);
+            QTest::keyClick(consulta->grdConsulta, Qt::Key_Return);
+            return;
+        }
+        auto* janela = qobject_cast<TFrmImportaPedido*>(modal);
+        if (!janela)
+            return;
+        QTest::keyClicks(janela->edtCliente, QStringLiteral("J")); // the lookup runs inside
+        cliente = janela->edtCliente->text();
+        janela->edtCliente->clear();
+        janela->dtInicio->setDate(QDate(2024, 3, 1));
+        janela->dtFim->setDate(QDate(2024, 3, 5));
+        janela->Procurar();
+        for (int i = 0; i < janela->FModelo->rowCount(); ++i)
+            cores.push_back(janela->FModelo->item(i, 0)->background().color());
+        janela->reject();
+    };
+    Tecla(Qt::Key_Insert);
+    EXPECT_EQ(procurado, QStringLiteral("J"));
+    EXPECT_EQ(cliente, QStringLiteral("3"));
+    ASSERT_EQ(cores.size(), 5u);
+    EXPECT_EQ(cores[0], QColor(0xFF, 0xFF, 0xFF));
+    EXPECT_EQ(cores[1], QColor(0xC0, 0xDC, 0xC0));
+    EXPECT_EQ(cores[2], QColor(0xFF, 0xFF, 0xFF));
+    EXPECT_FALSE(janela_->Venda().VendaIniciada());
+}
+
+TEST_F(FImportaPedidoTest, InsertSemBancoDeImportacaoAvisaENadaAbre)
+{
+    Abrir(false);
+    bool abriu = false;
+    responder_ = [&abriu](QWidget* modal) {
+        abriu = true;
+        modal->close();
+    };
+    Tecla(Qt::Key_Insert);
+    EXPECT_FALSE(abriu);
+    ASSERT_EQ(mensagens_.size(), 1u);
+    EXPECT_EQ(mensagens_[0].texto, QString::fromUtf8(TServicosPedidos::kSemImportacao));
+}
+
+TEST_F(FImportaPedidoTest, PesquisaDoF12OfereceSoPedidosAbertosDaEmpresa1MaisNovosPrimeiro)
+{
+    Abrir();
+    env_->runSql(pdvtest::Database::Main,
+                 "INSERT INTO PEDIDOS (EMPRESA, CLIENTE, VENDEDOR, DATA, DATA_ENTREGA, STATUS) "
+                 "VALUES (2, 2, 1, CURRENT_DATE, CURRENT_DATE, 'NAO');");
+    std::vector<int> codigos;
+    responder_ = [&codigos](QWidget* modal) {
+        auto* dialogo = qobject_cast<TFrmEstSearchDialog*>(modal);
+        if (!dialogo)
+            return;
+        EXPECT_EQ(dialogo->width(), 965);
+        dialogo->RunSearch();
+        for (int i = 0; i < dialogo->RowCount(); ++i)
+            codigos.push_back(dialogo->Setup().SearchRows->Record(i).value("CODIGO").toInt());
+        dialogo->ChooseRow(0);
+    };
+    TIDBEditDialog* procurar = servicos_->PedidoProcurar(janela_.get());
+    procurar->SetConnection(janela_->Contexto().ConexaoPrincipal());
+    EXPECT_TRUE(procurar->Execute());
+    EXPECT_EQ(codigos, (std::vector<int>{1, 3}));
+    EXPECT_EQ(procurar->ResultFieldAsInteger(QStringLiteral("CODIGO")), 1);
+    EXPECT_EQ(procurar->ResultFieldAsString(QStringLiteral("CLIENTE_NOME")).isEmpty(), false);
+}
+
+} // namespace
