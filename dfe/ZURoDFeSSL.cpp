@@ -10,7 +10,9 @@
 
 #include "Base64.h"
 #include "ZURoDFeException.h"
+#include "ZURoDFeCapicom.h"
 #include "ZURoDFeOpenSSL.h"
+#include "ZURoDFeWinCrypt.h"
 #include "ZURoFiles.h"
 #include "ZURoNumbers.h"
 #include "ZURoValidador.h"
@@ -85,9 +87,12 @@ std::unique_ptr<TDFeSSLCryptClass> TDFeSSL::CriarCrypt(TSSLCryptLib valor)
     if (FFabricas.Crypt)
         if (auto obj = FFabricas.Crypt(valor, *this))
             return obj;
-    if (valor == TSSLCryptLib::cryOpenSSL)
-        return std::make_unique<TDFeOpenSSL>(*this);
-    return std::make_unique<TDFeSSLCryptClass>(*this);
+    switch (valor) {
+    case TSSLCryptLib::cryOpenSSL: return std::make_unique<TDFeOpenSSL>(*this);
+    case TSSLCryptLib::cryWinCrypt: return std::make_unique<TDFeWinCrypt>(*this);
+    case TSSLCryptLib::cryCapicom: return std::make_unique<TDFeCapicom>(*this);
+    default: return std::make_unique<TDFeSSLCryptClass>(*this);
+    }
 }
 
 std::unique_ptr<TDFeSSLHttpClass> TDFeSSL::CriarHttp(TSSLHttpLib valor)
@@ -508,7 +513,9 @@ struct TDFeSendThread::TEstado {
     std::string resposta, erro;
     int codigo = 0;
     std::atomic<bool> terminado{false};
-    std::atomic<bool> finalizado{true};
+    // The request has not ended: an Abort before the thread even runs still
+    // reaches the transport.
+    std::atomic<bool> finalizado{false};
 };
 
 TDFeSendThread::TDFeSendThread(TDFeSSL* AFSSL, const TDFeSSLHttpClass& AModelo,
@@ -531,7 +538,6 @@ TDFeSendThread::TDFeSendThread(TDFeSSL* AFSSL, const TDFeSSLHttpClass& AModelo,
     // The thread keeps its own share of the state: abandoned, it still has
     // its transport, request and lock until the request returns.
     FThread = std::thread([estado]() {
-        estado->finalizado = false;
         try {
             std::lock_guard<std::mutex> trava(*estado->lock);
             const std::string r = estado->transporte->Enviar(estado->conteudo, estado->url,

@@ -1,5 +1,6 @@
 #include "ZURoDFeSSLBase.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -32,6 +33,18 @@ std::string Trocar(const char* modelo, const std::string& texto)
     return s;
 }
 } // namespace
+
+std::string ValorDocumentoIcpBrasil(std::string_view valor)
+{
+    if (valor.size() >= 2 && static_cast<unsigned char>(valor[0]) == 0x04)
+        valor = valor.substr(2, std::min<size_t>(static_cast<unsigned char>(valor[1]), valor.size() - 2));
+    size_t a = 0, b = valor.size();
+    while (a < b && static_cast<unsigned char>(valor[a]) <= ' ')
+        ++a;
+    while (b > a && static_cast<unsigned char>(valor[b - 1]) <= ' ')
+        --b;
+    return std::string(valor.substr(a, b - a));
+}
 
 // --- TDadosCertificado ----------------------------------------------------------------
 

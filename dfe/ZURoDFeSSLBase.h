@@ -65,6 +65,11 @@ class TDadosCertificado
     std::string FIssuerName;
 };
 
+// The value of an ICP-Brasil other-name (CNPJ, CPF data): an OCTET STRING
+// header (0x04 and a one-byte length) is dropped, then blanks and control
+// characters at both ends (which also takes other one-byte string headers).
+std::string ValorDocumentoIcpBrasil(std::string_view valor);
+
 class TListaCertificados : public TZURoObjectList<TDadosCertificado>
 {
   public:
