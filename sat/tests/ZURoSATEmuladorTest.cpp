@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include "SATEmuladorTeste.h"
+#include "ZURoMail.h"
+#include "ZURoMailTestServer.h"
 #include "ZURoSAT.h"
 #include "fisChaveAcesso.h"
 
@@ -254,6 +256,60 @@ TEST_F(ZURoSATEmulador, LogsHoldNoSecrets)
     for (const std::string& log : {logSAT, logDispositivo})
         for (const char* segredo : {"codigo-123", "codigo-novo-456", "chave-wifi-789"})
             EXPECT_EQ(log.find(segredo), std::string::npos) << segredo;
+}
+
+TEST_F(ZURoSATEmulador, IssuedCFeGoesByMail)
+{
+    platform::TStringList mensagem{"<p>Segue o seu <b>CF-e</b>.</p>"};
+    try {
+        sat.EnviarEmail("cliente@teste.com.br", "CF-e", &mensagem);
+        FAIL() << "no exception";
+    } catch (const EZURoSATErro& e) {
+        EXPECT_STREQ(e.what(), "Componente ZURoMail não associado");
+    }
+    sat.EnviarDadosVenda(VendaTresItens());
+    ASSERT_EQ(sat.Resposta.codigoDeRetorno, 6000);
+
+    mailtest::SmtpServer servidor;
+    auto mail = std::make_unique<TZURoMail>();
+    mail->SetHost("127.0.0.1");
+    mail->SetPort(servidor.portText());
+    mail->SetFrom("loja@teste.com.br");
+    sat.SetMAIL(mail.get());
+    platform::TStringList copia{"gerente@teste.com.br"};
+    sat.EnviarEmail("cliente@teste.com.br", "Seu CF-e", &mensagem, &copia);
+
+    const mailtest::ReceivedMessage m = servidor.message(1);
+    EXPECT_NE(m.envelope.find("RCPT TO:<cliente@teste.com.br>"), std::string::npos);
+    EXPECT_NE(m.envelope.find("RCPT TO:<gerente@teste.com.br>"), std::string::npos);
+    EXPECT_EQ(m.header("Subject"), "Seu CF-e");
+    EXPECT_NE(m.structure.find("filename=AD" + sat.CFe.infCFe.ID + ".xml"), std::string::npos) << m.structure;
+    bool anexo = false, alternativo = false;
+    for (int i = 1; i <= 4; ++i) {
+        anexo = anexo || m.part(i) == sat.CFe.XMLOriginal();
+        alternativo = alternativo || m.part(i).rfind("Segue o seu CF-e.", 0) == 0;
+    }
+    EXPECT_TRUE(anexo);
+    EXPECT_TRUE(alternativo);
+
+    mail.reset();
+    EXPECT_EQ(sat.MAIL(), nullptr);
+}
+
+TEST_F(ZURoSATEmulador, SchemaValidationNeedsItsSchemaAndData)
+{
+    std::string erro = "antigo";
+    try {
+        sat.ValidarDadosVenda(VendaTresItens(), erro);
+        FAIL() << "no exception";
+    } catch (const EZURoSATErro& e) {
+        EXPECT_STREQ(e.what(), "Config.ArqSchema não informado");
+    }
+    EXPECT_EQ(erro, "");
+    sat.Config.ArqSchema = (FPasta / "CfeRecepcao_0008.xsd").string();
+    EXPECT_THROW(sat.ValidarDadosVenda("  ", erro), EZURoSATErro);
+    sat.Config.SetXmlSignLib(TSSLXmlSignLib::xsLibXml2);
+    EXPECT_EQ(sat.SSL.SSLXmlSignLib(), TSSLXmlSignLib::xsLibXml2);
 }
 
 } // namespace
