@@ -24,6 +24,7 @@
 #include "ServicosFiscaisPrincipal.h"
 #include "ServicosNFe.h"
 #include "ServicosSAT.h"
+#include "ZURoSATCheckout.h"
 #include "ServicosVenda.h"
 
 namespace
@@ -60,7 +61,7 @@ void TratarSinais()
 void MontarServicos(TContextoPrincipal& contexto)
 {
     contexto.ZURoNFe1 = std::make_unique<TZURoNFeNaoImplementado>();
-    contexto.ZURoSAT1 = std::make_unique<TZURoSATNaoImplementado>();
+    contexto.ZURoSAT1 = std::make_unique<TZURoSATCheckout>();
     contexto.FZURoIntegradorCeara = std::make_unique<TZURoIntegradorNaoImplementado>();
     contexto.ZURoPosPrinter1 = std::make_unique<TZURoPosPrinterNaoImplementado>();
     contexto.ZURoBAL1 = std::make_unique<TZURoBALNaoImplementado>();

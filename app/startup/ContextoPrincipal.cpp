@@ -16,6 +16,7 @@
 #include "ServicosFiscais.h"
 #include "ServicosNFe.h"
 #include "ServicosSAT.h"
+#include "ZURoSATCheckout.h"
 #include "ZURoException.h"
 
 namespace
@@ -55,7 +56,7 @@ int SegundosDeMilissegundos(int milissegundos)
 } // namespace
 
 TContextoPrincipal::TContextoPrincipal(TConexoes& conexoes, TRelogio relogio)
-    : ZURoNFe1(std::make_unique<TZURoNFeNaoImplementado>()), ZURoSAT1(std::make_unique<TZURoSATNaoImplementado>()),
+    : ZURoNFe1(std::make_unique<TZURoNFeNaoImplementado>()), ZURoSAT1(std::make_unique<TZURoSATCheckout>()),
       ZURoPosPrinter1(std::make_unique<TZURoPosPrinterNaoImplementado>()),
       ZURoBAL1(std::make_unique<TZURoBALNaoImplementado>()),
       FZURoIntegradorCeara(std::make_unique<TZURoIntegradorNaoImplementado>()), FConexoes(conexoes),
