@@ -207,18 +207,18 @@ void TZURoSAT::SetModelo(TZURoSATModelo valor)
         novo = FabricaDriver(valor, static_cast<IZURoSATDono&>(*this));
     if (!novo)
         switch (valor) {
-    case TZURoSATModelo::satDinamico_cdecl:
-        novo = std::make_unique<TZURoSATDinamico_cdecl>(static_cast<IZURoSATDono&>(*this));
-        break;
-    case TZURoSATModelo::satDinamico_stdcall:
-        novo = std::make_unique<TZURoSATDinamico_stdcall>(static_cast<IZURoSATDono&>(*this));
-        break;
-    default:
-        // The MF-e driver comes with the integrator's exchange; until then the
-        // base driver answers every command as not implemented.
-        novo = std::make_unique<TZURoSATClass>(static_cast<IZURoSATDono&>(*this));
-        break;
-    }
+        case TZURoSATModelo::satDinamico_cdecl:
+            novo = std::make_unique<TZURoSATDinamico_cdecl>(static_cast<IZURoSATDono&>(*this));
+            break;
+        case TZURoSATModelo::satDinamico_stdcall:
+            novo = std::make_unique<TZURoSATDinamico_stdcall>(static_cast<IZURoSATDono&>(*this));
+            break;
+        default:
+            // The MF-e driver comes with the integrator's exchange; until then the
+            // base driver answers every command as not implemented.
+            novo = std::make_unique<TZURoSATClass>(static_cast<IZURoSATDono&>(*this));
+            break;
+        }
     FSAT = std::move(novo);
     FModelo = valor;
 }
@@ -385,7 +385,8 @@ std::string TZURoSAT::FinalizaComando(const std::string& AResult)
                 ++fsErrosSessaoCount;
                 if (fsErrosSessaoCount > NumeroTentativasValidarSessao)
                     throw EZURoSATErro(m);
-                DoLog("   Consultando Sessao [" + Num(recuperar) + "], tentativa: " + Num(fsErrosSessaoCount));
+                DoLog("   Consultando Sessao [" + Num(recuperar) +
+                      "], tentativa: " + Num(fsErrosSessaoCount));
                 ConsultarNumeroSessao(recuperar);
                 // The recovered reply is the command's reply.
                 return FRespostaComando;
@@ -488,9 +489,10 @@ std::string TZURoSAT::ConsultarStatusOperacional()
 std::string TZURoSAT::TrocarCodigoDeAtivacao(const std::string& codigoDeAtivacaoOuEmergencia, int opcao,
                                              const std::string& novoCodigo)
 {
-    return Comando("TrocarCodigoDeAtivacao(" + Mascara(codigoDeAtivacaoOuEmergencia) + ", " + Num(opcao) + ", " +
-                       Mascara(novoCodigo) + " )",
-                   {}, [&] { return FSAT->TrocarCodigoDeAtivacao(codigoDeAtivacaoOuEmergencia, opcao, novoCodigo); });
+    return Comando(
+        "TrocarCodigoDeAtivacao(" + Mascara(codigoDeAtivacaoOuEmergencia) + ", " + Num(opcao) + ", " +
+            Mascara(novoCodigo) + " )",
+        {}, [&] { return FSAT->TrocarCodigoDeAtivacao(codigoDeAtivacaoOuEmergencia, opcao, novoCodigo); });
 }
 
 std::string TZURoSAT::ConsultarNumeroSessao(int cNumeroDeSessao)
@@ -712,7 +714,8 @@ TZURoSAT::TConsulta TZURoSAT::ConsultarSessao(int sessao, TTipoFiscal tipo)
     return TConsulta::SemResposta;
 }
 
-std::string TZURoSAT::Recuperar(TTipoFiscal tipo, int sessao, const std::string& dados, const std::string& falha)
+std::string TZURoSAT::Recuperar(TTipoFiscal tipo, int sessao, const std::string& dados,
+                                const std::string& falha)
 {
     DoLog("   " + falha + " - Consultando Sessao [" + Num(sessao) + "]");
     const TConsulta consulta = ConsultarSessao(sessao, tipo);
@@ -748,8 +751,8 @@ std::string TZURoSAT::ComandoFiscal(TTipoFiscal tipo, const std::string& dados, 
         FPendente[tipo] = {};
         if (consulta == TConsulta::Respondida && Resposta.codigoDeRetorno == esperado) {
             if (pendente.dados != dados)
-                throw EZURoSATErro("A sessão " + Num(pendente.sessao) + " já foi emitida pelo SAT com a chave " +
-                                   KeepDigits(Resposta.Campo(8)));
+                throw EZURoSATErro("A sessão " + Num(pendente.sessao) +
+                                   " já foi emitida pelo SAT com a chave " + KeepDigits(Resposta.Campo(8)));
             DoLog("   Sessao [" + Num(pendente.sessao) + "] recuperada com sucesso");
             if (tipo == tfVenda)
                 DecodificaRetorno6000();
@@ -772,10 +775,17 @@ std::string TZURoSAT::ComandoFiscal(TTipoFiscal tipo, const std::string& dados, 
     {
         TRestaurarFlag porConta(FSessaoPorConta, true);
         const auto inicio = std::chrono::steady_clock::now();
+        if (tipo == tfVenda && ConfigArquivos.SalvarEnvio) {
+            // Nothing was sent yet: a file that cannot be written ends the command.
+            try {
+                GravarEnvioVenda(dados, "-env", "Venda");
+            } catch (...) {
+                FinalizaComando(std::string());
+                throw;
+            }
+        }
         try {
             if (tipo == tfVenda) {
-                if (ConfigArquivos.SalvarEnvio)
-                    GravarEnvioVenda(dados, "-env", "Venda");
                 DoLog("  Inicio do Envio");
                 if (OnEnviarDadosVenda)
                     OnEnviarDadosVenda(dados, bytes);
@@ -802,8 +812,8 @@ std::string TZURoSAT::ComandoFiscal(TTipoFiscal tipo, const std::string& dados, 
         if (FRespostaComando.empty())
             falha = "Sem resposta do SAT para a sessão " + Num(sessao);
         else if (Resposta.numeroSessao != sessao)
-            falha = "ERRO: Sessao retornada pelo SAT [" + Num(Resposta.numeroSessao) + "], diferente da enviada [" +
-                    Num(sessao) + "].";
+            falha = "ERRO: Sessao retornada pelo SAT [" + Num(Resposta.numeroSessao) +
+                    "], diferente da enviada [" + Num(sessao) + "].";
         else if (Resposta.codigoDeRetorno == esperado)
             falha = FalhaDocumento(tipo);
     }
@@ -940,7 +950,8 @@ bool TZURoSAT::LerLoteCFe(const std::string& AFileName, bool AGravarXml)
     if (inicio == std::string::npos)
         return false;
     inicio += abre.size();
-    std::string lote = TrimText(texto.substr(inicio, fim == std::string::npos ? std::string::npos : fim - inicio));
+    std::string lote =
+        TrimText(texto.substr(inicio, fim == std::string::npos ? std::string::npos : fim - inicio));
     const std::string fecha = cancelamento ? "</CFeCanc>" : "</CFe>";
     for (std::size_t pos; (pos = lote.find(fecha)) != std::string::npos;) {
         const std::string peca = lote.substr(0, pos + fecha.size());
@@ -964,8 +975,8 @@ bool TZURoSAT::LerLoteCFe(const std::string& AFileName, bool AGravarXml)
                 CFeCanc.ide.SetDataHoraEmissao(item.ide.DataHoraEmissao());
                 CFeCanc.infCFe.ID = item.infCFe.ID;
                 CFeCanc.infCFe.chCanc = item.infCFe.chCanc;
-                WriteBytesToFile(CalcCFeCancNomeArq(ConfigArquivos.PastaCFeCancelamento()), peca, false, false,
-                                 true);
+                WriteBytesToFile(CalcCFeCancNomeArq(ConfigArquivos.PastaCFeCancelamento()), peca, false,
+                                 false, true);
             }
         }
     }

@@ -50,7 +50,12 @@
 #include "ZURoSATExtrato.h"
 #include "ZURoSATResposta.h"
 
-enum class TZURoSATModelo : std::uint8_t { satNenhum, satDinamico_cdecl, satDinamico_stdcall, mfe_Integrador_XML };
+enum class TZURoSATModelo : std::uint8_t {
+    satNenhum,
+    satDinamico_cdecl,
+    satDinamico_stdcall,
+    mfe_Integrador_XML
+};
 
 class TZURoSAT : private IZURoSATDono, private IZURoSATConfigDono, private IDFeObservadorVinculo
 {
@@ -61,7 +66,8 @@ class TZURoSAT : private IZURoSATDono, private IZURoSATConfigDono, private IDFeO
     using TEventoRetorno = std::function<void(std::string& ARetorno)>;
     using TEventoLog = std::function<void(const std::string& ALogLine, bool& Tratado)>;
     using TEventoSEFAZ = std::function<void(int ACod, const std::string& AMensagem)>;
-    using TEventoCalcPath = std::function<void(std::string& APath, const std::string& ACNPJ, TDateTime AData)>;
+    using TEventoCalcPath =
+        std::function<void(std::string& APath, const std::string& ACNPJ, TDateTime AData)>;
     // A uniform integer from lo to hi inclusive.
     using TFonteAleatoria = std::function<int(int lo, int hi)>;
 
@@ -187,7 +193,8 @@ class TZURoSAT : private IZURoSATDono, private IZURoSATConfigDono, private IDFeO
                      const platform::TStringList* sMensagem, const platform::TStringList* sCC,
                      const platform::TStringList* Anexos, std::istream* StreamCFe);
     void EnviarEmail(const std::string& sPara, const std::string& sAssunto,
-                     const platform::TStringList* sMensagem = nullptr, const platform::TStringList* sCC = nullptr,
+                     const platform::TStringList* sMensagem = nullptr,
+                     const platform::TStringList* sCC = nullptr,
                      const platform::TStringList* Anexos = nullptr);
 
     // --- Protocol pieces, also used by drivers ----------------------------------------------

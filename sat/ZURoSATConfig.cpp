@@ -157,7 +157,8 @@ void TZURoSATConfigArquivos::SetPastaEnvio(const std::string& valor)
     FPastaEnvio = WithoutTrailingDelimiter(valor);
 }
 
-std::string TZURoSATConfigArquivos::CalcPath(const std::string& APath, const std::string& CNPJ, TDateTime Data)
+std::string TZURoSATConfigArquivos::CalcPath(const std::string& APath, const std::string& CNPJ,
+                                             TDateTime Data)
 {
     std::string caminho = platform::MapWindowsPath(TrimText(APath).empty() ? PastaCFeVenda() : APath);
     std::string cnpjEvento = CNPJ;
@@ -197,7 +198,8 @@ std::string TZURoSATConfigArquivos::CalcCFeNomeArq(const std::string& Pasta, con
     return CriarPasta(pasta + nome + Sufixo + Extensao);
 }
 
-std::string TZURoSATConfigArquivos::CalcCFeCancNomeArq(const std::string& Pasta, const std::string& NomeArquivo,
+std::string TZURoSATConfigArquivos::CalcCFeCancNomeArq(const std::string& Pasta,
+                                                       const std::string& NomeArquivo,
                                                        const std::string& Sufixo, const std::string& Extensao)
 {
     TCFeCanc& canc = FDono.CFeCancAtual();

@@ -30,19 +30,19 @@ int InteiroOuZero(std::string_view texto)
 
 constexpr std::array<std::string_view, 2> kStatusLan = {"CONECTADO", "NAO_CONECTADO"};
 constexpr std::array<TZURoSATStatusLan, 2> kStatusLanValores = {TZURoSATStatusLan::lanCONECTADO,
-                                                                 TZURoSATStatusLan::lanNAO_CONECTADO};
+                                                                TZURoSATStatusLan::lanNAO_CONECTADO};
 constexpr std::array<std::string_view, 3> kNivelBateria = {"ALTO", "MEDIO", "BAIXO"};
 constexpr std::array<TZURoSATNivelBateria, 3> kNivelBateriaValores = {
     TZURoSATNivelBateria::batALTO, TZURoSATNivelBateria::batMEDIO, TZURoSATNivelBateria::batBAIXO};
-constexpr std::array<std::string_view, 5> kEstadoOperacao = {"DESBLOQUEADO", "BLOQUEIO_SEFAZ",
-                                                             "BLOQUEIO_CONTRIBUINTE", "BLOQUEIO_AUTONOMO",
-                                                             "BLOQUEIO_DESATIVACAO"};
+constexpr std::array<std::string_view, 5> kEstadoOperacao = {
+    "DESBLOQUEADO", "BLOQUEIO_SEFAZ", "BLOQUEIO_CONTRIBUINTE", "BLOQUEIO_AUTONOMO", "BLOQUEIO_DESATIVACAO"};
 constexpr std::array<TZURoSATEstadoOperacao, 5> kEstadoOperacaoValores = {
     TZURoSATEstadoOperacao::opDESBLOQUEADO, TZURoSATEstadoOperacao::opBLOQUEIO_SEFAZ,
     TZURoSATEstadoOperacao::opBLOQUEIO_CONTRIBUINTE, TZURoSATEstadoOperacao::opBLOQUEIO_AUTONOMO,
     TZURoSATEstadoOperacao::opBLOQUEIO_DESATIVACAO};
 
-template <typename E, std::size_t N> std::string TextoDoValor(E value, const std::array<std::string_view, N>& textos)
+template <typename E, std::size_t N>
+std::string TextoDoValor(E value, const std::array<std::string_view, N>& textos)
 {
     const auto i = static_cast<std::size_t>(value);
     return i < N ? std::string(textos[i]) : std::string();
@@ -133,7 +133,7 @@ std::string TZURoSATStatus::EstadoOperacaoToStr(TZURoSATEstadoOperacao value)
 TZURoSATStatusLan TZURoSATStatus::StrToStatusLan(bool& /*ok*/, const std::string& text)
 {
     return fis_detail::SameCodeIgnoringCase(text, "CONECTADO") ? TZURoSATStatusLan::lanCONECTADO
-                                                                 : TZURoSATStatusLan::lanNAO_CONECTADO;
+                                                               : TZURoSATStatusLan::lanNAO_CONECTADO;
 }
 
 TZURoSATNivelBateria TZURoSATStatus::StrToNivelBateria(bool& ok, const std::string& text)
@@ -216,8 +216,10 @@ constexpr TTextoCodigo kTextos[] = {
     {4003, "SAT já ativado SAT disponível para uso."},
     {4004, "SAT com uso cessado SAT bloqueado por cessação de uso."},
     {4005, "Erro de comunicação com a SEFAZ Tentar novamente."},
-    {4006, "CSR ICP-BRASIL criado com sucesso Processo de criação do CSR para certificação ICP-BRASIL com sucesso"},
-    {4007, "Erro na criação do CSR ICP-BRASIL Processo de criação do CSR para certificação ICP-BRASIL com erro"},
+    {4006,
+     "CSR ICP-BRASIL criado com sucesso Processo de criação do CSR para certificação ICP-BRASIL com sucesso"},
+    {4007,
+     "Erro na criação do CSR ICP-BRASIL Processo de criação do CSR para certificação ICP-BRASIL com erro"},
     {4098, "SAT em processamento. Tente novamente."},
     {4099, "Erro desconhecido na ativação Informar ao administrador."},
     {5000, "Certificado transmitido com Sucesso "},
@@ -268,8 +270,9 @@ constexpr TTextoCodigo kTextos[] = {
     {13001, kCodigoInvalidoMinusculo},
     {13002, "Erro de comunicação com a SEFAZ"},
     {13003, "Assinatura fora do padrão informado Corrigir dados"},
-    {13004, "CNPJ da Software House + CNPJ do emitente assinado no campo “signAC” difere do informado no campo "
-            "“CNPJvalue” Corrigir dados"},
+    {13004,
+     "CNPJ da Software House + CNPJ do emitente assinado no campo “signAC” difere do informado no campo "
+     "“CNPJvalue” Corrigir dados"},
     {13099, kErroDesconhecido},
     {14000, "Software Atualizado com Sucesso "},
     {14001, kCodigoInvalido},

@@ -127,7 +127,8 @@ TEST_F(ZURoSATConfigArquivosTest, FileNamesCreateTheirFolders)
         std::string obtido, esperado;
     };
     const std::vector<Caso> casos = {
-        {arq.CalcCFeNomeArq(arq.PastaCFeVenda(), "", "", ".xml"), base + "/Vendas" + mes + "AD" + chave + ".xml"},
+        {arq.CalcCFeNomeArq(arq.PastaCFeVenda(), "", "", ".xml"),
+         base + "/Vendas" + mes + "AD" + chave + ".xml"},
         {arq.CalcCFeNomeArq(arq.PastaCFeVenda(), "", "-teste", ".xml"),
          base + "/Vendas" + mes + "AD" + chave + "-teste.xml"},
         {arq.CalcCFeCancNomeArq(arq.PastaCFeCancelamento(), "", "", ".xml"),
@@ -141,7 +142,8 @@ TEST_F(ZURoSATConfigArquivosTest, FileNamesCreateTheirFolders)
     };
     for (const auto& c : casos) {
         EXPECT_EQ(c.obtido, c.esperado);
-        EXPECT_TRUE(std::filesystem::is_directory(std::filesystem::path(c.esperado).parent_path())) << c.esperado;
+        EXPECT_TRUE(std::filesystem::is_directory(std::filesystem::path(c.esperado).parent_path()))
+            << c.esperado;
     }
     // An issued cancellation is named by its own key.
     dono.canc.infCFe.ID = "35240311222333000181590000123460000021234567";

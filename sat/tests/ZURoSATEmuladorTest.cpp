@@ -111,8 +111,7 @@ TEST_F(ZURoSATEmulador, SaleAndCancellationWithTheirFiles)
     sat.CancelarUltimaVenda();
     ASSERT_EQ(sat.Resposta.codigoDeRetorno, 7000) << sat.RespostaComando();
     EXPECT_EQ(sat.CFeCanc.infCFe.chCanc, "CFe" + chave);
-    const std::string cancelamento =
-        PastaDoMes("Cancelamentos") + "ADC" + sat.CFeCanc.infCFe.ID + ".xml";
+    const std::string cancelamento = PastaDoMes("Cancelamentos") + "ADC" + sat.CFeCanc.infCFe.ID + ".xml";
     ASSERT_TRUE(fs::exists(cancelamento)) << cancelamento;
     EXPECT_TRUE(AssinaturaConfere(cancelamento));
     EXPECT_TRUE(fs::exists(PastaDoMes("Enviado") + "ADC" + chave + "-env.xml"));
@@ -143,6 +142,13 @@ TEST_F(ZURoSATEmulador, StatusLogsBatchAndCodePages)
     sat.EnviarDadosVenda(VendaTresItens());
     EXPECT_EQ(sat.Resposta.mensagemRetorno, "Emitido com sucesso + conteúdo notas.");
 
+    // The end-to-end test issues a CF-e of its own, kept with "-teste".
+    sat.TesteFimAFim(VendaTresItens());
+    ASSERT_EQ(sat.Resposta.codigoDeRetorno, 9000) << sat.RespostaComando();
+    EXPECT_TRUE(fs::exists(PastaDoMes("Vendas") + "AD" + sat.CFe.infCFe.ID + "-teste.xml"));
+    sat.EnviarDadosVenda(VendaTresItens());
+    ASSERT_EQ(sat.Resposta.codigoDeRetorno, 6000);
+
     // Both sales in one batch file, read back and saved again elsewhere.
     const auto semDeclaracao = [](std::string xml) { return xml.substr(xml.find("?>") + 2); };
     GravarTexto(FPasta / "lote.xml", "<LoteCFe>\r\n" + semDeclaracao(primeira) + "\r\n" +
@@ -156,8 +162,8 @@ TEST_F(ZURoSATEmulador, StatusLogsBatchAndCodePages)
 
 TEST_F(ZURoSATEmulador, LostRepliesEndInOneCFe)
 {
-    for (const std::string falha : {"perder nulo", "perder vazio", "perder cortado", "perder base64", "outra-sessao",
-                                    "outra-sessao 1"}) {
+    for (const std::string falha : {"perder nulo", "perder vazio", "perder cortado", "perder base64",
+                                    "outra-sessao", "outra-sessao 1"}) {
         for (bool verificar : {false, true}) {
             SCOPED_TRACE(falha + (verificar ? " verificando" : ""));
             sat.ValidarNumeroSessaoResposta = verificar;
@@ -187,9 +193,9 @@ TEST_F(ZURoSATEmulador, UnansweredSessionIsSettledByTheNextSale)
         sat.EnviarDadosVenda(VendaTresItens());
         FAIL() << "no exception";
     } catch (const EZURoSATErro& e) {
-        EXPECT_EQ(std::string(e.what()),
-                  "Sem resposta do SAT para a sessão " + std::to_string(sat.SessaoVendaPendente()) +
-                      ": situação desconhecida");
+        EXPECT_EQ(std::string(e.what()), "Sem resposta do SAT para a sessão " +
+                                             std::to_string(sat.SessaoVendaPendente()) +
+                                             ": situação desconhecida");
     }
     EXPECT_NE(sat.SessaoVendaPendente(), 0);
     EXPECT_TRUE(sat.CFe.infCFe.ID.empty());
@@ -204,6 +210,19 @@ TEST_F(ZURoSATEmulador, UnansweredSessionIsSettledByTheNextSale)
     const std::string chave = sat.CFe.infCFe.ID;
     EXPECT_TRUE(fs::exists(PastaDoMes("Vendas") + "AD" + chave + ".xml"));
 
+    // A consultation answered with another session's reply is no answer: its
+    // document never reaches the sale.
+    Falha("EnviarDadosVenda perder vazio");
+    Falha("ConsultarNumeroSessao outra-sessao 1");
+    Falha("ConsultarUltimaSessaoFiscal perder vazio");
+    sat.CFe.Clear();
+    EXPECT_THROW(sat.EnviarDadosVenda(VendaTresItens()), EZURoSATErro);
+    EXPECT_TRUE(sat.CFe.infCFe.ID.empty());
+    sat.EnviarDadosVenda(VendaTresItens());
+    EXPECT_EQ(sat.Resposta.codigoDeRetorno, 6000);
+    EXPECT_EQ(sat.CFe.ide.nCFe, antes + 2);
+    EXPECT_EQ(CFeEmitidos(), antes + 2);
+
     // Another sale while one is unresolved: refused, nothing sent.
     perderTudo();
     EXPECT_THROW(sat.EnviarDadosVenda(VendaTresItens()), EZURoSATErro);
@@ -214,14 +233,15 @@ TEST_F(ZURoSATEmulador, UnansweredSessionIsSettledByTheNextSale)
         FAIL() << "no exception";
     } catch (const EZURoSATErro& e) {
         const std::string msg = e.what();
-        EXPECT_EQ(msg.rfind("A sessão " + std::to_string(sessao) + " já foi emitida pelo SAT com a chave ", 0), 0u)
+        EXPECT_EQ(
+            msg.rfind("A sessão " + std::to_string(sessao) + " já foi emitida pelo SAT com a chave ", 0), 0u)
             << msg;
     }
-    EXPECT_EQ(CFeEmitidos(), antes + 2);
+    EXPECT_EQ(CFeEmitidos(), antes + 3);
     EXPECT_EQ(sat.SessaoVendaPendente(), 0);
     sat.EnviarDadosVenda(outra);
     EXPECT_EQ(sat.Resposta.codigoDeRetorno, 6000);
-    EXPECT_EQ(CFeEmitidos(), antes + 3);
+    EXPECT_EQ(CFeEmitidos(), antes + 4);
 }
 
 TEST_F(ZURoSATEmulador, RefusalsAreReportedWithNothingSaved)

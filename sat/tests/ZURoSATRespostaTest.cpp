@@ -22,8 +22,9 @@ struct CasoResposta {
 
 TEST(ZURoSATResposta, ParsesEveryReplyShape)
 {
-    const std::string venda = "123|06000|0000|Emitido com sucesso + conteudo notas.|||QkFTRTY0|20240305101500|"
-                              "CFe35240311222333000181590000123450000011234561|0.00|200.00|QR";
+    const std::string venda =
+        "123|06000|0000|Emitido com sucesso + conteudo notas.|||QkFTRTY0|20240305101500|"
+        "CFe35240311222333000181590000123450000011234561|0.00|200.00|QR";
     const std::vector<CasoResposta> casos = {
         {"vazia", "", 0, 0, 0, 0, "", 0, ""},
         {"seis campos com erro", "7|06010|1999| Erro de validacao |999| Rejeicao ", 6, 7, 6010, 1999,
@@ -64,9 +65,10 @@ TEST(ZURoSATResposta, ParsesEveryReplyShape)
 
 std::string Status(bool comListaFinal, const std::string& estado)
 {
-    std::string s = "11|10000|Resposta com Sucesso.|0||900004019|IPFIX|10.0.0.5|00:11:22:33:44:55|255.255.255.0|"
-                    "10.0.0.1|8.8.8.8|8.8.4.4|conectado|medio|2 GB|12 MB|20240305101500|01.00.00|00.08|"
-                    "CFe35240311222333000181590000123450000011234561|000001|";
+    std::string s =
+        "11|10000|Resposta com Sucesso.|0||900004019|IPFIX|10.0.0.5|00:11:22:33:44:55|255.255.255.0|"
+        "10.0.0.1|8.8.8.8|8.8.4.4|conectado|medio|2 GB|12 MB|20240305101500|01.00.00|00.08|"
+        "CFe35240311222333000181590000123450000011234561|000001|";
     if (comListaFinal)
         s += "000123|";
     return s + "20240305100000|20240304230000|20230101000000|20280101000000|" + estado;

@@ -37,14 +37,20 @@ class TDriverRoteiro : public TZURoSATClass
     {
         return Chamar("CancelarUltimaVenda");
     }
-    std::string ConsultarNumeroSessao(int n) override { return Chamar("ConsultarNumeroSessao " + std::to_string(n)); }
+    std::string ConsultarNumeroSessao(int n) override
+    {
+        return Chamar("ConsultarNumeroSessao " + std::to_string(n));
+    }
     std::string ConsultarUltimaSessaoFiscal() override { return Chamar("ConsultarUltimaSessaoFiscal"); }
     std::string ConsultarStatusOperacional() override { return Chamar("ConsultarStatusOperacional"); }
     std::string TrocarCodigoDeAtivacao(const std::string&, int, const std::string&) override
     {
         return Chamar("TrocarCodigoDeAtivacao");
     }
-    std::string ConfigurarInterfaceDeRede(const std::string&) override { return Chamar("ConfigurarInterfaceDeRede"); }
+    std::string ConfigurarInterfaceDeRede(const std::string&) override
+    {
+        return Chamar("ConfigurarInterfaceDeRede");
+    }
 
   private:
     std::string Chamar(const std::string& comando)
@@ -173,8 +179,8 @@ TEST_F(ZURoSATProtocolo, SessionMismatchWithTheCheckOnAndOff)
         {"mesma sessao", true, "s|08000|ok|0|", "", "", "", 8000},
         {"sem verificacao", false, "999|08000|ok|0|", "", "",
          "   ERRO: Sessao retornada pelo SAT [999], diferente da enviada [100].", 8000},
-        {"recuperada", true, "999|08000|ok|0|", "p|08000|recuperado|0|", "", "   Sessao [100] recuperada com sucesso",
-         8000},
+        {"recuperada", true, "999|08000|ok|0|", "p|08000|recuperado|0|", "",
+         "   Sessao [100] recuperada com sucesso", 8000},
         {"nao existe", true, "999|08000|ok|0|", "s|11003|Sessão não existe|0|",
          "ERRO: SAT nao respondeu a sessao [100]", "   Consultando Sessao [100], tentativa: 1", 0},
         {"outra vez outra sessao", true, "999|08000|ok|0|", "998|11000|x|0|",
@@ -353,8 +359,11 @@ TEST_F(ZURoSATProtocolo, ModelAndLibrarySettings)
     EXPECT_THROW(sat.ConsultarSAT(), EZURoSATErro);
 
     const std::vector<std::pair<std::string, std::string>> nomes = {
-        {"C:\\SAT\\", "C:\\SAT\\SAT.DLL"}, {"C:\\SAT", "C:\\SAT"}, {"   ", "SAT.DLL"},
-        {" /opt/sat/libsat.so ", "/opt/sat/libsat.so"}, {"/opt/sat/", "/opt/sat/SAT.DLL"}};
+        {"C:\\SAT\\", "C:\\SAT\\SAT.DLL"},
+        {"C:\\SAT", "C:\\SAT"},
+        {"   ", "SAT.DLL"},
+        {" /opt/sat/libsat.so ", "/opt/sat/libsat.so"},
+        {"/opt/sat/", "/opt/sat/SAT.DLL"}};
     for (const auto& [valor, esperado] : nomes) {
         sat.SetNomeDLL(valor);
         EXPECT_EQ(sat.NomeDLL(), esperado) << valor;
@@ -422,6 +431,44 @@ TEST_F(ZURoSATProtocolo, SecretsAreMaskedInTheLog)
         EXPECT_EQ(tudo.find(segredo), std::string::npos) << segredo;
     EXPECT_TRUE(Logou("NumeroSessao: 100 - Comando: TrocarCodigoDeAtivacao(****, 1, **** )"));
     EXPECT_NE(tudo.find("<SSID>loja</SSID>"), std::string::npos);
+}
+
+TEST_F(ZURoSATProtocolo, NewSaleAndItsCancellationTakeTheSettings)
+{
+    sat.Config.ide_CNPJ = "16716114000172";
+    sat.Config.ide_numeroCaixa = 7;
+    sat.Config.ide_tpAmb = TfisTipoAmbiente::taProducao;
+    sat.Config.emit_CNPJ = "11222333000181";
+    sat.Config.emit_IE = "111111111111";
+    sat.Config.emit_cRegTrib = TfisRegTrib::RTRegimeNormal;
+    sat.Config.emit_indRatISSQN = TfisindRatISSQN::irNao;
+    sat.Config.infCFe_versaoDadosEnt = 0.080049;
+    sat.OnGetsignAC = [](std::string& c) { c = "ASSINATURA"; };
+    sat.CFe.Det.New();
+    sat.InicializaCFe();
+    EXPECT_EQ(sat.CFe.Det.Count(), 0);
+    EXPECT_EQ(sat.CFe.ide.CNPJ, "16716114000172");
+    EXPECT_EQ(sat.CFe.ide.numeroCaixa, 7);
+    EXPECT_EQ(sat.CFe.ide.tpAmb, TfisTipoAmbiente::taProducao);
+    EXPECT_EQ(sat.CFe.ide.signAC, "ASSINATURA");
+    EXPECT_EQ(sat.CFe.ide.modelo, 59);
+    EXPECT_EQ(sat.CFe.Emit.CNPJ, "11222333000181");
+    EXPECT_EQ(sat.CFe.Emit.IE, "111111111111");
+    EXPECT_EQ(sat.CFe.Emit.cRegTrib, TfisRegTrib::RTRegimeNormal);
+    EXPECT_EQ(sat.CFe.Emit.cRegTribISSQN, TfisRegTribISSQN::RTISSMicroempresaMunicipal);
+    EXPECT_EQ(sat.CFe.Emit.indRatISSQN, TfisindRatISSQN::irNao);
+    EXPECT_DOUBLE_EQ(sat.CFe.infCFe.versaoDadosEnt, 0.08);
+
+    sat.CFe.infCFe.ID = "35240311222333000181590000123450000011234561";
+    sat.CFe.ide.SetDataHoraEmissao(EncodeDateTime(2024, 3, 5, 14, 30, 15));
+    sat.CFe.Dest.CNPJCPF = "11144477735";
+    sat.CFe2CFeCanc();
+    EXPECT_EQ(sat.CFeCanc.infCFe.chCanc, "CFe35240311222333000181590000123450000011234561");
+    EXPECT_EQ(sat.CFeCanc.infCFe.dEmi(), EncodeDateTime(2024, 3, 5));
+    EXPECT_EQ(sat.CFeCanc.ide.CNPJ, "16716114000172");
+    EXPECT_EQ(sat.CFeCanc.ide.signAC, "ASSINATURA");
+    EXPECT_EQ(sat.CFeCanc.ide.numeroCaixa, 7);
+    EXPECT_EQ(sat.CFeCanc.Dest.CNPJCPF, "11144477735");
 }
 
 TEST_F(ZURoSATProtocolo, BatchFileWithoutMarkers)

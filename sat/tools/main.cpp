@@ -43,8 +43,8 @@ std::string LerArquivo(const std::string& nome)
 void Mostrar(TZURoSAT& sat)
 {
     std::cout << "Resposta: " << sat.RespostaComando() << '\n';
-    std::cout << "Codigo: " << sat.Resposta.codigoDeRetorno << " - " << MensagemRetornoSAT(sat.Resposta.codigoDeRetorno)
-              << '\n';
+    std::cout << "Codigo: " << sat.Resposta.codigoDeRetorno << " - "
+              << MensagemRetornoSAT(sat.Resposta.codigoDeRetorno) << '\n';
 }
 
 } // namespace
@@ -124,7 +124,8 @@ int main(int argc, char** argv)
         const int cod = sat.Resposta.codigoDeRetorno;
         if (comando == "status" && cod == 10000)
             std::cout << "Serie: " << sat.Status.NSERIE << "\nLayout: " << sat.Status.VER_LAYOUT
-                      << "\nEstado: " << TZURoSATStatus::EstadoOperacaoToStr(sat.Status.ESTADO_OPERACAO) << '\n';
+                      << "\nEstado: " << TZURoSATStatus::EstadoOperacaoToStr(sat.Status.ESTADO_OPERACAO)
+                      << '\n';
         if (cod == 6000 || (comando == "sessao" && sat.Resposta.codigoDeRetorno == 6000))
             std::cout << "Chave: " << sat.CFe.infCFe.ID << "\nCFe: " << sat.CFe.ide.nCFe
                       << "\nTotal: " << sat.CFe.Total.vCFe.FormatBR() << '\n';
