@@ -17,6 +17,7 @@
 #include "ContextoPrincipal.h"
 #include "FPDVPrint.h"
 #include "FPrincipal.h"
+#include "FSelecionarCertificado.h"
 #include "InstanciaUnica.h"
 #include "JanelasFuncoes.h"
 #include "ServicosDispositivos.h"
@@ -87,6 +88,8 @@ int main(int argc, char* argv[])
     QApplication::setApplicationDisplayName(QStringLiteral("LOJACAIXA"));
 
     TratarSinais();
+    // SelecionarCertificado of the fiscal components opens the selection window.
+    InstalarSeletorCertificado();
 
     TInstanciaUnica instancia;
     if (!instancia.Iniciar()) {

@@ -14,6 +14,8 @@
 #include "ZURoDFeCapicom.h"
 #include "ZURoDFeOpenSSL.h"
 #include "ZURoDFeWinCrypt.h"
+#include "ZURoDFeXsLibXml2.h"
+#include "ZURoDFeXsMsXml.h"
 #include "ZURoFiles.h"
 #include "ZURoNumbers.h"
 #include "ZURoValidador.h"
@@ -121,7 +123,12 @@ std::unique_ptr<TDFeSSLXmlSignClass> TDFeSSL::CriarXmlSign(TSSLXmlSignLib valor)
     if (FFabricas.XmlSign)
         if (auto obj = FFabricas.XmlSign(valor, *this))
             return obj;
-    return std::make_unique<TDFeSSLXmlSignClass>(*this);
+    switch (valor) {
+    case TSSLXmlSignLib::xsLibXml2: return std::make_unique<TDFeSSLXmlSignLibXml2>(*this);
+    case TSSLXmlSignLib::xsMsXml: return std::make_unique<TDFeSSLXmlSignMsXml>(*this);
+    case TSSLXmlSignLib::xsMsXmlCapicom: return std::make_unique<TDFeSSLXmlSignMsXmlCapicom>(*this);
+    default: return std::make_unique<TDFeSSLXmlSignClass>(*this);
+    }
 }
 
 void TDFeSSL::SetSSLCryptLib(TSSLCryptLib valor)
@@ -399,9 +406,40 @@ Bytes TDFeSSL::CalcHash(std::istream* AStream, TSSLDgst Digest, TSSLHashOutput M
     return bruto;
 }
 
+namespace
+{
+// A read-only stream over bytes held elsewhere: hashing a document does not
+// copy it first.
+class TMemoriaBuf : public std::streambuf
+{
+  public:
+    explicit TMemoriaBuf(const Bytes& b)
+    {
+        char* p = const_cast<char*>(b.data());
+        setg(p, p, p + b.size());
+    }
+
+  protected:
+    pos_type seekoff(off_type off, std::ios_base::seekdir dir, std::ios_base::openmode) override
+    {
+        off_type base = dir == std::ios_base::beg ? 0 : dir == std::ios_base::cur ? gptr() - eback() : egptr() - eback();
+        const off_type pos = base + off;
+        if (pos < 0 || pos > egptr() - eback())
+            return pos_type(off_type(-1));
+        setg(eback(), eback() + pos, egptr());
+        return pos_type(pos);
+    }
+    pos_type seekpos(pos_type pos, std::ios_base::openmode m) override
+    {
+        return seekoff(off_type(pos), std::ios_base::beg, m);
+    }
+};
+} // namespace
+
 Bytes TDFeSSL::CalcHash(const Bytes& BinaryString, TSSLDgst Digest, TSSLHashOutput ModoSaida, bool Assina)
 {
-    std::istringstream s(BinaryString);
+    TMemoriaBuf buf(BinaryString);
+    std::istream s(&buf);
     return CalcHash(&s, Digest, ModoSaida, Assina);
 }
 

@@ -238,6 +238,17 @@ class TDFeSSLXmlSignClass
                                      const std::string& SelectionNamespaces, const std::string& IdSignature,
                                      const std::string& IdAttr);
 
+    // The empty signature of the facade's digest put before the last
+    // "</docElement>" (raises "Não encontrei final do elemento: </docElement>").
+    std::string InsertSignatureTemplate(const std::string& aXML, bool AddX509Data, const std::string& docElement,
+                                        const std::string& IdSignature, const std::string& IdAttr);
+    // Clean-up after a signer: a declaration other than UTF-8 goes, line
+    // breaks go, KeyInfo keeps one certificate (the given one, or the last one
+    // written), and no blanks stay between SignatureValue and </KeyInfo>.
+    static std::string NormalizeSignedXml(const std::string& aXML, const std::string& ACertificado = {});
+    // The digest named by the SignatureMethod algorithm of the text.
+    static TSSLDgst DigestFromSignatureMethod(const std::string& aXML);
+
   protected:
     TDFeSSL& FpDFeSSL;
 };

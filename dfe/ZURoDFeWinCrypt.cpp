@@ -66,7 +66,8 @@ void Digerir(TCryptHash& h, std::istream& s)
 {
     s.clear();
     s.seekg(0, std::ios::beg);
-    std::vector<char> bloco(32768);
+    // One block buffer per thread: no allocation per digest.
+    thread_local std::vector<char> bloco(32768);
     while (s) {
         s.read(bloco.data(), static_cast<std::streamsize>(bloco.size()));
         const std::streamsize n = s.gcount();
