@@ -316,7 +316,7 @@ TEST_F(ZURoSATEmulador, IssuedCFeGoesByMail)
     EXPECT_EQ(sat.MAIL(), nullptr);
 }
 
-TEST_F(ZURoSATEmulador, SchemaValidationNeedsItsSchemaAndData)
+TEST_F(ZURoSATEmulador, SchemaValidationOfASale)
 {
     std::string erro = "antigo";
     try {
@@ -326,10 +326,28 @@ TEST_F(ZURoSATEmulador, SchemaValidationNeedsItsSchemaAndData)
         EXPECT_STREQ(e.what(), "Config.ArqSchema não informado");
     }
     EXPECT_EQ(erro, "");
-    sat.Config.ArqSchema = (FPasta / "CfeRecepcao_0008.xsd").string();
+    sat.Config.ArqSchema = (FPasta / "venda.xsd").string();
     EXPECT_THROW(sat.ValidarDadosVenda("  ", erro), EZURoSATErro);
+
+    // A small schema of the sale's outline, checked by libxml2.
+    GravarTexto(sat.Config.ArqSchema,
+                R"(<?xml version="1.0" encoding="UTF-8"?>
+<xs:schema xmlns:xs="http://www.w3.org/2001/XMLSchema" elementFormDefault="qualified">
+  <xs:element name="CFe"><xs:complexType><xs:sequence>
+    <xs:element name="infCFe"><xs:complexType>
+      <xs:sequence><xs:any processContents="skip" minOccurs="1" maxOccurs="unbounded"/></xs:sequence>
+      <xs:attribute name="versaoDadosEnt" type="xs:decimal" use="required"/>
+    </xs:complexType></xs:element>
+  </xs:sequence></xs:complexType></xs:element>
+</xs:schema>)");
     sat.Config.SetXmlSignLib(TSSLXmlSignLib::xsLibXml2);
     EXPECT_EQ(sat.SSL.SSLXmlSignLib(), TSSLXmlSignLib::xsLibXml2);
+    EXPECT_TRUE(sat.ValidarDadosVenda(VendaTresItens(), erro)) << erro;
+    EXPECT_EQ(erro, "");
+    EXPECT_FALSE(sat.ValidarDadosVenda("<CFe><infCFe><ide/></infCFe></CFe>", erro));
+    EXPECT_NE(erro.find("versaoDadosEnt"), std::string::npos) << erro;
+    // Validation sends nothing to the device.
+    EXPECT_EQ(sat.Resposta.codigoDeRetorno, 13000);
 }
 
 } // namespace
