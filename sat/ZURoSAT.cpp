@@ -841,15 +841,18 @@ std::string TZURoSAT::TesteFimAFim(const std::string& dadosVenda)
     }
     FinalizaComando(bytes);
     if (Resposta.codigoDeRetorno == 9000) {
-        Bytes xml;
+        // The test's CF-e is field 5; a reply without a document that reads is refused.
+        TCFe teste;
         try {
-            if (Resposta.RetornoLst.size() < 6)
-                throw EZURoSATErro("");
-            xml = DecodeBase64Bytes(Resposta.RetornoLst[5]);
-            CFe.SetAsXMLString(xml);
+            const Bytes xml = DecodeBase64Bytes(Resposta.Campo(5));
+            if (!xml.empty())
+                teste.SetAsXMLString(xml);
         } catch (const std::exception&) {
-            throw EZURoSATErro("Resposta incompleta do SAT na sessão " + Num(Resposta.numeroSessao));
+            teste.infCFe.ID.clear();
         }
+        if (!IsValidAccessKey(teste.infCFe.ID))
+            throw EZURoSATErro("Resposta incompleta do SAT na sessão " + Num(Resposta.numeroSessao));
+        CFe.SetAsXMLString(teste.XMLOriginal());
         if (ConfigArquivos.SalvarCFe) {
             const std::string arquivo = CalcCFeNomeArq(ConfigArquivos.PastaCFeVenda(), "", "-teste");
             CFe.SaveToFile(arquivo);

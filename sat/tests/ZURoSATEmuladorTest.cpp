@@ -278,6 +278,40 @@ TEST_F(ZURoSATEmulador, LogsHoldNoSecrets)
             EXPECT_EQ(log.find(segredo), std::string::npos) << segredo;
 }
 
+TEST_F(ZURoSATEmulador, DeveloperCommandRunsTheCommands)
+{
+    const std::string comando = std::string(SAT_CHECK) + " --lib " + SAT_EMULADOR + " --codigo " + codigo +
+                                " --pasta " + (FPasta / "check").string() + " ";
+    const auto rodar = [&](const std::string& args) {
+        std::string saida;
+        if (FILE* p = ::popen((comando + args + " 2>&1").c_str(), "r")) {
+            char buf[4096];
+            for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;)
+                saida.append(buf, n);
+            ::pclose(p);
+        }
+        return saida;
+    };
+    EXPECT_NE(rodar("status").find("Codigo: 10000 - Resposta com Sucesso."), std::string::npos);
+    const std::string venda = (FPasta / "venda.xml").string();
+    GravarTexto(venda, VendaTresItens());
+    const std::string saida = rodar("venda " + venda);
+    ASSERT_NE(saida.find("Codigo: 6000 - Emitido com sucesso"), std::string::npos) << saida;
+    const std::size_t p = saida.find("Chave: ");
+    ASSERT_NE(p, std::string::npos);
+    const std::string chave = saida.substr(p + 7, 44);
+    EXPECT_TRUE(IsValidAccessKey(chave)) << saida;
+    std::string emitido;
+    for (const auto& e : fs::recursive_directory_iterator(FPasta / "check" / "Vendas"))
+        if (e.path().filename() == "AD" + chave + ".xml")
+            emitido = e.path().string();
+    ASSERT_FALSE(emitido.empty());
+    EXPECT_NE(rodar("cancelar " + emitido).find("Codigo: 7000 - Cupom cancelado com sucesso"),
+              std::string::npos);
+    EXPECT_NE(rodar("sessao 0").find("Codigo: 11003"), std::string::npos);
+    EXPECT_NE(rodar("").find("uso: sat-check"), std::string::npos);
+}
+
 TEST_F(ZURoSATEmulador, IssuedCFeGoesByMail)
 {
     platform::TStringList mensagem{"<p>Segue o seu <b>CF-e</b>.</p>"};

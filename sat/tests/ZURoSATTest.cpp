@@ -43,6 +43,7 @@ class TDriverRoteiro : public TZURoSATClass
     }
     std::string ConsultarUltimaSessaoFiscal() override { return Chamar("ConsultarUltimaSessaoFiscal"); }
     std::string ConsultarStatusOperacional() override { return Chamar("ConsultarStatusOperacional"); }
+    std::string TesteFimAFim(const std::string&) override { return Chamar("TesteFimAFim"); }
     std::string TrocarCodigoDeAtivacao(const std::string&, int, const std::string&) override
     {
         return Chamar("TrocarCodigoDeAtivacao");
@@ -324,6 +325,31 @@ TEST_F(ZURoSATProtocolo, SaleWhoseReplyIsLostIsConsultedAndRecovered)
         EXPECT_STREQ(e.what(), "USB desconectado");
     }
     EXPECT_EQ(sat.SessaoVendaPendente(), 0);
+}
+
+TEST_F(ZURoSATProtocolo, CutReplyOfAnIssuedDocumentRaises)
+{
+    // A short 9000 raises at once: the end-to-end test has no session to consult.
+    roteiro = [](const std::string&, int s) { return S(s) + "|09000|0000|Emitido com sucesso|0|"; };
+    try {
+        sat.TesteFimAFim("<CFe/>");
+        FAIL() << "no exception";
+    } catch (const EZURoSATErro& e) {
+        EXPECT_STREQ(e.what(), "Resposta incompleta do SAT na sessão 100");
+    }
+    EXPECT_EQ(chamadas, std::vector<std::string>{"TesteFimAFim"});
+
+    // A 6000 whose key does not check, from a consultation the host asked for.
+    const std::string doc =
+        EncodeBase64Bytes("<CFe><infCFe Id=\"CFe35240311222333000181590000123450000011234569\">"
+                          "</infCFe></CFe>");
+    roteiro = [&](const std::string&, int) {
+        return "7|06000|0000|ok|0||" + doc +
+               "|20240305|CFe35240311222333000181590000123450000011234569|0|1|q";
+    };
+    EXPECT_THROW(sat.ConsultarNumeroSessao(7), EZURoSATErro);
+    EXPECT_TRUE(sat.CFe.infCFe.ID.empty());
+    EXPECT_FALSE(sat.AguardandoResposta());
 }
 
 TEST_F(ZURoSATProtocolo, ModelAndLibrarySettings)
