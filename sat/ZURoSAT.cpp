@@ -691,7 +691,7 @@ TZURoSAT::TConsulta TZURoSAT::ConsultarSessao(int sessao, TTipoFiscal tipo)
             return TConsulta::Respondida;
         if (Resposta.numeroSessao == FnumeroSessao && Resposta.codigoDeRetorno == 11003)
             return TConsulta::NaoExiste;
-    } catch (const EZURoSATErro&) {
+    } catch (const std::exception&) {
         return TConsulta::SemResposta;
     }
     try {
@@ -709,7 +709,7 @@ TZURoSAT::TConsulta TZURoSAT::ConsultarSessao(int sessao, TTipoFiscal tipo)
         FinalizaComando(bytes);
         if (daSessao())
             return TConsulta::Respondida;
-    } catch (const EZURoSATErro&) {
+    } catch (const std::exception&) {
     }
     return TConsulta::SemResposta;
 }
@@ -806,7 +806,14 @@ std::string TZURoSAT::ComandoFiscal(TTipoFiscal tipo, const std::string& dados, 
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - inicio).count();
             DoLog("  Tempo de Processamento: " + Decimal(segundos, 3) + " segundos");
         }
-        FinalizaComando(bytes);
+        // The device may have issued the document: a reply that cannot be
+        // taken in is a lost reply, settled by consulting the session.
+        try {
+            FinalizaComando(bytes);
+        } catch (const std::exception& e) {
+            if (falha.empty())
+                falha = e.what();
+        }
     }
     if (falha.empty()) {
         if (FRespostaComando.empty())

@@ -325,6 +325,20 @@ TEST_F(ZURoSATProtocolo, SaleWhoseReplyIsLostIsConsultedAndRecovered)
         EXPECT_STREQ(e.what(), "USB desconectado");
     }
     EXPECT_EQ(sat.SessaoVendaPendente(), 0);
+
+    // A reply that cannot be read in the configured page is a lost reply too.
+    sat.Config.SetPaginaDeCodigo(59999);
+    roteiro = [&](const std::string&, int sessao) { return S(sessao) + "|06000|0000|ok|0||"; };
+    try {
+        sat.EnviarDadosVenda("<CFe><infCFe/></CFe>");
+        FAIL() << "no exception";
+    } catch (const EZURoSATErro& e) {
+        EXPECT_EQ(std::string(e.what()), "Sem resposta do SAT para a sessão " +
+                                             std::to_string(sat.SessaoVendaPendente()) +
+                                             ": situação desconhecida");
+    }
+    EXPECT_NE(sat.SessaoVendaPendente(), 0);
+    EXPECT_FALSE(sat.AguardandoResposta());
 }
 
 TEST_F(ZURoSATProtocolo, CutReplyOfAnIssuedDocumentRaises)
