@@ -1,0 +1,7 @@
+#include "IntegradorMFe.h"
+
+#include "IntegradorEmulador.h"
+
+void RegistrarMFe(TIntegradorEmulador&)
+{
+}
