@@ -25,6 +25,7 @@
 #include "ServicosFiscaisPrincipal.h"
 #include "ServicosNFe.h"
 #include "ServicosSAT.h"
+#include "ZURoIntegradorCheckout.h"
 #include "ZURoSATCheckout.h"
 #include "ServicosVenda.h"
 
@@ -63,7 +64,7 @@ void MontarServicos(TContextoPrincipal& contexto)
 {
     contexto.ZURoNFe1 = std::make_unique<TZURoNFeNaoImplementado>();
     contexto.ZURoSAT1 = std::make_unique<TZURoSATCheckout>();
-    contexto.FZURoIntegradorCeara = std::make_unique<TZURoIntegradorNaoImplementado>();
+    contexto.FZURoIntegradorCeara = std::make_unique<TZURoIntegradorCheckout>();
     contexto.ZURoPosPrinter1 = std::make_unique<TZURoPosPrinterNaoImplementado>();
     contexto.ZURoBAL1 = std::make_unique<TZURoBALNaoImplementado>();
     contexto.ServicosFiscais =

@@ -15,6 +15,7 @@
 #include "ZURoFiles.h"
 #include "ZURoNumbers.h"
 #include "ZURoText.h"
+#include "ZURoSATMFe.h"
 #include "ZURoXml.h"
 #include "fisChaveAcesso.h"
 
@@ -149,8 +150,26 @@ void TZURoSAT::Notification(TDFeComponenteVinculado* AComponent)
         FExtrato = nullptr;
     if (AComponent == FMAIL)
         FMAIL = nullptr;
-    if (AComponent == FIntegrador)
+    if (AComponent == FIntegrador) {
+        // The MF-e driver must not touch the integrator being destroyed.
+        if (auto* mfe = dynamic_cast<TZURoSATMFe_integrador_XML*>(FSAT.get()))
+            mfe->IntegradorLiberado();
         FIntegrador = nullptr;
+        TrocarDriverDoIntegrador();
+    }
+}
+
+void TZURoSAT::TrocarDriverDoIntegrador()
+{
+    if (FModelo != TZURoSATModelo::mfe_Integrador_XML)
+        return;
+    if (auto* integrador = dynamic_cast<TZURoIntegrador*>(FIntegrador)) {
+        // The old driver puts the events back before the new one takes them.
+        FSAT.reset();
+        FSAT = std::make_unique<TZURoSATMFe_integrador_XML>(static_cast<IZURoSATDono&>(*this), *this, integrador);
+    } else {
+        FSAT = std::make_unique<TZURoSATClass>(static_cast<IZURoSATDono&>(*this));
+    }
 }
 
 void TZURoSAT::SetExtrato(TZURoSATExtratoClass* valor)
@@ -190,6 +209,7 @@ void TZURoSAT::SetIntegrador(IDFeIntegrador* valor)
     FIntegrador = valor;
     if (valor)
         valor->FreeNotification(this);
+    TrocarDriverDoIntegrador();
 }
 
 // --- Settings ------------------------------------------------------------------------------
@@ -200,7 +220,7 @@ void TZURoSAT::SetModelo(TZURoSATModelo valor)
         return;
     if (FInicializado)
         throw EZURoSATErro("Não é possível mudar o Modelo com o SAT Inicializado");
-    if (valor == TZURoSATModelo::mfe_Integrador_XML && !FIntegrador)
+    if (valor == TZURoSATModelo::mfe_Integrador_XML && !dynamic_cast<TZURoIntegrador*>(FIntegrador))
         throw EZURoSATErro("Componente ZURoIntegrador não atribuido a ZURoSAT");
     std::unique_ptr<TZURoSATClass> novo;
     if (FabricaDriver)
@@ -213,9 +233,14 @@ void TZURoSAT::SetModelo(TZURoSATModelo valor)
         case TZURoSATModelo::satDinamico_stdcall:
             novo = std::make_unique<TZURoSATDinamico_stdcall>(static_cast<IZURoSATDono&>(*this));
             break;
+        case TZURoSATModelo::mfe_Integrador_XML:
+            // The old driver goes first, so the integrator's events it holds
+            // are back before the MF-e driver takes them.
+            FSAT.reset();
+            novo = std::make_unique<TZURoSATMFe_integrador_XML>(static_cast<IZURoSATDono&>(*this), *this,
+                                                                 dynamic_cast<TZURoIntegrador*>(FIntegrador));
+            break;
         default:
-            // The MF-e driver comes with the integrator's exchange; until then the
-            // base driver answers every command as not implemented.
             novo = std::make_unique<TZURoSATClass>(static_cast<IZURoSATDono&>(*this));
             break;
         }
@@ -402,6 +427,17 @@ std::string TZURoSAT::FinalizaComando(const std::string& AResult)
     if (OnMensagemSEFAZ && (Resposta.codigoSEFAZ > 0 || !Resposta.mensagemSEFAZ.empty()))
         OnMensagemSEFAZ(Resposta.codigoSEFAZ, Resposta.mensagemSEFAZ);
     return FRespostaComando;
+}
+
+void TZURoSAT::FinalizaComandoSemSessao(const std::string& AResult)
+{
+    DefinirAguardando(false);
+    fsComandoLog.clear();
+    FRespostaComando = AResult;
+    std::string linha = "NumeroSessao: " + Num(FnumeroSessao);
+    if (!FRespostaComando.empty())
+        linha += " - Resposta:" + FRespostaComando;
+    DoLog(linha);
 }
 
 std::string TZURoSAT::Comando(const std::string& descricao, const TEventoRetorno& evento,

@@ -202,6 +202,9 @@ class TZURoSAT : private IZURoSATDono, private IZURoSATConfigDono, private IDFeO
     void IniciaComando();
     // AResult: the reply's bytes; returns the reply as text.
     std::string FinalizaComando(const std::string& AResult);
+    // Ends a command whose answer is no SAT reply (the payment validator's):
+    // the answer is kept and logged, with no session check.
+    void FinalizaComandoSemSessao(const std::string& AResult);
     void DoLog(const std::string& AString);
 
   private:
@@ -222,6 +225,9 @@ class TZURoSAT : private IZURoSATDono, private IZURoSATConfigDono, private IDFeO
     enum class TConsulta { Respondida, NaoExiste, SemResposta };
 
     void DefinirAguardando(bool valor);
+    // With the MF-e model, a driver over the integrator now linked (the base
+    // driver when none is).
+    void TrocarDriverDoIntegrador();
     TDateTime Agora() const;
     std::string Comando(const std::string& descricao, const TEventoRetorno& evento,
                         const std::function<std::string()>& driver);

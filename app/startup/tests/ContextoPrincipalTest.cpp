@@ -13,6 +13,7 @@
 #include "ServicosFiscais.h"
 #include "ServicosNFe.h"
 #include "ServicosSAT.h"
+#include "ZURoIntegradorCheckout.h"
 #include "ZURoSATCheckout.h"
 #include "TestDatabases.h"
 #include "ZURoException.h"
@@ -274,9 +275,8 @@ TEST_F(ContextoPrincipalTest, LogsComADataDoInicio)
     EXPECT_EQ(sat.ArqLOG, log + "SAT_20240305.log");
     EXPECT_EQ(Bal().FArqLOG.toStdString(), log + "BALANCA_20240305.log");
     EXPECT_EQ(Bal().FDevice.FArqLOG.toStdString(), log + "BALANCA_DEVICE_20240305.log");
-    EXPECT_EQ(
-        static_cast<TZURoIntegradorNaoImplementado&>(*contexto_->FZURoIntegradorCeara).ArqLOG.toStdString(),
-        log + "INTEGRADOR_20240305.log");
+    EXPECT_EQ(static_cast<TZURoIntegradorCheckout&>(*contexto_->FZURoIntegradorCeara).Componente().ArqLOG,
+              log + "INTEGRADOR_20240305.log");
 }
 
 TEST_F(ContextoPrincipalTest, CriarPastasFiscais)
