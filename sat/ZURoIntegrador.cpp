@@ -86,7 +86,8 @@ constexpr double kSegundo = 1.0 / 86400.0;
 bool NomeSecreto(const std::string& nome)
 {
     const std::string n = Minusculas(TrimText(nome));
-    return n == "chaveacessovalidador" || n == "novocodigo" || n.find("ativacao") != std::string::npos;
+    return n == "chaveacessovalidador" || n.find("novocodigo") != std::string::npos ||
+           n.find("ativacao") != std::string::npos;
 }
 
 // Whether the text holds the element, its name matched without regard to case.
