@@ -252,6 +252,25 @@ TEST_F(ZURoSATMFe, PagamentosSemVerificacaoDeSessao)
     EXPECT_EQ(LerTexto(FRaiz / "sat.log").find("diferente da enviada"), std::string::npos);
 }
 
+TEST_F(ZURoSATMFe, SatCheckPeloIntegrador)
+{
+    const std::string venda = (FRaiz / "venda.xml").string();
+    GravarTexto(venda, VendaTresItens());
+    const std::string comando = std::string(SAT_CHECK) + " --codigo " + kCodigo + " --entrada " + FIn.string() +
+                                " --saida " + FOut.string() + " --pasta " + (FRaiz / "check").string() +
+                                " venda " + venda + " 2>&1";
+    std::string saida;
+    if (FILE* p = ::popen(comando.c_str(), "r")) {
+        char buf[4096];
+        for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;)
+            saida.append(buf, n);
+        ::pclose(p);
+    }
+    EXPECT_NE(saida.find("Codigo: 6000 - "), std::string::npos) << saida;
+    EXPECT_NE(saida.find("Emitido com sucesso + conteúdo notas."), std::string::npos) << saida;
+    EXPECT_EQ(ArquivosEm(FRaiz / "check" / "Vendas").size(), 1u);
+}
+
 // ---------------------------------------------------------------------------
 // In virtual time, with the stand-in's dispatch run inside the exchange's sleeps.
 
@@ -294,6 +313,19 @@ TEST_F(ZURoSATMFeVirtual, VendaTomadaESemRespostaTerminaEm6000PelaRecuperacao)
     EXPECT_EQ(CFeEmitidos(FEstado / "mfe"), antes + 1);
     EXPECT_EQ(ArquivosEm(FRaiz / "Vendas").size(), 1u);
     EXPECT_NE(LerTexto(FRaiz / "sat.log").find("Sem Resposta do Integrador"), std::string::npos);
+}
+
+TEST_F(ZURoSATMFeVirtual, FalhasDoEmuladorPeloIntegrador)
+{
+    // The device answers nothing usable; the sale is recovered by consultation.
+    const int antes = CFeEmitidos(FEstado / "mfe");
+    GravarTexto(FEstado / "mfe" / "controle.txt", "EnviarDadosVenda perder cortado\n");
+    m->sat.EnviarDadosVenda(VendaTresItens());
+    EXPECT_EQ(m->sat.Resposta.codigoDeRetorno, 6000) << m->sat.RespostaComando();
+    EXPECT_EQ(CFeEmitidos(FEstado / "mfe"), antes + 1);
+    GravarTexto(FEstado / "mfe" / "controle.txt", "ConsultarStatusOperacional codigo 10099\n");
+    m->sat.ConsultarStatusOperacional();
+    EXPECT_EQ(m->sat.Resposta.codigoDeRetorno, 10099);
 }
 
 TEST_F(ZURoSATMFeVirtual, IntegradorParadoDaSituacaoDesconhecidaENadaSaiDuasVezes)

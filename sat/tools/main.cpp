@@ -3,12 +3,19 @@
 // checkout. Prints the reply, its code with the explanation, and what the
 // component made of it.
 //
-//   sat-check [--lib ARQUIVO] [--codigo CODIGO] [--pasta PASTA] [--log ARQUIVO] COMANDO [ARGUMENTOS]
+//   sat-check [--lib ARQUIVO] [--codigo CODIGO] [--pasta PASTA] [--log ARQUIVO]
+//             [--entrada PASTA --saida PASTA [--timeout SEGUNDOS]] COMANDO [ARGUMENTOS]
+//
+// With --entrada and --saida the commands go to an MF-e through the MF-e
+// integrator's input and output folders (replies read as UTF-8) instead of a
+// device library; scripts/integrador starts the integrator stand-in on two
+// folders.
 //
 // With the emulator (build/sat/emulador/SAT.DLL): ativar 11222333000181 35;
 // associar 1671611400017211222333000181 "SGR-SAT SISTEMA DE GESTAO E RETAGUARDA DO SAT";
 // venda sat/tools/venda-exemplo.xml; cancelar <pasta>/Vendas/<aaaa>/<mm>/AD<chave>.xml.
 
+#include <cstdlib>
 #include <exception>
 #include <iostream>
 #include <string>
@@ -16,6 +23,7 @@
 
 #include "FileIO.h"
 #include "PathMap.h"
+#include "ZURoIntegrador.h"
 #include "ZURoSAT.h"
 
 namespace
@@ -23,7 +31,8 @@ namespace
 
 void Uso(std::ostream& out)
 {
-    out << "uso: sat-check [--lib ARQUIVO] [--codigo CODIGO] [--pasta PASTA] [--log ARQUIVO] COMANDO\n"
+    out << "uso: sat-check [--lib ARQUIVO] [--codigo CODIGO] [--pasta PASTA] [--log ARQUIVO]\n"
+           "                 [--entrada PASTA --saida PASTA [--timeout SEGUNDOS]] COMANDO\n"
            "  ativar CNPJ UF           ativação (subcomando 1)\n"
            "  associar CNPJS ASSINATURA associação da assinatura (CNPJ da software house + emitente)\n"
            "  status                   status operacional\n"
@@ -52,7 +61,8 @@ void Mostrar(TZURoSAT& sat)
 int main(int argc, char** argv)
 {
     std::vector<std::string> args(argv + 1, argv + argc);
-    std::string biblioteca = "SAT.DLL", codigo = "123456789", pasta, log;
+    std::string biblioteca = "SAT.DLL", codigo = "123456789", pasta, log, entrada, saida;
+    int timeout = 0;
     std::size_t i = 0;
     for (; i + 1 < args.size() && args[i].rfind("--", 0) == 0; i += 2) {
         if (args[i] == "--lib")
@@ -63,6 +73,12 @@ int main(int argc, char** argv)
             pasta = args[i + 1];
         else if (args[i] == "--log")
             log = args[i + 1];
+        else if (args[i] == "--entrada")
+            entrada = args[i + 1];
+        else if (args[i] == "--saida")
+            saida = args[i + 1];
+        else if (args[i] == "--timeout")
+            timeout = std::atoi(args[i + 1].c_str());
         else
             break;
     }
@@ -80,9 +96,20 @@ int main(int argc, char** argv)
     };
 
     try {
+        TZURoIntegrador integrador;
         TZURoSAT sat;
-        sat.SetModelo(TZURoSATModelo::satDinamico_cdecl);
-        sat.SetNomeDLL(biblioteca);
+        if (!entrada.empty() || !saida.empty()) {
+            integrador.SetPastaInput(entrada);
+            integrador.SetPastaOutput(saida);
+            if (timeout > 0)
+                integrador.SetTimeout(timeout);
+            sat.SetIntegrador(&integrador);
+            sat.SetModelo(TZURoSATModelo::mfe_Integrador_XML);
+            sat.Config.SetPaginaDeCodigo(65001);
+        } else {
+            sat.SetModelo(TZURoSATModelo::satDinamico_cdecl);
+            sat.SetNomeDLL(biblioteca);
+        }
         sat.ArqLOG = log;
         sat.OnGetcodigoDeAtivacao = [&](std::string& c) { c = codigo; };
         if (!pasta.empty()) {
