@@ -1,13 +1,13 @@
 #pragma once
 // The checkout's SAT (IZURoSAT) served by the real SAT component. The
 // component itself is reachable for the SAT set-up and the CF-e issue.
-//
-// The MF-e integrator link is kept here until the integrator's own component
-// can be linked to the SAT component.
+// Linking the checkout's integrator links its component to the SAT
+// component, so a terminal set for the MF-e integrator can initialise it.
 
 #include <memory>
 
 #include "ServicosSAT.h"
+#include "ZURoIntegradorCheckout.h"
 #include "ZURoSAT.h"
 
 class TZURoSATCheckout : public IZURoSAT
@@ -26,7 +26,12 @@ class TZURoSATCheckout : public IZURoSAT
     {
         FSAT->OnGetcodigoDeAtivacao = std::move(evento);
     }
-    void SetIntegrador(IZURoIntegrador* integrador) override { FIntegrador = integrador; }
+    void SetIntegrador(IZURoIntegrador* integrador) override
+    {
+        FIntegrador = integrador;
+        auto* real = dynamic_cast<TZURoIntegradorCheckout*>(integrador);
+        FSAT->SetIntegrador(real ? &real->Componente() : nullptr);
+    }
     void Inicializar() override { FSAT->Inicializar(); }
     void DesInicializar() override { FSAT->DesInicializar(); }
 

@@ -12,6 +12,7 @@
 #include "IntegradorTeste.h"
 #include "ServicosSAT.h"
 #include "ZURoIntegradorCheckout.h"
+#include "ZURoSATCheckout.h"
 
 namespace
 {
@@ -260,13 +261,13 @@ TEST(EnviarRespostaFiscal, PreencheAChaveECNPJDaConfiguracao)
     EXPECT_TRUE(r.Nsu.empty());
 }
 
-class EnviarRespostaFiscalIntegrador : public IntegradorEmProcesso
+class IntegradorDoCheckout : public IntegradorEmProcesso
 {
 };
 
 // Through the real integrator to the stand-in: the request it took is kept
 // as its answer to the session, readable by a consultation.
-TEST_F(EnviarRespostaFiscalIntegrador, ChegaAoIntegradorComoRespostaFiscal)
+TEST_F(IntegradorDoCheckout, ChegaAoIntegradorComoRespostaFiscal)
 {
     TRConfiguracao configuracao;
     configuracao.MFE_Chave = QStringLiteral("chave-mfe");
@@ -293,6 +294,32 @@ TEST_F(EnviarRespostaFiscalIntegrador, ChegaAoIntegradorComoRespostaFiscal)
     EXPECT_TRUE(Arquivos(FIn).empty());
     EXPECT_TRUE(Arquivos(FOut).empty());
     EXPECT_TRUE(std::filesystem::exists(FEstado / "respostas" / (std::to_string(c.NumeroSessao()) + ".xml")));
+}
+
+} // namespace
+
+namespace
+{
+
+// The checkout's SAT linked to the checkout's integrator drives the MF-e
+// through it.
+TEST_F(IntegradorDoCheckout, SATDoCheckoutInicializaPeloIntegrador)
+{
+    TZURoIntegradorCheckout integrador;
+    integrador.SetPastaInput(QString::fromStdString(FIn.string()));
+    integrador.SetPastaOutput(QString::fromStdString(FOut.string()));
+    TZURoSATCheckout sat;
+    sat.SetIntegrador(&integrador);
+    EXPECT_EQ(sat.Componente().Integrador(), &integrador.Componente());
+    sat.Componente().SetModelo(TZURoSATModelo::mfe_Integrador_XML);
+    sat.Inicializar();
+    EXPECT_TRUE(sat.Inicializado());
+    EXPECT_EQ(sat.Componente().ModeloStr(), "MFe_Integrador_XML");
+    sat.Componente().ConsultarSAT();
+    EXPECT_EQ(sat.Componente().Resposta.codigoDeRetorno, 8000);
+    sat.DesInicializar();
+    sat.SetIntegrador(nullptr);
+    EXPECT_EQ(sat.Componente().Integrador(), nullptr);
 }
 
 } // namespace
