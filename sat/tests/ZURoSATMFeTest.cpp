@@ -271,6 +271,32 @@ TEST_F(ZURoSATMFe, SatCheckPeloIntegrador)
     EXPECT_EQ(ArquivosEm(FRaiz / "check" / "Vendas").size(), 1u);
 }
 
+// The driver follows the link: an integrator destroyed or replaced leaves no
+// driver pointing at it, and each one gets its events back.
+TEST(ZURoSATMFeVinculo, IntegradorDestruidoOuTrocado)
+{
+    TZURoSAT sat;
+    auto primeiro = std::make_unique<TZURoIntegrador>();
+    bool proprio = false;
+    primeiro->OnGravarLog = [&proprio](const std::string&, bool&) { proprio = true; };
+    sat.SetIntegrador(primeiro.get());
+    sat.SetModelo(TZURoSATModelo::mfe_Integrador_XML);
+    TZURoIntegrador segundo;
+    sat.SetIntegrador(&segundo);
+    EXPECT_EQ(dynamic_cast<TZURoSATMFe_integrador_XML&>(sat.SAT()).Integrador(), &segundo);
+    primeiro->DoLog("x");
+    EXPECT_TRUE(proprio);
+    EXPECT_TRUE(segundo.OnGravarLog != nullptr);
+    primeiro.reset();
+
+    auto terceiro = std::make_unique<TZURoIntegrador>();
+    sat.SetIntegrador(terceiro.get());
+    terceiro.reset();
+    EXPECT_EQ(sat.Integrador(), nullptr);
+    EXPECT_EQ(dynamic_cast<TZURoSATMFe_integrador_XML*>(&sat.SAT()), nullptr);
+    EXPECT_FALSE(segundo.OnGravarLog);
+}
+
 // ---------------------------------------------------------------------------
 // In virtual time, with the stand-in's dispatch run inside the exchange's sleeps.
 
