@@ -33,6 +33,8 @@
 #include "ServicosNFe.h"
 #include "ServicosPedidos.h"
 #include "ServicosSAT.h"
+#include "ZURoIntegradorCheckout.h"
+#include "ZURoSATCheckout.h"
 #include "ServicosVenda.h"
 
 namespace
@@ -93,8 +95,8 @@ void TratarSinais()
 void MontarServicos(TContextoPrincipal& contexto)
 {
     contexto.ZURoNFe1 = std::make_unique<TZURoNFeNaoImplementado>();
-    contexto.ZURoSAT1 = std::make_unique<TZURoSATNaoImplementado>();
-    contexto.FZURoIntegradorCeara = std::make_unique<TZURoIntegradorNaoImplementado>();
+    contexto.ZURoSAT1 = std::make_unique<TZURoSATCheckout>();
+    contexto.FZURoIntegradorCeara = std::make_unique<TZURoIntegradorCheckout>();
     contexto.ZURoPosPrinter1 = CriarZURoPosPrinter();
     contexto.ZURoBAL1 = CriarZURoBAL();
     contexto.ServicosFiscais =

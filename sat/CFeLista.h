@@ -20,7 +20,7 @@ template <class T> class TCFeLista : public TZURoObjectList<T>
   public:
     TCFeLista() : Base(true) {}
     TCFeLista(const TCFeLista& other) : Base(true) { copiarItens(other); }
-    TCFeLista(TCFeLista&& other) noexcept : Base(true) { tomarItens(other); }
+    TCFeLista(TCFeLista&& other) : Base(true) { tomarItens(other); }
     TCFeLista& operator=(const TCFeLista& other)
     {
         if (this != &other) {
@@ -29,7 +29,7 @@ template <class T> class TCFeLista : public TZURoObjectList<T>
         }
         return *this;
     }
-    TCFeLista& operator=(TCFeLista&& other) noexcept
+    TCFeLista& operator=(TCFeLista&& other)
     {
         if (this != &other) {
             Base::Clear();

@@ -29,7 +29,7 @@ TDateTime systemNow()
 // --- Calendar arithmetic (proleptic Gregorian) -----------------------------
 
 // Days from 1970-01-01 to the civil date.
-long long daysFromCivil(long long y, unsigned m, unsigned d)
+constexpr long long daysFromCivil(long long y, unsigned m, unsigned d)
 {
     y -= m <= 2;
     const long long era = (y >= 0 ? y : y - 399) / 400;
@@ -54,7 +54,9 @@ void civilFromDays(long long z, int& y, int& m, int& d)
 }
 
 // 30/12/1899 counted from 1970-01-01.
-const long long kEpochOffset = daysFromCivil(1899, 12, 30);
+// A constant expression, so that dates computed while other files initialise
+// their globals are right too.
+constexpr long long kEpochOffset = daysFromCivil(1899, 12, 30);
 
 bool isLeap(int y)
 {

@@ -5,9 +5,9 @@
 // file, time-out and the fiscal response. The CF-e itself is built and sent by
 // the fiscal routines (ServicosFiscais.h).
 //
-// The ...NaoImplementado classes stand in until the SAT subsystem is built;
-// they keep what they are given. The program's entry (main.cpp) chooses the
-// implementation.
+// The ...NaoImplementado classes keep what they are given, for tests that need
+// no device nor integrator. The program's entry (main.cpp) chooses the
+// implementation (the real ones: ZURoSATCheckout.h, ZURoIntegradorCheckout.h).
 
 #include <functional>
 #include <memory>
@@ -15,22 +15,7 @@
 
 #include <QString>
 
-// The integrator's fiscal response, created empty and cleared with Clear.
-// Identificador is stamped by RespostaFiscal.
-struct TRespostaFiscal {
-    QString ChaveAcessoValidador;
-    QString CNPJ;
-    int IDFila = 0;
-    QString ChaveAcesso;
-    QString Nsu;
-    QString NumerodeAprovacao;
-    QString Bandeira;
-    QString Adquirente;
-    QString NumeroDocumento;
-    int Identificador = 0;
-
-    void Clear() { *this = TRespostaFiscal{}; }
-};
+#include "fisVFPe.h"
 
 class IZURoIntegrador
 {
@@ -40,7 +25,8 @@ class IZURoIntegrador
     virtual void SetPastaInput(const QString& pasta) = 0;
     virtual void SetPastaOutput(const QString& pasta) = 0;
     virtual void SetTimeout(int segundos) = 0;
-    // Sends the response to the integrator; the checkout does not read the answer.
+    // Sends the response to the integrator (its Identificador is stamped with
+    // the call's session); the checkout does not read the answer.
     virtual void RespostaFiscal(TRespostaFiscal& resposta) = 0;
 };
 

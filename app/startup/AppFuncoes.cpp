@@ -160,14 +160,15 @@ void EnviarRespostaFiscal(IZURoIntegrador& integrador, const TRConfiguracao& con
                           const QString& chaveAcesso)
 {
     TRespostaFiscal resposta;
-    resposta.ChaveAcessoValidador = configuracao.MFE_Chave;
-    resposta.CNPJ = configuracao.CNPJ;
+    resposta.Clear();
+    resposta.ChaveAcessoValidador = configuracao.MFE_Chave.toStdString();
+    resposta.CNPJ = configuracao.CNPJ.toStdString();
     resposta.IDFila = idFila;
-    resposta.ChaveAcesso = chaveAcesso;
-    resposta.Nsu = nsu;
-    resposta.NumerodeAprovacao = numeroAprovacao;
-    resposta.Bandeira = bandeira;
-    resposta.Adquirente = adquirente;
-    resposta.NumeroDocumento = numeroDocumento;
+    resposta.ChaveAcesso = chaveAcesso.toStdString();
+    resposta.Nsu = nsu.toStdString();
+    resposta.NumerodeAprovacao = numeroAprovacao.toStdString();
+    resposta.Bandeira = bandeira.toStdString();
+    resposta.Adquirente = adquirente.toStdString();
+    resposta.NumeroDocumento = numeroDocumento.toStdString();
     integrador.RespostaFiscal(resposta);
 }

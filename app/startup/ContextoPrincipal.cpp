@@ -16,6 +16,8 @@
 #include "ServicosFiscais.h"
 #include "ServicosNFe.h"
 #include "ServicosSAT.h"
+#include "ZURoIntegradorCheckout.h"
+#include "ZURoSATCheckout.h"
 #include "ZURoException.h"
 
 namespace
@@ -55,10 +57,10 @@ int SegundosDeMilissegundos(int milissegundos)
 } // namespace
 
 TContextoPrincipal::TContextoPrincipal(TConexoes& conexoes, TRelogio relogio)
-    : ZURoNFe1(std::make_unique<TZURoNFeNaoImplementado>()), ZURoSAT1(std::make_unique<TZURoSATNaoImplementado>()),
+    : ZURoNFe1(std::make_unique<TZURoNFeNaoImplementado>()), ZURoSAT1(std::make_unique<TZURoSATCheckout>()),
       ZURoPosPrinter1(std::make_unique<TZURoPosPrinterNaoImplementado>()),
       ZURoBAL1(std::make_unique<TZURoBALNaoImplementado>()),
-      FZURoIntegradorCeara(std::make_unique<TZURoIntegradorNaoImplementado>()), FConexoes(conexoes),
+      FZURoIntegradorCeara(std::make_unique<TZURoIntegradorCheckout>()), FConexoes(conexoes),
       FRelogio(std::move(relogio))
 {
     ServicosFiscais = std::make_unique<TServicosFiscaisNaoImplementado>(*ZURoNFe1);

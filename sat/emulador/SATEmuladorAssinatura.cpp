@@ -84,6 +84,10 @@ TChave lerChave(const std::string& pasta)
 // xmlsec is set up once per load of the library and left to the process; when
 // the process had set it up already, that set-up is used as it is.
 bool GXmlsecNosso = false;
+// xmlsec puts its own external-entity loader into libxml2, which the process
+// keeps using after this library (and xmlsec with it) is unloaded: the loader
+// found before is put back when xmlsec is released.
+xmlExternalEntityLoader GCarregadorAnterior = nullptr;
 
 void iniciarXmlsec()
 {
@@ -92,6 +96,7 @@ void iniciarXmlsec()
         xmlInitParser();
         if (xmlSecPtrListIsValid(xmlSecKeyDataIdsGet()) && xmlSecPtrListGetSize(xmlSecKeyDataIdsGet()) > 0)
             return;
+        GCarregadorAnterior = xmlGetExternalEntityLoader();
         if (xmlSecInit() < 0 || xmlSecCryptoAppInit(nullptr) < 0 || xmlSecCryptoInit() < 0)
             falhar("xmlsec não inicia");
         GXmlsecNosso = true;
@@ -106,6 +111,7 @@ __attribute__((destructor)) void encerrarXmlsec()
     xmlSecCryptoShutdown();
     xmlSecCryptoAppShutdown();
     xmlSecShutdown();
+    xmlSetExternalEntityLoader(GCarregadorAnterior);
 }
 
 } // namespace

@@ -9,7 +9,10 @@
 #include "Configuracao.h"
 #include "ServicosFiscais.h"
 #include "ServicosNFe.h"
+#include "IntegradorTeste.h"
 #include "ServicosSAT.h"
+#include "ZURoIntegradorCheckout.h"
+#include "ZURoSATCheckout.h"
 
 namespace
 {
@@ -251,11 +254,72 @@ TEST(EnviarRespostaFiscal, PreencheAChaveECNPJDaConfiguracao)
     TZURoIntegradorNaoImplementado integrador;
     EnviarRespostaFiscal(integrador, configuracao, 0, {}, {}, {}, {}, {}, QStringLiteral("3524"));
     const TRespostaFiscal& r = integrador.UltimaResposta;
-    EXPECT_EQ(r.ChaveAcessoValidador, QStringLiteral("chave-mfe"));
-    EXPECT_EQ(r.CNPJ, QStringLiteral("11222333000181"));
+    EXPECT_EQ(r.ChaveAcessoValidador, "chave-mfe");
+    EXPECT_EQ(r.CNPJ, "11222333000181");
     EXPECT_EQ(r.IDFila, 0);
-    EXPECT_EQ(r.ChaveAcesso, QStringLiteral("3524"));
-    EXPECT_TRUE(r.Nsu.isEmpty());
+    EXPECT_EQ(r.ChaveAcesso, "3524");
+    EXPECT_TRUE(r.Nsu.empty());
+}
+
+class IntegradorDoCheckout : public IntegradorEmProcesso
+{
+};
+
+// Through the real integrator to the stand-in: the request it took is kept
+// as its answer to the session, readable by a consultation.
+TEST_F(IntegradorDoCheckout, ChegaAoIntegradorComoRespostaFiscal)
+{
+    TRConfiguracao configuracao;
+    configuracao.MFE_Chave = QStringLiteral("chave-mfe");
+    configuracao.CNPJ = QStringLiteral("11222333000181");
+    TZURoIntegradorCheckout integrador;
+    integrador.SetPastaInput(QString::fromStdString(FIn.string()));
+    integrador.SetPastaOutput(QString::fromStdString(FOut.string()));
+    integrador.SetArqLOG(QString::fromStdString((FRaiz / "integrador.log").string()));
+    std::string requisicao;
+    integrador.Componente().OnGravarLog = [&requisicao](const std::string& linha, bool&) {
+        if (linha.rfind("RespostaFiscal( ", 0) == 0)
+            requisicao = linha;
+    };
+    EnviarRespostaFiscal(integrador, configuracao, 17, QStringLiteral("nsu-1"), QStringLiteral("apr"),
+                         QStringLiteral("VISA"), QStringLiteral("STONE"), QStringLiteral("99"),
+                         QStringLiteral("3524"));
+    EXPECT_NE(requisicao.find("<Componente Nome=\"VFP-e\"><Metodo Nome=\"RespostaFiscal\">"), std::string::npos);
+    EXPECT_NE(requisicao.find("<Nome>idFila</Nome><Valor>17</Valor>"), std::string::npos);
+    EXPECT_NE(requisicao.find("<Nome>Nsu</Nome><Valor>nsu-1</Valor>"), std::string::npos);
+    TZURoIntegrador& c = integrador.Componente();
+    EXPECT_NE(c.UltimaResposta().find("<retorno>RF"), std::string::npos) << c.UltimaResposta();
+    EXPECT_EQ(c.ComandoIntegrador().IntegradorResposta().Identificador, c.NumeroSessao());
+    EXPECT_EQ(c.ComandoIntegrador().IntegradorResposta().Codigo, "AP");
+    EXPECT_TRUE(Arquivos(FIn).empty());
+    EXPECT_TRUE(Arquivos(FOut).empty());
+    EXPECT_TRUE(std::filesystem::exists(FEstado / "respostas" / (std::to_string(c.NumeroSessao()) + ".xml")));
+}
+
+} // namespace
+
+namespace
+{
+
+// The checkout's SAT linked to the checkout's integrator drives the MF-e
+// through it.
+TEST_F(IntegradorDoCheckout, SATDoCheckoutInicializaPeloIntegrador)
+{
+    TZURoIntegradorCheckout integrador;
+    integrador.SetPastaInput(QString::fromStdString(FIn.string()));
+    integrador.SetPastaOutput(QString::fromStdString(FOut.string()));
+    TZURoSATCheckout sat;
+    sat.SetIntegrador(&integrador);
+    EXPECT_EQ(sat.Componente().Integrador(), &integrador.Componente());
+    sat.Componente().SetModelo(TZURoSATModelo::mfe_Integrador_XML);
+    sat.Inicializar();
+    EXPECT_TRUE(sat.Inicializado());
+    EXPECT_EQ(sat.Componente().ModeloStr(), "MFe_Integrador_XML");
+    sat.Componente().ConsultarSAT();
+    EXPECT_EQ(sat.Componente().Resposta.codigoDeRetorno, 8000);
+    sat.DesInicializar();
+    sat.SetIntegrador(nullptr);
+    EXPECT_EQ(sat.Componente().Integrador(), nullptr);
 }
 
 } // namespace

@@ -13,6 +13,8 @@
 #include "ServicosFiscais.h"
 #include "ServicosNFe.h"
 #include "ServicosSAT.h"
+#include "ZURoIntegradorCheckout.h"
+#include "ZURoSATCheckout.h"
 #include "TestDatabases.h"
 #include "ZURoException.h"
 
@@ -259,12 +261,9 @@ TEST_F(ContextoPrincipalTest, AssinaturaECodigoDoSAT)
 {
     Iniciar(TerminalConfig::SAT);
     Carregar();
-    auto& sat = static_cast<TZURoSATNaoImplementado&>(*contexto_->ZURoSAT1);
-    std::string assinatura, codigo;
-    sat.OnGetsignAC(assinatura);
-    sat.OnGetcodigoDeAtivacao(codigo);
-    EXPECT_EQ(assinatura, "SGR-SAT SISTEMA DE GESTAO E RETAGUARDA DO SAT");
-    EXPECT_EQ(codigo, "12345678");
+    auto& sat = static_cast<TZURoSATCheckout&>(*contexto_->ZURoSAT1).Componente();
+    EXPECT_EQ(sat.signAC(), "SGR-SAT SISTEMA DE GESTAO E RETAGUARDA DO SAT");
+    EXPECT_EQ(sat.codigoDeAtivacao(), "12345678");
 }
 
 TEST_F(ContextoPrincipalTest, LogsComADataDoInicio)
@@ -272,13 +271,12 @@ TEST_F(ContextoPrincipalTest, LogsComADataDoInicio)
     Iniciar();
     contexto_->ConfigurarLogs();
     const std::string log = env_->root() + "/LOJAMESTRE/Log/";
-    auto& sat = static_cast<TZURoSATNaoImplementado&>(*contexto_->ZURoSAT1);
-    EXPECT_EQ(sat.ArqLOG.toStdString(), log + "SAT_20240305.log");
+    auto& sat = static_cast<TZURoSATCheckout&>(*contexto_->ZURoSAT1).Componente();
+    EXPECT_EQ(sat.ArqLOG, log + "SAT_20240305.log");
     EXPECT_EQ(Bal().FArqLOG.toStdString(), log + "BALANCA_20240305.log");
     EXPECT_EQ(Bal().FDevice.FArqLOG.toStdString(), log + "BALANCA_DEVICE_20240305.log");
-    EXPECT_EQ(
-        static_cast<TZURoIntegradorNaoImplementado&>(*contexto_->FZURoIntegradorCeara).ArqLOG.toStdString(),
-        log + "INTEGRADOR_20240305.log");
+    EXPECT_EQ(static_cast<TZURoIntegradorCheckout&>(*contexto_->FZURoIntegradorCeara).Componente().ArqLOG,
+              log + "INTEGRADOR_20240305.log");
 }
 
 TEST_F(ContextoPrincipalTest, CriarPastasFiscais)
