@@ -251,6 +251,14 @@ bool isPlainDecimal(std::string_view t)
     return digits > 0 && digits <= 17;
 }
 
+// A hash of a tag name that ignores letter case, so that most names that
+// differ are told apart without comparing them.
+constexpr std::uint32_t kHashSeed = 2166136261u;
+inline std::uint32_t hashStep(std::uint32_t hash, char c)
+{
+    return (hash ^ static_cast<unsigned char>(upperChar(c))) * 16777619u;
+}
+
 // ASCII letters compared without case.
 bool sameWithoutCase(const char* a, const char* b, size_t n)
 {
@@ -413,20 +421,29 @@ void TLeitor::indexGroup(std::string_view upperTag)
         if (closing)
             ++p;
         size_t q = p;
+        std::uint32_t hash = kHashSeed;
         while (q < n && base[q] != '>' && base[q] != '<' && base[q] != '/' &&
-               static_cast<unsigned char>(base[q]) > ' ')
+               static_cast<unsigned char>(base[q]) > ' ') {
+            hash = hashStep(hash, base[q]);
             ++q;
+        }
         bool done = false;
         if (q < n && base[q] == '>' && q > p) {
             const size_t length = q - p;
-            IndexEntry* entry = nullptr;
-            for (IndexEntry& e : FIndex)
-                if (e.length == length && sameWithoutCase(base + e.name, base + p, length)) {
-                    entry = &e;
-                    break;
-                }
-            if (!entry) {
-                FIndex.push_back({static_cast<std::uint32_t>(p), static_cast<std::uint32_t>(length), {}});
+            IndexEntry* entry = findEntry(hash, base + p, length);
+            if (!entry && FIndex.size() < 200) {
+                FIndex.push_back(
+                    {static_cast<std::uint32_t>(p), static_cast<std::uint32_t>(length), hash, {}});
+                for (size_t slot = hash;; ++slot)
+                    if (FSlots[slot % FSlots.size()] == 0) {
+                        FSlots[slot % FSlots.size()] = static_cast<std::uint16_t>(FIndex.size());
+                        break;
+                    }
+                entry = &FIndex.back();
+            } else if (!entry) {
+                // A group with very many names: the rest go in the list only.
+                FIndex.push_back(
+                    {static_cast<std::uint32_t>(p), static_cast<std::uint32_t>(length), hash, {}});
                 entry = &FIndex.back();
             }
             size_t& slot = closing ? entry->positions.close : entry->positions.open;
@@ -444,31 +461,67 @@ void TLeitor::indexGroup(std::string_view upperTag)
     FIndexedUpTo = i;
 }
 
-TLeitor::FieldPositions TLeitor::positionsOf(const std::string& upperTag)
+TLeitor::IndexEntry* TLeitor::findEntry(std::uint32_t hash, const char* name, size_t length)
+{
+    const std::string& g = *FGrupo;
+    for (size_t slot = hash;; ++slot) {
+        const std::uint16_t number = FSlots[slot % FSlots.size()];
+        if (number == 0)
+            break;
+        IndexEntry& e = FIndex[number - 1u];
+        if (e.hash == hash && e.length == length && sameWithoutCase(g.data() + e.name, name, length))
+            return &e;
+    }
+    // Names beyond the table's share are looked for in the list.
+    for (size_t i = 200; i < FIndex.size(); ++i) {
+        IndexEntry& e = FIndex[i];
+        if (e.hash == hash && e.length == length && sameWithoutCase(g.data() + e.name, name, length))
+            return &e;
+    }
+    return nullptr;
+}
+
+TLeitor::FieldPositions TLeitor::positionsOf(std::string_view upperTag)
 {
     const std::string& g = *FGrupo;
     if (FIndexedFor != FGrupo || FIndexGeneration != FGrupoGeneration) {
         FIndex.clear();
+        FSlots.fill(0);
         FIndexedUpTo = 0;
         FIndexedFor = FGrupo;
         FIndexGeneration = FGrupoGeneration;
     }
-    for (const IndexEntry& e : FIndex)
-        if (e.length == upperTag.size() && sameWithoutCase(g.data() + e.name, upperTag.data(), e.length) &&
-            e.positions.open != std::string::npos && e.positions.close != std::string::npos &&
-            e.positions.open < e.positions.close)
-            return e.positions;
-    if (FIndexedUpTo < g.size())
+    if (upperTag.empty())
+        return {};
+    std::uint32_t hash = kHashSeed;
+    for (char c : upperTag)
+        hash = hashStep(hash, c);
+    const IndexEntry* e = findEntry(hash, upperTag.data(), upperTag.size());
+    if (e && e->positions.open != std::string::npos && e->positions.close != std::string::npos &&
+        e->positions.open < e->positions.close)
+        return e->positions;
+    if (FIndexedUpTo < g.size()) {
         indexGroup(upperTag);
-    for (const IndexEntry& e : FIndex)
-        if (e.length == upperTag.size() && sameWithoutCase(g.data() + e.name, upperTag.data(), e.length))
-            return e.positions;
-    return {};
+        e = findEntry(hash, upperTag.data(), upperTag.size());
+    }
+    return e ? e->positions : FieldPositions{};
 }
 
 std::string_view TLeitor::fieldText(std::string_view TAG, std::string_view TAGparada)
 {
-    const std::string tag = upperAscii(trimView(TAG));
+    // The tag upper-cased in a buffer of its own (tags are short).
+    const std::string_view trimmedTag = trimView(TAG);
+    char buffer[64];
+    std::string longTag;
+    std::string_view tag;
+    if (trimmedTag.size() <= sizeof buffer) {
+        for (size_t i = 0; i < trimmedTag.size(); ++i)
+            buffer[i] = upperChar(trimmedTag[i]);
+        tag = std::string_view(buffer, trimmedTag.size());
+    } else {
+        longTag = upperAscii(trimmedTag);
+        tag = longTag;
+    }
     const FieldPositions field = positionsOf(tag);
     constexpr size_t npos = std::string::npos;
     // Positions as 1-based numbers with 0 for "absent", as the rules are stated.
@@ -509,6 +562,9 @@ TfisValor TLeitor::rCampo(TfisTipoCampo Tipo, std::string_view TAG, std::string_
     using K = TfisTipoCampo;
     switch (Tipo) {
     case K::tcStr:
+        // Most values hold no entity and no CDATA section: nothing to undo.
+        if (text.find_first_of("&<") == std::string_view::npos)
+            return std::string(text);
         return UnescapeXmlText(text);
     case K::tcEsp:
         return std::string(text);

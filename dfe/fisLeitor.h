@@ -79,12 +79,13 @@ class TLeitor
     struct IndexEntry {
         std::uint32_t name = 0;
         std::uint32_t length = 0;
+        std::uint32_t hash = 0; // of the upper-cased name (nameHash)
         FieldPositions positions;
     };
 
     std::string_view level(int n) const;
     void indexGroup(std::string_view upperTag);
-    FieldPositions positionsOf(const std::string& upperTag);
+    FieldPositions positionsOf(std::string_view upperTag);
     std::string_view fieldText(std::string_view TAG, std::string_view TAGparada);
 
     std::string FArquivo;
@@ -107,8 +108,11 @@ class TLeitor
     };
     std::array<ItemCache, 11> FItemCache{};
     std::vector<std::string> FGroup;
-    // Every tag name of the current group, in order of first appearance.
+    // Every tag name of the current group, in order of first appearance, and
+    // an open-addressing table of them by hash (entry number + 1, 0 = free).
     std::vector<IndexEntry> FIndex;
+    std::array<std::uint16_t, 256> FSlots{};
+    IndexEntry* findEntry(std::uint32_t hash, const char* name, size_t length);
     // The index belongs to one group text: FIndexedFor and its generation.
     const std::string* FIndexedFor = nullptr;
     std::uint64_t FIndexGeneration = 0;
