@@ -270,6 +270,35 @@ bool sameWithoutCase(const char* a, const char* b, size_t n)
 
 } // namespace
 
+TLeitor::TLeitor(const TLeitor& other)
+{
+    *this = other;
+}
+
+TLeitor& TLeitor::operator=(const TLeitor& other)
+{
+    if (this == &other)
+        return *this;
+    FloatIsIntString = other.FloatIsIntString;
+    FArquivo = other.FArquivo;
+    FGrupoProprio = other.FGrupoProprio;
+    FNivel = other.FNivel;
+    FGeneration = other.FGeneration;
+    FItemCache = other.FItemCache;
+    FGroup = other.FGroup;
+    // The current group is the same text, now this reader's own copy of it.
+    FGrupo = &FGrupoProprio;
+    for (size_t n = 0; n < FNivel.size(); ++n)
+        if (other.FGrupo == &other.FNivel[n])
+            FGrupo = &FNivel[n];
+    FIndex.clear();
+    FSlots.fill(0);
+    FIndexedFor = nullptr;
+    FIndexedUpTo = 0;
+    ++FGrupoGeneration;
+    return *this;
+}
+
 void TLeitor::SetArquivo(std::string value)
 {
     FArquivo = std::move(value);

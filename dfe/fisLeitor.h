@@ -30,9 +30,9 @@ class TLeitor
   public:
     TLeitor() = default;
     virtual ~TLeitor() = default;
-    // The current group may point into the reader's own level texts.
-    TLeitor(const TLeitor&) = delete;
-    TLeitor& operator=(const TLeitor&) = delete;
+    // Copies point their current group at their own texts.
+    TLeitor(const TLeitor& other);
+    TLeitor& operator=(const TLeitor& other);
 
     // Decimal fields are digit strings with implied decimals (1050 -> 10.50).
     bool FloatIsIntString = false;

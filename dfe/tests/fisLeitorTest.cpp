@@ -273,3 +273,20 @@ TEST(fisLeitor, GroupsTakenOrSetByHandAgree)
     taken.rExtrai(1, "det");
     EXPECT_EQ(taken.rCampo(K::tcInt, "n").AsInteger(), 7);
 }
+
+TEST(fisLeitor, CopiesReadTheirOwnTexts)
+{
+    TLeitor r;
+    r.SetArquivo(kNFe);
+    r.rExtrai(1, "infNFe");
+    r.rExtrai(2, "ide");
+    TLeitor copy(r);
+    EXPECT_EQ(copy.Grupo(), r.Grupo());
+    EXPECT_EQ(copy.rCampo(K::tcInt, "cUF").AsInteger(), 35);
+    r.rExtrai(2, "emit");
+    EXPECT_EQ(copy.rCampo(K::tcInt, "cUF").AsInteger(), 35) << "the copy keeps its group";
+    TLeitor assigned;
+    assigned = r;
+    EXPECT_EQ(assigned.rCampoCNPJCPF(), "11222333000181");
+    EXPECT_EQ(assigned.rExtrai(2, "det", "", 2), r.rExtrai(2, "det", "", 2));
+}
