@@ -20,6 +20,7 @@
 #include <memory>
 #include <string>
 
+#include "CertStore.h"
 #include "ZURoBase.h"
 #include "ZURoDFeSSLTipos.h"
 #include "ZURoDates.h"
@@ -64,6 +65,11 @@ class TDadosCertificado
     std::string FSubjectName;
     std::string FIssuerName;
 };
+
+// The value of an ICP-Brasil other-name (CNPJ, CPF data): an OCTET STRING
+// header (0x04 and a one-byte length) is dropped, then blanks and control
+// characters at both ends (which also takes other one-byte string headers).
+std::string ValorDocumentoIcpBrasil(std::string_view valor);
 
 class TListaCertificados : public TZURoObjectList<TDadosCertificado>
 {
@@ -152,6 +158,12 @@ struct TDFeSSLHttpParametros {
     // The client certificate as PKCS#12 bytes and its password (empty without one).
     Bytes CertPFXData;
     Bytes Senha;
+    // The certificate context of a back end that has one (CryptoAPI-like).
+    platform::PCertContext CertContext;
+    // CA certificates that verify servers (empty: the system's store) and
+    // the explicit tolerance of a server certificate that does not verify.
+    std::string CABundle;
+    bool IgnorarErrosCertificadoServidor = false;
 };
 
 class TDFeSSLHttpClass
@@ -225,6 +237,17 @@ class TDFeSSLXmlSignClass
                                      const std::string& infElement, const std::string& SignatureNode,
                                      const std::string& SelectionNamespaces, const std::string& IdSignature,
                                      const std::string& IdAttr);
+
+    // The empty signature of the facade's digest put before the last
+    // "</docElement>" (raises "Não encontrei final do elemento: </docElement>").
+    std::string InsertSignatureTemplate(const std::string& aXML, bool AddX509Data, const std::string& docElement,
+                                        const std::string& IdSignature, const std::string& IdAttr);
+    // Clean-up after a signer: a declaration other than UTF-8 goes, line
+    // breaks go, KeyInfo keeps one certificate (the given one, or the last one
+    // written), and no blanks stay between SignatureValue and </KeyInfo>.
+    static std::string NormalizeSignedXml(const std::string& aXML, const std::string& ACertificado = {});
+    // The digest named by the SignatureMethod algorithm of the text.
+    static TSSLDgst DigestFromSignatureMethod(const std::string& aXML);
 
   protected:
     TDFeSSL& FpDFeSSL;

@@ -18,6 +18,7 @@
 #include <QVBoxLayout>
 
 #include "AppGuard.h"
+#include "ImpressoraPos.h"
 #include "ZURoException.h"
 
 namespace
