@@ -1,6 +1,7 @@
 #include "ZURoDFeUtil.h"
 
 #include <cstdint>
+#include <memory>
 
 #include <openssl/rand.h>
 #include <openssl/sha.h>
@@ -10,6 +11,8 @@
 #include "ZURoDFe.h"
 #include "ZURoDFeConfiguracoes.h"
 #include "ZURoDFeException.h"
+#include "ZURoFiles.h"
+#include "ZURoIBGE.h"
 #include "ZURoText.h"
 #include "fisChaveAcesso.h"
 #include "fisTimeZone.h"
@@ -278,4 +281,47 @@ TDateTime NowInConfiguredTimeZone(const TZURoDFe& component)
     const std::string offset = GetTimeZoneOffset(webServices.UF(), now);
     const TDateTime utc = ZonedTimeToUtc("", now);
     return utc - TimeZoneTextToBias(offset) / 1440.0;
+}
+
+// --- City table ---------------------------------------------------------------
+
+TZURoIBGE& GetIBGE(const std::string& pasta)
+{
+    static std::unique_ptr<TZURoIBGE> tabela;
+    if (!tabela)
+        tabela = std::make_unique<TZURoIBGE>();
+    std::string nome = tabela->CacheArquivo();
+    const size_t barra = nome.find_last_of("/\\");
+    if (barra != std::string::npos)
+        nome.erase(0, barra + 1);
+    if (nome.empty())
+        nome = "ZURoIBGE.txt";
+    tabela->SetCacheArquivo(WithTrailingBackslash(TrimText(pasta).empty() ? ApplicationFolder() : pasta) + nome);
+    return *tabela;
+}
+
+void LookupCityByCode(int cMun, std::string& UF, const std::string& pasta, std::string& xMun, bool raiseErrors)
+{
+    UF.clear();
+    xMun.clear();
+    if (!IsValidUFCode(cMun / 100000) || cMun < 1000000)
+        return;
+    try {
+        TZURoIBGE& tabela = GetIBGE(pasta);
+        if (tabela.BuscarPorCodigo(cMun) > 0) {
+            UF = tabela.Cidades()[0]->UF;
+            xMun = tabela.Cidades()[0]->Municipio;
+        }
+    } catch (const std::exception& e) {
+        if (raiseErrors)
+            throw EZURoDFeException(e.what());
+    }
+}
+
+int LookupCityCodeByName(const std::string& xMun, const std::string& UF, const std::string& pasta)
+{
+    TZURoIBGE& tabela = GetIBGE(pasta);
+    if (tabela.BuscarPorNome(xMun, UF, true) > 0)
+        return tabela.Cidades()[0]->CodMunicipio;
+    return 0;
 }

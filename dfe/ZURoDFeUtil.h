@@ -69,3 +69,21 @@ std::string InsertRootNamespace(std::string_view xml, std::string_view rootTag,
 // The current time; outside tzSistema, moved from the system zone to the zone
 // the component's settings give for its UF.
 TDateTime NowInConfiguredTimeZone(const TZURoDFe& component);
+
+// --- City table ---------------------------------------------------------------
+
+class TZURoIBGE;
+
+// The shared city table (created on first use, freed when the program ends),
+// its cache file set to the folder given (the program's folder when empty)
+// with the file name it already has ("ZURoIBGE.txt" by default).
+TZURoIBGE& GetIBGE(const std::string& pasta = {});
+// State and name of an IBGE city code; both empty first, and left empty when
+// the code's first two digits are no state code or the city is unknown. An
+// error of the table is raised again as EZURoDFeException with its message
+// when raiseErrors is set, and ignored otherwise.
+void LookupCityByCode(int cMun, std::string& UF, const std::string& pasta, std::string& xMun,
+                      bool raiseErrors = true);
+// The code of the first city of that name in that state, 0 when none. Errors
+// of the table propagate unchanged.
+int LookupCityCodeByName(const std::string& xMun, const std::string& UF, const std::string& pasta);

@@ -67,6 +67,8 @@ struct Opcoes {
     bool exigirCliente = true;
     // The file served at /pfx.
     std::string pfx;
+    // The folder of the JSON files served under /json and /gz.
+    std::string arquivos;
 };
 
 class Servidor
@@ -93,6 +95,8 @@ class Servidor
         }
         if (!o.pfx.empty())
             args.insert(args.end(), {"--pfx", o.pfx});
+        if (!o.arquivos.empty())
+            args.insert(args.end(), {"--files", o.arquivos});
 
         std::vector<char*> argv;
         for (std::string& a : args)

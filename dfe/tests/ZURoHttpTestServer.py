@@ -23,10 +23,20 @@ Paths (query parameters in brackets):
   /content[type,body]    200 with that Content-Type and body (percent-decoded
                          to bytes, so any byte can be sent)
   /pfx                   200 with the file --pfx (404 without one)
+  /json/REST, /gz/REST   the file --files DIR/NAME.json, NAME being REST with
+                         "/" as "_" (404 when absent), as UTF-8 JSON; /gz
+                         sends it gzip-compressed. REST of the form
+                         api/v1/pesquisas/indicadores/I|J/resultados/A|B|
+                         answers every indicator for every place: the place
+                         is A (a 7-digit code loses its last digit), the value
+                         "<place mod 1000>.75" for I and J ending in 80 or 67
+                         (area), "<place mod 100000>" otherwise
 """
 
 import argparse
+import gzip
 import http.server
+import json
 import os
 import select
 import socket
@@ -127,6 +137,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 urllib.parse.parse_qs(parsed.query, keep_blank_values=True, encoding="latin-1")
                 .get("body", [""])[0].encode("latin-1"))
             self.reply(200, data, [("Content-Type", arg("type", "text/plain"))])
+        elif path.startswith("/json/") or path.startswith("/gz/"):
+            self.reply_json(path)
         elif path == "/pfx":
             if self.server.args.pfx and os.path.exists(self.server.args.pfx):
                 with open(self.server.args.pfx, "rb") as f:
@@ -135,6 +147,36 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 self.reply(404, b"sem pfx")
         else:
             self.reply(404, b"not found")
+
+    def reply_json(self, path):
+        comprimir = path.startswith("/gz/")
+        rest = urllib.parse.unquote(path.split("/", 2)[2]).strip("/")
+        prefixo = "api/v1/pesquisas/indicadores/"
+        if rest.startswith(prefixo):
+            partes = rest[len(prefixo):].split("/")
+            saida = []
+            for ind in [i for i in partes[0].split("|") if i]:
+                itens = []
+                for loc in [l for l in partes[2].split("|") if l]:
+                    lugar = int(loc[:6]) if len(loc) == 7 else int(loc)
+                    if ind.endswith("80") or ind.endswith("67"):
+                        valor = "%d.75" % (lugar % 1000)
+                    else:
+                        valor = "%d" % (lugar % 100000)
+                    itens.append({"localidade": str(lugar), "res": {"2000": "1", "2010": valor}})
+                saida.append({"id": int(ind), "res": itens})
+            data = json.dumps(saida).encode("utf-8")
+        else:
+            arquivo = os.path.join(self.server.args.files or "", rest.replace("/", "_") + ".json")
+            if not self.server.args.files or not os.path.exists(arquivo):
+                return self.reply(404, b"not found")
+            with open(arquivo, "rb") as f:
+                data = f.read()
+        headers = [("Content-Type", "application/json;charset=UTF-8")]
+        if comprimir:
+            data = gzip.compress(data)
+            headers.append(("Content-Encoding", "gzip"))
+        self.reply(200, data, headers)
 
     def handle_echo_again(self, body):
         lines = ["METHOD " + self.command, "PATH " + self.path, "SUBJECT " + self.subject()]
@@ -178,6 +220,7 @@ def main():
     p.add_argument("--client-ca")
     p.add_argument("--pfx")
     p.add_argument("--log")
+    p.add_argument("--files")
     p.add_argument("--lifetime", type=float, default=120)
     args = p.parse_args()
 

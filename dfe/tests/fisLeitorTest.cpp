@@ -10,6 +10,7 @@
 
 #include "ZURoException.h"
 #include "fisGerador.h"
+#include "fisNFCeDemo.h"
 
 namespace
 {
@@ -234,4 +235,58 @@ TEST(fisLeitor, ReadingOrderDoesNotChangeResults)
     EXPECT_EQ(r.rCampo(K::tcInt, "b").AsInteger(), 2);
     r.SetGrupo("<g><a k=\"1\">x</a></g>");
     EXPECT_EQ(r.rCampo(K::tcStr, "a").TextRef(), "x");
+}
+
+// Fields read from a group taken by rExtrai and from the same text set by
+// hand, and groups taken again after the text changed, agree.
+TEST(fisLeitor, GroupsTakenOrSetByHandAgree)
+{
+    TGerador g;
+    WriteNFCeDemo(g);
+    TLeitor taken;
+    taken.SetArquivo(g.ArquivoFormatoXML);
+    TLeitor byHand;
+    taken.rExtrai(1, "infNFe");
+    for (int i = 1; i <= 50; i += 7) {
+        taken.rExtrai(2, "det", "", i);
+        for (const char* group : {"prod", "imposto", "ICMS00"}) {
+            taken.rExtrai(group == std::string("ICMS00") ? 4 : 3, group);
+            if (group == std::string("ICMS00")) {
+                taken.rExtrai(3, "imposto");
+                taken.rExtrai(4, "ICMS00");
+            }
+            byHand.SetGrupo(taken.Grupo());
+            for (const char* tag :
+                 {"cProd", "XPROD", "vProd", "vTotTrib", "CST", "pICMS", "absent", "ICMS"}) {
+                EXPECT_EQ(taken.rCampo(K::tcStr, tag).TextRef(), byHand.rCampo(K::tcStr, tag).TextRef())
+                    << group << " " << tag << " item " << i;
+                EXPECT_EQ(taken.rCampo(K::tcStr, tag, "vProd").TextRef(),
+                          byHand.rCampo(K::tcStr, tag, "vProd").TextRef())
+                    << group << " " << tag << " item " << i;
+            }
+        }
+    }
+    // A new text: levels taken from the old one are not used for it.
+    taken.rExtrai(2, "det", "", 2);
+    taken.SetArquivo("<r><det nItem=\"1\"><n>7</n></det></r>");
+    EXPECT_EQ(taken.rExtrai(3, "prod"), taken.rExtrai(3, "prod"));
+    taken.rExtrai(1, "det");
+    EXPECT_EQ(taken.rCampo(K::tcInt, "n").AsInteger(), 7);
+}
+
+TEST(fisLeitor, CopiesReadTheirOwnTexts)
+{
+    TLeitor r;
+    r.SetArquivo(kNFe);
+    r.rExtrai(1, "infNFe");
+    r.rExtrai(2, "ide");
+    TLeitor copy(r);
+    EXPECT_EQ(copy.Grupo(), r.Grupo());
+    EXPECT_EQ(copy.rCampo(K::tcInt, "cUF").AsInteger(), 35);
+    r.rExtrai(2, "emit");
+    EXPECT_EQ(copy.rCampo(K::tcInt, "cUF").AsInteger(), 35) << "the copy keeps its group";
+    TLeitor assigned;
+    assigned = r;
+    EXPECT_EQ(assigned.rCampoCNPJCPF(), "11222333000181");
+    EXPECT_EQ(assigned.rExtrai(2, "det", "", 2), r.rExtrai(2, "det", "", 2));
 }
