@@ -311,6 +311,34 @@ bool TLeitor::CarregarArquivo(std::istream& Stream)
     return true;
 }
 
+TLeitor::TLeitor(const TLeitor& other)
+{
+    *this = other;
+}
+
+TLeitor& TLeitor::operator=(const TLeitor& other)
+{
+    if (this == &other)
+        return *this;
+    FloatIsIntString = other.FloatIsIntString;
+    FArquivo = other.FArquivo;
+    FGrupoProprio = other.FGrupoProprio;
+    FNivel = other.FNivel;
+    FGeneration = other.FGeneration;
+    FItemCache = other.FItemCache;
+    FGroup = other.FGroup;
+    // The current group is the same text, now this reader's own copy of it.
+    FGrupo = &FGrupoProprio;
+    if (other.FGrupo == &other.FArquivo)
+        FGrupo = &FArquivo;
+    for (size_t n = 0; n < FNivel.size(); ++n)
+        if (other.FGrupo == &other.FNivel[n])
+            FGrupo = &FNivel[n];
+    // The indexes point into the other reader's texts: start them afresh.
+    FIndexes = {};
+    return *this;
+}
+
 std::string_view TLeitor::level(int n) const
 {
     return n == 0 ? std::string_view(FArquivo) : std::string_view(FNivel[static_cast<size_t>(n)]);

@@ -33,8 +33,10 @@ class TLeitor
     TLeitor() = default;
     virtual ~TLeitor() = default;
     // The current group may point into the reader's own level texts.
-    TLeitor(const TLeitor&) = delete;
-    TLeitor& operator=(const TLeitor&) = delete;
+    // A copy reads its own copy of the text, positioned as the original; its
+    // name indexes are built again on first use.
+    TLeitor(const TLeitor& other);
+    TLeitor& operator=(const TLeitor& other);
 
     // Decimal fields are digit strings with implied decimals (1050 -> 10.50).
     bool FloatIsIntString = false;
