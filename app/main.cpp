@@ -15,8 +15,17 @@
 #include "AppGuard.h"
 #include "Conexoes.h"
 #include "ContextoPrincipal.h"
+#include "FPDVPrint.h"
 #include "FPrincipal.h"
+#include "FSelecionarCertificado.h"
+#include "InstanciaUnica.h"
+#include "JanelasFuncoes.h"
+#include "ServicosDispositivos.h"
 #include "ServicosFiscais.h"
+#include "ServicosFiscaisPrincipal.h"
+#include "ServicosNFe.h"
+#include "ServicosSAT.h"
+#include "ServicosVenda.h"
 
 namespace
 {
@@ -46,6 +55,26 @@ void TratarSinais()
     }).detach();
 }
 
+// The one place that chooses between the subsystems built and the stand-ins
+// of those still to come. The components go first: the fiscal routines keep
+// references to them.
+void MontarServicos(TContextoPrincipal& contexto)
+{
+    contexto.ZURoNFe1 = std::make_unique<TZURoNFeNaoImplementado>();
+    contexto.ZURoSAT1 = std::make_unique<TZURoSATNaoImplementado>();
+    contexto.FZURoIntegradorCeara = std::make_unique<TZURoIntegradorNaoImplementado>();
+    contexto.ZURoPosPrinter1 = std::make_unique<TZURoPosPrinterNaoImplementado>();
+    contexto.ZURoBAL1 = std::make_unique<TZURoBALNaoImplementado>();
+    contexto.ServicosFiscais =
+        std::make_unique<TServicosFiscais>(contexto, [] { return std::make_unique<TFrmPDVPrint>(); });
+}
+
+void MontarJanelas(TFrmPrincipal& janela)
+{
+    janela.ServicosVenda = std::make_unique<TServicosVendaNaoImplementado>();
+    janela.JanelasFuncoes = std::make_unique<TJanelasFuncoesNaoImplementadas>();
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -58,6 +87,8 @@ int main(int argc, char* argv[])
     QApplication::setApplicationDisplayName(QStringLiteral("LOJACAIXA"));
 
     TratarSinais();
+    // SelecionarCertificado of the fiscal components opens the selection window.
+    InstalarSeletorCertificado();
 
     TInstanciaUnica instancia;
     if (!instancia.Iniciar()) {
@@ -69,7 +100,9 @@ int main(int argc, char* argv[])
     if (!AppGuard::Executar([&conexoes] { conexoes = std::make_unique<TConexoes>(); }))
         return 1;
     auto contexto = std::make_unique<TContextoPrincipal>(*conexoes);
+    MontarServicos(*contexto);
     TFrmPrincipal janela(std::move(conexoes), std::move(contexto));
+    MontarJanelas(janela);
     QObject::connect(&instancia, &TInstanciaUnica::Ativar, &janela, [&janela] {
         janela.setWindowState((janela.windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
         janela.show();

@@ -17,6 +17,7 @@
 #include "Base64.h"
 #include "ZURoDFeException.h"
 #include "ZURoDFeSSL.h"
+#include "ZURoDFeWinCrypt.h"
 #include "ZURoDates.h"
 #include "ZURoNumbers.h"
 
@@ -105,21 +106,10 @@ std::string DocumentoIcpBrasil(X509* cert, const unsigned char (&marca)[4])
         for (size_t j = 0; j + 4 < n; ++j) {
             if (std::memcmp(p + j, marca, 4) != 0)
                 continue;
-            size_t inicio = j + 5;
-            size_t tamanho = std::min<size_t>(p[j + 4], n - inicio);
-            if (tamanho >= 2 && p[inicio] == 0x04) {
-                tamanho = std::min<size_t>(p[inicio + 1], tamanho - 2);
-                inicio += 2;
-            }
-            std::string valor(reinterpret_cast<const char*>(p + inicio), tamanho);
-            // Blanks and control characters at both ends (a string header
-            // that was not an OCTET STRING goes with them).
-            size_t a = 0, b = valor.size();
-            while (a < b && static_cast<unsigned char>(valor[a]) <= ' ')
-                ++a;
-            while (b > a && static_cast<unsigned char>(valor[b - 1]) <= ' ')
-                --b;
-            return valor.substr(a, b - a);
+            const size_t inicio = j + 5;
+            const size_t tamanho = std::min<size_t>(p[j + 4], n - inicio);
+            return ValorDocumentoIcpBrasil(
+                std::string_view(reinterpret_cast<const char*>(p + inicio), tamanho));
         }
     }
 }
@@ -158,7 +148,9 @@ void TDFeOpenSSL::LiberarChaves()
 void* TDFeOpenSSL::CertContextWinApi()
 {
     CarregarCertificadoSeNecessario();
-    return nullptr;
+    if (!FContextoWinApi)
+        PFXDataToCertContextWinApi(FpDFeSSL.DadosPFX(), FpDFeSSL.Senha(), FStoreWinApi, FContextoWinApi);
+    return FContextoWinApi.get();
 }
 
 void TDFeOpenSSL::Clear()
@@ -171,6 +163,8 @@ void TDFeOpenSSL::Clear()
 void TDFeOpenSSL::DescarregarCertificado()
 {
     LiberarChaves();
+    FContextoWinApi.reset();
+    FStoreWinApi.reset();
     TDFeSSLCryptClass::DescarregarCertificado();
 }
 
@@ -302,7 +296,8 @@ void Digerir(EVP_MD_CTX* ctx, std::istream& s)
 {
     s.clear();
     s.seekg(0, std::ios::beg);
-    std::vector<char> bloco(32768);
+    // One block buffer per thread: no allocation per digest.
+    thread_local std::vector<char> bloco(32768);
     while (s) {
         s.read(bloco.data(), static_cast<std::streamsize>(bloco.size()));
         const std::streamsize lidos = s.gcount();

@@ -13,6 +13,7 @@
 
 #include <string>
 
+#include "CertStore.h"
 #include "ZURoDFeSSLBase.h"
 
 typedef struct evp_pkey_st EVP_PKEY;
@@ -29,7 +30,8 @@ class TDFeOpenSSL : public TDFeSSLCryptClass
 
     std::string ClassName() const override { return "TDFeOpenSSL"; }
 
-    // Loads when needed; there is no CryptoAPI on this system, so it stays null.
+    // Loads when needed; the same PFX imported by the CryptoAPI layer
+    // (a platform::TCertContext), kept until unloading.
     void* CertContextWinApi() override;
     // Raises "Erro ao ler informações do Certificado.\r\nProvavelmente a senha
     // está errada" for a wrong password; any other failure names OpenSSL's error.
@@ -56,6 +58,8 @@ class TDFeOpenSSL : public TDFeSSLCryptClass
 
     EVP_PKEY* FPrivKey = nullptr;
     X509* FCertificado = nullptr;
+    platform::PCertStore FStoreWinApi;
+    platform::PCertContext FContextoWinApi;
     std::string FVersao;
     bool FVersaoAntiga = false;
 };

@@ -10,7 +10,11 @@
 
 #include "Base64.h"
 #include "ZURoDFeException.h"
+#include "ZURoDFeCapicom.h"
 #include "ZURoDFeOpenSSL.h"
+#include "ZURoDFeWinCrypt.h"
+#include "ZURoDFeXsLibXml2.h"
+#include "ZURoDFeXsMsXml.h"
 #include "ZURoFiles.h"
 #include "ZURoNumbers.h"
 #include "ZURoValidador.h"
@@ -85,9 +89,12 @@ std::unique_ptr<TDFeSSLCryptClass> TDFeSSL::CriarCrypt(TSSLCryptLib valor)
     if (FFabricas.Crypt)
         if (auto obj = FFabricas.Crypt(valor, *this))
             return obj;
-    if (valor == TSSLCryptLib::cryOpenSSL)
-        return std::make_unique<TDFeOpenSSL>(*this);
-    return std::make_unique<TDFeSSLCryptClass>(*this);
+    switch (valor) {
+    case TSSLCryptLib::cryOpenSSL: return std::make_unique<TDFeOpenSSL>(*this);
+    case TSSLCryptLib::cryWinCrypt: return std::make_unique<TDFeWinCrypt>(*this);
+    case TSSLCryptLib::cryCapicom: return std::make_unique<TDFeCapicom>(*this);
+    default: return std::make_unique<TDFeSSLCryptClass>(*this);
+    }
 }
 
 std::unique_ptr<TDFeSSLHttpClass> TDFeSSL::CriarHttp(TSSLHttpLib valor)
@@ -103,7 +110,12 @@ std::unique_ptr<TDFeSSLXmlSignClass> TDFeSSL::CriarXmlSign(TSSLXmlSignLib valor)
     if (FFabricas.XmlSign)
         if (auto obj = FFabricas.XmlSign(valor, *this))
             return obj;
-    return std::make_unique<TDFeSSLXmlSignClass>(*this);
+    switch (valor) {
+    case TSSLXmlSignLib::xsLibXml2: return std::make_unique<TDFeSSLXmlSignLibXml2>(*this);
+    case TSSLXmlSignLib::xsMsXml: return std::make_unique<TDFeSSLXmlSignMsXml>(*this);
+    case TSSLXmlSignLib::xsMsXmlCapicom: return std::make_unique<TDFeSSLXmlSignMsXmlCapicom>(*this);
+    default: return std::make_unique<TDFeSSLXmlSignClass>(*this);
+    }
 }
 
 void TDFeSSL::SetSSLCryptLib(TSSLCryptLib valor)
@@ -377,9 +389,40 @@ Bytes TDFeSSL::CalcHash(std::istream* AStream, TSSLDgst Digest, TSSLHashOutput M
     return bruto;
 }
 
+namespace
+{
+// A read-only stream over bytes held elsewhere: hashing a document does not
+// copy it first.
+class TMemoriaBuf : public std::streambuf
+{
+  public:
+    explicit TMemoriaBuf(const Bytes& b)
+    {
+        char* p = const_cast<char*>(b.data());
+        setg(p, p, p + b.size());
+    }
+
+  protected:
+    pos_type seekoff(off_type off, std::ios_base::seekdir dir, std::ios_base::openmode) override
+    {
+        off_type base = dir == std::ios_base::beg ? 0 : dir == std::ios_base::cur ? gptr() - eback() : egptr() - eback();
+        const off_type pos = base + off;
+        if (pos < 0 || pos > egptr() - eback())
+            return pos_type(off_type(-1));
+        setg(eback(), eback() + pos, egptr());
+        return pos_type(pos);
+    }
+    pos_type seekpos(pos_type pos, std::ios_base::openmode m) override
+    {
+        return seekoff(off_type(pos), std::ios_base::beg, m);
+    }
+};
+} // namespace
+
 Bytes TDFeSSL::CalcHash(const Bytes& BinaryString, TSSLDgst Digest, TSSLHashOutput ModoSaida, bool Assina)
 {
-    std::istringstream s(BinaryString);
+    TMemoriaBuf buf(BinaryString);
+    std::istream s(&buf);
     return CalcHash(&s, Digest, ModoSaida, Assina);
 }
 
@@ -508,7 +551,9 @@ struct TDFeSendThread::TEstado {
     std::string resposta, erro;
     int codigo = 0;
     std::atomic<bool> terminado{false};
-    std::atomic<bool> finalizado{true};
+    // The request has not ended: an Abort before the thread even runs still
+    // reaches the transport.
+    std::atomic<bool> finalizado{false};
 };
 
 TDFeSendThread::TDFeSendThread(TDFeSSL* AFSSL, const TDFeSSLHttpClass& AModelo,
@@ -531,7 +576,6 @@ TDFeSendThread::TDFeSendThread(TDFeSSL* AFSSL, const TDFeSSLHttpClass& AModelo,
     // The thread keeps its own share of the state: abandoned, it still has
     // its transport, request and lock until the request returns.
     FThread = std::thread([estado]() {
-        estado->finalizado = false;
         try {
             std::lock_guard<std::mutex> trava(*estado->lock);
             const std::string r = estado->transporte->Enviar(estado->conteudo, estado->url,

@@ -1,5 +1,6 @@
 #include "ZURoDFeSSLBase.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -8,6 +9,8 @@
 
 #include "ZURoDFeException.h"
 #include "ZURoDFeSSL.h"
+#include "ZURoDFeUtil.h"
+#include "ZURoXml.h"
 #include "ZURoFiles.h"
 #include "ZURoValidador.h"
 
@@ -32,6 +35,18 @@ std::string Trocar(const char* modelo, const std::string& texto)
     return s;
 }
 } // namespace
+
+std::string ValorDocumentoIcpBrasil(std::string_view valor)
+{
+    if (valor.size() >= 2 && static_cast<unsigned char>(valor[0]) == 0x04)
+        valor = valor.substr(2, std::min<size_t>(static_cast<unsigned char>(valor[1]), valor.size() - 2));
+    size_t a = 0, b = valor.size();
+    while (a < b && static_cast<unsigned char>(valor[a]) <= ' ')
+        ++a;
+    while (b > a && static_cast<unsigned char>(valor[b - 1]) <= ' ')
+        --b;
+    return std::string(valor.substr(a, b - a));
+}
 
 // --- TDadosCertificado ----------------------------------------------------------------
 
@@ -423,4 +438,82 @@ bool TDFeSSLXmlSignClass::VerificarAssinatura(const std::string&, std::string& M
 {
     MsgErro.clear();
     throw EZURoDFeException("\"ValidarAssinatura\" não suportado em: " + ClassName());
+}
+
+std::string TDFeSSLXmlSignClass::InsertSignatureTemplate(const std::string& aXML, bool AddX509Data,
+                                                         const std::string& docElement,
+                                                         const std::string& IdSignature, const std::string& IdAttr)
+{
+    const std::string URI = ExtractSignatureURI(aXML, docElement, IdAttr.empty() ? "Id" : IdAttr);
+    const std::string fecha = "</" + docElement + ">";
+    const size_t p = aXML.rfind(fecha);
+    if (p == std::string::npos)
+        throw EZURoDFeException("Não encontrei final do elemento: " + fecha);
+    return aXML.substr(0, p) + BuildSignatureTemplate(URI, AddX509Data, IdSignature, FpDFeSSL.SSLDgst()) +
+           aXML.substr(p);
+}
+
+std::string TDFeSSLXmlSignClass::NormalizeSignedXml(const std::string& aXML, const std::string& ACertificado)
+{
+    std::string x = aXML;
+    if (!XmlDeclaresUTF8(x) && !GetXmlDeclaration(x).empty())
+        x = RemoveXmlDeclaration(x);
+    std::erase(x, '\n');
+    std::erase(x, '\r');
+    const size_t s = x.rfind("<SignatureValue>");
+    if (s != std::string::npos) {
+        if (!ACertificado.empty()) {
+            const size_t ini = x.find("<X509Data>", s);
+            const size_t fim = x.rfind("</X509Data>");
+            if (ini != std::string::npos && fim != std::string::npos && fim > ini) {
+                x.replace(ini + 10, fim - ini - 10, "<X509Certificate>" + ACertificado + "</X509Certificate>");
+            } else {
+                const size_t ki = x.find("<KeyInfo>", s);
+                const size_t kf = x.rfind("</KeyInfo>");
+                if (ki != std::string::npos && kf != std::string::npos && kf > ki)
+                    x.replace(ki + 9, kf - ki - 9,
+                              "<X509Data><X509Certificate>" + ACertificado + "</X509Certificate></X509Data>");
+            }
+        } else {
+            const size_t primeiro = x.find("<X509Certificate>", s);
+            const size_t ultimo = x.rfind("<X509Certificate>");
+            if (primeiro != std::string::npos && ultimo > primeiro)
+                x.erase(primeiro, ultimo - primeiro);
+        }
+        const size_t sv = x.rfind("<SignatureValue>");
+        const size_t ki = x.find("</KeyInfo>", sv);
+        if (ki != std::string::npos) {
+            const auto fim = std::remove(x.begin() + static_cast<std::ptrdiff_t>(sv),
+                                         x.begin() + static_cast<std::ptrdiff_t>(ki), ' ');
+            x.erase(fim, x.begin() + static_cast<std::ptrdiff_t>(ki));
+        }
+    }
+    return x;
+}
+
+TSSLDgst TDFeSSLXmlSignClass::DigestFromSignatureMethod(const std::string& aXML)
+{
+    // The attribute with or without a prefix on the element ("<ds:SignatureMethod ...").
+    auto valor = [&](const std::string& prefixo) -> std::string {
+        const std::string marca = "SignatureMethod Algorithm=\"" + prefixo;
+        size_t p = aXML.find(marca);
+        if (p == std::string::npos)
+            return {};
+        p += marca.size();
+        const size_t fim = aXML.find('"', p);
+        return fim == std::string::npos ? std::string() : aXML.substr(p, fim - p);
+    };
+    std::string v = valor("http://www.w3.org/2000/09/xmldsig#");
+    if (v.empty())
+        v = valor("http://www.w3.org/2001/04/xmldsig-more#");
+    std::transform(v.begin(), v.end(), v.begin(), [](unsigned char c) { return std::tolower(c); });
+    if (v.empty())
+        throw EZURoDFeException("Não foi possivel recuperar o \"Digest Algorithm\" do XML");
+    if (v == "rsa-sha1")
+        return TSSLDgst::dgstSHA1;
+    if (v == "rsa-sha256")
+        return TSSLDgst::dgstSHA256;
+    if (v == "rsa-sha512")
+        return TSSLDgst::dgstSHA512;
+    throw EZURoDFeException("Digest Algorithm, \"" + v + "\" não suportado");
 }

@@ -65,6 +65,11 @@ class TDadosCertificado
     std::string FIssuerName;
 };
 
+// The value of an ICP-Brasil other-name (CNPJ, CPF data): an OCTET STRING
+// header (0x04 and a one-byte length) is dropped, then blanks and control
+// characters at both ends (which also takes other one-byte string headers).
+std::string ValorDocumentoIcpBrasil(std::string_view valor);
+
 class TListaCertificados : public TZURoObjectList<TDadosCertificado>
 {
   public:
@@ -225,6 +230,17 @@ class TDFeSSLXmlSignClass
                                      const std::string& infElement, const std::string& SignatureNode,
                                      const std::string& SelectionNamespaces, const std::string& IdSignature,
                                      const std::string& IdAttr);
+
+    // The empty signature of the facade's digest put before the last
+    // "</docElement>" (raises "Não encontrei final do elemento: </docElement>").
+    std::string InsertSignatureTemplate(const std::string& aXML, bool AddX509Data, const std::string& docElement,
+                                        const std::string& IdSignature, const std::string& IdAttr);
+    // Clean-up after a signer: a declaration other than UTF-8 goes, line
+    // breaks go, KeyInfo keeps one certificate (the given one, or the last one
+    // written), and no blanks stay between SignatureValue and </KeyInfo>.
+    static std::string NormalizeSignedXml(const std::string& aXML, const std::string& ACertificado = {});
+    // The digest named by the SignatureMethod algorithm of the text.
+    static TSSLDgst DigestFromSignatureMethod(const std::string& aXML);
 
   protected:
     TDFeSSL& FpDFeSSL;

@@ -247,6 +247,24 @@ Money Money::MultiplyBy(double factor) const
     return FromUnits(checked(divideHalfEven(product, pow10(static_cast<int>(frac.size())))));
 }
 
+Money Money::MultiplyBy(Money factor) const
+{
+    return FromUnits(checked(divideHalfEven(Int128(m_units) * factor.m_units, kScale)));
+}
+
+Money Money::DivideBy(Money divisor) const
+{
+    if (divisor.m_units == 0)
+        throw std::domain_error("divisão de valor monetário por zero");
+    Int128 n = Int128(m_units) * kScale;
+    Int128 d = divisor.m_units;
+    if (d < 0) {
+        n = -n;
+        d = -d;
+    }
+    return FromUnits(checked(divideHalfEven(n, d)));
+}
+
 Money Money::DivideBy(std::int64_t divisor) const
 {
     if (divisor == 0)

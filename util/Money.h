@@ -80,6 +80,13 @@ class Money
     // The quotient rounded to four decimals by NBR 5891; raises
     // std::domain_error for a zero divisor.
     Money DivideBy(std::int64_t divisor) const;
+    // The exact product of two amounts (a quantity times a price, both held
+    // with four decimals), rounded to four decimals by NBR 5891:
+    // 1,235 x 3,99 = 4,92765 -> 4,9276.
+    Money MultiplyBy(Money factor) const;
+    // The quotient of two amounts (a total over a quantity), rounded to four
+    // decimals by NBR 5891; raises std::domain_error for a zero divisor.
+    Money DivideBy(Money divisor) const;
 
     friend constexpr auto operator<=>(Money, Money) = default;
     friend constexpr bool operator==(Money, Money) = default;

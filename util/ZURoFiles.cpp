@@ -502,10 +502,19 @@ bool LoadLibraryFunction(std::string_view libraryName, std::string_view function
     if (name.empty())
         return false;
     const std::string file = name.find_first_of("/\\") == std::string::npos ? name : localPath(name);
-    void* handle = ::dlopen(file.c_str(), RTLD_NOW);
+    // A library already in the process is used as it is: binding many functions
+    // of one library takes one load, which one UnloadLibraryByName releases.
+    void* handle = ::dlopen(file.c_str(), RTLD_NOW | RTLD_NOLOAD);
+    const bool loadedHere = handle == nullptr;
+    if (loadedHere)
+        handle = ::dlopen(file.c_str(), RTLD_NOW);
+    else
+        ::dlclose(handle); // the reference RTLD_NOLOAD just took
     if (!handle)
         return false;
     function = ::dlsym(handle, std::string(functionName).c_str());
+    if (!function && loadedHere)
+        ::dlclose(handle); // a failed look-up leaves no load behind
     return function != nullptr;
 }
 

@@ -99,11 +99,13 @@ std::vector<std::string> SplitCommandLine(std::string_view parameters);
 // Opens a file, folder or address with its associated program, without waiting.
 void OpenWithShell(std::string_view target);
 
-// Loads the library (every call adds a load) and looks the function up; false
-// and a null pointer when either is missing.
+// Loads the library when it is not in the process yet (so binding many of its
+// functions takes one load) and looks the function up; false and a null pointer
+// when either is missing, and then no load of this call is left behind.
 bool LoadLibraryFunction(std::string_view libraryName, std::string_view functionName, void*& function);
 // Releases one load of the library; true when the name is empty or the library
-// is not loaded, else whether the release succeeded.
+// is not loaded, else whether the release succeeded (false for a library the
+// program was linked with, which has no load to release).
 bool UnloadLibraryByName(std::string_view libraryName);
 
 // --- Data conversion ------------------------------------------------------------

@@ -34,7 +34,7 @@ QFont FonteFixa(int pontos)
 } // namespace
 
 TFrmPDVPrint::TFrmPDVPrint(QWidget* parent, const QString& caption)
-    : QDialog(parent), FImpressora(CriarZURoPosPrinterTexto())
+    : QDialog(parent), FImpressora(std::make_unique<TZURoPosPrinterTextoNaoImplementado>())
 {
     FImpressora->SetModelo(TZURoPosPrinterModelo::ppEscPosEpson);
     FImpressora->SetNomeDocumento(QStringLiteral("ZURoPorPrinterDemo"));

@@ -7,8 +7,9 @@
 //
 // Also MontarComCabecalho: the lines ImprimirComCabecalho shows.
 //
-// The preview comes from CriarFrmPDVPrint unless a factory is given (tests
-// give one that records the lines instead of showing a window).
+// The preview comes from the factory given: the program's entry hands the
+// preview window's, tests one that records the lines instead of showing a
+// window.
 //
 // User-interface thread only.
 

@@ -1,5 +1,6 @@
 #include "KitCertificados.h"
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -30,8 +31,11 @@ std::string Gerar()
     if (fd < 0 || ::flock(fd, LOCK_EX) != 0)
         throw std::runtime_error("kit de certificados: trava " + trava);
     std::error_code ec;
+    // Made again when the script changes, and monthly, so that the leaf
+    // certificates (valid for two years) never expire under a kept build folder.
     const bool atual =
-        fs::exists(pronto, ec) && fs::last_write_time(pronto, ec) >= fs::last_write_time(script, ec);
+        fs::exists(pronto, ec) && fs::last_write_time(pronto, ec) >= fs::last_write_time(script, ec) &&
+        fs::last_write_time(pronto, ec) > fs::file_time_type::clock::now() - std::chrono::days(30);
     if (!atual) {
         const fs::path temporaria = pasta.string() + ".novo";
         fs::remove_all(temporaria, ec);

@@ -90,7 +90,7 @@ TEST(TDFeOpenSSL, WrongPasswordAndBadData)
 
 TEST(TDFeOpenSSL, DataMatchesTheOpensslCommand)
 {
-    for (const char* nome : {"ecnpj", "vencido", "longo", "outra-ac"}) {
+    for (const char* nome : {"ecnpj", "vencido", "longo", "outra-ac", "antigo"}) {
         ComPFX c(std::string(nome) + "-legacy.pfx");
         const std::string pem = kit::Arquivo(std::string(nome) + ".pem");
         const std::string serie = kit::Executar("openssl x509 -noout -serial -in '" + pem + "'");
@@ -111,6 +111,9 @@ TEST(TDFeOpenSSL, DataMatchesTheOpensslCommand)
     EXPECT_EQ(FormatDateTimeDMY(longo.ssl.CertDataVenc()), "31/12/2054 21:00:00");
     ComPFX vencido("vencido.pfx");
     EXPECT_EQ(FormatDateTimeDMY(vencido.ssl.CertDataVenc()), "31/12/2020 21:00:00");
+    // A two-digit year 99 is 1999, and São Paulo was on summer time (-02:00) then.
+    ComPFX antigo("antigo.pfx");
+    EXPECT_EQ(FormatDateTimeDMY(antigo.ssl.CertDataVenc()), "31/12/1999 10:00:00");
     if (antes)
         ::setenv("TZ", tzAnterior.c_str(), 1);
     else
@@ -186,7 +189,7 @@ TEST(TDFeOpenSSL, PublicCertificateAndVersion)
     auto& openssl = static_cast<TDFeOpenSSL&>(c.ssl.SSLCryptClass());
     EXPECT_FALSE(openssl.OpenSSLOldVersion());
     EXPECT_EQ(openssl.Versao().rfind("OpenSSL 3", 0), 0u) << openssl.Versao();
-    EXPECT_EQ(c.ssl.CertContextWinApi(), nullptr);
+    EXPECT_NE(c.ssl.CertContextWinApi(), nullptr);
 }
 
 // --- PFX downloaded from an address, with its cache file -----------------------------------

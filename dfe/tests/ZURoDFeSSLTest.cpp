@@ -174,7 +174,7 @@ TEST(TDFeSSL, BackEndReplacement)
     f.ssl.SetSSLCryptLib(TSSLCryptLib::cryOpenSSL);
     EXPECT_EQ(f.ssl.SSLCryptClass().ClassName(), "TDFeOpenSSL");
     f.ssl.SetSSLCryptLib(TSSLCryptLib::cryCapicom);
-    EXPECT_EQ(f.ssl.SSLCryptClass().ClassName(), "TDFeSSLCryptClass");
+    EXPECT_EQ(f.ssl.SSLCryptClass().ClassName(), "TDFeCapicom");
 
     TDFeSSLHttpClass* http = &f.ssl.SSLHttpClass();
     f.ssl.SetSSLHttpLib(TSSLHttpLib::httpWinHttp);

@@ -16,6 +16,7 @@
 # vencido           e-CNPJ valid in 2020 only
 # outra-ac          e-CNPJ of 11444777000161 issued by outra-ca
 # longo             e-CNPJ valid until 2055 (GeneralizedTime)
+# antigo            e-CNPJ that ended on 31/12/1999 12:00 UTC (UTCTime "99")
 # servidor          TLS server certificate for 127.0.0.1 and localhost
 set -eu
 DEST=$1
@@ -99,6 +100,8 @@ folha vencido ca "/C=BR/O=ICP-Brasil/CN=EMPRESA TESTE LTDA:11222333000181" ext_e
     -startdate 20200101000000Z -enddate 20210101000000Z
 folha outra-ac outra-ca "/C=BR/O=ICP-Brasil/CN=OUTRA EMPRESA LTDA:11444777000161" ext_outra -days 730
 folha longo ca "/C=BR/O=ICP-Brasil/CN=EMPRESA TESTE LTDA:11222333000181" ext_ecnpj -enddate 20550101000000Z
+folha antigo ca "/C=BR/O=ICP-Brasil/CN=EMPRESA TESTE LTDA:11222333000181" ext_ecnpj \
+    -startdate 980101000000Z -enddate 991231120000Z
 folha servidor ca "/C=BR/O=Teste/CN=127.0.0.1" ext_servidor -days 730
 
 rm -f ./*.csr

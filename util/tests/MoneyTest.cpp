@@ -117,6 +117,18 @@ TEST(Money, Arithmetic)
     EXPECT_EQ(Money::Parse("1").DivideBy(-4).units(), -2500);
     EXPECT_THROW(Money(1).DivideBy(0), std::domain_error);
 
+    // Amount by amount: a quantity of four decimals times a price, a total
+    // over a quantity; one NBR 5891 rounding to four decimals.
+    const Money kg = Money::Parse("1,235");
+    EXPECT_EQ(kg.MultiplyBy(Money::Parse("3,99")).units(), 49276);                  // 4,92765 -> 4,9276
+    EXPECT_EQ(Money::Parse("0,01").MultiplyBy(Money::Parse("0,015")).units(), 2);   // 0,00015 -> 0,0002
+    EXPECT_EQ(Money::Parse("-2,5").MultiplyBy(Money::Parse("0,0001")).units(), -2); // -0,00025 -> -0,0002
+    EXPECT_EQ(Money::Parse("10").DivideBy(Money::Parse("3")).units(), 33333);
+    EXPECT_EQ(Money::Parse("0,0005").DivideBy(Money(2)).units(), 2); // 2,5 units -> 2 (even)
+    EXPECT_EQ(Money::Parse("7,5").DivideBy(Money::Parse("-2,5")).units(), -30000);
+    EXPECT_THROW(Money(1).DivideBy(Money()), std::domain_error);
+    EXPECT_THROW(Money(1000000).MultiplyBy(Money(1000000000)), std::overflow_error);
+
     const Money top = Money::FromUnits(std::numeric_limits<std::int64_t>::max());
     EXPECT_THROW(top + Money::FromUnits(1), std::overflow_error);
     EXPECT_THROW(top * 2, std::overflow_error);

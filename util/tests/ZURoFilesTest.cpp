@@ -302,7 +302,8 @@ TEST(ZURoFiles, LoadsLibraryFunctions)
     EXPECT_EQ(fn, nullptr);
     EXPECT_FALSE(LoadLibraryFunction("libnaoexiste.so", "f", fn));
     EXPECT_EQ(fn, nullptr);
-    EXPECT_TRUE(UnloadLibraryByName("libz.so.1")); // releases one of the loads above
+    // Linked with the program: the calls above added no load, so none is released.
+    EXPECT_FALSE(UnloadLibraryByName("libz.so.1"));
     EXPECT_TRUE(UnloadLibraryByName(""));
     EXPECT_TRUE(UnloadLibraryByName("libnaoexiste.so"));
 }

@@ -21,11 +21,11 @@ Money M(const char* texto)
 }
 
 // The sale screen: answers the payment window with the amounts given and
-// records what the completion asks of it.
+// records what the completion asks of it; also holds the sale's code and the
+// chosen customer the screen hands over.
 class TelaFalsa : public ITelaFinalizacao
 {
   public:
-    int CodigoVendaAtual() override { return Codigo; }
     void VerificarItemPesado() override { Eventos << "VerificarItemPesado"; }
     bool MostrarPagamento(int idVenda, Money produtos, Money venda, Money desconto,
                           TValoresPagamento& valores) override
@@ -39,8 +39,6 @@ class TelaFalsa : public ITelaFinalizacao
         return Pagou;
     }
     void LimparPagamentos() override { Eventos << "LimparPagamentos"; }
-    int ClienteID() override { return IDCliente; }
-    QString ClienteDocumento() override { return Documento; }
     void EncerrarVenda(bool pedido) override { Eventos << QStringLiteral("EncerrarVenda %1").arg(pedido); }
     void ExibirTotais() override { Eventos << "ExibirTotais"; }
     void MostrarUltimaVendaNFCe(const QString& texto) override { Eventos << texto; }
@@ -112,7 +110,9 @@ class FinalizacaoVendaTest : public FixtureFiscal
 
     void Finalizar()
     {
-        TFinalizacaoVenda(*ctx, tela, [] { return Agora(); }).FinalizarVenda();
+        TFinalizacaoVenda(*ctx, tela, tela.Codigo, tela.IDCliente, tela.Documento, [] {
+            return Agora();
+        }).FinalizarVenda();
     }
 
     QString Status(int venda)

@@ -1,6 +1,0 @@
-#include "JanelasFuncoes.h"
-
-std::unique_ptr<IJanelasFuncoes> CriarJanelasFuncoes(TContextoPrincipal&)
-{
-    return std::make_unique<TJanelasFuncoesNaoImplementadas>();
-}

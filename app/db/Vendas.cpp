@@ -1,0 +1,331 @@
+#include "Vendas.h"
+
+#include <vector>
+
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QStringList>
+#include <QVariant>
+
+#include "DadosFiscaisItem.h"
+#include "PersistenciaSql.h"
+#include "ZURoException.h"
+
+using namespace persistencia;
+
+namespace
+{
+
+bool positivo(Money valor)
+{
+    return valor.units() > 0;
+}
+Money zero()
+{
+    return Money::FromUnits(0);
+}
+
+// One tax of the product: its percentage column in CAD_PRODUTOS and the
+// percentage and value columns of the item row.
+struct Imposto {
+    const char* produto;
+    const char* percentual;
+    const char* valor;
+};
+constexpr Imposto kImpostos[] = {
+    {"ICMS", "ICMS", "VLR_ICMS"},
+    {"IPI", "IPI", "VLR_IPI"},
+    {"PIS", "PPIS", "VPIS"},
+    {"COFINS", "PCOFINS", "VCOFINS"},
+};
+
+// The item's scale flag: the product row may say "S" or "SIM"; item rows hold "S".
+QVariant balancaDoItem(const QVariant& balancaProduto)
+{
+    const QString valor = texto(balancaProduto).trimmed().toUpper();
+    if (valor == "S" || valor == "SIM") {
+        return QString("S");
+    }
+    return balancaProduto;
+}
+
+// Binds the six approximate-tax columns of an item of gross total T.
+void vincularIBPT(QSqlQuery& q, const TIBPTRecord& ibpt, Money total)
+{
+    q.bindValue(":IN_ALIQ_MUNICIPAL", paraBanco(ibpt.AliquotaMunicipal));
+    q.bindValue(":IN_VL_MUNICIPAL", paraBanco(percentualArredondado(total, ibpt.AliquotaMunicipal)));
+    q.bindValue(":IN_ALIQ_ESTADUAL", paraBanco(ibpt.AliquotaEstadual));
+    q.bindValue(":IN_VL_ESTADUAL", paraBanco(percentualArredondado(total, ibpt.AliquotaEstadual)));
+    q.bindValue(":IN_ALIQ_FEDERAL", paraBanco(ibpt.ALiquotaFederal));
+    q.bindValue(":IN_VL_FEDERAL", paraBanco(percentualArredondado(total, ibpt.ALiquotaFederal)));
+}
+
+TIBPTRecord ibptDoProduto(const QSqlDatabase& db, const QSqlRecord& produto)
+{
+    TIBPTRecord ibpt;
+    ibpt.Limpar();
+    ibpt.GetIBPT(db, texto(produto.value("IDNCM")), texto(produto.value("EXTIPI")),
+                 inteiro(produto.value("IDCSTORIGEM")));
+    return ibpt;
+}
+
+} // namespace
+
+TVendas::TVendas(QSqlDatabase principal, int terminalPDV, int cfopConfiguracao)
+    : principal_(std::move(principal)), terminalPDV_(terminalPDV), cfopConfiguracao_(cfopConfiguracao)
+{
+}
+
+bool TVendas::InserirItemVenda(int empresa, int codigoVenda, int item, Money quantidade,
+                               const QSqlRecord& produto, Money precoExplicito, Money precoDigitado)
+{
+    const TIBPTRecord ibpt = ibptDoProduto(principal_, produto);
+
+    const Money q = quantidade.units() < 0 ? Money::FromUnits(10000) : quantidade;
+    Money preco = positivo(precoDigitado) ? precoDigitado : dinheiro(produto.value("PRC_VENDA"));
+    if (positivo(precoExplicito)) {
+        preco = precoExplicito;
+    }
+    const Money promocao = dinheiro(produto.value("PROMOCAO"));
+    const Money total = q.MultiplyBy(preco);
+    const Money totalPromocao = positivo(promocao) ? q.MultiplyBy(promocao) : zero();
+    const Money percentualPromocao = dinheiro(produto.value("PROMOCAODESCONTO"));
+    const Money desconto =
+        positivo(percentualPromocao) ? percentualArredondado(total, percentualPromocao) : zero();
+    const int cfopProduto = inteiro(produto.value("CFOPDENTROESTADO"));
+
+    QSqlQuery qi(aberta(principal_));
+    preparar(
+        qi,
+        "INSERT INTO VENDAS_ITENS ( CODIGO ,EMPRESA ,ITEM ,STATUS ,IDPRODUTO ,CODIGOBARRA ,BALANCA "
+        ",DESCRICAO ,UND ,QUANTIDADE ,VLR_UNIT ,VLR_DESCONTO ,VLR_TOTAL ,NCM ,EXTIPI ,CEST ,CFOP ,IPI "
+        ",VLR_IPI ,PPIS ,VPIS ,PCOFINS ,VCOFINS ,VLR_ICMS ,ICMS ,IN_ALIQ_MUNICIPAL ,IN_VL_MUNICIPAL "
+        ",IN_ALIQ_ESTADUAL ,IN_VL_ESTADUAL ,IN_ALIQ_FEDERAL ,IN_VL_FEDERAL) VALUES( :CODIGO ,:EMPRESA "
+        ",:ITEM ,:STATUS ,:IDPRODUTO ,:CODIGOBARRA ,:BALANCA ,:DESCRICAO ,:UND ,:QUANTIDADE ,:VLR_UNIT "
+        ",:VLR_DESCONTO ,:VLR_TOTAL ,:NCM ,:EXTIPI ,:CEST ,:CFOP ,:IPI ,:VLR_IPI ,:PPIS ,:VPIS ,:PCOFINS "
+        ",:VCOFINS ,:VLR_ICMS ,:ICMS ,:IN_ALIQ_MUNICIPAL ,:IN_VL_MUNICIPAL ,:IN_ALIQ_ESTADUAL "
+        ",:IN_VL_ESTADUAL ,:IN_ALIQ_FEDERAL ,:IN_VL_FEDERAL)",
+        "InserirItemVenda");
+    qi.bindValue(":CODIGO", codigoVenda);
+    qi.bindValue(":EMPRESA", empresa);
+    qi.bindValue(":ITEM", item);
+    qi.bindValue(":STATUS", QString("")); // active item: empty text, never NULL
+    qi.bindValue(":IDPRODUTO", inteiro(produto.value("CODIGO")));
+    qi.bindValue(":CODIGOBARRA", produto.value("REFERENCIA"));
+    qi.bindValue(":BALANCA", balancaDoItem(produto.value("BALANCA")));
+    qi.bindValue(":DESCRICAO", produto.value("DESCRICAO"));
+    qi.bindValue(":UND", produto.value("UNIDADE"));
+    qi.bindValue(":QUANTIDADE", paraBanco(q));
+    qi.bindValue(":VLR_UNIT", paraBanco(positivo(totalPromocao) ? promocao : preco));
+    qi.bindValue(":VLR_DESCONTO", paraBanco(positivo(promocao) ? zero() : desconto));
+    qi.bindValue(":VLR_TOTAL", paraBanco(positivo(totalPromocao) ? totalPromocao : total));
+    qi.bindValue(":NCM", produto.value("IDNCM"));
+    qi.bindValue(":EXTIPI", produto.value("EXTIPI"));
+    qi.bindValue(":CEST", produto.value("IDCEST"));
+    qi.bindValue(":CFOP", cfopProduto < 1 ? cfopConfiguracao_ : cfopProduto);
+    for (const Imposto& imposto : kImpostos) {
+        const Money percentual = dinheiro(produto.value(imposto.produto));
+        const bool tem = positivo(percentual);
+        qi.bindValue(QString(":") + imposto.percentual, paraBanco(tem ? percentual : zero()));
+        qi.bindValue(QString(":") + imposto.valor,
+                     paraBanco(tem ? percentualArredondado(total, percentual) : zero()));
+    }
+    vincularIBPT(qi, ibpt, total);
+    executar(qi, "InserirItemVenda");
+    return true;
+}
+
+bool TVendas::AtualizarItemVenda(int codigoVenda, int item, Money percentualDesconto)
+{
+    QSqlQuery qi(aberta(principal_));
+    preparar(qi, "SELECT * FROM VENDAS_ITENS WHERE CODIGO=:ID AND ITEM=:ITEM", "AtualizarItemVenda");
+    qi.bindValue(":ID", codigoVenda);
+    qi.bindValue(":ITEM", item);
+    executar(qi, "AtualizarItemVenda");
+    if (!qi.next()) {
+        return false;
+    }
+    const Money preco = dinheiro(qi.value("VLR_UNIT"));
+    const Money quantidade = dinheiro(qi.value("QUANTIDADE"));
+    const int idProduto = inteiro(qi.value("IDPRODUTO"));
+    qi.finish();
+
+    QSqlQuery qp(aberta(principal_));
+    preparar(qp, "SELECT * FROM CAD_PRODUTOS WHERE CODIGO=:IDPRODUTO", "AtualizarItemVenda");
+    qp.bindValue(":IDPRODUTO", idProduto);
+    executar(qp, "AtualizarItemVenda");
+    if (!qp.next()) {
+        return false;
+    }
+    const QSqlRecord produto = qp.record();
+    qp.finish();
+    const TIBPTRecord ibpt = ibptDoProduto(principal_, produto);
+
+    const Money total = quantidade.MultiplyBy(preco);
+    const Money desconto =
+        positivo(percentualDesconto) ? percentualArredondado(total, percentualDesconto) : zero();
+    const Money limitado = desconto.units() > total.units() ? total : desconto; // at most the total
+
+    QString sql =
+        "UPDATE VENDAS_ITENS SET DESCONTO=:DESCONTO, VLR_DESCONTO=:VLR_DESCONTO, VLR_TOTAL=:VLR_TOTAL";
+    std::vector<const Imposto*> impostos;
+    for (const Imposto& imposto : kImpostos) {
+        if (positivo(dinheiro(produto.value(imposto.produto)))) {
+            impostos.push_back(&imposto);
+            sql += QString(", %1=:%1, %2=:%2").arg(imposto.percentual, imposto.valor);
+        }
+    }
+    sql += ", IN_ALIQ_MUNICIPAL=:IN_ALIQ_MUNICIPAL, IN_VL_MUNICIPAL=:IN_VL_MUNICIPAL"
+           ", IN_ALIQ_ESTADUAL=:IN_ALIQ_ESTADUAL, IN_VL_ESTADUAL=:IN_VL_ESTADUAL"
+           ", IN_ALIQ_FEDERAL=:IN_ALIQ_FEDERAL, IN_VL_FEDERAL=:IN_VL_FEDERAL"
+           " WHERE CODIGO=:ID AND ITEM=:ITEM";
+
+    QSqlQuery qu(aberta(principal_));
+    preparar(qu, sql, "AtualizarItemVenda");
+    qu.bindValue(":DESCONTO", paraBanco(percentualDesconto));
+    qu.bindValue(":VLR_DESCONTO", paraBanco(limitado));
+    qu.bindValue(":VLR_TOTAL", paraBanco((total - limitado).RoundTo(2)));
+    for (const Imposto* imposto : impostos) {
+        const Money percentual = dinheiro(produto.value(imposto->produto));
+        qu.bindValue(QString(":") + imposto->percentual, paraBanco(percentual));
+        qu.bindValue(QString(":") + imposto->valor, paraBanco(percentualArredondado(total, percentual)));
+    }
+    vincularIBPT(qu, ibpt, total);
+    qu.bindValue(":ID", codigoVenda);
+    qu.bindValue(":ITEM", item);
+    executar(qu, "AtualizarItemVenda");
+    return true;
+}
+
+void TVendas::ExcluirItemVenda(int codigoVenda, int item)
+{
+    QSqlQuery q(aberta(principal_));
+    preparar(q, "DELETE FROM VENDAS_ITENS WHERE CODIGO=:ID AND ITEM=:ITEM", "ExcluirItemVenda");
+    q.bindValue(":ID", codigoVenda);
+    q.bindValue(":ITEM", item);
+    executar(q, "ExcluirItemVenda");
+}
+
+void TVendas::RenumerarItensVenda(int codigoVenda)
+{
+    if (codigoVenda < 1) {
+        return;
+    }
+    std::vector<int> itens;
+    {
+        QSqlQuery q(aberta(principal_));
+        preparar(q, "SELECT CODIGO, ITEM FROM VENDAS_ITENS WHERE CODIGO=:ID ORDER BY ITEM",
+                 "RenumerarItensVenda");
+        q.bindValue(":ID", codigoVenda);
+        executar(q, "RenumerarItensVenda");
+        while (q.next()) {
+            itens.push_back(inteiro(q.value("ITEM")));
+        }
+    }
+    TransacaoLocal transacao(principal_);
+    QSqlQuery q(aberta(principal_));
+    preparar(q, "UPDATE VENDAS_ITENS SET ITEM=:NOVO WHERE CODIGO=:ID AND ITEM=:ITEM", "RenumerarItensVenda");
+    // Walking upwards, the new number is never above the old one and every
+    // lower number is already taken by an earlier row: no two rows collide.
+    for (std::size_t i = 0; i < itens.size(); ++i) {
+        const int novo = static_cast<int>(i) + 1;
+        if (itens[i] == novo) {
+            continue;
+        }
+        q.bindValue(":NOVO", novo);
+        q.bindValue(":ID", codigoVenda);
+        q.bindValue(":ITEM", itens[i]);
+        executar(q, "RenumerarItensVenda");
+    }
+    transacao.confirmar("RenumerarItensVenda");
+}
+
+bool TVendas::AtualizarEstoqueVenda(int codigoVenda, const QString& sinal)
+{
+    if (sinal != "-" && sinal != "+") {
+        throw EZURoException("Sinal inválido para atualizar o estoque: " + sinal.toStdString());
+    }
+    struct Movimento {
+        int produto;
+        double quantidade;
+    };
+    std::vector<Movimento> movimentos;
+    bool temItens = false;
+    {
+        QSqlQuery q(aberta(principal_));
+        preparar(q, "SELECT IDPRODUTO, QUANTIDADE, STATUS FROM VENDAS_ITENS WHERE CODIGO=:ID ORDER BY ITEM",
+                 "AtualizarEstoqueVenda");
+        q.bindValue(":ID", codigoVenda);
+        executar(q, "AtualizarEstoqueVenda");
+        while (q.next()) {
+            temItens = true;
+            if (texto(q.value("STATUS")).trimmed() == "C") {
+                continue; // a cancelled item took no goods out of the shop
+            }
+            movimentos.push_back({inteiro(q.value("IDPRODUTO")), q.value("QUANTIDADE").toDouble()});
+        }
+    }
+    TransacaoLocal transacao(principal_);
+    QSqlQuery q(aberta(principal_));
+    preparar(q,
+             QString("UPDATE CAD_PRODUTOS SET ESTOQUESALDO = (ESTOQUESALDO %1 :NQTDE), "
+                     "saldo_a = (saldo_a %1 :NQTDE) WHERE CODIGO=:IDCODIGO")
+                 .arg(sinal),
+             "AtualizarEstoqueVenda");
+    for (const Movimento& m : movimentos) {
+        q.bindValue(":NQTDE", m.quantidade);
+        q.bindValue(":IDCODIGO", m.produto);
+        executar(q, "AtualizarEstoqueVenda");
+    }
+    transacao.confirmar("AtualizarEstoqueVenda");
+    return temItens;
+}
+
+void TVendas::ExcluirVenda(int codigoVenda)
+{
+    if (codigoVenda == 0) {
+        return;
+    }
+    QSqlQuery q(aberta(principal_));
+    preparar(q, "DELETE FROM VENDAS WHERE CODIGO=:ID", "ExcluirVenda");
+    q.bindValue(":ID", codigoVenda);
+    executar(q, "ExcluirVenda");
+}
+
+void TVendas::ZerarPagamentosVenda(QSqlDatabase principal, int codigoVenda)
+{
+    QSqlQuery q(aberta(principal));
+    preparar(q,
+             "UPDATE VENDAS SET VALORRECEBIDO=0, VALORDINHEIRO=0, TROCO=0, VALORCARTAODEBITO=0, "
+             "VALORCARTAOCREDITO=0, VALORCHEQUE=0, VALORCHEQUEPRE=0, VALORCREDIARIO=0, VALORPARCELADO=0 "
+             "WHERE CODIGO=:CODIGO",
+             "ZerarPagamentosVenda");
+    q.bindValue(":CODIGO", codigoVenda);
+    executar(q, "ZerarPagamentosVenda");
+}
+
+void TVendas::AtualizarStatusPedido(int codigoPedido, const QString& status)
+{
+    if (codigoPedido == 0) {
+        return;
+    }
+    QSqlQuery q(aberta(principal_));
+    preparar(q, "UPDATE PEDIDOS SET STATUS=:STATUS WHERE CODIGO=:CODIGO", "AtualizarStatusPedido");
+    q.bindValue(":STATUS", status);
+    q.bindValue(":CODIGO", codigoPedido);
+    executar(q, "AtualizarStatusPedido");
+}
+
+bool TVendas::VerificarVendasContingencia(int codigoVenda) const
+{
+    QSqlQuery q(aberta(principal_));
+    preparar(q,
+             "SELECT FIRST 1 CODIGO FROM VENDAS WHERE NFE_TRANSMITIDO=:PTRANSMITIDO "
+             "AND (CODIGO=:CODIGO OR (TERMINAL=:TERMINAL AND STATUS='S'))",
+             "VerificarVendasContingencia");
+    q.bindValue(":PTRANSMITIDO", QString("OFFLINE"));
+    q.bindValue(":CODIGO", codigoVenda);
+    q.bindValue(":TERMINAL", terminalPDV_);
+    executar(q, "VerificarVendasContingencia");
+    return q.next();
+}

@@ -1,0 +1,76 @@
+#pragma once
+// Writes of a sale in the main database: its item rows (insert with price,
+// promotion and taxes, discount, deletion, renumbering), the stock moved by a
+// sale, the deletion of a sale row, the state of an imported order, and the
+// check for sales whose NFC-e is still off-line.
+//
+// Amounts are 4-decimal money; the computed amounts (item taxes, discounts,
+// approximate taxes) are rounded to 2 decimals by NBR 5891 before they are
+// written.
+
+#include <QSqlDatabase>
+#include <QString>
+
+#include "Money.h"
+
+class QSqlRecord;
+
+// The warning shown when sales of the terminal still wait in contingency.
+inline constexpr const char* MensagemVendasContingencia =
+    "Existem Vendas em Contigencia. Favor reenviar estas vendas para que não haja quebra na "
+    "Sequencia Númerica do NFC-e. Caso não consiga reenviar a NFC-e que está em Contingencia "
+    "você deverá inutilizar o número dela no Menu Funçoes - Corrigir Seq. NFCe. A não "
+    "Inutilização do código pode acarretar problemas no Fisco. Qualquer dúvida favor entrar em "
+    "contato";
+
+class TVendas
+{
+  public:
+    // terminalPDV and cfopConfiguracao are the terminal configuration's
+    // TerminalPDV and CFOP; build a new object after the configuration is
+    // loaded again.
+    TVendas(QSqlDatabase principal, int terminalPDV, int cfopConfiguracao);
+
+    // Inserts one VENDAS_ITENS row for the product (a CAD_PRODUTOS row).
+    // A negative quantity counts as 1. The unit price is the explicit price
+    // when above 0, else the price typed on the sale screen when above 0, else
+    // PRC_VENDA. A promotion price (PROMOCAO above 0) becomes the unit price
+    // and total; a promotion discount (PROMOCAODESCONTO) applies only without
+    // a promotion price. Taxes and approximate taxes are computed on the
+    // quantity at the regular (or typed, or explicit) price.
+    // Example: 2 x 10.00 with ICMS 18 -> VLR_TOTAL 20.00, VLR_ICMS 3.60.
+    bool InserirItemVenda(int empresa, int codigoVenda, int item, Money quantidade, const QSqlRecord& produto,
+                          Money precoExplicito = Money(), Money precoDigitado = Money());
+    // Applies a discount percentage to item (codigoVenda, item): the discount
+    // is capped at the item's gross total, VLR_TOTAL becomes the net total, and
+    // the product's taxes and approximate taxes are computed again on the
+    // gross total. False when the item or its product does not exist.
+    // Example: 150 % on 20.00 -> VLR_DESCONTO 20.00, VLR_TOTAL 0.00.
+    bool AtualizarItemVenda(int codigoVenda, int item, Money percentualDesconto);
+    // Deletes item (codigoVenda, item).
+    void ExcluirItemVenda(int codigoVenda, int item);
+    // Numbers the sale's items 1, 2, 3 ... in their present order.
+    void RenumerarItensVenda(int codigoVenda);
+    // Moves the stock (ESTOQUESALDO and SALDO_A) of the product of every item
+    // row that is not cancelled ("C") by its quantity: sign "-" lowers it (a
+    // concluded sale), "+" raises it (a cancelled one). True when the sale has
+    // item rows. Raises EZURoException for another sign.
+    bool AtualizarEstoqueVenda(int codigoVenda, const QString& sinal);
+    // Deletes the VENDAS row (nothing for code 0).
+    void ExcluirVenda(int codigoVenda);
+    // Sets the nine payment columns of the VENDAS row to 0: VALORRECEBIDO,
+    // VALORDINHEIRO, TROCO, the debit and credit card, cheque, post-dated
+    // cheque, store-credit and instalment amounts.
+    static void ZerarPagamentosVenda(QSqlDatabase principal, int codigoVenda);
+    // Sets the STATUS of the PEDIDOS row (nothing for code 0).
+    void AtualizarStatusPedido(int codigoPedido, const QString& status);
+    // True when the given sale, or any concluded sale of this terminal, has
+    // its NFC-e still "OFFLINE": the caller then shows
+    // MensagemVendasContingencia in a plain message box.
+    bool VerificarVendasContingencia(int codigoVenda) const;
+
+  private:
+    QSqlDatabase principal_;
+    int terminalPDV_;
+    int cfopConfiguracao_;
+};

@@ -1,0 +1,355 @@
+#include "FinalizacaoVenda.h"
+
+#include <string>
+
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QVariant>
+
+#include "ContextoPrincipal.h"
+#include "FinanceiroVenda.h"
+#include "PagamentoVenda.h"
+#include "PersistenciaSql.h"
+#include "Sequencias.h"
+#include "ServicosDispositivos.h"
+#include "ServicosFiscais.h"
+#include "Vendas.h"
+#include "ZURoException.h"
+
+using persistencia::paraBanco;
+
+namespace
+{
+
+// A refusal of the completion with the message to show; the completion is
+// rolled back.
+class ERecusaConclusao : public EZURoException
+{
+  public:
+    explicit ERecusaConclusao(const char* mensagem) : EZURoException(mensagem) {}
+};
+
+bool Positivo(Money valor)
+{
+    return valor > Money();
+}
+
+QString Mensagem(const std::exception& erro)
+{
+    return QString::fromUtf8(erro.what());
+}
+
+} // namespace
+
+TVendaFinalizacao TVendaFinalizacao::Ler(QSqlDatabase principal, int codigo)
+{
+    QSqlQuery q(principal);
+    persistencia::preparar(q,
+                           QStringLiteral("SELECT CODIGO, STATUS, CLIENTE, NOTAFISCAL, SERIE, PEDIDO, "
+                                          "VALOR_PRODUTOS, TOTAL_NF, VLR_DESCONTO, VALORRECEBIDO, "
+                                          "VALORDINHEIRO, TROCO, VALORCARTAODEBITO, VALORCARTAOCREDITO "
+                                          "FROM VENDAS WHERE CODIGO=:CODIGO"),
+                           "ler a venda");
+    q.bindValue(QStringLiteral(":CODIGO"), codigo);
+    persistencia::executar(q, "ler a venda");
+    TVendaFinalizacao v;
+    if (!q.next())
+        return v;
+    const QSqlRecord r = q.record();
+    v.Existe = true;
+    v.Codigo = persistencia::inteiro(r.value("CODIGO"));
+    v.Status = persistencia::texto(r.value("STATUS")).trimmed();
+    v.Cliente = persistencia::inteiro(r.value("CLIENTE"));
+    v.NotaFiscal = persistencia::inteiro(r.value("NOTAFISCAL"));
+    v.Serie = persistencia::texto(r.value("SERIE"));
+    v.Pedido = persistencia::inteiro(r.value("PEDIDO"));
+    v.ValorProdutos = persistencia::dinheiro(r.value("VALOR_PRODUTOS"));
+    v.TotalNF = persistencia::dinheiro(r.value("TOTAL_NF"));
+    v.Desconto = persistencia::dinheiro(r.value("VLR_DESCONTO"));
+    v.ValorRecebido = persistencia::dinheiro(r.value("VALORRECEBIDO"));
+    v.Dinheiro = persistencia::dinheiro(r.value("VALORDINHEIRO"));
+    v.Troco = persistencia::dinheiro(r.value("TROCO"));
+    v.CartaoDebito = persistencia::dinheiro(r.value("VALORCARTAODEBITO"));
+    v.CartaoCredito = persistencia::dinheiro(r.value("VALORCARTAOCREDITO"));
+    return v;
+}
+
+TFinalizacaoVenda::TFinalizacaoVenda(TContextoPrincipal& contexto, ITelaFinalizacao& tela, int codigoVenda,
+                                     int idCliente, QString documentoCliente, TRelogio relogio)
+    : FContexto(contexto), FTela(tela), FCodigoVenda(codigoVenda), FIDCliente(idCliente),
+      FDocumentoCliente(std::move(documentoCliente)), FRelogio(std::move(relogio))
+{
+}
+
+QDateTime TFinalizacaoVenda::Agora() const
+{
+    return FRelogio ? FRelogio() : FContexto.Agora();
+}
+
+QString TFinalizacaoVenda::Origem() const
+{
+    return FContexto.FTipoVendaFiscal ? FContexto.FNaturezaFiscal : QStringLiteral("PDV");
+}
+
+void TFinalizacaoVenda::FinalizarVenda()
+{
+    if (!FContexto.FVendaIniciada || FCodigoVenda <= 0)
+        return;
+    // The weighed-item check only refuses; it changes no total, so the row
+    // read here holds the amounts of the whole payment step.
+    const TVendaFinalizacao venda = TVendaFinalizacao::Ler(FContexto.ConexaoPrincipal(), FCodigoVenda);
+    const Money totalNF = venda.TotalNF.RoundTo(2);
+    if (!Positivo(totalNF)) {
+        FTela.MostrarMensagem(QStringLiteral("Não há valor a receber."), QStringLiteral("Atenção"), false);
+        return;
+    }
+    FTela.VerificarItemPesado();
+
+    TValoresPagamento valores;
+    FContexto.FPagamentoIniciado = FTela.MostrarPagamento(FCodigoVenda, venda.ValorProdutos.RoundTo(2),
+                                                          totalNF, venda.Desconto.RoundTo(2), valores);
+    if (FContexto.FPagamentoIniciado && !Positivo(valores.FRecebido.RoundTo(2))) {
+        FContexto.FPagamentoIniciado = false;
+        FTela.MostrarMensagem(QStringLiteral("Nenhum pagamento informado."),
+                              QStringLiteral("Venda não concluída."), true);
+    }
+    if (!FContexto.FPagamentoIniciado) {
+        FTela.LimparPagamentos();
+        return;
+    }
+
+    // The row now holds these amounts, rounded to cents as below.
+    RegistrarPagamento(valores, totalNF);
+    if (valores.FRecebido.RoundTo(2) < totalNF) {
+        FTela.MostrarMensagem(QStringLiteral("Pagamento recebido é menor que o valor da venda."),
+                              QStringLiteral("Pendência na venda."), true);
+        return;
+    }
+
+    const QString natureza = FContexto.FNaturezaFiscal;
+    if (FContexto.FTipoVendaFiscal && natureza != QLatin1String("NFCE") && natureza != QLatin1String("SAT")) {
+        FTela.MostrarMensagem(QStringLiteral("[Venda Pendente] Uma exceção impediu a conclusão da venda."),
+                              QStringLiteral("Venda não concluída."), true);
+        return;
+    }
+    // Whatever the authority or the device answered, the sale goes on to its
+    // completion; only an exception stops here, leaving it open.
+    Documento();
+
+    auto depois = [this] {
+        FTela.ExibirTotais();
+        const TSequencias sequencias(FContexto.ConexaoTerminal());
+        FTela.MostrarUltimaVendaNFCe(QStringLiteral("Última Venda NFCe: ") +
+                                     QString::number(sequencias.SequenciaAtualNFCe()));
+    };
+    try {
+        ConcluirVenda();
+    } catch (...) {
+        depois();
+        throw;
+    }
+    depois();
+}
+
+void TFinalizacaoVenda::RegistrarPagamento(const TValoresPagamento& valores, Money totalNF)
+{
+    QSqlQuery q(FContexto.ConexaoPrincipal());
+    persistencia::preparar(q,
+                           QStringLiteral("UPDATE VENDAS SET VALORRECEBIDO=:VALORRECEBIDO, "
+                                          "VALORDINHEIRO=:VALORDINHEIRO, TROCO=:TROCO, "
+                                          "VALORCARTAODEBITO=:VALORCARTAODEBITO, "
+                                          "VALORCARTAOCREDITO=:VALORCARTAOCREDITO, VALORCHEQUE=:VALORCHEQUE, "
+                                          "VALORCHEQUEPRE=:VALORCHEQUEPRE, VALORCREDIARIO=:VALORCREDIARIO, "
+                                          "VALORPARCELADO=:VALORPARCELADO, TOTAL_NF=:TOTAL_NF "
+                                          "WHERE CODIGO=:CODIGO"),
+                           "registrar o pagamento da venda");
+    auto valor = [&q](const char* nome, Money v) {
+        q.bindValue(QLatin1String(nome), paraBanco(v.RoundTo(2)));
+    };
+    valor(":VALORRECEBIDO", valores.FRecebido);
+    valor(":VALORDINHEIRO", valores.FDinheiro);
+    valor(":TROCO", valores.FTroco);
+    valor(":VALORCARTAODEBITO", valores.FDebito);
+    valor(":VALORCARTAOCREDITO", valores.FCredito);
+    valor(":VALORCHEQUE", valores.FCheque);
+    valor(":VALORCHEQUEPRE", valores.FChequepre);
+    valor(":VALORCREDIARIO", valores.FCrediario);
+    valor(":VALORPARCELADO", valores.FParcelas);
+    valor(":TOTAL_NF", totalNF);
+    q.bindValue(QStringLiteral(":CODIGO"), FCodigoVenda);
+    persistencia::executar(q, "registrar o pagamento da venda");
+}
+
+void TFinalizacaoVenda::Documento()
+{
+    IServicosFiscais& fiscal = *FContexto.ServicosFiscais;
+    if (!FContexto.FTipoVendaFiscal) {
+        fiscal.CupomNaoFiscal(FCodigoVenda);
+    } else if (FContexto.FNaturezaFiscal == QLatin1String("NFCE")) {
+        fiscal.EmitirNFCe();
+    } else {
+        fiscal.GerarCFe(0);
+        fiscal.EnviarSAT();
+    }
+}
+
+bool TFinalizacaoVenda::ConcluirVenda()
+{
+    QSqlDatabase principal = FContexto.ConexaoPrincipal();
+    const QString titulo = QString::fromUtf8(TituloConclusao);
+    try {
+        // Rolled back when anything below raises, before the message shows.
+        persistencia::TransacaoLocal transacao(principal);
+        if (!transacao.propria()) {
+            // All or nothing needs a transaction of its own.
+            FTela.MostrarMensagem(QStringLiteral("Não foi possível iniciar a conclusão da venda: ") +
+                                      principal.lastError().text(),
+                                  titulo, true);
+            return false;
+        }
+        Completar(principal);
+        transacao.confirmar("concluir a venda");
+    } catch (const ERecusaConclusao& recusa) {
+        FTela.MostrarMensagem(Mensagem(recusa), titulo, true);
+        return false;
+    } catch (const std::exception& erro) {
+        FTela.MostrarMensagem(QStringLiteral("A venda não foi concluída e continua aberta; nada da conclusão "
+                                             "foi gravado. Finalize novamente (F5).\n\n") +
+                                  Mensagem(erro),
+                              titulo, true);
+        return false;
+    }
+    FTela.EncerrarVenda(false);
+    AbrirGaveta();
+    return true;
+}
+
+void TFinalizacaoVenda::Completar(QSqlDatabase principal)
+{
+    const int codigoVenda = FCodigoVenda;
+    const TRConfiguracao& cfg = FContexto.Configuracao;
+    const TVendaFinalizacao venda = TVendaFinalizacao::Ler(principal, codigoVenda);
+    if (!venda.Existe)
+        throw ERecusaConclusao("Venda não encontrada.");
+    if (venda.Status == QLatin1String("S"))
+        throw ERecusaConclusao("Venda já concluída.");
+
+    QSqlQuery status(principal);
+    persistencia::preparar(status, QStringLiteral("UPDATE VENDAS SET STATUS='S' WHERE CODIGO=:CODIGO"),
+                           "concluir a venda");
+    status.bindValue(QStringLiteral(":CODIGO"), codigoVenda);
+    persistencia::executar(status, "concluir a venda");
+
+    TVendas vendas(principal, cfg.TerminalPDV, cfg.CFOP);
+    if (!vendas.AtualizarEstoqueVenda(codigoVenda, QStringLiteral("-")))
+        throw ERecusaConclusao("Sem retorno ao atualizar estoque.");
+    if (!LancarContasReceber(venda))
+        throw ERecusaConclusao("Sem retorno ao registrar Contas a Receber.");
+    if (!LancarControleCaixa(venda))
+        throw ERecusaConclusao("Sem retorno ao registrar Control do Caixa.");
+    // The customer columns change only when the cashier chose a customer or a
+    // consumer document: an imported order arrives with its own customer,
+    // which its receivables then carry.
+    const bool clienteEscolhido = FIDCliente > 0 || !FDocumentoCliente.isEmpty();
+    const int idCliente = clienteEscolhido ? FIDCliente : venda.Cliente;
+    if (clienteEscolhido)
+        AtualizarClienteVenda(principal, codigoVenda, FIDCliente, FDocumentoCliente);
+    TFinanceiroVenda financeiro(principal, cfg.Loja, [this] { return Agora(); });
+    financeiro.AtualizarContaReceberVenda(codigoVenda, idCliente, cfg.Operador, cfg.TerminalPDV,
+                                          venda.NotaFiscal, venda.Serie);
+    vendas.AtualizarStatusPedido(venda.Pedido, QStringLiteral("S"));
+}
+
+bool TFinalizacaoVenda::LancarContasReceber(const TVendaFinalizacao& venda)
+{
+    const TRConfiguracao& cfg = FContexto.Configuracao;
+    TFinanceiroVenda financeiro(FContexto.ConexaoPrincipal(), cfg.Loja, [this] { return Agora(); });
+    const QString origem = Origem();
+    const QDate hoje = Agora().date();
+    struct Linha {
+        Money valor;
+        const char* prazo;
+        const char* especie;
+        TfisFormaPagamento forma;
+    };
+    const Linha linhas[] = {
+        {venda.Dinheiro, "A VISTA", "DINHEIRO", TfisFormaPagamento::fpDinheiro},
+        {venda.CartaoDebito, "CARTÃO DÉBITO", "C-DEBITO", TfisFormaPagamento::fpCartaoDebito},
+        {venda.CartaoCredito, "CARTÃO CRÉDITO", "C-CREDITO", TfisFormaPagamento::fpCartaoCredito},
+    };
+    for (const Linha& l : linhas) {
+        if (!Positivo(l.valor))
+            continue;
+        financeiro.InserirContaReceber(venda.Codigo, venda.NotaFiscal, venda.Cliente, cfg.TerminalPDV,
+                                       cfg.Operador, hoje, l.valor, QString::fromUtf8(l.prazo), origem,
+                                       QString::fromUtf8(l.especie), QStringLiteral("S"),
+                                       FContexto.BandeiraDaForma(l.forma));
+    }
+    return true;
+}
+
+bool TFinalizacaoVenda::LancarControleCaixa(const TVendaFinalizacao& venda)
+{
+    const TRConfiguracao& cfg = FContexto.Configuracao;
+    TFinanceiroVenda financeiro(FContexto.ConexaoPrincipal(), cfg.Loja, [this] { return Agora(); });
+    const QString origem = Origem();
+    struct Linha {
+        Money valor;
+        const char* direcao;
+        const char* movimento;
+        const char* especie;
+        int bandeira;
+    };
+    const Linha linhas[] = {
+        {venda.Dinheiro, "CREDITO", "DINHEIRO", "DINHEIRO",
+         FContexto.BandeiraDaForma(TfisFormaPagamento::fpDinheiro)},
+        {venda.CartaoDebito, "CREDITO", "CARTÃO DÉBITO", "CARTAO DE DEBITO",
+         FContexto.BandeiraDaForma(TfisFormaPagamento::fpCartaoDebito)},
+        {venda.CartaoCredito, "CREDITO", "CARTÃO CRÉDITO", "CARTAO DE CREDITO",
+         FContexto.BandeiraDaForma(TfisFormaPagamento::fpCartaoCredito)},
+        {venda.Troco, "DEBITO", "TROCO PARA O CLIENTE", "TROCO", 0},
+    };
+    for (const Linha& l : linhas) {
+        if (!Positivo(l.valor))
+            continue;
+        financeiro.InserirControleCaixa(venda.Codigo, cfg.TerminalPDV, cfg.Operador, l.valor, origem,
+                                        QString::fromUtf8(l.direcao), QString::fromUtf8(l.movimento),
+                                        QString::fromUtf8(l.especie), l.bandeira);
+    }
+    return true;
+}
+
+void TFinalizacaoVenda::AbrirGaveta()
+{
+    if (!FContexto.FTipoVendaFiscal || !FContexto.Configuracao.AbrirGaveta)
+        return;
+    IZURoPosPrinter& impressora = *FContexto.ZURoPosPrinter1;
+    try {
+        impressora.Ativar();
+        impressora.AbrirGaveta(1);
+    } catch (...) {
+        impressora.Desativar();
+        throw;
+    }
+    impressora.Desativar();
+}
+
+void TFinalizacaoVenda::AtualizarClienteVenda(QSqlDatabase principal, int codigoVenda, int idCliente,
+                                              const QString& documento)
+{
+    if (codigoVenda == 0)
+        return;
+    QSqlQuery q(principal);
+    persistencia::preparar(
+        q,
+        QStringLiteral(
+            "UPDATE VENDAS SET CLIENTE=:IDCLIENTE, CLIENTECPFCNPJ=:CDOCUMENTO WHERE CODIGO=:IDVENDA"),
+        "gravar o cliente da venda");
+    q.bindValue(QStringLiteral(":IDCLIENTE"),
+                idCliente > 0 ? QVariant(idCliente) : QVariant(QMetaType(QMetaType::Int)));
+    q.bindValue(QStringLiteral(":CDOCUMENTO"),
+                documento.isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(documento));
+    q.bindValue(QStringLiteral(":IDVENDA"), codigoVenda);
+    persistencia::executar(q, "gravar o cliente da venda");
+}

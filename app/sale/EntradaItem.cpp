@@ -1,0 +1,578 @@
+#include "EntradaItem.h"
+
+#include <QSqlQuery>
+#include <QVariant>
+
+#include "Abort.h"
+#include "AlteraItem.h"
+#include "Configuracao.h"
+#include "PersistenciaSql.h"
+#include "ServicosDispositivos.h"
+#include "Vendas.h"
+#include "ZURoInStore.h"
+#include "ZURoNumbers.h"
+
+using namespace persistencia;
+
+namespace
+{
+
+constexpr const char* kMascaraPadrao = "2CCCC0TTTTTTDV";
+constexpr int kTempoLeituraBalanca = 10000; // ms
+
+// A product row or an item row marked for the scale.
+bool Pesado(const QString& balanca)
+{
+    const QString valor = balanca.trimmed().toUpper();
+    return valor == QLatin1String("S") || valor == QLatin1String("SIM");
+}
+
+// The text as a product CODIGO; nothing when it is not a whole number that
+// fits an integer.
+std::optional<int> ComoCodigo(const QString& texto)
+{
+    bool ok = false;
+    const int valor = texto.toInt(&ok);
+    if (!ok) {
+        return std::nullopt;
+    }
+    return valor;
+}
+
+QString Formatar(Money valor, const char* mascara)
+{
+    return QString::fromStdString(FormatDecimalComma(valor.ToDouble(), mascara));
+}
+
+// A weight as the proposed-quantity text: decimal comma, up to 4 decimals.
+QString TextoPeso(Money peso)
+{
+    QString texto = QString::fromStdString(peso.FormatPlain(4));
+    while (texto.endsWith(QLatin1Char('0'))) {
+        texto.chop(1);
+    }
+    if (texto.endsWith(QLatin1Char('.'))) {
+        texto.chop(1);
+    }
+    return texto.replace(QLatin1Char('.'), QLatin1Char(','));
+}
+
+// The message of a scale reading that is not a weight; empty for the codes
+// that have none.
+QString MensagemLeitura(double leitura)
+{
+    switch (static_cast<int>(leitura)) {
+    case 0:
+        return QStringLiteral("TimeOut (coloque o produto sobre a Balança)\r\nTente nova leitura do peso.");
+    case -10:
+        return QStringLiteral("Sobrecarga de Peso.");
+    case -9:
+        return QStringLiteral("Peso não foi recebido.");
+    case -2:
+        return QStringLiteral("Peso Negativo.");
+    case -1:
+        return QStringLiteral("Peso Instável.\r\nTente nova leitura do peso.");
+    default:
+        return QString();
+    }
+}
+
+} // namespace
+
+TEntradaItem::TEntradaItem(QSqlDatabase principal, const TRConfiguracao& configuracao, IZURoBAL& balanca,
+                           ITelaVenda& tela, IDialogosItem& dialogos)
+    : FPrincipal(std::move(principal)), FConfiguracao(configuracao), FBalanca(balanca), FTela(tela),
+      FDialogos(dialogos)
+{
+}
+
+QString TEntradaItem::MascaraBalanca() const
+{
+    const QString mascara = FConfiguracao.BalancaMascara.trimmed();
+    return mascara.isEmpty() ? QString::fromLatin1(kMascaraPadrao) : mascara;
+}
+
+// --- reading a code ---------------------------------------------------------
+
+void TEntradaItem::LerCodigoProduto()
+{
+    if (!FTela.VendaIniciada()) {
+        FDialogos.MostrarMensagem(QStringLiteral("Inicie uma nova venda, pressionando F3"),
+                                  QStringLiteral("Atenção"), false);
+        return;
+    }
+    const QString codigo = FTela.Codigo().trimmed();
+    FTela.DefinirCodigo(QString());
+    LerCodigo(codigo, std::nullopt);
+}
+
+void TEntradaItem::LerCodigo(const QString& lido, std::optional<int> codigoProduto)
+{
+    if (lido.isEmpty()) {
+        return;
+    }
+    VerificarItemPesado();
+
+    bool gravado = false;
+    {
+        // Whatever happens from here on, the next item starts from quantity 1.
+        struct Limpeza {
+            QString& editQtde;
+            ~Limpeza() { editQtde = QStringLiteral("1"); }
+        } limpeza{FEditQtde};
+
+        Money quantidade;
+        if (!LerDecimal(FEditQtde, quantidade) || quantidade.units() <= 0) {
+            quantidade = Money(1);
+        }
+
+        QString codigo = lido;
+        bool etiqueta = false;
+        std::optional<QSqlRecord> produto;
+        TZURoInStore etiquetaBalanca;
+        if (codigoProduto) {
+            produto = ProdutoPorCodigo(*codigoProduto);
+        } else if (lido.size() >= 13) {
+            etiquetaBalanca.SetCodificacao(MascaraBalanca().toStdString());
+            const QString prefixo = QString::fromStdString(etiquetaBalanca.Prefixo());
+            etiqueta = !prefixo.isEmpty() && lido.startsWith(prefixo);
+
+            QSqlQuery q(aberta(FPrincipal));
+            preparar(q, "SELECT FIRST 1 * FROM CAD_PRODUTOS WHERE CODIGO_BARRA=:CBARRA ORDER BY CODIGO",
+                     "LerCodigoProduto");
+            q.bindValue(":CBARRA", lido);
+            executar(q, "LerCodigoProduto");
+            if (q.next()) {
+                produto = q.record();
+                codigo = texto(q.value("REFERENCIA")).trimmed();
+            } else if (!etiqueta) {
+                produto = ResolverProduto(lido);
+            }
+        } else {
+            produto = ResolverProduto(lido);
+        }
+
+        if (!etiqueta && produto && Pesado(texto(produto->value("BALANCA"))) && !FLeituraPeso) {
+            quantidade = Money();
+            FTela.MostrarInformacao(QString::fromUtf8(kAguardandoBalanca));
+            FTela.MostrarInstrucao(QString::fromUtf8(kColoqueNaBalanca));
+        }
+
+        if (etiqueta) {
+            // The parser asks for the unit price of the code the mask gives:
+            // that is where a label product is looked up.
+            etiquetaBalanca.SetOnGetPrecoUnitario(
+                [this, &produto](const std::string& codigoEtiqueta, double& preco) {
+                    if (!produto && !codigoEtiqueta.empty()) {
+                        produto = ResolverProduto(QString::fromStdString(codigoEtiqueta));
+                    }
+                    preco = produto ? dinheiro(produto->value("PRC_VENDA")).ToDouble() : 0;
+                });
+            etiquetaBalanca.Desmembrar(lido.toStdString());
+            codigo = QString::fromStdString(etiquetaBalanca.Codigo());
+            quantidade = Money::FromDouble(etiquetaBalanca.Peso());
+            FEditQtde = TextoPeso(quantidade);
+        }
+
+        FTela.MostrarInformacao(
+            QStringLiteral("Codigo=> ") + (produto ? texto(produto->value("CODIGO")) : QString()) +
+            QStringLiteral(" - ") + (produto ? texto(produto->value("DESCRICAO")) : QString()));
+
+        if (!produto) {
+            FDialogos.MostrarMensagem(QStringLiteral("Produto \"") + codigo +
+                                          QStringLiteral("\" informado não existe."),
+                                      QStringLiteral("Atenção"), false);
+            return;
+        }
+
+        Money precoDigitado;
+        if (codigo.size() < 13 && !etiqueta) {
+            const TRespostaQuantidade resposta = FDialogos.InformarQuantidade(DadosQuantidade(*produto));
+            if (!resposta.CodigoBarras.isEmpty()) {
+                FTela.DefinirCodigo(resposta.CodigoBarras);
+            }
+            if (!resposta.Aceito) {
+                return;
+            }
+            quantidade = resposta.Quantidade;
+            precoDigitado = resposta.PrecoDigitado;
+            FEditQtde = resposta.TextoQuantidade;
+        }
+
+        TVendas vendas(FPrincipal, FConfiguracao.TerminalPDV, FConfiguracao.CFOP);
+        vendas.InserirItemVenda(FConfiguracao.Loja, FTela.CodigoVenda(), UltimoItem() + 1,
+                                quantidade.RoundTo(4), *produto, Money(), precoDigitado);
+        gravado = true;
+        FTela.TabelaItemFecharAbrir();
+        FTela.CalcularVenda();
+    }
+    if (gravado) {
+        LerCodigoEncadeado();
+    }
+}
+
+void TEntradaItem::LerCodigoEncadeado()
+{
+    // A barcode scanned into the quantity window waits in the code field.
+    if (ValidaGTIN(FTela.Codigo().trimmed())) {
+        LerCodigoProduto();
+    }
+}
+
+std::optional<QSqlRecord> TEntradaItem::ResolverProduto(const QString& codigo) const
+{
+    {
+        QSqlQuery q(aberta(FPrincipal));
+        preparar(q, "SELECT FIRST 1 * FROM CAD_PRODUTOS WHERE REFERENCIA=:REFERENCIA ORDER BY CODIGO",
+                 "LerCodigoProduto");
+        q.bindValue(":REFERENCIA", codigo);
+        executar(q, "LerCodigoProduto");
+        if (q.next()) {
+            return q.record();
+        }
+    }
+    const std::optional<int> numero = ComoCodigo(codigo);
+    if (!numero) {
+        return std::nullopt;
+    }
+    return ProdutoPorCodigo(*numero);
+}
+
+std::optional<QSqlRecord> TEntradaItem::ProdutoPorCodigo(int codigo) const
+{
+    QSqlQuery q(aberta(FPrincipal));
+    preparar(q, "SELECT * FROM CAD_PRODUTOS WHERE CODIGO=:CODIGO", "LerCodigoProduto");
+    q.bindValue(":CODIGO", codigo);
+    executar(q, "LerCodigoProduto");
+    if (!q.next()) {
+        return std::nullopt;
+    }
+    return q.record();
+}
+
+TProdutoQuantidade TEntradaItem::DadosQuantidade(const QSqlRecord& produto) const
+{
+    TProdutoQuantidade dados;
+    dados.Descricao = texto(produto.value("DESCRICAO"));
+    dados.Preco = dinheiro(produto.value("PRC_VENDA"));
+    dados.Promocao = dinheiro(produto.value("PROMOCAO"));
+
+    QSqlQuery q(aberta(FPrincipal));
+    preparar(q,
+             "SELECT COALESCE(SUM(QUANTIDADE),0) FROM VENDAS_ITENS WHERE CODIGO=:ID AND IDPRODUTO=:IDPRODUTO",
+             "InformarQuantidade");
+    q.bindValue(":ID", FTela.CodigoVenda());
+    q.bindValue(":IDPRODUTO", inteiro(produto.value("CODIGO")));
+    executar(q, "InformarQuantidade");
+    const Money naVenda = q.next() ? dinheiro(q.value(0)) : Money();
+    dados.Saldo = dinheiro(produto.value("ESTOQUESALDO")) - naVenda;
+
+    QSqlQuery p(aberta(FPrincipal));
+    preparar(p, "SELECT FIRST 1 ESTOQUE_NEGATIVO FROM PARAMETROSCR", "InformarQuantidade");
+    executar(p, "InformarQuantidade");
+    dados.EstoqueNegativo = p.next() ? texto(p.value(0)).trimmed() : QString();
+    return dados;
+}
+
+// --- the open sale's items --------------------------------------------------
+
+std::optional<TEntradaItem::TItem> TEntradaItem::Item(int item) const
+{
+    if (item <= 0) {
+        return std::nullopt;
+    }
+    QSqlQuery q(aberta(FPrincipal));
+    preparar(q, "SELECT * FROM VENDAS_ITENS WHERE CODIGO=:ID AND ITEM=:ITEM", "ItemVenda");
+    q.bindValue(":ID", FTela.CodigoVenda());
+    q.bindValue(":ITEM", item);
+    executar(q, "ItemVenda");
+    if (!q.next()) {
+        return std::nullopt;
+    }
+    TItem i;
+    i.Item = inteiro(q.value("ITEM"));
+    i.CodigoBarra = texto(q.value("CODIGOBARRA"));
+    i.Descricao = texto(q.value("DESCRICAO"));
+    i.Balanca = texto(q.value("BALANCA"));
+    i.Quantidade = dinheiro(q.value("QUANTIDADE"));
+    i.VlrUnit = dinheiro(q.value("VLR_UNIT"));
+    i.VlrTotal = dinheiro(q.value("VLR_TOTAL"));
+    i.Desconto = dinheiro(q.value("DESCONTO"));
+    if (!q.value("IDPRODUTO").isNull()) {
+        i.IdProduto = inteiro(q.value("IDPRODUTO"));
+    }
+    return i;
+}
+
+int TEntradaItem::UltimoItem() const
+{
+    QSqlQuery q(aberta(FPrincipal));
+    preparar(q, "SELECT COALESCE(MAX(ITEM),0) FROM VENDAS_ITENS WHERE CODIGO=:ID", "InserirItemVenda");
+    q.bindValue(":ID", FTela.CodigoVenda());
+    executar(q, "InserirItemVenda");
+    return q.next() ? inteiro(q.value(0)) : 0;
+}
+
+bool TEntradaItem::TemItens() const
+{
+    return FTela.VendaIniciada() && FTela.ItemAtual() > 0;
+}
+
+void TEntradaItem::VerificarItemPesado()
+{
+    const std::optional<TItem> item = Item(FTela.ItemAtual());
+    if (!item || !Pesado(item->Balanca) || item->Quantidade.units() > 0) {
+        return;
+    }
+    FTela.MostrarInformacao(QString::fromUtf8(kAguardandoBalanca));
+    FTela.MostrarInstrucao(QString::fromUtf8(kColoqueNaBalanca));
+    FDialogos.MostrarMensagem(QStringLiteral("Produto [") + item->Descricao +
+                                  QStringLiteral("] ainda não foi pesado na balança"),
+                              QStringLiteral("Balança"), true);
+    Abort();
+}
+
+void TEntradaItem::RemoverItem(const TItem& item)
+{
+    TVendas vendas(FPrincipal, FConfiguracao.TerminalPDV, FConfiguracao.CFOP);
+    vendas.ExcluirItemVenda(FTela.CodigoVenda(), item.Item);
+    vendas.RenumerarItensVenda(FTela.CodigoVenda());
+    FTela.TabelaItemFecharAbrir();
+    FTela.CalcularVenda();
+    FTela.MostrarInformacao(QString());
+    FTela.MostrarInstrucao(QString());
+    VerificarItemPesado();
+}
+
+// --- keys of the code field -------------------------------------------------
+
+void TEntradaItem::MultiplicarQuantidade()
+{
+    const QString texto = FTela.Codigo().trimmed();
+    if (texto.size() < 7) {
+        FEditQtde = texto;
+        FTela.DefinirCodigo(QString());
+    } else {
+        FDialogos.MostrarMensagem(QStringLiteral("Quantidade inválida."), QStringLiteral("Atenção"), false);
+    }
+}
+
+void TEntradaItem::LimparCampo()
+{
+    FTela.DefinirCodigo(QString());
+    FEditQtde = QStringLiteral("1");
+    FTela.MostrarInstrucao(QString());
+}
+
+void TEntradaItem::PesquisarProduto(const QString& textoInicial)
+{
+    const std::optional<int> codigo = FDialogos.PesquisarProduto(textoInicial);
+    FTela.DefinirCodigo(QString());
+    if (!codigo) {
+        return;
+    }
+    if (!FTela.VendaIniciada()) {
+        FDialogos.MostrarMensagem(QStringLiteral("Inicie uma nova venda, pressionando F3"),
+                                  QStringLiteral("Atenção"), false);
+        return;
+    }
+    LerCodigo(QString::number(*codigo), *codigo);
+}
+
+void TEntradaItem::Repesar()
+{
+    FLeituraPeso = false;
+    if (!TemItens()) {
+        return;
+    }
+    const std::optional<TItem> item = Item(FTela.ItemAtual());
+    if (!item) {
+        return;
+    }
+    if (!Pesado(item->Balanca)) {
+        FDialogos.MostrarMensagem(QStringLiteral("Peso não se aplica a esse produto."),
+                                  QStringLiteral("Balança"), true);
+        return;
+    }
+    FTela.ConfigurarBalanca();
+
+    // The flag stays set while the item is read again with its weight, so
+    // the read keeps that weight; it is cleared in every case afterwards.
+    struct FimLeitura {
+        bool& leitura;
+        ~FimLeitura() { leitura = false; }
+    } fim{FLeituraPeso};
+
+    if (FBalanca.Modelo() == TZURoBALModelo::balNenhum) {
+        FLeituraPeso = true;
+        const Money peso = InformarPesoManual();
+        if (peso.units() > 0) {
+            UsarPeso(*item, peso);
+        }
+        return;
+    }
+
+    const auto desligar = [this] {
+        FBalanca.Desativar();
+        FBalanca.SetMonitorarBalanca(false);
+    };
+    double leitura = 0;
+    try {
+        FBalanca.SetMonitorarBalanca(true);
+        FBalanca.Ativar();
+        FLeituraPeso = true;
+        FTela.MostrarInformacao(QString::fromUtf8(kAguardandoBalanca));
+        leitura = FBalanca.LePeso(kTempoLeituraBalanca);
+    } catch (...) {
+        try {
+            desligar();
+        } catch (...) {
+            // the reading's own error is the one to show
+        }
+        throw;
+    }
+    desligar();
+
+    if (leitura > 0) {
+        UsarPeso(*item, Money::FromDouble(leitura));
+        return;
+    }
+    const QString mensagem = MensagemLeitura(leitura);
+    if (!mensagem.isEmpty()) {
+        FDialogos.MostrarMensagem(mensagem, QStringLiteral("Balança"), true);
+    }
+}
+
+void TEntradaItem::UsarPeso(const TItem& item, Money peso)
+{
+    const std::optional<int> idProduto = item.IdProduto;
+    const QString codigo = item.CodigoBarra.trimmed().isEmpty() && idProduto ? QString::number(*idProduto)
+                                                                             : item.CodigoBarra.trimmed();
+    FTela.DefinirCodigo(codigo);
+    FEditQtde = TextoPeso(peso);
+    RemoverItem(item);
+    FTela.DefinirCodigo(QString());
+    LerCodigo(codigo, idProduto);
+    FTela.MostrarInformacao(QString());
+    FTela.MostrarInstrucao(QString());
+}
+
+Money TEntradaItem::InformarPesoManual()
+{
+    if (!TemItens()) {
+        return Money();
+    }
+    const std::optional<QString> texto = FDialogos.InformarPesoManual();
+    return texto ? LerPesoManual(*texto) : Money();
+}
+
+// --- item actions -------------------------------------------------------------
+
+void TEntradaItem::CancelarItem()
+{
+    if (!TemItens()) {
+        return;
+    }
+    if (FTela.PagamentoIniciado()) {
+        FDialogos.MostrarMensagem(
+            QStringLiteral("Pagamento já foi iniciado. Exclua todos pagamentos realizados antes de cancelar "
+                           "item.\r\n\r\nDica: pressione F5 para abrir tela de pagamentos."),
+            QStringLiteral("Atenção"), false);
+        return;
+    }
+    const std::optional<QString> numero = FDialogos.InformarNumeroItem([this](int n) {
+        const std::optional<TItem> item = Item(n);
+        return item ? item->Descricao : QString();
+    });
+    if (!numero) {
+        return;
+    }
+    const int n = ComoCodigo(numero->trimmed()).value_or(0);
+    if (n == 0) {
+        return;
+    }
+    const std::optional<TItem> item = Item(n);
+    if (!item) {
+        return;
+    }
+    if (FDialogos.ConfirmarAviso(QStringLiteral("Cancelar o Item :") + item->CodigoBarra +
+                                 QStringLiteral(" / ") + item->Descricao)) {
+        RemoverItem(*item);
+    }
+}
+
+void TEntradaItem::DescontoItem()
+{
+    if (!TemItens()) {
+        return;
+    }
+    const auto limparLinhas = [this] {
+        FTela.MostrarInformacao(QString());
+        FTela.MostrarInstrucao(QString());
+    };
+    if (FTela.PagamentoIniciado()) {
+        FDialogos.MostrarMensagem(QStringLiteral("Pagamento já foi iniciado. Desconto não é mais permitido."),
+                                  QStringLiteral("Atenção"), false);
+        limparLinhas();
+        return;
+    }
+    const std::optional<TItem> item = Item(FTela.ItemAtual());
+    if (!item) {
+        limparLinhas();
+        return;
+    }
+    // The discount applies to quantity x unit price; the window works on that base.
+    const Money base = item->Quantidade.MultiplyBy(item->VlrUnit);
+    const std::optional<Money> percentual = FDialogos.InformarDesconto(item->Desconto, base);
+    if (percentual) {
+        TVendas vendas(FPrincipal, FConfiguracao.TerminalPDV, FConfiguracao.CFOP);
+        vendas.AtualizarItemVenda(FTela.CodigoVenda(), item->Item, percentual->RoundTo(2));
+        FTela.TabelaItemFecharAbrir();
+        FTela.CalcularVenda();
+    }
+    limparLinhas();
+}
+
+void TEntradaItem::BuscarNaVenda()
+{
+    if (!TemItens()) {
+        return;
+    }
+    const std::optional<QString> resposta = FDialogos.PerguntarDescricao();
+    if (!resposta) {
+        return;
+    }
+    FTela.ExibirItem(QString(), QString(), QString());
+    const QString procurado = resposta->toUpper();
+
+    QSqlQuery q(aberta(FPrincipal));
+    preparar(q,
+             "SELECT ITEM, DESCRICAO, QUANTIDADE, VLR_UNIT, VLR_TOTAL FROM VENDAS_ITENS WHERE CODIGO=:ID "
+             "ORDER BY ITEM, STATUS",
+             "BuscarNaVenda");
+    q.bindValue(":ID", FTela.CodigoVenda());
+    executar(q, "BuscarNaVenda");
+    while (q.next()) {
+        if (texto(q.value("DESCRICAO")).toUpper().startsWith(procurado)) {
+            FTela.SelecionarItem(inteiro(q.value("ITEM")));
+            FTela.ExibirItem(Formatar(dinheiro(q.value("QUANTIDADE")), "#0.000"),
+                             Formatar(dinheiro(q.value("VLR_UNIT")), "###,##0.00"),
+                             Formatar(dinheiro(q.value("VLR_TOTAL")), "###,##0.00"));
+            return;
+        }
+    }
+    FDialogos.MostrarMensagem(QStringLiteral("Produto não Encontrado"), QStringLiteral("Atenção"), false);
+}
+
+void TEntradaItem::AlterarItem()
+{
+    if (!TemItens()) {
+        return;
+    }
+    const int item = FTela.ItemAtual();
+    TAlteraItem alteracao(FPrincipal, FTela.CodigoVenda(), item);
+    if (FDialogos.AlterarItem(alteracao)) {
+        FTela.TabelaItemFecharAbrir();
+        FTela.SelecionarItem(item);
+    }
+}

@@ -1,0 +1,218 @@
+#pragma once
+// The main window, the sale screen: its layout, its creation and first-show
+// sequences, its key map and buttons, the grid of items and the totals panel,
+// the blink of the till-state label, and the close sequence.
+//
+// The window holds presentation only. The configuration, the fiscal-mode
+// flags, the components and the loading routines live in TContextoPrincipal;
+// the sale on screen lives in TVendaAtual and item entry in TEntradaItem,
+// which the window drives (it is their ITelaVendaAtual and ITelaVenda).
+//
+// Keys: the window sees every key pressed in it before its controls
+// (FormKeyDown, then the code field's keys). Every action of a key or a
+// button runs inside AppGuard. Keys that arrive while an action runs (a
+// barcode scanner types fast, and the action may show windows) are queued and
+// handled, in order, once the action has ended; they never run inside it.
+//
+// Life cycle:
+// - construction builds the screen and runs FormCreate (connections from the
+//   INI file, flags, order-import database);
+// - the first show runs FormShow (document folders, cash session,
+//   configuration, certificate, printer, logs, integrator, captions, date,
+//   last NFC-e number, blink timer);
+// - a close request runs FormCloseQuery and FormClose, which ends the
+//   application.
+// Each step that can fail runs inside AppGuard: its error is shown and the
+// sequence goes on (device set-up) or stops (database).
+
+#include <deque>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include <QMainWindow>
+#include <QString>
+
+#include "EntradaItem.h"
+#include "VendaAtual.h"
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QStandardItemModel;
+class QTableView;
+class QTimer;
+class IJanelasFuncoes;
+class IServicosVenda;
+class QKeyEvent;
+class TConexoes;
+class TContextoPrincipal;
+class TDialogosItem;
+class TFrmPagamento;
+class TVendaPagamentoBanco;
+
+class TFrmPrincipal : public QMainWindow, public ITelaVenda, private ITelaVendaAtual
+{
+    Q_OBJECT
+  public:
+    // The window owns the context and the connections for the whole run.
+    TFrmPrincipal(std::unique_ptr<TConexoes> conexoes, std::unique_ptr<TContextoPrincipal> contexto,
+                  QWidget* parent = nullptr);
+    ~TFrmPrincipal() override;
+
+    TContextoPrincipal& Contexto() { return *FContexto; }
+    TConexoes& Conexoes() { return *FConexoes; }
+    TVendaAtual& Venda() { return *FVenda; }
+    TEntradaItem& Entrada() { return *FEntrada; }
+    // The payment window while a sale has one (from its first F5); else null.
+    TFrmPagamento* FrmPagamento() { return FFrmPagamento.get(); }
+
+    // --- screen (names as the sale screen's routines use them) ---
+    QLabel* lblEmpresa;
+    QLabel* lblTipoDFe;
+    QLabel* Label1;
+    QLabel* Label2;
+    QLabel* lblData;
+    QTableView* cxGrid1;
+    QStandardItemModel* FModeloItens;
+    QLabel* lblnumnfce;
+    QLabel* lbloperador;
+    QLabel* lblstatuscaixa;
+    QLineEdit* EditCodigo;
+    QLabel* lblMensagem;
+    QLabel* lblInformacao;
+    QLabel* Label3;
+    QLineEdit* EditQtde;
+    QLabel* btnBotao8;
+    QLabel* lblRodapeGrade; // the grid's footer sums
+    // The totals panel.
+    QLabel* lblPrecoUnit;
+    QLabel* lblQtde;
+    QLabel* lblTotalItem;
+    QLabel* edtsubtotal;
+    QLabel* lbltotaldesconto;
+    QLabel* lblValorTotal;
+    QPushButton* btnBotao1;
+    QPushButton* btnBotao4;
+    QPushButton* btnBotao6;
+    QPushButton* spb_consulta;
+    QPushButton* btnPedido;
+    QPushButton* btnDesconto;
+    QPushButton* btnBotao3;
+    QPushButton* btnInformarCliente;
+    QPushButton* btnBotao5;
+    QPushButton* btnBotao2;
+    QPushButton* btnBotao7;
+    QPushButton* btncancelarvenda;
+    QLabel* FPainel[6]; // status-bar panels 1 to 6
+    QTimer* Timer1;
+
+    // --- routines of the screen ---
+    void HabilitarCodigo(bool habilitar) override;
+    void MostrarInformacao(const QString& texto) override;
+    void MostrarInstrucao(const QString& texto) override;
+    void LimparCampo() override;
+    void AtualizarCaption();
+    void ConfigurarLogs();
+    void Identificadores() {}
+    // The blink of the till-state label (Timer1, every 500 ms).
+    void Timer1Timer();
+    // The request to leave: asks first when a sale row is loaded.
+    void SairSistema();
+    // CODIGO of the sale row loaded on screen; 0 when none.
+    int CodigoVendaAtual() const;
+
+    // --- the key map and the buttons' actions ---
+    // The window's key handler: true when the key was consumed.
+    bool FormKeyDown(const QKeyEvent& tecla, QWidget* receptor);
+    // F3 and "Nova Venda": the seller password, then a new sale.
+    void NovaVenda();
+    // F2: the seller password, then the sales consultation.
+    void ConsultarVendas();
+    // F10 and "Funções".
+    void AbrirFuncoes();
+    // Ctrl+N (1) and Ctrl+X (2): stores the emission form and colours the hints.
+    void FormaEmissao(int forma);
+    // Runs a user action inside the guard; keys arriving meanwhile are queued.
+    void Executar(const std::function<void()>& acao);
+    // True while an action runs.
+    bool Ocupado() const { return FOcupado > 0; }
+
+    // --- ITelaVenda (item entry) ---
+    bool VendaIniciada() const override;
+    bool PagamentoIniciado() const override;
+    int CodigoVenda() const override;
+    int ItemAtual() const override;
+    void SelecionarItem(int item) override;
+    QString Codigo() const override;
+    void DefinirCodigo(const QString& texto) override;
+    void TabelaItemFecharAbrir() override;
+    void CalcularVenda() override;
+    void ConfigurarBalanca() override;
+    void ExibirItem(const QString& quantidade, const QString& preco, const QString& total) override;
+
+    // The windows of other subsystems opened by F2, F12 and Insert.
+    std::unique_ptr<IServicosVenda> ServicosVenda;
+    std::unique_ptr<IJanelasFuncoes> JanelasFuncoes;
+
+    // True once FormShow ran to its end (the blink timer runs).
+    bool InicioConcluido() const { return FInicioConcluido; }
+
+  protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* objeto, QEvent* evento) override;
+
+  private:
+    // --- ITelaVendaAtual ---
+    bool Confirmar(const QString& mensagem, const QString& titulo) override;
+    void MostrarMensagem(const QString& mensagem, const QString& titulo, bool erro) override;
+    void MostrarOperador(const QString& texto) override;
+    void MostrarUltimaVendaNFCe(const QString& texto) override;
+    void VendaAlterada() override;
+    void VerificarItemPesado() override;
+    bool MostrarPagamento(int idVenda, Money valorProdutos, Money valorVenda, Money desconto,
+                          TValoresPagamento& valores) override;
+    void LiberarPagamento() override;
+    std::optional<QString> InformarCPF() override;
+
+    // A key kept while an action ran.
+    struct TTeclaPendente {
+        int Tecla;
+        Qt::KeyboardModifiers Modificadores;
+        QString Texto;
+    };
+    void ProcessarFila();
+    void LigarBotoes();
+    void EditCodigoChange(const QString& texto);
+    void MontarTela();
+    void FormCreate();
+    void FormShow();
+    bool FormCloseQuery();
+    void FormClose();
+    void AplicarModoFiscal(const QString& texto);
+
+    std::unique_ptr<TConexoes> FConexoes;
+    std::unique_ptr<TContextoPrincipal> FContexto;
+    bool FMostrada = false;
+    bool FInicioConcluido = false;
+    bool FFechando = false;
+    bool FSairSolicitado = false;
+
+    std::unique_ptr<TVendaAtual> FVenda;
+    std::unique_ptr<TDialogosItem> FDialogos;
+    std::unique_ptr<TEntradaItem> FEntrada;
+    std::unique_ptr<TVendaPagamentoBanco> FVendaPagamento;
+    std::unique_ptr<TFrmPagamento> FFrmPagamento;
+
+    int FOcupado = 0;
+    std::deque<TTeclaPendente> FFila;
+    bool FFilaAgendada = false;
+    const QKeyEvent* FUltimaTecla = nullptr;
+    int FUltimaChave = 0;
+    Qt::KeyboardModifiers FUltimosModificadores;
+    quint64 FUltimoMomento = 0;
+    QWidget* FUltimoReceptor = nullptr;
+    bool FUltimaConsumida = false;
+    bool FAtualizandoGrade = false;
+};

@@ -1,0 +1,685 @@
+#include "VendaAtual.h"
+
+#include <algorithm>
+
+#include <QSqlQuery>
+#include <QVariant>
+
+#include "Abort.h"
+#include "AppFuncoes.h"
+#include "Cadastros.h"
+#include "Conexoes.h"
+#include "ContextoPrincipal.h"
+#include "FinanceiroVenda.h"
+#include "PersistenciaSql.h"
+#include "Sequencias.h"
+#include "ServicosFiscais.h"
+#include "Vendas.h"
+#include "ZURoNumbers.h"
+
+using persistencia::dinheiro;
+using persistencia::inteiro;
+using persistencia::paraBanco;
+using persistencia::texto;
+
+namespace
+{
+
+const QString kAtencao = QStringLiteral("Atenção");
+
+double Numero(const QVariant& valor)
+{
+    return valor.isNull() ? 0.0 : valor.toDouble();
+}
+
+QString Formatar(double valor, const char* mascara)
+{
+    return QString::fromStdString(FormatDecimalComma(valor, mascara));
+}
+
+QString Reais(double valor)
+{
+    return QStringLiteral("R$ ") + Formatar(valor, "###,##0.00");
+}
+
+// Runs a prepared statement with the values bound by name.
+void Executar(QSqlDatabase db, const QString& sql, const std::vector<std::pair<QString, QVariant>>& valores,
+              const char* operacao)
+{
+    QSqlQuery q(db);
+    persistencia::preparar(q, sql, operacao);
+    for (const auto& [nome, valor] : valores)
+        q.bindValue(nome, valor);
+    persistencia::executar(q, operacao);
+}
+
+} // namespace
+
+TVendaAtual::TVendaAtual(TContextoPrincipal& contexto, ITelaVendaAtual& tela)
+    : FContexto(contexto), FTela(tela)
+{
+}
+
+bool TVendaAtual::VendaIniciada() const
+{
+    return FContexto.FVendaIniciada;
+}
+
+bool TVendaAtual::PagamentoIniciado() const
+{
+    return FContexto.FPagamentoIniciado;
+}
+
+QSqlDatabase TVendaAtual::Principal()
+{
+    return FContexto.ConexaoPrincipal();
+}
+
+int TVendaAtual::ItemAtual() const
+{
+    if (FIndiceAtual < 0 || FIndiceAtual >= static_cast<int>(FItens.size()))
+        return 0;
+    return inteiro(FItens[FIndiceAtual].value("ITEM"));
+}
+
+void TVendaAtual::SelecionarItem(int item)
+{
+    for (std::size_t i = 0; i < FItens.size(); ++i) {
+        if (inteiro(FItens[i].value("ITEM")) == item) {
+            FIndiceAtual = static_cast<int>(i);
+            return;
+        }
+    }
+}
+
+// --- till checks ---
+
+void TVendaAtual::CheckTblMovimento()
+{
+    if (FMovimentoLido)
+        return;
+    FContexto.AbrirMovimento();
+    FMovimentoLido = true;
+}
+
+void TVendaAtual::CheckCaixaFechado()
+{
+    CheckTblMovimento();
+    if (FContexto.Movimento().Status != QLatin1String("ABERTO")) {
+        FTela.MostrarMensagem(QStringLiteral("Caixa está fechado: Abra o Caixa  (F10 - Funções Diversas)"),
+                              QStringLiteral("Status do Caixa."), false);
+        Abort();
+    }
+}
+
+void TVendaAtual::CheckOperador()
+{
+    if (FContexto.Configuracao.Operador == 0) {
+        FTela.MostrarMensagem(QStringLiteral("Caixa sem operador(a)... Informe operador(a) de caixa."),
+                              kAtencao, false);
+        Abort();
+    }
+}
+
+// --- opening, restoring and discarding ---
+
+QString TVendaAtual::TextoUltimaVendaNFCe()
+{
+    return QStringLiteral("Última Venda NFCe: ") +
+           QString::number(TSequencias(FContexto.ConexaoTerminal()).SequenciaAtualNFCe());
+}
+
+void TVendaAtual::NovaVenda(int vendedor, const QString& nomeVendedor)
+{
+    fnomevendedor.clear();
+    Finformoucpf = false;
+    vendedorid = vendedor;
+    fnomevendedor = nomeVendedor;
+
+    FTela.MostrarOperador(QStringLiteral("Operador : ") + QString::number(vendedorid) + QStringLiteral("/") +
+                          fnomevendedor);
+    FTela.MostrarUltimaVendaNFCe(TextoUltimaVendaNFCe());
+    FContexto.ServicosFiscais->VerificarCertificado();
+    CheckCaixaFechado();
+    CheckOperador();
+    if (VendaIniciada())
+        return;
+    if (PagamentoIniciado()) {
+        FTela.MostrarMensagem(
+            QStringLiteral("Pagamento já foi iniciado. Conclua essa venda primeiro e depois faça outra."),
+            kAtencao, false);
+        return;
+    }
+    IniciarVenda(false);
+}
+
+bool TVendaAtual::ExisteVendaPendente(int& codigo)
+{
+    const std::vector<int> abertas = VendasAbertasDoOperador();
+    codigo = abertas.empty() ? 0 : abertas.front();
+    return !abertas.empty();
+}
+
+std::vector<int> TVendaAtual::VendasAbertasDoOperador()
+{
+    const TRConfiguracao& cfg = FContexto.Configuracao;
+    QSqlQuery q(Principal());
+    q.setForwardOnly(true);
+    persistencia::preparar(
+        q,
+        QStringLiteral("SELECT CODIGO FROM VENDAS WHERE STATUS='ABERTO' AND OPERADOR=:OPERADOR "
+                       "AND TERMINAL=:TERMINAL ORDER BY CODIGO"),
+        "ExisteVendaPendente");
+    q.bindValue(QStringLiteral(":OPERADOR"), cfg.Operador);
+    q.bindValue(QStringLiteral(":TERMINAL"), cfg.TerminalPDV);
+    persistencia::executar(q, "ExisteVendaPendente");
+    std::vector<int> codigos;
+    while (q.next())
+        codigos.push_back(inteiro(q.value(0)));
+    return codigos;
+}
+
+void TVendaAtual::IniciarVenda(bool paraPedido)
+{
+    if (VendaIniciada())
+        return;
+    FItemID = 0;
+    // Whatever follows, the code field ends empty with the quantity "1".
+    struct LimparAoFim {
+        ITelaVendaAtual& tela;
+        ~LimparAoFim() { tela.LimparCampo(); }
+    } limpar{FTela};
+
+    int numeroNFCe = 0;
+    int pendente = 0;
+    if (ExisteVendaPendente(pendente)) {
+        std::vector<int> excluir = VendasAbertasDoOperador();
+        if (!paraPedido) {
+            std::optional<int> restaurar;
+            if (FTela.Confirmar(QStringLiteral("Há uma venda pendente... Deseja restaurar?"), kAtencao))
+                restaurar = pendente;
+            else if (!ExcluirVendas(excluir))
+                // A sale carrying a fiscal document is never deleted: it comes back.
+                restaurar = ComDocumentoFiscal(excluir).value_or(pendente);
+            if (restaurar) {
+                FContexto.FVendaIniciada = true;
+                RestaurarVenda(*restaurar);
+                FTela.HabilitarCodigo(true);
+                CalcularVenda();
+                FTela.VerificarItemPesado();
+                return;
+            }
+            EncerrarVenda(false);
+            numeroNFCe = TSequencias(FContexto.ConexaoTerminal()).SequenciaAtualNFCe();
+        } else {
+            if (!ExcluirVendas({pendente}))
+                Abort();
+            EncerrarVenda(true);
+        }
+    }
+
+    TClienteRecord padrao;
+    padrao.GetByID(Principal(), 1);
+
+    const TRConfiguracao& cfg = FContexto.Configuracao;
+    const QDateTime agora = FContexto.Agora();
+    QString tipo = QStringLiteral("PDV");
+    QString modelo = QStringLiteral("PDV");
+    QVariant serie = QStringLiteral("PDV");
+    QVariant nota = QVariant(QMetaType(QMetaType::Int));
+    if (FContexto.FTipoVendaFiscal && FContexto.FNaturezaFiscal == QLatin1String("NFCE")) {
+        tipo = QStringLiteral("NFCE");
+        modelo = QStringLiteral("65");
+        serie = QStringLiteral("1");
+        if (numeroNFCe > 0)
+            nota = numeroNFCe;
+    } else if (FContexto.FTipoVendaFiscal && FContexto.FNaturezaFiscal == QLatin1String("SAT")) {
+        tipo = QStringLiteral("SAT");
+        modelo = QStringLiteral("59");
+        serie = QString(QLatin1String(""));
+    }
+
+    QSqlQuery q(Principal());
+    persistencia::preparar(
+        q,
+        QStringLiteral(
+            "INSERT INTO VENDAS (EMPRESA, CFOP, CLIENTE, EMISSAO, DATA_ENTRADASAIDA, HORA, TERMINAL, "
+            "OPERADOR, HDDSERIE, OPERACAO, CUPOM, STATUS, CAIXA_ID, TIPONF, MODELO, SERIE, NOTAFISCAL) "
+            "VALUES (:EMPRESA, :CFOP, :CLIENTE, :EMISSAO, :DATA_ENTRADASAIDA, :HORA, :TERMINAL, "
+            ":OPERADOR, :HDDSERIE, 'S', 'S', 'ABERTO', :CAIXA_ID, :TIPONF, :MODELO, :SERIE, "
+            ":NOTAFISCAL) RETURNING CODIGO"),
+        "IniciarVenda");
+    const QVariant nulo = QVariant(QMetaType(QMetaType::Int));
+    q.bindValue(QStringLiteral(":EMPRESA"), cfg.Loja);
+    q.bindValue(QStringLiteral(":CFOP"), cfg.CFOP > 0 ? QVariant(cfg.CFOP) : nulo);
+    q.bindValue(QStringLiteral(":CLIENTE"), padrao.Encontrado() ? QVariant(padrao.IDCliente) : nulo);
+    q.bindValue(QStringLiteral(":EMISSAO"), agora.date());
+    q.bindValue(QStringLiteral(":DATA_ENTRADASAIDA"), agora.date());
+    q.bindValue(QStringLiteral(":HORA"), agora.time());
+    q.bindValue(QStringLiteral(":TERMINAL"), cfg.TerminalPDV);
+    q.bindValue(QStringLiteral(":OPERADOR"), cfg.Operador);
+    q.bindValue(QStringLiteral(":HDDSERIE"), cfg.HDDSerie);
+    q.bindValue(QStringLiteral(":CAIXA_ID"), FContexto.Movimento().ID);
+    q.bindValue(QStringLiteral(":TIPONF"), tipo);
+    q.bindValue(QStringLiteral(":MODELO"), modelo);
+    q.bindValue(QStringLiteral(":SERIE"), serie);
+    q.bindValue(QStringLiteral(":NOTAFISCAL"), nota);
+    persistencia::executar(q, "IniciarVenda");
+    const int codigo = q.next() ? inteiro(q.value(0)) : 0;
+    q.clear(); // ends the statement's transaction: the row is committed
+
+    LerVenda(codigo);
+    TabelaItemFecharAbrir();
+    FContexto.FVendaIniciada = true;
+    FTela.HabilitarCodigo(true);
+    FContexto.FPagamentoIniciado = false;
+    FTela.VendaAlterada();
+}
+
+void TVendaAtual::RestaurarVenda(int codigo)
+{
+    LerVenda(codigo);
+    FContexto.FPagamentoIniciado = Numero(FVenda.value("VALORRECEBIDO")) > 0;
+    TabelaItemFecharAbrir();
+    const int cliente = inteiro(FVenda.value("CLIENTE"));
+    if (cliente > 0)
+        CarregarClienteVenda(cliente);
+    LimparPagamentos();
+}
+
+void TVendaAtual::LimparPagamentos()
+{
+    try {
+        if (FCodigoVenda > 0) {
+            TFinanceiroVenda(Principal(), FContexto.Configuracao.Loja)
+                .ExcluirContasReceberVenda(FCodigoVenda);
+            ReabrirTabela();
+            TVendas::ZerarPagamentosVenda(Principal(), FCodigoVenda);
+        }
+        FContexto.FPagamentoIniciado = false;
+    } catch (...) {
+        ReabrirTabela();
+        throw;
+    }
+    ReabrirTabela();
+}
+
+void TVendaAtual::LerVenda(int codigo)
+{
+    FVenda = QSqlRecord();
+    FCodigoVenda = 0;
+    if (codigo <= 0)
+        return;
+    QSqlQuery q(Principal());
+    q.setForwardOnly(true);
+    persistencia::preparar(
+        q,
+        QStringLiteral("SELECT * FROM VENDAS WHERE TERMINAL=:IDTERMINAL AND STATUS='ABERTO' "
+                       "AND CODIGO=:CODIGO"),
+        "QryVenda");
+    q.bindValue(QStringLiteral(":IDTERMINAL"), FContexto.Configuracao.TerminalPDV);
+    q.bindValue(QStringLiteral(":CODIGO"), codigo);
+    persistencia::executar(q, "QryVenda");
+    if (q.next()) {
+        FVenda = q.record();
+        FCodigoVenda = codigo;
+    }
+}
+
+void TVendaAtual::LerItens()
+{
+    const int atual = ItemAtual();
+    FItens.clear();
+    FIndiceAtual = -1;
+    if (FCodigoVenda <= 0)
+        return;
+    QSqlQuery q(Principal());
+    q.setForwardOnly(true);
+    persistencia::preparar(
+        q, QStringLiteral("SELECT * FROM VENDAS_ITENS WHERE CODIGO=:ID ORDER BY ITEM, STATUS"),
+        "QryVendaItem");
+    q.bindValue(QStringLiteral(":ID"), FCodigoVenda);
+    persistencia::executar(q, "QryVendaItem");
+    while (q.next())
+        FItens.push_back(q.record());
+    FIndiceAtual = static_cast<int>(FItens.size()) - 1;
+    if (atual > 0)
+        SelecionarItem(atual);
+}
+
+void TVendaAtual::ReabrirTabela()
+{
+    LerVenda(FCodigoVenda);
+    LerItens();
+    FTela.VendaAlterada();
+}
+
+void TVendaAtual::TabelaItemFecharAbrir()
+{
+    FIndiceAtual = -1;
+    LerItens();
+    FIndiceAtual = static_cast<int>(FItens.size()) - 1;
+    FItemID = ItemAtual();
+    FTela.VendaAlterada();
+}
+
+void TVendaAtual::EncerrarVenda(bool paraPedido)
+{
+    auto sempre = [this, paraPedido] {
+        FContexto.FVendaIniciada = false;
+        FContexto.FPagamentoIniciado = false;
+        FItemID = 0;
+        if (!paraPedido) {
+            FContexto.Conexoes().FecharConexoes();
+            FMovimentoLido = false; // closed with the connections
+        }
+    };
+    try {
+        FTela.LiberarPagamento();
+        FCodigoVenda = 0;
+        FVenda = QSqlRecord();
+        FItens.clear();
+        FIndiceAtual = -1;
+        FContexto.LimparCartoes();
+        FTela.HabilitarCodigo(false);
+        ExibirTotais();
+        mCliente.Limpar();
+        FClienteCrediario = TClienteCrediario{};
+        FTela.MostrarInformacao(QString());
+        FTela.MostrarInstrucao(QString());
+    } catch (...) {
+        sempre();
+        throw;
+    }
+    sempre();
+    FTela.VendaAlterada();
+}
+
+void TVendaAtual::FinalizarSeVazia()
+{
+    if (FCodigoVenda > 0 && FItens.empty())
+        EncerrarVenda(false);
+}
+
+bool TVendaAtual::ExcluirVendaAtual(bool perguntar)
+{
+    if (!VendaIniciada())
+        return false;
+    if (perguntar && !FTela.Confirmar(QStringLiteral("Deseja cancelar venda atual?"), kAtencao))
+        return false;
+    std::vector<int> codigos = VendasAbertasDoOperador();
+    codigos.push_back(FCodigoVenda);
+    if (!ExcluirVendas(codigos))
+        return false;
+    EncerrarVenda(false);
+    return true;
+}
+
+std::optional<int> TVendaAtual::ComDocumentoFiscal(const std::vector<int>& codigos)
+{
+    QSqlQuery q(Principal());
+    q.setForwardOnly(true);
+    persistencia::preparar(q,
+                           QStringLiteral("SELECT NFE_CHAVEACESSO, NFE_ARQUIVO, NFE_TRANSMITIDO FROM VENDAS "
+                                          "WHERE CODIGO=:CODIGO"),
+                           "ExcluirVenda");
+    for (int codigo : codigos) {
+        q.bindValue(QStringLiteral(":CODIGO"), codigo);
+        persistencia::executar(q, "ExcluirVenda");
+        if (!q.next())
+            continue;
+        for (int coluna = 0; coluna < 3; ++coluna) {
+            if (!texto(q.value(coluna)).trimmed().isEmpty())
+                return codigo;
+        }
+        q.finish();
+    }
+    return std::nullopt;
+}
+
+bool TVendaAtual::ExcluirVendas(std::vector<int> codigos)
+{
+    std::sort(codigos.begin(), codigos.end());
+    codigos.erase(std::unique(codigos.begin(), codigos.end()), codigos.end());
+    codigos.erase(std::remove_if(codigos.begin(), codigos.end(), [](int c) { return c <= 0; }),
+                  codigos.end());
+    if (codigos.empty())
+        return true;
+
+    QSqlDatabase db = Principal();
+    persistencia::TransacaoLocal transacao(db);
+    if (ComDocumentoFiscal(codigos)) {
+        FTela.MostrarMensagem(QString::fromUtf8(kVendaComDocumentoFiscal), kAtencao, false);
+        return false;
+    }
+    // Only rows still open: a concluded sale is never removed from here.
+    std::vector<int> abertas;
+    {
+        QSqlQuery q(db);
+        q.setForwardOnly(true);
+        persistencia::preparar(
+            q, QStringLiteral("SELECT CODIGO FROM VENDAS WHERE CODIGO=:ID AND STATUS='ABERTO'"),
+            "ExcluirVenda");
+        for (int codigo : codigos) {
+            q.bindValue(QStringLiteral(":ID"), codigo);
+            persistencia::executar(q, "ExcluirVenda");
+            if (q.next())
+                abertas.push_back(codigo);
+        }
+    }
+    const char* const comandos[] = {
+        "DELETE FROM VENDAS_ITENS WHERE CODIGO=:ID", "DELETE FROM FICHARIO WHERE IDVENDA=:ID",
+        "DELETE FROM CREDIARIO WHERE IDVENDA=:ID",   "DELETE FROM FIN_CTARECEBER WHERE IDVENDA=:ID",
+        "DELETE FROM VENDAS WHERE CODIGO=:ID",
+    };
+    for (int codigo : abertas) {
+        for (const char* comando : comandos)
+            Executar(db, QString::fromLatin1(comando), {{QStringLiteral(":ID"), codigo}}, "ExcluirVenda");
+    }
+    transacao.confirmar("ExcluirVenda");
+    return true;
+}
+
+// --- totals ---
+
+void TVendaAtual::CalcularVenda()
+{
+    FTotais = TTotaisVenda{};
+    if (!VendaIniciada() || FCodigoVenda <= 0) {
+        FTela.VendaAlterada();
+        return;
+    }
+    try {
+        QSqlDatabase db = Principal();
+        QSqlQuery q(db);
+        q.setForwardOnly(true);
+        persistencia::preparar(
+            q,
+            QStringLiteral(
+                "SELECT COUNT((CASE WHEN STATUS<>'C' THEN ITEM END)) AS QTDITENS, "
+                "COUNT((CASE WHEN STATUS='C' THEN ITEM END)) AS QTDITENSCANCELADOS, "
+                "COUNT((CASE WHEN STATUS<>'C' AND BALANCA='S' THEN ITEM END)) AS QTDITENSBALANCA, "
+                "COALESCE(SUM(CASE WHEN STATUS<>'C' THEN VLR_DESCONTO END),0) AS VLRDESCONTO, "
+                "COALESCE(SUM(CASE WHEN STATUS<>'C' THEN VLR_UNIT*QUANTIDADE END),0) AS VALORPRODUTOS, "
+                "COALESCE(SUM(CASE WHEN STATUS<>'C' THEN VPIS END),0) AS VALORPIS, "
+                "COALESCE(SUM(CASE WHEN STATUS<>'C' THEN VCOFINS END),0) AS VALORCOFINS, "
+                "COALESCE(SUM(CASE WHEN STATUS<>'C' THEN VLR_ICMS END),0) AS VALORICMS "
+                "FROM VENDAS_ITENS WHERE CODIGO=:ID"),
+            "QryCalcularVenda");
+        q.bindValue(QStringLiteral(":ID"), FCodigoVenda);
+        persistencia::executar(q, "QryCalcularVenda");
+        q.next();
+        const int qtdItens = inteiro(q.value("QTDITENS"));
+        const int qtdCancelados = inteiro(q.value("QTDITENSCANCELADOS"));
+        const int qtdBalanca = inteiro(q.value("QTDITENSBALANCA"));
+        Money vlrDesconto = dinheiro(q.value("VLRDESCONTO"));
+        Money valorProdutos = dinheiro(q.value("VALORPRODUTOS"));
+        Money pis = dinheiro(q.value("VALORPIS"));
+        Money cofins = dinheiro(q.value("VALORCOFINS"));
+        Money icms = dinheiro(q.value("VALORICMS"));
+        q.clear();
+
+        const Money acrescimo = dinheiro(FVenda.value("VALORACRESCIMO"));
+        Money total;
+        bool zerarPercentual = false;
+        if (qtdItens == 0) {
+            // No active item: nothing is sold, nothing is to be paid.
+            vlrDesconto = valorProdutos = pis = cofins = icms = Money();
+            zerarPercentual = true;
+        } else {
+            if (vlrDesconto <= Money()) {
+                vlrDesconto = Money();
+                zerarPercentual = true;
+            }
+            total = (acrescimo + valorProdutos) - vlrDesconto;
+        }
+        QString sql =
+            QStringLiteral("UPDATE VENDAS SET QTDE_PRODUTOS=:QTDE_PRODUTOS, VALOR_PRODUTOS=:VALOR_PRODUTOS, "
+                           "QTDITENSCANCELADOS=:QTDITENSCANCELADOS, QTDITENSBALANCA=:QTDITENSBALANCA, "
+                           "VLR_DESCONTO=:VLR_DESCONTO, "
+                           "TOTAL_NF=:TOTAL_NF, VPIS=:VPIS, VCOFINS=:VCOFINS, ICMS_VALOR=:ICMS_VALOR");
+        if (zerarPercentual)
+            sql += QStringLiteral(", DESCONTO=0");
+        sql += QStringLiteral(" WHERE CODIGO=:CODIGO");
+        Executar(db, sql,
+                 {{QStringLiteral(":QTDE_PRODUTOS"), qtdItens},
+                  {QStringLiteral(":VALOR_PRODUTOS"), paraBanco(valorProdutos)},
+                  {QStringLiteral(":QTDITENSCANCELADOS"), qtdCancelados},
+                  {QStringLiteral(":QTDITENSBALANCA"), qtdBalanca},
+                  {QStringLiteral(":VLR_DESCONTO"), paraBanco(vlrDesconto)},
+                  {QStringLiteral(":TOTAL_NF"), paraBanco(total)},
+                  {QStringLiteral(":VPIS"), paraBanco(pis)},
+                  {QStringLiteral(":VCOFINS"), paraBanco(cofins)},
+                  {QStringLiteral(":ICMS_VALOR"), paraBanco(icms)},
+                  {QStringLiteral(":CODIGO"), FCodigoVenda}},
+                 "CalcularVenda");
+        ReabrirTabela();
+    } catch (...) {
+        ReabrirTabela();
+        throw;
+    }
+    ExibirTotais();
+}
+
+void TVendaAtual::ExibirTotais()
+{
+    FTotais = TTotaisVenda{};
+    if (VendaIniciada() && FCodigoVenda > 0 && FIndiceAtual >= 0 &&
+        FIndiceAtual < static_cast<int>(FItens.size())) {
+        const QSqlRecord& item = FItens[FIndiceAtual];
+        const bool pesado = texto(item.value("BALANCA")).trimmed() == QLatin1String("S");
+        if (Numero(FVenda.value("VALOR_PRODUTOS")) > 0 &&
+            texto(item.value("STATUS")).trimmed() != QLatin1String("C")) {
+            FTotais.lblQtde = Formatar(Numero(item.value("QUANTIDADE")), pesado ? "##0.##0" : "##0");
+            FTotais.lblPrecoUnit = Formatar(Numero(item.value("VLR_UNIT")), "###,##0.00");
+            FTotais.lblTotalItem = Formatar(Numero(item.value("VLR_TOTAL")), "###,##0.00");
+        }
+        const double total = Numero(FVenda.value("TOTAL_NF"));
+        const double desconto = Numero(FVenda.value("VLR_DESCONTO"));
+        FTotais.lblValorTotal = Reais(total);
+        FTotais.edtsubtotal = Reais(total + desconto);
+        FTotais.lbltotaldesconto = Reais(desconto);
+    }
+    FTela.VendaAlterada();
+}
+
+int TVendaAtual::ContarItensAtivos()
+{
+    if (FCodigoVenda <= 0)
+        return 0;
+    QSqlQuery q(Principal());
+    q.setForwardOnly(true);
+    persistencia::preparar(
+        q, QStringLiteral("SELECT COUNT(*) FROM VENDAS_ITENS WHERE CODIGO=:ID AND STATUS<>'C'"),
+        "FinalizarVenda");
+    q.bindValue(QStringLiteral(":ID"), FCodigoVenda);
+    persistencia::executar(q, "FinalizarVenda");
+    return q.next() ? inteiro(q.value(0)) : 0;
+}
+
+// --- customer ---
+
+void TVendaAtual::CarregarClienteVenda(int codigoCliente)
+{
+    const QString documento = SomenteNumeros(TCadastros(Principal()).CampoCliente(codigoCliente, "CPF_CNPJ"));
+    mCliente.Limpar();
+    mCliente.GetCliente(Principal(), documento);
+}
+
+void TVendaAtual::IdentificarCliente()
+{
+    if (!VendaIniciada())
+        return;
+    Finformoucpf = true;
+    QString documento;
+    if (const std::optional<QString> informado = FTela.InformarCPF()) {
+        FCPF = *informado;
+        documento = *informado;
+    }
+    mCliente.GetCliente(Principal(), documento);
+    FTela.MostrarInformacao(QString());
+    if (!mCliente.Documento.isEmpty()) {
+        FTela.MostrarInformacao(mCliente.Encontrado() ? QStringLiteral("CLIENTE: ") + mCliente.Nome
+                                                      : QStringLiteral("[CPF foi informado pelo Cliente]"));
+    }
+    try {
+        TFinalizacaoVenda::AtualizarClienteVenda(Principal(), FCodigoVenda, mCliente.IDCliente,
+                                                 mCliente.Documento);
+    } catch (...) {
+        ReabrirTabela();
+        throw;
+    }
+    ReabrirTabela();
+}
+
+// --- F5 ---
+
+void TVendaAtual::FinalizarVenda()
+{
+    if (!VendaIniciada())
+        return;
+    if (ContarItensAtivos() == 0) {
+        FTela.MostrarMensagem(QStringLiteral("Não há valor a receber."), kAtencao, false);
+        return;
+    }
+    // The customer as chosen on screen (none: 0 and empty, and the row keeps its own).
+    TFinalizacaoVenda finalizacao(FContexto, *this, FCodigoVenda, mCliente.IDCliente, mCliente.Documento);
+    try {
+        finalizacao.FinalizarVenda();
+    } catch (...) {
+        if (VendaIniciada())
+            ReabrirTabela();
+        throw;
+    }
+    if (VendaIniciada())
+        ReabrirTabela();
+}
+
+void TVendaAtual::GravarFormaEmissao(int forma)
+{
+    Executar(FContexto.ConexaoTerminal(), QStringLiteral("UPDATE CONFIGURACAO SET NFE_FORMAEMISSAO=:FORMA"),
+             {{QStringLiteral(":FORMA"), QString::number(forma)}}, "GravarFormaEmissao");
+}
+
+// --- ITelaFinalizacao ---
+
+void TVendaAtual::VerificarItemPesado()
+{
+    FTela.VerificarItemPesado();
+}
+
+bool TVendaAtual::MostrarPagamento(int idVenda, Money valorProdutos, Money valorVenda, Money desconto,
+                                   TValoresPagamento& valores)
+{
+    return FTela.MostrarPagamento(idVenda, valorProdutos, valorVenda, desconto, valores);
+}
+
+void TVendaAtual::MostrarUltimaVendaNFCe(const QString& texto)
+{
+    FTela.MostrarUltimaVendaNFCe(texto);
+}
+
+void TVendaAtual::MostrarMensagem(const QString& texto, const QString& titulo, bool erro)
+{
+    FTela.MostrarMensagem(texto, titulo, erro);
+}

@@ -1,0 +1,203 @@
+#pragma once
+// The sale on the sale screen, without widgets: the till checks that gate a
+// sale, creating the terminal's open VENDAS row or offering its pending one
+// back (F3), putting a sale on and off the screen, deleting it (F6) or only
+// taking it off the screen (Ctrl+F6), the totals recomputed into the row and
+// the texts of the totals panel, the sale's customer (F9), and the F5 hand-off
+// to the completion (TFinalizacaoVenda).
+//
+// The main window drives it, one routine per key, each inside AppGuard, and
+// redraws from its state when told (ITelaVendaAtual::VendaAlterada): the open
+// row (QryVenda), its item rows (QryVendaItem), the current item and the six
+// texts of the totals panel. A refusal shows its message and abandons the
+// action with Abort().
+//
+// The open row is held by its CODIGO: the row created or restored is re-read
+// by code, terminal and status "ABERTO", so an open row another operator left
+// on the same terminal is never mistaken for it, and a concluded row (status
+// "S") is no longer the open sale.
+//
+// Decisions:
+// - deleting an open sale (F6, or declining the restore at F3) also deletes
+//   its item rows, its store-credit (FICHARIO) and instalment (CREDIARIO) rows
+//   and its receivables, all in one transaction; a sale row that carries a
+//   fiscal document (an access key, an XML file, or NFE_TRANSMITIDO set) is
+//   never deleted: the deletion is refused with a message and, at F3, that
+//   sale is restored instead;
+// - clearing the payments zeroes all nine payment columns;
+// - a recalculation with no active item writes zero totals, and F5 on a sale
+//   without active items is refused;
+// - VLR_DESCONTO is computed afresh on every recalculation (never added to
+//   the stored value) and the sums leave out cancelled ("C") item rows;
+// - at completion the customer columns are written from mCliente only when a
+//   customer was chosen (F9 with a document, or a restored customer); without
+//   one the row keeps its own customer (the default customer or an imported
+//   order's).
+//
+// User-interface thread only.
+
+#include <optional>
+#include <vector>
+
+#include <QSqlDatabase>
+#include <QSqlRecord>
+#include <QString>
+
+#include "ClienteVenda.h"
+#include "FinalizacaoVenda.h"
+#include "Money.h"
+#include "PagamentoVenda.h"
+
+class TContextoPrincipal;
+
+// The six boxes of the totals panel.
+struct TTotaisVenda {
+    QString lblPrecoUnit = QStringLiteral("0");
+    QString lblQtde = QStringLiteral("0");
+    QString lblTotalItem = QStringLiteral("0");
+    QString edtsubtotal = QStringLiteral("0");
+    QString lbltotaldesconto = QStringLiteral("0");
+    QString lblValorTotal = QStringLiteral("0");
+};
+
+// What the sale shows and asks on the sale screen.
+class ITelaVendaAtual
+{
+  public:
+    virtual ~ITelaVendaAtual() = default;
+    // A question with the focus on OK; true when confirmed.
+    virtual bool Confirmar(const QString& mensagem, const QString& titulo) = 0;
+    virtual void MostrarMensagem(const QString& mensagem, const QString& titulo, bool erro) = 0;
+    // Enables the code field (with the focus) or disables it (grey).
+    virtual void HabilitarCodigo(bool habilitar) = 0;
+    // Clears the code field and sets the proposed quantity back to "1".
+    virtual void LimparCampo() = 0;
+    virtual void MostrarInformacao(const QString& texto) = 0;
+    virtual void MostrarInstrucao(const QString& texto) = 0;
+    // Shows the operator label with the text.
+    virtual void MostrarOperador(const QString& texto) = 0;
+    // The "last NFC-e" label.
+    virtual void MostrarUltimaVendaNFCe(const QString& texto) = 0;
+    // The open row, its items, the current item or the totals changed.
+    virtual void VendaAlterada() = 0;
+    // Item entry's check of a weighed current item (may abandon the action).
+    virtual void VerificarItemPesado() = 0;
+    // The payment window (created at the first F5 and kept until the sale
+    // ends); true when it ended with OK, and then `valores` holds its amounts.
+    virtual bool MostrarPagamento(int idVenda, Money valorProdutos, Money valorVenda, Money desconto,
+                                  TValoresPagamento& valores) = 0;
+    // Frees the payment window, if any.
+    virtual void LiberarPagamento() = 0;
+    // The consumer-document window; the document on OK, nothing otherwise.
+    virtual std::optional<QString> InformarCPF() = 0;
+};
+
+class TVendaAtual : public ITelaFinalizacao
+{
+  public:
+    // Both must outlive the object.
+    TVendaAtual(TContextoPrincipal& contexto, ITelaVendaAtual& tela);
+
+    // --- state of the sale screen ---
+    int vendedorid = 0;
+    QString fnomevendedor;
+    bool Finformoucpf = false;
+    QString FCPF;            // the last document typed in the document window
+    TClienteRecord mCliente; // the consumer of the sale
+    int FItemID = 0;         // ITEM of the last item row
+
+    bool VendaIniciada() const;
+    bool PagamentoIniciado() const;
+    // CODIGO of the open row on screen; 0 when none.
+    int CodigoVenda() const { return FCodigoVenda; }
+    // The open row (QryVenda); empty when none.
+    const QSqlRecord& Venda() const { return FVenda; }
+    // Its item rows (QryVendaItem), ordered by ITEM and STATUS.
+    const std::vector<QSqlRecord>& Itens() const { return FItens; }
+    // ITEM of the current item row; 0 without items.
+    int ItemAtual() const;
+    // Makes the row with that ITEM the current one (nothing when none has it).
+    void SelecionarItem(int item);
+    // Texts of the totals panel as last shown.
+    const TTotaisVenda& Totais() const { return FTotais; }
+
+    // --- till checks: each shows its refusal and abandons the action ---
+    // Reads the terminal's newest cash movement unless it was read since the
+    // connections were last closed.
+    void CheckTblMovimento();
+    // The connections were closed elsewhere (the functions panel): the
+    // movement is read again at the next check.
+    void FecharConexoes() { FMovimentoLido = false; }
+    void CheckCaixaFechado();
+    void CheckOperador();
+
+    // --- opening, restoring and discarding ---
+    // F3 after the seller's access test passed.
+    void NovaVenda(int vendedor, const QString& nomeVendedor);
+    // Creates or restores the open row (does nothing while a sale is on screen).
+    void IniciarVenda(bool paraPedido);
+    // The operator's open row on this terminal (the lowest CODIGO first).
+    bool ExisteVendaPendente(int& codigo);
+    void RestaurarVenda(int codigo);
+    void LimparPagamentos();
+    void ReabrirTabela();
+    void TabelaItemFecharAbrir();
+    void EncerrarVenda(bool paraPedido) override;
+    void FinalizarSeVazia();
+    // F6: after confirmation deletes the sale and takes it off the screen.
+    // Without `perguntar` it deletes at once. False when nothing was deleted.
+    bool ExcluirVendaAtual(bool perguntar = true);
+
+    // --- totals ---
+    void CalcularVenda();
+    void ExibirTotais() override;
+
+    // --- customer ---
+    void CarregarClienteVenda(int codigoCliente);
+    // F9 (and the "Informar CPF" button).
+    void IdentificarCliente();
+    // The client the store-credit window chose (its fields of the same
+    // names); cleared when the sale ends.
+    TClienteCrediario FClienteCrediario;
+
+    // --- F5 ---
+    void FinalizarVenda();
+
+    // --- Ctrl+N / Ctrl+X: the stored emission form (1 normal, 2 contingency) ---
+    void GravarFormaEmissao(int forma);
+
+    // "Última Venda NFCe: " and the current NFC-e number.
+    QString TextoUltimaVendaNFCe();
+
+    // The message of a refused deletion of a sale carrying a fiscal document.
+    static constexpr const char* kVendaComDocumentoFiscal =
+        "Esta venda já possui documento fiscal (NFC-e/CF-e) e não pode ser excluída. "
+        "Conclua a venda.";
+
+    // --- ITelaFinalizacao ---
+    void VerificarItemPesado() override;
+    bool MostrarPagamento(int idVenda, Money valorProdutos, Money valorVenda, Money desconto,
+                          TValoresPagamento& valores) override;
+    void MostrarUltimaVendaNFCe(const QString& texto) override;
+    void MostrarMensagem(const QString& texto, const QString& titulo, bool erro) override;
+
+  private:
+    QSqlDatabase Principal();
+    void LerVenda(int codigo);
+    void LerItens();
+    int ContarItensAtivos();
+    // Deletes the rows and everything hanging from them in one transaction;
+    // refuses (message, false) when any carries a fiscal document.
+    bool ExcluirVendas(std::vector<int> codigos);
+    std::vector<int> VendasAbertasDoOperador();
+    std::optional<int> ComDocumentoFiscal(const std::vector<int>& codigos);
+
+    TContextoPrincipal& FContexto;
+    ITelaVendaAtual& FTela;
+    int FCodigoVenda = 0;
+    QSqlRecord FVenda;
+    std::vector<QSqlRecord> FItens;
+    int FIndiceAtual = -1;
+    TTotaisVenda FTotais;
+    bool FMovimentoLido = false;
+};

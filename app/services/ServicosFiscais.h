@@ -1,0 +1,107 @@
+#pragma once
+// The fiscal routines of the main window that the checkout core calls:
+// setting up the certificate, the receipt printer, the SAT and the MF-e
+// integrator, issuing an NFC-e or a CF-e, the non-fiscal receipt, printing
+// under the company header and the daily report; and the text-print preview
+// the shared routine ImprimirTexto opens.
+//
+// The fiscal subsystem implements IServicosFiscais. Until it is built,
+// TServicosFiscaisNaoImplementado stands in: every routine does nothing and
+// answers false or empty, except CriarPastasFiscais, which is real and works
+// now (the folders are needed by the logs and the devices). The program's
+// entry (main.cpp) chooses the implementations.
+
+#include <memory>
+
+#include <QDate>
+#include <QString>
+#include <QStringList>
+
+class IZURoNFe;
+
+class IServicosFiscais
+{
+  public:
+    virtual ~IServicosFiscais() = default;
+
+    // Creates the document folders and gives the NF-e component its folders.
+    virtual void CriarPastasFiscais() = 0;
+    // Hands the certificate, CSC, environment and web-service settings to the NF-e component.
+    virtual void SetCertificado() = 0;
+    // Sets up the receipt printer and the NFC-e receipt layout.
+    virtual void NFCePreparaImpressora() = 0;
+    // Links the MF-e integrator on a fiscal terminal in the state "CE".
+    virtual void ConfigurarIntegrador() = 0;
+    // Colours the "CTRL + X" / "CTRL + N" labels after the stored emission form.
+    virtual void verificastatusfiscal() = 0;
+    // Configures and initialises the SAT component in SAT mode.
+    virtual void ConfigurarSAT(int terminal) = 0;
+    virtual bool VerificarCertificado() = 0;
+    virtual bool EmitirNFCe() = 0;
+    virtual void GerarCFe(int naoUsado) = 0;
+    virtual void EnviarSAT() = 0;
+    virtual void CupomNaoFiscal(int aNumeroNota) = 0;
+    virtual void ImprimirComCabecalho(const QString& titulo, const QString& texto) = 0;
+    // The text of the daily report of that kind ("RESUMO": the financial summary).
+    virtual QStringList RelatorioGerencial(const QString& tipo, const QDate& data) = 0;
+    // Creates the number-voiding window kept for the whole run.
+    virtual void CriarFrmInutilizar() = 0;
+};
+
+// The text-print preview: receipt-printer dialect and port, lines added, shown modally.
+class IFrmPDVPrint
+{
+  public:
+    virtual ~IFrmPDVPrint() = default;
+    virtual void SetModelo(int modelo) = 0;
+    virtual void SetPorta(const QString& porta) = 0;
+    virtual void Adicionar(const QString& texto) = 0;
+    virtual void ShowModal() = 0;
+};
+
+// The folder lists created at start, as Windows paths: NF-e, NFC-e, SAT and the
+// MF-e integrator, in that order.
+QStringList PastasFiscais();
+
+// Creates every folder of PastasFiscais() that is missing (mapped onto this
+// machine), then sets the NF-e component's schema, voiding, document, event and
+// save folders to the first five NFC-e folders. Raises EZURoException naming
+// the folder that cannot be created.
+void CriarPastasFiscais(IZURoNFe& nfe);
+
+class TServicosFiscaisNaoImplementado : public IServicosFiscais
+{
+  public:
+    explicit TServicosFiscaisNaoImplementado(IZURoNFe& nfe) : FNFe(nfe) {}
+
+    void CriarPastasFiscais() override { ::CriarPastasFiscais(FNFe); }
+    void SetCertificado() override {}
+    void NFCePreparaImpressora() override {}
+    void ConfigurarIntegrador() override {}
+    void verificastatusfiscal() override {}
+    void ConfigurarSAT(int) override {}
+    bool VerificarCertificado() override { return true; }
+    bool EmitirNFCe() override { return false; }
+    void GerarCFe(int) override {}
+    void EnviarSAT() override {}
+    void CupomNaoFiscal(int) override {}
+    void ImprimirComCabecalho(const QString&, const QString&) override {}
+    QStringList RelatorioGerencial(const QString&, const QDate&) override { return {}; }
+    void CriarFrmInutilizar() override {}
+
+  private:
+    IZURoNFe& FNFe;
+};
+
+class TFrmPDVPrintNaoImplementado : public IFrmPDVPrint
+{
+  public:
+    void SetModelo(int modelo) override { FModelo = modelo; }
+    void SetPorta(const QString& porta) override { FPorta = porta; }
+    void Adicionar(const QString& texto) override { FTexto.append(texto); }
+    void ShowModal() override {}
+
+    int FModelo = 1;
+    QString FPorta = QStringLiteral("RAW:EPSON TM-T20 Receipt");
+    QStringList FTexto;
+};

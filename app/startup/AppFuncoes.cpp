@@ -1,0 +1,173 @@
+#include "AppFuncoes.h"
+
+#include <sys/statvfs.h>
+
+#include <QCoreApplication>
+
+#include "Configuracao.h"
+#include "PathMap.h"
+#include "ServicosFiscais.h"
+#include "ServicosNFe.h"
+#include "ServicosSAT.h"
+#include "ZURoText.h"
+
+namespace
+{
+
+std::function<void()>& Encerramento()
+{
+    static std::function<void()> encerrar;
+    return encerrar;
+}
+
+} // namespace
+
+void EncerrarAplicacao()
+{
+    if (Encerramento()) {
+        Encerramento()();
+        return;
+    }
+    // exit() stops every running event loop, modal ones included, so the
+    // process ends through main's return and its destructors.
+    QCoreApplication::exit(0);
+}
+
+void DefinirEncerramento(std::function<void()> encerrar)
+{
+    Encerramento() = std::move(encerrar);
+}
+
+QString CompletarDireita(const QString& texto, int largura)
+{
+    return QString::fromStdString(FillRightToWidth(texto.toStdString(), largura));
+}
+
+QString CompletarEsquerda(const QString& texto, int largura)
+{
+    if (largura <= 0)
+        return {};
+    QList<uint> letras = texto.toUcs4();
+    const auto n = static_cast<qsizetype>(largura);
+    if (letras.size() >= n)
+        letras = letras.mid(letras.size() - n);
+    else
+        letras.insert(0, n - letras.size(), uint(' '));
+    return QString::fromUcs4(reinterpret_cast<const char32_t*>(letras.constData()), letras.size());
+}
+
+QString ZerosEsquerda(const QString& texto, int largura)
+{
+    QString resultado = texto;
+    const int faltam = largura - static_cast<int>(texto.toUcs4().size());
+    if (faltam > 0)
+        resultado.prepend(QString(faltam, QLatin1Char('0')));
+    return resultado;
+}
+
+QString SomenteNumeros(const QString& texto)
+{
+    return QString::fromStdString(KeepDigits(texto.toStdString()));
+}
+
+QString SerialVolume(QChar letraDrive)
+{
+    const std::string raiz = platform::MapWindowsPath(std::string(1, letraDrive.toLatin1()) + ":\\");
+    struct statvfs info {
+    };
+    if (statvfs(raiz.c_str(), &info) != 0)
+        return QStringLiteral("00000000");
+    const auto serie = static_cast<std::uint32_t>(info.f_fsid & 0xFFFFFFFFu);
+    return QStringLiteral("%1").arg(serie, 8, 16, QLatin1Char('0')).toUpper();
+}
+
+int ModeloPosPrinter(const QString& nomeModelo)
+{
+    static const char* const kModelos[] = {"pptexto",  "ppescposepson", "ppescbematech", "ppescdaruma",
+                                           "ppescvox", "ppescdiebold",  "ppescepsonp2",  "ppcustompos"};
+    const QString nome = nomeModelo.toLower();
+    for (int i = 0; i < 8; ++i) {
+        if (nome.compare(QLatin1String(kModelos[i]), Qt::CaseInsensitive) == 0)
+            return i;
+    }
+    return 0;
+}
+
+void ConfigurarSSLLib(IZURoNFe& nfe, const QString& nomeLib)
+{
+    // The CryptoAPI row first, then the chosen one. The OpenSSL row signs with
+    // libxml2, the combination the security facade accepts for OpenSSL.
+    nfe.SetSSLLib(TSSLLib::libWinCrypt);
+    nfe.SetSSLXmlSignLib(TSSLXmlSignLib::xsMsXml);
+    nfe.SetSSLCryptLib(TSSLCryptLib::cryWinCrypt);
+    nfe.SetSSLHttpLib(TSSLHttpLib::httpWinHttp);
+    if (nomeLib == QLatin1String("OPENSSL")) {
+        nfe.SetSSLLib(TSSLLib::libOpenSSL);
+        nfe.SetSSLCryptLib(TSSLCryptLib::cryOpenSSL);
+        nfe.SetSSLHttpLib(TSSLHttpLib::httpOpenSSL);
+        nfe.SetSSLXmlSignLib(TSSLXmlSignLib::xsLibXml2);
+    } else if (nomeLib == QLatin1String("CAPICOM")) {
+        nfe.SetSSLLib(TSSLLib::libCapicom);
+        nfe.SetSSLCryptLib(TSSLCryptLib::cryCapicom);
+        nfe.SetSSLHttpLib(TSSLHttpLib::httpWinINet);
+        nfe.SetSSLXmlSignLib(TSSLXmlSignLib::xsMsXmlCapicom);
+    } else {
+        nfe.SetSSLLib(TSSLLib::libWinCrypt);
+        nfe.SetSSLXmlSignLib(TSSLXmlSignLib::xsMsXml);
+        nfe.SetSSLCryptLib(TSSLCryptLib::cryWinCrypt);
+        nfe.SetSSLHttpLib(TSSLHttpLib::httpWinHttp);
+    }
+}
+
+void ConfigurarSSLType(IZURoNFe& nfe, const QString& nomeTipo)
+{
+    nfe.SetSSLType(nomeTipo == QLatin1String("LT_TLSV1_2") ? TSSLType::LT_TLSv1_2 : TSSLType::LT_all);
+}
+
+void ImprimirTexto(const TRConfiguracao& configuracao, const QStringList& linhas,
+                   const std::function<std::unique_ptr<IFrmPDVPrint>()>& criarPreview)
+{
+    std::unique_ptr<IFrmPDVPrint> preview =
+        criarPreview ? criarPreview() : std::make_unique<TFrmPDVPrintNaoImplementado>();
+    preview->SetModelo(ModeloPosPrinter(configuracao.ModeloEscPos));
+    preview->SetPorta(configuracao.PortaImpressora);
+    preview->Adicionar(linhas.join(QLatin1Char('\n')));
+    preview->ShowModal();
+}
+
+QString DataHoraLote(const QDateTime& agora)
+{
+    return agora.toString(QStringLiteral("yyyyMMddhhmmss"));
+}
+
+std::int64_t NumeroLoteEvento(const QDateTime& agora)
+{
+    return agora.toString(QStringLiteral("yyMMddhhmm")).toLongLong();
+}
+
+bool ValorNaLista(const std::vector<double>& lista, Money valor)
+{
+    for (double elemento : lista) {
+        if (Money::FromDouble(elemento) == valor)
+            return true;
+    }
+    return false;
+}
+
+void EnviarRespostaFiscal(IZURoIntegrador& integrador, const TRConfiguracao& configuracao, int idFila,
+                          const QString& nsu, const QString& numeroAprovacao, const QString& bandeira,
+                          const QString& adquirente, const QString& numeroDocumento,
+                          const QString& chaveAcesso)
+{
+    TRespostaFiscal resposta;
+    resposta.ChaveAcessoValidador = configuracao.MFE_Chave;
+    resposta.CNPJ = configuracao.CNPJ;
+    resposta.IDFila = idFila;
+    resposta.ChaveAcesso = chaveAcesso;
+    resposta.Nsu = nsu;
+    resposta.NumerodeAprovacao = numeroAprovacao;
+    resposta.Bandeira = bandeira;
+    resposta.Adquirente = adquirente;
+    resposta.NumeroDocumento = numeroDocumento;
+    integrador.RespostaFiscal(resposta);
+}

@@ -1,0 +1,288 @@
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdio>
+
+#include <sys/wait.h>
+
+#include "DeviceTestHelpers.h"
+#include "EscPosDecoder.h"
+#include "ZURoImage.h"
+#include "ZURoPosPrinter.h"
+
+using devtest::AgoraMs;
+
+namespace
+{
+
+// The emulator program, started for one test and stopped by its PID.
+class Emulador
+{
+  public:
+    explicit Emulador(const std::vector<std::string>& extras, const std::string& saida = {})
+    {
+        int canal[2];
+        if (::pipe(canal) != 0)
+            throw std::runtime_error("pipe");
+        FPid = ::fork();
+        if (FPid == 0) {
+            ::dup2(canal[1], 1);
+            ::close(canal[0]);
+            ::close(canal[1]);
+            std::vector<std::string> args{std::string(PDV_BINARY_DIR) + "/bin/escpos-emu", "--porta", "0"};
+            if (!saida.empty()) {
+                args.push_back("--saida");
+                args.push_back(saida);
+            }
+            args.insert(args.end(), extras.begin(), extras.end());
+            std::vector<char*> argv;
+            for (auto& a : args)
+                argv.push_back(a.data());
+            argv.push_back(nullptr);
+            ::execv(argv[0], argv.data());
+            ::_exit(127);
+        }
+        ::close(canal[1]);
+        char c;
+        while (::read(canal[0], &c, 1) == 1 && c != '\n')
+            FPorta += c;
+        ::close(canal[0]);
+    }
+    ~Emulador()
+    {
+        if (FPid > 0) {
+            ::kill(FPid, SIGTERM);
+            int st = 0;
+            ::waitpid(FPid, &st, 0);
+        }
+    }
+    const std::string& Porta() const { return FPorta; }
+
+  private:
+    pid_t FPid = -1;
+    std::string FPorta;
+};
+
+std::vector<std::string> Transcricao(const std::string& pasta, const std::string& ultima, int esperaMs = 5000)
+{
+    const long long fim = AgoraMs() + esperaMs;
+    std::vector<std::string> linhas;
+    do {
+        linhas.clear();
+        std::istringstream in(devtest::ReadFile(pasta + "/transcricao.txt"));
+        std::string l;
+        while (std::getline(in, l))
+            linhas.push_back(l);
+        if (!linhas.empty() && linhas.back() == ultima)
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    } while (AgoraMs() < fim);
+    return linhas;
+}
+
+TZURoPosPrinter* NovaImpressora(TZURoPosPrinter& p, const std::string& porta)
+{
+    p.SetModelo(TZURoPosPrinterModelo::ppEscPosEpson);
+    p.SetPorta(porta);
+    p.Pausa = [](int) {};
+    return &p;
+}
+
+} // namespace
+
+TEST(EscPosEmuTest, ReceiptReadsBackThroughTheEmulator)
+{
+    devtest::TempDir dir;
+    // A 40 x 20 logo: a frame with a diagonal, as a monochrome BMP.
+    TZURoBitmap logo;
+    logo.SetSize(40, 20, true);
+    for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 40; ++x)
+            logo.Indices[static_cast<size_t>(y * 40 + x)] =
+                (x == 0 || y == 0 || x == 39 || y == 19 || x == 2 * y) ? 0 : 1;
+    {
+        std::ofstream(dir.File("logo.bmp"), std::ios::binary) << logo.SaveToBytes();
+    }
+    Emulador emu({}, dir.Path());
+    TZURoPosPrinter p;
+    NovaImpressora(p, emu.Porta());
+    p.Ativar();
+    p.GravarLogoArquivo(dir.File("logo.bmp"), 48, 49);
+    const std::string url = "https://www.sefaz.rs.gov.br/NFCE/NFCE-COM.aspx?p=4318|2|1|1|ABC";
+    p.Imprimir(
+        "</zera></logo><ce><n>MERCADO SÃO JOÃO</n></ce>\n</linha_simples>\n<ean13>7891234567895</ean13>\n"
+        "<qrcode>" +
+        url + "</qrcode>\nTotal R$ 10,00\n</corte_total>");
+    p.Desativar();
+
+    const auto linhas = Transcricao(dir.Path(), "[CORTE TOTAL]");
+    const std::vector<std::string> esperado{"[LOGO GRAVADO 48,49 40x20: logo-48-49.png]",
+                                            "[INICIALIZA]",
+                                            "[LOGO 48,49: logo-48-49.png]",
+                                            std::string(13, ' ') + "{N}MERCADO SÃO JOÃO{/N}",
+                                            std::string(48, '-'),
+                                            "[CODBARRAS EAN13 largura=2 altura=50 texto=0: 789123456789]",
+                                            "",
+                                            "[QRCODE modelo=2 modulo=4 nivel=0: " + url + "]",
+                                            "",
+                                            "Total R$ 10,00",
+                                            "[CORTE TOTAL]"};
+    EXPECT_EQ(linhas, esperado);
+
+    // The stored logo equals the source pixel for pixel.
+    const auto png = LerPNGComoAscII(dir.File("logo-48-49.png"));
+    ASSERT_EQ(png.size(), 20u);
+    for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 40; ++x)
+            EXPECT_EQ(png[static_cast<size_t>(y)][static_cast<size_t>(x)] == '1',
+                      logo.Indices[static_cast<size_t>(y * 40 + x)] == 0)
+                << x << "," << y;
+}
+
+struct CasoEstado {
+    const char* estado;
+    TZURoPosPrinterStatus esperado;
+};
+
+class EstadoEmuladorTest : public ::testing::TestWithParam<CasoEstado>
+{
+};
+
+TEST_P(EstadoEmuladorTest, EachStateGivesItsStatusSet)
+{
+    Emulador emu({"--estado", GetParam().estado});
+    TZURoPosPrinter p;
+    NovaImpressora(p, emu.Porta());
+    EXPECT_EQ(p.LerStatusImpressora(1).Bits(), GetParam().esperado.Bits()) << GetParam().estado;
+    EXPECT_FALSE(p.Ativo()); // activated for the reading only
+}
+
+using S = TZURoPosTipoStatus;
+INSTANTIATE_TEST_SUITE_P(Estados, EstadoEmuladorTest,
+                         ::testing::Values(CasoEstado{"pronto", {}},
+                                           CasoEstado{"pouco-papel", {S::stPoucoPapel}},
+                                           CasoEstado{"sem-papel", {S::stSemPapel, S::stOffLine}},
+                                           CasoEstado{"tampa-aberta", {S::stTampaAberta, S::stOffLine}},
+                                           CasoEstado{"offline", {S::stOffLine}},
+                                           CasoEstado{"gaveta-aberta", {S::stGavetaAberta}}),
+                         [](const ::testing::TestParamInfo<CasoEstado>& i) {
+                             std::string n = i.param.estado;
+                             std::replace(n.begin(), n.end(), '-', '_');
+                             return n;
+                         });
+
+TEST(EscPosEmuTest, PaperOutStopsThePrintBeforeAnyByte)
+{
+    devtest::TempDir dir;
+    Emulador emu({"--estado", "sem-papel"}, dir.Path());
+    TZURoPosPrinter p;
+    NovaImpressora(p, emu.Porta());
+    p.SetVerificarImpressora(true);
+    p.Ativar();
+    try {
+        p.Imprimir("<n>CUPOM</n></corte_total>");
+        FAIL() << "imprimiu sem papel";
+    } catch (const EPosPrinterException& e) {
+        EXPECT_STREQ(e.what(), "Impressora Sem Papel");
+    }
+    p.Desativar();
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_EQ(devtest::ReadFile(dir.File("transcricao.txt")), "");
+}
+
+TEST(EscPosEmuTest, SilentPrinterGivesAReadErrorInAboutOneAndAHalfSeconds)
+{
+    Emulador emu({"--silencioso"});
+    TZURoPosPrinter p;
+    NovaImpressora(p, emu.Porta());
+    const long long inicio = AgoraMs();
+    const TZURoPosPrinterStatus st = p.LerStatusImpressora(1);
+    const long long gasto = AgoraMs() - inicio;
+    EXPECT_EQ(st.Bits(), TZURoPosPrinterStatus{S::stErroLeitura}.Bits());
+    EXPECT_GE(gasto, 1400);
+    EXPECT_LT(gasto, 3000);
+}
+
+TEST(EscPosEmuTest, StalledPrinterMakesALongPrintRaiseInTime)
+{
+    Emulador emu({"--parar-leitura"});
+    TZURoPosPrinter p;
+    NovaImpressora(p, emu.Porta());
+    p.Device().SetTimeOut(1);
+    p.Ativar();
+    const long long inicio = AgoraMs();
+    EXPECT_THROW(p.Imprimir(std::string(4 * 1024 * 1024, 'x')), std::exception);
+    EXPECT_LT(AgoraMs() - inicio, 3000);
+}
+
+TEST(EscPosEmuTest, DrawerAndInfoThroughTheEmulator)
+{
+    devtest::TempDir dir;
+    Emulador emu({}, dir.Path());
+    TZURoPosPrinter p;
+    NovaImpressora(p, emu.Porta());
+    EXPECT_EQ(p.LerInfoImpressora(),
+              "Fabricante=PDV\r\nFirmware=1.0.0\r\nModelo=ESCPOS-EMU\r\nSerial=EMU0001\r\n"
+              "Guilhotina=1\r\nCheque=0\r\n MICR=0\r\nAutenticacao=0\r\n");
+    p.Ativar();
+    EXPECT_EQ(p.TemGuilhotina(), 1);
+    EXPECT_EQ(p.TemCheque(), 0);
+    p.AbrirGaveta(1);
+    p.Desativar();
+    const auto linhas = Transcricao(dir.Path(), "[GAVETA 1]");
+    ASSERT_FALSE(linhas.empty());
+    EXPECT_EQ(linhas.back(), "[GAVETA 1]");
+}
+
+TEST(EscPosEmuTest, DecodesAFilePortOutput)
+{
+    devtest::TempDir dir;
+    TZURoPosPrinter p;
+    NovaImpressora(p, "FILE:" + dir.File("cupom.prn"));
+    p.SetPaginaDeCodigo(TZURoPosPaginaCodigo::pc1252);
+    p.Ativar();
+    p.Imprimir(
+        "</ad>Preço: 1,00\n</ae><c>fim</c>\n<bmp>1111000011110000\n0000111100001111</bmp></corte_parcial>");
+    p.Desativar();
+    const std::string cmd = std::string(PDV_BINARY_DIR) + "/bin/escpos-emu --decodificar " +
+                            dir.File("cupom.prn") + " --saida " + dir.Path() + " > " + dir.File("t.txt");
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    EXPECT_EQ(devtest::ReadFile(dir.File("t.txt")),
+              std::string(37, ' ') +
+                  "Preço: 1,00\n{C}fim{/C}\n[IMAGEM 16x2: imagem-1.png]\n[CORTE PARCIAL]\n");
+    EXPECT_EQ(LerPNGComoAscII(dir.File("imagem-1.png")),
+              (std::vector<std::string>{"1111000011110000", "0000111100001111"}));
+}
+
+TEST(EscPosEmuTest, InvertedDrawerSensorFlipsTheDrawerState)
+{
+    Emulador emu({"--estado", "gaveta-aberta"});
+    TZURoPosPrinter p;
+    NovaImpressora(p, emu.Porta());
+    p.ConfigGaveta().SinalInvertido = true;
+    EXPECT_TRUE(p.LerStatusImpressora(1).Vazio());
+}
+
+TEST(EscPosEmuTest, LegacySchemeImagesGoOutAsColumnBands)
+{
+    devtest::TempDir dir;
+    TZURoPosPrinter p;
+    NovaImpressora(p, "NULL");
+    p.ConfigLogo().KeyCode2 = 0;
+    Bytes enviado;
+    p.OnEnviarStringDevice = [&](const Bytes& b, bool& tratado) {
+        enviado += b;
+        tratado = true;
+    };
+    p.Ativar();
+    p.Imprimir("<bmp>1111000011110000\n0000111100001111</bmp>fim\n");
+    TEscPosDecoder d(dir.Path());
+    d.Alimentar(enviado);
+    d.Finalizar();
+    EXPECT_EQ(d.Transcricao(), "[IMAGEM COLUNAS 16x24: colunas-1.png]\nfim\n");
+    const auto png = LerPNGComoAscII(dir.File("colunas-1.png"));
+    ASSERT_EQ(png.size(), 24u);
+    EXPECT_EQ(png[0], "1111000011110000");
+    EXPECT_EQ(png[1], "0000111100001111");
+    EXPECT_EQ(png[2], std::string(16, '0'));
+}

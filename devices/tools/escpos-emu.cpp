@@ -1,0 +1,210 @@
+// escpos-emu: an ESC/POS receipt printer played by a program, for tests and
+// the demo. It decodes what it receives into a transcript of the paper
+// (transcricao.txt in the output folder, PNG files for rasters beside it) and
+// answers DLE EOT and GS "I" from the state given at start.
+//
+//   escpos-emu [--porta N | --pty] [--estado E] [--saida DIR] [--silencioso]
+//              [--parar-leitura]
+//       listens on 127.0.0.1:N (0 = any free port) or on a pseudo-terminal and
+//       prints the port text to use ("TCP:127.0.0.1:N" or the pty path) on the
+//       first line of its output; runs until SIGTERM or SIGINT.
+//       E: pronto (default), pouco-papel, sem-papel, tampa-aberta, offline,
+//       gaveta-aberta. --silencioso never answers; --parar-leitura accepts a
+//       connection and then reads nothing.
+//   escpos-emu --decodificar ARQ [--saida DIR]
+//       decodes a file (a FILE: port's output) and prints the transcript.
+
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <string>
+#include <thread>
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include "EscPosDecoder.h"
+
+namespace
+{
+
+volatile std::sig_atomic_t gParar = 0;
+
+void AoSinal(int)
+{
+    gParar = 1;
+}
+
+struct Opcoes {
+    int porta = 9100;
+    bool pty = false;
+    TEstadoEmulador estado = TEstadoEmulador::Pronto;
+    std::string saida;
+    bool silencioso = false;
+    bool pararLeitura = false;
+    std::string decodificar;
+};
+
+void GravarTranscricao(const Opcoes& o, TEscPosDecoder& d)
+{
+    if (o.saida.empty())
+        return;
+    const std::string final = o.saida + "/transcricao.txt";
+    const std::string temp = final + ".tmp";
+    {
+        std::ofstream f(temp, std::ios::binary | std::ios::trunc);
+        f << d.Transcricao();
+    }
+    std::rename(temp.c_str(), final.c_str());
+}
+
+// Serves one connection (or the pty) until it closes or a stop is asked.
+void Servir(int fd, const Opcoes& o, TEscPosDecoder& d)
+{
+    d.OnResposta = [&](const Bytes& r) {
+        if (!o.silencioso)
+            (void)!::write(fd, r.data(), r.size());
+    };
+    while (!gParar) {
+        if (o.pararLeitura) {
+            ::usleep(50000);
+            continue;
+        }
+        pollfd p{fd, POLLIN, 0};
+        const int pronto = ::poll(&p, 1, 100);
+        if (pronto <= 0)
+            continue;
+        char buf[65536];
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n <= 0) {
+            if (n < 0 && (errno == EAGAIN || errno == EINTR || errno == EIO)) {
+                ::usleep(20000);
+                continue;
+            }
+            return;
+        }
+        d.Alimentar(Bytes(buf, static_cast<size_t>(n)));
+        GravarTranscricao(o, d);
+    }
+}
+
+int Uso()
+{
+    std::cerr
+        << "uso: escpos-emu [--porta N | --pty] [--estado E] [--saida DIR] [--silencioso] [--parar-leitura]\n"
+           "       escpos-emu --decodificar ARQ [--saida DIR]\n";
+    return 2;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    Opcoes o;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        const bool temValor = i + 1 < argc;
+        if (a == "--porta" && temValor)
+            o.porta = std::atoi(argv[++i]);
+        else if (a == "--pty")
+            o.pty = true;
+        else if (a == "--estado" && temValor) {
+            if (!EstadoEmuladorPorNome(argv[++i], o.estado))
+                return Uso();
+        } else if (a == "--saida" && temValor)
+            o.saida = argv[++i];
+        else if (a == "--silencioso")
+            o.silencioso = true;
+        else if (a == "--parar-leitura")
+            o.pararLeitura = true;
+        else if (a == "--decodificar" && temValor)
+            o.decodificar = argv[++i];
+        else
+            return Uso();
+    }
+
+    TEscPosDecoder decodificador(o.saida);
+    if (!o.decodificar.empty()) {
+        std::ifstream f(o.decodificar, std::ios::binary);
+        if (!f) {
+            std::cerr << "Arquivo: " << o.decodificar << " não encontrado\n";
+            return 1;
+        }
+        decodificador.Alimentar(Bytes(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()));
+        decodificador.Finalizar();
+        std::cout << decodificador.Transcricao();
+        return 0;
+    }
+
+    std::signal(SIGTERM, AoSinal);
+    std::signal(SIGINT, AoSinal);
+    std::signal(SIGPIPE, SIG_IGN);
+    const TEstadoEmulador estado = o.estado;
+    decodificador.Responder = [estado](const Bytes& pedido) { return RespostaEscPos(estado, pedido); };
+
+    if (o.pty) {
+        const int mestre = ::posix_openpt(O_RDWR | O_NOCTTY);
+        if (mestre < 0 || ::grantpt(mestre) != 0 || ::unlockpt(mestre) != 0) {
+            std::cerr << "escpos-emu: pseudo-terminal indisponível\n";
+            return 1;
+        }
+        termios t{};
+        ::tcgetattr(mestre, &t);
+        ::cfmakeraw(&t);
+        ::tcsetattr(mestre, TCSANOW, &t);
+        const std::string escravo = ::ptsname(mestre);
+        // Holding the slave open keeps the master readable between clients.
+        const int segura = ::open(escravo.c_str(), O_RDWR | O_NOCTTY);
+        if (segura >= 0) {
+            ::tcgetattr(segura, &t);
+            ::cfmakeraw(&t);
+            ::tcsetattr(segura, TCSANOW, &t);
+        }
+        std::cout << escravo << std::endl;
+        Servir(mestre, o, decodificador);
+        decodificador.Finalizar();
+        GravarTranscricao(o, decodificador);
+        return 0;
+    }
+
+    const int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const int um = 1;
+    ::setsockopt(s, SOL_SOCKET, SO_REUSEADDR, &um, sizeof um);
+    if (o.pararLeitura) {
+        const int pequeno = 4096;
+        ::setsockopt(s, SOL_SOCKET, SO_RCVBUF, &pequeno, sizeof pequeno);
+    }
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    a.sin_port = htons(static_cast<uint16_t>(o.porta));
+    if (::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(s, 4) != 0) {
+        std::cerr << "escpos-emu: porta " << o.porta << " indisponível: " << std::strerror(errno) << "\n";
+        return 1;
+    }
+    socklen_t len = sizeof a;
+    ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &len);
+    std::cout << "TCP:127.0.0.1:" << ntohs(a.sin_port) << std::endl;
+    while (!gParar) {
+        pollfd p{s, POLLIN, 0};
+        if (::poll(&p, 1, 100) <= 0)
+            continue;
+        const int c = ::accept(s, nullptr, nullptr);
+        if (c < 0)
+            continue;
+        Servir(c, o, decodificador);
+        ::close(c);
+        decodificador.Finalizar();
+        GravarTranscricao(o, decodificador);
+    }
+    ::close(s);
+    return 0;
+}

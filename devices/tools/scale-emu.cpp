@@ -1,0 +1,95 @@
+// scale-emu: a weighing scale on a pseudo-terminal. Prints the port path
+// (/dev/pts/N) on the first line and runs until SIGTERM or SIGINT.
+//
+//   scale-emu [--pedido BYTES] [--atraso MS] [--pedacos N] [--intervalo-pedacos MS]
+//             [--periodo MS] --resposta BYTES ... [--registro ARQ]
+//
+// Each --resposta closes one rule with the options given before it: on the
+// request bytes (ENQ by default; "*" for any bytes) the reply is written after
+// the delay, in that many pieces; with --periodo it is written every period
+// by itself. Without any --resposta the scale stays silent. Bytes are written
+// with "\xHH" escapes: --resposta '\x02001.250\x03'. --registro appends the
+// bytes received to a file.
+
+#include <atomic>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <string>
+#include <thread>
+
+#include "ScaleEmulator.h"
+#include "ZURoNumbers.h"
+
+namespace
+{
+std::atomic<bool> gParar{false};
+
+void aoSinal(int)
+{
+    gParar = true;
+}
+
+int uso()
+{
+    std::cerr << "uso: scale-emu [--pedido BYTES] [--atraso MS] [--pedacos N] [--intervalo-pedacos MS]\n"
+                 "                [--periodo MS] --resposta BYTES ... [--registro ARQ]\n";
+    return 2;
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    ScaleEmulator::Regra regra;
+    regra.Pedido = "\x05";
+    std::string registro;
+    try {
+        ScaleEmulator emulador;
+        for (int i = 1; i < argc; ++i) {
+            const std::string opcao = argv[i];
+            if (i + 1 >= argc)
+                return uso();
+            const std::string valor = argv[++i];
+            if (opcao == "--pedido")
+                regra.Pedido = valor == "*" ? std::string() : DecodeHexEscapes(valor);
+            else if (opcao == "--atraso")
+                regra.AtrasoMs = std::stoi(valor);
+            else if (opcao == "--pedacos")
+                regra.Pedacos = std::stoi(valor);
+            else if (opcao == "--intervalo-pedacos")
+                regra.IntervaloPedacosMs = std::stoi(valor);
+            else if (opcao == "--periodo")
+                regra.PeriodoMs = std::stoi(valor);
+            else if (opcao == "--registro")
+                registro = valor;
+            else if (opcao == "--resposta") {
+                regra.Resposta = DecodeHexEscapes(valor);
+                emulador.AdicionarRegra(regra);
+                regra = ScaleEmulator::Regra();
+                regra.Pedido = "\x05";
+            } else
+                return uso();
+        }
+        std::signal(SIGTERM, aoSinal);
+        std::signal(SIGINT, aoSinal);
+        std::cout << emulador.Caminho() << std::endl;
+        emulador.Iniciar();
+        size_t gravados = 0;
+        while (!gParar) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            const std::string recebido = emulador.Recebido();
+            if (!registro.empty() && recebido.size() > gravados) {
+                std::ofstream arquivo(registro, std::ios::binary | std::ios::app);
+                arquivo << recebido.substr(gravados);
+                gravados = recebido.size();
+            }
+        }
+        emulador.Parar();
+    } catch (const std::exception& e) {
+        std::cerr << "scale-emu: " << e.what() << "\n";
+        return 1;
+    }
+    return 0;
+}

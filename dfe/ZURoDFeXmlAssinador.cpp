@@ -1,0 +1,990 @@
+#include "ZURoDFeXmlAssinador.h"
+
+#include <algorithm>
+#include <cstring>
+#include <mutex>
+#include <vector>
+
+#include <libxml/c14n.h>
+#include <libxml/parser.h>
+#include <libxml/xmlsave.h>
+
+#include "ZURoDFeException.h"
+#include "ZURoDFeSSL.h"
+#include "ZURoDFeUtil.h"
+
+namespace dfexml
+{
+
+void InitLibXml2()
+{
+    static std::once_flag umaVez;
+    std::call_once(umaVez, [] {
+        xmlInitParser();
+        // Indented output stays off in every dump of ours (format 0); empty
+        // elements are written with both tags.
+        xmlThrDefIndentTreeOutput(1);
+        xmlThrDefSaveNoEmptyTags(1);
+    });
+    // These two are per thread in libxml2.
+    xmlIndentTreeOutput = 1;
+    xmlSaveNoEmptyTags = 1;
+}
+
+namespace
+{
+TErroXml Copiar(const xmlError* e)
+{
+    TErroXml r;
+    if (!e || e->code == 0)
+        return r;
+    r.Codigo = e->code;
+    r.Linha = e->line;
+    r.Coluna = e->int2;
+    r.Mensagem = e->message ? e->message : "";
+    while (!r.Mensagem.empty() && (r.Mensagem.back() == '\n' || r.Mensagem.back() == '\r'))
+        r.Mensagem.pop_back();
+    return r;
+}
+
+bool NomeIgual(const xmlChar* a, std::string_view b)
+{
+    return a && std::strlen(reinterpret_cast<const char*>(a)) == b.size() &&
+           std::memcmp(a, b.data(), b.size()) == 0;
+}
+
+bool Dentro(xmlNodePtr no, xmlNodePtr raiz)
+{
+    for (; no; no = no->parent)
+        if (no == raiz)
+            return true;
+    return false;
+}
+
+struct TVisivel {
+    xmlNodePtr raiz;
+    xmlNodePtr excluir;
+};
+
+int Visivel(void* dados, xmlNodePtr no, xmlNodePtr pai)
+{
+    const auto* v = static_cast<TVisivel*>(dados);
+    xmlNodePtr dono = (no == nullptr || no->type == XML_NAMESPACE_DECL || no->type == XML_ATTRIBUTE_NODE) ? pai : no;
+    if (v->raiz && !Dentro(dono, v->raiz))
+        return 0;
+    if (v->excluir && Dentro(dono, v->excluir))
+        return 0;
+    return 1;
+}
+} // namespace
+
+xmlDocPtr LerXml(std::string_view texto, TErroXml* erro)
+{
+    InitLibXml2();
+    xmlParserCtxtPtr ctxt = xmlNewParserCtxt();
+    if (!ctxt)
+        return nullptr;
+    xmlDocPtr doc = xmlCtxtReadMemory(ctxt, texto.data(), static_cast<int>(texto.size()), nullptr, nullptr,
+                                      XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+    if (!doc && erro)
+        *erro = Copiar(xmlCtxtGetLastError(ctxt));
+    xmlFreeParserCtxt(ctxt);
+    return doc;
+}
+
+TErroXml UltimoErro()
+{
+    return Copiar(xmlGetLastError());
+}
+
+xmlNodePtr AcharElemento(xmlNodePtr start, std::string_view nome, std::string_view ns)
+{
+    if (nome.empty() || !start)
+        return start;
+    auto casa = [&](xmlNodePtr n) {
+        return n->type == XML_ELEMENT_NODE && NomeIgual(n->name, nome) &&
+               (ns.empty() || (n->ns && NomeIgual(n->ns->href, ns)));
+    };
+    if (casa(start))
+        return start;
+    // Depth-first, in document order, without recursion.
+    xmlNodePtr n = start->children;
+    while (n && n != start) {
+        if (casa(n))
+            return n;
+        if (n->children && n->type == XML_ELEMENT_NODE) {
+            n = n->children;
+            continue;
+        }
+        while (n && n != start && !n->next)
+            n = n->parent;
+        if (!n || n == start)
+            break;
+        n = n->next;
+    }
+    return nullptr;
+}
+
+xmlNodePtr AcharPorId(xmlDocPtr doc, std::string_view idAttr, std::string_view valor)
+{
+    xmlNodePtr raiz = xmlDocGetRootElement(doc);
+    std::vector<xmlNodePtr> pilha{raiz};
+    while (!pilha.empty()) {
+        xmlNodePtr n = pilha.back();
+        pilha.pop_back();
+        if (!n)
+            continue;
+        for (xmlAttrPtr a = n->properties; a; a = a->next) {
+            const bool nomeOk = idAttr.empty() ? (NomeIgual(a->name, "Id") || NomeIgual(a->name, "ID") ||
+                                                  NomeIgual(a->name, "id"))
+                                               : NomeIgual(a->name, idAttr);
+            if (!nomeOk)
+                continue;
+            xmlChar* v = xmlNodeGetContent(reinterpret_cast<xmlNodePtr>(a));
+            const bool igual = NomeIgual(v, valor);
+            xmlFree(v);
+            if (igual)
+                return n;
+        }
+        std::vector<xmlNodePtr> filhos;
+        for (xmlNodePtr c = n->children; c; c = c->next)
+            if (c->type == XML_ELEMENT_NODE)
+                filhos.push_back(c);
+        pilha.insert(pilha.end(), filhos.rbegin(), filhos.rend());
+    }
+    return nullptr;
+}
+
+std::string Canonico(xmlDocPtr doc, xmlNodePtr elemento, xmlNodePtr excluir)
+{
+    xmlOutputBufferPtr buf = xmlAllocOutputBuffer(nullptr);
+    if (!buf)
+        throw EZURoDFeException("Erro ao aplicar transformação C14N");
+    TVisivel v{elemento, excluir};
+    const int r = (elemento || excluir) ? xmlC14NExecute(doc, Visivel, &v, XML_C14N_1_0, nullptr, 0, buf)
+                                        : xmlC14NExecute(doc, nullptr, nullptr, XML_C14N_1_0, nullptr, 0, buf);
+    std::string texto;
+    if (r >= 0) {
+        const xmlChar* c = xmlOutputBufferGetContent(buf);
+        texto.assign(reinterpret_cast<const char*>(c), xmlOutputBufferGetSize(buf));
+    }
+    xmlOutputBufferClose(buf);
+    if (r < 0)
+        throw EZURoDFeException("Erro ao aplicar transformação C14N");
+    return texto;
+}
+
+namespace
+{
+std::string SemQuebrasProprias(std::string texto)
+{
+    // libxml2 ends the declaration and the document with a line break; any
+    // other one comes from a text value and is written as a reference.
+    if (texto.rfind("<?xml", 0) == 0) {
+        const size_t fim = texto.find("?>");
+        if (fim != std::string::npos && fim + 2 < texto.size() && texto[fim + 2] == '\n')
+            texto.erase(fim + 2, 1);
+    }
+    if (!texto.empty() && texto.back() == '\n')
+        texto.pop_back();
+    if (texto.find('\n') == std::string::npos)
+        return texto;
+    std::string r;
+    r.reserve(texto.size() + 16);
+    for (char c : texto)
+        if (c == '\n')
+            r += "&#10;";
+        else
+            r += c;
+    return r;
+}
+} // namespace
+
+std::string Serializar(xmlDocPtr doc)
+{
+    InitLibXml2();
+    xmlChar* mem = nullptr;
+    int n = 0;
+    xmlDocDumpMemory(doc, &mem, &n);
+    std::string texto = mem ? std::string(reinterpret_cast<const char*>(mem), static_cast<size_t>(n)) : "";
+    xmlFree(mem);
+    return SemQuebrasProprias(std::move(texto));
+}
+
+std::string SerializarNo(xmlDocPtr doc, xmlNodePtr no)
+{
+    InitLibXml2();
+    xmlBufferPtr b = xmlBufferCreate();
+    xmlNodeDump(b, doc, no, 0, 0);
+    std::string texto(reinterpret_cast<const char*>(xmlBufferContent(b)), static_cast<size_t>(xmlBufferLength(b)));
+    xmlBufferFree(b);
+    return texto;
+}
+
+std::string ConteudoDe(xmlNodePtr start, std::string_view nome)
+{
+    xmlNodePtr n = AcharElemento(start, nome);
+    if (!n)
+        return {};
+    xmlChar* c = xmlNodeGetContent(n);
+    std::string t = c ? reinterpret_cast<const char*>(c) : "";
+    xmlFree(c);
+    return t;
+}
+
+void DefinirConteudo(xmlNodePtr start, std::string_view nome, std::string_view valor, const char* erroSemNo)
+{
+    xmlNodePtr n = AcharElemento(start, nome);
+    if (!n)
+        throw EZURoDFeException(erroSemNo);
+    const std::string v(valor);
+    xmlNodeSetContent(n, reinterpret_cast<const xmlChar*>(v.c_str()));
+}
+
+} // namespace dfexml
+
+// --- DOM road -------------------------------------------------------------------------
+
+void TDFeXmlAssinador::AssinarNo(xmlDocPtr doc, xmlNodePtr signature, xmlNodePtr referenciado, TSSLDgst digest,
+                                 bool comCertificado)
+{
+    using namespace dfexml;
+    // Enveloped signature: the Signature element never takes part in its own digest.
+    const std::string c = Canonico(doc, referenciado, signature);
+    const Bytes dv = FSSL.CalcHash(Bytes(c), digest, TSSLHashOutput::outBase64, false);
+    DefinirConteudo(signature, "DigestValue", dv, "Node DigestValue não encontrado");
+
+    xmlNodePtr signedInfo = AcharElemento(signature, "SignedInfo");
+    if (!signedInfo)
+        throw EZURoDFeException("Node SignedInfo não encontrado");
+    const Bytes sv = FSSL.CalcHash(Bytes(Canonico(doc, signedInfo)), digest, TSSLHashOutput::outBase64, true);
+    DefinirConteudo(signature, "SignatureValue", sv, "Node SignatureValue não encontrado");
+
+    if (comCertificado) {
+        if (!AcharElemento(signature, "X509Certificate")) {
+            xmlNodePtr keyInfo = AcharElemento(signature, "KeyInfo");
+            if (!keyInfo)
+                keyInfo = xmlNewChild(signature, signature->ns, BAD_CAST "KeyInfo", nullptr);
+            xmlNodePtr x509Data = AcharElemento(keyInfo, "X509Data");
+            if (!x509Data)
+                x509Data = xmlNewChild(keyInfo, keyInfo->ns, BAD_CAST "X509Data", nullptr);
+            xmlNewChild(x509Data, x509Data->ns, BAD_CAST "X509Certificate", nullptr);
+        }
+        DefinirConteudo(signature, "X509Certificate", FSSL.DadosCertificado().DERBase64,
+                        "Node X509Certificate não encontrado");
+    }
+}
+
+// --- Text road ------------------------------------------------------------------------
+
+namespace
+{
+
+constexpr size_t npos = std::string::npos;
+
+bool NomeInicio(unsigned char c)
+{
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
+}
+bool NomeChar(unsigned char c)
+{
+    return NomeInicio(c) || (c >= '0' && c <= '9') || c == '-' || c == '.';
+}
+bool Branco(char c)
+{
+    return c == ' ' || c == '\t';
+}
+
+bool CharXmlValido(uint32_t cp)
+{
+    return cp == 0x9 || cp == 0xA || cp == 0xD || (cp >= 0x20 && cp <= 0xD7FF) || (cp >= 0xE000 && cp <= 0xFFFD) ||
+           (cp >= 0x10000 && cp <= 0x10FFFF);
+}
+
+void AppendUtf8(std::string& out, uint32_t cp)
+{
+    if (cp < 0x80) {
+        out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+        out += static_cast<char>(0xC0 | (cp >> 6));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        out += static_cast<char>(0xE0 | (cp >> 12));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (cp >> 18));
+        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+}
+
+// One UTF-8 character at s[i]: its length, 0 when malformed or not an XML character.
+size_t Utf8Valido(std::string_view s, size_t i)
+{
+    const auto b = [&](size_t k) { return static_cast<unsigned char>(s[k]); };
+    const unsigned char c = b(i);
+    size_t n;
+    uint32_t cp;
+    if (c < 0xC2)
+        return 0;
+    if (c < 0xE0) {
+        n = 2;
+        cp = c & 0x1F;
+    } else if (c < 0xF0) {
+        n = 3;
+        cp = c & 0x0F;
+    } else if (c < 0xF5) {
+        n = 4;
+        cp = c & 0x07;
+    } else {
+        return 0;
+    }
+    if (i + n > s.size())
+        return 0;
+    for (size_t k = 1; k < n; ++k) {
+        if ((b(i + k) & 0xC0) != 0x80)
+            return 0;
+        cp = (cp << 6) | (b(i + k) & 0x3F);
+    }
+    if ((n == 3 && cp < 0x800) || (n == 4 && cp < 0x10000) || !CharXmlValido(cp))
+        return 0;
+    return n;
+}
+
+// Decodes a run of character data (text or attribute value) into out; false
+// for an unknown entity, a malformed reference or a character libxml2 refuses.
+bool Decodificar(std::string_view s, std::string& out)
+{
+    out.clear();
+    for (size_t i = 0; i < s.size();) {
+        const unsigned char c = static_cast<unsigned char>(s[i]);
+        if (c == '&') {
+            const size_t fim = s.find(';', i);
+            if (fim == npos)
+                return false;
+            const std::string_view ent = s.substr(i + 1, fim - i - 1);
+            if (ent == "amp")
+                out += '&';
+            else if (ent == "lt")
+                out += '<';
+            else if (ent == "gt")
+                out += '>';
+            else if (ent == "quot")
+                out += '"';
+            else if (ent == "apos")
+                out += '\'';
+            else if (ent.size() > 1 && ent[0] == '#') {
+                uint32_t cp = 0;
+                const bool hex = ent[1] == 'x';
+                const std::string_view dig = ent.substr(hex ? 2 : 1);
+                if (dig.empty() || dig.size() > 8)
+                    return false;
+                for (char d : dig) {
+                    int v;
+                    if (d >= '0' && d <= '9')
+                        v = d - '0';
+                    else if (hex && d >= 'a' && d <= 'f')
+                        v = d - 'a' + 10;
+                    else if (hex && d >= 'A' && d <= 'F')
+                        v = d - 'A' + 10;
+                    else
+                        return false;
+                    cp = cp * (hex ? 16 : 10) + static_cast<uint32_t>(v);
+                }
+                if (!CharXmlValido(cp))
+                    return false;
+                AppendUtf8(out, cp);
+            } else {
+                return false;
+            }
+            i = fim + 1;
+        } else if (c < 0x80) {
+            if (c < 0x20 && c != '\t')
+                return false;
+            out += static_cast<char>(c);
+            ++i;
+        } else {
+            const size_t n = Utf8Valido(s, i);
+            if (n == 0)
+                return false;
+            out.append(s.substr(i, n));
+            i += n;
+        }
+    }
+    return true;
+}
+
+struct TAtributo {
+    std::string_view nome;
+    std::string_view valor;   // the raw text, or decodificado when it held references
+    std::string decodificado;
+};
+
+bool ComecaSignature(std::string_view nome)
+{
+    static const char alvo[] = "signature";
+    if (nome.size() != 9)
+        return false;
+    for (size_t i = 0; i < 9; ++i)
+        if ((nome[i] | 0x20) != alvo[i])
+            return false;
+    return true;
+}
+
+// Eight bytes at once: true when none is a control character, '&', '<',
+// '>' or a byte of a multi-byte character.
+inline bool OitoSimples(const char* p)
+{
+    uint64_t x;
+    std::memcpy(&x, p, 8);
+    constexpr uint64_t um = 0x0101010101010101ULL, alto = 0x8080808080808080ULL;
+    auto temZero = [&](uint64_t v) { return ((v - um) & ~v & alto) != 0; };
+    if (x & alto)
+        return false;
+    if (((x - 0x2020202020202020ULL) & ~x & alto) != 0) // a byte below 0x20
+        return false;
+    return !temZero(x ^ (um * '&')) && !temZero(x ^ (um * '<')) && !temZero(x ^ (um * '>'));
+}
+
+// Plain character data: no reference, no control character, no '>', and
+// valid UTF-8. Such a run is written as it stands in both forms.
+bool Simples(std::string_view run)
+{
+    const size_t n = run.size();
+    size_t i = 0;
+    while (i < n) {
+        if (i + 8 <= n && OitoSimples(run.data() + i)) {
+            i += 8;
+            continue;
+        }
+        const unsigned char c = static_cast<unsigned char>(run[i]);
+        if (c < 0x80) {
+            if (c < 0x20 || c == '&' || c == '>' || c == '<')
+                return false;
+            ++i;
+        } else {
+            const size_t k = Utf8Valido(run, i);
+            if (k == 0)
+                return false;
+            i += k;
+        }
+    }
+    return true;
+}
+
+// A run whose references are only "&amp;", "&lt;", "&gt;" (and, in a value,
+// "&quot;") around plain characters: both forms write it back unchanged.
+bool JaEscapado(std::string_view run, bool valor)
+{
+    size_t ini = 0;
+    for (size_t amp = run.find('&'); ; amp = run.find('&', ini)) {
+        const std::string_view trecho = run.substr(ini, amp == npos ? npos : amp - ini);
+        if (!Simples(trecho))
+            return false;
+        if (amp == npos)
+            return true;
+        const std::string_view resto = run.substr(amp);
+        size_t k;
+        if (resto.rfind("&amp;", 0) == 0)
+            k = 5;
+        else if (resto.rfind("&lt;", 0) == 0)
+            k = 4;
+        else if (!valor && resto.rfind("&gt;", 0) == 0)
+            k = 4;
+        else if (valor && resto.rfind("&quot;", 0) == 0)
+            k = 6;
+        else
+            return false;
+        ini = amp + k;
+    }
+}
+
+// The scan of one document (or of the signature template): writes it as
+// libxml2 serialises it and canonicalises one element in the same pass.
+// What comes out as it went in is copied in runs, not piece by piece.
+struct TVarredura {
+    std::string_view s;
+    // Element to canonicalise (first of that name) and the Id it must carry.
+    std::string_view refNome;
+    std::string_view idAttr;
+    std::string_view idValor;
+    bool checarId = false;
+    // Element that receives the signature (exactly one of that name).
+    std::string_view docNome;
+    std::string_view nsInicial;
+    // A document with a signature already goes the DOM road; the template is one.
+    bool recusarSignature = true;
+
+    std::string& corpo;
+    std::string& c14n;
+    size_t insercao = npos;
+    bool refAchado = false;
+    bool docAchado = false;
+
+    TVarredura(std::string& corpoBuf, std::string& c14nBuf) : corpo(corpoBuf), c14n(c14nBuf)
+    {
+        corpo.clear();
+        c14n.clear();
+    }
+
+    // Raw text not yet copied: [inicioC, p) for corpo, [inicioK, p) for c14n.
+    size_t inicioC = 0;
+    size_t inicioK = npos;
+    void DescarregarC(size_t ate)
+    {
+        corpo.append(s.data() + inicioC, ate - inicioC);
+        inicioC = ate;
+    }
+    void DescarregarK(size_t ate)
+    {
+        if (inicioK != npos) {
+            c14n.append(s.data() + inicioK, ate - inicioK);
+            inicioK = ate;
+        }
+    }
+
+    bool Executar(size_t p)
+    {
+        struct TNivel {
+            std::string_view nome;
+            std::string_view ns;   // in-scope default namespace
+            std::string_view nsC;  // default namespace rendered in the canonical form
+        };
+        thread_local std::vector<TNivel> pilha;
+        thread_local std::vector<TAtributo> attrs;
+        thread_local std::vector<size_t> ordem;
+        thread_local std::string tmp;
+        pilha.clear();
+        size_t refNivel = npos;
+        size_t docNivel = npos;
+        bool raizFechada = false;
+        corpo.reserve(s.size() + 8192);
+        c14n.reserve(s.size());
+        inicioC = p;
+        inicioK = npos;
+
+        while (p < s.size()) {
+            if (s[p] != '<') {
+                const char* lt = static_cast<const char*>(std::memchr(s.data() + p, '<', s.size() - p));
+                const size_t fim = lt ? static_cast<size_t>(lt - s.data()) : s.size();
+                const std::string_view run = s.substr(p, fim - p);
+                if (pilha.empty()) {
+                    // Outside the root only blanks, which are no node.
+                    for (char c : run)
+                        if (c != ' ' && c != '\t')
+                            return false;
+                    DescarregarC(p);
+                    inicioC = fim;
+                } else if (!(Simples(run) || JaEscapado(run, false))) {
+                    DescarregarC(p);
+                    DescarregarK(p);
+                    if (!Texto(run, refNivel != npos, tmp))
+                        return false;
+                    inicioC = fim;
+                    if (inicioK != npos)
+                        inicioK = fim;
+                }
+                p = fim;
+                continue;
+            }
+            if (p + 1 >= s.size())
+                return false;
+            if (s[p + 1] == '/') {
+                size_t q = p + 2;
+                const size_t ini = q;
+                while (q < s.size() && NomeChar(static_cast<unsigned char>(s[q])))
+                    ++q;
+                const std::string_view nome = s.substr(ini, q - ini);
+                const bool cru = q < s.size() && s[q] == '>';
+                while (q < s.size() && Branco(s[q]))
+                    ++q;
+                if (q >= s.size() || s[q] != '>' || pilha.empty() || pilha.back().nome != nome)
+                    return false;
+                if (pilha.size() - 1 == docNivel) {
+                    DescarregarC(p);
+                    insercao = corpo.size();
+                    docNivel = npos;
+                }
+                if (!cru) {
+                    DescarregarC(p);
+                    corpo.append("</", 2).append(nome).push_back('>');
+                    inicioC = q + 1;
+                    if (inicioK != npos) {
+                        DescarregarK(p);
+                        c14n.append("</", 2).append(nome).push_back('>');
+                        inicioK = q + 1;
+                    }
+                }
+                if (refNivel != npos && pilha.size() - 1 == refNivel) {
+                    DescarregarK(q + 1);
+                    inicioK = npos;
+                    refNivel = npos;
+                }
+                pilha.pop_back();
+                if (pilha.empty())
+                    raizFechada = true;
+                p = q + 1;
+                continue;
+            }
+            if (raizFechada || !NomeInicio(static_cast<unsigned char>(s[p + 1])))
+                return false; // a second root, a comment, CDATA, a DOCTYPE, a PI
+            size_t q = p + 1;
+            while (q < s.size() && NomeChar(static_cast<unsigned char>(s[q])))
+                ++q;
+            const std::string_view nome = s.substr(p + 1, q - p - 1);
+            if ((q < s.size() && s[q] == ':') || (recusarSignature && ComecaSignature(nome)))
+                return false; // prefixes, and signatures already there, go the DOM road
+            attrs.clear();
+            std::string_view nsDecl;
+            bool temNs = false;
+            bool vazio = false;
+            // The tag as written is already in serialised form: single blanks
+            // before attributes, double quotes, values that need no change,
+            // the namespace declaration first, nothing before '>'.
+            bool cru = true;
+            bool ordenado = true;
+            for (;;) {
+                const size_t antes = q;
+                while (q < s.size() && Branco(s[q]))
+                    ++q;
+                if (q >= s.size())
+                    return false;
+                if (s[q] == '>') {
+                    cru = cru && q == antes;
+                    ++q;
+                    break;
+                }
+                if (s[q] == '/') {
+                    if (q + 1 >= s.size() || s[q + 1] != '>')
+                        return false;
+                    vazio = true;
+                    cru = false;
+                    q += 2;
+                    break;
+                }
+                if (q == antes || !NomeInicio(static_cast<unsigned char>(s[q])))
+                    return false;
+                cru = cru && q == antes + 1 && s[antes] == ' ';
+                const size_t ini = q;
+                while (q < s.size() && NomeChar(static_cast<unsigned char>(s[q])))
+                    ++q;
+                const std::string_view an = s.substr(ini, q - ini);
+                if (q < s.size() && s[q] == ':')
+                    return false; // prefixed names and xml:* go the DOM road
+                cru = cru && q + 1 < s.size() && s[q] == '=' && s[q + 1] == '"';
+                while (q < s.size() && Branco(s[q]))
+                    ++q;
+                if (q >= s.size() || s[q] != '=')
+                    return false;
+                ++q;
+                while (q < s.size() && Branco(s[q]))
+                    ++q;
+                if (q >= s.size() || (s[q] != '"' && s[q] != '\''))
+                    return false;
+                const char aspas = s[q];
+                const size_t fimValor = s.find(aspas, q + 1);
+                if (fimValor == npos)
+                    return false;
+                const std::string_view bruto = s.substr(q + 1, fimValor - q - 1);
+                q = fimValor + 1;
+                if (an == "xmlns") {
+                    // Kept as written: no references, nothing that needs escaping.
+                    if (temNs || bruto.find_first_of("&<\"'\t") != npos || !Simples(bruto))
+                        return false;
+                    nsDecl = bruto;
+                    temNs = true;
+                    cru = cru && attrs.empty();
+                    continue;
+                }
+                for (const auto& a : attrs)
+                    if (a.nome == an)
+                        return false;
+                if (!attrs.empty() && !(attrs.back().nome < an))
+                    ordenado = false;
+                attrs.emplace_back();
+                TAtributo& at = attrs.back();
+                at.nome = an;
+                if (Simples(bruto) && bruto.find('"') == npos) {
+                    at.valor = bruto;
+                } else {
+                    if (bruto.find('<') != npos || bruto.find('\t') != npos || !Decodificar(bruto, at.decodificado))
+                        return false;
+                    if (at.decodificado.find_first_of(">\t\r\n") != npos)
+                        return false;
+                    at.valor = at.decodificado;
+                    cru = cru && aspas == '"' && JaEscapado(bruto, true);
+                }
+            }
+            const size_t fimTag = q;
+
+            TNivel nivel;
+            nivel.nome = nome;
+            nivel.ns = temNs ? nsDecl : (pilha.empty() ? nsInicial : pilha.back().ns);
+            const std::string_view nsCPai =
+                pilha.empty() || refNivel == npos ? std::string_view() : pilha.back().nsC;
+
+            if (!cru) {
+                // Serialised form: the declaration first, then the attributes as written.
+                DescarregarC(p);
+                corpo.push_back('<');
+                corpo.append(nome);
+                if (temNs)
+                    corpo.append(" xmlns=\"", 8).append(nsDecl).push_back('"');
+                for (const auto& a : attrs) {
+                    corpo.push_back(' ');
+                    corpo.append(a.nome).append("=\"", 2);
+                    EscaparAtributo(a.valor, corpo);
+                    corpo.push_back('"');
+                }
+                corpo.push_back('>');
+                if (vazio)
+                    corpo.append("</", 2).append(nome).push_back('>');
+                inicioC = fimTag;
+            }
+
+            if (!refAchado && nome == refNome) {
+                if (checarId) {
+                    const auto it = std::find_if(attrs.begin(), attrs.end(),
+                                                 [&](const TAtributo& a) { return a.nome == idAttr; });
+                    if (it == attrs.end() || it->valor != idValor)
+                        return false;
+                }
+                refAchado = true;
+                refNivel = pilha.size();
+                inicioK = p;
+            }
+            if (nome == docNome) {
+                if (docAchado || refNivel != npos)
+                    return false; // more than one, or the signature would sit in the signed element
+                docAchado = true;
+                docNivel = pilha.size();
+            }
+            if (refNivel != npos) {
+                nivel.nsC = nivel.ns;
+                const bool nsIgual = temNs ? nivel.ns != nsCPai : nivel.ns == nsCPai;
+                if (!(cru && ordenado && nsIgual)) {
+                    DescarregarK(p);
+                    c14n.push_back('<');
+                    c14n.append(nome);
+                    if (nivel.ns != nsCPai)
+                        c14n.append(" xmlns=\"", 8).append(nivel.ns).push_back('"');
+                    ordem.resize(attrs.size());
+                    for (size_t i = 0; i < ordem.size(); ++i)
+                        ordem[i] = i;
+                    if (ordem.size() > 1)
+                        std::sort(ordem.begin(), ordem.end(),
+                                  [&](size_t a, size_t b) { return attrs[a].nome < attrs[b].nome; });
+                    for (size_t i : ordem) {
+                        c14n.push_back(' ');
+                        c14n.append(attrs[i].nome).append("=\"", 2);
+                        EscaparAtributo(attrs[i].valor, c14n);
+                        c14n.push_back('"');
+                    }
+                    c14n.push_back('>');
+                    if (vazio)
+                        c14n.append("</", 2).append(nome).push_back('>');
+                    inicioK = fimTag;
+                }
+            }
+            if (vazio) {
+                if (refNivel != npos && refNivel == pilha.size()) {
+                    DescarregarK(fimTag);
+                    inicioK = npos;
+                    refNivel = npos;
+                }
+                if (docNivel == pilha.size()) {
+                    DescarregarC(fimTag);
+                    insercao = corpo.size() - nome.size() - 3;
+                    docNivel = npos;
+                }
+                if (pilha.empty())
+                    raizFechada = true;
+            } else {
+                pilha.push_back(nivel);
+            }
+            p = fimTag;
+        }
+        DescarregarC(p);
+        return raizFechada && pilha.empty();
+    }
+
+    // Attribute values here hold neither '>' nor tabs or line breaks, where
+    // the serialised and the canonical forms would differ.
+    static void EscaparAtributo(std::string_view v, std::string& out)
+    {
+        if (v.find_first_of("&<\"") == npos) {
+            out.append(v);
+            return;
+        }
+        for (char c : v) {
+            switch (c) {
+            case '&': out += "&amp;"; break;
+            case '<': out += "&lt;"; break;
+            case '"': out += "&quot;"; break;
+            default: out += c;
+            }
+        }
+    }
+
+    bool Texto(std::string_view run, bool canonicalizar, std::string& tmp)
+    {
+        if (run.find("]]>") != npos || !Decodificar(run, tmp))
+            return false;
+        for (char c : tmp) {
+            switch (c) {
+            case '&': corpo += "&amp;"; break;
+            case '<': corpo += "&lt;"; break;
+            case '>': corpo += "&gt;"; break;
+            case '\r': corpo += "&#13;"; break;
+            case '\n': corpo += "&#10;"; break;
+            default: corpo += c;
+            }
+            if (canonicalizar) {
+                switch (c) {
+                case '&': c14n += "&amp;"; break;
+                case '<': c14n += "&lt;"; break;
+                case '>': c14n += "&gt;"; break;
+                case '\r': c14n += "&#xD;"; break;
+                default: c14n += c;
+                }
+            }
+        }
+        return true;
+    }
+};
+
+// The XML declaration: version 1.0 and at most a UTF-8 encoding. Answers the
+// position after it (0 without one) or npos when the text road cannot take it.
+size_t LerDeclaracao(std::string_view s, std::string& encoding)
+{
+    encoding.clear();
+    if (s.rfind("<?xml", 0) != 0)
+        return 0;
+    const size_t fim = s.find("?>");
+    if (fim == npos)
+        return npos;
+    std::string_view d = s.substr(5, fim - 5);
+    bool versao = false;
+    size_t i = 0;
+    while (i < d.size()) {
+        while (i < d.size() && Branco(d[i]))
+            ++i;
+        if (i >= d.size())
+            break;
+        const size_t ini = i;
+        while (i < d.size() && d[i] != '=' && !Branco(d[i]))
+            ++i;
+        const std::string_view nome = d.substr(ini, i - ini);
+        while (i < d.size() && Branco(d[i]))
+            ++i;
+        if (i >= d.size() || d[i] != '=')
+            return npos;
+        ++i;
+        while (i < d.size() && Branco(d[i]))
+            ++i;
+        if (i >= d.size() || (d[i] != '"' && d[i] != '\''))
+            return npos;
+        const size_t f = d.find(d[i], i + 1);
+        if (f == npos)
+            return npos;
+        const std::string_view valor = d.substr(i + 1, f - i - 1);
+        i = f + 1;
+        if (nome == "version" && valor == "1.0" && !versao) {
+            versao = true;
+        } else if (nome == "encoding" && versao && encoding.empty()) {
+            std::string baixo(valor);
+            std::transform(baixo.begin(), baixo.end(), baixo.begin(), [](unsigned char c) { return std::tolower(c); });
+            if (baixo != "utf-8")
+                return npos;
+            encoding = valor;
+        } else {
+            return npos;
+        }
+    }
+    return versao ? fim + 2 : npos;
+}
+
+} // namespace
+
+bool& TDFeXmlAssinador::SomenteDOM()
+{
+    static bool somente = false;
+    return somente;
+}
+
+int& TDFeXmlAssinador::AssinadosPorTexto()
+{
+    static int n = 0;
+    return n;
+}
+
+bool TDFeXmlAssinador::AssinarTexto(std::string_view xml, const std::string& docElement,
+                                    const std::string& infElement, const std::string& IdSignature,
+                                    const std::string& IdAttr, std::string& corpo, std::string& encodingDeclarado)
+{
+    if (SomenteDOM() || docElement.empty() || infElement.empty())
+        return false;
+    const std::string docNome = docElement.substr(docElement.find(':') == npos ? 0 : docElement.find(':') + 1);
+    const std::string infNome = infElement.substr(infElement.find(':') == npos ? 0 : infElement.find(':') + 1);
+    const size_t inicio = LerDeclaracao(xml, encodingDeclarado);
+    if (inicio == npos)
+        return false;
+    const std::string idAttr = IdAttr.empty() ? "Id" : IdAttr;
+    std::string uri;
+    try {
+        uri = ExtractSignatureURI(xml, docElement, idAttr);
+    } catch (const EZURoDFeException&) {
+        return false;
+    }
+    if (uri.empty())
+        return false;
+
+    // The scan's buffers live on with the thread: a document of tens of
+    // kilobytes is not allocated and given back at every signature.
+    thread_local std::string corpoDoc, c14nDoc, corpoSig, c14nSig;
+    TVarredura doc(corpoDoc, c14nDoc);
+    doc.s = xml;
+    doc.refNome = infNome;
+    doc.idAttr = idAttr;
+    doc.idValor = uri;
+    doc.checarId = true;
+    doc.docNome = docNome;
+    if (!doc.Executar(inicio) || !doc.refAchado || !doc.docAchado || doc.insercao == npos)
+        return false;
+
+    const TSSLDgst digest = FSSL.SSLDgst();
+    const Bytes dv = FSSL.CalcHash(c14nDoc, digest, TSSLHashOutput::outBase64, false);
+
+    std::string modelo = BuildSignatureTemplate(uri, true, IdSignature, digest);
+    const std::string vazioDV = "<DigestValue></DigestValue>";
+    modelo.replace(modelo.find(vazioDV), vazioDV.size(), "<DigestValue>" + dv + "</DigestValue>");
+    TVarredura sig(corpoSig, c14nSig);
+    sig.s = modelo;
+    sig.refNome = "SignedInfo";
+    sig.docNome = "KeyInfo";
+    sig.recusarSignature = false;
+    if (!sig.Executar(0) || !sig.refAchado)
+        return false;
+    const Bytes sv = FSSL.CalcHash(c14nSig, digest, TSSLHashOutput::outBase64, true);
+    std::string& assinatura = corpoSig;
+    const std::string vazioSV = "<SignatureValue></SignatureValue>";
+    const size_t psv = assinatura.find(vazioSV);
+    const std::string vazioX = "<X509Certificate></X509Certificate>";
+    const size_t px = assinatura.find(vazioX);
+    if (psv == npos || px == npos)
+        return false;
+    assinatura.replace(px, vazioX.size(),
+                       "<X509Certificate>" + FSSL.DadosCertificado().DERBase64 + "</X509Certificate>");
+    assinatura.replace(psv, vazioSV.size(), "<SignatureValue>" + sv + "</SignatureValue>");
+
+    corpo.clear();
+    // Room for the declaration a signer may put in front.
+    corpo.reserve(corpoDoc.size() + assinatura.size() + 64);
+    corpo.append(corpoDoc, 0, doc.insercao);
+    corpo += assinatura;
+    corpo.append(corpoDoc, doc.insercao, npos);
+    ++AssinadosPorTexto();
+    return true;
+}

@@ -1,0 +1,338 @@
+#include "ZURoDFeXsLibXml2.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include <libxml/xmlschemas.h>
+
+#include "Base64.h"
+#include "ZURoDFeException.h"
+#include "ZURoDFeSSL.h"
+#include "ZURoDFeUtil.h"
+#include "ZURoDFeXmlAssinador.h"
+#include "ZURoText.h"
+#include "ZURoXml.h"
+
+using namespace dfexml;
+
+namespace
+{
+std::string Local(const std::string& nome)
+{
+    const size_t p = nome.find(':');
+    return p == std::string::npos ? nome : nome.substr(p + 1);
+}
+
+std::string Sufixo(const std::string& prefixo, const TErroXml& e)
+{
+    if (e.Vazio())
+        return prefixo;
+    return prefixo + " --> " + std::to_string(e.Codigo) + " - " + e.Mensagem;
+}
+
+// Collects the first error of a schema parse or validation.
+void Coletar(void* dados, xmlErrorPtr erro)
+{
+    auto* e = static_cast<TErroXml*>(dados);
+    if (e->Vazio() && erro) {
+        e->Codigo = erro->code;
+        e->Linha = erro->line;
+        e->Mensagem = erro->message ? erro->message : "";
+        while (!e->Mensagem.empty() && e->Mensagem.back() == '\n')
+            e->Mensagem.pop_back();
+    }
+}
+} // namespace
+
+std::string SemQuebrasDeLinha(const std::string& texto)
+{
+    if (std::memchr(texto.data(), '\n', texto.size()) == nullptr &&
+        std::memchr(texto.data(), '\r', texto.size()) == nullptr)
+        return texto;
+    std::string r;
+    r.reserve(texto.size());
+    for (char c : texto)
+        if (c != '\r' && c != '\n')
+            r += c;
+    return r;
+}
+
+std::string SemDeclaracaoInicial(const std::string& texto)
+{
+    // Only the start is looked at: a long document without a declaration is
+    // not searched through.
+    const size_t ini = texto.find_first_not_of(" \t");
+    if (ini == std::string::npos || texto.compare(ini, 2, "<?") != 0)
+        return texto;
+    return RemoveXmlDeclaration(texto);
+}
+
+std::string_view TextoParaAssinar(const std::string& texto, bool declaraUTF8, std::string& copia)
+{
+    std::string_view v = texto;
+    if (std::memchr(texto.data(), '\n', texto.size()) || std::memchr(texto.data(), '\r', texto.size())) {
+        copia = SemQuebrasDeLinha(texto);
+        v = copia;
+    }
+    if (!declaraUTF8) {
+        const size_t ini = v.find_first_not_of(" \t");
+        if (ini != std::string_view::npos && v.compare(ini, 2, "<?") == 0) {
+            const size_t fim = v.find("?>", ini);
+            if (fim != std::string_view::npos)
+                v.remove_prefix(fim + 2);
+        }
+    }
+    return v;
+}
+
+std::string TDFeSSLXmlSignLibXml2::LibXml2ErrorText(const std::string& prefixo)
+{
+    return Sufixo(prefixo, UltimoErro());
+}
+
+void TDFeSSLXmlSignLibXml2::ForceSignatureNodeDefaults(std::string& SignatureNode, std::string& SelectionNamespaces)
+{
+    SignatureNode = "Signature";
+    SelectionNamespaces = kDSigNS;
+}
+
+xmlNodePtr TDFeSSLXmlSignLibXml2::FindElement(xmlNodePtr start, const std::string& nome, const std::string& ns)
+{
+    return AcharElemento(start, TrimText(nome), ns);
+}
+
+std::string TDFeSSLXmlSignLibXml2::CanonicalText(xmlDocPtr doc, xmlNodePtr node)
+{
+    xmlNodePtr raiz = xmlDocGetRootElement(doc);
+    if (!raiz)
+        throw EZURoDFeException("Erro: Falha ao localizar o nó Raiz");
+    return Canonico(doc, node == raiz ? nullptr : node);
+}
+
+std::string TDFeSSLXmlSignLibXml2::CanonicalTextOf(xmlDocPtr doc, const std::string& elemento)
+{
+    const std::string local = Local(elemento);
+    if (local.empty())
+        return CanonicalText(doc);
+    xmlNodePtr raiz = xmlDocGetRootElement(doc);
+    if (!raiz)
+        throw EZURoDFeException("Erro: Falha ao localizar o nó Raiz");
+    xmlNodePtr no = FindElement(raiz, local);
+    if (!no)
+        throw EZURoDFeException("Erro: Falha ao localizar o nó de Assinatura");
+    return CanonicalText(doc, no);
+}
+
+xmlNodePtr TDFeSSLXmlSignLibXml2::FindSignatureNode(xmlDocPtr doc, const std::string& infElement)
+{
+    std::string nome, ns;
+    ForceSignatureNodeDefaults(nome, ns);
+    auto casa = [&](xmlNodePtr n) {
+        return n && n->type == XML_ELEMENT_NODE && n->name && nome == reinterpret_cast<const char*>(n->name) &&
+               n->ns && n->ns->href && ns == reinterpret_cast<const char*>(n->ns->href);
+    };
+    xmlNodePtr raiz = xmlDocGetRootElement(doc);
+    if (!raiz)
+        return nullptr;
+    const std::string local = Local(infElement);
+    if (!local.empty()) {
+        xmlNodePtr e = AcharElemento(raiz, local);
+        if (e && e->parent && e->parent->name && e->parent->type == XML_ELEMENT_NODE) {
+            for (xmlNodePtr n = e->parent->last; n && n != e; n = n->prev)
+                if (casa(n))
+                    return n;
+            for (xmlNodePtr n = e->next; n; n = n->next)
+                if (casa(n))
+                    return n;
+        }
+    }
+    if (casa(raiz->last))
+        return raiz->last;
+    for (xmlNodePtr n = raiz->next; n; n = n->next)
+        if (casa(n))
+            return n;
+    return nullptr;
+}
+
+xmlNodePtr TDFeSSLXmlSignLibXml2::AppendSignatureElement(xmlDocPtr doc, const std::string& assinatura,
+                                                         const std::string& docElement)
+{
+    DocXml temp(LerXml("<a>" + assinatura + "</a>"));
+    if (!temp.doc)
+        throw EZURoDFeException("Erro ao selecionar os elementos do XML.");
+    xmlNodePtr raiz = xmlDocGetRootElement(doc);
+    if (!raiz)
+        throw EZURoDFeException("Erro: Falha ao localizar o nó Raiz");
+    xmlNodePtr alvo = raiz;
+    if (!Local(docElement).empty()) {
+        alvo = AcharElemento(raiz, Local(docElement));
+        if (!alvo)
+            throw EZURoDFeException("Nenhum elemento encontrado");
+    }
+    xmlNodePtr ultimo = nullptr;
+    for (xmlNodePtr c = xmlDocGetRootElement(temp.doc)->children; c; c = c->next) {
+        xmlNodePtr copia = xmlDocCopyNode(c, doc, 1);
+        ultimo = xmlAddChild(alvo, copia);
+    }
+    return ultimo;
+}
+
+std::string TDFeSSLXmlSignLibXml2::Assinar(const std::string& ConteudoXML, const std::string& docElement,
+                                           const std::string& infElement, const std::string&, const std::string&,
+                                           const std::string& IdSignature, const std::string& IdAttr)
+{
+    InitLibXml2();
+    // Line breaks go before anything is signed: nothing inside the signed
+    // element changes afterwards.
+    const bool declaraUTF8 = XmlDeclaresUTF8(ConteudoXML);
+    std::string copia;
+    const std::string_view texto = TextoParaAssinar(ConteudoXML, declaraUTF8, copia);
+
+    TDFeXmlAssinador assinador(FpDFeSSL);
+    std::string corpo, encoding;
+    if (assinador.AssinarTexto(texto, docElement, infElement, IdSignature, IdAttr, corpo, encoding)) {
+        if (declaraUTF8)
+            corpo.insert(0, "<?xml version=\"1.0\" encoding=\"" + encoding + "\"?>");
+        return corpo;
+    }
+    const std::string xml =
+        declaraUTF8 ? std::string(texto) : "<?xml version=\"1.0\" encoding=\"UTF-8\"?>" + std::string(texto);
+
+    const std::string URI = ExtractSignatureURI(xml, docElement, IdAttr.empty() ? "Id" : IdAttr);
+    TErroXml erro;
+    DocXml doc(LerXml(xml, &erro));
+    if (!doc.doc)
+        throw EZURoDFeException(Sufixo("Erro: Falha ao interpretar o XML \"xmlParseDoc\"", erro));
+    if (xmlNodePtr antiga = FindSignatureNode(doc.doc, infElement)) {
+        xmlUnlinkNode(antiga);
+        xmlFreeNode(antiga);
+    }
+    xmlNodePtr referenciado = nullptr;
+    if (!URI.empty()) {
+        xmlNodePtr raiz = xmlDocGetRootElement(doc.doc);
+        if (!raiz)
+            throw EZURoDFeException("Erro: Falha ao localizar o nó Raiz");
+        referenciado = Local(infElement).empty() ? raiz : AcharElemento(raiz, Local(infElement));
+        if (!referenciado)
+            throw EZURoDFeException("Erro: Falha ao localizar o nó de Assinatura");
+    }
+    xmlNodePtr S = AppendSignatureElement(
+        doc.doc, BuildSignatureTemplate(URI, true, IdSignature, FpDFeSSL.SSLDgst()), docElement);
+    assinador.AssinarNo(doc.doc, S, referenciado, FpDFeSSL.SSLDgst(), true);
+    std::string resultado = Serializar(doc.doc);
+    if (!declaraUTF8)
+        resultado = RemoveXmlDeclaration(resultado);
+    return resultado;
+}
+
+bool TDFeSSLXmlSignLibXml2::Validar(const std::string& ConteudoXML, const std::string& ArqSchema,
+                                    std::string& MsgErro)
+{
+    MsgErro.clear();
+    InitLibXml2();
+    TErroXml erro;
+    DocXml doc(LerXml(ConteudoXML, &erro));
+    if (!doc.doc || !xmlDocGetRootElement(doc.doc)) {
+        MsgErro = Sufixo("Erro: Falha ao interpretar o XML \"xmlParseDoc\"", erro);
+        return false;
+    }
+    xmlSchemaParserCtxtPtr pctx = xmlSchemaNewParserCtxt(ArqSchema.c_str());
+    if (!pctx) {
+        MsgErro = LibXml2ErrorText("Error: não foi possivel criar um contexto de validação para o Schema");
+        return false;
+    }
+    TErroXml erroSchema;
+    xmlSchemaSetParserStructuredErrors(pctx, Coletar, &erroSchema);
+    xmlSchemaPtr schema = xmlSchemaParse(pctx);
+    bool ok = false;
+    if (!schema) {
+        MsgErro = Sufixo("Erro: Schema inválido", erroSchema);
+    } else if (xmlSchemaValidCtxtPtr vctx = xmlSchemaNewValidCtxt(schema); !vctx) {
+        MsgErro = LibXml2ErrorText("Erro: Não foi possivel criar um contexto para o Schema");
+    } else {
+        TErroXml erroValidacao;
+        xmlSchemaSetValidStructuredErrors(vctx, Coletar, &erroValidacao);
+        ok = xmlSchemaValidateDoc(vctx, doc.doc) == 0;
+        if (!ok)
+            MsgErro = erroValidacao.Vazio() ? "Erro indefinido, ao validar o Documento com o Schema"
+                                            : Sufixo("", erroValidacao);
+        xmlSchemaFreeValidCtxt(vctx);
+    }
+    if (schema)
+        xmlSchemaFree(schema);
+    xmlSchemaFreeParserCtxt(pctx);
+    return ok;
+}
+
+bool TDFeSSLXmlSignLibXml2::VerificarAssinatura(const std::string& ConteudoXML, std::string& MsgErro,
+                                                const std::string& infElement, const std::string&,
+                                                const std::string&, const std::string&, const std::string&)
+{
+    MsgErro.clear();
+    InitLibXml2();
+    struct Descarregar {
+        TDFeSSL& ssl;
+        ~Descarregar() { ssl.DescarregarCertificado(); }
+    } descarregar{FpDFeSSL};
+
+    TErroXml erro;
+    DocXml doc(LerXml(ConteudoXML, &erro));
+    if (!doc.doc) {
+        MsgErro = Sufixo("Erro: Falha ao interpretar o XML \"xmlParseDoc\"", erro);
+        return false;
+    }
+    xmlNodePtr raiz = xmlDocGetRootElement(doc.doc);
+    if (!raiz) {
+        MsgErro = "Erro: Falha ao localizar o nó Raiz";
+        return false;
+    }
+    xmlNodePtr S = FindSignatureNode(doc.doc, infElement);
+    if (!S) {
+        MsgErro = "Erro: Falha ao localizar o nó de Assinatura";
+        return false;
+    }
+    return VerificarNo(doc.doc, S, infElement, MsgErro);
+}
+
+bool TDFeSSLXmlSignLibXml2::VerificarNo(xmlDocPtr doc, xmlNodePtr S, const std::string& infElement,
+                                        std::string& MsgErro)
+{
+    xmlNodePtr raiz = xmlDocGetRootElement(doc);
+    const std::string T = SerializarNo(doc, S);
+    std::string URI;
+    const size_t ref = T.find("<Reference URI=");
+    if (ref != std::string::npos) {
+        const size_t ini = T.find('"', ref) + 1;
+        URI = T.substr(ini, T.find("\">", ini) - ini);
+    }
+    const Bytes esperado = DecodeBase64Bytes(ExtractXmlTagContent(T, "DigestValue"));
+    const TSSLDgst digest = DigestFromSignatureMethod(T);
+
+    xmlNodePtr referenciado = nullptr;
+    if (!URI.empty()) {
+        referenciado = Local(infElement).empty() ? AcharPorId(doc, {}, URI.substr(URI[0] == '#' ? 1 : 0))
+                                                 : AcharElemento(raiz, Local(infElement));
+        if (!referenciado) {
+            MsgErro = "Erro: Falha ao localizar o nó de Assinatura";
+            return false;
+        }
+    }
+    const std::string C = Canonico(doc, referenciado, S);
+    if (!FpDFeSSL.ValidarHash(Bytes(C), digest, esperado, false)) {
+        char buf[256];
+        const std::string nome = !infElement.empty() || !referenciado
+                                     ? infElement
+                                     : std::string(reinterpret_cast<const char*>(referenciado->name));
+        std::snprintf(buf, sizeof buf, "DigestValue não confere. Conteúdo de \"%s\" foi alterado", nome.c_str());
+        MsgErro = buf;
+        return false;
+    }
+    FpDFeSSL.CarregarCertificadoPublico(ExtractXmlTagContent(T, "X509Certificate"));
+    xmlNodePtr signedInfo = AcharElemento(S, "SignedInfo");
+    if (!signedInfo) {
+        MsgErro = "Erro: Falha ao localizar o nó de Assinatura";
+        return false;
+    }
+    const Bytes assinatura = DecodeBase64Bytes(ExtractXmlTagContent(T, "SignatureValue"));
+    return FpDFeSSL.ValidarHash(Bytes(Canonico(doc, signedInfo)), digest, assinatura, true);
+}

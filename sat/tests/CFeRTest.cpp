@@ -1,0 +1,165 @@
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "CFeR.h"
+#include "CFeW.h"
+#include "CFeTeste.h"
+#include "ConvertError.h"
+#include "ZURoText.h"
+#include "ZURoXml.h"
+
+namespace
+{
+
+// A device-issued document (it holds nserieSAT) of the given version, with the
+// given item and closing parts.
+std::string Emitido(const std::string& versao, const std::string& itens, const std::string& depois,
+                    char aspas = '"')
+{
+    const std::string q(1, aspas);
+    return "<CFe><infCFe versao=" + q + versao + q + " versaoDadosEnt=" + q + versao + q +
+           " versaoSB=\"010000\" Id=\"CFe35261211222333000181590000123450000420001248\"><ide><cUF>35</cUF>"
+           "<nserieSAT>000012345</nserieSAT><dEmi>20261210</dEmi><hEmi>143005</hEmi><tpAmb>1</tpAmb></ide>" +
+           itens + "<total><vCFe>1.00</vCFe></total>" + depois + "</infCFe></CFe>";
+}
+
+} // namespace
+
+TEST(CFeR, CompleteFormReadsBackAndWritesTheSameBytes)
+{
+    TCFe original;
+    PreencherDocumentoCompletoTeste(original);
+    const std::string xml = original.GerarXML(false);
+
+    TCFe lido;
+    lido.SetAsXMLString(xml);
+    EXPECT_EQ(lido.XMLOriginal(), xml);
+    EXPECT_EQ(lido.infCFe.ID, "35261211222333000181590000123450000420001248");
+    EXPECT_EQ(lido.ide.DataHoraEmissao(), EncodeDateTime(2026, 12, 10, 14, 30, 5));
+    EXPECT_EQ(lido.ide.tpAmb, TfisTipoAmbiente::taHomologacao);
+    EXPECT_EQ(lido.Emit.cRegTrib, TfisRegTrib::RTRegimeNormal);
+    EXPECT_EQ(lido.Emit.xNome, "Mercado Bom Preco Ltda");
+    EXPECT_TRUE(lido.Det.Items(1).Prod.EhCombustivel);
+    EXPECT_DOUBLE_EQ(lido.Det.Items(1).Prod.vUnCom, 5.899);
+    EXPECT_EQ(lido.Det.Items(2).Imposto.ISSQN.indIncFisc, TfisindIncentivo::iiNao);
+    EXPECT_EQ(lido.Total.ISSQNtot.vPIS, Money::Parse("0,33"));
+    EXPECT_EQ(lido.Total.ISSQNtot.vPISST, Money());
+    EXPECT_EQ(lido.Pagto.vTroco, Money::Parse("0,77"));
+    ASSERT_EQ(lido.obsFisco.Count(), 1);
+    EXPECT_EQ(lido.InfAdic.obsFisco.Count(), 0);
+    EXPECT_EQ(lido.signature.URI, "#CFe35261211222333000181590000123450000420001248");
+    EXPECT_EQ(lido.signature.X509Certificate, "Y2VydGlmaWNhZG9kZXRlc3Rl");
+
+    TCFeW escritor(lido);
+    escritor.GerarXml(false);
+    EXPECT_EQ(ConvertXmlToUTF8(escritor.Gerador.ArquivoFormatoXML), xml);
+}
+
+TEST(CFeR, ApplicationFormLaidOverAConfiguredDocument)
+{
+    const std::string golden = LerArquivoTeste("venda-aplicacao.xml");
+    TCFe c;
+    ConfigurarCFeTeste(c);
+    c.Emit.xNome = "Mercado Bom Preco Ltda";
+    c.SetAsXMLString(golden);
+    EXPECT_EQ(c.Emit.xNome, "Mercado Bom Preco Ltda");
+    EXPECT_EQ(c.Emit.cRegTrib, TfisRegTrib::RTRegimeNormal);
+    EXPECT_EQ(c.ide.modelo, 59);
+    EXPECT_EQ(c.ide.tpAmb, TfisTipoAmbiente::taHomologacao);
+    EXPECT_EQ(c.Det.Count(), 3);
+    EXPECT_EQ(c.GerarXML(true), golden);
+
+    // Read into a new document, the environment stays the document's own.
+    TCFe novo;
+    novo.ide.tpAmb = TfisTipoAmbiente::taProducao;
+    novo.SetAsXMLString(golden);
+    EXPECT_EQ(novo.ide.tpAmb, TfisTipoAmbiente::taProducao);
+    EXPECT_EQ(novo.Emit.CNPJ, "11222333000181");
+
+    // A second reading of the same form appends its items and payments.
+    novo.SetAsXMLString(golden);
+    EXPECT_EQ(novo.Det.Count(), 6);
+    EXPECT_EQ(novo.Pagto.Count(), 4);
+}
+
+TEST(CFeR, EdgeCases)
+{
+    const std::string item = "<det nItem=\"1\"><prod><cProd>1</cProd><indRegra>T</indRegra></prod>"
+                             "<imposto><ISSQN><cNatOp>01</cNatOp></ISSQN></imposto></det>";
+    {
+        TCFe c;
+        c.SetAsXMLString(Emitido("0.08", item, ""));
+        EXPECT_EQ(c.infCFe.ID, "35261211222333000181590000123450000420001248");
+        EXPECT_EQ(c.ide.tpAmb, TfisTipoAmbiente::taProducao);
+        EXPECT_TRUE(c.Det.Items(0).Prod.EhCombustivel);
+        EXPECT_EQ(c.Det.Items(0).Imposto.ISSQN.indIncFisc, TfisindIncentivo::iiSim);
+        EXPECT_TRUE(c.signature.URI.empty());
+        EXPECT_TRUE(c.signature.DigestValue.empty());
+    }
+    {
+        // Apostrophes on both the version and the items, and on the items alone.
+        const std::string apostrofo = "<det nItem='7'><prod><cProd>1</cProd></prod></det>";
+        TCFe ambos;
+        ambos.SetAsXMLString(Emitido("0.08", apostrofo, "", '\''));
+        ASSERT_EQ(ambos.Det.Count(), 1);
+        EXPECT_EQ(ambos.Det.Items(0).nItem, 7);
+        EXPECT_DOUBLE_EQ(ambos.infCFe.versao, 0.08);
+        TCFe soItens;
+        soItens.SetAsXMLString(Emitido("0.08", apostrofo + item, ""));
+        ASSERT_EQ(soItens.Det.Count(), 2);
+        EXPECT_EQ(soItens.Det.Items(0).nItem, 7);
+        EXPECT_EQ(soItens.Det.Items(1).nItem, 1);
+    }
+    {
+        const std::string infAdic =
+            "<infAdic><infCpl>x</infCpl><obsFisco xCampo=\"a\"><xTexto>1</xTexto></obsFisco>"
+            "<obsFisco xCampo=\"b\"><xTexto>2</xTexto></obsFisco></infAdic>";
+        TCFe v07;
+        v07.SetAsXMLString(Emitido("0.07", "", infAdic));
+        ASSERT_EQ(v07.InfAdic.obsFisco.Count(), 2);
+        ASSERT_EQ(v07.obsFisco.Count(), 2);
+        EXPECT_EQ(v07.obsFisco.Items(1).xCampo, "b");
+        EXPECT_EQ(v07.obsFisco.Items(1).xTexto, "2");
+
+        TCFe v08;
+        v08.SetAsXMLString(Emitido("0.08", "",
+                                   "<infAdic><infCpl>x</infCpl></infAdic><obsFisco xCampo=\"a\">"
+                                   "<xTexto>1</xTexto></obsFisco>"));
+        EXPECT_EQ(v08.InfAdic.obsFisco.Count(), 0);
+        ASSERT_EQ(v08.obsFisco.Count(), 1);
+        EXPECT_EQ(v08.obsFisco.Items(0).xCampo, "a");
+    }
+    {
+        TCFe c;
+        c.SetAsXMLString("<CFe><infCFe><ide><nserieSAT>1</nserieSAT></ide><total><ISSQNtot><vPIS>1.00</vPIS>"
+                         "<vPISST>2,00</vPISST></ISSQNtot></total><emit><cRegTrib>9</cRegTrib></emit>"
+                         "</infCFe></CFe>");
+        EXPECT_EQ(c.Total.ISSQNtot.vPIS, Money(1));
+        EXPECT_EQ(c.Total.ISSQNtot.vPISST, Money(2));
+        EXPECT_EQ(c.Emit.cRegTrib, TfisRegTrib::RTRegimeNormal);
+    }
+}
+
+TEST(CFeR, MalformedTextLeavesTheDocumentAsItWas)
+{
+    TCFe c;
+    PreencherDocumentoCompletoTeste(c);
+    const std::string valido = c.GerarXML(false);
+    c.SetAsXMLString(valido);
+
+    const std::vector<std::string> ruins = {
+        FastReplace(valido, "<dEmi>20261210</dEmi>", "<dEmi>20261310</dEmi>"),
+        FastReplace(valido, "<hEmi>143005</hEmi>", "<hEmi>14h005</hEmi>"),
+        FastReplace(valido, "<det nItem=\"2\">", "<det nItem=\"dois\">"),
+        FastReplace(valido, "<det nItem=\"2\">", "<det nItem=2>"),
+    };
+    for (const std::string& ruim : ruins) {
+        ASSERT_NE(ruim, valido);
+        EXPECT_THROW(c.SetAsXMLString(ruim), EConvertError);
+        EXPECT_EQ(c.XMLOriginal(), valido);
+        EXPECT_EQ(c.Det.Count(), 3);
+        EXPECT_EQ(c.ide.nCFe, 42);
+        EXPECT_EQ(c.Emit.xNome, "Mercado Bom Preco Ltda");
+    }
+}
