@@ -36,6 +36,25 @@ std::string Minusculas(std::string_view s)
     return r;
 }
 
+// Whether the text holds "<signature" in any letter case.
+bool TemAssinatura(std::string_view texto)
+{
+    static constexpr std::string_view kNome = "signature";
+    for (size_t at = texto.find('<'); at != std::string_view::npos; at = texto.find('<', at + 1)) {
+        if (at + 1 + kNome.size() > texto.size())
+            return false;
+        if ((texto[at + 1] | 0x20) != 's')
+            continue;
+        size_t k = 1;
+        while (k < kNome.size() &&
+               std::tolower(static_cast<unsigned char>(texto[at + 1 + k])) == kNome[k])
+            ++k;
+        if (k == kNome.size())
+            return true;
+    }
+    return false;
+}
+
 // Whether the first 50 characters declare UTF-8.
 bool DeclaraUTF8(std::string_view texto)
 {
@@ -244,7 +263,7 @@ TNFeHost& NotaFiscal::Host() const
 void NotaFiscal::SetXMLOriginal(const std::string& Value)
 {
     FXMLOriginal = ComoUTF8(Value);
-    if (Minusculas(FXMLOriginal).find("<signature") != std::string::npos)
+    if (TemAssinatura(FXMLOriginal))
         FXMLAssinado = FXMLOriginal;
     else
         FXMLAssinado.clear();
@@ -320,10 +339,14 @@ void NotaFiscal::Assinar()
     FXMLAssinado = assinado;
     FXMLOriginal = assinado;
 
-    // The signature's values, read back from the signed text.
+    // The signature's values, read back from the signed text; the signer puts the Signature
+    // element last, and only that part is handed to the reader.
     {
         TLeitor leitor;
-        leitor.SetArquivo(assinado);
+        size_t inicio = assinado.rfind("<Signature ");
+        if (inicio == std::string::npos)
+            inicio = assinado.rfind("<Signature>");
+        leitor.SetArquivo(inicio == std::string::npos ? assinado : assinado.substr(inicio));
         leitor.GroupRestore();
         NFe.signature.URI = leitor.rAtributo("Reference URI=");
         NFe.signature.DigestValue = leitor.rCampo(TfisTipoCampo::tcStr, "DigestValue").TextRef();
@@ -343,6 +366,7 @@ void NotaFiscal::Assinar()
             NFe.infNFeSupl.urlChave = host.GetURLConsultaNFCe(NFe.Ide.cUF, NFe.Ide.tpAmb, NFe.infNFe.Versao());
         // Written again with the supplement and the signature; infNFe comes out unchanged.
         GerarXML();
+
     }
 
     const TNFeHostConfiguracoes& conf = host.Configuracoes();
