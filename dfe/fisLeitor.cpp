@@ -608,8 +608,7 @@ bool TLeitor::locateIndexed(int nivelTexto, std::string_view TagInicio, std::str
     const auto exactAt = [&](size_t at, size_t skip, std::string_view name) {
         return text.compare(at + skip, name.size(), name) == 0;
     };
-    const std::string upperFim = upperAscii(TagFim);
-    const IndexEntry* fim = findEntry(ix, upperFim, hashUpper(upperFim.data(), upperFim.size()));
+    const IndexEntry* fim = findEntry(ix, TagFim, hashUpper(TagFim.data(), TagFim.size()));
     close = std::string_view::npos;
     if (fim && fim->positions.close != std::string::npos) {
         close = fim->positions.close;
@@ -618,8 +617,7 @@ bool TLeitor::locateIndexed(int nivelTexto, std::string_view TagInicio, std::str
             close = again == std::string_view::npos ? again : close + 1 + again;
         }
     }
-    const std::string upperInicio = upperAscii(TagInicio);
-    const IndexEntry* ini = findEntry(ix, upperInicio, hashUpper(upperInicio.data(), upperInicio.size()));
+    const IndexEntry* ini = findEntry(ix, TagInicio, hashUpper(TagInicio.data(), TagInicio.size()));
     start = std::string_view::npos;
     if (ini) {
         const size_t limit = close == std::string_view::npos ? 0 : close + 1;

@@ -321,6 +321,10 @@ TEST_F(Notas, DefaultsFileNamesAndTheRenameAfterANewNumber)
     nota.GerarXML();
     EXPECT_TRUE(nota.NomeArq.empty());
     const std::string chave = nota.NumID();
+    EXPECT_TRUE(nota.ValidarConcatChave());
+    nota.NFe.Ide.serie += 1;
+    EXPECT_FALSE(nota.ValidarConcatChave());
+    nota.NFe.Ide.serie -= 1;
     EXPECT_EQ(nota.CalcularNomeArquivoCompleto(), pasta + "/" + chave + "-nfe.xml");
     EXPECT_EQ(nota.CalcularNomeArquivoCompleto("a.xml", "/tmp/y"), "/tmp/y/a.xml");
     EXPECT_EQ(nota.CalcularNomeArquivoCompleto("/tmp/x/a.xml", "/tmp/y"), "/tmp/x/a.xml");
