@@ -18,6 +18,7 @@
 #include "FPDVPrint.h"
 #include "FPrincipal.h"
 #include "FSelecionarCertificado.h"
+#include "ImpressoraPos.h"
 #include "InstanciaUnica.h"
 #include "JanelasFuncoes.h"
 #include "ServicosDispositivos.h"
@@ -63,7 +64,7 @@ void MontarServicos(TContextoPrincipal& contexto)
     contexto.ZURoNFe1 = std::make_unique<TZURoNFeNaoImplementado>();
     contexto.ZURoSAT1 = std::make_unique<TZURoSATNaoImplementado>();
     contexto.FZURoIntegradorCeara = std::make_unique<TZURoIntegradorNaoImplementado>();
-    contexto.ZURoPosPrinter1 = std::make_unique<TZURoPosPrinterNaoImplementado>();
+    contexto.ZURoPosPrinter1 = CriarZURoPosPrinter();
     contexto.ZURoBAL1 = std::make_unique<TZURoBALNaoImplementado>();
     contexto.ServicosFiscais =
         std::make_unique<TServicosFiscais>(contexto, [] { return std::make_unique<TFrmPDVPrint>(); });

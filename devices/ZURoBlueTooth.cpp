@@ -1,6 +1,7 @@
 #include "ZURoBlueTooth.h"
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 #include <bluetooth/bluetooth.h>
@@ -64,12 +65,23 @@ class TBlueZ
   public:
     TBlueZ()
     {
+        // The address is read here, not left to libdbus, which keeps the first
+        // one it saw for the whole process.
+        const char* endereco = std::getenv("DBUS_SYSTEM_BUS_ADDRESS");
         DBusError erro;
         dbus_error_init(&erro);
-        FConexao = dbus_bus_get_private(DBUS_BUS_SYSTEM, &erro);
+        FConexao = dbus_connection_open_private(
+            endereco && *endereco ? endereco : "unix:path=/run/dbus/system_bus_socket", &erro);
         dbus_error_free(&erro);
-        if (FConexao)
-            dbus_connection_set_exit_on_disconnect(FConexao, FALSE);
+        if (!FConexao)
+            return;
+        dbus_connection_set_exit_on_disconnect(FConexao, FALSE);
+        if (!dbus_bus_register(FConexao, &erro)) {
+            dbus_error_free(&erro);
+            dbus_connection_close(FConexao);
+            dbus_connection_unref(FConexao);
+            FConexao = nullptr;
+        }
     }
     ~TBlueZ()
     {

@@ -1152,6 +1152,8 @@ int TZURoPosPrinter::TemMICR()
 
 void TZURoPosPrinter::GravarLog(const std::string& AString, bool Traduz, bool AdicionaTempo)
 {
+    if (!OnGravarLog && FArqLOG.empty())
+        return;
     std::string linha = Traduz ? DescribeControlChars(AString) : AString;
     bool tratado = false;
     if (OnGravarLog)

@@ -10,6 +10,7 @@
 
 #include "Base64.h"
 #include "ZURoDFeException.h"
+#include "ZURoDFeHttp.h"
 #include "ZURoDFeCapicom.h"
 #include "ZURoDFeOpenSSL.h"
 #include "ZURoDFeWinCrypt.h"
@@ -71,6 +72,8 @@ void TDFeSSL::Clear()
     FStoreLocation = TSSLStoreLocation::slCurrentUser;
     FStoreName = "My";
     FUseCertificateHTTP = true;
+    FCABundle.clear();
+    FIgnorarErrosCertificadoServidor = false;
 
     FSSLCryptClass.reset();
     FSSLHttpClass.reset();
@@ -102,7 +105,17 @@ std::unique_ptr<TDFeSSLHttpClass> TDFeSSL::CriarHttp(TSSLHttpLib valor)
     if (FFabricas.Http)
         if (auto obj = FFabricas.Http(valor, *this))
             return obj;
-    return std::make_unique<TDFeSSLHttpClass>(this);
+    switch (valor) {
+    case TSSLHttpLib::httpWinHttp:
+    case TSSLHttpLib::httpWinINet:
+        return std::make_unique<TDFeHttpWinHttp>(this, valor);
+    case TSSLHttpLib::httpOpenSSL:
+        return std::make_unique<TDFeHttpOpenSSL>(this);
+    case TSSLHttpLib::httpIndy:
+        return std::make_unique<TDFeHttpIndy>(this);
+    default:
+        return std::make_unique<TDFeSSLHttpClass>(this);
+    }
 }
 
 std::unique_ptr<TDFeSSLXmlSignClass> TDFeSSL::CriarXmlSign(TSSLXmlSignLib valor)
@@ -233,9 +246,13 @@ TDFeSSLHttpParametros TDFeSSL::ParametrosHttp()
     p.SSLType = FSSLType;
     p.TimeOut = FTimeOut;
     p.UseCertificateHTTP = FUseCertificateHTTP;
+    p.CABundle = FCABundle;
+    p.IgnorarErrosCertificadoServidor = FIgnorarErrosCertificadoServidor;
     if (FUseCertificateHTTP && CertificadoLido()) {
         p.CertPFXData = FSSLCryptClass->CertPFXData();
         p.Senha = Senha();
+        if (auto* winCrypt = dynamic_cast<TDFeWinCrypt*>(FSSLCryptClass.get()))
+            p.CertContext = winCrypt->Certificado();
     }
     return p;
 }

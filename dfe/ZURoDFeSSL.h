@@ -116,6 +116,13 @@ class TDFeSSL
     void SetNameSpaceURI(const std::string& valor) { FNameSpaceURI = valor; }
     bool UseCertificateHTTP() const { return FUseCertificateHTTP; }
     void SetUseCertificateHTTP(bool valor) { FUseCertificateHTTP = valor; }
+    // A PEM file of the CAs that verify the servers; empty: the system's store.
+    const std::string& CABundle() const { return FCABundle; }
+    void SetCABundle(const std::string& valor) { FCABundle = valor; }
+    // Accept a server certificate that does not verify (unknown CA, wrong
+    // name, expired). Off by default.
+    bool IgnorarErrosCertificadoServidor() const { return FIgnorarErrosCertificadoServidor; }
+    void SetIgnorarErrosCertificadoServidor(bool valor) { FIgnorarErrosCertificadoServidor = valor; }
 
     const TDFeSSLAntesDeAssinar& AntesDeAssinar() const { return FAntesDeAssinar; }
     void SetAntesDeAssinar(TDFeSSLAntesDeAssinar valor) { FAntesDeAssinar = std::move(valor); }
@@ -225,6 +232,8 @@ class TDFeSSL
     bool FTimeOutPorThread = false;
     std::string FNameSpaceURI;
     bool FUseCertificateHTTP = true;
+    std::string FCABundle;
+    bool FIgnorarErrosCertificadoServidor = false;
     TDFeSSLAntesDeAssinar FAntesDeAssinar;
 };
 

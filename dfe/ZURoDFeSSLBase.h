@@ -20,6 +20,7 @@
 #include <memory>
 #include <string>
 
+#include "CertStore.h"
 #include "ZURoBase.h"
 #include "ZURoDFeSSLTipos.h"
 #include "ZURoDates.h"
@@ -157,6 +158,12 @@ struct TDFeSSLHttpParametros {
     // The client certificate as PKCS#12 bytes and its password (empty without one).
     Bytes CertPFXData;
     Bytes Senha;
+    // The certificate context of a back end that has one (CryptoAPI-like).
+    platform::PCertContext CertContext;
+    // CA certificates that verify servers (empty: the system's store) and
+    // the explicit tolerance of a server certificate that does not verify.
+    std::string CABundle;
+    bool IgnorarErrosCertificadoServidor = false;
 };
 
 class TDFeSSLHttpClass

@@ -24,7 +24,10 @@
 // send at a time. Their events run through MainThreadExecutor when one is set
 // (the application's way to run a task on its main thread, e.g. Qt's
 // QMetaObject::invokeMethod on a main-thread object; the worker waits until
-// the task has run), else on the worker thread itself.
+// the task has run, so the executor must run every task it is given), else on
+// the worker thread itself. A background send never throws to the caller: a
+// failure reaches OnMailException (ThrowIt starts false) and OnMailProcess
+// (pmsError), and without those it ends quietly.
 
 #include <cstdint>
 #include <exception>
@@ -249,8 +252,6 @@ class TZURoMail : public TZURoComponent, public IDFeMail
     void SaveToFile(const std::string& AFileName);
     // Copies the last built message into the stream; false when that fails.
     bool SaveToStream(std::ostream& AStream) const;
-    // The last built message as CR LF lines.
-    const std::string& MimeStream() const { return FArqMIMe; }
 
     void MailProcess(TMailStatus aStatus);
 

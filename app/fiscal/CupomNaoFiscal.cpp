@@ -9,6 +9,7 @@
 #include "AppFuncoes.h"
 #include "Cadastros.h"
 #include "Configuracao.h"
+#include "ImpressoraTexto.h"
 #include "PersistenciaSql.h"
 #include "TextoRelatorio.h"
 #include "ZURoException.h"
@@ -23,9 +24,11 @@ Money Valor(const QSqlRecord& r, const char* coluna)
     return persistencia::dinheiro(r.value(QLatin1String(coluna)));
 }
 
+// Every field read for the receipt is printer-safe: no "<" of the data can
+// become a printer tag.
 QString Texto(const QSqlRecord& r, const char* coluna)
 {
-    return persistencia::texto(r.value(QLatin1String(coluna)));
+    return SemTagsImpressora(persistencia::texto(r.value(QLatin1String(coluna))));
 }
 
 bool Positivo(Money valor)
@@ -111,17 +114,17 @@ QStringList TCupomNaoFiscal::Linhas(int aNumeroNota) const
     }
 
     QStringList linhas;
-    linhas << tracos << C(cfg.RazaoSocial)
-           << C(QStringLiteral("CNPJ: ") + cfg.CNPJ + QStringLiteral(" - IE: ") + cfg.IE)
-           << C(cfg.Endereco + QStringLiteral(" - ") + cfg.Bairro + QStringLiteral(" - ") + cfg.Cidade +
-                QStringLiteral(" - ") + cfg.UF)
+    linhas << tracos << C(SemTagsImpressora(cfg.RazaoSocial))
+           << C(SemTagsImpressora(QStringLiteral("CNPJ: ") + cfg.CNPJ + QStringLiteral(" - IE: ") + cfg.IE))
+           << C(SemTagsImpressora(cfg.Endereco + QStringLiteral(" - ") + cfg.Bairro + QStringLiteral(" - ") +
+                                  cfg.Cidade + QStringLiteral(" - ") + cfg.UF))
            << tracos;
     linhas << C(QStringLiteral("COMPROVANTE DE VENDA: ") + ZerosEsquerda(QString::number(aNumeroNota), 6));
     linhas << C(QStringLiteral(" Data: ") + Data(agora.date()) + QStringLiteral(" - Hora: ") + Hora(agora));
     if (idCliente > 0) {
         QString consumidor = QStringLiteral("CNPJ/CPF: ") + documento;
         if (!nome.isEmpty())
-            consumidor += QStringLiteral(" - Nome: ") + nome;
+            consumidor += QStringLiteral(" - Nome: ") + SemTagsImpressora(nome);
         linhas << C(consumidor);
     }
     linhas << iguais << C(QStringLiteral("ITEM CODIGO        DESCRICAO        UN  QTDE   VL UNIT  VL TOTAL"))
@@ -169,8 +172,8 @@ QStringList TCupomNaoFiscal::Linhas(int aNumeroNota) const
         if (Positivo(valor))
             linhas << LinhaValor(QString::fromUtf8(rotulo), 54, Dinheiro(valor), 8);
 
-    const QString formaPagamento =
-        cadastros.NomeFormaPagamento(persistencia::inteiro(venda.value("FORMAPAGTO"))).trimmed();
+    const QString formaPagamento = SemTagsImpressora(
+        cadastros.NomeFormaPagamento(persistencia::inteiro(venda.value("FORMAPAGTO"))).trimmed());
     auto cabecalhoPrazo = [&](Money valor) {
         linhas << tracos
                << Direita(QStringLiteral(" FORMA DE PAGAMENTO:"), 23) +
@@ -208,7 +211,7 @@ QStringList TCupomNaoFiscal::Linhas(int aNumeroNota) const
     linhas << tracos
            << QStringLiteral(" LOJA: ") + ZerosEsquerda(QString::number(cfg.Loja), 3) +
                   QStringLiteral(" - CAIXA: ") + ZerosEsquerda(QString::number(cfg.TerminalPDV), 3) +
-                  QStringLiteral(" - OPERADOR(A): ") + cfg.OperadorNome;
+                  QStringLiteral(" - OPERADOR(A): ") + SemTagsImpressora(cfg.OperadorNome);
     linhas << iguais << QStringLiteral(" LOJA SOFTWARE ") << QStringLiteral(" Desenvolvedor ") << iguais
            << QStringLiteral(" ") << QStringLiteral(" ") << QStringLiteral(" ");
     return linhas;

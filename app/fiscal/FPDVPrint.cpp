@@ -18,6 +18,7 @@
 #include <QVBoxLayout>
 
 #include "AppGuard.h"
+#include "ImpressoraPos.h"
 #include "ZURoException.h"
 
 namespace
@@ -34,7 +35,7 @@ QFont FonteFixa(int pontos)
 } // namespace
 
 TFrmPDVPrint::TFrmPDVPrint(QWidget* parent, const QString& caption)
-    : QDialog(parent), FImpressora(std::make_unique<TZURoPosPrinterTextoNaoImplementado>())
+    : QDialog(parent), FImpressora(CriarZURoPosPrinterTexto())
 {
     FImpressora->SetModelo(TZURoPosPrinterModelo::ppEscPosEpson);
     FImpressora->SetNomeDocumento(QStringLiteral("ZURoPorPrinterDemo"));

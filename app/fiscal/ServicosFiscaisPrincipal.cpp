@@ -4,6 +4,7 @@
 #include "Configuracao.h"
 #include "ContextoPrincipal.h"
 #include "CupomNaoFiscal.h"
+#include "ImpressoraTexto.h"
 #include "RelatorioGerencial.h"
 #include "ServicosNFe.h"
 #include "TextoRelatorio.h"
@@ -13,11 +14,15 @@ QStringList MontarComCabecalho(const TRConfiguracao& configuracao, const QString
 {
     const int W = configuracao.ColunasCondensado;
     auto C = [W](const QString& s) { return textorelatorio::Centralizar(s, W); };
+    // The company's fields are data: made printer-safe (the "<c>" line is the
+    // one tag of this printout).
     return {QString(),
-            C(configuracao.RazaoSocial),
-            C(QStringLiteral("CNPJ: ") + configuracao.CNPJ + QStringLiteral(" - IE: ") + configuracao.IE),
-            C(configuracao.Endereco + QStringLiteral(" - ") + configuracao.Bairro + QStringLiteral(" - ") +
-              configuracao.Cidade + QStringLiteral(" - ") + configuracao.UF),
+            C(SemTagsImpressora(configuracao.RazaoSocial)),
+            C(SemTagsImpressora(QStringLiteral("CNPJ: ") + configuracao.CNPJ + QStringLiteral(" - IE: ") +
+                                configuracao.IE)),
+            C(SemTagsImpressora(configuracao.Endereco + QStringLiteral(" - ") + configuracao.Bairro +
+                                QStringLiteral(" - ") + configuracao.Cidade + QStringLiteral(" - ") +
+                                configuracao.UF)),
             QString(),
             C(titulo),
             QString(),

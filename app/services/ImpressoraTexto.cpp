@@ -1,5 +1,12 @@
 #include "ImpressoraTexto.h"
 
+#include "ZURoTagProcessor.h"
+
+QString SemTagsImpressora(const QString& dado)
+{
+    return QString::fromStdString(EscaparTags(dado.toStdString()));
+}
+
 void ImprimirTextoPos(IZURoPosPrinterTexto& impressora, const QString& aPorta, TZURoPosPrinterModelo aModelo,
                       const QString& texto)
 {

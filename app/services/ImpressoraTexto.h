@@ -2,9 +2,9 @@
 // What the text printouts need of the receipt-printer component: its dialect
 // and port, the spooler document name and a few print settings, activation,
 // the line buffer and the print call. The receipt-printer component of the
-// devices subsystem implements IZURoPosPrinterTexto; until it exists,
-// TZURoPosPrinterTextoNaoImplementado stands in (settings kept, nothing
-// sent).
+// devices subsystem implements IZURoPosPrinterTexto (CriarZURoPosPrinterTexto,
+// ImpressoraPos.h); TZURoPosPrinterTextoNaoImplementado keeps the settings and
+// sends nothing, for tests.
 //
 // ImprimirTextoPos is the receipt-printer path of the text preview, kept
 // apart from the window so that it is tested without a screen.
@@ -55,6 +55,11 @@ class TZURoPosPrinterTextoNaoImplementado : public IZURoPosPrinterTexto
     bool FVerificarImpressora = false;
     QStringList FBuffer;
 };
+
+// A data field (a product's description, a name) made safe to put in a text
+// that goes to the receipt printer: each "<" becomes "«", so the field can
+// never be read as a printer tag ("</abre_gaveta>" prints as text).
+QString SemTagsImpressora(const QString& dado);
 
 // Prints a preview's text on the receipt printer: sets the port and the
 // dialect, activates the printer, replaces its buffer by "</zera><c>" + texto

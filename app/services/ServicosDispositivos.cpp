@@ -44,12 +44,6 @@ constexpr std::array<std::string_view, 36> kNomesBalanca = {
     "balUranoUDC",
 };
 
-constexpr std::array<std::string_view, 14> kNomesPosPrinter = {
-    "ppTexto",       "ppEscPosEpson", "ppEscBematech", "ppEscDaruma",  "ppEscVox",
-    "ppEscDiebold",  "ppEscEpsonP2",  "ppCustomPos",   "ppEscPosStar", "ppEscZJiang",
-    "ppEscGPrinter", "ppEscDatecs",   "ppEscSunmi",    "ppExterno",
-};
-
 } // namespace
 
 std::string_view NomeModeloBalanca(TZURoBALModelo modelo)
@@ -64,9 +58,4 @@ std::optional<TZURoBALModelo> ModeloBalancaPorNome(std::string_view nome)
             return static_cast<TZURoBALModelo>(i);
     }
     return std::nullopt;
-}
-
-std::string_view NomeModeloPosPrinter(TZURoPosPrinterModelo modelo)
-{
-    return kNomesPosPrinter.at(static_cast<std::size_t>(modelo));
 }

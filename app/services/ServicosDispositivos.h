@@ -19,6 +19,10 @@
 #include <QString>
 #include <QStringList>
 
+// The receipt-printer dialects (TZURoPosPrinterModelo) and their names
+// (NomeModeloPosPrinter) come from the devices subsystem.
+#include "ZURoPosPrinterTypes.h"
+
 // Scale models, ordinals 0 to 35. balNenhum means "no scale".
 enum class TZURoBALModelo {
     balNenhum,
@@ -59,29 +63,10 @@ enum class TZURoBALModelo {
     balUranoUDC,
 };
 
-// Receipt-printer dialects, ordinals 0 to 13.
-enum class TZURoPosPrinterModelo {
-    ppTexto,
-    ppEscPosEpson,
-    ppEscBematech,
-    ppEscDaruma,
-    ppEscVox,
-    ppEscDiebold,
-    ppEscEpsonP2,
-    ppCustomPos,
-    ppEscPosStar,
-    ppEscZJiang,
-    ppEscGPrinter,
-    ppEscDatecs,
-    ppEscSunmi,
-    ppExterno,
-};
-
 // The enumerator's own name ("balToledo"), as the INI file stores it.
 std::string_view NomeModeloBalanca(TZURoBALModelo modelo);
 // The enumerator whose name equals the text exactly; none for any other text.
 std::optional<TZURoBALModelo> ModeloBalancaPorNome(std::string_view nome);
-std::string_view NomeModeloPosPrinter(TZURoPosPrinterModelo modelo);
 
 // The port of a scale or of the receipt printer. TimeOut is counted in SECONDS.
 class IZURoDevice
@@ -90,6 +75,8 @@ class IZURoDevice
     virtual ~IZURoDevice() = default;
     virtual void SetPorta(const QString& porta) = 0;
     virtual void SetBaud(int baud) = 0;
+    // Seconds, at least 1: the receipt printer's set-up passes 10, not 10000
+    // (which would leave a stalled printer blocking the till for hours).
     virtual void SetTimeOut(int segundos) = 0;
     virtual void SetArqLOG(const QString& arquivo) = 0;
     // Adds the serial ports present on this machine, checking numbers 1 to ultimaPorta.
@@ -175,4 +162,3 @@ class TZURoPosPrinterNaoImplementado : public IZURoPosPrinter
     QString FArqLOG;
     TZURoDeviceNaoImplementado FDevice;
 };
-

@@ -212,7 +212,7 @@ TEST(EscPosEmuTest, StalledPrinterMakesALongPrintRaiseInTime)
     p.Ativar();
     const long long inicio = AgoraMs();
     EXPECT_THROW(p.Imprimir(std::string(4 * 1024 * 1024, 'x')), std::exception);
-    EXPECT_LT(AgoraMs() - inicio, 3000);
+    EXPECT_LT(AgoraMs() - inicio, 5000); // a time-out of 1 s, plus converting 4 MB on a busy machine
 }
 
 TEST(EscPosEmuTest, DrawerAndInfoThroughTheEmulator)

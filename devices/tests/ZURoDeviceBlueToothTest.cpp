@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "BlueZFake.h"
 #include "DeviceTestHelpers.h"
 #include "ZURoDevice.h"
 
@@ -217,4 +218,33 @@ TEST(ZURoDeviceBlueToothTest, BlueZOnThisMachineFailsNothing)
     device.SetPorta("BTH:Nenhuma impressora assim");
     EXPECT_EQ(MensagemDe([&] { device.Ativar(); }),
               "Dispositivo [BTH:Nenhuma impressora assim] não encontrado ou não pareado");
+}
+
+TEST(ZURoDeviceBlueToothTest, BlueZPairedDevicesAndRadioOverTheMessageBus)
+{
+    devtest::BlueZFake bluez({
+        {"MPT-II 1234", "MPT-II 1234", "00:11:22:33:44:02", 0x0680, true},
+        {"", "Moto G", "00:11:22:33:44:01", 0x5a020c, true},
+        {"Vizinho", "Vizinho", "00:11:22:33:44:09", 0x0680, false}, // seen, never paired
+    });
+    devtest::EnvVar barramento("DBUS_SYSTEM_BUS_ADDRESS", bluez.Endereco());
+    auto stack = CriarZURoBlueToothBlueZ();
+    const auto pareados = stack->PairedDevices();
+    ASSERT_EQ(pareados.size(), 2u);
+    EXPECT_EQ(pareados[0].Nome + "|" + pareados[0].Endereco, "MPT-II 1234|00:11:22:33:44:02");
+    EXPECT_EQ(pareados[0].Classe, 0x0680u);
+    EXPECT_EQ(pareados[1].Nome, "Moto G");
+    EXPECT_FALSE(stack->Enabled());
+
+    // Discovery switches the radio on, then lists the printer.
+    TZURoDevice device;
+    std::vector<std::string> portas;
+    device.AcharPortasBlueTooth(portas, false);
+    EXPECT_TRUE(bluez.Ligado());
+    EXPECT_EQ(portas, std::vector<std::string>{"BTH:MPT-II 1234"});
+
+    // This machine has no Bluetooth radio of its own: the socket does not connect.
+    device.SetTimeOut(1);
+    device.SetPorta("BTH:mpt");
+    EXPECT_EQ(MensagemDe([&] { device.Ativar(); }), "Erro ao conectar com Dispositivo [MPT-II 1234]");
 }

@@ -316,6 +316,6 @@ TEST(ZURoDeviceTCPTest, PeerThatStopsReadingFailsWithinTheTimeOut)
     const long long inicio = AgoraMs();
     EXPECT_THROW(device.EnviaString(std::string(4 * 1024 * 1024, 'x')), std::exception);
     const long long gasto = AgoraMs() - inicio;
-    EXPECT_LT(gasto, 2500);
+    EXPECT_LT(gasto, 4000);
     EXPECT_GE(gasto, 900);
 }

@@ -57,18 +57,19 @@ std::string closedPort()
 }
 
 // Stands in for the application's main thread: tasks queued by a background
-// send run when the test pumps them.
+// send run when the test pumps them. The queue lives as long as any executor
+// handed out, since a mail thread may still be queueing when the test ends.
 class MainThreadQueue
 {
   public:
     TZURoMail::TMailExecutor executor()
     {
-        return [this](std::function<void()> task) {
+        return [state = state_](std::function<void()> task) {
             {
-                std::lock_guard<std::mutex> lock(mutex_);
-                tasks_.push_back(std::move(task));
+                std::lock_guard<std::mutex> lock(state->mutex);
+                state->tasks.push_back(std::move(task));
             }
-            cv_.notify_all();
+            state->cv.notify_all();
         };
     }
 
@@ -77,11 +78,11 @@ class MainThreadQueue
     {
         const auto deadline = std::chrono::steady_clock::now() + timeout;
         while (!done()) {
-            std::unique_lock<std::mutex> lock(mutex_);
-            if (!cv_.wait_until(lock, deadline, [this] { return !tasks_.empty(); }))
+            std::unique_lock<std::mutex> lock(state_->mutex);
+            if (!state_->cv.wait_until(lock, deadline, [this] { return !state_->tasks.empty(); }))
                 return false;
-            auto task = std::move(tasks_.front());
-            tasks_.pop_front();
+            auto task = std::move(state_->tasks.front());
+            state_->tasks.pop_front();
             lock.unlock();
             task();
         }
@@ -89,9 +90,12 @@ class MainThreadQueue
     }
 
   private:
-    std::mutex mutex_;
-    std::condition_variable cv_;
-    std::deque<std::function<void()>> tasks_;
+    struct State {
+        std::mutex mutex;
+        std::condition_variable cv;
+        std::deque<std::function<void()>> tasks;
+    };
+    std::shared_ptr<State> state_ = std::make_shared<State>();
 };
 
 } // namespace
@@ -658,4 +662,39 @@ TEST(ZURoMailTest, EachStepIsTriedAttemptsTimes)
         EXPECT_EQ(server.message(1).envelope,
                   "MAIL FROM:<loja@teste.com.br>\nRCPT TO:<cliente@teste.com.br>\n");
     }
+}
+
+TEST(ZURoMailTest, BackgroundSendsRunOneAtATime)
+{
+    SmtpServer server;
+    MainThreadQueue mainThread;
+    std::vector<std::pair<int, TMailStatus>> events;
+    int finished = 0;
+    std::vector<std::unique_ptr<TZURoMail>> mails;
+    for (int tag = 1; tag <= 3; ++tag) {
+        auto mail = std::make_unique<TZURoMail>();
+        aimAt(*mail, server, Mode::plain, "");
+        mail->SetTag(tag);
+        mail->MainThreadExecutor = mainThread.executor();
+        mail->OnMailProcess = [&](TZURoMail& m, TMailStatus s) { events.emplace_back(m.Tag(), s); };
+        mail->OnAfterMailProcess = [&](TZURoMail&) { ++finished; };
+        mail->AddAddress("cliente" + std::to_string(tag) + "@teste.com.br");
+        mail->AltBody().Add("texto");
+        mails.push_back(std::move(mail));
+    }
+    for (auto& mail : mails)
+        mail->Send(true);
+    ASSERT_TRUE(mainThread.pumpUntil([&] { return finished == 3; }));
+
+    // Each send's events run from pmsStartProcess to pmsDone before the next begins.
+    // Nine steps each: no copy recipients.
+    ASSERT_EQ(events.size(), 3u * 9u);
+    for (size_t i = 0; i < events.size(); i += 9) {
+        SCOPED_TRACE(i);
+        for (size_t j = i; j < i + 9; ++j)
+            EXPECT_EQ(events[j].first, events[i].first);
+        EXPECT_EQ(events[i].second, S::pmsStartProcess);
+        EXPECT_EQ(events[i + 8].second, S::pmsDone);
+    }
+    EXPECT_EQ(server.messageCount(), 3);
 }
