@@ -52,6 +52,12 @@ void BM_AssinarNFCe50Itens(benchmark::State& state)
     nfe::testdocs::NFCe50Itens(nota.NFe);
     size_t bytes = 0;
     for (auto _ : state) {
+        // A sale's document is signed once: the previous round's signature and QR code go.
+        nota.NFe.signature.DigestValue.clear();
+        nota.NFe.signature.SignatureValue.clear();
+        nota.NFe.signature.X509Certificate.clear();
+        nota.NFe.infNFeSupl.qrCode.clear();
+        nota.NFe.infNFeSupl.urlChave.clear();
         nota.Assinar();
         bytes = nota.XMLAssinado().size();
         benchmark::DoNotOptimize(bytes);
@@ -59,5 +65,25 @@ void BM_AssinarNFCe50Itens(benchmark::State& state)
     state.counters["bytes"] = static_cast<double>(bytes);
 }
 BENCHMARK(BM_AssinarNFCe50Itens)->UseRealTime();
+
+// The signer alone on the generated text, to tell its share of the figure above.
+void BM_SomenteAssinadorNFCe50Itens(benchmark::State& state)
+{
+    nfe::testdocs::THostTeste host;
+    host.Ssl.SetSSLCryptLib(TSSLCryptLib::cryOpenSSL);
+    host.Ssl.SetSSLXmlSignLib(TSSLXmlSignLib::xsLibXml2);
+    host.Ssl.SetArquivoPFX(ArquivoPFX());
+    host.Ssl.SetSenha("1234");
+    host.Ssl.CarregarCertificado();
+    nfe::TNotasFiscais notas(&host);
+    nfe::NotaFiscal& nota = notas.Add();
+    nfe::testdocs::NFCe50Itens(nota.NFe);
+    const std::string xml = nota.GerarXML();
+    for (auto _ : state) {
+        std::string assinado = host.Ssl.Assinar(xml, "NFe", "infNFe");
+        benchmark::DoNotOptimize(assinado.data());
+    }
+}
+BENCHMARK(BM_SomenteAssinadorNFCe50Itens)->UseRealTime();
 
 } // namespace
