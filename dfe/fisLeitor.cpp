@@ -252,10 +252,10 @@ bool isPlainDecimal(std::string_view t)
 }
 
 // ASCII letters compared without case.
-bool sameWithoutCase(const char* a, const char* b, size_t n)
+inline bool sameWithoutCase(const char* a, const char* b, size_t n)
 {
     for (size_t i = 0; i < n; ++i)
-        if (upperChar(a[i]) != upperChar(b[i]))
+        if (a[i] != b[i] && upperChar(a[i]) != upperChar(b[i]))
             return false;
     return true;
 }
@@ -540,8 +540,7 @@ void TLeitor::indexText(NameIndex& ix, std::string_view upperTag)
                         break;
                     IndexEntry& e = ix.entries[slot.second - 1];
                     if (e.hash == h && e.length == length &&
-                        (std::memcmp(base + e.name, base + p, length) == 0 ||
-                         sameWithoutCase(base + e.name, base + p, length))) {
+                        sameWithoutCase(base + e.name, base + p, length)) {
                         entry = &e;
                         break;
                     }
