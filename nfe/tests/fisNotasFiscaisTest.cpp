@@ -360,6 +360,13 @@ TEST_F(Notas, SavingWhenSignedAndTheCertificateOfAnotherCompany)
     std::string texto((std::istreambuf_iterator<char>(salvo)), {});
     EXPECT_EQ(texto, nota.XMLAssinado());
 
+    // Asking for the signed text of a document never signed signs it.
+    NotaFiscal& nova = notas.Add();
+    testdocs::NFCeSimplesNacional(nova.NFe);
+    nova.NFe.Ide.nNF += 1;
+    EXPECT_NE(nova.XMLAssinado().find("<SignatureValue>"), std::string::npos);
+    EXPECT_FALSE(nova.NFe.infNFeSupl.qrCode.empty());
+
     NotaFiscal& outra = notas.Add();
     testdocs::NFCeSimplesNacional(outra.NFe);
     outra.NFe.Emit.CNPJCPF = "11444777000161";
@@ -379,6 +386,23 @@ class DANFEGravador : public TZURoDFeDANFeReport
     {
         chamadas.push_back(std::string("PDF ") + (n ? n->infNFe.ID : "*"));
         ArquivoPDF = "/tmp/danfe.pdf";
+    }
+};
+
+// A host that records the mail it is asked to send.
+class HostComCorreio : public THostTeste
+{
+  public:
+    std::string para, anexo, xml;
+    platform::TStringList anexos;
+    void EnviarEmail(const std::string& sPara, const std::string&, const platform::TStringList&,
+                     const platform::TStringList&, const platform::TStringList& Anexos, const std::string& StreamNFe,
+                     const std::string& NomeArq, const platform::TStringList&) override
+    {
+        para = sPara;
+        anexos = Anexos;
+        xml = StreamNFe;
+        anexo = NomeArq;
     }
 };
 
@@ -416,6 +440,19 @@ TEST_F(Notas, PrintingGoesToTheLinkedDANFE)
     notas.Imprimir();
     EXPECT_EQ(danfe.chamadas, (std::vector<std::string>{"DANFE " + nota.NFe.infNFe.ID, "PDF " + nota.NFe.infNFe.ID,
                                                          "DANFE *"}));
+
+    HostComCorreio correio;
+    correio.Danfe = &danfe;
+    TNotasFiscais lista(&correio);
+    NotaFiscal& enviada = lista.Add();
+    testdocs::NFCeSimplesNacional(enviada.NFe);
+    platform::TStringList extras;
+    extras.Add("/tmp/extra.txt");
+    enviada.EnviarEmail("cliente@exemplo.com.br", "NFC-e", mensagem, true, nullptr, &extras);
+    EXPECT_EQ(correio.para, "cliente@exemplo.com.br");
+    EXPECT_EQ(correio.anexo, enviada.NumID() + "-nfe.xml");
+    EXPECT_EQ(correio.xml, enviada.XMLOriginal());
+    EXPECT_EQ(correio.anexos.Text(), "/tmp/extra.txt\r\n/tmp/danfe.pdf\r\n");
     try {
         notas.ImprimirResumido();
         ADD_FAILURE();
