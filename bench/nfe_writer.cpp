@@ -109,7 +109,7 @@ class RazaoReporter : public benchmark::ConsoleReporter
         std::printf("\nRatio to one RSA-2048 SHA-1 signature (%.1f us) of this run:\n", ref->second * 1e6);
         for (const auto& [nome, segundos] : segundos_)
             std::printf("  %-40s %8.4f\n", nome.c_str(), segundos / ref->second);
-        std::printf("  goals for the 50-item NFC-e: GerarXml at most 0.5, reading at most 0.5\n");
+        std::printf("  goals for the 50-item NFC-e: GerarXml at most 0.5, reading at most 0.5, Assinar at most 1.5\n");
     }
 
   private:

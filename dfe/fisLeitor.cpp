@@ -252,10 +252,10 @@ bool isPlainDecimal(std::string_view t)
 }
 
 // ASCII letters compared without case.
-bool sameWithoutCase(const char* a, const char* b, size_t n)
+inline bool sameWithoutCase(const char* a, const char* b, size_t n)
 {
     for (size_t i = 0; i < n; ++i)
-        if (upperChar(a[i]) != upperChar(b[i]))
+        if (a[i] != b[i] && upperChar(a[i]) != upperChar(b[i]))
             return false;
     return true;
 }
@@ -568,8 +568,7 @@ void TLeitor::indexText(NameIndex& ix, std::string_view upperTag)
                         break;
                     IndexEntry& e = ix.entries[slot.second - 1];
                     if (e.hash == h && e.length == length &&
-                        (std::memcmp(base + e.name, base + p, length) == 0 ||
-                         sameWithoutCase(base + e.name, base + p, length))) {
+                        sameWithoutCase(base + e.name, base + p, length)) {
                         entry = &e;
                         break;
                     }
@@ -636,8 +635,7 @@ bool TLeitor::locateIndexed(int nivelTexto, std::string_view TagInicio, std::str
     const auto exactAt = [&](size_t at, size_t skip, std::string_view name) {
         return text.compare(at + skip, name.size(), name) == 0;
     };
-    const std::string upperFim = upperAscii(TagFim);
-    const IndexEntry* fim = findEntry(ix, upperFim, hashUpper(upperFim.data(), upperFim.size()));
+    const IndexEntry* fim = findEntry(ix, TagFim, hashUpper(TagFim.data(), TagFim.size()));
     close = std::string_view::npos;
     if (fim && fim->positions.close != std::string::npos) {
         close = fim->positions.close;
@@ -646,8 +644,7 @@ bool TLeitor::locateIndexed(int nivelTexto, std::string_view TagInicio, std::str
             close = again == std::string_view::npos ? again : close + 1 + again;
         }
     }
-    const std::string upperInicio = upperAscii(TagInicio);
-    const IndexEntry* ini = findEntry(ix, upperInicio, hashUpper(upperInicio.data(), upperInicio.size()));
+    const IndexEntry* ini = findEntry(ix, TagInicio, hashUpper(TagInicio.data(), TagInicio.size()));
     start = std::string_view::npos;
     if (ini) {
         const size_t limit = close == std::string_view::npos ? 0 : close + 1;

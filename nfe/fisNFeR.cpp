@@ -78,8 +78,11 @@ int NumeroDoItem(std::string_view item, char& aspas)
 
 void RemoverCRLF(std::string& s)
 {
-    size_t out = 0;
-    for (size_t i = 0; i < s.size(); ++i) {
+    const size_t primeiro = s.find("\r\n");
+    if (primeiro == std::string::npos)
+        return;
+    size_t out = primeiro;
+    for (size_t i = primeiro; i < s.size(); ++i) {
         if (s[i] == '\r' && i + 1 < s.size() && s[i + 1] == '\n') {
             ++i; // the pair goes as a whole
             continue;

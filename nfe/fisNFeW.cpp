@@ -300,6 +300,10 @@ bool TNFeW::GerarXml()
         NFe.signature.URI = "#NFe";
         NFe.signature.URI += KeepDigits(NFe.infNFe.ID);
         NFe.signature.Gerador.Opcoes.IdentarXML = Gerador.Opcoes.IdentarXML;
+        // The signature's generator is kept with the document: each writing starts it afresh, or
+        // its alerts and group path would grow with every signing of the same document.
+        NFe.signature.Gerador.ListaDeAlertas.Clear();
+        NFe.signature.Gerador.FTagNivel.clear();
         NFe.signature.GerarXML();
         Gerador.wTexto(NFe.signature.Gerador.ArquivoFormatoXML);
     }

@@ -388,3 +388,25 @@ TEST(NFeR, ErrorsNameTheAttributeOrElement)
 }
 
 } // namespace
+
+namespace
+{
+
+// Any cut of a document reads or raises one of the reader's errors; nothing crashes.
+TEST(NFeR, TruncatedTextsNeverCrash)
+{
+    TNFe doc;
+    testdocs::NFCeRegimeNormal(doc);
+    doc.procNFe.nProt = "135260000012345";
+    doc.infNFeSupl.qrCode = "https://q/?p=1";
+    const std::string xml = Escrever(doc);
+    for (size_t n = 0; n < xml.size(); n += 3) {
+        TNFe lido;
+        try {
+            lido.SetXMLString(xml.substr(0, n));
+        } catch (const EZURoException&) {
+        }
+    }
+}
+
+} // namespace

@@ -3,6 +3,8 @@
 // hostile text, the locale, the CSRT hash, the city-table hook, and nfe-check against the schema.
 
 #include <clocale>
+#include <cstdlib>
+#include <ctime>
 #include <cstdio>
 #include <functional>
 #include <locale>
@@ -16,6 +18,7 @@
 #include "ZURoDates.h"
 #include "fisChaveAcesso.h"
 #include "fisNFeW.h"
+#include "fisTimeZone.h"
 #include "nfeTestDocs.h"
 
 using namespace nfe;
@@ -25,6 +28,19 @@ using nfe::testes::ValidarNoSchema;
 
 namespace
 {
+
+// The expected texts carry Brasília's offset: the whole test program runs in São Paulo's time
+// zone, whatever the machine's.
+class FusoDeBrasilia : public ::testing::Environment
+{
+  public:
+    void SetUp() override
+    {
+        ::setenv("TZ", "America/Sao_Paulo", 1);
+        ::tzset();
+    }
+};
+[[maybe_unused]] ::testing::Environment* const kFuso = ::testing::AddGlobalTestEnvironment(new FusoDeBrasilia);
 
 bool Contem(const std::string& texto, const std::string& parte)
 {

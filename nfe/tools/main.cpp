@@ -6,6 +6,7 @@
 //   nfe-check roundtrip FILE...
 //   nfe-check reler FILE
 //   nfe-check evento INI-FILE | --ler XML-FILE   (see nfe/evento/tools/EventoCommand.cpp)
+//   nfe-check sign KIND --pfx FILE --senha TEXT
 //
 // sample: KIND is one of the test documents (see the usage text). --template adds the empty
 // signature template, which the schema accepts, so the output validates without a certificate. The
@@ -16,6 +17,8 @@
 // starts with the file name. Exit code 1 when any file differs or cannot be read.
 // reler: prints the document (NFe or nfeProc) written again from what was read, with its signature
 // and QR code.
+// sign: prints the test document signed by the document list with the certificate of the PKCS#12
+// file (an NFC-e gets a fixed test QR code and the consultation address).
 
 #include <cstring>
 #include <fstream>
@@ -28,6 +31,8 @@
 
 #include "fisNFeR.h"
 #include "fisNFeW.h"
+#include "fisNotasFiscais.h"
+#include "nfeHostTeste.h"
 #include "nfeTestDocs.h"
 
 #ifdef NFE_CHECK_STATUS
@@ -53,7 +58,8 @@ void uso(std::ostream& out)
            "     nfe-check roundtrip FILE...\n"
            "     nfe-check reler FILE\n"
            "     nfe-check evento INI-FILE\n"
-           "     nfe-check evento --ler XML-FILE\n  KIND:";
+           "     nfe-check evento --ler XML-FILE\n"
+           "     nfe-check sign KIND --pfx FILE --senha TEXT\n  KIND:";
     for (const auto& [nome, _] : amostras())
         out << ' ' << nome;
     out << '\n';
@@ -129,6 +135,42 @@ int roundtrip(const std::vector<std::string>& arquivos)
     return resultado;
 }
 
+int assinar(const std::vector<std::string>& args)
+{
+    std::string pfx, senha;
+    for (size_t i = 2; i + 1 < args.size(); i += 2) {
+        if (args[i] == "--pfx")
+            pfx = args[i + 1];
+        else if (args[i] == "--senha")
+            senha = args[i + 1];
+    }
+    for (const auto& [nome, montar] : amostras()) {
+        if (nome != args[1])
+            continue;
+        try {
+            nfe::testdocs::THostTeste host;
+            host.Ssl.SetSSLCryptLib(TSSLCryptLib::cryOpenSSL);
+            host.Ssl.SetSSLXmlSignLib(TSSLXmlSignLib::xsLibXml2);
+            host.Ssl.SetArquivoPFX(pfx);
+            host.Ssl.SetSenha(senha);
+            nfe::TNotasFiscais notas(&host);
+            nfe::NotaFiscal& nota = notas.Add();
+            montar(nota.NFe);
+            nota.Assinar();
+            std::cout << nota.XMLAssinado() << '\n';
+            if (!nota.Alertas().empty())
+                std::cerr << nota.Alertas();
+            return 0;
+        } catch (const std::exception& e) {
+            std::cerr << e.what() << '\n';
+            return 1;
+        }
+    }
+    std::cerr << "documento desconhecido: " << args[1] << '\n';
+    uso(std::cerr);
+    return 2;
+}
+
 int reler(const std::string& arquivo)
 {
     std::string texto;
@@ -163,6 +205,8 @@ int main(int argc, char** argv)
         return roundtrip(std::vector<std::string>(args.begin() + 1, args.end()));
     if (args.size() == 2 && args[0] == "reler")
         return reler(args[1]);
+    if (args.size() == 6 && args[0] == "sign")
+        return assinar(args);
     if (args.size() < 2 || args.size() > 3 || args[0] != "sample" ||
         (args.size() == 3 && args[2] != "--template")) {
         uso(std::cerr);

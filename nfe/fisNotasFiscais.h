@@ -1,0 +1,269 @@
+#pragma once
+// The documents of one issuing run: NotaFiscal (one NF-e/NFC-e with its writer, reader and texts)
+// and TNotasFiscais (the list that owns them, loads them from XML and saves them).
+//
+// Everything a document needs from the NF-e component goes through one interface, TNFeHost: the
+// settings (read afresh in every operation), the authority-code tests, the QR code and
+// consultation addresses, the schema lookup, the file saver, the security facade (TDFeSSL), the
+// DANFE and the mail sender. The NF-e component implements it; tests use a small host of their own.
+//
+// Example:
+//   TNotasFiscais notas(&host);
+//   NotaFiscal& n = notas.Add();        // defaults from the host's settings
+//   ... fill n.NFe ...
+//   n.Assinar();                        // NFC-e: signed, QR code placed, written again
+//   n.Validar();                        // raises EZURoNFeException on a schema failure
+//
+// Not thread-safe: a list and its documents belong to one thread.
+
+#include <iosfwd>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "StringList.h"
+#include "ZURoDFeException.h"
+#include "fisConversaoNFe.h"
+#include "fisNFe.h"
+#include "fisNFeR.h"
+#include "fisNFeW.h"
+#include "fisTimeZone.h"
+
+class TDFeSSL;
+
+namespace nfe
+{
+
+// The errors of the NF-e documents and component.
+class EZURoNFeException : public EZURoDFeException
+{
+  public:
+    using EZURoDFeException::EZURoDFeException;
+};
+
+// The DANFE component linked to the NF-e component: the receipt printers implement these
+// operations. Given a document they print (or make the PDF of) that document; given none, every
+// document of the list. The base implements none of them and raises.
+class TZURoDFeDANFeReport
+{
+  public:
+    virtual ~TZURoDFeDANFeReport() = default;
+
+    virtual void ImprimirDANFE(const TNFe* ANFe = nullptr);
+    virtual void ImprimirDANFECancelado(const TNFe* ANFe = nullptr);
+    virtual void ImprimirDANFEResumido(const TNFe* ANFe = nullptr);
+    virtual void ImprimirDANFEPDF(const TNFe* ANFe = nullptr);
+    virtual void ImprimirDANFEPDF(std::ostream& AStream, const TNFe* ANFe = nullptr);
+    virtual void ImprimirDANFEResumidoPDF(const TNFe* ANFe = nullptr);
+    virtual void ImprimirDANFEResumidoPDF(std::ostream& AStream, const TNFe* ANFe = nullptr);
+
+    // The print format copied into new documents.
+    TfisTipoImpressao TipoDANFE = TfisTipoImpressao::tiRetrato;
+    // Path of the last PDF made.
+    std::string ArquivoPDF;
+
+  protected:
+    // The class name used in the "not implemented" message.
+    virtual std::string NomeClasse() const { return "TZURoDFeDANFeReport"; }
+
+  private:
+    [[noreturn]] void NaoImplementado(const std::string& operacao) const;
+};
+
+// The settings the documents read.
+struct TNFeHostConfiguracoes {
+    struct {
+        TfisModeloDF ModeloDF = TfisModeloDF::moNFCe;
+        TfisVersaoDF VersaoDF = TfisVersaoDF::ve400;
+        TfisTipoEmissao FormaEmissao = TfisTipoEmissao::teNormal;
+        std::string FormatoAlerta = "TAG:%TAGNIVEL% ID:%ID%/%TAG%(%DESCRICAO%) - %MSG%.";
+        bool RetirarAcentos = true;
+        bool RetirarEspacos = true;
+        bool IdentarXML = false;
+        bool CamposFatObrigatorios = true;
+        bool ExibirErroSchema = true;
+        TForcarGeracaoTag ForcarGerarTagRejeicao938 = TForcarGeracaoTag::fgtNunca;
+        TForcarGeracaoTag ForcarGerarTagRejeicao906 = TForcarGeracaoTag::fgtNunca;
+    } Geral;
+    struct {
+        bool Salvar = false;
+        bool SalvarApenasNFeProcessadas = false;
+        bool EmissaoPathNFe = false;
+        bool NormatizarMunicipios = false;
+        std::string PathArquivoMunicipios;
+        std::string PathSchemas;
+        std::string PathSalvar;
+    } Arquivos;
+    struct {
+        TfisTipoAmbiente Ambiente = TfisTipoAmbiente::taHomologacao;
+        TTimeZoneConf TimeZoneConf;
+    } WebServices;
+    struct {
+        int IdCSRT = 0;
+        std::string CSRT;
+    } RespTec;
+};
+
+// The document host: the one way from documents and list to the NF-e component.
+class TNFeHost
+{
+  public:
+    virtual ~TNFeHost() = default;
+
+    virtual const TNFeHostConfiguracoes& Configuracoes() const = 0;
+    // The folder of the documents of that date, issuer and model (ends without a separator).
+    virtual std::string GetPathNFe(TDateTime Data, const std::string& CNPJ, const std::string& IE, int Modelo);
+
+    // Authority codes: confirmed and processed (100, 110, 150, 301, 302, 303), cancelled
+    // (101, 135, 151, 155).
+    virtual bool CstatConfirmada(int cStat) const;
+    virtual bool CstatProcessado(int cStat) const;
+    virtual bool CstatCancelada(int cStat) const;
+
+    // The NFC-e QR code text and the consultation address of the state.
+    virtual std::string GetURLQRCode(int cUF, TfisTipoAmbiente tpAmb, const std::string& Chave,
+                                     const std::string& Destinatario, TDateTime DataHoraEmissao, Money ValorTotalNF,
+                                     Money ValorICMS, const std::string& DigestValue, double Versao) = 0;
+    virtual std::string GetURLConsultaNFCe(int cUF, TfisTipoAmbiente tpAmb, double Versao) = 0;
+
+    // Whether the layout is that of the authorisation service (3.10 and later; an NFC-e of 3.10
+    // only outside state 13).
+    virtual bool EhAutorizacao(TfisVersaoDF Versao, TfisModeloDF Modelo, int cUF) const;
+    // The schema file of the layout and version in PathSchemas: the file of that name (letter
+    // case aside) and the version, or the nearest lower version; raises EZURoNFeException when
+    // there is none. Nothing is looked up on the network.
+    virtual std::string GerarNomeArqSchema(TLayOut Layout, double Versao);
+    // Saves the text under the file name (folders made as needed); false when it cannot.
+    virtual bool Gravar(const std::string& NomeArquivo, const std::string& Conteudo);
+
+    virtual TDFeSSL& SSL() = 0;
+    // True when the component has its own handler of the step before signing.
+    virtual bool TemOnAntesDeAssinar() const { return false; }
+    virtual TZURoDFeDANFeReport* DANFE() const { return nullptr; }
+    // Sends the mail with the document's XML attached; the base raises "Componente ZURoMail não
+    // associado".
+    virtual void EnviarEmail(const std::string& sPara, const std::string& sAssunto,
+                             const platform::TStringList& sMensagem, const platform::TStringList& sCC,
+                             const platform::TStringList& Anexos, const std::string& StreamNFe,
+                             const std::string& NomeArq, const platform::TStringList& sReplyTo);
+};
+
+class TNotasFiscais;
+
+// One document of the list.
+class NotaFiscal
+{
+  public:
+    explicit NotaFiscal(TNotasFiscais& Collection);
+    NotaFiscal(const NotaFiscal&) = delete;
+    NotaFiscal& operator=(const NotaFiscal&) = delete;
+
+    TNFe NFe;
+
+    const std::string& XMLOriginal() const { return FXMLOriginal; }
+    // The text as UTF-8 with its declaration; a text holding a signature is also XMLAssinado.
+    void SetXMLOriginal(const std::string& Value);
+    const std::string& XML() const { return FXMLOriginal; }
+    void SetXML(const std::string& Value) { LerXML(Value); }
+    // Signs the document first when there is no signed text yet.
+    const std::string& XMLAssinado();
+    void SetXMLAssinado(const std::string& Value) { FXMLAssinado = Value; }
+    std::string NomeArq;
+    const std::string& Alertas() const { return FAlertas; }
+    const std::string& ErroValidacao() const { return FErroValidacao; }
+    const std::string& ErroValidacaoCompleto() const { return FErroValidacaoCompleto; }
+    const std::string& ErroRegrasdeNegocios() const { return FErroRegrasdeNegocios; }
+
+    bool Confirmada() const;
+    bool Processada() const;
+    bool Cancelada() const;
+    int cStat() const { return NFe.procNFe.cStat; }
+    std::string Msg() const { return NFe.procNFe.xMotivo; }
+    // The 44 digits of the access key.
+    std::string NumID() const;
+
+    std::string GerarXML();
+    void Assinar();
+    void Validar();
+    bool VerificarAssinatura();
+    bool LerXML(const std::string& AXML);
+    bool GravarXML(const std::string& NomeArquivo = {}, const std::string& PathArquivo = {});
+    bool GravarStream(std::ostream& AStream);
+    std::string CalcularNomeArquivoCompleto(std::string NomeArquivo = {}, std::string PathArquivo = {});
+    void Imprimir();
+    void ImprimirPDF();
+    bool ImprimirPDF(std::ostream& AStream);
+    void EnviarEmail(const std::string& sPara, const std::string& sAssunto, const platform::TStringList& sMensagem,
+                     bool EnviaPDF, const platform::TStringList* sCC = nullptr,
+                     const platform::TStringList* Anexos = nullptr,
+                     const platform::TStringList* sReplyTo = nullptr);
+    bool ValidarConcatChave() const;
+
+  private:
+    TNFeHost& Host() const;
+    std::string CalcularNomeArquivo() const;
+    std::string CalcularPathArquivo() const;
+    TZURoDFeDANFeReport& DANFEVinculado() const;
+    // The document's text for validation: XMLAssinado, else XMLOriginal, with the NF-e namespace.
+    std::string TextoParaValidar() const;
+
+    TNotasFiscais& FColecao;
+    TNFeW FNFeW;
+    TNFeR FNFeR;
+    std::string FXMLOriginal;
+    std::string FXMLAssinado;
+    std::string FAlertas;
+    std::string FErroValidacao;
+    std::string FErroValidacaoCompleto;
+    std::string FErroRegrasdeNegocios;
+};
+
+// The list of documents of the NF-e component.
+class TNotasFiscais
+{
+  public:
+    // Raises EZURoNFeException "AOwner deve ser do tipo TZURoNFe" without a host.
+    explicit TNotasFiscais(TNFeHost* AOwner);
+    TNotasFiscais(const TNotasFiscais&) = delete;
+    TNotasFiscais& operator=(const TNotasFiscais&) = delete;
+
+    TNFeHost& ZURoNFe() const { return *FHost; }
+    std::string GetNamePath() const { return "NotaFiscal"; }
+
+    NotaFiscal& Add();
+    NotaFiscal& Insert(int Index);
+    NotaFiscal& Items(int Index) const;
+    NotaFiscal& operator[](int Index) const { return Items(Index); }
+    int Count() const { return static_cast<int>(FItens.size()); }
+    void Clear() { FItens.clear(); }
+    void Delete(int Index);
+
+    void GerarNFe();
+    void Assinar();
+    void Validar();
+    bool VerificarAssinatura(std::string& Erros);
+
+    void Imprimir();
+    void ImprimirCancelado();
+    void ImprimirResumido();
+    void ImprimirPDF();
+    void ImprimirPDF(std::ostream& AStream);
+    void ImprimirResumidoPDF();
+    void ImprimirResumidoPDF(std::ostream& AStream);
+
+    // Raises the platform's file error when the file cannot be read.
+    bool LoadFromFile(const std::string& CaminhoArquivo, bool AGerarNFe = false);
+    bool LoadFromStream(std::istream& AStream, bool AGerarNFe = false);
+    bool LoadFromString(const std::string& AXMLString, bool AGerarNFe = false);
+    // A file name given alone is used only for a list of one document; with several, each gets its
+    // default name in the given folder.
+    bool GravarXML(const std::string& APathNomeArquivo = {});
+
+  private:
+    TZURoDFeDANFeReport& DANFEVinculado() const;
+
+    TNFeHost* FHost;
+    std::vector<std::unique_ptr<NotaFiscal>> FItens;
+};
+
+} // namespace nfe
