@@ -15,6 +15,7 @@
 #include "AppGuard.h"
 #include "Conexoes.h"
 #include "ContextoPrincipal.h"
+#include "FConsultaVendas.h"
 #include "FPDVPrint.h"
 #include "FPrincipal.h"
 #include "FSelecionarCertificado.h"
@@ -72,7 +73,10 @@ void MontarServicos(TContextoPrincipal& contexto)
 
 void MontarJanelas(TFrmPrincipal& janela)
 {
-    janela.ServicosVenda = std::make_unique<TServicosVendaNaoImplementado>();
+    TContextoPrincipal& contexto = janela.Contexto();
+    janela.ServicosVenda = std::make_unique<TServicosVendaConsulta>(
+        std::make_unique<TServicosVendaNaoImplementado>(), [&contexto] { return contexto.ConexaoPrincipal(); },
+        contexto.Configuracao);
     janela.JanelasFuncoes = std::make_unique<TJanelasFuncoesNaoImplementadas>();
 }
 
