@@ -277,4 +277,46 @@ TEST_F(ConsultaVendasTest, SegundaViaDoRecibo)
     EXPECT_EQ(linhas.join('\n').toStdString(), esperado.join('\n').toStdString());
 }
 
+TEST_F(ConsultaVendasTest, SegundaViaAPrazoTemClienteParcelasEAssinatura)
+{
+    NovoProduto(9101, 10);
+    Venda(kVendaA, kDia, {{"VALOR_PRODUTOS", 130.0}, {"TOTAL_NF", 130.0}, {"VALORCREDIARIO", 30.0},
+                          {"VALORPARCELADO", 100.0}, {"FORMAPAGTO", 4}, {"CLIENTE", 2}});
+    Item(kVendaA, 1, 9101, 26, 5.0);
+    Exec("UPDATE PARAMETROSCR SET MENSAGEMRODAPE = ?", {"VOLTE SEMPRE"});
+    TRConfiguracao cfg;
+    cfg.ColunasCondensado = 48;
+    TConsultaVendas consulta = Consulta();
+    const QStringList linhas = consulta.SegundaVia(consulta.Procurar({"9001", "", {}, {}}), cfg);
+    const QStringList esperado = {
+        " VALOR A PAGAR R$:                                      130,00",
+        "------------------------------------------------",
+        " Venda a Prazo (Crediário)                               30,00",
+        "",
+        " Cliente :2/MARIA TESTE                                     ",
+        " CPF :111.444.777-35                                        ",
+        "================================================",
+        " Parcelas                                               100,00",
+        "------------------------------------------------",
+        " FORMA DE PAGAMENTO:                             VALOR A PAGAR:",
+        "4                                                      100,00  ",
+        "------------------------------------------------",
+        " PARCELAS:        VENCIMENTO:          VALOR:   ",
+        " 100             05/03/2024          100,00",
+        "--------------------------------------------------",
+        " ASSINATURA DO CLIENTE:                           ",
+        " ",
+        "==================================================",
+        "         VOLTE SEMPRE         ",
+        "                                                  ",
+        "                                                  ",
+        "                                                  ",
+        "==================================================",
+        " ",
+    };
+    const qsizetype inicio = linhas.indexOf(esperado.first());
+    ASSERT_GE(inicio, 0) << linhas.join('\n').toStdString();
+    EXPECT_EQ(linhas.mid(inicio).join('\n').toStdString(), esperado.join('\n').toStdString());
+}
+
 } // namespace

@@ -62,6 +62,7 @@ TEST(FConsultaVendas, DaTelaDeVendaAteASegundaVia)
     QString notaDetalhe;
     QStringList copia;
     QString tituloCopia;
+    QStringList letras;
     int voltas = 0;
     QTimer respondedor;
     respondedor.setInterval(10);
@@ -79,7 +80,15 @@ TEST(FConsultaVendas, DaTelaDeVendaAteASegundaVia)
             senha->edtsenha->setText(QStringLiteral("123"));
             senha->Confirmar();
         } else if (auto* consulta = qobject_cast<TFrmConsultaVendas*>(modal)) {
-            QTimer::singleShot(0, consulta, [consulta] {
+            QTimer::singleShot(0, consulta, [consulta, &letras] {
+                // A capital letter in the product field opens the product search; a digit does not.
+                consulta->FPesquisarProduto = [&letras](const QString& letra) {
+                    letras << letra;
+                    return 0;
+                };
+                QTest::keyClicks(consulta->edtProduto, QStringLiteral("1"));
+                consulta->edtProduto->clear();
+                QTest::keyClicks(consulta->edtProduto, QStringLiteral("m"));
                 consulta->edtNota->setText(QStringLiteral("9001"));
                 consulta->btnProcurar->click();
                 const QRect celula = consulta->Grade->visualItemRect(consulta->Grade->item(0, 0));
@@ -108,6 +117,7 @@ TEST(FConsultaVendas, DaTelaDeVendaAteASegundaVia)
 
     EXPECT_EQ(janelas.join(" | ").toStdString(),
               "Senha de Acesso | Consulta de Vendas | Consulta de Vendas  | Segunda Via de Recibo");
+    EXPECT_EQ(letras, QStringList{QStringLiteral("M")});
     EXPECT_EQ(notaDetalhe, QStringLiteral("9001"));
     EXPECT_EQ(tituloCopia, QStringLiteral("Segunda Via de Recibo"));
     EXPECT_TRUE(copia.join('\n').contains(QStringLiteral("COMPROVANTE DE VENDA: 009001")));
