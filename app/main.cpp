@@ -21,6 +21,7 @@
 #include "Conexoes.h"
 #include "ContextoPrincipal.h"
 #include "FConfigurarBalanca.h"
+#include "FConsultaVendas.h"
 #include "FPDVPrint.h"
 #include "FPrincipal.h"
 #include "FSelecionarCertificado.h"
@@ -105,9 +106,12 @@ void MontarServicos(TContextoPrincipal& contexto)
 
 void MontarJanelas(TFrmPrincipal& janela)
 {
-    // Orders into sales (F12, Insert); a pre-sale's new sale starts as F3 does.
-    janela.ServicosVenda =
-        std::make_unique<TServicosPedidos>(janela.Contexto(), [&janela] { janela.btnBotao1->click(); });
+    // F2 (past sales) here; F12 and Insert (orders into sales) go on to the order services, whose
+    // pre-sale's new sale starts as F3 does.
+    TContextoPrincipal& contexto = janela.Contexto();
+    janela.ServicosVenda = std::make_unique<TServicosVendaConsulta>(
+        std::make_unique<TServicosPedidos>(contexto, [&janela] { janela.btnBotao1->click(); }),
+        [&contexto] { return contexto.ConexaoPrincipal(); }, contexto.Configuracao);
     janela.JanelasFuncoes = std::make_unique<TJanelasFuncoesPDV>();
 }
 

@@ -50,9 +50,18 @@ QString Inteiro(Money valor)
     return QString::fromStdString(valor.FormatBR(0));
 }
 
+void Assinatura(QStringList& linhas)
+{
+    linhas << QStringLiteral(" ") << QStringLiteral(" ") << QStringLiteral(" ")
+           << Repetir(QLatin1Char('-'), 50) << Direita(QStringLiteral(" ASSINATURA DO CLIENTE:"), 50)
+           << QStringLiteral(" ");
+}
+
+} // namespace
+
 // One item line, 64 characters wide. The number columns never lose digits:
 // when they need more room, the description gives it up.
-QString LinhaItem(const QSqlRecord& item)
+QString LinhaItemCupom(const QSqlRecord& item, const char* colunaDescricao)
 {
     const bool balanca = Texto(item, "BALANCA").trimmed() == QLatin1String("S");
     const QString numeros = QStringLiteral(" ") +
@@ -63,18 +72,9 @@ QString LinhaItem(const QSqlRecord& item)
     const int largDescricao = qMax(0, 16 - qMax(0, excesso));
     const QString numeroItem = ZerosEsquerda(QString::number(persistencia::inteiro(item.value("ITEM"))), 4);
     return Direita(numeroItem, 4) + QStringLiteral(" ") + Direita(Texto(item, "CODIGOBARRA"), 13) +
-           QStringLiteral(" ") + Direita(Texto(item, "DESCRICAO"), largDescricao) + QStringLiteral(" ") +
+           QStringLiteral(" ") + Direita(Texto(item, colunaDescricao), largDescricao) + QStringLiteral(" ") +
            Direita(Texto(item, "UND"), 2) + numeros;
 }
-
-void Assinatura(QStringList& linhas)
-{
-    linhas << QStringLiteral(" ") << QStringLiteral(" ") << QStringLiteral(" ")
-           << Repetir(QLatin1Char('-'), 50) << Direita(QStringLiteral(" ASSINATURA DO CLIENTE:"), 50)
-           << QStringLiteral(" ");
-}
-
-} // namespace
 
 TCupomNaoFiscal::TCupomNaoFiscal(QSqlDatabase principal, const TRConfiguracao& configuracao, TRelogio relogio)
     : FPrincipal(std::move(principal)), FConfiguracao(configuracao), FRelogio(std::move(relogio))
@@ -137,7 +137,7 @@ QStringList TCupomNaoFiscal::Linhas(int aNumeroNota) const
     qItens.bindValue(QStringLiteral(":ID"), aNumeroNota);
     persistencia::executar(qItens, "ler os itens da venda");
     while (qItens.next())
-        linhas << C(LinhaItem(qItens.record()).trimmed());
+        linhas << C(LinhaItemCupom(qItens.record(), "DESCRICAO").trimmed());
 
     const Money acrescimo = Valor(venda, "VALORACRESCIMO");
     const Money desconto = Valor(venda, "VLR_DESCONTO");

@@ -25,6 +25,13 @@
 #include <QStringList>
 
 struct TRConfiguracao;
+class QSqlRecord;
+
+// One item line of the receipt, 64 characters wide, from an item row (ITEM,
+// CODIGOBARRA, UND, QUANTIDADE, BALANCA, VLR_UNIT, VLR_TOTAL) and its
+// description column. The number columns never lose digits: when they need
+// more room, the description gives it up.
+QString LinhaItemCupom(const QSqlRecord& item, const char* colunaDescricao);
 
 class TCupomNaoFiscal
 {

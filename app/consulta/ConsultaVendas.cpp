@@ -1,0 +1,382 @@
+#include "ConsultaVendas.h"
+
+#include <QRegularExpression>
+#include <QSqlQuery>
+#include <QVariant>
+
+#include "AppFuncoes.h"
+#include "Configuracao.h"
+#include "CupomNaoFiscal.h"
+#include "ImpressoraTexto.h"
+#include "PersistenciaSql.h"
+#include "SenhaVendedor.h"
+#include "TextoRelatorio.h"
+#include "ZURoException.h"
+
+using namespace persistencia;
+using namespace textorelatorio;
+
+namespace
+{
+
+Money Valor(const QSqlRecord& r, const char* coluna)
+{
+    return dinheiro(r.value(QLatin1String(coluna)));
+}
+
+QString Texto(const QSqlRecord& r, const char* coluna)
+{
+    return SemTagsImpressora(texto(r.value(QLatin1String(coluna))));
+}
+
+bool Positivo(Money valor)
+{
+    return valor > Money();
+}
+
+// "#.000": three decimals, no thousands separator.
+QString Saldo(Money valor)
+{
+    return QString::fromStdString(valor.FormatBR(3)).remove(QLatin1Char('.'));
+}
+
+// "R$ #0.00".
+QString Reais(Money valor)
+{
+    return QStringLiteral("R$ ") + QString::fromStdString(valor.FormatBR(2)).remove(QLatin1Char('.'));
+}
+
+} // namespace
+
+int CodigoDaBusca(const QString& texto)
+{
+    bool ok = false;
+    const int codigo = texto.trimmed().toInt(&ok);
+    return ok ? codigo : -1;
+}
+
+bool AbrePesquisaProduto(const QString& texto)
+{
+    return !texto.isEmpty() && texto.at(0) >= QLatin1Char('A') && texto.at(0) <= QLatin1Char('Z');
+}
+
+TConsultaVendas::TConsultaVendas(QSqlDatabase principal, int vendedorId, TRelogio relogio)
+    : FPrincipal(std::move(principal)), FVendedorId(vendedorId), FRelogio(std::move(relogio))
+{
+    if (!FRelogio)
+        FRelogio = [] { return QDateTime::currentDateTime(); };
+}
+
+QList<QSqlRecord> TConsultaVendas::Procurar(const TFiltroConsulta& filtro) const
+{
+    QSqlQuery q(aberta(FPrincipal));
+    preparar(q,
+             QStringLiteral("SELECT * FROM MOSTRA_VENDA WHERE NOTA = :PNOTA OR PRODUTO_ID = :CODPROD "
+                            "OR DATA BETWEEN :PDATAI AND :PDATAF ORDER BY NOTA, ITEM"),
+             "consultar as vendas");
+    const QVariant semData(QMetaType(QMetaType::QDate));
+    q.bindValue(QStringLiteral(":PNOTA"), CodigoDaBusca(filtro.nota));
+    q.bindValue(QStringLiteral(":CODPROD"), CodigoDaBusca(filtro.produto));
+    q.bindValue(QStringLiteral(":PDATAI"), filtro.dataInicial.isValid() ? QVariant(filtro.dataInicial) : semData);
+    q.bindValue(QStringLiteral(":PDATAF"), filtro.dataFinal.isValid() ? QVariant(filtro.dataFinal) : semData);
+    executar(q, "consultar as vendas");
+    QList<QSqlRecord> linhas;
+    while (q.next())
+        linhas << q.record();
+    return linhas;
+}
+
+Money TConsultaVendas::Total(const QList<QSqlRecord>& linhas)
+{
+    Money total;
+    for (const QSqlRecord& r : linhas)
+        total += Valor(r, "VLR_TOTAL");
+    return total;
+}
+
+Money TConsultaVendas::TotalDesconto(const QList<QSqlRecord>& linhas)
+{
+    Money total;
+    for (const QSqlRecord& r : linhas)
+        total += Valor(r, "DESCONTO");
+    return total;
+}
+
+QList<QSqlRecord> TConsultaVendas::LinhasDaNota(const QList<QSqlRecord>& linhas, int nota)
+{
+    QList<QSqlRecord> daNota;
+    for (const QSqlRecord& r : linhas)
+        if (inteiro(r.value("NOTA")) == nota)
+            daNota << r;
+    return daNota;
+}
+
+QString TConsultaVendas::RecusaFiscal(int nota) const
+{
+    QSqlQuery q(aberta(FPrincipal));
+    preparar(q, QStringLiteral("SELECT NFE_CHAVEACESSO, NFE_ARQUIVO FROM VENDAS WHERE CODIGO = :NOTA"),
+             "ler a venda");
+    q.bindValue(QStringLiteral(":NOTA"), nota);
+    executar(q, "ler a venda");
+    if (q.next() && (!texto(q.value(0)).trimmed().isEmpty() || !texto(q.value(1)).trimmed().isEmpty()))
+        return QStringLiteral("A venda %1 tem documento fiscal e não pode ser excluída aqui. "
+                              "Use \"Cancelar Venda\" na manutenção dos documentos emitidos.")
+            .arg(nota);
+    return {};
+}
+
+void TConsultaVendas::ConferirNaoFiscal(int nota) const
+{
+    const QString recusa = RecusaFiscal(nota);
+    if (!recusa.isEmpty())
+        throw EZURoException(recusa.toStdString());
+}
+
+void TConsultaVendas::DevolverEstoque(int produto, Money quantidade) const
+{
+    QSqlQuery q(FPrincipal);
+    preparar(q,
+             QStringLiteral("UPDATE CAD_PRODUTOS SET ESTOQUESALDO = ESTOQUESALDO + :QTDE, "
+                            "SALDO_A = SALDO_A + :QTDE WHERE CODIGO = :PRODUTO"),
+             "devolver o estoque");
+    q.bindValue(QStringLiteral(":QTDE"), paraBanco(quantidade));
+    q.bindValue(QStringLiteral(":PRODUTO"), produto);
+    executar(q, "devolver o estoque");
+}
+
+void TConsultaVendas::RegistrarDevolucao(int caixa, Money valor, const char* tipo) const
+{
+    const QDateTime agora = FRelogio();
+    QSqlQuery q(FPrincipal);
+    preparar(q,
+             QStringLiteral("insert into caixa_devolucao_exclusao(caixa_id,valor_devolucao,data,hora,vendedor,"
+                            "tipo_exclusao) values(:pcaixa_id,:pvalor_devolucao,:pdata,:phora,:pvendedor,"
+                            ":ptipo_exclusao)"),
+             "registrar a devolução");
+    q.bindValue(QStringLiteral(":pcaixa_id"), caixa);
+    q.bindValue(QStringLiteral(":pvalor_devolucao"), paraBanco(valor));
+    q.bindValue(QStringLiteral(":pdata"), agora.date());
+    q.bindValue(QStringLiteral(":phora"), agora.time());
+    q.bindValue(QStringLiteral(":pvendedor"), FVendedorId);
+    q.bindValue(QStringLiteral(":ptipo_exclusao"), QString::fromLatin1(tipo));
+    executar(q, "registrar a devolução");
+}
+
+void TConsultaVendas::RegistrarSentinela(int nota, Money totalExibido, const QVariant& produto) const
+{
+    // The key comes from the database's generator.
+    QSqlQuery q(FPrincipal);
+    preparar(q,
+             QStringLiteral("insert into sentinela(DATA,VENDEDOR_ID,HISTORICO,PRODUTO_ID) "
+                            "VALUES(:PDATA,:PVENDEDOR_ID,:PHISTORICO,:PPRODUTO_ID)"),
+             "registrar a exclusão");
+    q.bindValue(QStringLiteral(":PDATA"), FRelogio());
+    q.bindValue(QStringLiteral(":PVENDEDOR_ID"), FVendedorId);
+    q.bindValue(QStringLiteral(":PHISTORICO"), QStringLiteral("Excluiu a Nota : %1 no Valor de %2")
+                                                   .arg(nota)
+                                                   .arg(Dinheiro(totalExibido)));
+    q.bindValue(QStringLiteral(":PPRODUTO_ID"), produto);
+    executar(q, "registrar a exclusão");
+}
+
+TExclusaoItem TConsultaVendas::ExcluirItem(const QSqlRecord& linha, const TAcessoVendedor& acesso,
+                                           Money totalExibido)
+{
+    TExclusaoItem r;
+    if (!acesso.Permite(acesso.VACESSO_VENDA))
+        return r;
+    const int nota = inteiro(linha.value("NOTA"));
+    const int produto = inteiro(linha.value("PRODUTO_ID"));
+    ConferirNaoFiscal(nota);
+
+    TransacaoLocal transacao(aberta(FPrincipal));
+    QSqlQuery q(FPrincipal);
+    preparar(q, QStringLiteral("select estoquesaldo from cad_produtos where codigo = :pcod"), "ler o estoque");
+    q.bindValue(QStringLiteral(":pcod"), produto);
+    executar(q, "ler o estoque");
+    r.saldoAnterior = q.next() ? dinheiro(q.value(0)) : Money();
+    const Money quantidade = Valor(linha, "QUANTIDADE");
+    r.saldoNovo = r.saldoAnterior + quantidade;
+    r.valorDevolucao = Valor(linha, "VLR_TOTAL");
+
+    DevolverEstoque(produto, quantidade);
+    RegistrarDevolucao(inteiro(linha.value("CAIXA")), r.valorDevolucao, "I");
+    RegistrarSentinela(nota, totalExibido, produto);
+    QSqlQuery d(FPrincipal);
+    preparar(d, QStringLiteral("delete from vendas_itens where codigo = :pnota and item = :pitem"),
+             "excluir o item");
+    d.bindValue(QStringLiteral(":pnota"), nota);
+    d.bindValue(QStringLiteral(":pitem"), inteiro(linha.value("ITEM")));
+    executar(d, "excluir o item");
+    transacao.confirmar("excluir o item");
+    r.excluido = true;
+    return r;
+}
+
+bool TConsultaVendas::ExcluirNota(int nota, const TAcessoVendedor& acesso, Money totalExibido)
+{
+    if (!acesso.Permite(acesso.VACESSO_VENDA))
+        return false;
+    ConferirNaoFiscal(nota);
+
+    TransacaoLocal transacao(aberta(FPrincipal));
+    QSqlQuery q(FPrincipal);
+    preparar(q, QStringLiteral("SELECT PRODUTO_ID, QUANTIDADE, VLR_TOTAL, CAIXA FROM MOSTRA_VENDA "
+                               "WHERE NOTA = :NOTA ORDER BY ITEM"),
+             "ler os itens da venda");
+    q.bindValue(QStringLiteral(":NOTA"), nota);
+    executar(q, "ler os itens da venda");
+    QList<QSqlRecord> itens;
+    while (q.next())
+        itens << q.record();
+    for (const QSqlRecord& item : itens) {
+        DevolverEstoque(inteiro(item.value("PRODUTO_ID")), Valor(item, "QUANTIDADE"));
+        RegistrarDevolucao(inteiro(item.value("CAIXA")), Valor(item, "VLR_TOTAL"), "N");
+    }
+    RegistrarSentinela(nota, totalExibido, QVariant(QMetaType(QMetaType::Int)));
+    for (const char* sql : {"delete from vendas_itens where codigo = :pnota", "delete from vendas where codigo = :pnota"}) {
+        QSqlQuery d(FPrincipal);
+        preparar(d, QString::fromLatin1(sql), "excluir a venda");
+        d.bindValue(QStringLiteral(":pnota"), nota);
+        executar(d, "excluir a venda");
+    }
+    transacao.confirmar("excluir a venda");
+    return true;
+}
+
+QString TConsultaVendas::MensagemItemExcluido(const TExclusaoItem& exclusao)
+{
+    return QStringLiteral("Item Excluído com Sucesso! O Saldo se elevou de Saldo Atual : ") +
+           Saldo(exclusao.saldoAnterior) + QStringLiteral("  Novo Saldo : ") + Saldo(exclusao.saldoNovo) +
+           QLatin1Char('\r') + QStringLiteral("O Valor de Devolução foi Debitado em Devoluções/Exclusões de : ") +
+           Reais(exclusao.valorDevolucao);
+}
+
+QStringList TConsultaVendas::SegundaVia(const QList<QSqlRecord>& linhasDaNota,
+                                        const TRConfiguracao& configuracao) const
+{
+    TDadosSegundaVia dados;
+    dados.agora = FRelogio();
+    QSqlQuery p(aberta(FPrincipal));
+    preparar(p, QStringLiteral("select mensagemrodape from parametroscr"), "ler o rodapé");
+    executar(p, "ler o rodapé");
+    if (p.next())
+        dados.rodape = SemTagsImpressora(texto(p.value(0)));
+    if (!linhasDaNota.isEmpty()) {
+        QSqlQuery c(FPrincipal);
+        preparar(c, QStringLiteral("select codigo, nome, cpf_cnpj from cad_clientes where codigo = :pcod"),
+                 "ler o cliente");
+        c.bindValue(QStringLiteral(":pcod"), inteiro(linhasDaNota.first().value("CLIENTE")));
+        executar(c, "ler o cliente");
+        if (c.next()) {
+            dados.clienteCodigo = inteiro(c.value(0));
+            dados.clienteNome = SemTagsImpressora(texto(c.value(1)));
+            dados.clienteDocumento = SemTagsImpressora(texto(c.value(2)));
+        }
+    }
+    return MontarSegundaVia(linhasDaNota, configuracao, dados);
+}
+
+QStringList MontarSegundaVia(const QList<QSqlRecord>& linhasDaNota, const TRConfiguracao& cfg,
+                             const TDadosSegundaVia& dados)
+{
+    if (linhasDaNota.isEmpty())
+        return {};
+    const int W = cfg.ColunasCondensado;
+    const QString tracos = Repetir(QLatin1Char('-'), W);
+    const QString iguais = Repetir(QLatin1Char('='), W);
+    auto C = [W](const QString& texto) { return Centralizar(texto, W); };
+    const QSqlRecord& venda = linhasDaNota.first();
+
+    QStringList linhas;
+    linhas << tracos << C(SemTagsImpressora(cfg.RazaoSocial))
+           << C(SemTagsImpressora(QStringLiteral("CNPJ: ") + cfg.CNPJ + QStringLiteral(" - IE: ") + cfg.IE))
+           << C(SemTagsImpressora(cfg.Endereco + QStringLiteral(" - ") + cfg.Bairro + QStringLiteral(" - ") +
+                                  cfg.Cidade + QStringLiteral(" - ") + cfg.UF))
+           << tracos;
+    linhas << C(QStringLiteral("COMPROVANTE DE VENDA: ") +
+                ZerosEsquerda(QString::number(inteiro(venda.value("NOTA"))), 6));
+    linhas << C(QStringLiteral(" Data: ") + Data(dados.agora.date()) + QStringLiteral(" - Hora: ") +
+                Hora(dados.agora));
+    linhas << iguais << C(QStringLiteral("ITEM CODIGO        DESCRICAO        UN  QTDE   VL UNIT  VL TOTAL"))
+           << tracos;
+    for (const QSqlRecord& item : linhasDaNota)
+        linhas << C(LinhaItemCupom(item, "PRODUTO").trimmed());
+
+    const Money acrescimo = Valor(venda, "VALORACRESCIMO");
+    const Money desconto = Valor(venda, "DESCONTO");
+    const Money dinheiro = Valor(venda, "VALORDINHEIRO");
+    const Money debito = Valor(venda, "VALORCARTAODEBITO");
+    const Money credito = Valor(venda, "VALORCARTACREDITO");
+    const Money crediario = Valor(venda, "VALORCREDIARIO");
+    const Money parcelado = Valor(venda, "VALORPARCELADO");
+    const Money cheque = Valor(venda, "VALORCHEQUE");
+    const Money chequePre = Valor(venda, "VALORCHEQUEPRE");
+    const Money troco = Valor(venda, "TROCO");
+
+    linhas << tracos;
+    linhas << LinhaValor(QStringLiteral(" QTDE. TOTAL DE ITENS:"), 54,
+                         QString::fromStdString(
+                             Money::FromDouble(inteiro(linhasDaNota.last().value("ITEM"))).FormatBR(0)),
+                         8);
+    linhas << LinhaValor(QStringLiteral(" VALOR TOTAL R$:"), 54, Dinheiro(Valor(venda, "VALOR_PRODUTOS")), 8);
+    if (Positivo(acrescimo))
+        linhas << LinhaValor(QStringLiteral(" ACRÉSCIMOS (") + Texto(venda, "NATUREZAACRESCIMO").left(40) +
+                                 QStringLiteral("): "),
+                             54, Dinheiro(acrescimo), 8);
+    if (Positivo(desconto))
+        linhas << LinhaValor(QStringLiteral(" DESCONTOS:"), 54, Dinheiro(desconto), 8);
+    linhas << LinhaValor(QStringLiteral(" VALOR A PAGAR R$:"), 54, Dinheiro(Valor(venda, "TOTAL_NF")), 8);
+
+    if (Positivo(dinheiro) || Positivo(debito) || Positivo(credito) || Positivo(troco) || Positivo(cheque) ||
+        Positivo(chequePre))
+        linhas << tracos
+               << Direita(QStringLiteral(" FORMA PAGAMENTO:"), 20) + Esquerda(QStringLiteral("VALOR PAGO:"), 43);
+    auto pagamento = [&](const char* rotulo, Money valor) {
+        if (Positivo(valor))
+            linhas << LinhaValor(QString::fromUtf8(rotulo), 54, Dinheiro(valor), 8);
+    };
+    pagamento(" Dinheiro", dinheiro);
+    pagamento(" Cartão Débito", debito);
+    pagamento(" Cartão Crédito", credito);
+    if (Positivo(crediario))
+        linhas << tracos << LinhaValor(QStringLiteral(" Venda a Prazo (Crediário)"), 54, Dinheiro(crediario), 8)
+               << QString()
+               << Direita(QStringLiteral(" Cliente :") + QString::number(dados.clienteCodigo) +
+                              QStringLiteral("/") + dados.clienteNome,
+                          60)
+               << Direita(QStringLiteral(" CPF :") + dados.clienteDocumento, 60) << iguais;
+    pagamento(" Parcelas", parcelado);
+    pagamento(" Cheque", cheque);
+    pagamento(" Cheque Pre", chequePre);
+    pagamento(" Troco R$:", troco);
+
+    const QString forma = texto(venda.value("FORMAPAGTO")).trimmed();
+    if (!forma.isEmpty() && Positivo(parcelado)) {
+        linhas << tracos
+               << Direita(QStringLiteral(" FORMA DE PAGAMENTO:"), 23) +
+                      Esquerda(QStringLiteral("VALOR A PAGAR:"), 40)
+               << LinhaValor(forma, 53, Dinheiro(parcelado), 8) + QStringLiteral("  ") << tracos
+               << Direita(QStringLiteral(" PARCELAS:        VENCIMENTO:          VALOR:"), W)
+               << QStringLiteral(" ") +
+                      Direita(QString::fromStdString(parcelado.FormatBR(4)).remove(QLatin1Char('.')).remove(
+                                  QRegularExpression(QStringLiteral(",?0+$"))),
+                              12) +
+                      QStringLiteral("    ") + Direita(Data(venda.value("DATA").toDate()), 10) +
+                      QStringLiteral("      ") + ColunaValor(Dinheiro(parcelado), 10);
+    }
+
+    const bool assinatura = Positivo(crediario) || Positivo(parcelado);
+    if (assinatura)
+        linhas << Repetir(QLatin1Char('-'), 50) << Direita(QStringLiteral(" ASSINATURA DO CLIENTE:"), 50)
+               << QStringLiteral(" ");
+    else
+        linhas << QStringLiteral(" ") << QStringLiteral(" ");
+    const QString rodape = dados.rodape;
+    linhas << Repetir(QLatin1Char('='), 50) << Centralizar(rodape.mid(0, 30), 30)
+           << Centralizar(rodape.mid(30, 30), 50) << Centralizar(rodape.mid(60, 30), 50)
+           << Centralizar(rodape.mid(90, 30), 50) << Repetir(QLatin1Char('='), 50);
+    if (assinatura)
+        linhas << QStringLiteral(" ");
+    return linhas;
+}

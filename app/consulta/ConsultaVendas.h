@@ -1,0 +1,110 @@
+#pragma once
+// Past sales: the search over the sale-row view MOSTRA_VENDA (by number,
+// product or period, the three conditions joined by OR), the deletion of one
+// item or of a whole sale with the stock returned and the returned amount
+// recorded, and the text of the receipt copy of one sale.
+//
+// A sale that carries a fiscal document (an access key or an XML file) is
+// never deleted here, whole or item by item: it is cancelled from the
+// issued-documents window. Each deletion runs in one transaction; the stock
+// moves by a relative update of both balance columns, so a sale made on
+// another terminal in the meantime is kept.
+//
+// Database errors raise EBancoDados or EZURoException. User-interface thread.
+
+#include <functional>
+
+#include <QDate>
+#include <QDateTime>
+#include <QList>
+#include <QSqlDatabase>
+#include <QSqlRecord>
+#include <QString>
+#include <QStringList>
+
+#include "Money.h"
+
+struct TAcessoVendedor;
+struct TRConfiguracao;
+
+// The search fields as typed; an empty or non-numeric number or product
+// matches nothing (-1), and so do null dates.
+struct TFiltroConsulta {
+    QString nota;
+    QString produto;
+    QDate dataInicial;
+    QDate dataFinal;
+};
+
+// A typed code as the search sends it: the number, or -1 when empty or not numeric.
+int CodigoDaBusca(const QString& texto);
+
+// Whether a letter typed in the product field opens the product search:
+// the text starts with a capital letter A..Z.
+bool AbrePesquisaProduto(const QString& texto);
+
+// The result of deleting an item: the product's balance before and after.
+struct TExclusaoItem {
+    bool excluido = false;
+    Money saldoAnterior;
+    Money saldoNovo;
+    Money valorDevolucao;
+};
+
+class TConsultaVendas
+{
+  public:
+    using TRelogio = std::function<QDateTime()>;
+    TConsultaVendas(QSqlDatabase principal, int vendedorId, TRelogio relogio = {});
+
+    // The rows of every sale matching any condition, ordered by sale and item.
+    QList<QSqlRecord> Procurar(const TFiltroConsulta& filtro) const;
+    // The sums of VLR_TOTAL and DESCONTO over the rows.
+    static Money Total(const QList<QSqlRecord>& linhas);
+    static Money TotalDesconto(const QList<QSqlRecord>& linhas);
+    // The rows of one sale among a search result.
+    static QList<QSqlRecord> LinhasDaNota(const QList<QSqlRecord>& linhas, int nota);
+
+    // The refusal shown when the sale carries a fiscal document; empty otherwise.
+    QString RecusaFiscal(int nota) const;
+
+    // Deletes the one item row (sale and item number) after a permitted
+    // password: its quantity goes back to stock, a "I" row of
+    // caixa_devolucao_exclusao and a sentinela row are written. Does nothing
+    // (excluido false) when the access does not allow it; raises
+    // EZURoException with RecusaFiscal for a fiscal sale.
+    TExclusaoItem ExcluirItem(const QSqlRecord& linha, const TAcessoVendedor& acesso, Money totalExibido);
+    // Deletes the whole sale and its items, returning every item's quantity
+    // and writing one "N" row per item and one sentinela row. False when the
+    // access does not allow it; raises like ExcluirItem.
+    bool ExcluirNota(int nota, const TAcessoVendedor& acesso, Money totalExibido);
+
+    // The message after an item was deleted.
+    static QString MensagemItemExcluido(const TExclusaoItem& exclusao);
+
+    // The receipt copy of one sale from its rows (in item order), with the
+    // footer of parametroscr.
+    QStringList SegundaVia(const QList<QSqlRecord>& linhasDaNota, const TRConfiguracao& configuracao) const;
+
+  private:
+    void ConferirNaoFiscal(int nota) const;
+    void DevolverEstoque(int produto, Money quantidade) const;
+    void RegistrarDevolucao(int caixa, Money valor, const char* tipo) const;
+    void RegistrarSentinela(int nota, Money totalExibido, const QVariant& produto) const;
+
+    QSqlDatabase FPrincipal;
+    int FVendedorId;
+    TRelogio FRelogio;
+};
+
+// The copy's lines from already-read data (the footer text and the client's
+// code, name and document), so the layout can be checked alone.
+struct TDadosSegundaVia {
+    QString rodape;
+    int clienteCodigo = 0;
+    QString clienteNome;
+    QString clienteDocumento;
+    QDateTime agora;
+};
+QStringList MontarSegundaVia(const QList<QSqlRecord>& linhasDaNota, const TRConfiguracao& configuracao,
+                             const TDadosSegundaVia& dados);
