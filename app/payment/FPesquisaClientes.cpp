@@ -29,6 +29,22 @@ const Coluna kColunas[] = {{"CODIGO", "Código"},       {"NOME", "Nome do Client
                            {"ENDERECO", "Endereço"},   {"NOMECIDADE", "Cidade"},
                            {"FONE", "Telefone"},       {"CPF_CNPJ", "CPF/CNPJ"}};
 
+// The search text keeps its caret at the end whenever it gets the focus, so
+// what is typed goes after the letter the search was opened with.
+class TCampoBusca : public QLineEdit
+{
+  public:
+    using QLineEdit::QLineEdit;
+
+  protected:
+    void focusInEvent(QFocusEvent* evento) override
+    {
+        QLineEdit::focusInEvent(evento);
+        deselect();
+        end(false);
+    }
+};
+
 bool Enter(const QKeyEvent* tecla)
 {
     return tecla->key() == Qt::Key_Return || tecla->key() == Qt::Key_Enter;
@@ -41,7 +57,7 @@ TBuscaClientes::TBuscaClientes(QSqlDatabase principal, const QString& letra, QWi
 {
     setWindowTitle(QStringLiteral("Pesquisa de Clientes"));
     lblBusca = new QLabel(QStringLiteral("Procurar por Todos os Clientes que Começam por...."), this);
-    edtbusca = new QLineEdit(this);
+    edtbusca = new TCampoBusca(this);
     connect(edtbusca, &QLineEdit::textEdited, this, [this](const QString& texto) {
         const int cursor = edtbusca->cursorPosition();
         edtbusca->setText(texto.toUpper());
