@@ -108,8 +108,7 @@ std::vector<QSqlRecord> PesquisarClientes(QSqlDatabase principal, const QString&
     return Linhas(q, "PesquisarClientes");
 }
 
-std::vector<QSqlRecord> PesquisarClientes(QSqlDatabase principal, TFiltroCliente filtro,
-                                          const QString& texto)
+std::vector<QSqlRecord> PesquisarClientes(QSqlDatabase principal, TFiltroCliente filtro, const QString& texto)
 {
     struct Filtro {
         const char* sql;
@@ -175,11 +174,12 @@ void Confirmar(QSqlDatabase principal, const TDadosCrediario& d)
 
     for (const QSqlRecord& item : linhas) {
         QSqlQuery debito(principal);
-        preparar(debito,
-                 QStringLiteral("execute procedure lanca_debito(:empresa, :idvenda, :item_venda_id, :cliente, "
-                                ":codigo, :fichario_quantidade, :fichario_valor, :fichario_comprador, "
-                                ":fichario_vencimento, :fichario_datacompra, :fichario_SITUACAO)"),
-                 "LANCA_DEBITO");
+        preparar(
+            debito,
+            QStringLiteral("execute procedure lanca_debito(:empresa, :idvenda, :item_venda_id, :cliente, "
+                           ":codigo, :fichario_quantidade, :fichario_valor, :fichario_comprador, "
+                           ":fichario_vencimento, :fichario_datacompra, :fichario_SITUACAO)"),
+            "LANCA_DEBITO");
         debito.bindValue(QStringLiteral(":empresa"), inteiro(item.value(QStringLiteral("empresa"))));
         debito.bindValue(QStringLiteral(":idvenda"), d.IDVenda);
         debito.bindValue(QStringLiteral(":item_venda_id"), inteiro(item.value(QStringLiteral("item"))));

@@ -105,8 +105,8 @@ TFrmParcelamento::TFrmParcelamento(TPagamentoVenda& pagamento, const TContextoPa
         campo->installEventFilter(this);
 }
 
-TResultadoCrediario TFrmParcelamento::Executar(TPagamentoVenda& pagamento, const TContextoParcelamento& contexto,
-                                               QWidget* parent)
+TResultadoCrediario TFrmParcelamento::Executar(TPagamentoVenda& pagamento,
+                                               const TContextoParcelamento& contexto, QWidget* parent)
 {
     TFrmParcelamento janela(pagamento, contexto, parent);
     janela.exec();
@@ -205,13 +205,15 @@ void TFrmParcelamento::ListarParcelas()
 {
     FModelo->removeRows(0, FModelo->rowCount());
     for (const QSqlRecord& r : Plano.Parcelas()) {
-        auto* valor = new QStandardItem(Valor(persistencia::dinheiro(r.value(QStringLiteral("CREDIARIO_VALOR")))));
+        auto* valor =
+            new QStandardItem(Valor(persistencia::dinheiro(r.value(QStringLiteral("CREDIARIO_VALOR")))));
         valor->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        FModelo->appendRow(
-            {new QStandardItem(QString::number(persistencia::inteiro(r.value(QStringLiteral("CREDIARIO_PARCELA"))))),
-             new QStandardItem(r.value(QStringLiteral("CREDIARIO_VENCIMENTO")).toDate().toString(
-                 QStringLiteral("dd/MM/yyyy"))),
-             valor});
+        FModelo->appendRow({new QStandardItem(QString::number(
+                                persistencia::inteiro(r.value(QStringLiteral("CREDIARIO_PARCELA"))))),
+                            new QStandardItem(r.value(QStringLiteral("CREDIARIO_VENCIMENTO"))
+                                                  .toDate()
+                                                  .toString(QStringLiteral("dd/MM/yyyy"))),
+                            valor});
     }
 }
 

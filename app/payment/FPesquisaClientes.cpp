@@ -25,9 +25,8 @@ struct Coluna {
     const char* campo;
     const char* titulo;
 };
-const Coluna kColunas[] = {{"CODIGO", "Código"},       {"NOME", "Nome do Cliente"},
-                           {"ENDERECO", "Endereço"},   {"NOMECIDADE", "Cidade"},
-                           {"FONE", "Telefone"},       {"CPF_CNPJ", "CPF/CNPJ"}};
+const Coluna kColunas[] = {{"CODIGO", "Código"},     {"NOME", "Nome do Cliente"}, {"ENDERECO", "Endereço"},
+                           {"NOMECIDADE", "Cidade"}, {"FONE", "Telefone"},        {"CPF_CNPJ", "CPF/CNPJ"}};
 
 // The search text keeps its caret at the end whenever it gets the focus, so
 // what is typed goes after the letter the search was opened with.

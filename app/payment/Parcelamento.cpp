@@ -55,8 +55,9 @@ TPlanoParcelas geraparcelas(Money valor, int quantidade, const TParametrosCR& pa
                                   QString(), false);
     if (quantidade < 1)
         throw ERecusaParcelamento(
-            QStringLiteral(" Quantidades de parcelas abaixo de 1. Não é possivel prosseguir.\r\n\r\nVerique o "
-                           "cadastro da quantidade máxima de parcelas, em Configurações de Parametros"),
+            QStringLiteral(
+                " Quantidades de parcelas abaixo de 1. Não é possivel prosseguir.\r\n\r\nVerique o "
+                "cadastro da quantidade máxima de parcelas, em Configurações de Parametros"),
             kContasReceber, true);
     TPlanoParcelas plano;
     plano.qt_parc = quantidade;

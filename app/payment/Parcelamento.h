@@ -28,9 +28,9 @@
 // The store-credit parameters (first row of PARAMETROSCR).
 struct TParametrosCR {
     int NUMERO_MAXPARCELAS = 0;
-    Money VALOR_MIN_PARCELA;    // 0: no minimum
-    Money ACRESCIMO_PARCELA;    // increase, percent
-    Money DESCONTO_ANTECIPACAO; // discount, percent
+    Money VALOR_MIN_PARCELA;       // 0: no minimum
+    Money ACRESCIMO_PARCELA;       // increase, percent
+    Money DESCONTO_ANTECIPACAO;    // discount, percent
     int INTEVALO_MAX_PARCELAS = 0; // days from the sale's emission to the due date
 
     // All zero when the table is empty.
@@ -50,9 +50,9 @@ class ERecusaParcelamento : public std::runtime_error
 // The instalments of an amount.
 struct TPlanoParcelas {
     int qt_parc = 0;
-    Money tt_nota;  // amount after increase and discount
-    Money vlr_parc; // each instalment but the last
-    Money vlr_cent; // remainder, added to the last
+    Money tt_nota;              // amount after increase and discount
+    Money vlr_parc;             // each instalment but the last
+    Money vlr_cent;             // remainder, added to the last
     std::vector<Money> Valores; // every instalment, in order
 };
 

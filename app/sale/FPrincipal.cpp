@@ -839,14 +839,14 @@ bool TFrmPrincipal::MostrarPagamento(int idVenda, Money valorProdutos, Money val
             std::make_unique<TFrmPagamento>(*FVendaPagamento, ctx.CartoesVenda, ctx.ConexaoPrincipal(), this);
         FFrmPagamento->FAbrirCrediario = [this](TPagamentoVenda& pagamento, QWidget* pai) {
             TContextoPrincipal& c = *FContexto;
-            return TFrmCrediario::Executar(pagamento, c.ConexaoPrincipal(), c.FTipoVendaFiscal,
-                                           [&c] { return c.Agora().date(); }, pai);
+            return TFrmCrediario::Executar(
+                pagamento, c.ConexaoPrincipal(), c.FTipoVendaFiscal, [&c] { return c.Agora().date(); }, pai);
         };
         FFrmPagamento->FAbrirParcelamento = [this](TPagamentoVenda& pagamento, QWidget* pai) {
             TContextoPrincipal& c = *FContexto;
             return TFrmParcelamento::Executar(
-                pagamento, {c.ConexaoPrincipal(), c.Configuracao.Loja, FVenda->vendedorid, c.FTipoVendaFiscal},
-                pai);
+                pagamento,
+                {c.ConexaoPrincipal(), c.Configuracao.Loja, FVenda->vendedorid, c.FTipoVendaFiscal}, pai);
         };
     }
     TPagamentoVenda& p = FFrmPagamento->Pagamento;

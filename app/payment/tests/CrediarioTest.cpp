@@ -28,11 +28,11 @@ TEST(CrediarioRegras, VencimentoUmMesDepoisDoProximoDiaUtil)
         QDate vencimento;
     };
     const Caso casos[] = {
-        {QDate(2024, 5, 31), QDate(2024, 6, 30)},  // Friday, month end clamped
-        {QDate(2024, 8, 31), QDate(2024, 10, 2)},  // Saturday: Monday 2 September
-        {QDate(2024, 9, 1), QDate(2024, 10, 2)},   // Sunday
-        {QDate(2025, 1, 31), QDate(2025, 2, 28)},  // 31 January (a Friday)
-        {QDate(2024, 1, 31), QDate(2024, 2, 29)},  // 31 January of a leap year
+        {QDate(2024, 5, 31), QDate(2024, 6, 30)}, // Friday, month end clamped
+        {QDate(2024, 8, 31), QDate(2024, 10, 2)}, // Saturday: Monday 2 September
+        {QDate(2024, 9, 1), QDate(2024, 10, 2)},  // Sunday
+        {QDate(2025, 1, 31), QDate(2025, 2, 28)}, // 31 January (a Friday)
+        {QDate(2024, 1, 31), QDate(2024, 2, 29)}, // 31 January of a leap year
     };
     for (const Caso& c : casos)
         EXPECT_EQ(crediario::Vencimento(c.hoje), c.vencimento) << c.hoje.toString(Qt::ISODate).toStdString();
@@ -114,7 +114,8 @@ TEST_F(CrediarioTest, PesquisasDeClientes)
     EXPECT_EQ(codigos(crediario::PesquisarClientes(principal, "MARIA")), std::vector<int>{2});
     EXPECT_EQ(codigos(crediario::PesquisarClientes(principal, "52998224725")), std::vector<int>{4});
     EXPECT_EQ(codigos(crediario::PesquisarClientes(principal, "RUA DAS")), std::vector<int>{3});
-    EXPECT_EQ(codigos(crediario::PesquisarClientes(principal, TFiltroCliente::Estado, "RJ")), std::vector<int>{3});
+    EXPECT_EQ(codigos(crediario::PesquisarClientes(principal, TFiltroCliente::Estado, "RJ")),
+              std::vector<int>{3});
     EXPECT_EQ(codigos(crediario::PesquisarClientes(principal, TFiltroCliente::Bairro, "JARD")),
               std::vector<int>{4});
     EXPECT_EQ(codigos(crediario::PesquisarClientes(principal, TFiltroCliente::CPF, "111.444.777-35")),
@@ -128,7 +129,8 @@ TEST_F(CrediarioTest, UmDebitoPorItemVendidoEAVendaCarimbada)
 {
     crediario::Confirmar(principal, Dados());
     QSqlQuery q(principal);
-    ASSERT_TRUE(q.exec(QString("SELECT * FROM FICHARIO WHERE IDVENDA=%1 ORDER BY ITEM_VENDA_ID").arg(kVenda)));
+    ASSERT_TRUE(
+        q.exec(QString("SELECT * FROM FICHARIO WHERE IDVENDA=%1 ORDER BY ITEM_VENDA_ID").arg(kVenda)));
     const struct {
         int item, produto;
         double quantidade, valor;

@@ -56,7 +56,8 @@ class FCrediarioTest : public BancoVendaFixture
         banco->OnClienteCrediario = [this](const TClienteCrediario& c) { clientes.push_back(c); };
         janela = std::make_unique<TFrmPagamento>(*banco, cartoes, principal);
         janela->FAbrirCrediario = [this](TPagamentoVenda& p, QWidget* pai) {
-            return TFrmCrediario::Executar(p, principal, false, [] { return QDate(2024, 8, 31); }, pai);
+            return TFrmCrediario::Executar(
+                p, principal, false, [] { return QDate(2024, 8, 31); }, pai);
         };
         janela->FAbrirParcelamento = [this](TPagamentoVenda& p, QWidget* pai) {
             return TFrmParcelamento::Executar(p, {principal, 1, 2, false}, pai);

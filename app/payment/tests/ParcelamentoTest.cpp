@@ -24,8 +24,8 @@ TEST(geraparcelas, DivisaoPelaNBR5891ComORestoNaUltima)
     const Caso casos[] = {
         {"100", 3, "0", "0", {"33.33", "33.33", "33.34"}},
         {"100", 2, "10", "0", {"55", "55"}},
-        {"100.05", 2, "0", "0", {"50.02", "50.03"}}, // 50,025: the tie goes to the even cent
-        {"200", 3, "0", "0", {"66.67", "66.67", "66.66"}}, // negative remainder
+        {"100.05", 2, "0", "0", {"50.02", "50.03"}},        // 50,025: the tie goes to the even cent
+        {"200", 3, "0", "0", {"66.67", "66.67", "66.66"}},  // negative remainder
         {"100", 3, "10", "5", {"34.83", "34.83", "34.84"}}, // 110,00 then 104,50
         {"100", 1, "0", "0", {"100"}},
     };
@@ -146,9 +146,10 @@ TEST_F(ParcelamentoTest, VendaComParcelasRegistradas)
     Inserir("CREDIARIO", {{"EMPRESA", 1}, {"IDVENDA", kVenda}, {"CLIENTE", 2}});
     const auto mensagem = plano->MensagemParcelasExistentes();
     ASSERT_TRUE(mensagem);
-    EXPECT_EQ(*mensagem, QString("Já existem Parcelas Registradas para Esta Venda nº %1, Favor Verificar! \r2 / "
-                                 "MARIA TESTE")
-                             .arg(kVenda));
+    EXPECT_EQ(*mensagem,
+              QString("Já existem Parcelas Registradas para Esta Venda nº %1, Favor Verificar! \r2 / "
+                      "MARIA TESTE")
+                  .arg(kVenda));
 }
 
 } // namespace
