@@ -239,11 +239,11 @@ TResultadoCrediario TFrmPagamento::AbrirCrediario(TPagamentoVenda& pagamento)
     return FAbrirCrediario(pagamento, this);
 }
 
-bool TFrmPagamento::AbrirParcelamento(TPagamentoVenda& pagamento)
+TResultadoCrediario TFrmPagamento::AbrirParcelamento(TPagamentoVenda& pagamento)
 {
     if (!FAbrirParcelamento) {
         MostrarMensagem(QStringLiteral("Parcelamento não disponível neste terminal."));
-        return false;
+        return {};
     }
     return FAbrirParcelamento(pagamento, this);
 }

@@ -39,8 +39,8 @@ class TFrmPagamento : public QDialog, private IPagamentoUi
   public:
     // The store-credit window: runs it for the payment; it may conclude it.
     using TAbrirCrediario = std::function<TResultadoCrediario(TPagamentoVenda& pagamento, QWidget* pai)>;
-    // The instalment window: runs it for the payment; true when confirmed.
-    using TAbrirParcelamento = std::function<bool(TPagamentoVenda& pagamento, QWidget* pai)>;
+    // The instalment window: runs it for the payment; Confirmado when confirmed.
+    using TAbrirParcelamento = std::function<TResultadoCrediario(TPagamentoVenda& pagamento, QWidget* pai)>;
 
     // `venda` and `cartoes` outlive the window; `principal` serves the
     // card-brand picker.
@@ -92,7 +92,7 @@ class TFrmPagamento : public QDialog, private IPagamentoUi
     void Mensagem(const QString& texto, const QString& titulo, bool enfatizada) override;
     bool Confirmar(const QString& texto, const QString& titulo) override;
     TResultadoCrediario AbrirCrediario(TPagamentoVenda& pagamento) override;
-    bool AbrirParcelamento(TPagamentoVenda& pagamento) override;
+    TResultadoCrediario AbrirParcelamento(TPagamentoVenda& pagamento) override;
 
     void MontarTela();
     void Atalho(int tecla, const std::function<void()>& acao);

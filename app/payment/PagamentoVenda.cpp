@@ -204,16 +204,18 @@ void TPagamentoVenda::ReceberParcelamento()
     mReceber = FValorVenda;
     // The plan splits the whole sale, whatever was received before.
     FParcelas = FValorVenda;
-    bool confirmado = false;
+    TResultadoCrediario resultado;
     try {
-        confirmado = FUi.AbrirParcelamento(*this);
+        resultado = FUi.AbrirParcelamento(*this);
     } catch (...) {
         FParcelas = Money();
         CalcularPagamentos();
         throw;
     }
     // A plan that was not confirmed left no instalments: its booking goes.
-    if (!confirmado)
+    if (resultado.Confirmado)
+        FVenda.CopiarClienteCrediario(resultado.Cliente);
+    else
         FParcelas = Money();
     CalcularPagamentos();
 }
@@ -224,8 +226,7 @@ bool TPagamentoVenda::ReceberLimparPagamentos()
         return false;
     LimparValores();
     FVenda.ReabrirVenda();
-    FVenda.ZerarPagamentosVenda(FIDVenda);
-    FVenda.ExcluirContasReceberVenda(FIDVenda);
+    FVenda.LimparPagamentosVenda(FIDVenda);
     CalcularPagamentos();
     FVenda.ReabrirVenda();
     return true;

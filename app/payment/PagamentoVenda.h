@@ -72,9 +72,12 @@ struct TLancamentoExistente {
     QString NomeCliente;
 };
 
-// The client chosen in the store-credit window; a confirmed store credit makes
-// it the consumer of the sale (the main window's fields of the same names).
+// The client chosen in the store-credit or instalment window; a confirmed
+// store credit or instalment plan makes it, whole, the consumer of the sale
+// (the main window's fields of the same names).
 struct TClienteCrediario {
+    int mcliente_id = 0;
+    QString cpf_cnpj; // the document as registered, for the window's label
     QString mnumero;
     QString mbairro;
     QString mcomplemento;
@@ -90,9 +93,9 @@ struct TClienteCrediario {
     QString mpais;
 };
 
-// How the store-credit window ended.
+// How the store-credit or the instalment window ended.
 struct TResultadoCrediario {
-    bool Confirmado = false; // the debits were recorded
+    bool Confirmado = false; // the debits or the instalment plan were recorded
     TClienteCrediario Cliente;
 };
 
@@ -105,10 +108,9 @@ class IVendaPagamento
     virtual void ReabrirVenda() = 0;
     // CODIGO, TERMINAL and OPERADOR of the sale being paid.
     virtual TVendaAberta VendaAberta(int idVenda) = 0;
-    // Zeroes the payment columns of the sale row.
-    virtual void ZerarPagamentosVenda(int idVenda) = 0;
-    // Deletes the sale's receivables.
-    virtual void ExcluirContasReceberVenda(int idVenda) = 0;
+    // In one transaction: zeroes the payment columns of the sale row and
+    // deletes the sale's receivables, instalments and store-credit debits.
+    virtual void LimparPagamentosVenda(int idVenda) = 0;
     // The first instalment row (CREDIARIO) of the sale, if any.
     virtual std::optional<TLancamentoExistente> ParcelasDaVenda(int idVenda) = 0;
     // The first store-credit row (FICHARIO) of the sale, if any.
@@ -136,8 +138,8 @@ class IPagamentoUi
     virtual bool Confirmar(const QString& texto, const QString& titulo) = 0;
     // Runs the store-credit window; it may conclude the payment (ConcluirVenda).
     virtual TResultadoCrediario AbrirCrediario(TPagamentoVenda& pagamento) = 0;
-    // Runs the instalment window; true when the plan was confirmed.
-    virtual bool AbrirParcelamento(TPagamentoVenda& pagamento) = 0;
+    // Runs the instalment window; Confirmado when the plan was confirmed.
+    virtual TResultadoCrediario AbrirParcelamento(TPagamentoVenda& pagamento) = 0;
 };
 
 class TPagamentoVenda
@@ -205,11 +207,13 @@ class TPagamentoVenda
     // store-credit window; the booking stays only when it was confirmed.
     void ReceberCrediario();
     // Books the whole sale as instalments and runs the instalment window;
-    // the booking stays only when the plan was confirmed.
+    // the booking stays only when the plan was confirmed, and its client then
+    // becomes the consumer of the sale.
     void ReceberParcelamento();
 
     // F11: after confirmation clears the amounts, the card list, the sale
-    // row's payment columns and the sale's receivables. True when cleared.
+    // row's payment columns and the sale's receivables, instalments and
+    // store-credit debits. True when cleared.
     bool ReceberLimparPagamentos();
 
     // "Concluir Venda": true when the sale is fully paid (the payment is then

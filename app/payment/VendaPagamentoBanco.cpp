@@ -37,14 +37,21 @@ TVendaAberta TVendaPagamentoBanco::VendaAberta(int idVenda)
     return venda;
 }
 
-void TVendaPagamentoBanco::ZerarPagamentosVenda(int idVenda)
+void TVendaPagamentoBanco::LimparPagamentosVenda(int idVenda)
 {
+    // A sale cleared and then paid another way must leave the client owing
+    // nothing: its instalments and debits go with the payment columns.
+    persistencia::TransacaoLocal transacao(FPrincipal);
     TVendas::ZerarPagamentosVenda(FPrincipal, idVenda);
-}
-
-void TVendaPagamentoBanco::ExcluirContasReceberVenda(int idVenda)
-{
     TFinanceiroVenda(FPrincipal, FLoja).ExcluirContasReceberVenda(idVenda);
+    for (const QString& sql : {QStringLiteral("DELETE FROM CREDIARIO WHERE IDVENDA=:pid"),
+                               QStringLiteral("DELETE FROM FICHARIO WHERE IDVENDA=:pid")}) {
+        QSqlQuery query(FPrincipal);
+        persistencia::preparar(query, sql, "LimparPagamentosVenda");
+        query.bindValue(QStringLiteral(":pid"), idVenda);
+        persistencia::executar(query, "LimparPagamentosVenda");
+    }
+    transacao.confirmar("LimparPagamentosVenda");
 }
 
 std::optional<TLancamentoExistente> TVendaPagamentoBanco::Lancamento(const QString& sql, int idVenda,

@@ -30,9 +30,9 @@ class TVendaPagamentoBanco : public IVendaPagamento
     void ReabrirVenda() override;
     TVendaAberta VendaAberta(int idVenda) override;
     // VALORRECEBIDO, VALORDINHEIRO, TROCO, the card, cheque, store-credit and
-    // instalment columns of the sale row := 0.
-    void ZerarPagamentosVenda(int idVenda) override;
-    void ExcluirContasReceberVenda(int idVenda) override;
+    // instalment columns of the sale row := 0; the sale's FIN_CTARECEBER,
+    // CREDIARIO and FICHARIO rows deleted; all or nothing.
+    void LimparPagamentosVenda(int idVenda) override;
     std::optional<TLancamentoExistente> ParcelasDaVenda(int idVenda) override;
     std::optional<TLancamentoExistente> DebitosDaVenda(int idVenda) override;
     void DefinirInformouCpf(bool informou) override;

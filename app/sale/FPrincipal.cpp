@@ -23,9 +23,11 @@
 #include "Conexoes.h"
 #include "ContextoPrincipal.h"
 #include "DialogosItem.h"
+#include "FCrediario.h"
 #include "FItemDialogos.h"
 #include "FOutrasFuncoes.h"
 #include "FPagamento.h"
+#include "FParcelamento.h"
 #include "FPergunta.h"
 #include "FProdutos.h"
 #include "FSenha.h"
@@ -840,6 +842,17 @@ bool TFrmPrincipal::MostrarPagamento(int idVenda, Money valorProdutos, Money val
         FVendaPagamento->OnUltimaVendaNFCe = [this](const QString& texto) { lblnumnfce->setText(texto); };
         FFrmPagamento =
             std::make_unique<TFrmPagamento>(*FVendaPagamento, ctx.CartoesVenda, ctx.ConexaoPrincipal(), this);
+        FFrmPagamento->FAbrirCrediario = [this](TPagamentoVenda& pagamento, QWidget* pai) {
+            TContextoPrincipal& c = *FContexto;
+            return TFrmCrediario::Executar(
+                pagamento, c.ConexaoPrincipal(), c.FTipoVendaFiscal, [&c] { return c.Agora().date(); }, pai);
+        };
+        FFrmPagamento->FAbrirParcelamento = [this](TPagamentoVenda& pagamento, QWidget* pai) {
+            TContextoPrincipal& c = *FContexto;
+            return TFrmParcelamento::Executar(
+                pagamento,
+                {c.ConexaoPrincipal(), c.Configuracao.Loja, FVenda->vendedorid, c.FTipoVendaFiscal}, pai);
+        };
     }
     TPagamentoVenda& p = FFrmPagamento->Pagamento;
     p.FIDVenda = idVenda;

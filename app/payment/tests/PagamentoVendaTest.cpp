@@ -24,7 +24,6 @@ const TBandeiraEscolhida kElo{3, "ELO", TfisBandeiraCartao::bcElo, "09.227.084/0
 struct VendaFalsa : IVendaPagamento {
     int reaberturas = 0;
     std::vector<int> zeradas;
-    std::vector<int> receberExcluidas;
     std::optional<TLancamentoExistente> parcelas;
     std::optional<TLancamentoExistente> debitos;
     std::vector<bool> informouCpf;
@@ -33,8 +32,7 @@ struct VendaFalsa : IVendaPagamento {
 
     void ReabrirVenda() override { ++reaberturas; }
     TVendaAberta VendaAberta(int) override { return kVenda; }
-    void ZerarPagamentosVenda(int id) override { zeradas.push_back(id); }
-    void ExcluirContasReceberVenda(int id) override { receberExcluidas.push_back(id); }
+    void LimparPagamentosVenda(int id) override { zeradas.push_back(id); }
     std::optional<TLancamentoExistente> ParcelasDaVenda(int) override { return parcelas; }
     std::optional<TLancamentoExistente> DebitosDaVenda(int) override { return debitos; }
     void DefinirInformouCpf(bool informou) override { informouCpf.push_back(informou); }
@@ -64,7 +62,7 @@ struct UiFalsa : IPagamentoUi {
     bool resposta = true;
     int perguntas = 0;
     std::function<TResultadoCrediario(TPagamentoVenda&)> crediario;
-    std::function<bool(TPagamentoVenda&)> parcelamento;
+    std::function<TResultadoCrediario(TPagamentoVenda&)> parcelamento;
 
     Money AbrirRecebimento(const QString& caption, bool cartao, const QString& tipo, Money devido) override
     {
@@ -96,7 +94,10 @@ struct UiFalsa : IPagamentoUi {
     {
         return crediario ? crediario(p) : TResultadoCrediario{};
     }
-    bool AbrirParcelamento(TPagamentoVenda& p) override { return parcelamento && parcelamento(p); }
+    TResultadoCrediario AbrirParcelamento(TPagamentoVenda& p) override
+    {
+        return parcelamento ? parcelamento(p) : TResultadoCrediario{};
+    }
 };
 
 class PagamentoVendaTest : public ::testing::Test
@@ -303,7 +304,6 @@ TEST_F(PagamentoVendaTest, LimparPagamentosZeraValoresCartoesEVenda)
     EXPECT_EQ(pagamento.mReceber, M("100"));
     EXPECT_TRUE(cartoes.empty());
     EXPECT_EQ(venda.zeradas, std::vector<int>{kVenda.Codigo});
-    EXPECT_EQ(venda.receberExcluidas, std::vector<int>{kVenda.Codigo});
     EXPECT_EQ(venda.reaberturas, reaberturas + 2);
 }
 
@@ -400,10 +400,18 @@ TEST_F(PagamentoVendaTest, ParcelamentoConfirmadoFazDoDinheiroTroco)
     pagamento.ReceberDinheiro();
     ui.parcelamento = [](TPagamentoVenda& p) {
         EXPECT_EQ(p.FParcelas, M("100"));
-        return true;
+        TResultadoCrediario r{true, {}};
+        r.Cliente.mcliente_id = 4;
+        r.Cliente.mcpf = "52998224725";
+        r.Cliente.mendereco = "RUA AÇORES";
+        return r;
     };
     pagamento.Parcelamento();
     EXPECT_EQ(pagamento.FParcelas, M("100"));
+    // The plan's client becomes the consumer as a whole.
+    ASSERT_EQ(venda.clientes.size(), 1u);
+    EXPECT_EQ(venda.clientes[0].mcpf, "52998224725");
+    EXPECT_EQ(venda.clientes[0].mendereco, QString("RUA AÇORES"));
     EXPECT_EQ(pagamento.FTroco, M("30"));
     EXPECT_TRUE(pagamento.ConcluirVenda());
 }
@@ -412,9 +420,10 @@ TEST_F(PagamentoVendaTest, ParcelamentoCanceladoDesfazAReserva)
 {
     Digitar("30");
     pagamento.ReceberDinheiro();
-    ui.parcelamento = [](TPagamentoVenda&) { return false; };
+    ui.parcelamento = [](TPagamentoVenda&) { return TResultadoCrediario{}; };
     pagamento.Parcelamento();
     EXPECT_EQ(pagamento.FParcelas, Money());
+    EXPECT_TRUE(venda.clientes.empty());
     EXPECT_EQ(pagamento.mReceber, M("70"));
     EXPECT_FALSE(pagamento.ConcluirVenda());
 }
@@ -422,7 +431,10 @@ TEST_F(PagamentoVendaTest, ParcelamentoCanceladoDesfazAReserva)
 TEST_F(PagamentoVendaTest, ParcelamentoRecusadoComParcelasExistentes)
 {
     bool aberto = false;
-    ui.parcelamento = [&](TPagamentoVenda&) { return aberto = true; };
+    ui.parcelamento = [&](TPagamentoVenda&) {
+        aberto = true;
+        return TResultadoCrediario{};
+    };
     venda.parcelas = TLancamentoExistente{3, "EMPRESA"};
     pagamento.Parcelamento();
     EXPECT_FALSE(aberto);

@@ -39,7 +39,7 @@ class VendaPagamentoBancoTest : public BancoVendaFixture
     std::unique_ptr<TVendaPagamentoBanco> banco;
 };
 
-TEST_F(VendaPagamentoBancoTest, VendaAbertaEZerarPagamentos)
+TEST_F(VendaPagamentoBancoTest, VendaAbertaELimparPagamentos)
 {
     const TVendaAberta venda = banco->VendaAberta(kVenda);
     EXPECT_EQ(venda.Codigo, kVenda);
@@ -47,7 +47,17 @@ TEST_F(VendaPagamentoBancoTest, VendaAbertaEZerarPagamentos)
     EXPECT_EQ(venda.Operador, 3);
     EXPECT_EQ(banco->VendaAberta(1).Codigo, 0);
 
-    banco->ZerarPagamentosVenda(kVenda);
+    TFinanceiroVenda(principal, 1)
+        .InserirContaReceber(kVenda, 0, 0, 7, 3, QDate(2024, 5, 6), M("10"), "A VISTA", "PDV", "DINHEIRO",
+                             "S", 0);
+    Inserir("FICHARIO", {{"EMPRESA", 1}, {"IDVENDA", kVenda}, {"CLIENTE", 2}});
+    Inserir("CREDIARIO", {{"EMPRESA", 1}, {"IDVENDA", kVenda}, {"CLIENTE", 2}});
+    Inserir("CREDIARIO", {{"EMPRESA", 1}, {"IDVENDA", kVenda + 1}, {"CLIENTE", 2}});
+    banco->LimparPagamentosVenda(kVenda);
+    for (const char* tabela : {"FIN_CTARECEBER", "FICHARIO", "CREDIARIO"})
+        EXPECT_EQ(Valor(QString("SELECT COUNT(*) FROM %1 WHERE IDVENDA=?").arg(tabela), {kVenda}).toInt(), 0)
+            << tabela;
+    EXPECT_EQ(Valor("SELECT COUNT(*) FROM CREDIARIO WHERE IDVENDA=?", {kVenda + 1}).toInt(), 1);
     const QSqlRecord r = Linha("SELECT * FROM VENDAS WHERE CODIGO=?", {kVenda});
     for (const char* coluna :
          {"VALORRECEBIDO", "VALORDINHEIRO", "TROCO", "VALORCARTAODEBITO", "VALORCARTAOCREDITO", "VALORCHEQUE",
@@ -74,14 +84,8 @@ TEST_F(VendaPagamentoBancoTest, LancamentosExistentesComOCliente)
     EXPECT_FALSE(banco->DebitosDaVenda(kVenda + 1));
 }
 
-TEST_F(VendaPagamentoBancoTest, ExcluiRecebiveisEAvisaAJanelaPrincipal)
+TEST_F(VendaPagamentoBancoTest, AvisaAJanelaPrincipal)
 {
-    TFinanceiroVenda(principal, 1)
-        .InserirContaReceber(kVenda, 0, 0, 7, 3, QDate(2024, 5, 6), M("10"), "A VISTA", "PDV", "DINHEIRO",
-                             "S", 0);
-    banco->ExcluirContasReceberVenda(kVenda);
-    EXPECT_EQ(Valor("SELECT COUNT(*) FROM FIN_CTARECEBER WHERE IDVENDA=?", {kVenda}).toInt(), 0);
-
     ExecTerminal("UPDATE CONFIGURACAO SET NFCE_SEQUENCIA=41");
     QString rotulo;
     int reaberturas = 0;

@@ -69,6 +69,8 @@ class RespondedorVenda
     std::function<void()> aoAbrirQuantidade;
     // Answers any other modal window.
     std::function<void(QWidget*)> outraJanela;
+    // When set, pays in the payment window instead of the cash above.
+    std::function<void(TFrmPagamento*)> pagar;
 
   private:
     void Responder()
@@ -92,6 +94,8 @@ class RespondedorVenda
             }
             QTest::keyClick(quantidade->edtquant, Qt::Key_Return);
             QTest::keyClick(quantidade->edtvalor, Qt::Key_Return);
+        } else if (auto* pagamento = qobject_cast<TFrmPagamento*>(modal); pagamento && pagar) {
+            QTimer::singleShot(0, pagamento, [this, pagamento] { pagar(pagamento); });
         } else if (auto* pagamento = qobject_cast<TFrmPagamento*>(modal)) {
             const QString valor = dinheiro;
             pagamento->OnRecebimento = [valor](TFrmRecebimento&) {

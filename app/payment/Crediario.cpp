@@ -1,0 +1,200 @@
+#include "Crediario.h"
+
+#include <stdexcept>
+
+#include <QSqlQuery>
+#include <QVariant>
+
+#include "PersistenciaSql.h"
+
+namespace crediario
+{
+
+using persistencia::executar;
+using persistencia::inteiro;
+using persistencia::preparar;
+using persistencia::texto;
+
+QString Remove(const QString& texto)
+{
+    // The register keeps documents and phones as typed; the sale row and the
+    // fiscal documents need the bare characters, with no blank in front.
+    QString limpo;
+    limpo.reserve(texto.size());
+    for (const QChar c : texto)
+        if (c != u',' && c != u'-' && c != u'.' && c != u'/')
+            limpo += c;
+    return limpo;
+}
+
+QDate ProximoDiaUtil(QDate data)
+{
+    switch (data.dayOfWeek()) {
+    case Qt::Saturday:
+        return data.addDays(2);
+    case Qt::Sunday:
+        return data.addDays(1);
+    default:
+        return data;
+    }
+}
+
+QDate Vencimento(QDate hoje)
+{
+    return ProximoDiaUtil(hoje).addMonths(1);
+}
+
+std::optional<TClienteCrediario> ClientePorCodigo(QSqlDatabase principal, const QString& codigo)
+{
+    bool numero = false;
+    const int valor = codigo.trimmed().toInt(&numero);
+    if (!numero)
+        return std::nullopt;
+    QSqlQuery q(principal);
+    q.setForwardOnly(true);
+    preparar(q, QStringLiteral("select * from cad_clientes where codigo = :pcod"), "ClientePorCodigo");
+    q.bindValue(QStringLiteral(":pcod"), valor);
+    executar(q, "ClientePorCodigo");
+    if (!q.next())
+        return std::nullopt;
+    auto col = [&q](const char* nome) { return texto(q.value(QLatin1String(nome))); };
+    TClienteCrediario c;
+    c.mcliente_id = inteiro(q.value(QStringLiteral("codigo")));
+    c.cpf_cnpj = col("cpf_cnpj");
+    c.mnumero = col("numero");
+    c.mbairro = col("bairro");
+    c.mcomplemento = col("complemento");
+    c.mendereco = col("endereco");
+    c.mcpf = Remove(c.cpf_cnpj);
+    c.fone = Remove(col("ddd_fone") + col("fone"));
+    c.mnomecliente = col("nome");
+    c.mcidade = col("nomecidade");
+    c.midcidade = inteiro(q.value(QStringLiteral("idcidade")));
+    c.muf = col("uf");
+    c.mcep = Remove(col("cep")).trimmed().toInt();
+    c.midpais = 1058;
+    c.mpais = QStringLiteral("BRASIL");
+    return c;
+}
+
+namespace
+{
+
+std::vector<QSqlRecord> Linhas(QSqlQuery& q, const char* operacao)
+{
+    executar(q, operacao);
+    std::vector<QSqlRecord> linhas;
+    while (q.next())
+        linhas.push_back(q.record());
+    return linhas;
+}
+
+} // namespace
+
+std::vector<QSqlRecord> PesquisarClientes(QSqlDatabase principal, const QString& texto)
+{
+    QSqlQuery q(principal);
+    q.setForwardOnly(true);
+    preparar(q,
+             QStringLiteral("Select * from cad_clientes where nome like :pnome or endereco like :pend or "
+                            "nomecidade like :pcid or fone like :pfone or cpf_cnpj =:pcpf"),
+             "PesquisarClientes");
+    const QString inicio = texto + u'%';
+    q.bindValue(QStringLiteral(":pnome"), inicio);
+    q.bindValue(QStringLiteral(":pend"), inicio);
+    q.bindValue(QStringLiteral(":pcid"), inicio);
+    q.bindValue(QStringLiteral(":pfone"), inicio);
+    q.bindValue(QStringLiteral(":pcpf"), texto);
+    return Linhas(q, "PesquisarClientes");
+}
+
+std::vector<QSqlRecord> PesquisarClientes(QSqlDatabase principal, TFiltroCliente filtro, const QString& texto)
+{
+    struct Filtro {
+        const char* sql;
+        const char* parametro;
+        bool inicio; // the text followed by "%"
+    };
+    static const Filtro filtros[] = {
+        {"select * from cad_clientes where nome like :pnome", ":pnome", true},
+        {"select * from cad_clientes where cpf_cnpj = :pcpf", ":pcpf", false},
+        {"select * from cad_clientes where fone = :pfone", ":pfone", false},
+        {"select * from cad_clientes where nomecidade like :pcid", ":pcid", true},
+        {"select * from cad_clientes where bairro like :pcid", ":pcid", true},
+        {"select * from cad_clientes where uf = :pcid", ":pcid", false},
+        {"select * from cad_clientes order by codigo", nullptr, false},
+    };
+    const Filtro& f = filtros[static_cast<int>(filtro)];
+    QSqlQuery q(principal);
+    q.setForwardOnly(true);
+    preparar(q, QString::fromLatin1(f.sql), "PesquisarClientes");
+    if (f.parametro)
+        q.bindValue(QLatin1String(f.parametro), f.inicio ? texto + u'%' : texto);
+    return Linhas(q, "PesquisarClientes");
+}
+
+void Confirmar(QSqlDatabase principal, const TDadosCrediario& d)
+{
+    // One transaction: a failing item leaves neither debits nor the stamp.
+    persistencia::TransacaoLocal transacao(principal);
+
+    QSqlQuery existentes(principal);
+    existentes.setForwardOnly(true);
+    preparar(existentes, QStringLiteral("select count(*) from fichario where idvenda = :pid"),
+             "LANCA_DEBITO");
+    existentes.bindValue(QStringLiteral(":pid"), d.IDVenda);
+    executar(existentes, "LANCA_DEBITO");
+    if (existentes.next() && inteiro(existentes.value(0)) > 0)
+        throw std::runtime_error("Já existem parcelas lançadas nesta venda.");
+    existentes.finish();
+
+    QSqlQuery venda(principal);
+    preparar(venda,
+             QStringLiteral("update vendas set formapagto = 3, cliente = :cliente, "
+                            "clientecpfcnpj = :documento, valorcrediario = total_nf") +
+                 (d.TerminalFiscal ? QString() : QStringLiteral(", notafiscal = :notafiscal")) +
+                 QStringLiteral(" where codigo = :codigo"),
+             "LANCA_DEBITO");
+    venda.bindValue(QStringLiteral(":cliente"), d.Cliente.mcliente_id);
+    venda.bindValue(QStringLiteral(":documento"), d.Cliente.mcpf);
+    if (!d.TerminalFiscal)
+        venda.bindValue(QStringLiteral(":notafiscal"), d.IDVenda);
+    venda.bindValue(QStringLiteral(":codigo"), d.IDVenda);
+    executar(venda, "LANCA_DEBITO");
+
+    // Cancelled items were not sold: the client owes only the others.
+    QSqlQuery itens(principal);
+    itens.setForwardOnly(true);
+    preparar(itens,
+             QStringLiteral("select empresa, item, idproduto, quantidade, vlr_unit from vendas_itens "
+                            "where codigo = :pid and status <> 'C' order by item, status"),
+             "LANCA_DEBITO");
+    itens.bindValue(QStringLiteral(":pid"), d.IDVenda);
+    const std::vector<QSqlRecord> linhas = Linhas(itens, "LANCA_DEBITO");
+
+    for (const QSqlRecord& item : linhas) {
+        QSqlQuery debito(principal);
+        preparar(
+            debito,
+            QStringLiteral("execute procedure lanca_debito(:empresa, :idvenda, :item_venda_id, :cliente, "
+                           ":codigo, :fichario_quantidade, :fichario_valor, :fichario_comprador, "
+                           ":fichario_vencimento, :fichario_datacompra, :fichario_SITUACAO)"),
+            "LANCA_DEBITO");
+        debito.bindValue(QStringLiteral(":empresa"), inteiro(item.value(QStringLiteral("empresa"))));
+        debito.bindValue(QStringLiteral(":idvenda"), d.IDVenda);
+        debito.bindValue(QStringLiteral(":item_venda_id"), inteiro(item.value(QStringLiteral("item"))));
+        debito.bindValue(QStringLiteral(":cliente"), d.Cliente.mcliente_id);
+        debito.bindValue(QStringLiteral(":codigo"),
+                         QString::number(inteiro(item.value(QStringLiteral("idproduto")))));
+        debito.bindValue(QStringLiteral(":fichario_quantidade"), item.value(QStringLiteral("quantidade")));
+        debito.bindValue(QStringLiteral(":fichario_valor"), item.value(QStringLiteral("vlr_unit")));
+        debito.bindValue(QStringLiteral(":fichario_comprador"), d.Comprador);
+        debito.bindValue(QStringLiteral(":fichario_vencimento"), d.Vencimento);
+        debito.bindValue(QStringLiteral(":fichario_datacompra"), d.DataCompra);
+        debito.bindValue(QStringLiteral(":fichario_SITUACAO"), QStringLiteral("A"));
+        executar(debito, "LANCA_DEBITO");
+    }
+    transacao.confirmar("LANCA_DEBITO");
+}
+
+} // namespace crediario

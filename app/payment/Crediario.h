@@ -1,0 +1,68 @@
+#pragma once
+// Store credit (crediário) without widgets: the client looked up in
+// CAD_CLIENTES, the client searches of the store-credit and instalment
+// windows, the due date, and the confirmation that records the debits.
+//
+// The confirmation stamps the sale row (payment form 3, the client, the
+// store-credit amount) and calls the back office's LANCA_DEBITO once per item
+// of the sale, all in one transaction on the main connection: a failing item
+// leaves no debit and no stamp, and a sale that already holds debits is
+// refused, so FICHARIO never gets a second set for it.
+//
+// Every routine raises EZURoException (EBancoDados) on a database error.
+// User-interface thread only.
+
+#include <optional>
+#include <vector>
+
+#include <QDate>
+#include <QSqlDatabase>
+#include <QSqlRecord>
+#include <QString>
+
+#include "PagamentoVenda.h"
+
+namespace crediario
+{
+
+// The text without ',', '-', '.' and '/': "529.982.247-25" -> "52998224725".
+QString Remove(const QString& texto);
+
+// The date itself, or the Monday after a Saturday or a Sunday.
+QDate ProximoDiaUtil(QDate data);
+// The store-credit due date of a purchase made `hoje`: one month after the
+// next business day (the month end when that day does not exist).
+QDate Vencimento(QDate hoje);
+
+// The client with that code, its fields filled as the sale's consumer (the
+// document, phone and postal code cleaned by Remove; country 1058 "BRASIL").
+// Nothing when the text is not a whole number or no client has that code.
+std::optional<TClienteCrediario> ClientePorCodigo(QSqlDatabase principal, const QString& codigo);
+
+// The store-credit window's search: name, street, city or phone starting with
+// the text, or the document equal to it.
+std::vector<QSqlRecord> PesquisarClientes(QSqlDatabase principal, const QString& texto);
+
+// The filters of the instalment window's client search, in their order on screen.
+enum class TFiltroCliente { Nome, CPF, Telefone, Cidade, Bairro, Estado, Nenhum };
+std::vector<QSqlRecord> PesquisarClientes(QSqlDatabase principal, TFiltroCliente filtro,
+                                          const QString& texto);
+
+// What the store-credit window records.
+struct TDadosCrediario {
+    int IDVenda = 0;
+    TClienteCrediario Cliente;
+    QString Comprador;
+    QDate DataCompra;
+    QDate Vencimento;
+    // On a fiscal terminal NOTAFISCAL is the fiscal document's number, drawn
+    // when the document is issued: the sale code is written only elsewhere.
+    bool TerminalFiscal = false;
+};
+
+// Stamps the sale row and records one debit per item that is not cancelled,
+// in one transaction. Raises std::runtime_error (nothing written) when the
+// sale already holds debits.
+void Confirmar(QSqlDatabase principal, const TDadosCrediario& dados);
+
+} // namespace crediario

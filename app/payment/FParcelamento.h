@@ -1,0 +1,87 @@
+#pragma once
+// The instalment window TFrmParcelamento ("Parcelamento de Conta"), opened by
+// the payment window's F4 after it booked the whole sale as instalments.
+//
+// The cashier types the client code (a letter typed first opens the client
+// search TFrmPesqParcela on it), the buyer and the number of instalments;
+// leaving the number generates the instalments (TParcelamentoVenda) and lists
+// them. "&Confirmar" stamps the sale row and ends with Accepted; every other
+// way out ("&Cancelar", Esc, the title bar) deletes the instalments generated
+// here and ends with Rejected, and the payment window then drops its booking.
+// A sale that already holds instalments is refused when the window opens.
+//
+// The actions tied to moving between fields run on keyboard moves only
+// (Enter or Tab), once per move. The caller owns the window; Resultado() is
+// read after exec().
+
+#include <functional>
+
+#include <QDialog>
+#include <QSqlDatabase>
+
+#include "Parcelamento.h"
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QStandardItemModel;
+class QTableView;
+class TFrmPesqParcela;
+
+// What the instalment window needs besides the payment.
+struct TContextoParcelamento {
+    QSqlDatabase Principal;
+    int Loja = 0;     // the configuration's company
+    int Vendedor = 0; // the seller of the sale (vendedorid)
+    bool TerminalFiscal = false;
+};
+
+class TFrmParcelamento : public QDialog
+{
+    Q_OBJECT
+  public:
+    TFrmParcelamento(TPagamentoVenda& pagamento, const TContextoParcelamento& contexto,
+                     QWidget* parent = nullptr);
+
+    // Runs the window for the payment's sale total and hands back how it ended.
+    static TResultadoCrediario Executar(TPagamentoVenda& pagamento, const TContextoParcelamento& contexto,
+                                        QWidget* parent);
+
+    QLineEdit* edtcodcli;
+    QLabel* lblcliente;
+    QLabel* lblcpf;
+    QLineEdit* EdtComprador;
+    QLineEdit* edtvalorparcelar;
+    QLineEdit* edtquantidadeparcela;
+    QTableView* grdParcelas;
+    QStandardItemModel* FModelo;
+    QPushButton* btnConfirmar;
+    QPushButton* btnCancelar;
+
+    TParcelamentoVenda Plano;
+
+    // Called with the client search before it runs (tests answer it).
+    std::function<void(TFrmPesqParcela&)> OnPesquisa;
+
+    // Leaving the client code: looks the client up.
+    void BuscarCliente();
+    // Leaving the number of instalments: generates and lists them.
+    void GerarParcelas();
+    // "&Confirmar".
+    void Confirmar();
+    TResultadoCrediario Resultado() const;
+
+    void reject() override;
+
+  protected:
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* objeto, QEvent* evento) override;
+
+  private:
+    void AbrirPesquisa(const QString& letra);
+    void ListarParcelas();
+    void VerificarExistentes();
+
+    TContextoParcelamento FContexto;
+    bool FConfirmado = false;
+};

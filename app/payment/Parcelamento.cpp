@@ -1,0 +1,211 @@
+#include "Parcelamento.h"
+
+#include <QSqlQuery>
+#include <QVariant>
+
+#include "Crediario.h"
+#include "PersistenciaSql.h"
+
+using persistencia::dinheiro;
+using persistencia::executar;
+using persistencia::inteiro;
+using persistencia::paraBanco;
+using persistencia::preparar;
+using persistencia::texto;
+
+namespace
+{
+
+const QString kContasReceber = QStringLiteral("Contas a Receber");
+
+QString Valor(Money valor)
+{
+    return QString::fromStdString(valor.FormatBR(2));
+}
+
+} // namespace
+
+TParametrosCR TParametrosCR::Ler(QSqlDatabase principal)
+{
+    QSqlQuery q(principal);
+    q.setForwardOnly(true);
+    preparar(q, QStringLiteral("select * from parametroscr"), "PARAMETROSCR");
+    executar(q, "PARAMETROSCR");
+    TParametrosCR p;
+    if (q.next()) {
+        p.NUMERO_MAXPARCELAS = inteiro(q.value(QStringLiteral("NUMERO_MAXPARCELAS")));
+        p.VALOR_MIN_PARCELA = dinheiro(q.value(QStringLiteral("VALOR_MIN_PARCELA")));
+        p.ACRESCIMO_PARCELA = dinheiro(q.value(QStringLiteral("ACRESCIMO_PARCELA")));
+        p.DESCONTO_ANTECIPACAO = dinheiro(q.value(QStringLiteral("DESCONTO_ANTECIPACAO")));
+        p.INTEVALO_MAX_PARCELAS = inteiro(q.value(QStringLiteral("INTEVALO_MAX_PARCELAS")));
+    }
+    return p;
+}
+
+ERecusaParcelamento::ERecusaParcelamento(const QString& texto, const QString& titulo, bool enfatizada)
+    : std::runtime_error(texto.toStdString()), Texto(texto), Titulo(titulo), Enfatizada(enfatizada)
+{
+}
+
+TPlanoParcelas geraparcelas(Money valor, int quantidade, const TParametrosCR& parametros)
+{
+    if (quantidade > parametros.NUMERO_MAXPARCELAS)
+        throw ERecusaParcelamento(QStringLiteral("O Número Máximo de Parcelas aceitas é de :") +
+                                      QString::number(parametros.NUMERO_MAXPARCELAS),
+                                  QString(), false);
+    if (quantidade < 1)
+        throw ERecusaParcelamento(
+            QStringLiteral(
+                " Quantidades de parcelas abaixo de 1. Não é possivel prosseguir.\r\n\r\nVerique o "
+                "cadastro da quantidade máxima de parcelas, em Configurações de Parametros"),
+            kContasReceber, true);
+    TPlanoParcelas plano;
+    plano.qt_parc = quantidade;
+    plano.tt_nota = valor;
+    plano.tt_nota += plano.tt_nota.MultiplyBy(parametros.ACRESCIMO_PARCELA).DivideBy(100);
+    plano.tt_nota -= plano.tt_nota.MultiplyBy(parametros.DESCONTO_ANTECIPACAO).DivideBy(100);
+    plano.vlr_parc = plano.tt_nota.DivideBy(quantidade).RoundTo(2);
+    plano.vlr_cent = (plano.tt_nota - plano.vlr_parc * quantidade).RoundTo(2);
+    if (parametros.VALOR_MIN_PARCELA > Money() && plano.vlr_parc < parametros.VALOR_MIN_PARCELA)
+        throw ERecusaParcelamento(
+            QStringLiteral("Não atingiu parcela minima exigida pelo sistema. \r\n\r\nParcela minima "
+                           "exigida...: R$ ") +
+                Valor(parametros.VALOR_MIN_PARCELA) + QStringLiteral("\r\nParcela do cliente.......: R$ ") +
+                Valor(plano.vlr_parc),
+            kContasReceber, true);
+    for (int k = 1; k <= quantidade; ++k)
+        plano.Valores.push_back(k < quantidade ? plano.vlr_parc : plano.vlr_parc + plano.vlr_cent);
+    return plano;
+}
+
+TParcelamentoVenda::TParcelamentoVenda(QSqlDatabase principal, int idVenda, int loja, Money valorReceber)
+    : FIDVenda(idVenda), FValorReceber(valorReceber), FPrincipal(principal), FLoja(loja)
+{
+}
+
+void TParcelamentoVenda::FormShow()
+{
+    Cliente.reset();
+    fGerouParcelas = false;
+    Parametros = TParametrosCR::Ler(FPrincipal);
+}
+
+std::optional<QString> TParcelamentoVenda::MensagemParcelasExistentes()
+{
+    QSqlQuery q(FPrincipal);
+    q.setForwardOnly(true);
+    preparar(q, QStringLiteral("select * from crediario where idvenda = :pid"), "CREDIARIO");
+    q.bindValue(QStringLiteral(":pid"), FIDVenda);
+    executar(q, "CREDIARIO");
+    if (!q.next())
+        return std::nullopt;
+    const int cliente = inteiro(q.value(QStringLiteral("CLIENTE")));
+    q.finish();
+    QSqlQuery nome(FPrincipal);
+    nome.setForwardOnly(true);
+    preparar(nome, QStringLiteral("select nome from cad_clientes where codigo = :pcod"), "CREDIARIO");
+    nome.bindValue(QStringLiteral(":pcod"), cliente);
+    executar(nome, "CREDIARIO");
+    const QString nomeCliente = nome.next() ? texto(nome.value(0)) : QString();
+    return QStringLiteral("Já existem Parcelas Registradas para Esta Venda nº ") + QString::number(FIDVenda) +
+           QStringLiteral(", Favor Verificar! ") + u'\r' + QString::number(cliente) + QStringLiteral(" / ") +
+           nomeCliente;
+}
+
+bool TParcelamentoVenda::BuscarCliente(const QString& codigo)
+{
+    Cliente = crediario::ClientePorCodigo(FPrincipal, codigo);
+    return Cliente.has_value();
+}
+
+void TParcelamentoVenda::Excluir()
+{
+    QSqlQuery q(FPrincipal);
+    preparar(q, QStringLiteral("delete from crediario where idvenda = :idven"), "CREDIARIO");
+    q.bindValue(QStringLiteral(":idven"), FIDVenda);
+    executar(q, "CREDIARIO");
+}
+
+TPlanoParcelas TParcelamentoVenda::GerarParcelas(int quantidade, const QString& comprador)
+{
+    // Instalments of no client would be owed by nobody.
+    if (!Cliente)
+        throw ERecusaParcelamento(QStringLiteral("Cliente não Cadastrado"), QString(), false);
+    const TPlanoParcelas plano = geraparcelas(FValorReceber, quantidade, Parametros);
+
+    QSqlQuery venda(FPrincipal);
+    venda.setForwardOnly(true);
+    preparar(venda, QStringLiteral("select emissao from vendas where codigo = :pid"), "LANCA_PARCELAS");
+    venda.bindValue(QStringLiteral(":pid"), FIDVenda);
+    executar(venda, "LANCA_PARCELAS");
+    const QDate emissao = venda.next() ? venda.value(0).toDate() : QDate();
+    venda.finish();
+    const QDate vencimento = emissao.addDays(Parametros.INTEVALO_MAX_PARCELAS);
+
+    persistencia::TransacaoLocal transacao(FPrincipal);
+    if (fGerouParcelas)
+        Excluir();
+    for (int k = 1; k <= plano.qt_parc; ++k) {
+        QSqlQuery q(FPrincipal);
+        preparar(q,
+                 QStringLiteral("execute procedure lanca_parcelas(:EMPRESA, :IDVENDA, :CLIENTE, "
+                                ":CREDIARIO_PARCELA, :CREDIARIO_VALOR, :CREDIARIO_VENCIMENTO, "
+                                ":CREDIARIO_COMPRADOR)"),
+                 "LANCA_PARCELAS");
+        q.bindValue(QStringLiteral(":EMPRESA"), FLoja);
+        q.bindValue(QStringLiteral(":IDVENDA"), FIDVenda);
+        q.bindValue(QStringLiteral(":CLIENTE"), Cliente->mcliente_id);
+        q.bindValue(QStringLiteral(":CREDIARIO_PARCELA"), k);
+        q.bindValue(QStringLiteral(":CREDIARIO_VALOR"), paraBanco(plano.Valores[k - 1]));
+        q.bindValue(QStringLiteral(":CREDIARIO_VENCIMENTO"), QDateTime(vencimento, QTime(0, 0)));
+        q.bindValue(QStringLiteral(":CREDIARIO_COMPRADOR"), comprador);
+        executar(q, "LANCA_PARCELAS");
+    }
+    transacao.confirmar("LANCA_PARCELAS");
+    fGerouParcelas = true;
+    return plano;
+}
+
+std::vector<QSqlRecord> TParcelamentoVenda::Parcelas()
+{
+    QSqlQuery q(FPrincipal);
+    q.setForwardOnly(true);
+    preparar(q, QStringLiteral("select * from crediario where idvenda =:idven order by crediario_parcela"),
+             "CREDIARIO");
+    q.bindValue(QStringLiteral(":idven"), FIDVenda);
+    executar(q, "CREDIARIO");
+    std::vector<QSqlRecord> linhas;
+    while (q.next())
+        linhas.push_back(q.record());
+    return linhas;
+}
+
+void TParcelamentoVenda::Confirmar(int vendedor, bool terminalFiscal)
+{
+    // Without instalments the sale would be recorded as paid by a plan nobody owes.
+    if (!fGerouParcelas || !Cliente)
+        throw ERecusaParcelamento(QStringLiteral("Gere as parcelas antes de confirmar."), QString(), false);
+    QSqlQuery q(FPrincipal);
+    preparar(q,
+             QStringLiteral("update vendas set valorparcelado = :valor, cliente = :cliente, "
+                            "clientecpfcnpj = :documento, vendedor = :vendedor, formapagto = 4") +
+                 (terminalFiscal ? QString() : QStringLiteral(", notafiscal = :notafiscal")) +
+                 QStringLiteral(" where codigo = :codigo"),
+             "Confirmar parcelamento");
+    q.bindValue(QStringLiteral(":valor"), paraBanco(FValorReceber));
+    q.bindValue(QStringLiteral(":cliente"), Cliente->mcliente_id);
+    q.bindValue(QStringLiteral(":documento"), Cliente->mcpf);
+    q.bindValue(QStringLiteral(":vendedor"), vendedor);
+    if (!terminalFiscal)
+        q.bindValue(QStringLiteral(":notafiscal"), FIDVenda);
+    q.bindValue(QStringLiteral(":codigo"), FIDVenda);
+    executar(q, "Confirmar parcelamento");
+}
+
+void TParcelamentoVenda::Cancelar()
+{
+    if (!fGerouParcelas)
+        return;
+    Excluir();
+    fGerouParcelas = false;
+}

@@ -1,0 +1,107 @@
+#pragma once
+// Instalment plan (parcelamento) without widgets: the limits of PARAMETROSCR,
+// the split of the sale into instalments, and the plan of one instalment
+// window (generate through LANCA_PARCELAS, list, confirm, cancel).
+//
+// The split: the amount gets the increase, then the discount (each kept to
+// four decimals); each instalment is the quotient rounded to cents by NBR
+// 5891, and the remainder (positive or negative) goes to the last one.
+//
+// Generating again in the same window first deletes the instalments it
+// generated, in the same transaction as the new ones, so a sale never holds
+// two sets; generating without a client is refused. Every routine raises
+// EZURoException (EBancoDados) on a database error and leaves nothing half
+// written. User-interface thread only.
+
+#include <optional>
+#include <stdexcept>
+#include <vector>
+
+#include <QDate>
+#include <QSqlDatabase>
+#include <QSqlRecord>
+#include <QString>
+
+#include "Money.h"
+#include "PagamentoVenda.h"
+
+// The store-credit parameters (first row of PARAMETROSCR).
+struct TParametrosCR {
+    int NUMERO_MAXPARCELAS = 0;
+    Money VALOR_MIN_PARCELA;       // 0: no minimum
+    Money ACRESCIMO_PARCELA;       // increase, percent
+    Money DESCONTO_ANTECIPACAO;    // discount, percent
+    int INTEVALO_MAX_PARCELAS = 0; // days from the sale's emission to the due date
+
+    // All zero when the table is empty.
+    static TParametrosCR Ler(QSqlDatabase principal);
+};
+
+// A refused plan: the message, its title and whether it has the error look.
+class ERecusaParcelamento : public std::runtime_error
+{
+  public:
+    ERecusaParcelamento(const QString& texto, const QString& titulo, bool enfatizada);
+    QString Texto;
+    QString Titulo;
+    bool Enfatizada;
+};
+
+// The instalments of an amount.
+struct TPlanoParcelas {
+    int qt_parc = 0;
+    Money tt_nota;              // amount after increase and discount
+    Money vlr_parc;             // each instalment but the last
+    Money vlr_cent;             // remainder, added to the last
+    std::vector<Money> Valores; // every instalment, in order
+};
+
+// Splits `valor` into `quantidade` instalments. Raises ERecusaParcelamento
+// for more than NUMERO_MAXPARCELAS, fewer than 1, or an instalment below
+// VALOR_MIN_PARCELA.
+TPlanoParcelas geraparcelas(Money valor, int quantidade, const TParametrosCR& parametros);
+
+// The instalment plan of one sale, as one instalment window works it.
+class TParcelamentoVenda
+{
+  public:
+    // `loja` is the configuration's company, `valorReceber` the amount to split.
+    TParcelamentoVenda(QSqlDatabase principal, int idVenda, int loja, Money valorReceber);
+
+    const int FIDVenda;
+    const Money FValorReceber;
+    TParametrosCR Parametros;
+    bool fGerouParcelas = false;
+    std::optional<TClienteCrediario> Cliente; // the client found
+
+    // Start of a showing: the client cleared, the parameters read.
+    void FormShow();
+
+    // "Já existem Parcelas ..." when the sale already holds instalments.
+    std::optional<QString> MensagemParcelasExistentes();
+
+    // Looks the client up by its code (nothing when not a number or unknown).
+    bool BuscarCliente(const QString& codigo);
+
+    // Generates the instalments (replacing those generated before by this
+    // plan) with the due date of the sale's emission plus the parameters'
+    // interval. Raises ERecusaParcelamento for a refusal (nothing recorded).
+    TPlanoParcelas GerarParcelas(int quantidade, const QString& comprador);
+
+    // The sale's CREDIARIO rows, in instalment order.
+    std::vector<QSqlRecord> Parcelas();
+
+    // Stamps the sale row: instalment amount, client, document, seller,
+    // payment form 4 and, on a non-fiscal terminal, NOTAFISCAL := the sale
+    // code. Raises ERecusaParcelamento when nothing was generated.
+    void Confirmar(int vendedor, bool terminalFiscal);
+
+    // Deletes the instalments this plan generated.
+    void Cancelar();
+
+  private:
+    void Excluir();
+
+    QSqlDatabase FPrincipal;
+    int FLoja;
+};
