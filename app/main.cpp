@@ -15,6 +15,7 @@
 #include "AppGuard.h"
 #include "Conexoes.h"
 #include "ContextoPrincipal.h"
+#include "FConfigurar.h"
 #include "FPDVPrint.h"
 #include "FPrincipal.h"
 #include "FSelecionarCertificado.h"
@@ -73,7 +74,8 @@ void MontarServicos(TContextoPrincipal& contexto)
 void MontarJanelas(TFrmPrincipal& janela)
 {
     janela.ServicosVenda = std::make_unique<TServicosVendaNaoImplementado>();
-    janela.JanelasFuncoes = std::make_unique<TJanelasFuncoesNaoImplementadas>();
+    janela.JanelasFuncoes =
+        std::make_unique<TJanelasFuncoesConfigurar>(janela.Contexto(), [&janela] { janela.AtualizarCaption(); });
 }
 
 } // namespace

@@ -160,6 +160,19 @@ TEST_F(FConfigurarTest, GravarRecarregaUmaVez)
     EXPECT_EQ(q.value(2).toString(), "WINCRYPT");
 }
 
+TEST_F(FConfigurarTest, ErroAoGravarDeixaAJanelaAberta)
+{
+    const QStringList antes = Linha();
+    auto j = Abrir();
+    Texto(*j, "IDCIDADE")->setText("abc");
+    j->btnGravar->click();
+    EXPECT_EQ(mensagens_.size(), 1);
+    EXPECT_TRUE(j->isVisible());
+    EXPECT_EQ(j->Logica().Alteradas(), QStringList{"IDCIDADE"});
+    EXPECT_TRUE(fiscais_->passos.isEmpty());
+    EXPECT_EQ(Linha(), antes);
+}
+
 TEST_F(FConfigurarTest, SerieComOpenSSLAvisa)
 {
     env_->runSql(pdvtest::Database::Terminal, "UPDATE CONFIGURACAO SET SSL_TIPO = 'OPENSSL';");
