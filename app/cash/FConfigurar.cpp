@@ -21,6 +21,7 @@
 #include "ContextoPrincipal.h"
 #include "FPergunta.h"
 #include "ImpressoraPos.h"
+#include "NFeCertificados.h"
 #include "ServicosDispositivos.h"
 #include "ServicosNFe.h"
 #include "TIDBEdit.h"
@@ -441,6 +442,6 @@ void TFrmConfigurar::EscolherCaminhoImportacao()
 
 void TJanelasFuncoesConfigurar::Configurar(QWidget* pai)
 {
-    TFrmConfigurar janela(FContexto, FAtualizarCaption, pai);
+    TFrmConfigurar janela(FContexto, FAtualizarCaption, pai, std::make_unique<TZURoNFeCertificados>());
     janela.exec();
 }

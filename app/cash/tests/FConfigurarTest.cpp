@@ -1,5 +1,8 @@
 #include "FConfigurar.h"
 
+#include <cstdlib>
+#include <filesystem>
+
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
@@ -19,7 +22,9 @@
 #include "JanelaTeste.h"
 #include "ServicosFiscais.h"
 #include "ServicosNFe.h"
+#include "NFeCertificados.h"
 #include "TestDatabases.h"
+#include "ZURoDFeWinCrypt.h"
 
 namespace
 {
@@ -182,6 +187,31 @@ TEST_F(FConfigurarTest, SerieComOpenSSLAvisa)
                                       "WinCrypt ou Capicom."});
     EXPECT_TRUE(Texto(*j, "NFE_CERTIFICADO_NUMSERIE")->text().isEmpty() ||
                 Texto(*j, "NFE_CERTIFICADO_NUMSERIE")->text() != "5A3B0C");
+}
+
+// The serial button with WinCrypt opens the certificate store's chooser.
+TEST_F(FConfigurarTest, SerieDoCertificadoEscolhido)
+{
+    const std::string pasta = env_->root() + "/certificados/CurrentUser/My";
+    std::filesystem::create_directories(pasta);
+    const std::string gerar = "openssl req -x509 -newkey rsa:2048 -nodes -days 30 -set_serial 0x5A3B0C "
+                              "-subj '/CN=MERCADINHO EXEMPLO:12345678000195' -keyout '" + pasta +
+                              "/loja.key' -out '" + pasta + "/loja.pem' >/dev/null 2>&1";
+    ASSERT_EQ(std::system(gerar.c_str()), 0);
+    int mostrados = -1;
+    DefinirSeletorCertificado([&](const TListaCertificados& l, const std::string&, const std::string&) {
+        mostrados = l.Count();
+        return 0;
+    });
+    env_->runSql(pdvtest::Database::Terminal, "UPDATE CONFIGURACAO SET SSL_TIPO = 'WINCRYPT';");
+    TFrmConfigurar j(*ctx_, {}, nullptr, std::make_unique<TZURoNFeCertificados>());
+    j.show();
+    j.btnSerieCertificado->click();
+    DefinirSeletorCertificado({});
+    EXPECT_EQ(mostrados, 1);
+    EXPECT_TRUE(mensagens_.isEmpty()) << mensagens_.join("|").toStdString();
+    EXPECT_EQ(qobject_cast<QLineEdit*>(j.Campo("NFE_CERTIFICADO_NUMSERIE"))->text().toUpper(), "5A3B0C");
+    EXPECT_EQ(j.Logica().Alteradas(), QStringList{"NFE_CERTIFICADO_NUMSERIE"});
 }
 
 TEST_F(FConfigurarTest, PaginaDeImportacao)
