@@ -74,8 +74,8 @@ void MontarServicos(TContextoPrincipal& contexto)
 void MontarJanelas(TFrmPrincipal& janela)
 {
     janela.ServicosVenda = std::make_unique<TServicosVendaNaoImplementado>();
-    janela.JanelasFuncoes =
-        std::make_unique<TJanelasFuncoesConfigurar>(janela.Contexto(), [&janela] { janela.AtualizarCaption(); });
+    janela.JanelasFuncoes = std::make_unique<TJanelasFuncoesConfigurar>(
+        janela.Contexto(), [&janela] { janela.AtualizarCaption(); });
 }
 
 } // namespace

@@ -79,7 +79,7 @@ const TRotulo kOperacionais[] = {
     {"TSL_TIPO", "TSL - Tipo"},
 };
 const TRotulo kRespTec[] = {
-    {"RESPTEC_CNPJ", "CNPJ:"},   {"RESPTEC_XCONTATO", "Contato:"}, {"RESPTEC_FONE", "F&one:"},
+    {"RESPTEC_CNPJ", "CNPJ:"},    {"RESPTEC_XCONTATO", "Contato:"}, {"RESPTEC_FONE", "F&one:"},
     {"RESPTEC_EMAIL", "E-mail:"}, {"RESPTEC_IDCSRT", "ID - CSRT:"}, {"RESPTEC_CSRT", "CSRT:"},
 };
 const TRotulo kFiscal[] = {
@@ -104,11 +104,10 @@ const TRotulo kFiscal[] = {
     {"PDVTIPOFISCAL", "Qual tipo de emissão?"},
 };
 
-// Columns typed without being shown.
+// The passwords are typed without being shown.
 bool Mascarado(const QString& coluna)
 {
-    return coluna == "EMAIL_SENHA" || coluna == "NFE_CERTIFICADO_SENHA" || coluna == "NFCE_CSC" ||
-           coluna == "SATCODATIV";
+    return coluna == "EMAIL_SENHA" || coluna == "NFE_CERTIFICADO_SENHA";
 }
 
 QWidget* ComBotao(QWidget* campo, QPushButton* botao)
@@ -127,8 +126,8 @@ QWidget* ComBotao(QWidget* campo, QPushButton* botao)
 TFrmConfigurar::TFrmConfigurar(TContextoPrincipal& contexto, std::function<void()> atualizarCaption,
                                QWidget* parent, std::unique_ptr<IZURoNFe> nfe,
                                std::unique_ptr<IZURoPosPrinter> impressora)
-    : QDialog(parent), FContexto(contexto), FAtualizarCaption(std::move(atualizarCaption)), FNFe(std::move(nfe)),
-      FImpressora(std::move(impressora)), FLogica(contexto.ConexaoTerminal())
+    : QDialog(parent), FContexto(contexto), FAtualizarCaption(std::move(atualizarCaption)),
+      FNFe(std::move(nfe)), FImpressora(std::move(impressora)), FLogica(contexto.ConexaoTerminal())
 {
     if (!FNFe)
         FNFe = std::make_unique<TZURoNFeNaoImplementado>();
@@ -172,8 +171,8 @@ void TFrmConfigurar::Montar()
             e->SetConnection(FContexto.ConexaoPrincipal());
             e->SearchQuery = {"SELECT * FROM CAD_CFOP", "WHERE", "OPERACAO='S'", "AND", "%WHERE%"};
             e->SearchDialogFieldList = {
-                {"CODIGO", "", "CFOP", "", 0, 0, TEstFieldType::eftInteger, true, TEstEmptyOperation::eoDefault,
-                 TEstSearchComparison::scEqual, TEstSearchCase::scMixed},
+                {"CODIGO", "", "CFOP", "", 0, 0, TEstFieldType::eftInteger, true,
+                 TEstEmptyOperation::eoDefault, TEstSearchComparison::scEqual, TEstSearchCase::scMixed},
                 {"DESCRICAO", "", "Nome:", "", 0, 0, TEstFieldType::eftString, true,
                  TEstEmptyOperation::eoDefault, TEstSearchComparison::scContains, TEstSearchCase::scUpper},
                 {"OPERACAO", "", "Saída/Entrada", "", 0, 0, TEstFieldType::eftString, true,
@@ -182,7 +181,8 @@ void TFrmConfigurar::Montar()
             e->DialogCaption = "Pesquisa";
             e->ButtonKeyClickBtn = QKeySequence(Qt::Key_F8);
             e->setToolTip(QStringLiteral("Clique no botão ou  tecle F8 para localizar"));
-            connect(e, &QLineEdit::textChanged, this, [this, coluna](const QString& t) { DefinirTexto(coluna, t); });
+            connect(e, &QLineEdit::textChanged, this,
+                    [this, coluna](const QString& t) { DefinirTexto(coluna, t); });
             FCampos[coluna] = e;
             w = new QWidget;
             auto* l = new QHBoxLayout(w);
@@ -198,9 +198,8 @@ void TFrmConfigurar::Montar()
             w = c;
         } else if (campo->Tipo == TTipoCampoConfig::Escolha) {
             auto* c = new QComboBox;
-            connect(c, &QComboBox::activated, this, [this, c, coluna](int i) {
-                DefinirTexto(coluna, c->itemData(i).toString());
-            });
+            connect(c, &QComboBox::activated, this,
+                    [this, c, coluna](int i) { DefinirTexto(coluna, c->itemData(i).toString()); });
             w = c;
         } else if (coluna == "MODELOESCPOS" || coluna == "PORTAESCPOS") {
             auto* c = new QComboBox;
@@ -225,7 +224,8 @@ void TFrmConfigurar::Montar()
                 e->setMaxLength(2);
             if (coluna == "IDCIDADE" || coluna == "IDUF")
                 e->setToolTip(QStringLiteral("obrigatório caso sua empresa emita Nota Fiscal Eletrônica"));
-            connect(e, &QLineEdit::textChanged, this, [this, coluna](const QString& t) { DefinirTexto(coluna, t); });
+            connect(e, &QLineEdit::textChanged, this,
+                    [this, coluna](const QString& t) { DefinirTexto(coluna, t); });
             w = e;
         }
         w->setObjectName(coluna);
@@ -270,7 +270,8 @@ void TFrmConfigurar::Montar()
 
     QFormLayout* operacionais = pagina(QStringLiteral("Parâmetros Operacionais"));
     preencher(operacionais, kOperacionais);
-    auto* resptec = new QGroupBox(QStringLiteral("Responsável Técnico do Software Emissor de NF-e/NFC-e/SAT CF-e"));
+    auto* resptec =
+        new QGroupBox(QStringLiteral("Responsável Técnico do Software Emissor de NF-e/NFC-e/SAT CF-e"));
     preencher(new QFormLayout(resptec), kRespTec);
     operacionais->addRow(resptec);
 
@@ -299,7 +300,8 @@ void TFrmConfigurar::Montar()
     botoes->addWidget(btnGravar);
     botoes->addWidget(btnCancelar);
     principal->addLayout(botoes);
-    connect(btnGravar, &QPushButton::clicked, this, [this] { AppGuard::Executar([this] { GravarESair(); }); });
+    connect(btnGravar, &QPushButton::clicked, this,
+            [this] { AppGuard::Executar([this] { GravarESair(); }); });
     connect(btnCancelar, &QPushButton::clicked, this, [this] { CancelarESair(); });
 }
 
@@ -325,7 +327,8 @@ void TFrmConfigurar::Mostrar()
     FImpressora->Device().AcharPortasSeriais(seriais, 64);
     auto* porta = static_cast<QComboBox*>(Campo("PORTAESCPOS"));
     porta->clear();
-    porta->addItems(PortasImpressora(seriais, FLogica.Valor("PORTAESCPOS"), QPrinterInfo::availablePrinterNames()));
+    porta->addItems(
+        PortasImpressora(seriais, FLogica.Valor("PORTAESCPOS"), QPrinterInfo::availablePrinterNames()));
 
     for (const auto& [coluna, w] : FCampos) {
         const QString valor = FLogica.Valor(coluna);
@@ -403,8 +406,9 @@ void TFrmConfigurar::TestarConexao()
 
 void TFrmConfigurar::EscolherCertificado()
 {
-    const QString arquivo = QFileDialog::getOpenFileName(this, QStringLiteral("Selecione o Certificado"), {},
-                                                         QStringLiteral("Arquivos PFX (*.pfx);;Todos os Arquivos (*)"));
+    const QString arquivo =
+        QFileDialog::getOpenFileName(this, QStringLiteral("Selecione o Certificado"), {},
+                                     QStringLiteral("Arquivos PFX (*.pfx);;Todos os Arquivos (*)"));
     if (!arquivo.isEmpty())
         static_cast<QLineEdit*>(Campo("NFE_CERTIFICADO_LOCAL"))->setText(arquivo);
 }
@@ -413,9 +417,9 @@ void TFrmConfigurar::LerSerieCertificado()
 {
     const QString tipo = FLogica.Valor("SSL_TIPO");
     if (tipo == "OPENSSL") {
-        MostrarMensagem(
-            QStringLiteral("[Tipo de SSL] Para ler número de série de certificado digital, utilize WinCrypt ou Capicom."),
-            QStringLiteral("Atenção"));
+        MostrarMensagem(QStringLiteral("[Tipo de SSL] Para ler número de série de certificado digital, "
+                                       "utilize WinCrypt ou Capicom."),
+                        QStringLiteral("Atenção"));
         return;
     }
     ConfigurarSSLLib(*FNFe, tipo);

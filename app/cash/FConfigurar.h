@@ -36,8 +36,9 @@ class TFrmConfigurar : public QDialog
   public:
     // The window's own NF-e component (certificate serial) and receipt-printer
     // component (serial ports); the stand-ins when not given.
-    TFrmConfigurar(TContextoPrincipal& contexto, std::function<void()> atualizarCaption, QWidget* parent = nullptr,
-                   std::unique_ptr<IZURoNFe> nfe = {}, std::unique_ptr<IZURoPosPrinter> impressora = {});
+    TFrmConfigurar(TContextoPrincipal& contexto, std::function<void()> atualizarCaption,
+                   QWidget* parent = nullptr, std::unique_ptr<IZURoNFe> nfe = {},
+                   std::unique_ptr<IZURoPosPrinter> impressora = {});
     ~TFrmConfigurar() override;
 
     // The widget bound to the column (QLineEdit, QPlainTextEdit, QComboBox or QCheckBox).

@@ -37,9 +37,10 @@ std::vector<TCampoConfig> MontarCampos()
            "CEP", "CIDADE", "IDCIDADE", "UF", "IDUF", "FONE", "CONTATO", "SITE", "EMAIL"});
     c.push_back({"REGIME_TRIB", T::Escolha, {{"1 - Simples Nacional", "1"}}});
     texto({"REGIME_TRIBALIQUOT", "ALIQPIS", "ALIQCOFINS"});
-    c.push_back({"NFE_FORMAEMISSAO",
-                 T::Escolha,
-                 {{"Normal", "1"}, {"Contingência (offline)", "2"}, {"SCAN", "3"}, {"EPEC", "4"}, {"FSDA", "5"}}});
+    c.push_back(
+        {"NFE_FORMAEMISSAO",
+         T::Escolha,
+         {{"Normal", "1"}, {"Contingência (offline)", "2"}, {"SCAN", "3"}, {"EPEC", "4"}, {"FSDA", "5"}}});
     c.push_back({"NFE_AMBIENTE", T::Escolha, {{"Produção (Real)", "0"}, {"Homologação (Teste)", "1"}}});
     // The hidden ISSQN group.
     c.push_back({"REGTRIBISSQN",
@@ -58,9 +59,11 @@ std::vector<TCampoConfig> MontarCampos()
     texto({"EMAIL_POP3HOST", "EMAIL_POP3PORTA", "EMAIL_NOME"});
     c.push_back({"NFE_ENVIAREMAIL", T::SimNao, {}});
     texto({"NFE_CERTIFICADO_LOCAL", "NFE_CERTIFICADO_SENHA", "NFE_CERTIFICADO_NUMSERIE"});
-    c.push_back({"SSL_TIPO", T::Escolha, {{"OpenSSL", "OPENSSL"}, {"WinCrypt", "WINCRYPT"}, {"Capicom", "CAPICOM"}}});
+    c.push_back(
+        {"SSL_TIPO", T::Escolha, {{"OpenSSL", "OPENSSL"}, {"WinCrypt", "WINCRYPT"}, {"Capicom", "CAPICOM"}}});
     c.push_back({"TSL_TIPO", T::Escolha, {{"LT_ALL", "LT_ALL"}, {"LT_TLSV1_2", "LT_TLSV1_2"}}});
-    texto({"RESPTEC_CNPJ", "RESPTEC_XCONTATO", "RESPTEC_FONE", "RESPTEC_EMAIL", "RESPTEC_IDCSRT", "RESPTEC_CSRT"});
+    texto({"RESPTEC_CNPJ", "RESPTEC_XCONTATO", "RESPTEC_FONE", "RESPTEC_EMAIL", "RESPTEC_IDCSRT",
+           "RESPTEC_CSRT"});
     // "NFC-e | SAT / MF-e"
     texto({"NFCE_SEQUENCIA", "NFCE_IDCSC", "NFCE_CSC", "NFCE_CFOP"});
     c.push_back({"NFCE_QRCODE", T::Escolha, {{"1.00", "1"}, {"2.00", "2"}}});
@@ -72,7 +75,8 @@ std::vector<TCampoConfig> MontarCampos()
                   {"mfe_Integrador_XML", "3"}}});
     c.push_back({"SATQRCODELATERAL", T::Escolha, kSimNaoTexto});
     c.push_back({"SATLOGOLATERAL", T::Escolha, kSimNaoTexto});
-    texto({"SATCODATIV", "SATDLL", "SAT_CFOP", "MFE_CHAVEACESSO", "SATASSINATURA", "MODELOESCPOS", "PORTAESCPOS"});
+    texto({"SATCODATIV", "SATDLL", "SAT_CFOP", "MFE_CHAVEACESSO", "SATASSINATURA", "MODELOESCPOS",
+           "PORTAESCPOS"});
     c.push_back({"ABRIRGAVETA", T::Escolha, {{"Sim", "S"}, {"Não", "N"}}});
     c.push_back({"SATNFCE", T::Escolha, {{"NFC-e", "NFCE"}, {"SAT CF-e", "SAT"}}});
     c.push_back({"NFCE_DANFE", T::Escolha, {{"Tela (formato A4)", "TELA"}, {"Bobina (40 colunas )", "PDV"}}});
@@ -120,7 +124,8 @@ QVariant ValorColuna(const QString& coluna, const QString& texto, int tipo)
         v = t.toLongLong(&ok);
     }
     if (!ok)
-        throw EZURoException(QStringLiteral("'%1' não é um valor válido para %2.").arg(t, coluna).toStdString());
+        throw EZURoException(
+            QStringLiteral("'%1' não é um valor válido para %2.").arg(t, coluna).toStdString());
     return v;
 }
 
@@ -233,7 +238,8 @@ bool TConfigurarSistema::Gravar()
         QStringList marcas;
         for (int i = 0; i < colunas.size(); ++i)
             marcas << QStringLiteral("?");
-        sql = QStringLiteral("INSERT INTO CONFIGURACAO (%1) VALUES (%2)").arg(colunas.join(", "), marcas.join(", "));
+        sql = QStringLiteral("INSERT INTO CONFIGURACAO (%1) VALUES (%2)")
+                  .arg(colunas.join(", "), marcas.join(", "));
     } else {
         QStringList atribuicoes;
         for (const QString& coluna : colunas)
@@ -247,8 +253,8 @@ bool TConfigurarSistema::Gravar()
     for (const QVariant& v : valores)
         q.addBindValue(v);
     if (!q.exec()) {
-        const QString erro = q.lastError().databaseText().isEmpty() ? q.lastError().text()
-                                                                    : q.lastError().databaseText();
+        const QString erro =
+            q.lastError().databaseText().isEmpty() ? q.lastError().text() : q.lastError().databaseText();
         q.finish();
         FConexao.rollback();
         throw EZURoException(erro.toStdString());
@@ -282,7 +288,8 @@ void GravarConfigImportacao(const TConfigImportacao& config)
     if (!ini.ValueExists("DBIMPORTA", "CAMINHODB") || ini.ReadString("DBIMPORTA", "CAMINHODB", "") != caminho)
         ini.WriteString("DBIMPORTA", "CAMINHODB", caminho);
     const std::string usar = config.Usar ? "1" : "0";
-    if (!ini.ValueExists("DBIMPORTA", "USARIMPORTACAO") || ini.ReadString("DBIMPORTA", "USARIMPORTACAO", "") != usar)
+    if (!ini.ValueExists("DBIMPORTA", "USARIMPORTACAO") ||
+        ini.ReadString("DBIMPORTA", "USARIMPORTACAO", "") != usar)
         ini.WriteString("DBIMPORTA", "USARIMPORTACAO", usar);
 }
 
@@ -328,7 +335,8 @@ const QStringList& PortasExemplo()
     return exemplos;
 }
 
-QStringList PortasImpressora(const QStringList& seriais, const QString& armazenada, const QStringList& impressoras)
+QStringList PortasImpressora(const QStringList& seriais, const QString& armazenada,
+                             const QStringList& impressoras)
 {
     QStringList portas = seriais;
     if (!armazenada.trimmed().isEmpty())
@@ -341,7 +349,8 @@ QStringList PortasImpressora(const QStringList& seriais, const QString& armazena
 
 // --- reload ---
 
-QStringList RecarregarConfiguracao(TContextoPrincipal& contexto, const std::function<void()>& atualizarCaption)
+QStringList RecarregarConfiguracao(TContextoPrincipal& contexto,
+                                   const std::function<void()>& atualizarCaption)
 {
     QStringList erros;
     auto passo = [&erros](const std::function<void()>& acao) {

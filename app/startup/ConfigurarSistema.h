@@ -85,8 +85,8 @@ class TConfigurarSistema
 
 // --- order import: INI section DBIMPORTA ---
 struct TConfigImportacao {
-    QString Caminho;   // CAMINHODB, default empty
-    bool Usar = true;  // USARIMPORTACAO read as a Boolean, default true
+    QString Caminho;  // CAMINHODB, default empty
+    bool Usar = true; // USARIMPORTACAO read as a Boolean, default true
 };
 TConfigImportacao LerConfigImportacao();
 // Writes CAMINHODB and USARIMPORTACAO ("1"/"0"); a key already holding the
@@ -109,4 +109,5 @@ const QStringList& PortasExemplo();
 // After a save: GetInformacoes, SetCertificado, NFCePreparaImpressora, the
 // caption, then the NF-e component's SSL library and TLS type. A step that
 // fails does not stop the others; the messages are returned in order.
-QStringList RecarregarConfiguracao(TContextoPrincipal& contexto, const std::function<void()>& atualizarCaption);
+QStringList RecarregarConfiguracao(TContextoPrincipal& contexto,
+                                   const std::function<void()>& atualizarCaption);

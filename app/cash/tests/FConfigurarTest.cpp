@@ -68,13 +68,16 @@ class FConfigurarTest : public testing::Test
 
     std::unique_ptr<TFrmConfigurar> Abrir()
     {
-        auto janela = std::make_unique<TFrmConfigurar>(*ctx_, [this] { fiscais_->passos << "Caption"; }, nullptr,
-                                                       std::make_unique<NFeSerie>());
+        auto janela = std::make_unique<TFrmConfigurar>(
+            *ctx_, [this] { fiscais_->passos << "Caption"; }, nullptr, std::make_unique<NFeSerie>());
         janela->show();
         return janela;
     }
 
-    QLineEdit* Texto(TFrmConfigurar& j, const char* coluna) { return qobject_cast<QLineEdit*>(j.Campo(coluna)); }
+    QLineEdit* Texto(TFrmConfigurar& j, const char* coluna)
+    {
+        return qobject_cast<QLineEdit*>(j.Campo(coluna));
+    }
 
     QStringList Linha()
     {
@@ -156,7 +159,8 @@ TEST_F(FConfigurarTest, GravarRecarregaUmaVez)
     j->btnGravar->click();
 
     EXPECT_EQ(j->result(), QDialog::Accepted);
-    EXPECT_EQ(fiscais_->passos, (QStringList{"SetCertificado:/certs/loja.pfx", "NFCePreparaImpressora", "Caption"}));
+    EXPECT_EQ(fiscais_->passos,
+              (QStringList{"SetCertificado:/certs/loja.pfx", "NFCePreparaImpressora", "Caption"}));
     EXPECT_EQ(ctx_->Configuracao.UF, "RJ");
     QSqlQuery q(env_->terminalDb());
     ASSERT_TRUE(q.exec("SELECT UF, NFE_CERTIFICADO_NUMSERIE, SSL_TIPO FROM CONFIGURACAO") && q.next());
@@ -183,8 +187,9 @@ TEST_F(FConfigurarTest, SerieComOpenSSLAvisa)
     env_->runSql(pdvtest::Database::Terminal, "UPDATE CONFIGURACAO SET SSL_TIPO = 'OPENSSL';");
     auto j = Abrir();
     j->btnSerieCertificado->click();
-    EXPECT_EQ(mensagens_, QStringList{"[Tipo de SSL] Para ler número de série de certificado digital, utilize "
-                                      "WinCrypt ou Capicom."});
+    EXPECT_EQ(mensagens_,
+              QStringList{"[Tipo de SSL] Para ler número de série de certificado digital, utilize "
+                          "WinCrypt ou Capicom."});
     EXPECT_TRUE(Texto(*j, "NFE_CERTIFICADO_NUMSERIE")->text().isEmpty() ||
                 Texto(*j, "NFE_CERTIFICADO_NUMSERIE")->text() != "5A3B0C");
 }
@@ -195,8 +200,8 @@ TEST_F(FConfigurarTest, SerieDoCertificadoEscolhido)
     const std::string pasta = env_->root() + "/certificados/CurrentUser/My";
     std::filesystem::create_directories(pasta);
     const std::string gerar = "openssl req -x509 -newkey rsa:2048 -nodes -days 30 -set_serial 0x5A3B0C "
-                              "-subj '/CN=MERCADINHO EXEMPLO:12345678000195' -keyout '" + pasta +
-                              "/loja.key' -out '" + pasta + "/loja.pem' >/dev/null 2>&1";
+                              "-subj '/CN=MERCADINHO EXEMPLO:12345678000195' -keyout '" +
+                              pasta + "/loja.key' -out '" + pasta + "/loja.pem' >/dev/null 2>&1";
     ASSERT_EQ(std::system(gerar.c_str()), 0);
     int mostrados = -1;
     DefinirSeletorCertificado([&](const TListaCertificados& l, const std::string&, const std::string&) {

@@ -34,7 +34,10 @@ TEST(ConfigurarSistemaCampos, MapasDeEscolha)
         {"TSL_TIPO", {{"LT_ALL", "LT_ALL"}, {"LT_TLSV1_2", "LT_TLSV1_2"}}},
         {"NFCE_QRCODE", {{"1.00", "1"}, {"2.00", "2"}}},
         {"SATMODELO",
-         {{"satNenhum", "0"}, {"satDinamico_cdecl", "1"}, {"satDinamico_stdcall", "2"}, {"mfe_Integrador_XML", "3"}}},
+         {{"satNenhum", "0"},
+          {"satDinamico_cdecl", "1"},
+          {"satDinamico_stdcall", "2"},
+          {"mfe_Integrador_XML", "3"}}},
         {"SATQRCODELATERAL", {{"Sim", "SIM"}, {"Não", "NAO"}}},
         {"SATLOGOLATERAL", {{"Sim", "SIM"}, {"Não", "NAO"}}},
         {"ABRIRGAVETA", {{"Sim", "S"}, {"Não", "N"}}},
@@ -68,7 +71,8 @@ TEST(ConfigurarSistemaCampos, ListasDaImpressora)
     EXPECT_EQ(modelos.front(), "ppTexto");
     EXPECT_EQ(modelos.back(), "ppExterno");
 
-    const QStringList portas = PortasImpressora({"/dev/ttyS4"}, "TCP:10.0.0.9:9100", {"Balcao", "Escritorio"});
+    const QStringList portas =
+        PortasImpressora({"/dev/ttyS4"}, "TCP:10.0.0.9:9100", {"Balcao", "Escritorio"});
     QStringList esperadas = {"/dev/ttyS4", "TCP:10.0.0.9:9100", "RAW:Balcao", "RAW:Escritorio"};
     esperadas << PortasExemplo();
     EXPECT_EQ(portas, esperadas);
@@ -169,11 +173,12 @@ TEST_F(ConfigurarSistemaTest, LinhaNovaGanhaPais)
 TEST_F(ConfigurarSistemaTest, ImportacaoNoIni)
 {
     // A back-office file with comments, spacing and other sections.
-    const std::string original = "; arquivo do retaguarda\r\n[PARAMETROS]\r\nEMPRESA = 1\r\nTerminalPDV=1\r\n"
-                                 "Database=" + env_->path(pdvtest::Database::Main) +
-                                 "\r\nDBConfig=" + env_->path(pdvtest::Database::Terminal) +
-                                 "\r\n\r\n[DBIMPORTA]\r\nUSARIMPORTACAO = 1\r\nCAMINHODB=" +
-                                 env_->path(pdvtest::Database::Import) + "\r\n[OUTRA]\r\nX=y\r\n";
+    const std::string original =
+        "; arquivo do retaguarda\r\n[PARAMETROS]\r\nEMPRESA = 1\r\nTerminalPDV=1\r\n"
+        "Database=" +
+        env_->path(pdvtest::Database::Main) + "\r\nDBConfig=" + env_->path(pdvtest::Database::Terminal) +
+        "\r\n\r\n[DBIMPORTA]\r\nUSARIMPORTACAO = 1\r\nCAMINHODB=" + env_->path(pdvtest::Database::Import) +
+        "\r\n[OUTRA]\r\nX=y\r\n";
     std::ofstream(env_->iniPath(), std::ios::binary) << original;
 
     TConfigImportacao c = LerConfigImportacao();
