@@ -20,6 +20,7 @@
 #include "Balanca.h"
 #include "Conexoes.h"
 #include "ContextoPrincipal.h"
+#include "FConfigurar.h"
 #include "FConfigurarBalanca.h"
 #include "FConsultaVendas.h"
 #include "FPDVPrint.h"
@@ -104,6 +105,17 @@ void MontarServicos(TContextoPrincipal& contexto)
         std::make_unique<TServicosFiscais>(contexto, [] { return std::make_unique<TFrmPDVPrint>(); });
 }
 
+// The functions panel's own windows: the configuration (F8) and the scale set-up (F9).
+class TJanelasFuncoesPrincipal : public TJanelasFuncoesConfigurar
+{
+  public:
+    using TJanelasFuncoesConfigurar::TJanelasFuncoesConfigurar;
+    void ConfigurarBalanca(QWidget* pai) override { FBalanca.ConfigurarBalanca(pai); }
+
+  private:
+    TJanelasFuncoesPDV FBalanca;
+};
+
 void MontarJanelas(TFrmPrincipal& janela)
 {
     // F2 (past sales) here; F12 and Insert (orders into sales) go on to the order services, whose
@@ -112,7 +124,8 @@ void MontarJanelas(TFrmPrincipal& janela)
     janela.ServicosVenda = std::make_unique<TServicosVendaConsulta>(
         std::make_unique<TServicosPedidos>(contexto, [&janela] { janela.btnBotao1->click(); }),
         [&contexto] { return contexto.ConexaoPrincipal(); }, contexto.Configuracao);
-    janela.JanelasFuncoes = std::make_unique<TJanelasFuncoesPDV>();
+    janela.JanelasFuncoes =
+        std::make_unique<TJanelasFuncoesPrincipal>(contexto, [&janela] { janela.AtualizarCaption(); });
 }
 
 } // namespace

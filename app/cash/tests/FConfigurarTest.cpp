@@ -1,0 +1,241 @@
+#include "FConfigurar.h"
+
+#include <cstdlib>
+#include <filesystem>
+
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QTest>
+
+#include "ContextoPrincipal.h"
+#include "FPergunta.h"
+#include "IniFile.h"
+#include "JanelaTeste.h"
+#include "ServicosFiscais.h"
+#include "ServicosNFe.h"
+#include "NFeCertificados.h"
+#include "TestDatabases.h"
+#include "ZURoDFeWinCrypt.h"
+
+namespace
+{
+
+// Records the reload steps and the certificate path they see.
+class FiscaisRecarga : public TServicosFiscaisNaoImplementado
+{
+  public:
+    FiscaisRecarga(TContextoPrincipal& ctx) : TServicosFiscaisNaoImplementado(*ctx.ZURoNFe1), FCtx(ctx) {}
+    void SetCertificado() override { passos << "SetCertificado:" + FCtx.Configuracao.NFECertArquivo; }
+    void NFCePreparaImpressora() override { passos << "NFCePreparaImpressora"; }
+    QStringList passos;
+
+  private:
+    TContextoPrincipal& FCtx;
+};
+
+class NFeSerie : public TZURoNFeNaoImplementado
+{
+  public:
+    QString SelecionarCertificado() override { return "5A3B0C"; }
+};
+
+class FConfigurarTest : public testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        janelateste::GarantirAplicacao();
+        env_ = std::make_unique<pdvtest::TestEnvironment>();
+        ctx_ = std::make_unique<TContextoPrincipal>(env_->conexoes());
+        auto f = std::make_unique<FiscaisRecarga>(*ctx_);
+        fiscais_ = f.get();
+        ctx_->ServicosFiscais = std::move(f);
+        DefinirRespostaPergunta([this](TFrmPergunta& p) {
+            mensagens_ << p.lblMensagem->text();
+            p.reject();
+        });
+    }
+    void TearDown() override { DefinirRespostaPergunta({}); }
+
+    std::unique_ptr<TFrmConfigurar> Abrir()
+    {
+        auto janela = std::make_unique<TFrmConfigurar>(
+            *ctx_, [this] { fiscais_->passos << "Caption"; }, nullptr, std::make_unique<NFeSerie>());
+        janela->show();
+        return janela;
+    }
+
+    QLineEdit* Texto(TFrmConfigurar& j, const char* coluna)
+    {
+        return qobject_cast<QLineEdit*>(j.Campo(coluna));
+    }
+
+    QStringList Linha()
+    {
+        QSqlQuery q(env_->terminalDb());
+        EXPECT_TRUE(q.exec("SELECT * FROM CONFIGURACAO")) << q.lastError().text().toStdString();
+        QStringList linha;
+        while (q.next())
+            for (int i = 0; i < q.record().count(); ++i)
+                linha << q.record().fieldName(i) + "=" + q.value(i).toString();
+        return linha;
+    }
+
+    std::unique_ptr<pdvtest::TestEnvironment> env_;
+    std::unique_ptr<TContextoPrincipal> ctx_;
+    FiscaisRecarga* fiscais_ = nullptr;
+    QStringList mensagens_;
+};
+
+TEST_F(FConfigurarTest, CancelarESemEdicaoNaoGravam)
+{
+    const QStringList antes = Linha();
+    {
+        auto j = Abrir();
+        EXPECT_EQ(j->windowTitle(), "Configurações - Frente de Caixa");
+        EXPECT_FALSE(j->grpISSQN->isVisible());
+        EXPECT_EQ(Texto(*j, "NFE_CERTIFICADO_SENHA")->echoMode(), QLineEdit::Password);
+        QTest::keyClicks(Texto(*j, "UF"), "X");
+        qobject_cast<QCheckBox*>(j->Campo("EMAIL_SSLTSL"))->click();
+        QTest::keyClick(j.get(), Qt::Key_Escape);
+        EXPECT_EQ(j->result(), QDialog::Rejected);
+    }
+    EXPECT_EQ(Linha(), antes);
+    EXPECT_TRUE(fiscais_->passos.isEmpty());
+    {
+        auto j = Abrir();
+        EXPECT_TRUE(j->Logica().Alteradas().isEmpty());
+        j->btnGravar->click();
+        EXPECT_EQ(j->result(), QDialog::Accepted);
+    }
+    EXPECT_EQ(Linha(), antes);
+}
+
+TEST_F(FConfigurarTest, ValorForaDasOpcoesEPortas)
+{
+    env_->runSql(pdvtest::Database::Terminal, "UPDATE CONFIGURACAO SET REGIME_TRIB = 3;");
+    auto j = Abrir();
+    auto* regime = qobject_cast<QComboBox*>(j->Campo("REGIME_TRIB"));
+    EXPECT_EQ(regime->currentText(), "3");
+    EXPECT_EQ(regime->count(), 2);
+    auto* portas = qobject_cast<QComboBox*>(j->Campo("PORTAESCPOS"));
+    ASSERT_GE(portas->count(), PortasExemplo().size());
+    QStringList fim;
+    for (int i = portas->count() - PortasExemplo().size(); i < portas->count(); ++i)
+        fim << portas->itemText(i);
+    EXPECT_EQ(fim, PortasExemplo());
+    EXPECT_EQ(qobject_cast<QComboBox*>(j->Campo("MODELOESCPOS"))->count(), 14);
+
+    QTest::keyClicks(Texto(*j, "CIDADE"), " X");
+    j->btnGravar->click();
+    QSqlQuery q(env_->terminalDb());
+    ASSERT_TRUE(q.exec("SELECT REGIME_TRIB, CIDADE FROM CONFIGURACAO") && q.next());
+    EXPECT_EQ(q.value(0).toInt(), 3);
+    EXPECT_TRUE(q.value(1).toString().endsWith(" X"));
+}
+
+TEST_F(FConfigurarTest, GravarRecarregaUmaVez)
+{
+    auto j = Abrir();
+    auto* uf = Texto(*j, "UF");
+    uf->selectAll();
+    QTest::keyClicks(uf, "RJ");
+    auto* cert = Texto(*j, "NFE_CERTIFICADO_LOCAL");
+    cert->setText("/certs/loja.pfx");
+    auto* ssl = qobject_cast<QComboBox*>(j->Campo("SSL_TIPO"));
+    ssl->setCurrentIndex(1);
+    emit ssl->activated(1); // WinCrypt
+    j->btnSerieCertificado->click();
+    EXPECT_EQ(Texto(*j, "NFE_CERTIFICADO_NUMSERIE")->text(), "5A3B0C");
+    j->btnGravar->click();
+
+    EXPECT_EQ(j->result(), QDialog::Accepted);
+    EXPECT_EQ(fiscais_->passos,
+              (QStringList{"SetCertificado:/certs/loja.pfx", "NFCePreparaImpressora", "Caption"}));
+    EXPECT_EQ(ctx_->Configuracao.UF, "RJ");
+    QSqlQuery q(env_->terminalDb());
+    ASSERT_TRUE(q.exec("SELECT UF, NFE_CERTIFICADO_NUMSERIE, SSL_TIPO FROM CONFIGURACAO") && q.next());
+    EXPECT_EQ(q.value(0).toString(), "RJ");
+    EXPECT_EQ(q.value(1).toString(), "5A3B0C");
+    EXPECT_EQ(q.value(2).toString(), "WINCRYPT");
+}
+
+TEST_F(FConfigurarTest, ErroAoGravarDeixaAJanelaAberta)
+{
+    const QStringList antes = Linha();
+    auto j = Abrir();
+    Texto(*j, "IDCIDADE")->setText("abc");
+    j->btnGravar->click();
+    EXPECT_EQ(mensagens_.size(), 1);
+    EXPECT_TRUE(j->isVisible());
+    EXPECT_EQ(j->Logica().Alteradas(), QStringList{"IDCIDADE"});
+    EXPECT_TRUE(fiscais_->passos.isEmpty());
+    EXPECT_EQ(Linha(), antes);
+}
+
+TEST_F(FConfigurarTest, SerieComOpenSSLAvisa)
+{
+    env_->runSql(pdvtest::Database::Terminal, "UPDATE CONFIGURACAO SET SSL_TIPO = 'OPENSSL';");
+    auto j = Abrir();
+    j->btnSerieCertificado->click();
+    EXPECT_EQ(mensagens_,
+              QStringList{"[Tipo de SSL] Para ler número de série de certificado digital, utilize "
+                          "WinCrypt ou Capicom."});
+    EXPECT_TRUE(Texto(*j, "NFE_CERTIFICADO_NUMSERIE")->text().isEmpty() ||
+                Texto(*j, "NFE_CERTIFICADO_NUMSERIE")->text() != "5A3B0C");
+}
+
+// The serial button with WinCrypt opens the certificate store's chooser.
+TEST_F(FConfigurarTest, SerieDoCertificadoEscolhido)
+{
+    const std::string pasta = env_->root() + "/certificados/CurrentUser/My";
+    std::filesystem::create_directories(pasta);
+    const std::string gerar = "openssl req -x509 -newkey rsa:2048 -nodes -days 30 -set_serial 0x5A3B0C "
+                              "-subj '/CN=MERCADINHO EXEMPLO:12345678000195' -keyout '" +
+                              pasta + "/loja.key' -out '" + pasta + "/loja.pem' >/dev/null 2>&1";
+    ASSERT_EQ(std::system(gerar.c_str()), 0);
+    int mostrados = -1;
+    DefinirSeletorCertificado([&](const TListaCertificados& l, const std::string&, const std::string&) {
+        mostrados = l.Count();
+        return 0;
+    });
+    env_->runSql(pdvtest::Database::Terminal, "UPDATE CONFIGURACAO SET SSL_TIPO = 'WINCRYPT';");
+    TFrmConfigurar j(*ctx_, {}, nullptr, std::make_unique<TZURoNFeCertificados>());
+    j.show();
+    j.btnSerieCertificado->click();
+    DefinirSeletorCertificado({});
+    EXPECT_EQ(mostrados, 1);
+    EXPECT_TRUE(mensagens_.isEmpty()) << mensagens_.join("|").toStdString();
+    EXPECT_EQ(qobject_cast<QLineEdit*>(j.Campo("NFE_CERTIFICADO_NUMSERIE"))->text().toUpper(), "5A3B0C");
+    EXPECT_EQ(j.Logica().Alteradas(), QStringList{"NFE_CERTIFICADO_NUMSERIE"});
+}
+
+TEST_F(FConfigurarTest, PaginaDeImportacao)
+{
+    auto j = Abrir();
+    EXPECT_TRUE(j->chkUsarImportacao->isChecked());
+    EXPECT_EQ(j->edtCaminhoImportacao->text().toStdString(), env_->path(pdvtest::Database::Import));
+
+    j->edtCaminhoImportacao->setText(QString::fromStdString(env_->root() + "/errado.fdb"));
+    j->btnTestarConexao->click();
+    EXPECT_EQ(mensagens_, QStringList{"Não foi possível realizar a conexão."});
+    QSqlQuery q(env_->importDb());
+    EXPECT_TRUE(q.exec("SELECT 1 FROM RDB$DATABASE"));
+
+    j->chkUsarImportacao->setChecked(false);
+    j->btnConfirmarImportacao->click();
+    const platform::TIniFile ini(env_->iniPath());
+    EXPECT_EQ(ini.ReadString("DBIMPORTA", "USARIMPORTACAO", ""), "0");
+    EXPECT_EQ(ini.ReadString("DBIMPORTA", "CAMINHODB", ""), env_->root() + "/errado.fdb");
+}
+
+} // namespace
