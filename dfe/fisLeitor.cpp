@@ -481,10 +481,10 @@ TLeitor::NameIndex& TLeitor::indexOf(size_t slot)
         ix.colonTags = false;
         ix.overflow = false;
         ix.entries.clear();
-        if (ix.slots.empty())
-            ix.slots.assign(kSlots, {0, 0});
+        if (ix.buckets.empty())
+            ix.buckets.assign(kSlots, {0, 0});
         if (++ix.stamp == 0) {
-            ix.slots.assign(kSlots, {0, 0});
+            ix.buckets.assign(kSlots, {0, 0});
             ix.stamp = 1;
         }
     }
@@ -513,7 +513,7 @@ const TLeitor::IndexEntry* TLeitor::findEntry(const NameIndex& ix, std::string_v
         return nullptr;
     }
     for (size_t s = hash & (kSlots - 1);; s = (s + 1) & (kSlots - 1)) {
-        const auto& slot = ix.slots[s];
+        const auto& slot = ix.buckets[s];
         if (slot.first != ix.stamp)
             return nullptr;
         const IndexEntry& e = ix.entries[slot.second - 1];
@@ -563,7 +563,7 @@ void TLeitor::indexText(NameIndex& ix, std::string_view upperTag)
                     }
             } else {
                 for (;; s = (s + 1) & (kSlots - 1)) {
-                    auto& slot = ix.slots[s];
+                    auto& slot = ix.buckets[s];
                     if (slot.first != ix.stamp)
                         break;
                     IndexEntry& e = ix.entries[slot.second - 1];
@@ -580,7 +580,7 @@ void TLeitor::indexText(NameIndex& ix, std::string_view upperTag)
                 if (ix.entries.size() >= kSlots / 2)
                     ix.overflow = true;
                 else
-                    ix.slots[s] = {ix.stamp, static_cast<std::uint32_t>(ix.entries.size())};
+                    ix.buckets[s] = {ix.stamp, static_cast<std::uint32_t>(ix.entries.size())};
                 entry = &ix.entries.back();
             }
             if (plain) {

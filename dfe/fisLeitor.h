@@ -96,8 +96,9 @@ class TLeitor
         bool colonTags = false; // some tag name holds ':'
         bool overflow = false;  // too many names for the table: a plain list
         std::vector<IndexEntry> entries;
-        // Slots of the hash table: (stamp, entry + 1); a slot of another stamp is empty.
-        std::vector<std::pair<std::uint32_t, std::uint32_t>> slots;
+        // Buckets of the hash table: (stamp, entry + 1); a bucket of another stamp is empty.
+        // (Not "slots": Qt defines that word as a macro in the programs that include this.)
+        std::vector<std::pair<std::uint32_t, std::uint32_t>> buckets;
         std::uint32_t stamp = 0;
     };
     static constexpr size_t kProprio = 11;

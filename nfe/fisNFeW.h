@@ -36,6 +36,9 @@ namespace nfe
 
 // The IBGE city table as the municipality step uses it. The writer is given one; the default
 // knows no city, so with it names and codes are written as the document holds them.
+// The element names of PIS or COFINS, which share their groups (fisNFeWImpostos.cpp).
+struct TNomesContribuicao;
+
 class TTabelaMunicipios
 {
   public:
@@ -179,6 +182,12 @@ class TNFeW
     void GerarPIS(int i);
     void GerarPISST(int i);
     void GerarCOFINS(int i);
+    // PIS and COFINS: the same groups under their own names, with their values.
+    struct TValoresContribuicao {
+        Money vBC, aliquota, valor, qBCProd, vAliqProd;
+    };
+    void GerarContribuicao(const TNomesContribuicao& nomes, const std::string& cst, int ordinal, bool cst49ou99,
+                           const TValoresContribuicao& v);
     void GerarCOFINSST(int i);
     void GerarISSQN(int i);
     void GerarICMSUFDest(int i);

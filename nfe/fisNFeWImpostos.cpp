@@ -503,9 +503,6 @@ void TNFeW::GerarII(int i)
 // PIS and COFINS, with their substitution groups. The twins share one writer over the names of
 // each tax.
 
-namespace
-{
-
 struct TNomesContribuicao {
     std::string_view grupo;    // PIS / COFINS
     std::string_view ids[6];   // group, Aliq, Qtde, NT, Outr, CST
@@ -533,6 +530,9 @@ constexpr TNomesContribuicao kCOFINS{
     "Grupo COFINS outras operações",
     "As TAG <vBC> e <pCOFINS> não podem ser informadas em conjunto com as TAG <qBCProd> e <vAliqProd>"};
 
+namespace
+{
+
 // Position of a CST among the 33 codes: 0-1 by rate, 2 by quantity, 3-8 non-taxed, 9.. others.
 enum class TFormaContribuicao { Aliq, Qtde, NT, Outr };
 
@@ -552,84 +552,37 @@ TFormaContribuicao formaDe(int ordinal)
 void TNFeW::GerarPIS(int i)
 {
     const TPIS& p = NFe.Det.GetItem(i)->Imposto.PIS;
-    const int ordinal = static_cast<int>(p.CST);
-    const bool semValores =
-        p.vBC.IsZero() && p.pPIS.IsZero() && p.vPIS.IsZero() && p.qBCProd.IsZero() && p.vAliqProd.IsZero();
-    const bool cstEscrito = (ordinal >= 3 && ordinal <= 8) || p.CST == TfisCstPis::pis49 || p.CST == TfisCstPis::pis99;
-    if (NFe.Ide.modelo != 55 && semValores && !cstEscrito)
-        return;
-    const TNomesContribuicao& n = kPIS;
-    const std::string cst = TfisCstPisToCode(p.CST);
-    Gerador.wGrupo(n.grupo, n.ids[0]);
-    auto porAliquota = [&] {
-        wVal(n.idVBC, "vBC", 1, p.vBC, "Valor da BC do ICMS");
-        wRate(n.idAliq, n.tagAliq, 1, p.pPIS, n.descAliq);
-        wVal(n.idValor, n.tagValor, 1, p.vPIS, n.descValor);
-    };
-    auto porQuantidade = [&] {
-        wDec(n.idQBC, "qBCProd", 4, 1, 16, 1, p.qBCProd, "BC da CIDE");
-        wDec(n.idVAliq, "vAliqProd", 4, 1, 15, 1, p.vAliqProd, "Valor da alíquota (em reais)");
-        wVal(n.idValor, n.tagValor, 1, p.vPIS, n.descValor);
-    };
-    std::string grupo(n.grupo);
-    switch (formaDe(ordinal)) {
-    case TFormaContribuicao::Aliq:
-        grupo += "Aliq";
-        Gerador.wGrupo(grupo, n.ids[1]);
-        wStr(n.ids[5], "CST", 2, 2, 1, cst, "Código da situação tributária");
-        porAliquota();
-        break;
-    case TFormaContribuicao::Qtde:
-        grupo += "Qtde";
-        Gerador.wGrupo(grupo, n.ids[2]);
-        wStr(n.ids[5], "CST", 2, 2, 1, cst, "Código da situação tributária");
-        porQuantidade();
-        break;
-    case TFormaContribuicao::NT:
-        grupo += "NT";
-        Gerador.wGrupo(grupo, n.ids[3]);
-        wStr(n.ids[5], "CST", 2, 2, 1, cst, "Código da situação tributária");
-        break;
-    case TFormaContribuicao::Outr: {
-        grupo += "Outr";
-        const bool qtde = positivo(p.vAliqProd + p.qBCProd);
-        if (positivo(p.pPIS + p.vBC) && qtde)
-            Gerador.wAlerta(n.ids[4], grupo, n.descOutr, n.msgConflito);
-        Gerador.wGrupo(grupo, n.ids[4]);
-        wStr(n.ids[5], "CST", 2, 2, 1, cst, "Código da situação tributária");
-        if (qtde)
-            porQuantidade();
-        else
-            porAliquota();
-        break;
-    }
-    }
-    Gerador.wGrupo("/" + grupo);
-    Gerador.wGrupo(std::string("/").append(n.grupo));
+    const bool cstEscrito = p.CST == TfisCstPis::pis49 || p.CST == TfisCstPis::pis99;
+    GerarContribuicao(kPIS, TfisCstPisToCode(p.CST), static_cast<int>(p.CST), cstEscrito,
+                      {p.vBC, p.pPIS, p.vPIS, p.qBCProd, p.vAliqProd});
 }
 
 void TNFeW::GerarCOFINS(int i)
 {
     const TCOFINS& p = NFe.Det.GetItem(i)->Imposto.COFINS;
-    const int ordinal = static_cast<int>(p.CST);
-    const bool semValores = p.vBC.IsZero() && p.pCOFINS.IsZero() && p.vCOFINS.IsZero() && p.qBCProd.IsZero() &&
-                            p.vAliqProd.IsZero();
-    const bool cstEscrito =
-        (ordinal >= 3 && ordinal <= 8) || p.CST == TfisCstCofins::cof49 || p.CST == TfisCstCofins::cof99;
+    const bool cstEscrito = p.CST == TfisCstCofins::cof49 || p.CST == TfisCstCofins::cof99;
+    GerarContribuicao(kCOFINS, TfisCstCofinsToCode(p.CST), static_cast<int>(p.CST), cstEscrito,
+                      {p.vBC, p.pCOFINS, p.vCOFINS, p.qBCProd, p.vAliqProd});
+}
+
+void TNFeW::GerarContribuicao(const TNomesContribuicao& n, const std::string& cst, int ordinal, bool cst49ou99,
+                              const TValoresContribuicao& v)
+{
+    const bool semValores =
+        v.vBC.IsZero() && v.aliquota.IsZero() && v.valor.IsZero() && v.qBCProd.IsZero() && v.vAliqProd.IsZero();
+    const bool cstEscrito = (ordinal >= 3 && ordinal <= 8) || cst49ou99;
     if (NFe.Ide.modelo != 55 && semValores && !cstEscrito)
         return;
-    const TNomesContribuicao& n = kCOFINS;
-    const std::string cst = TfisCstCofinsToCode(p.CST);
     Gerador.wGrupo(n.grupo, n.ids[0]);
     auto porAliquota = [&] {
-        wVal(n.idVBC, "vBC", 1, p.vBC, "Valor da BC do ICMS");
-        wRate(n.idAliq, n.tagAliq, 1, p.pCOFINS, n.descAliq);
-        wVal(n.idValor, n.tagValor, 1, p.vCOFINS, n.descValor);
+        wVal(n.idVBC, "vBC", 1, v.vBC, "Valor da BC do ICMS");
+        wRate(n.idAliq, n.tagAliq, 1, v.aliquota, n.descAliq);
+        wVal(n.idValor, n.tagValor, 1, v.valor, n.descValor);
     };
     auto porQuantidade = [&] {
-        wDec(n.idQBC, "qBCProd", 4, 1, 16, 1, p.qBCProd, "BC da CIDE");
-        wDec(n.idVAliq, "vAliqProd", 4, 1, 15, 1, p.vAliqProd, "Valor da alíquota (em reais)");
-        wVal(n.idValor, n.tagValor, 1, p.vCOFINS, n.descValor);
+        wDec(n.idQBC, "qBCProd", 4, 1, 16, 1, v.qBCProd, "BC da CIDE");
+        wDec(n.idVAliq, "vAliqProd", 4, 1, 15, 1, v.vAliqProd, "Valor da alíquota (em reais)");
+        wVal(n.idValor, n.tagValor, 1, v.valor, n.descValor);
     };
     std::string grupo(n.grupo);
     switch (formaDe(ordinal)) {
@@ -652,8 +605,8 @@ void TNFeW::GerarCOFINS(int i)
         break;
     case TFormaContribuicao::Outr: {
         grupo += "Outr";
-        const bool qtde = positivo(p.vAliqProd + p.qBCProd);
-        if (positivo(p.pCOFINS + p.vBC) && qtde)
+        const bool qtde = positivo(v.vAliqProd + v.qBCProd);
+        if (positivo(v.aliquota + v.vBC) && qtde)
             Gerador.wAlerta(n.ids[4], grupo, n.descOutr, n.msgConflito);
         Gerador.wGrupo(grupo, n.ids[4]);
         wStr(n.ids[5], "CST", 2, 2, 1, cst, "Código da situação tributária");
