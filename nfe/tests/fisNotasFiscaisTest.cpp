@@ -27,7 +27,8 @@ namespace
 
 std::string Executar(const std::string& comando, int& rc)
 {
-    const std::string saida = ::testing::TempDir() + "notas-cmd.txt";
+    // One file per process: the test cases run as parallel processes.
+    const std::string saida = ::testing::TempDir() + "notas-cmd-" + std::to_string(::getpid()) + ".txt";
     rc = std::system((comando + " >'" + saida + "' 2>&1").c_str());
     std::ifstream in(saida);
     return std::string((std::istreambuf_iterator<char>(in)), {});
@@ -92,7 +93,10 @@ class Notas : public ::testing::Test
         const std::string saida = Executar(
             "xmlsec1 --verify --id-attr:Id infNFe --pubkey-cert-pem '" + Certificado::Um().cert + "' '" + arquivo + "'",
             rc);
-        return rc == 0 && saida.find("OK") != std::string::npos;
+        const bool ok = rc == 0 && saida.find("OK") != std::string::npos;
+        if (!ok)
+            ADD_FAILURE() << "xmlsec1: " << saida;
+        return ok;
     }
 
     THostTeste host;
