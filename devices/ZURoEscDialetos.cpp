@@ -594,28 +594,7 @@ Bytes TZURoEscCustomPos::ComandoFonte(TZURoPosTipoFonte TipoFonte, bool Ligar)
     if (TipoFonte != F::ftCondensado && TipoFonte != F::ftExpandido && TipoFonte != F::ftNegrito &&
         TipoFonte != F::ftSublinhado && TipoFonte != F::ftItalico && TipoFonte != F::ftAlturaDupla)
         return TZURoEscPosEpson::ComandoFonte(TipoFonte, Ligar);
-    TZURoPosFonte estado = fpPosPrinter->FonteStatus();
-    if (Ligar)
-        estado.Incluir(TipoFonte);
-    else
-        estado.Excluir(TipoFonte);
-    int n = 0;
-    if (estado.Contem(F::ftCondensado))
-        n |= 1;
-    if (estado.Contem(F::ftNegrito))
-        n |= 8;
-    if (estado.Contem(F::ftAlturaDupla))
-        n |= 16;
-    if (estado.Contem(F::ftExpandido))
-        n |= 32;
-    if (estado.Contem(F::ftItalico))
-        n |= 64;
-    if (estado.Contem(F::ftSublinhado))
-        n |= 128;
-    Bytes r = B({ESC, '!', n});
-    if (estado.Contem(F::ftInvertido))
-        r += FCmd.LigaInvertido;
-    return r;
+    return ComandoModoImpressao(FonteAlterada(TipoFonte, Ligar), true, false);
 }
 
 Bytes TZURoEscCustomPos::ComandoQrCode(const Bytes& ACodigo)
@@ -829,28 +808,7 @@ Bytes TZURoEscSunmi::ComandoFonte(TZURoPosTipoFonte TipoFonte, bool Ligar)
 {
     if (TipoFonte == F::ftNormal || TipoFonte == F::ftInvertido)
         return TZURoEscPosEpson::ComandoFonte(TipoFonte, Ligar);
-    TZURoPosFonte estado = fpPosPrinter->FonteStatus();
-    if (Ligar)
-        estado.Incluir(TipoFonte);
-    else
-        estado.Excluir(TipoFonte);
-    int n = 0;
-    if (estado.Contem(F::ftCondensado) || estado.Contem(F::ftFonteB))
-        n |= 1;
-    if (estado.Contem(F::ftNegrito))
-        n |= 8;
-    if (estado.Contem(F::ftAlturaDupla))
-        n |= 16;
-    if (estado.Contem(F::ftExpandido))
-        n |= 32;
-    if (estado.Contem(F::ftItalico))
-        n |= 64;
-    if (estado.Contem(F::ftSublinhado))
-        n |= 128;
-    Bytes r = B({ESC, '!', n});
-    if (estado.Contem(F::ftInvertido))
-        r += FCmd.LigaInvertido;
-    return r;
+    return ComandoModoImpressao(FonteAlterada(TipoFonte, Ligar), true, true);
 }
 
 Bytes TZURoEscSunmi::ComandoPaginaCodigo(TZURoPosPaginaCodigo APagCodigo)

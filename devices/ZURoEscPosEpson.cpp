@@ -69,13 +69,29 @@ Bytes TZURoEscPosEpson::ComandoFonte(TZURoPosTipoFonte TipoFonte, bool Ligar)
     if (TipoFonte == F::ftNormal || TipoFonte == F::ftInvertido || TipoFonte == F::ftItalico ||
         TipoFonte == F::ftFonteB)
         return TZURoPosPrinterClass::ComandoFonte(TipoFonte, Ligar);
+    const TZURoPosFonte estado = FonteAlterada(TipoFonte, Ligar);
+    Bytes r = ComandoModoImpressao(estado, false, false);
+    if (estado.Contem(F::ftItalico))
+        r += FCmd.LigaItalico;
+    return r;
+}
+
+TZURoPosFonte TZURoEscPosEpson::FonteAlterada(TZURoPosTipoFonte TipoFonte, bool Ligar) const
+{
     TZURoPosFonte estado = fpPosPrinter->FonteStatus();
     if (Ligar)
         estado.Incluir(TipoFonte);
     else
         estado.Excluir(TipoFonte);
+    return estado;
+}
+
+Bytes TZURoEscPosEpson::ComandoModoImpressao(const TZURoPosFonte& estado, bool italicoNoModo,
+                                             bool fonteBCondensada) const
+{
+    using F = TZURoPosTipoFonte;
     int n = 0;
-    if (estado.Contem(F::ftCondensado))
+    if (estado.Contem(F::ftCondensado) || (fonteBCondensada && estado.Contem(F::ftFonteB)))
         n |= 1;
     if (estado.Contem(F::ftNegrito))
         n |= 8;
@@ -83,13 +99,13 @@ Bytes TZURoEscPosEpson::ComandoFonte(TZURoPosTipoFonte TipoFonte, bool Ligar)
         n |= 16;
     if (estado.Contem(F::ftExpandido))
         n |= 32;
+    if (italicoNoModo && estado.Contem(F::ftItalico))
+        n |= 64;
     if (estado.Contem(F::ftSublinhado))
         n |= 128;
     Bytes r = B({ESC, '!', n});
     if (estado.Contem(F::ftInvertido))
         r += FCmd.LigaInvertido;
-    if (estado.Contem(F::ftItalico))
-        r += FCmd.LigaItalico;
     return r;
 }
 

@@ -36,6 +36,12 @@ class TZURoEscPosEpson : public TZURoPosPrinterClass
 
   protected:
     Bytes PrepararSlip(int SegundosEspera);
+    // The printer's font state once TipoFonte is switched on or off.
+    TZURoPosFonte FonteAlterada(TZURoPosTipoFonte TipoFonte, bool Ligar) const;
+    // ESC "!" with the mode bits of a font state (condensed 1, bold 8, double height 16,
+    // double width 32, italic 64 where the dialect has it there, underline 128), then the
+    // invert command when the state holds it. fonteBCondensada: font B sets bit 1 too.
+    Bytes ComandoModoImpressao(const TZURoPosFonte& estado, bool italicoNoModo, bool fonteBCondensada) const;
 };
 
 // Helpers shared with the dialects derived from ESC/POS.
