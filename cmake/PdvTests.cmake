@@ -8,6 +8,9 @@ function(pdv_add_tests name)
   endif()
   add_executable(${name} ${_sources})
   target_link_libraries(${name} PRIVATE ${ARGN} GTest::gmock GTest::gtest GTest::gtest_main)
+  # Table rows and option sets name only the fields a case needs; the rest keep
+  # their defaults on purpose.
+  target_compile_options(${name} PRIVATE -Wno-missing-field-initializers)
   target_compile_definitions(${name} PRIVATE
     PDV_SOURCE_DIR="${CMAKE_SOURCE_DIR}" PDV_BINARY_DIR="${CMAKE_BINARY_DIR}")
   # The environment goes through a launcher, so that test discovery (which runs

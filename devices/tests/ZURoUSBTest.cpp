@@ -369,8 +369,9 @@ TEST(ZURoUSBTest, LibusbScanOnThisMachineFailsNothing)
     auto libusb = CriarZURoUSBBackendLibusb();
     std::vector<TZURoUSBInfo> dispositivos;
     EXPECT_NO_THROW(dispositivos = libusb->Listar());
-    if (!std::filesystem::exists("/dev/bus/usb"))
+    if (!std::filesystem::exists("/dev/bus/usb")) {
         EXPECT_TRUE(dispositivos.empty());
+    }
     for (const TZURoUSBInfo& d : dispositivos)
         EXPECT_EQ(d.VendorID.size() + d.ProductID.size(), 8u) << d.Local;
 
@@ -378,6 +379,7 @@ TEST(ZURoUSBTest, LibusbScanOnThisMachineFailsNothing)
     std::vector<std::string> portas;
     EXPECT_NO_THROW(device.AcharPortasUSB(portas));
     device.SetPorta("USB:");
-    if (dispositivos.empty())
+    if (dispositivos.empty()) {
         EXPECT_EQ(MensagemDe([&] { device.Ativar(); }), "Nenhum dispositivo USB encontrado");
+    }
 }

@@ -123,16 +123,19 @@ TEST(DFeHttp, EachFailureHasItsOwnMessage)
             EXPECT_LT(ms, 2500);
             EXPECT_EQ(erro.rfind("Erro Interno: ", 0), 0u) << erro;
             EXPECT_NE(erro.find("\r\nURL: " + c.url + "\r\n"), std::string::npos) << erro;
-            if (t.lib == TSSLHttpLib::httpWinHttp || t.lib == TSSLHttpLib::httpWinINet)
+            if (t.lib == TSSLHttpLib::httpWinHttp || t.lib == TSSLHttpLib::httpWinINet) {
                 EXPECT_NE(erro.find(c.engine), std::string::npos) << erro;
-            if (t.lib == TSSLHttpLib::httpOpenSSL)
+            }
+            if (t.lib == TSSLHttpLib::httpOpenSSL) {
                 EXPECT_EQ(erro.rfind(c.curl, 0), 0u) << erro;
+            }
             if (std::string(c.nome) == "status 500") {
                 EXPECT_EQ(erro.rfind("Erro Interno: 0\r\nErro HTTP: 500\r\nURL: " + c.url + "\r\n", 0), 0u) << erro;
                 EXPECT_NE(erro.find("\r\nfalha no servidor"), std::string::npos) << erro;
             }
-            if (std::string(c.nome) == "slow answer")
+            if (std::string(c.nome) == "slow answer") {
                 EXPECT_GE(ms, 900);
+            }
             mensagens.insert(erro.substr(0, erro.find("URL: ")) + erro.substr(erro.find("\r\n", erro.find("URL: "))));
         }
         EXPECT_EQ(mensagens.size(), std::size(casos)) << t.nome;

@@ -156,8 +156,9 @@ TEST(WinReqResp, AnswerInBlocksAndTrace)
         e.SetURL(srv.url("/size?n=" + std::to_string(n)));
         const std::string r = Executar(e);
         ASSERT_EQ(r.size(), static_cast<size_t>(n));
-        if (n)
+        if (n) {
             EXPECT_EQ(r.substr(32760, 10), "0123456789");
+        }
     }
     e.SetURL(srv.url("/redirect?code=302&to=echo"));
     Executar(e);

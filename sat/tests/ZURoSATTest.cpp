@@ -210,8 +210,9 @@ TEST_F(ZURoSATProtocolo, SessionMismatchWithTheCheckOnAndOff)
             erro = e.what();
         }
         EXPECT_EQ(erro, c.erro);
-        if (!c.logEsperado.empty())
+        if (!c.logEsperado.empty()) {
             EXPECT_TRUE(Logou(c.logEsperado));
+        }
         if (erro.empty()) {
             EXPECT_EQ(outro.Resposta.codigoDeRetorno, c.codigoFinal);
             EXPECT_EQ(r, outro.RespostaComando());

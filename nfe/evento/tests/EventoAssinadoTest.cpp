@@ -223,9 +223,10 @@ TEST(EventoNFeAssinado, EveryTypeValidatesVerifiesAndComesBack)
         std::string det = Entre(eventos[i], "<detEvento", "</detEvento>");
         det.insert(10, std::string(" xmlns=\"") + kNS + "\"");
         const std::string arqDet = pasta.Escrever("det" + std::to_string(i) + ".xml", det);
-        if (!t.esquema.empty())
+        if (!t.esquema.empty()) {
             EXPECT_TRUE(Rodar("xmllint --noout --nonet --schema " + Esquema(t.esquema) + " " + arqDet, saida))
                 << saida << det;
+        }
 
         const std::string arqEv = pasta.Escrever("ev" + std::to_string(i) + ".xml", eventos[i]);
         EXPECT_TRUE(Rodar(std::string("xmlsec1 --verify --id-attr:Id ") + kNS + ":infEvento --trusted-pem " +

@@ -176,8 +176,9 @@ TEST(EventoNFeWriter, EdgeCases)
             EXPECT_NE(xml.find(s), std::string::npos) << s << "\n--- in ---\n" << xml;
         for (const auto& s : c.naoContem)
             EXPECT_EQ(xml.find(s), std::string::npos) << s;
-        if (!c.alerta.empty())
+        if (!c.alerta.empty()) {
             EXPECT_NE(Alertas(lote.Gerador).find(c.alerta), std::string::npos) << Alertas(lote.Gerador);
+        }
         // The writer keeps the Id it wrote.
         EXPECT_NE(xml.find("Id=\"" + lote.Evento().GetItem(0)->InfEvento.id + "\""), std::string::npos);
     }
