@@ -40,6 +40,8 @@ case, e.g. "NfeStatusServico") or "*" to a dict:
 
 import base64
 import datetime
+import glob
+import importlib.util
 import http.server
 import json
 import os
@@ -80,6 +82,33 @@ SERVICOS = {
 
 LOCK = threading.Lock()
 ULTIMO = [time.time()]
+
+# Answer makers of the services beyond the status, by service stem. Each comes
+# from a module of this folder named servico_*.py whose registrar(standin)
+# receives this module: it may add rows to SERVICOS, reasons to MOTIVOS, kinds
+# to KINDS and its answer maker to RESPOSTAS. An answer maker takes a Pedido
+# and returns the answer element's text (without the SOAP envelope).
+RESPOSTAS = {}
+
+
+class Pedido:
+    """What an answer maker gets: the request and the checks already made.
+
+    cStat/xMotivo hold 107 when the message passed its schema, its environment
+    and its signatures, else the rejection found (215, 252, 297, 298) or the
+    status forced by controle.json."""
+
+    def __init__(self, **campos):
+        self.__dict__.update(campos)
+
+
+def carregar_servicos():
+    for caminho in sorted(glob.glob(os.path.join(AQUI, "servico_*.py"))):
+        nome = os.path.splitext(os.path.basename(caminho))[0]
+        spec = importlib.util.spec_from_file_location(nome, caminho)
+        modulo = importlib.util.module_from_spec(spec)
+        spec.loader.exec_module(modulo)
+        modulo.registrar(sys.modules[__name__])
 
 
 # --- preparation ------------------------------------------------------------------------------
@@ -399,7 +428,12 @@ class Handler(http.server.BaseHTTPRequestHandler):
             cStat = int(ctl["cStat"])
             xMotivo = ctl.get("xMotivo", MOTIVOS.get(cStat, "Rejeição"))
 
-        resposta = resposta_status(pedido, tpAmb, cStat, xMotivo)
+        gerar = RESPOSTAS.get(stem)
+        if gerar is None:
+            resposta = resposta_status(pedido, tpAmb, cStat, xMotivo)
+        else:
+            resposta = gerar(Pedido(pasta=pasta, secao=secao, chave=chave, stem=stem, tpAmb=tpAmb, corpo=corpo,
+                                    pedido=pedido, cStat=cStat, xMotivo=xMotivo, ctl=ctl, erro=erro))
         falha = validar(etree.fromstring(resposta.encode("utf-8")))
         if falha:
             with open(os.path.join(pasta, "erros.log"), "a") as f:
@@ -485,6 +519,7 @@ def servir(pasta, porta, ocioso):
 
 
 def main(argv):
+    carregar_servicos()
     if len(argv) >= 2 and argv[0] == "contar":
         contar(argv[1])
         return 0
