@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "Money.h"
 #include "ZURoDFe.h"
 #include "ZURoDFeException.h"
 #include "fisConversaoNFe.h"
@@ -16,6 +17,7 @@ namespace nfe
 {
 
 class TWebServices;
+class TNFe;
 
 class EZURoNFeException : public EZURoDFeException
 {
@@ -51,6 +53,30 @@ class TZURoNFe : public TZURoDFe
                             std::string& SoapAction);
     // The layout's version in the configured UF's section, "0.00".
     std::string LerVersaoDeParams(TLayOut LayOutServico);
+
+    // NFC-e QR code and consultation address, schema names, contingency key.
+    // The QR-code version used for a layout: at least 1 for layout 4.00, 0 before it.
+    TfisVersaoQrCode AjustarVersaoQRCode(TfisVersaoQrCode AVersaoQRCode, TfisVersaoDF AVersaoXML) const;
+    // The QR-code text of an NFC-e (versions 1 and 2, the off-line form for a key of emission
+    // type 9), hashed with the configured CSC; raises EZURoNFeException "CSC não informado." when
+    // there is none, and the table's error for a state code outside the table.
+    std::string GetURLQRCode(int cUF, TfisTipoAmbiente tpAmb, const std::string& Chave,
+                             const std::string& Destinatario, TDateTime DataHoraEmissao, Money ValorTotalNF,
+                             Money ValorICMS, const std::string& DigestValue, double Versao);
+    // The state's NFC-e consultation address from the services table.
+    std::string GetURLConsultaNFCe(int cUF, TfisTipoAmbiente tpAmb, double Versao);
+    // The schema of a document, cancellation, voiding or event text.
+    TSchemaNFe IdentificaSchema(const std::string& AXML) const;
+    // The schema file of the layout's request at that version (or the nearest lower one) in
+    // PathSchemas; empty when the layout has no schema or no file matches.
+    std::string GerarNomeArqSchema(TLayOut Layout, double Versao);
+    // PathSchemas + the event's schema stem (+ the model name for EPEC) + "_v9.99.xsd"; empty
+    // for version 0.
+    std::string GerarNomeArqSchemaEvento(TSchemaNFe ASchemaEventoNFe, double Versao);
+    // The 36-digit key of a note printed on security paper (FS-DA).
+    std::string GerarChaveContingencia(const TNFe& FNFe) const;
+    // Modulo-11 digit of a 35-digit contingency key body (weights 4329876543...).
+    static int ContingencyKeyDigit(const std::string& Corpo);
 
   private:
     TStatusZURoNFe FStatus = TStatusZURoNFe::stIdle;
