@@ -46,8 +46,8 @@ void TrocarBase(TZURoNFe& c, int cUF, const std::string& base)
         c.IniParams().WriteString(secao, chave, base);
 }
 
-std::string QRCode(TZURoNFe& c, int cUF, const std::string& chave, const std::string& dest, double layout = 4.0,
-                   TfisTipoAmbiente amb = TfisTipoAmbiente::taHomologacao)
+std::string QRCode(TZURoNFe& c, int cUF, const std::string& chave, const std::string& dest,
+                   double layout = 4.0, TfisTipoAmbiente amb = TfisTipoAmbiente::taHomologacao)
 {
     return c.GetURLQRCode(cUF, amb, chave, dest, EncodeDateTime(2024, 1, 15, 10, 30, 0), Money::Parse("10.5"),
                           Money(0), kDigest, layout);
@@ -62,9 +62,8 @@ std::string QRCode(TZURoNFe& c, int cUF, const std::string& chave, const std::st
 // states 35, 41 and 50). Emission 15/01/2024 10:30:00, vNF 10.5, vICMS 0, IdCSC "000001", tpAmb 2.
 TEST(QRCode, TextsMatchIndependentlyComputedHashes)
 {
-    const std::string v2Normal = std::string(kBase) +
-                                 "?p=35240111222333000181650010000001231123456708|2|2|1|"
-                                 "5115EA022CA43824FF2CA1E306785157C8E4A677";
+    const std::string v2Normal = std::string(kBase) + "?p=35240111222333000181650010000001231123456708|2|2|1|"
+                                                      "5115EA022CA43824FF2CA1E306785157C8E4A677";
     const std::string v2OffLineMinusc = std::string(kBase) +
                                         "?p=35240111222333000181650010000001239123456703|2|2|15|10.50|"
                                         "456661746a7355714b595372717631384f31466c413368634948493d|1|"
@@ -73,10 +72,11 @@ TEST(QRCode, TextsMatchIndependentlyComputedHashes)
                                         "?p=35240111222333000181650010000001239123456703|2|2|15|10.50|"
                                         "456661746A7355714B595372717631384F31466C413368634948493D|1|"
                                         "FA98E5B7988626715857AA75ECBF8B4203125CCB";
-    const std::string v1Parametros = "chNFe=35240111222333000181650010000001231123456708&nVersao=100&tpAmb=2"
-                                     "&cDest=12345678909&dhEmi=323032342D30312D31355431303A33303A30302D30333A3030"
-                                     "&vNF=10.50&vICMS=0.00&digVal=456661746A7355714B595372717631384F31466C41336863"
-                                     "4948493D&cIdToken=000001&cHashQRCode=5431D3ADC58D236D7328C4C486B70FF15595E38A";
+    const std::string v1Parametros =
+        "chNFe=35240111222333000181650010000001231123456708&nVersao=100&tpAmb=2"
+        "&cDest=12345678909&dhEmi=323032342D30312D31355431303A33303A30302D30333A3030"
+        "&vNF=10.50&vICMS=0.00&digVal=456661746A7355714B595372717631384F31466C41336863"
+        "4948493D&cIdToken=000001&cHashQRCode=5431D3ADC58D236D7328C4C486B70FF15595E38A";
     const std::string v1MG = std::string(kBase) + "?" + v1Parametros;
 
     struct Caso {
@@ -90,8 +90,8 @@ TEST(QRCode, TextsMatchIndependentlyComputedHashes)
         std::string esperado;
     };
     const Caso casos[] = {
-        {"v2 on-line (recipient not in v2)", 35, kChaveNormal, "12345678909", 4.0, TfisVersaoQrCode::veqr200, kBase,
-         v2Normal},
+        {"v2 on-line (recipient not in v2)", 35, kChaveNormal, "12345678909", 4.0, TfisVersaoQrCode::veqr200,
+         kBase, v2Normal},
         {"v2 off-line SP: lower-case hex", 35, kChaveOffLine, "", 4.0, TfisVersaoQrCode::veqr200, kBase,
          v2OffLineMinusc},
         {"v2 off-line PR: lower-case hex", 41, kChaveOffLine, "", 4.0, TfisVersaoQrCode::veqr200, kBase,
@@ -104,32 +104,35 @@ TEST(QRCode, TextsMatchIndependentlyComputedHashes)
          std::string(kBase) + "?p=", v2Normal},
         {"v2 key digits used as given", 35, "3524 0111 2223 3300 0181 6500 1000 0001 2311 2345 6708", "", 4.0,
          TfisVersaoQrCode::veqr200, kBase, v2Normal},
-        {"v1 with recipient, upper-case hex", 31, kChaveNormal, "12345678909", 4.0, TfisVersaoQrCode::veqr100, kBase,
+        {"v1 with recipient, upper-case hex", 31, kChaveNormal, "12345678909", 4.0, TfisVersaoQrCode::veqr100,
+         kBase, v1MG},
+        {"v1 recipient trimmed", 31, kChaveNormal, "  12345678909 ", 4.0, TfisVersaoQrCode::veqr100, kBase,
          v1MG},
-        {"v1 recipient trimmed", 31, kChaveNormal, "  12345678909 ", 4.0, TfisVersaoQrCode::veqr100, kBase, v1MG},
         {"v1 without recipient: no cDest", 31, kChaveNormal, "", 4.0, TfisVersaoQrCode::veqr100, kBase,
          std::string(kBase) +
              "?chNFe=35240111222333000181650010000001231123456708&nVersao=100&tpAmb=2"
              "&dhEmi=323032342D30312D31355431303A33303A30302D30333A3030&vNF=10.50&vICMS=0.00"
              "&digVal=456661746A7355714B595372717631384F31466C413368634948493D&cIdToken=000001"
              "&cHashQRCode=368CEA21717E7308D6525F17C97E5ADDC44D369F"},
-        {"v1 SP: lower-case hex, upper-case hash", 35, kChaveNormal, "12345678909", 4.0, TfisVersaoQrCode::veqr100,
-         kBase,
+        {"v1 SP: lower-case hex, upper-case hash", 35, kChaveNormal, "12345678909", 4.0,
+         TfisVersaoQrCode::veqr100, kBase,
          std::string(kBase) +
              "?chNFe=35240111222333000181650010000001231123456708&nVersao=100&tpAmb=2&cDest=12345678909"
              "&dhEmi=323032342d30312d31355431303a33303a30302d30333a3030&vNF=10.50&vICMS=0.00"
              "&digVal=456661746a7355714b595372717631384f31466c413368634948493d&cIdToken=000001"
              "&cHashQRCode=4F9029B789A9A0CFCF3785928E3DBB6B27A050E2"},
-        {"v1 MS: -04:00 and lower-case hex", 50, kChaveNormal, "12345678909", 4.0, TfisVersaoQrCode::veqr100, kBase,
+        {"v1 MS: -04:00 and lower-case hex", 50, kChaveNormal, "12345678909", 4.0, TfisVersaoQrCode::veqr100,
+         kBase,
          std::string(kBase) +
              "?chNFe=35240111222333000181650010000001231123456708&nVersao=100&tpAmb=2&cDest=12345678909"
              "&dhEmi=323032342d30312d31355431303a33303a30302d30343a3030&vNF=10.50&vICMS=0.00"
              "&digVal=456661746a7355714b595372717631384f31466c413368634948493d&cIdToken=000001"
              "&cHashQRCode=DF1E0EA8B63D8BD5998DCC14A97704E60900EBF0"},
-        {"v1 base with a query goes on with &", 31, kChaveNormal, "12345678909", 4.0, TfisVersaoQrCode::veqr100,
-         "https://127.0.0.1:8443/nfce?tipo=qr", "https://127.0.0.1:8443/nfce?tipo=qr&" + v1Parametros},
-        {"layout 4.00 with version 0 gives v1", 31, kChaveNormal, "12345678909", 4.0, TfisVersaoQrCode::veqr000,
-         kBase, v1MG},
+        {"v1 base with a query goes on with &", 31, kChaveNormal, "12345678909", 4.0,
+         TfisVersaoQrCode::veqr100, "https://127.0.0.1:8443/nfce?tipo=qr",
+         "https://127.0.0.1:8443/nfce?tipo=qr&" + v1Parametros},
+        {"layout 4.00 with version 0 gives v1", 31, kChaveNormal, "12345678909", 4.0,
+         TfisVersaoQrCode::veqr000, kBase, v1MG},
         {"layout 3.10 gives v1 whatever is configured", 31, kChaveNormal, "12345678909", 3.1,
          TfisVersaoQrCode::veqr200, kBase, v1MG},
     };
@@ -156,7 +159,8 @@ TEST(QRCode, IdCSCWithoutLeadingZerosInV2AndAmountsWithPointWhateverTheLocale)
                                                    "?p=35240111222333000181650010000001231123456708|2|2|123|"
                                                    "705C00525AE219B81F26522BF1E8962B2EEF8266");
     const std::string offLine = QRCode(c, 35, kChaveOffLine, "");
-    EXPECT_NE(offLine.find("|15|10.50|"), std::string::npos) << offLine << (alemao ? "" : " (locale not available)");
+    EXPECT_NE(offLine.find("|15|10.50|"), std::string::npos)
+        << offLine << (alemao ? "" : " (locale not available)");
 
     std::setlocale(LC_ALL, salvo.c_str());
 }
@@ -271,23 +275,23 @@ TEST(QRCode, NfeCheckPrintsTheTextAndTheConsultationAddress)
                               " --emissao 2024-01-15T10:30:00 --vnf 10.5 --vicms 0 --digest " +
                               kDigest + " --idcsc 000001 --url " + kBase;
     EXPECT_EQ(standin::Executar(comum + " --csc " + kCSC, &rc),
-              std::string(kBase) +
-                  "?p=35240111222333000181650010000001239123456703|2|2|15|10.50|"
-                  "456661746a7355714b595372717631384f31466c413368634948493d|1|"
-                  "01D36BCABE85F8846741B84DC33E734C8DA7CEE7\n");
+              std::string(kBase) + "?p=35240111222333000181650010000001239123456703|2|2|15|10.50|"
+                                   "456661746a7355714b595372717631384f31466c413368634948493d|1|"
+                                   "01D36BCABE85F8846741B84DC33E734C8DA7CEE7\n");
     EXPECT_EQ(rc, 0);
     // v1 of MS: the table's -04:00 whatever the machine's zone.
-    EXPECT_EQ(standin::Executar("TZ=UTC " + std::string(NFE_CHECK) +
-                                    " qrcode --uf 50 --amb 2 --chave 35240111222333000181650010000001231123456708"
-                                    " --emissao 2024-01-15T10:30:00 --vnf 10.50 --vicms 0.00 --digest " +
-                                    kDigest + " --dest 12345678909 --versao-qr 1 --idcsc 1 --csc " + kCSC +
-                                    " --url " + kBase,
-                                &rc),
-              std::string(kBase) +
-                  "?chNFe=35240111222333000181650010000001231123456708&nVersao=100&tpAmb=2&cDest=12345678909"
-                  "&dhEmi=323032342d30312d31355431303a33303a30302d30343a3030&vNF=10.50&vICMS=0.00"
-                  "&digVal=456661746a7355714b595372717631384f31466c413368634948493d&cIdToken=000001"
-                  "&cHashQRCode=DF1E0EA8B63D8BD5998DCC14A97704E60900EBF0\n");
+    EXPECT_EQ(
+        standin::Executar("TZ=UTC " + std::string(NFE_CHECK) +
+                              " qrcode --uf 50 --amb 2 --chave 35240111222333000181650010000001231123456708"
+                              " --emissao 2024-01-15T10:30:00 --vnf 10.50 --vicms 0.00 --digest " +
+                              kDigest + " --dest 12345678909 --versao-qr 1 --idcsc 1 --csc " + kCSC +
+                              " --url " + kBase,
+                          &rc),
+        std::string(kBase) +
+            "?chNFe=35240111222333000181650010000001231123456708&nVersao=100&tpAmb=2&cDest=12345678909"
+            "&dhEmi=323032342d30312d31355431303a33303a30302d30343a3030&vNF=10.50&vICMS=0.00"
+            "&digVal=456661746a7355714b595372717631384f31466c413368634948493d&cIdToken=000001"
+            "&cHashQRCode=DF1E0EA8B63D8BD5998DCC14A97704E60900EBF0\n");
     EXPECT_EQ(rc, 0);
     EXPECT_EQ(standin::Executar(comum + " --csc '' 2>/dev/null", &rc), "");
     EXPECT_EQ(rc, 1);
@@ -297,7 +301,8 @@ TEST(QRCode, NfeCheckPrintsTheTextAndTheConsultationAddress)
     EXPECT_EQ(standin::Executar(std::string(NFE_CHECK) + " urlconsulta --uf 41 --amb 1", &rc),
               c.IniParams().ReadString("NFCe_PR_P", "URL-ConsultaNFCe_2.00", "") + "\n");
     EXPECT_EQ(rc, 0);
-    EXPECT_EQ(standin::Executar(std::string(NFE_CHECK) + " urlconsulta --uf 99 --amb 1 2>/dev/null", &rc), "");
+    EXPECT_EQ(standin::Executar(std::string(NFE_CHECK) + " urlconsulta --uf 99 --amb 1 2>/dev/null", &rc),
+              "");
     EXPECT_EQ(rc, 1);
 }
 #endif

@@ -17,11 +17,16 @@ TEST(ZURoNFeSchemas, IdentificaSchema)
         {"<cancNFe><infCanc Id=\"ID1\"/></cancNFe>", TSchemaNFe::schcancNFe},
         {"<inutNFe><infInut Id=\"ID1\"/></inutNFe>", TSchemaNFe::schInutNFe},
         {"<consStatServ versao=\"4.00\"/>", TSchemaNFe::schNfe},
-        {"<evento><infEvento><tpEvento> 110111 </tpEvento></infEvento></evento>", TSchemaNFe::schEnvEventoCancNFe},
-        {"<evento><infEvento><tpEvento>210200</tpEvento></infEvento></evento>", TSchemaNFe::schEnvConfRecebto},
-        {"<evento><infEvento><tpEvento>210210</tpEvento></infEvento></evento>", TSchemaNFe::schEnvConfRecebto},
-        {"<evento><infEvento><tpEvento>210220</tpEvento></infEvento></evento>", TSchemaNFe::schEnvConfRecebto},
-        {"<evento><infEvento><tpEvento>210240</tpEvento></infEvento></evento>", TSchemaNFe::schEnvConfRecebto},
+        {"<evento><infEvento><tpEvento> 110111 </tpEvento></infEvento></evento>",
+         TSchemaNFe::schEnvEventoCancNFe},
+        {"<evento><infEvento><tpEvento>210200</tpEvento></infEvento></evento>",
+         TSchemaNFe::schEnvConfRecebto},
+        {"<evento><infEvento><tpEvento>210210</tpEvento></infEvento></evento>",
+         TSchemaNFe::schEnvConfRecebto},
+        {"<evento><infEvento><tpEvento>210220</tpEvento></infEvento></evento>",
+         TSchemaNFe::schEnvConfRecebto},
+        {"<evento><infEvento><tpEvento>210240</tpEvento></infEvento></evento>",
+         TSchemaNFe::schEnvConfRecebto},
         {"<evento><infEvento><tpEvento>110140</tpEvento></infEvento></evento>", TSchemaNFe::schEnvEPEC},
         {"<evento><infEvento><tpEvento>110110</tpEvento></infEvento></evento>", TSchemaNFe::schEnvCCe},
         {"<evento><infEvento><tpEvento>999999</tpEvento></infEvento></evento>", TSchemaNFe::schEnvCCe},
@@ -35,7 +40,8 @@ TEST(ZURoNFeSchemas, IdentificaSchema)
 TEST(ZURoNFeSchemas, SchemaFileOfTheLayoutAtTheVersionOrTheNearestLower)
 {
     PastaTemporaria pasta;
-    for (const char* nome : {"consStatServ_v2.00.xsd", "consStatServ_v4.00.xsd", "nfe_v4.00.xsd", "leiaute.txt"})
+    for (const char* nome :
+         {"consStatServ_v2.00.xsd", "consStatServ_v4.00.xsd", "nfe_v4.00.xsd", "leiaute.txt"})
         pasta.Escrever(nome, "<xs:schema/>");
     TZURoNFe c;
     c.Configuracoes().Arquivos().SetPathSchemas(pasta.Str());
@@ -57,9 +63,11 @@ TEST(ZURoNFeSchemas, EventSchemaFileName)
     c.Configuracoes().Arquivos().SetPathSchemas("/opt/pdv/Schemas");
     EXPECT_EQ(c.GerarNomeArqSchemaEvento(TSchemaNFe::schEnvCCe, 1.0), "/opt/pdv/Schemas/e110110_v1.00.xsd");
     EXPECT_EQ(c.GerarNomeArqSchemaEvento(TSchemaNFe::schcancNFe, 1.0), "/opt/pdv/Schemas/e110111_v1.00.xsd");
-    EXPECT_EQ(c.GerarNomeArqSchemaEvento(TSchemaNFe::schEnvEPEC, 1.0), "/opt/pdv/Schemas/e110140NFe_v1.00.xsd");
+    EXPECT_EQ(c.GerarNomeArqSchemaEvento(TSchemaNFe::schEnvEPEC, 1.0),
+              "/opt/pdv/Schemas/e110140NFe_v1.00.xsd");
     c.Configuracoes().Geral().SetModeloDF(TfisModeloDF::moNFCe);
-    EXPECT_EQ(c.GerarNomeArqSchemaEvento(TSchemaNFe::schEnvEPEC, 1.0), "/opt/pdv/Schemas/e110140NFCe_v1.00.xsd");
+    EXPECT_EQ(c.GerarNomeArqSchemaEvento(TSchemaNFe::schEnvEPEC, 1.0),
+              "/opt/pdv/Schemas/e110140NFCe_v1.00.xsd");
     EXPECT_EQ(c.GerarNomeArqSchemaEvento(TSchemaNFe::schEnvCCe, 0), "");
 }
 
@@ -95,14 +103,14 @@ TEST(ZURoNFeSchemas, GerarChaveContingencia)
     };
     const Caso casos[] = {
         // Abroad: 99, the emission type and 14 zeros whatever the recipient's document.
-        {"foreign recipient", "EX", TfisTipoNFe::tnSaida, TfisTipoEmissao::teFSDA, "12345678909", "1234.56", 0, 0, 7,
-         "995000000000000000000000012345622070"},
-        {"outgoing: recipient's state", "SP", TfisTipoNFe::tnSaida, TfisTipoEmissao::teNormal, " 11222333000181 ",
-         "152", 10, 0, 15, "350112223330001810000000001520012157"},
+        {"foreign recipient", "EX", TfisTipoNFe::tnSaida, TfisTipoEmissao::teFSDA, "12345678909", "1234.56",
+         0, 0, 7, "995000000000000000000000012345622070"},
+        {"outgoing: recipient's state", "SP", TfisTipoNFe::tnSaida, TfisTipoEmissao::teNormal,
+         " 11222333000181 ", "152", 10, 0, 15, "350112223330001810000000001520012157"},
         {"incoming: issuer's state, CPF filled, cents rounded", "SP", TfisTipoNFe::tnEntrada,
          TfisTipoEmissao::teFSDA, "12345678909", "10.555", 0, 5, 31, "315000123456789090000000000105621314"},
-        {"SVC-AN keeps its emission type", "SP", TfisTipoNFe::tnSaida, TfisTipoEmissao::teSVCAN, "11222333000181",
-         "152", 10, 0, 15, "356112223330001810000000001520012156"},
+        {"SVC-AN keeps its emission type", "SP", TfisTipoNFe::tnSaida, TfisTipoEmissao::teSVCAN,
+         "11222333000181", "152", 10, 0, 15, "356112223330001810000000001520012156"},
     };
     TZURoNFe c;
     for (const Caso& caso : casos) {

@@ -27,7 +27,8 @@ namespace
 
 void usoQRCode(std::ostream& out)
 {
-    out << "uso: nfe-check qrcode --uf N --amb 1|2 --chave KEY --emissao AAAA-MM-DDThh:mm:ss --vnf V --vicms V\n"
+    out << "uso: nfe-check qrcode --uf N --amb 1|2 --chave KEY --emissao AAAA-MM-DDThh:mm:ss --vnf V --vicms "
+           "V\n"
            "                      --digest B64 [--dest DOC] [--layout 4.00] [--versao-qr 0|1|2] --idcsc ID\n"
            "                      --csc CSC [--url BASE]\n"
            "     nfe-check urlconsulta --uf N --amb 1|2\n";
@@ -67,8 +68,8 @@ bool lerEmissao(const std::string& texto, TDateTime& valor)
     TDateTimeParts p;
     char t = 0;
     int lidos = 0;
-    if (std::sscanf(texto.c_str(), "%4d-%2d-%2d%c%2d:%2d:%2d%n", &p.year, &p.month, &p.day, &t, &p.hour, &p.minute,
-                    &p.second, &lidos) != 7 ||
+    if (std::sscanf(texto.c_str(), "%4d-%2d-%2d%c%2d:%2d:%2d%n", &p.year, &p.month, &p.day, &t, &p.hour,
+                    &p.minute, &p.second, &lidos) != 7 ||
         t != 'T' || static_cast<size_t>(lidos) != texto.size())
         return false;
     return TryEncodeDateTime(p, valor);
@@ -89,14 +90,14 @@ int qrcode(const std::vector<std::string>& args)
 {
     std::map<std::string, std::string> o;
     if (!lerOpcoes(args,
-                   {"--uf", "--amb", "--chave", "--emissao", "--vnf", "--vicms", "--digest", "--dest", "--layout",
-                    "--versao-qr", "--idcsc", "--csc", "--url"},
+                   {"--uf", "--amb", "--chave", "--emissao", "--vnf", "--vicms", "--digest", "--dest",
+                    "--layout", "--versao-qr", "--idcsc", "--csc", "--url"},
                    o)) {
         usoQRCode(std::cerr);
         return 2;
     }
-    for (const char* obrigatoria : {"--uf", "--amb", "--chave", "--emissao", "--vnf", "--vicms", "--digest",
-                                    "--idcsc", "--csc"})
+    for (const char* obrigatoria :
+         {"--uf", "--amb", "--chave", "--emissao", "--vnf", "--vicms", "--digest", "--idcsc", "--csc"})
         if (!o.contains(obrigatoria)) {
             std::cerr << "falta " << obrigatoria << '\n';
             usoQRCode(std::cerr);
@@ -109,8 +110,9 @@ int qrcode(const std::vector<std::string>& args)
     Money vnf, vicms;
     double layout = 4.0;
     nfe::TfisVersaoQrCode versaoQR = nfe::TfisVersaoQrCode::veqr200;
-    const std::map<std::string, nfe::TfisVersaoQrCode> versoes = {
-        {"0", nfe::TfisVersaoQrCode::veqr000}, {"1", nfe::TfisVersaoQrCode::veqr100}, {"2", nfe::TfisVersaoQrCode::veqr200}};
+    const std::map<std::string, nfe::TfisVersaoQrCode> versoes = {{"0", nfe::TfisVersaoQrCode::veqr000},
+                                                                  {"1", nfe::TfisVersaoQrCode::veqr100},
+                                                                  {"2", nfe::TfisVersaoQrCode::veqr200}};
     std::string erro;
     if (!lerInteiro(o["--uf"], uf))
         erro = "--uf: código IBGE numérico";
@@ -145,14 +147,15 @@ int qrcode(const std::vector<std::string>& args)
             // Every QR-code key of the state's section (any version) gives the address asked for.
             componente.LoadServicesIni();
             platform::TMemIniFile& tabela = componente.IniParams();
-            const std::string secao = "NFCe_" + UFCodeToAbbrev(uf) + (amb == TfisTipoAmbiente::taProducao ? "_P" : "_H");
+            const std::string secao =
+                "NFCe_" + UFCodeToAbbrev(uf) + (amb == TfisTipoAmbiente::taProducao ? "_P" : "_H");
             for (const std::string& chave : tabela.ReadSection(secao))
                 if (platform::SameTextIgnoreCase(std::string_view(chave).substr(0, 10), "URL-QRCode"))
                     tabela.WriteString(secao, chave, o["--url"]);
             tabela.WriteString(secao, "URL-QRCode", o["--url"]);
         }
-        std::cout << componente.GetURLQRCode(uf, amb, o["--chave"], o.contains("--dest") ? o["--dest"] : "", emissao,
-                                             vnf, vicms, o["--digest"], layout)
+        std::cout << componente.GetURLQRCode(uf, amb, o["--chave"], o.contains("--dest") ? o["--dest"] : "",
+                                             emissao, vnf, vicms, o["--digest"], layout)
                   << '\n';
         return 0;
     } catch (const std::exception& e) {
