@@ -46,6 +46,14 @@ class TZURoNFe : public TZURoDFe
     std::string GetNameSpaceURI() override;
     std::string SchemaNameForService(const std::string& NomeServico) override;
 
+    // The layout's address, namespace and SOAP action in the section of the
+    // configured model, UF (SVC-AN/SVC-RS in those contingencies) and
+    // environment; Versao receives the version found.
+    void LerServicoDeParams(TLayOut ALayOut, double& Versao, std::string& URL, std::string& Servico,
+                            std::string& SoapAction);
+    // The layout's version in the configured UF's section, "0.00".
+    std::string LerVersaoDeParams(TLayOut LayOutServico);
+
     // NFC-e QR code and consultation address, schema names, contingency key.
     // The QR-code version used for a layout: at least 1 for layout 4.00, 0 before it.
     TfisVersaoQrCode AjustarVersaoQRCode(TfisVersaoQrCode AVersaoQRCode, TfisVersaoDF AVersaoXML) const;
@@ -69,14 +77,6 @@ class TZURoNFe : public TZURoDFe
     std::string GerarChaveContingencia(const TNFe& FNFe) const;
     // Modulo-11 digit of a 35-digit contingency key body (weights 4329876543...).
     static int ContingencyKeyDigit(const std::string& Corpo);
-
-    // The layout's address, namespace and SOAP action in the section of the
-    // configured model, UF (SVC-AN/SVC-RS in those contingencies) and
-    // environment; Versao receives the version found.
-    void LerServicoDeParams(TLayOut ALayOut, double& Versao, std::string& URL, std::string& Servico,
-                            std::string& SoapAction);
-    // The layout's version in the configured UF's section, "0.00".
-    std::string LerVersaoDeParams(TLayOut LayOutServico);
 
   private:
     TStatusZURoNFe FStatus = TStatusZURoNFe::stIdle;
