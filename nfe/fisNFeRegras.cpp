@@ -106,10 +106,7 @@ class TVerificacao
     }
 
   private:
-    void Erro(std::string_view mensagem)
-    {
-        FErros.append(mensagem).append("\r\n");
-    }
+    void Erro(std::string_view mensagem) { FErros.append(mensagem).append("\r\n"); }
     void ErroItem(std::string_view mensagem, int nItem)
     {
         FErros.append(mensagem).append(std::to_string(nItem)).append("]\r\n");
@@ -174,17 +171,20 @@ void TVerificacao::Documento()
         Erro("570-Rejeição: Tipo de Emissão 3, 6 ou 7 só é válido nas contingências SCAN/SVC");
     if (ide.tpEmis != te::teSCAN && forma == te::teSCAN)
         Erro("571-Rejeição: Tipo de Emissão informado diferente de 3 para contingência SCAN");
-    if ((forma == te::teSVCAN || forma == te::teSVCRS) && ide.tpEmis != te::teSVCAN && ide.tpEmis != te::teSVCRS)
+    if ((forma == te::teSVCAN || forma == te::teSVCRS) && ide.tpEmis != te::teSVCAN &&
+        ide.tpEmis != te::teSVCRS)
         Erro("713-Rejeição: Tipo de Emissão diferente de 6 ou 7 para contingência da SVC acessada");
     if (Conf.WebServices.Ambiente != ide.tpAmb)
-        Erro("252-Rejeição: Ambiente informado diverge do Ambiente de recebimento (Tipo do ambiente da NF-e difere "
+        Erro("252-Rejeição: Ambiente informado diverge do Ambiente de recebimento (Tipo do ambiente da NF-e "
+             "difere "
              "do ambiente do Web Service)");
     if ((ide.procEmi == TfisProcessoEmissao::peAvulsaFisco ||
          ide.procEmi == TfisProcessoEmissao::peAvulsaContribuinte) &&
         ide.tpEmis != te::teNormal)
         Erro("370-Rejeição: Nota Fiscal Avulsa com tipo de emissão inválido");
     if (ide.tpEmis == te::teNormal && (!ide.xJust.empty() || ide.dhCont != 0))
-        Erro("556-Justificativa de entrada em contingência não deve ser informada para tipo de emissão normal");
+        Erro("556-Justificativa de entrada em contingência não deve ser informada para tipo de emissão "
+             "normal");
     if ((ide.tpEmis == te::teContingencia || ide.tpEmis == te::teFSDA || ide.tpEmis == te::teOffLine) &&
         ide.xJust.empty())
         Erro("557-A Justificativa de entrada em contingência deve ser informada");
@@ -210,7 +210,8 @@ void TVerificacao::Documento()
     // comparison of the city's state with the place's state.
     const TRetirada& ret = NFe.Retirada;
     if (ret.UF == "EX" && ret.cMun != 9999999)
-        Erro("513-Rejeição: Código Município do Local de Retirada deve ser 9999999 para UF retirada = \"EX\"");
+        Erro(
+            "513-Rejeição: Código Município do Local de Retirada deve ser 9999999 para UF retirada = \"EX\"");
     if (ret.UF != "EX" && !ret.xMun.empty() && !IsValidCityCode(ret.cMun))
         Erro("276-Rejeição: Código Município do Local de Retirada: dígito inválido");
     if (!ret.UF.empty() && ret.UF != "EX" && ret.cMun > 0 && prefixoUF(ret.cMun) != UFAbbrevToCode(ret.UF))
@@ -243,9 +244,8 @@ void TVerificacao::DocumentoNFCe()
     const bool entrega = ide.indPres == TfisPresencaComprador::pcEntregaDomicilio;
     using te = TfisTipoEmissao;
 
-    if (ms(ide.dEmi) < R - 10 * kMsMinuto &&
-        (ide.tpEmis == te::teNormal || ide.tpEmis == te::teSCAN || ide.tpEmis == te::teSVCAN ||
-         ide.tpEmis == te::teSVCRS))
+    if (ms(ide.dEmi) < R - 10 * kMsMinuto && (ide.tpEmis == te::teNormal || ide.tpEmis == te::teSCAN ||
+                                              ide.tpEmis == te::teSVCAN || ide.tpEmis == te::teSVCRS))
         Erro("704-Rejeição: NFC-e com Data-Hora de emissão atrasada");
     if (ide.dSaiEnt != 0)
         Erro("705-Rejeição: NFC-e com data de entrada/saída");
@@ -362,7 +362,8 @@ void TVerificacao::DocumentoNFe()
     if (branco(dest.EnderDest.xLgr))
         Erro("726-Rejeição: NF-e sem a informação de endereço do destinatário");
     if (dest.EnderDest.UF == "EX" && dest.EnderDest.cMun != 9999999)
-        Erro("509-Rejeição: Informado código de município diferente de \"9999999\" para operação com o exterior");
+        Erro("509-Rejeição: Informado código de município diferente de \"9999999\" para operação com o "
+             "exterior");
     if (ide.idDest == TfisDestinoOperacao::doExterior && dest.EnderDest.UF != "EX")
         Erro("727-Rejeição: Operação com Exterior e UF diferente de EX");
     if (ide.idDest == TfisDestinoOperacao::doInterestadual && dest.EnderDest.UF == "EX")
@@ -376,8 +377,10 @@ void TVerificacao::DocumentoNFe()
         Erro("768-Rejeição: NF-e não deve possuir o grupo de Formas de Pagamento");
     if (Layout4 && NFe.pag.Count() == 0)
         Erro("769-Rejeição: NF-e deve possuir o grupo de Formas de Pagamento");
-    if (Layout4 && ide.indPres == TfisPresencaComprador::pcPresencialForaEstabelecimento && ide.NFref.Count() == 0)
-        Erro("864-Rejeição: NF-e com indicativo de Operação presencial, fora do estabelecimento e não informada NF "
+    if (Layout4 && ide.indPres == TfisPresencaComprador::pcPresencialForaEstabelecimento &&
+        ide.NFref.Count() == 0)
+        Erro("864-Rejeição: NF-e com indicativo de Operação presencial, fora do estabelecimento e não "
+             "informada NF "
              "referenciada");
     if (Layout4 && ide.idDest == TfisDestinoOperacao::doInterestadual &&
         (!branco(veic.placa) || !branco(veic.UF) || !branco(veic.RNTC) || NFe.Transp.Reboque.Count() > 0))
@@ -405,7 +408,8 @@ void TVerificacao::Cobranca()
         if (vencimento < diaEmissao)
             Erro("894-Rejeição: Data de vencimento da parcela não informada ou menor que Data de Emissão");
         if (vencimento < anterior)
-            Erro("867-Rejeição: Data de vencimento da parcela não informada ou menor que a Data de vencimento da "
+            Erro("867-Rejeição: Data de vencimento da parcela não informada ou menor que a Data de "
+                 "vencimento da "
                  "parcela anterior");
         anterior = vencimento;
         soma += dup->vDup;
@@ -471,8 +475,8 @@ void TVerificacao::Item(const TDetCollectionItem& det)
             prod.CFOP.starts_with("3"))
             ErroItem("743-Rejeição: NFC-e com grupo do II [nItem: ", n);
         const TPISST& pisst = imp.PISST;
-        if (positivo(pisst.vBc) || positivo(pisst.pPis) || positivo(pisst.qBCProd) || positivo(pisst.vAliqProd) ||
-            positivo(pisst.vPIS))
+        if (positivo(pisst.vBc) || positivo(pisst.pPis) || positivo(pisst.qBCProd) ||
+            positivo(pisst.vAliqProd) || positivo(pisst.vPIS))
             ErroItem("746-Rejeição: NFC-e com grupo do PIS-ST [nItem: ", n);
         const TCOFINSST& cofinsst = imp.COFINSST;
         if (positivo(cofinsst.vBC) || positivo(cofinsst.pCOFINS) || positivo(cofinsst.qBCProd) ||
@@ -490,11 +494,13 @@ void TVerificacao::Item(const TDetCollectionItem& det)
                              TPoliticaRegras::ToleranciaICMSItem) != 0)
         ErroItem("528-Rejeição: Valor do ICMS difere do produto BC e Alíquota [nItem: ", n);
     if (icms.motDesICMS == TfisMotivoDesoneracaoICMS::mdiSuframa && NFe.Dest.ISUF.empty())
-        ErroItem("625-Rejeição: Inscrição SUFRAMA deve ser informada na venda com isenção para ZFM [nItem: ", n);
+        ErroItem("625-Rejeição: Inscrição SUFRAMA deve ser informada na venda com isenção para ZFM [nItem: ",
+                 n);
     const TISSQN& issqn = imp.ISSQN;
     if (NFe.Emit.IM.empty() && (positivo(issqn.vBC) || positivo(issqn.vAliq) || positivo(issqn.vISSQN) ||
                                 issqn.cMunFG >= 1 || !issqn.cListServ.empty()))
-        ErroItem("530-Rejeição: Operação com tributação de ISSQN sem informar a Inscrição Municipal [nItem: ", n);
+        ErroItem("530-Rejeição: Operação com tributação de ISSQN sem informar a Inscrição Municipal [nItem: ",
+                 n);
     if (issqn.cMunFG > 0 && !IsValidCityCode(issqn.cMunFG))
         ErroItem("287-Rejeição: Código Município do FG - ISSQN: dígito inválido [nItem: ", n);
 
@@ -509,13 +515,15 @@ void TVerificacao::Item(const TDetCollectionItem& det)
         if (ean && !IsValidGTINPrefix(prod.cEAN))
             ErroItem("882-Rejeição: GTIN (cEAN) com prefixo inválido [nItem: ", n);
         if (ean && semGTIN(prod.cEANTrib))
-            ErroItem("885-Rejeição: GTIN informado, mas não informado o GTIN da unidade tributável [nItem: ", n);
+            ErroItem("885-Rejeição: GTIN informado, mas não informado o GTIN da unidade tributável [nItem: ",
+                     n);
         if (eanTrib && !IsValidGTIN(prod.cEANTrib))
             ErroItem("612-Rejeição: GTIN da unidade tributável (cEANTrib) inválido [nItem: ", n);
         if (eanTrib && !IsValidGTINPrefix(prod.cEANTrib))
             ErroItem("884-Rejeição: GTIN da unidade tributável (cEANTrib) com prefixo inválido [nItem: ", n);
         if (eanTrib && semGTIN(prod.cEAN))
-            ErroItem("886-Rejeição: GTIN da unidade tributável informado, mas não informado o GTIN [nItem: ", n);
+            ErroItem("886-Rejeição: GTIN da unidade tributável informado, mas não informado o GTIN [nItem: ",
+                     n);
         if (branco(prod.cEAN))
             ErroItem("889-Rejeição: Obrigatória a informação do GTIN para o produto [nItem: ", n);
         if (prod.indEscala == TfisIndEscala::ieNaoRelevante && prod.CNPJFab.empty())
@@ -525,7 +533,9 @@ void TVerificacao::Item(const TDetCollectionItem& det)
         if (!prod.CNPJFab.empty() && !IsValidCNPJ(prod.CNPJFab))
             ErroItem("489-Rejeição: CNPJFab informado inválido (DV ou zeros) [nItem: ", n);
         if (glp && maiusculas(prod.uTrib) != "KG")
-            ErroItem("854-Rejeição: Unidade Tributável (tag:uTrib) incompatível com produto informado [nItem: ", n);
+            ErroItem(
+                "854-Rejeição: Unidade Tributável (tag:uTrib) incompatível com produto informado [nItem: ",
+                n);
         if (!prod.comb.UFcons.empty() && prod.comb.UFcons != NFe.Emit.EnderEmit.UF)
             FCombustivelOutraUF = true;
         for (const auto& rastro : prod.rastro) {
@@ -541,18 +551,20 @@ void TVerificacao::Item(const TDetCollectionItem& det)
                 NFe.Ide.indPres != TfisPresencaComprador::pcTeleatendimento &&
                 !contem(TPoliticaRegras::CFOPsMedicamentoSemRastro, prod.CFOP) &&
                 NFe.Ide.tpNF == TfisTipoNFe::tnSaida)
-                ErroItem("873-Rejeição: Operação com medicamentos e não informado os campos de rastreabilidade "
-                         "[nItem: ",
-                         n);
+                ErroItem(
+                    "873-Rejeição: Operação com medicamentos e não informado os campos de rastreabilidade "
+                    "[nItem: ",
+                    n);
         }
         if (!glp && (positivo(prod.comb.pGLP) || positivo(prod.comb.pGNn) || positivo(prod.comb.pGNi)))
             ErroItem("461-Rejeição: Informado campos de percentual de GLP e/ou GLGNn e/ou GLGNi para produto "
                      "diferente de GLP [nItem: ",
                      n);
         if (glp && prod.comb.pGLP + prod.comb.pGNn + prod.comb.pGNi != Money(100))
-            ErroItem("855-Rejeição: Somatório percentuais de GLP derivado do petróleo, GLGNn e GLGNi diferente de "
-                     "100 [nItem: ",
-                     n);
+            ErroItem(
+                "855-Rejeição: Somatório percentuais de GLP derivado do petróleo, GLGNn e GLGNi diferente de "
+                "100 [nItem: ",
+                n);
     }
 
     if (prod.veicProd.tpOP == TfisTipoOperacao::toFaturamentoDireto)
@@ -607,7 +619,8 @@ void TVerificacao::Totais()
         Erro("533-Rejeição: Total da BC ICMS-ST difere do somatório dos itens");
     if (S.vST != tot.vST)
         Erro("534-Rejeição: Total do ICMS-ST difere do somatório dos itens");
-    if (CompareWithTolerance(S.vProd.ToDouble(), tot.vProd.ToDouble(), TPoliticaRegras::ToleranciaTotais) != 0)
+    if (CompareWithTolerance(S.vProd.ToDouble(), tot.vProd.ToDouble(), TPoliticaRegras::ToleranciaTotais) !=
+        0)
         Erro("564-Rejeição: Total do Produto / Serviço difere do somatório dos itens");
     if (S.vFrete != tot.vFrete)
         Erro("535-Rejeição: Total do Frete difere do somatório dos itens");
@@ -634,7 +647,8 @@ void TVerificacao::Totais()
     if (NFe55 && S.vFCPST != tot.vFCPST)
         Erro("862-Rejeição: Total do FCP ST difere do somatório dos itens");
     if (NFe55 && S.vFCPSTRet != tot.vFCPSTRet)
-        Erro("859-Rejeição: Total do FCP retido anteriormente por Substituição Tributária difere do somatório dos "
+        Erro("859-Rejeição: Total do FCP retido anteriormente por Substituição Tributária difere do "
+             "somatório dos "
              "itens");
     if (NFe55 && S.vIPIDevol != tot.vIPIDevol)
         Erro("863-Rejeição: Total do IPI devolvido difere do somatório dos itens");
@@ -647,8 +661,8 @@ void TVerificacao::Totais()
         T += S.vST + S.vFCPST + S.vIPIDevol;
     // An import is left out: its total carries customs expenses the items do not show.
     if (!FImportacao && T != tot.vNF &&
-        CompareWithTolerance((T + S.vICMSDeson).ToDouble(), tot.vNF.ToDouble(), TPoliticaRegras::ToleranciaTotais) !=
-            0)
+        CompareWithTolerance((T + S.vICMSDeson).ToDouble(), tot.vNF.ToDouble(),
+                             TPoliticaRegras::ToleranciaTotais) != 0)
         Erro("610-Rejeição: Total da NF difere do somatório dos Valores compõe o valor Total da NF.");
     if (S.vTotTrib != tot.vTotTrib)
         Erro("685-Rejeição: Total do Valor Aproximado dos Tributos difere do somatório dos itens");
@@ -679,7 +693,8 @@ void TVerificacao::Pagamentos()
         if (NFCe && vNF > P)
             Erro("865-Rejeição: Total dos pagamentos menor que o total da nota");
         if (vTroco.IsZero() && P > vNF)
-            Erro("866-Rejeição: Ausência de troco quando o valor dos pagamentos informados for maior que o total da "
+            Erro("866-Rejeição: Ausência de troco quando o valor dos pagamentos informados for maior que o "
+                 "total da "
                  "nota");
         if (positivo(vTroco) && vNF != P - vTroco)
             Erro("869-Rejeição: Valor do troco incorreto");
@@ -701,7 +716,8 @@ bool NotaFiscal::ValidarRegrasdeNegocios()
     const std::string erros = TVerificacao(*this, conf, referencia).Executar();
     FErroRegrasdeNegocios.clear();
     if (!erros.empty())
-        FErroRegrasdeNegocios = "Erro(s) nas Regras de negócios da nota: " + std::to_string(NFe.Ide.nNF) + "\r\n" + erros;
+        FErroRegrasdeNegocios =
+            "Erro(s) nas Regras de negócios da nota: " + std::to_string(NFe.Ide.nNF) + "\r\n" + erros;
     return erros.empty();
 }
 

@@ -28,8 +28,8 @@ struct TPoliticaRegras {
     // States refusing an NFC-e with home delivery (rule 785); a placeholder only.
     static constexpr std::array<std::string_view, 1> UFsSemEntregaDomicilio = {"XX"};
     // CFOPs of a medicine item that needs no batch tracing (rule 873); exact text.
-    static constexpr std::array<std::string_view, 8> CFOPsMedicamentoSemRastro = {"5922", "6922", "5118", "6118",
-                                                                                  "5119", "6119", "5120", "6120"};
+    static constexpr std::array<std::string_view, 8> CFOPsMedicamentoSemRastro = {
+        "5922", "6922", "5118", "6118", "5119", "6119", "5120", "6120"};
     // ANP product code of liquefied petroleum gas (rules 854, 855, 856, 461).
     static constexpr int CodigoANPGLP = 210203001;
     // Tolerance of an item's ICMS against its base times its rate (rule 528).
