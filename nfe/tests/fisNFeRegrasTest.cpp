@@ -736,6 +736,7 @@ TEST_F(Regras, ItemRules)
              n.Total.ISSQNtot.vServ = det.Prod.vProd;
          },
          {}},
+        {"725 CFOP 5102 passes", Base::NFCe, [](TNFe& n, auto&) { n.Det.Items(4)->Prod.CFOP = "5102"; }, {}},
         {"725 CFOP 5949",
          Base::NFCe,
          [](TNFe& n, auto&) { n.Det.Items(0)->Prod.CFOP = "5949"; },
