@@ -274,11 +274,16 @@ std::string InsertRootNamespace(std::string_view xml, std::string_view rootTag, 
 TDateTime NowInConfiguredTimeZone(const TZURoDFe& component)
 {
     const TWebServicesConf& webServices = component.Configuracoes().WebServices();
+    return NowInTimeZone(webServices.TimeZoneConf(), webServices.UF());
+}
+
+TDateTime NowInTimeZone(const TTimeZoneConf& timeZoneConf, std::string_view uf)
+{
     const TDateTime now = Now();
-    if (webServices.TimeZoneConf().ModoDeteccao() == TTimeZoneModoDeteccao::tzSistema)
+    if (timeZoneConf.ModoDeteccao() == TTimeZoneModoDeteccao::tzSistema)
         return now;
-    GetTimeZoneConf().Assign(webServices.TimeZoneConf());
-    const std::string offset = GetTimeZoneOffset(webServices.UF(), now);
+    GetTimeZoneConf().Assign(timeZoneConf);
+    const std::string offset = GetTimeZoneOffset(uf, now);
     const TDateTime utc = ZonedTimeToUtc("", now);
     return utc - TimeZoneTextToBias(offset) / 1440.0;
 }

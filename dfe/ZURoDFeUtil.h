@@ -20,6 +20,7 @@
 #include "ZURoDates.h"
 
 class TZURoDFe;
+class TTimeZoneConf;
 
 // A uniformly drawn code from 0 to 10^digits - 2 (digits 1..9) that
 // IsAcceptableNumericCode accepts for the document number.
@@ -69,6 +70,9 @@ std::string InsertRootNamespace(std::string_view xml, std::string_view rootTag,
 // The current time; outside tzSistema, moved from the system zone to the zone
 // the component's settings give for its UF.
 TDateTime NowInConfiguredTimeZone(const TZURoDFe& component);
+// The same for time-zone settings and a state given apart from a component
+// (the settings are copied into the process-wide ones, as above).
+TDateTime NowInTimeZone(const TTimeZoneConf& timeZoneConf, std::string_view uf);
 
 // --- City table ---------------------------------------------------------------
 

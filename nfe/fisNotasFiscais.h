@@ -97,6 +97,9 @@ struct TNFeHostConfiguracoes {
     struct {
         TfisTipoAmbiente Ambiente = TfisTipoAmbiente::taHomologacao;
         TTimeZoneConf TimeZoneConf;
+        // The authorising state: its abbreviation (time zone) and IBGE code.
+        std::string UF = "SP";
+        int UFCodigo = 35;
     } WebServices;
     struct {
         int IdCSRT = 0;
@@ -199,6 +202,14 @@ class NotaFiscal
                      const platform::TStringList* sReplyTo = nullptr);
     bool ValidarConcatChave() const;
 
+    // --- Local rejection rules (bodies in fisNFeRegras.cpp) ---
+    // Checks the document against the authority's rejection rules that can be tested here and
+    // raises nothing; true when no rule failed. ErroRegrasdeNegocios keeps the outcome: empty, or
+    // "Erro(s) nas Regras de negócios da nota: " + nNF + CR LF and one line (ending in CR LF) per
+    // failed rule, in the order of the rules. "Now" is read once per call from util's clock, in
+    // the zone of the host's settings.
+    bool ValidarRegrasdeNegocios();
+
   private:
     TNFeHost& Host() const;
     std::string CalcularNomeArquivo() const;
@@ -242,6 +253,11 @@ class TNotasFiscais
     void Assinar();
     void Validar();
     bool VerificarAssinatura(std::string& Erros);
+
+    // --- Local rejection rules (bodies in fisNFeRegras.cpp) ---
+    // Checks every document; false when any failed. Erros receives the text of each failing
+    // document followed by CR LF, leaving out a text already collected. An empty list gives true.
+    bool ValidarRegrasdeNegocios(std::string& Erros);
 
     void Imprimir();
     void ImprimirCancelado();

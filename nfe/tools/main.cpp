@@ -7,6 +7,7 @@
 //   nfe-check reler FILE
 //   nfe-check evento INI-FILE | --ler XML-FILE   (see nfe/evento/tools/EventoCommand.cpp)
 //   nfe-check sign KIND --pfx FILE --senha TEXT
+//   nfe-check rules FILE --agora "dd/mm/yyyy hh:nn:ss"   (see RegrasCommand.cpp)
 //
 // sample: KIND is one of the test documents (see the usage text). --template adds the empty
 // signature template, which the schema accepts, so the output validates without a certificate. The
@@ -195,6 +196,8 @@ int reler(const std::string& arquivo)
 
 // nfe-check evento ... (nfe/evento/tools/EventoCommand.cpp).
 int ComandoEvento(const std::vector<std::string>& args);
+// nfe-check rules ... (nfe/tools/RegrasCommand.cpp).
+int ComandoRegras(const std::vector<std::string>& args);
 
 int main(int argc, char** argv)
 {
@@ -209,6 +212,8 @@ int main(int argc, char** argv)
 #endif
     if (!args.empty() && args[0] == "evento")
         return ComandoEvento(args);
+    if (!args.empty() && args[0] == "rules")
+        return ComandoRegras(args);
     if (args.size() >= 2 && args[0] == "roundtrip")
         return roundtrip(std::vector<std::string>(args.begin() + 1, args.end()));
     if (args.size() == 2 && args[0] == "reler")
