@@ -52,6 +52,17 @@ class TZURoNFe : public TZURoDFe
     // The layout's version in the configured UF's section, "0.00".
     std::string LerVersaoDeParams(TLayOut LayOutServico);
 
+    // CSC administration and document distribution (bodies in
+    // ZURoNFeDistribuicao.cpp). Each runs its service and raises its message
+    // when the service answers false.
+    bool AdministrarCSC(const std::string& ARaizCNPJ, TfisIndOperacao AIndOP, int AIdCSC,
+                        const std::string& ACodigoCSC);
+    bool DistribuicaoDFe(int AcUFAutor, const std::string& ACNPJCPF, const std::string& AultNSU,
+                         const std::string& ANSU, const std::string& AchNFe = {});
+    bool DistribuicaoDFePorUltNSU(int AcUFAutor, const std::string& ACNPJCPF, const std::string& AultNSU);
+    bool DistribuicaoDFePorNSU(int AcUFAutor, const std::string& ACNPJCPF, const std::string& ANSU);
+    bool DistribuicaoDFePorChaveNFe(int AcUFAutor, const std::string& ACNPJCPF, const std::string& AchNFe);
+
   private:
     TStatusZURoNFe FStatus = TStatusZURoNFe::stIdle;
     std::unique_ptr<TWebServices> FWebServices;

@@ -140,6 +140,19 @@ class TWebServices
     TZURoNFe& FZURoNFe;
     std::unique_ptr<TNFeStatusServico> FStatusServico;
     std::unique_ptr<TNFeEnvioWebService> FEnvioWebService;
+
+    // Registry query, CSC administration and document distribution (created on
+    // first use; their classes are declared in nfeConsCad.h, nfeAdmCSC.h and
+    // nfeDistDFe.h).
+  public:
+    class TNFeConsultaCadastro& ConsultaCadastro();
+    class TAdministrarCSCNFCe& AdministrarCSCNFCe();
+    class TDistribuicaoDFe& DistribuicaoDFe();
+
+  private:
+    std::shared_ptr<TNFeConsultaCadastro> FConsultaCadastro;
+    std::shared_ptr<TAdministrarCSCNFCe> FAdministrarCSCNFCe;
+    std::shared_ptr<TDistribuicaoDFe> FDistribuicaoDFe;
 };
 
 } // namespace nfe
