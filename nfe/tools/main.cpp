@@ -3,6 +3,7 @@
 //
 //   nfe-check sample KIND [--template]
 //   nfe-check --config FILE status      (when built with the web services)
+//   nfe-check --config FILE cadastro UF CNPJ|IE|CPF | csc ... | dist [--ult-nsu N]   (same)
 //   nfe-check roundtrip FILE...
 //   nfe-check reler FILE
 //   nfe-check evento INI-FILE | --ler XML-FILE   (see nfe/evento/tools/EventoCommand.cpp)
@@ -37,6 +38,10 @@
 
 #ifdef NFE_CHECK_STATUS
 int ComandoStatus(const std::string& arquivoConfig);
+#endif
+#ifdef NFE_CHECK_CONSULTAS
+// --config FILE cadastro|csc|dist ... (nfe/ws/tools/ConsultasCommand.cpp).
+int ComandoConsultas(const std::vector<std::string>& args);
 #endif
 
 namespace
@@ -198,6 +203,10 @@ int main(int argc, char** argv)
 #ifdef NFE_CHECK_STATUS
     if (args.size() == 3 && args[0] == "--config" && args[2] == "status")
         return ComandoStatus(args[1]);
+#endif
+#ifdef NFE_CHECK_CONSULTAS
+    if (args.size() >= 3 && args[0] == "--config" && (args[2] == "cadastro" || args[2] == "csc" || args[2] == "dist"))
+        return ComandoConsultas(args);
 #endif
     if (!args.empty() && args[0] == "evento")
         return ComandoEvento(args);

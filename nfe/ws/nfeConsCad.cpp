@@ -225,7 +225,7 @@ void TNFeConsultaCadastro::DefinirURL()
 void TNFeConsultaCadastro::DefinirDadosMsg()
 {
     TConsCad cons;
-    cons.UF = FUF;
+    cons.UF = Maiusculas(FUF);
     cons.IE = FIE;
     cons.CNPJ = FCNPJ;
     cons.CPF = FCPF;

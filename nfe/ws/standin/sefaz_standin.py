@@ -247,9 +247,18 @@ def schema(nome):
         return _schemas[nome]
 
 
+# Checks of messages whose schema is not found by root name + _v + versao (a
+# schema file named otherwise, a message without official schema): root local
+# name -> function(element) returning None or the error text. Filled by the
+# servico_*.py modules.
+VALIDADORES = {}
+
+
 def validar(elemento):
     """None when the element passes its schema (root name + _v + versao), else the error text."""
     raiz = etree.QName(elemento).localname
+    if raiz in VALIDADORES:
+        return VALIDADORES[raiz](elemento)
     versao = elemento.get("versao", "")
     xsd = schema("%s_v%s.xsd" % (raiz, versao))
     if xsd is None:
@@ -409,6 +418,10 @@ class Handler(http.server.BaseHTTPRequestHandler):
         if not any(wsdl_ns == "%s/wsdl/%s" % (NS_NFE, w) for w in wsdls):
             return self.responder(500, fault("namespace do servico inesperado: " + wsdl_ns), fechar=fechar)
         pedido = body[0][0]
+        # A service whose body element wraps a bare nfeDadosMsg (distribution,
+        # the MT registry): the message is inside it.
+        if etree.QName(pedido).localname == "nfeDadosMsg" and len(pedido) == 1:
+            pedido = pedido[0]
 
         nome = "%s-%d-%s.xml" % (time.strftime("%Y%m%d%H%M%S"), threading.get_ident() % 100000, stem)
         guardar(pasta, "pedidos", nome, corpo)
