@@ -25,8 +25,9 @@ std::string MascararCSC(const std::string& Texto, const std::vector<std::string>
     // Every codigoCsc element, whatever its prefix.
     const std::string marca = "codigoCsc>";
     for (size_t p = t.find(marca); p != std::string::npos; p = t.find(marca, p + 1)) {
-        if (p == 0 || t[p - 1] == '/')
-            continue; // a closing tag
+        const size_t abre = p == 0 ? std::string::npos : t.rfind('<', p - 1);
+        if (abre == std::string::npos || t.compare(abre + 1, 1, "/") == 0)
+            continue; // a closing tag, or no tag at all
         const size_t inicio = p + marca.size();
         const size_t fim = t.find('<', inicio);
         const size_t n = (fim == std::string::npos ? t.size() : fim) - inicio;
