@@ -593,6 +593,8 @@ bool TNFeRetRecepcao::Executar()
 void TNFeRetRecepcao::PrepareService()
 {
     FVersaoDF = VersaoDoLote(FNotasFiscais, FPConfiguracoesNFe);
+    FSSLTypeAnterior = FPNFeOwner.SSL().SSLType();
+    FHeaderAnterior = FPHeaderElement;
     TNFeWebService::PrepareService();
     if (FVersaoDF < TfisVersaoDF::ve400)
         FPHeaderElement = "nfeCabecMsg";
@@ -693,9 +695,8 @@ bool TNFeRetRecepcao::TratarResposta()
 void TNFeRetRecepcao::FinishService()
 {
     // The polling loop owns the component's status; only the rest is restored.
-    const TStatusZURoNFe status = FPNFeOwner.Status();
-    TNFeWebService::FinishService();
-    FPNFeOwner.SetStatus(status);
+    FPNFeOwner.SSL().SetSSLType(FSSLTypeAnterior);
+    FPHeaderElement = FHeaderAnterior;
 }
 
 bool TNFeRetRecepcao::MergeProtocols()
