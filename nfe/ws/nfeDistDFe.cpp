@@ -210,7 +210,7 @@ bool TDistribuicaoDFe::TratarResposta()
         nomes.back() = item.NomeArq;
         const bool evento = item.schema == TSchemaDFe::schresEvento || item.schema == TSchemaDFe::schprocEventoNFe;
         if (arquivos.Salvar() && (!evento || arquivos.SalvarEvento()))
-            FPNFeOwner.Gravar(FNomeArq, item.XML, pasta, true);
+            FPNFeOwner.TZURoDFe::Gravar(FNomeArq, item.XML, pasta, true);
     }
 
     // The caller's answer, read from the decoded text; it keeps where each
