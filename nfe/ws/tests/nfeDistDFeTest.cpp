@@ -122,6 +122,14 @@ TEST_F(DistribuicaoContraStandin, DeliveredDocumentsAreSavedAsCompressedInEveryC
     EXPECT_TRUE(componente.DistribuicaoDFePorChaveNFe(35, "11222333000181", kChave));
     EXPECT_EQ(Lista(), nomes);
 
+    // What the authority authorised and registered joins the feed after it.
+    sefaz.pasta.Escrever("estado/autorizadas/" + kChave + "-procNFe.xml", NfeProc());
+    sefaz.pasta.Escrever("estado/eventos/" + kChave + "11011101-procEventoNFe.xml", ProcEventoNFe());
+    EXPECT_TRUE(componente.DistribuicaoDFePorUltNSU(35, "11222333000181", "3"));
+    EXPECT_EQ(Lista(), (std::vector<std::string>{nomes[1], nomes[2]}));
+    EXPECT_EQ(Servico().retDistDFeInt().ultNSU, "000000000000005");
+    EXPECT_EQ(Servico().retDistDFeInt().docZip[1]->NSU, "000000000000005");
+
     EXPECT_FALSE(fs::exists(sefaz.pasta / "erros.log"));
 }
 
