@@ -60,7 +60,8 @@ bool TZURoNFe::DistribuicaoDFe(int AcUFAutor, const std::string& ACNPJCPF, const
     return ok;
 }
 
-bool TZURoNFe::DistribuicaoDFePorUltNSU(int AcUFAutor, const std::string& ACNPJCPF, const std::string& AultNSU)
+bool TZURoNFe::DistribuicaoDFePorUltNSU(int AcUFAutor, const std::string& ACNPJCPF,
+                                        const std::string& AultNSU)
 {
     return DistribuicaoDFe(AcUFAutor, ACNPJCPF, AultNSU, {}, {});
 }
@@ -70,7 +71,8 @@ bool TZURoNFe::DistribuicaoDFePorNSU(int AcUFAutor, const std::string& ACNPJCPF,
     return DistribuicaoDFe(AcUFAutor, ACNPJCPF, {}, ANSU, {});
 }
 
-bool TZURoNFe::DistribuicaoDFePorChaveNFe(int AcUFAutor, const std::string& ACNPJCPF, const std::string& AchNFe)
+bool TZURoNFe::DistribuicaoDFePorChaveNFe(int AcUFAutor, const std::string& ACNPJCPF,
+                                          const std::string& AchNFe)
 {
     return DistribuicaoDFe(AcUFAutor, ACNPJCPF, {}, {}, AchNFe);
 }

@@ -94,7 +94,8 @@ bool TRetAdmCSCNFCe::LerXml()
         xMotivo = Leitor.rCampo(TfisTipoCampo::tcStr, "xMotivo").AsText();
         for (int i = 1; !Leitor.rExtrai(2, "dadosCsc", {}, i).empty(); ++i) {
             TRetdadosCscCollectionItem& item = *dadosCsc.New();
-            item.idCsc = Leitor.rCampo(TfisTipoCampo::tcInt, "idCsc").TryAsInteger(n) ? static_cast<int>(n) : 0;
+            item.idCsc =
+                Leitor.rCampo(TfisTipoCampo::tcInt, "idCsc").TryAsInteger(n) ? static_cast<int>(n) : 0;
             item.codigoCsc = Leitor.rCampo(TfisTipoCampo::tcStr, "codigoCsc").AsText();
         }
         if (dadosCsc.Count() == 0)
@@ -174,7 +175,8 @@ bool TAdministrarCSCNFCe::TratarResposta()
 {
     FPRetWS = ExtractFirstXmlTagContent({"cscNFCeResult", "nfeResultMsg"}, FPRetornoWS, false, true, true);
     CheckResponse();
-    FretAdmCSCNFCe->Leitor.SetArquivo(ConvertXmlEntities(DecodeUTF8XmlWithoutDeclaration(FPRetWS), true, true));
+    FretAdmCSCNFCe->Leitor.SetArquivo(
+        ConvertXmlEntities(DecodeUTF8XmlWithoutDeclaration(FPRetWS), true, true));
     FretAdmCSCNFCe->LerXml();
     FPMsg = FretAdmCSCNFCe->xMotivo;
     return FretAdmCSCNFCe->cStat >= 150 && FretAdmCSCNFCe->cStat <= 153;

@@ -215,10 +215,9 @@ void TNFeConsultaCadastro::DefinirURL()
     double versao = TfisVersaoDFToNumber(FPConfiguracoesNFe.Geral().VersaoDF());
     if (FUF.empty())
         FUF = FPConfiguracoesNFe.WebServices().UF();
-    FPNFeOwner.TZURoDFe::LerServicoDeParams(FPNFeOwner.GetNomeModeloDFe(), FUF,
-                                           FPConfiguracoesNFe.WebServices().Ambiente(),
-                                           TLayOutToServiceName(FPLayout), versao, FPURL, FPServico,
-                                           FPSoapAction);
+    FPNFeOwner.TZURoDFe::LerServicoDeParams(
+        FPNFeOwner.GetNomeModeloDFe(), FUF, FPConfiguracoesNFe.WebServices().Ambiente(),
+        TLayOutToServiceName(FPLayout), versao, FPURL, FPServico, FPSoapAction);
     FPVersaoServico = FloatToTextWithSeparator(versao, '.', "0.00");
 }
 
@@ -249,8 +248,9 @@ void TNFeConsultaCadastro::SetIntegratorParams()
 
 bool TNFeConsultaCadastro::TratarResposta()
 {
-    FPRetWS = ExtractFirstXmlTagContent({"consultaCadastro2Result", "nfeResultMsg", "consultaCadastro4Result"},
-                                        FPRetornoWS, false, true, true);
+    FPRetWS =
+        ExtractFirstXmlTagContent({"consultaCadastro2Result", "nfeResultMsg", "consultaCadastro4Result"},
+                                  FPRetornoWS, false, true, true);
     CheckResponse();
     FRetConsCad->Leitor.SetArquivo(ConvertXmlEntities(DecodeUTF8XmlWithoutDeclaration(FPRetWS), true, true));
     FRetConsCad->LerXML();

@@ -108,15 +108,15 @@ void TDistribuicaoDFe::DefinirURL()
     double versao = TfisVersaoDFToNumber(FPConfiguracoesNFe.Geral().VersaoDF());
     std::string servico, acao;
     FPNFeOwner.TZURoDFe::LerServicoDeParams(TfisModeloDFToPrefix(ModelOfKey(chNFe)), "AN",
-                                           FPConfiguracoesNFe.WebServices().Ambiente(),
-                                           TLayOutToServiceName(FPLayout), versao, FPURL, servico, acao);
+                                            FPConfiguracoesNFe.WebServices().Ambiente(),
+                                            TLayOutToServiceName(FPLayout), versao, FPURL, servico, acao);
     FPVersaoServico = FloatToTextWithSeparator(versao, '.', "0.00");
 }
 
 void TDistribuicaoDFe::DefinirDadosMsg()
 {
-    TDistDFeInt dist(FPVersaoServico, "xmlns=\"" + FPNFeOwner.GetNameSpaceURI() + "\"", "nfeDadosMsg", "consChNFe",
-                     "chNFe", true);
+    TDistDFeInt dist(FPVersaoServico, "xmlns=\"" + FPNFeOwner.GetNameSpaceURI() + "\"", "nfeDadosMsg",
+                     "consChNFe", "chNFe", true);
     dist.tpAmb = FPConfiguracoesNFe.WebServices().Ambiente();
     dist.cUFAutor = cUFAutor;
     dist.CNPJCPF = CNPJCPF;
@@ -171,11 +171,11 @@ std::string TDistribuicaoDFe::PathDocumento(const TdocZipCollectionItem& item)
     TArquivosConfNFe& arquivos = FPConfiguracoesNFe.Arquivos();
     switch (item.schema) {
     case TSchemaDFe::schresEvento:
-        return arquivos.GetPathDownloadEvento(item.resEvento.tpEvento, item.resDFe.xNome, item.resEvento.CNPJCPF,
-                                              item.resDFe.IE, data);
+        return arquivos.GetPathDownloadEvento(item.resEvento.tpEvento, item.resDFe.xNome,
+                                              item.resEvento.CNPJCPF, item.resDFe.IE, data);
     case TSchemaDFe::schprocEventoNFe:
-        return arquivos.GetPathDownloadEvento(item.procEvento.tpEvento, item.resDFe.xNome, item.procEvento.CNPJ,
-                                              item.resDFe.IE, data);
+        return arquivos.GetPathDownloadEvento(item.procEvento.tpEvento, item.resDFe.xNome,
+                                              item.procEvento.CNPJ, item.resDFe.IE, data);
     case TSchemaDFe::schresNFe:
     case TSchemaDFe::schprocNFe:
         return arquivos.GetPathDownload(item.resDFe.xNome, item.resDFe.CNPJCPF, item.resDFe.IE, data);
@@ -186,8 +186,8 @@ std::string TDistribuicaoDFe::PathDocumento(const TdocZipCollectionItem& item)
 
 bool TDistribuicaoDFe::TratarResposta()
 {
-    FPRetWS = ExtractFirstXmlTagContent({"nfeDistDFeInteresseResult", "nfeResultMsg"}, FPRetornoWS, false, true,
-                                        true);
+    FPRetWS = ExtractFirstXmlTagContent({"nfeDistDFeInteresseResult", "nfeResultMsg"}, FPRetornoWS, false,
+                                        true, true);
     CheckResponse();
 
     FretDistDFeInt->Leitor.SetArquivo(FPRetWS);
@@ -208,7 +208,8 @@ bool TDistribuicaoDFe::TratarResposta()
         const std::string pasta = PathDocumento(item);
         item.NomeArq = WithTrailingBackslash(pasta) + FNomeArq;
         nomes.back() = item.NomeArq;
-        const bool evento = item.schema == TSchemaDFe::schresEvento || item.schema == TSchemaDFe::schprocEventoNFe;
+        const bool evento =
+            item.schema == TSchemaDFe::schresEvento || item.schema == TSchemaDFe::schprocEventoNFe;
         if (arquivos.Salvar() && (!evento || arquivos.SalvarEvento()))
             FPNFeOwner.TZURoDFe::Gravar(FNomeArq, item.XML, pasta, true);
     }
@@ -216,7 +217,8 @@ bool TDistribuicaoDFe::TratarResposta()
     // The caller's answer, read from the decoded text; it keeps where each
     // document went.
     FretDistDFeInt = std::make_unique<TRetDistDFeInt>("NFe");
-    FretDistDFeInt->Leitor.SetArquivo(ConvertXmlEntities(DecodeUTF8XmlWithoutDeclaration(FPRetWS), true, true));
+    FretDistDFeInt->Leitor.SetArquivo(
+        ConvertXmlEntities(DecodeUTF8XmlWithoutDeclaration(FPRetWS), true, true));
     FretDistDFeInt->LerXml();
     for (int i = 0; i < FretDistDFeInt->docZip.Count() && i < static_cast<int>(nomes.size()); ++i)
         FretDistDFeInt->docZip[i]->NomeArq = nomes[static_cast<size_t>(i)];

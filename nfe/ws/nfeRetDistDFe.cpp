@@ -115,7 +115,8 @@ bool TRetDistDFeInt::LerXml()
             item.NSU = Leitor.rAtributo("NSU");
             item.schema = SchemaNameToTSchemaDFe(Leitor.rAtributo("schema"));
             item.InfZip = ExtractBetweenMarkers(grupo, ">", "</docZip");
-            const Bytes xml = DecompressBytes(DecodeBase64Bytes(TrimText(item.InfZip)), kLimiteDocumentoDistribuido);
+            const Bytes xml =
+                DecompressBytes(DecodeBase64Bytes(TrimText(item.InfZip)), kLimiteDocumentoDistribuido);
             LerDocumento(item, xml);
         }
     } catch (const std::exception& e) {

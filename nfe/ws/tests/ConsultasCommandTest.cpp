@@ -38,7 +38,8 @@ TEST(ConsultasCommand, CadastroCscAndDistPrintStatusAndFiles)
     EXPECT_EQ(standin::Executar(cmd + "nfce.ini csc consultar 11222333", &rc),
               "150 - Consulta de CSC realizada com sucesso\n");
     EXPECT_EQ(rc, 0);
-    EXPECT_EQ(standin::Executar(cmd + "nfce.ini csc novo 11222333", &rc), "151 - Novo CSC gerado com sucesso\n");
+    EXPECT_EQ(standin::Executar(cmd + "nfce.ini csc novo 11222333", &rc),
+              "151 - Novo CSC gerado com sucesso\n");
     EXPECT_EQ(standin::Executar(cmd + "nfce.ini csc revogar 11222333 2 AAAAAAAAAAAAAAAA", &rc),
               "462 - Rejeição: CSC a revogar não encontrado para a raiz do CNPJ\n");
     EXPECT_EQ(rc, 1);
@@ -52,7 +53,8 @@ TEST(ConsultasCommand, CadastroCscAndDistPrintStatusAndFiles)
                                                    "-resNFe.xml\n138 - Documento localizado\n/.*/" +
                                                    distdocs::kChave + "-nfe.xml\n")))
         << saida;
-    EXPECT_EQ(standin::Executar(cmd + "nfe.ini dist --ult-nsu 2", &rc), "137 - Nenhum documento localizado\n");
+    EXPECT_EQ(standin::Executar(cmd + "nfe.ini dist --ult-nsu 2", &rc),
+              "137 - Nenhum documento localizado\n");
     EXPECT_EQ(rc, 0);
 }
 

@@ -23,8 +23,9 @@ TEST(AdmCSCNFCe, RequestCarriesTheCodeOnlyWhenRevoking)
     } casos[] = {
         {TfisIndOperacao::ioConsultaCSC, "<indOp>1</indOp><raizCNPJ>11222333</raizCNPJ></admCscNFCe>"},
         {TfisIndOperacao::ioNovoCSC, "<indOp>2</indOp><raizCNPJ>11222333</raizCNPJ></admCscNFCe>"},
-        {TfisIndOperacao::ioRevogaCSC, "<indOp>3</indOp><raizCNPJ>11222333</raizCNPJ><dadosCsc><idCsc>000002</idCsc>"
-                                       "<codigoCsc>ABCDEF0123456789</codigoCsc></dadosCsc></admCscNFCe>"},
+        {TfisIndOperacao::ioRevogaCSC,
+         "<indOp>3</indOp><raizCNPJ>11222333</raizCNPJ><dadosCsc><idCsc>000002</idCsc>"
+         "<codigoCsc>ABCDEF0123456789</codigoCsc></dadosCsc></admCscNFCe>"},
     };
     for (const auto& c : casos) {
         TAdmCSCNFCe a;
@@ -36,7 +37,8 @@ TEST(AdmCSCNFCe, RequestCarriesTheCodeOnlyWhenRevoking)
         a.codigoCsc = "ABCDEF0123456789";
         EXPECT_TRUE(a.GerarXML());
         EXPECT_EQ(a.Gerador.ArquivoFormatoXML, "<admCscNFCe xmlns=\"http://www.portalfiscal.inf.br/nfe\" "
-                                               "versao=\"1.00\"><tpAmb>2</tpAmb>" + c.esperado);
+                                               "versao=\"1.00\"><tpAmb>2</tpAmb>" +
+                                                   c.esperado);
     }
     // A whole CNPJ is sent as given, with an alert.
     TAdmCSCNFCe a;
@@ -61,15 +63,17 @@ TEST(AdmCSCNFCe, AnswerReadingAndMasking)
     EXPECT_EQ(r.dadosCsc[1]->codigoCsc, "BBBBBBBBBBBB2222");
 
     TRetAdmCSCNFCe vazio;
-    vazio.Leitor.SetArquivo("<retAdmCscNFCe versao=\"1.00\"><indOp>7</indOp><cStat>153</cStat></retAdmCscNFCe>");
+    vazio.Leitor.SetArquivo(
+        "<retAdmCscNFCe versao=\"1.00\"><indOp>7</indOp><cStat>153</cStat></retAdmCscNFCe>");
     ASSERT_TRUE(vazio.LerXml());
     EXPECT_EQ(vazio.indOP, TfisIndOperacao::ioConsultaCSC);
     ASSERT_EQ(vazio.dadosCsc.Count(), 1);
     EXPECT_EQ(vazio.dadosCsc[0]->idCsc, 0);
     EXPECT_EQ(vazio.dadosCsc[0]->codigoCsc, "");
 
-    EXPECT_EQ(MascararCSC("<a:codigoCsc>AAAAAAAAAAAA1111</a:codigoCsc> e BBBBBBBBBBBB2222.", {"BBBBBBBBBBBB2222"}),
-              "<a:codigoCsc>************1111</a:codigoCsc> e ************2222.");
+    EXPECT_EQ(
+        MascararCSC("<a:codigoCsc>AAAAAAAAAAAA1111</a:codigoCsc> e BBBBBBBBBBBB2222.", {"BBBBBBBBBBBB2222"}),
+        "<a:codigoCsc>************1111</a:codigoCsc> e ************2222.");
 }
 
 std::string LerTudo(const std::filesystem::path& p)

@@ -31,9 +31,9 @@ TEST(ConsCad, OneDocumentIsWrittenAndTheSettersClearTheOthers)
     c.IE = "111111111119";
     c.CNPJ = "11222333000181";
     EXPECT_TRUE(c.GerarXML());
-    EXPECT_EQ(c.Gerador.ArquivoFormatoXML,
-              "<ConsCad xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"2.00\"><infCons><xServ>CONS-CAD</xServ>"
-              "<UF>SP</UF><IE>111111111119</IE></infCons></ConsCad>");
+    EXPECT_EQ(c.Gerador.ArquivoFormatoXML, "<ConsCad xmlns=\"http://www.portalfiscal.inf.br/nfe\" "
+                                           "versao=\"2.00\"><infCons><xServ>CONS-CAD</xServ>"
+                                           "<UF>SP</UF><IE>111111111119</IE></infCons></ConsCad>");
     c.IE.clear();
     c.GerarXML();
     EXPECT_NE(c.Gerador.ArquivoFormatoXML.find("<UF>SP</UF><CNPJ>11222333000181</CNPJ></infCons>"),
@@ -48,8 +48,9 @@ TEST(RetConsCad, AnswerEdgeCases)
 {
     auto ler = [](const std::string& infCons) {
         auto r = std::make_unique<TRetConsCad>();
-        r->Leitor.SetArquivo("<retConsCad xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"2.00\"><infCons>" +
-                             infCons + "</infCons></retConsCad>");
+        r->Leitor.SetArquivo(
+            "<retConsCad xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"2.00\"><infCons>" + infCons +
+            "</infCons></retConsCad>");
         EXPECT_TRUE(r->LerXML());
         return r;
     };
@@ -68,11 +69,12 @@ TEST(RetConsCad, AnswerEdgeCases)
     EXPECT_EQ(r->InfCad[0]->cSit, 0);
 
     // Three registrations in document order; a CPF of 10 digits gets its zero.
-    r = ler("<cStat>112</cStat><UF>SP</UF><CPF>1234567890</CPF>"
-            "<infCad><IE>1</IE><CPF>1234567890</CPF><UF>SP</UF><cSit>1</cSit><xNome>A</xNome><CNAE>4711302</CNAE>"
-            "<dIniAtiv>2010-03-01</dIniAtiv><ender><xLgr>RUA</xLgr><nro>10</nro><cMun>3550308</cMun>"
-            "<CEP>1001000</CEP></ender></infCad>"
-            "<infCad><IE>2</IE><xNome>B</xNome></infCad><infCad><IE>3</IE><xNome>C</xNome></infCad>");
+    r = ler(
+        "<cStat>112</cStat><UF>SP</UF><CPF>1234567890</CPF>"
+        "<infCad><IE>1</IE><CPF>1234567890</CPF><UF>SP</UF><cSit>1</cSit><xNome>A</xNome><CNAE>4711302</CNAE>"
+        "<dIniAtiv>2010-03-01</dIniAtiv><ender><xLgr>RUA</xLgr><nro>10</nro><cMun>3550308</cMun>"
+        "<CEP>1001000</CEP></ender></infCad>"
+        "<infCad><IE>2</IE><xNome>B</xNome></infCad><infCad><IE>3</IE><xNome>C</xNome></infCad>");
     EXPECT_EQ(r->CPF, "01234567890");
     ASSERT_EQ(r->InfCad.Count(), 3);
     EXPECT_EQ(r->InfCad[0]->CPF, "01234567890");

@@ -24,9 +24,11 @@ TEST(DistDFeInt, OneFormWithFifteenDigitNSUs)
         int cUFAutor;
         std::string esperado;
     } casos[] = {
-        {"5", "42", kChave, 35, "<cUFAutor>35</cUFAutor><CNPJ>11222333000181</CNPJ><consNSU><NSU>000000000000042</NSU>"
-                                "</consNSU>"},
-        {"5", "", kChave, 0, "<CNPJ>11222333000181</CNPJ><consChNFe><chNFe>" + kChave + "</chNFe></consChNFe>"},
+        {"5", "42", kChave, 35,
+         "<cUFAutor>35</cUFAutor><CNPJ>11222333000181</CNPJ><consNSU><NSU>000000000000042</NSU>"
+         "</consNSU>"},
+        {"5", "", kChave, 0,
+         "<CNPJ>11222333000181</CNPJ><consChNFe><chNFe>" + kChave + "</chNFe></consChNFe>"},
         {"1234567", "", "", 0, "<distNSU><ultNSU>000000001234567</ultNSU></distNSU>"},
         {"", "", "", 0, "<distNSU><ultNSU>000000000000000</ultNSU></distNSU>"},
         {"12ab", "", "", 0, "<distNSU><ultNSU>000000000000000</ultNSU></distNSU>"},
@@ -42,7 +44,9 @@ TEST(DistDFeInt, OneFormWithFifteenDigitNSUs)
         d.Chave = c.chave;
         EXPECT_TRUE(d.GerarXML()) << c.esperado;
         const std::string& xml = d.Gerador.ArquivoFormatoXML;
-        EXPECT_EQ(xml.rfind("<nfeDadosMsg><distDFeInt xmlns=\"" + kNS + "\" versao=\"1.01\"><tpAmb>2</tpAmb>", 0), 0u);
+        EXPECT_EQ(
+            xml.rfind("<nfeDadosMsg><distDFeInt xmlns=\"" + kNS + "\" versao=\"1.01\"><tpAmb>2</tpAmb>", 0),
+            0u);
         EXPECT_NE(xml.find(c.esperado + "</distDFeInt></nfeDadosMsg>"), std::string::npos) << xml;
         EXPECT_EQ(xml.find("cUFAutor") != std::string::npos, c.cUFAutor != 0);
     }

@@ -50,8 +50,8 @@ TEST_F(RetDistDFeInt, DocumentFormsAndTheirFields)
              EXPECT_EQ(i.resDFe.dhEmi, EncodeDateTime(2024, 1, 15, 10, 30));
              EXPECT_EQ(i.resDFe.nProt, "135240000000001");
          }},
-        {"summary of a cancelled note", "resNFe_v1.01.xsd", ResNFe(kChave, "<CNPJ>11222333000181</CNPJ>",
-                                                                    "EMPRESA", "3"),
+        {"summary of a cancelled note", "resNFe_v1.01.xsd",
+         ResNFe(kChave, "<CNPJ>11222333000181</CNPJ>", "EMPRESA", "3"),
          [](const TdocZipCollectionItem& i) { EXPECT_EQ(i.resDFe.cSitDFe, TSituacaoDFe::snCancelado); }},
         {"accented name in UTF-8", "resNFe_v1.01.xsd",
          ResNFe(kChave, "<CNPJ>11222333000181</CNPJ>", "Antártica Comércio"),
@@ -110,7 +110,8 @@ TEST_F(RetDistDFeInt, DocumentFormsAndTheirFields)
              EXPECT_EQ(e.RetinfEvento.dhRegEvento, EncodeDateTime(2024, 1, 16, 9, 0, 5));
          }},
         {"family CTe: summary", "resCTe_v1.00.xsd",
-         "<resCTe xmlns=\"http://www.portalfiscal.inf.br/cte\"><chCTe>35240111222333000181570010000000011000000015"
+         "<resCTe "
+         "xmlns=\"http://www.portalfiscal.inf.br/cte\"><chCTe>35240111222333000181570010000000011000000015"
          "</chCTe><CNPJ>11222333000181</CNPJ><xNome>TRANSPORTES</xNome><vNF>10.00</vNF></resCTe>",
          [](const TdocZipCollectionItem& i) {
              EXPECT_EQ(i.schema, TSchemaDFe::schresCTe);
@@ -120,9 +121,11 @@ TEST_F(RetDistDFeInt, DocumentFormsAndTheirFields)
          "CTe"},
         {"family CTe: full document reads infCte and vTPrest", "procCTe_v3.00.xsd",
          "<cteProc xmlns=\"http://www.portalfiscal.inf.br/cte\" versao=\"3.00\"><CTe><infCte versao=\"3.00\" "
-         "Id=\"CTe35240111222333000181570010000000011000000015\"><ide><dhEmi>2024-02-01T10:00:00-03:00</dhEmi>"
+         "Id=\"CTe35240111222333000181570010000000011000000015\"><ide><dhEmi>2024-02-01T10:00:00-03:00</"
+         "dhEmi>"
          "</ide><emit><CNPJ>11222333000181</CNPJ><xNome>TRANSPORTES</xNome></emit><vPrest><vTPrest>321.09"
-         "</vTPrest></vPrest></infCte></CTe><protCTe><infProt><cStat>100</cStat></infProt></protCTe></cteProc>",
+         "</vTPrest></vPrest></infCte></CTe><protCTe><infProt><cStat>100</cStat></infProt></protCTe></"
+         "cteProc>",
          [](const TdocZipCollectionItem& i) {
              EXPECT_EQ(i.schema, TSchemaDFe::schprocCTe);
              EXPECT_EQ(i.resDFe.chDFe, "35240111222333000181570010000000011000000015");
@@ -166,7 +169,8 @@ TEST_F(RetDistDFeInt, ZlibReadsLikeGzip)
     const std::string doc = ResNFe();
     const std::string resposta = "<retDistDFeInt versao=\"1.01\"><cStat>138</cStat><loteDistDFeInt>"
                                  "<docZip NSU=\"000000000000007\" schema=\"resNFe_v1.01.xsd\">" +
-                                 EncodeBase64Bytes(Comprimir(doc, 15)) + "</docZip></loteDistDFeInt></retDistDFeInt>";
+                                 EncodeBase64Bytes(Comprimir(doc, 15)) +
+                                 "</docZip></loteDistDFeInt></retDistDFeInt>";
     TRetDistDFeInt r;
     Ler(r, resposta);
     ASSERT_EQ(r.docZip.Count(), 1);

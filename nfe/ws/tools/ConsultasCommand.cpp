@@ -108,7 +108,8 @@ int Dist(nfe::TZURoNFe& c, const std::vector<std::string>& a)
             return 1;
         // Paging ends at the highest NSU known, or when an answer does not
         // move forward.
-        if (r.cStat != 138 || r.ultNSU.empty() || r.ultNSU == ult || KeepDigits(r.ultNSU) >= KeepDigits(r.maxNSU))
+        if (r.cStat != 138 || r.ultNSU.empty() || r.ultNSU == ult ||
+            KeepDigits(r.ultNSU) >= KeepDigits(r.maxNSU))
             return 0;
         ult = r.ultNSU;
     }
