@@ -159,8 +159,8 @@ constexpr size_t kMaxInflated = size_t(512) << 20;
 {
     if (limit == kMaxInflated)
         inflateError();
-    throw EZURoException(LiteralAsNative("Dados descompactados excedem o limite de ") + std::to_string(limit) +
-                         LiteralAsNative(" bytes."));
+    throw EZURoException(LiteralAsNative("Dados descompactados excedem o limite de ") +
+                         std::to_string(limit) + LiteralAsNative(" bytes."));
 }
 
 // Inflates with the given window bits (-15 raw, 15 zlib, 31 gzip); stops at the

@@ -205,7 +205,8 @@ int main(int argc, char** argv)
         return ComandoStatus(args[1]);
 #endif
 #ifdef NFE_CHECK_CONSULTAS
-    if (args.size() >= 3 && args[0] == "--config" && (args[2] == "cadastro" || args[2] == "csc" || args[2] == "dist"))
+    if (args.size() >= 3 && args[0] == "--config" &&
+        (args[2] == "cadastro" || args[2] == "csc" || args[2] == "dist"))
         return ComandoConsultas(args);
 #endif
     if (!args.empty() && args[0] == "evento")
