@@ -154,9 +154,18 @@ constexpr size_t kMaxInflated = size_t(512) << 20;
     throw EZURoException(LiteralAsNative("Erro ao descompactar os dados."));
 }
 
+// Beyond the caller's limit: the default one keeps the general message.
+[[noreturn]] void limitError(size_t limit)
+{
+    if (limit == kMaxInflated)
+        inflateError();
+    throw EZURoException(LiteralAsNative("Dados descompactados excedem o limite de ") +
+                         std::to_string(limit) + LiteralAsNative(" bytes."));
+}
+
 // Inflates with the given window bits (-15 raw, 15 zlib, 31 gzip); stops at the
 // end of the first stream.
-Bytes inflateData(std::string_view data, int windowBits)
+Bytes inflateData(std::string_view data, int windowBits, size_t limit)
 {
     z_stream zs{};
     if (inflateInit2(&zs, windowBits) != Z_OK)
@@ -175,9 +184,9 @@ Bytes inflateData(std::string_view data, int windowBits)
             inflateError();
         }
         out.append(buffer, sizeof buffer - zs.avail_out);
-        if (out.size() > kMaxInflated) {
+        if (out.size() > limit) {
             inflateEnd(&zs);
-            inflateError();
+            limitError(limit);
         }
         if (rc == Z_OK && zs.avail_in == 0 && zs.avail_out != 0) {
             inflateEnd(&zs); // input ended before the stream did
@@ -200,7 +209,7 @@ unsigned long readLe32(std::string_view s, size_t at)
 }
 
 // The content of the first entry of a ZIP archive (stored or deflated).
-Bytes firstZipEntry(std::string_view zip)
+Bytes firstZipEntry(std::string_view zip, size_t limit)
 {
     if (zip.size() < 30)
         inflateError();
@@ -220,11 +229,13 @@ Bytes firstZipEntry(std::string_view zip)
     if (method == 0) {
         if (!sizeKnown)
             inflateError(); // a stored entry without its size cannot be delimited
+        if (data.size() > limit)
+            limitError(limit);
         return Bytes(data);
     }
     if (method != 8)
         inflateError();
-    return inflateData(data, -15);
+    return inflateData(data, -15, limit);
 }
 
 } // namespace
@@ -535,15 +546,21 @@ bool UnloadLibraryByName(std::string_view libraryName)
 
 Bytes DecompressBytes(std::string_view bytes)
 {
+    return DecompressBytes(bytes, kMaxInflated);
+}
+
+Bytes DecompressBytes(std::string_view bytes, size_t maxBytes)
+{
+    const size_t limit = std::min(maxBytes, kMaxInflated);
     auto at = [&](size_t i) { return i < bytes.size() ? static_cast<unsigned char>(bytes[i]) : 0u; };
     if (bytes.size() >= 3 && at(0) == 0x1F && at(1) == 0x8B && at(2) == 0x08)
-        return inflateData(bytes, 15 + 16); // zlib reads the gzip header and its optional fields
+        return inflateData(bytes, 15 + 16, limit); // zlib reads the gzip header and its optional fields
     // A zlib header: deflate method, window up to 32K, header check multiple of 31.
     if (bytes.size() >= 2 && (at(0) & 0x0F) == 8 && (at(0) >> 4) <= 7 && (at(0) * 256 + at(1)) % 31 == 0)
-        return inflateData(bytes, 15);
+        return inflateData(bytes, 15, limit);
     if (bytes.size() >= 4 && at(0) == 0x50 && at(1) == 0x4B && at(2) == 0x03 && at(3) == 0x04)
-        return firstZipEntry(bytes);
-    return inflateData(bytes, -15);
+        return firstZipEntry(bytes, limit);
+    return inflateData(bytes, -15, limit);
 }
 
 Bytes DecompressStream(std::istream& stream)

@@ -114,6 +114,10 @@ bool UnloadLibraryByName(std::string_view libraryName);
 // archive, or else raw deflate data. Raises EZURoException for data that does
 // not decompress or would exceed 512 MiB.
 Bytes DecompressBytes(std::string_view bytes);
+// The same with a smaller ceiling: output beyond maxBytes raises EZURoException
+// "Dados descompactados excedem o limite de <maxBytes> bytes." before more is
+// inflated.
+Bytes DecompressBytes(std::string_view bytes, size_t maxBytes);
 // DecompressBytes of the stream's remaining content.
 Bytes DecompressStream(std::istream& stream);
 // Fills the INI from INI text (with "\xHH" escapes decoded) or from a file,

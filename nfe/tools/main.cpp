@@ -3,6 +3,7 @@
 //
 //   nfe-check sample KIND [--template]
 //   nfe-check --config FILE status      (when built with the web services)
+//   nfe-check --config FILE cadastro UF CNPJ|IE|CPF | csc ... | dist [--ult-nsu N]   (same)
 //   nfe-check roundtrip FILE...
 //   nfe-check reler FILE
 //   nfe-check evento INI-FILE | --ler XML-FILE   (see nfe/evento/tools/EventoCommand.cpp)
@@ -42,6 +43,10 @@ int ComandoStatus(const std::string& arquivoConfig);
 #ifdef NFE_CHECK_STATUS
 // nfe-check qrcode ... | urlconsulta ... (nfe/ws/tools/QRCodeCommand.cpp).
 int ComandoQRCode(const std::vector<std::string>& args);
+#endif
+#ifdef NFE_CHECK_CONSULTAS
+// --config FILE cadastro|csc|dist ... (nfe/ws/tools/ConsultasCommand.cpp).
+int ComandoConsultas(const std::vector<std::string>& args);
 #endif
 
 namespace
@@ -209,6 +214,11 @@ int main(int argc, char** argv)
 #ifdef NFE_CHECK_STATUS
     if (!args.empty() && (args[0] == "qrcode" || args[0] == "urlconsulta"))
         return ComandoQRCode(args);
+#endif
+#ifdef NFE_CHECK_CONSULTAS
+    if (args.size() >= 3 && args[0] == "--config" &&
+        (args[2] == "cadastro" || args[2] == "csc" || args[2] == "dist"))
+        return ComandoConsultas(args);
 #endif
     if (!args.empty() && args[0] == "evento")
         return ComandoEvento(args);

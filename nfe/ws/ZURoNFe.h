@@ -4,6 +4,8 @@
 // status, and answers the services' endpoint and version lookups from the
 // services table.
 
+#include <cstdint>
+#include <iosfwd>
 #include <memory>
 #include <string>
 
@@ -11,6 +13,7 @@
 #include "ZURoDFe.h"
 #include "ZURoDFeException.h"
 #include "fisConversaoNFe.h"
+#include "fisNotasFiscais.h"
 #include "nfeConfiguracoes.h"
 
 namespace nfe
@@ -19,23 +22,19 @@ namespace nfe
 class TWebServices;
 class TNFe;
 
-class EZURoNFeException : public EZURoDFeException
-{
-  public:
-    using EZURoDFeException::EZURoDFeException;
-};
+// EZURoNFeException (derived from EZURoDFeException, nothing added) comes with
+// the documents (fisNotasFiscais.h).
 
-class TZURoNFe : public TZURoDFe
+class TZURoNFe : public TZURoDFe, public TNFeHost
 {
   public:
     TZURoNFe();
     ~TZURoNFe() override;
 
     TConfiguracoesNFe& Configuracoes() { return static_cast<TConfiguracoesNFe&>(TZURoDFe::Configuracoes()); }
-    const TConfiguracoesNFe& Configuracoes() const
-    {
-        return static_cast<const TConfiguracoesNFe&>(TZURoDFe::Configuracoes());
-    }
+    // The settings as the documents read them (the document host's view), taken
+    // afresh from the configuration at every call.
+    const TNFeHostConfiguracoes& Configuracoes() const override;
     TWebServices& WebServices() { return *FWebServices; }
 
     TStatusZURoNFe Status() const { return FStatus; }
@@ -62,14 +61,14 @@ class TZURoNFe : public TZURoDFe
     // there is none, and the table's error for a state code outside the table.
     std::string GetURLQRCode(int cUF, TfisTipoAmbiente tpAmb, const std::string& Chave,
                              const std::string& Destinatario, TDateTime DataHoraEmissao, Money ValorTotalNF,
-                             Money ValorICMS, const std::string& DigestValue, double Versao);
+                             Money ValorICMS, const std::string& DigestValue, double Versao) override;
     // The state's NFC-e consultation address from the services table.
-    std::string GetURLConsultaNFCe(int cUF, TfisTipoAmbiente tpAmb, double Versao);
+    std::string GetURLConsultaNFCe(int cUF, TfisTipoAmbiente tpAmb, double Versao) override;
     // The schema of a document, cancellation, voiding or event text.
     TSchemaNFe IdentificaSchema(const std::string& AXML) const;
     // The schema file of the layout's request at that version (or the nearest lower one) in
     // PathSchemas; empty when the layout has no schema or no file matches.
-    std::string GerarNomeArqSchema(TLayOut Layout, double Versao);
+    std::string GerarNomeArqSchema(TLayOut Layout, double Versao) override;
     // PathSchemas + the event's schema stem (+ the model name for EPEC) + "_v9.99.xsd"; empty
     // for version 0.
     std::string GerarNomeArqSchemaEvento(TSchemaNFe ASchemaEventoNFe, double Versao);
@@ -78,9 +77,53 @@ class TZURoNFe : public TZURoDFe
     // Modulo-11 digit of a 35-digit contingency key body (weights 4329876543...).
     static int ContingencyKeyDigit(const std::string& Corpo);
 
+    // Documents, batch sending, DANFE link, status codes, e-mail.
+    TNotasFiscais& NotasFiscais() { return *FNotasFiscais; }
+    // Signs and validates every note and sends them as one batch (at most 50);
+    // true when sent. With Imprimir, the confirmed notes go to the DANFE.
+    bool Enviar(const std::string& ALote, bool Imprimir = true, bool Sincrono = false, bool Zipado = false);
+    bool Enviar(std::int64_t ALote, bool Imprimir = true, bool Sincrono = false, bool Zipado = false);
+    // The linked receipt printer (not owned); the link is undone when either side goes.
+    TZURoDFeDANFeReport* DANFE() const override { return FDANFE; }
+    void SetDANFE(TZURoDFeDANFeReport* AValue);
+    bool CstatConfirmada(int AValue) const override;
+    bool CstatProcessado(int AValue) const override;
+    bool CstatCancelada(int AValue) const override;
+    bool EhAutorizacao(TfisVersaoDF AVersao, TfisModeloDF AModelo, int AUFCodigo) const override;
+    std::string GetPathNFe(TDateTime Data, const std::string& CNPJ, const std::string& IE, int Modelo) override;
+    bool Gravar(const std::string& NomeArquivo, const std::string& Conteudo) override;
+    TDFeSSL& SSL() override { return TZURoDFe::SSL(); }
+    bool TemOnAntesDeAssinar() const override;
+    // The base's e-mail, with the status stNFeEmail while it is sent.
+    void EnviarEmail(const std::string& sPara, const std::string& sAssunto,
+                     const platform::TStringList* sMensagem = nullptr, const platform::TStringList* sCC = nullptr,
+                     const platform::TStringList* Anexos = nullptr, std::istream* StreamNFe = nullptr,
+                     const std::string& NomeArq = {}, const platform::TStringList* sReplyTo = nullptr,
+                     const platform::TStringList* sBCC = nullptr) override;
+    // The documents' form of the same.
+    void EnviarEmail(const std::string& sPara, const std::string& sAssunto, const platform::TStringList& sMensagem,
+                     const platform::TStringList& sCC, const platform::TStringList& Anexos,
+                     const std::string& StreamNFe, const std::string& NomeArq,
+                     const platform::TStringList& sReplyTo) override;
+
+    // CSC administration and document distribution (bodies in
+    // ZURoNFeDistribuicao.cpp). Each runs its service and raises its message
+    // when the service answers false.
+    bool AdministrarCSC(const std::string& ARaizCNPJ, TfisIndOperacao AIndOP, int AIdCSC,
+                        const std::string& ACodigoCSC);
+    bool DistribuicaoDFe(int AcUFAutor, const std::string& ACNPJCPF, const std::string& AultNSU,
+                         const std::string& ANSU, const std::string& AchNFe = {});
+    bool DistribuicaoDFePorUltNSU(int AcUFAutor, const std::string& ACNPJCPF, const std::string& AultNSU);
+    bool DistribuicaoDFePorNSU(int AcUFAutor, const std::string& ACNPJCPF, const std::string& ANSU);
+    bool DistribuicaoDFePorChaveNFe(int AcUFAutor, const std::string& ACNPJCPF, const std::string& AchNFe);
+
   private:
     TStatusZURoNFe FStatus = TStatusZURoNFe::stIdle;
     std::unique_ptr<TWebServices> FWebServices;
+    // Documents, batch sending, DANFE link.
+    std::unique_ptr<TNotasFiscais> FNotasFiscais;
+    TZURoDFeDANFeReport* FDANFE = nullptr;
+    mutable TNFeHostConfiguracoes FConfiguracoesHost;
 };
 
 } // namespace nfe

@@ -68,7 +68,7 @@ TfisVersaoQrCode TZURoNFe::AjustarVersaoQRCode(TfisVersaoQrCode AVersaoQRCode, T
 namespace
 {
 
-TfisVersaoQrCode VersaoDoQRCode(const TZURoNFe& componente, double Versao)
+TfisVersaoQrCode VersaoDoQRCode(TZURoNFe& componente, double Versao)
 {
     bool achou = false;
     return componente.AjustarVersaoQRCode(componente.Configuracoes().Geral().VersaoQRCode(),

@@ -39,8 +39,10 @@ case, e.g. "NfeStatusServico") or "*" to a dict:
 """
 
 import base64
+import copy
 import datetime
 import glob
+import gzip
 import importlib.util
 import http.server
 import json
@@ -247,9 +249,18 @@ def schema(nome):
         return _schemas[nome]
 
 
+# Checks of messages whose schema is not found by root name + _v + versao (a
+# schema file named otherwise, a message without official schema): root local
+# name -> function(element) returning None or the error text. Filled by the
+# servico_*.py modules.
+VALIDADORES = {}
+
+
 def validar(elemento):
     """None when the element passes its schema (root name + _v + versao), else the error text."""
     raiz = etree.QName(elemento).localname
+    if raiz in VALIDADORES:
+        return VALIDADORES[raiz](elemento)
     versao = elemento.get("versao", "")
     xsd = schema("%s_v%s.xsd" % (raiz, versao))
     if xsd is None:
@@ -258,6 +269,14 @@ def validar(elemento):
     if xsd.validate(doc):
         return None
     return str(xsd.error_log.last_error)
+
+
+def sem_contexto(elemento):
+    """A copy of the element without the namespace declarations it inherits and
+    does not use (the SOAP envelope's): the signed part as its signer wrote it."""
+    copia = copy.deepcopy(elemento)
+    etree.cleanup_namespaces(copia)
+    return copia
 
 
 def verificar_assinaturas(pasta, elemento):
@@ -271,7 +290,7 @@ def verificar_assinaturas(pasta, elemento):
         if not set(metodos) <= esperados or "http://www.w3.org/2000/09/xmldsig#rsa-sha1" not in metodos:
             return 298
         assinado = sig.getparent()
-        doc = etree.tostring(assinado)
+        doc = etree.tostring(sem_contexto(assinado))
         arq = os.path.join(pasta, "verificar-%d.xml" % threading.get_ident())
         with open(arq, "wb") as f:
             f.write(doc)
@@ -391,6 +410,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
             m = re.search(r'action="([^"]*)"', self.headers.get("Content-Type", ""))
             acao = m.group(1) if m else ""
         aceitas = ["%s/wsdl/%s/%s" % (NS_NFE, w, operacao) for w in wsdls if operacao]
+        # A zipped message goes to the operation's "ZIP" action.
+        aceitas += [a + "ZIP" for a in aceitas]
         if operacao is None:
             aceitas = [a for a in [acao] if any("/wsdl/%s/" % w in a for w in wsdls)]
         if acao not in aceitas:
@@ -402,13 +423,25 @@ class Handler(http.server.BaseHTTPRequestHandler):
         except etree.XMLSyntaxError as e:
             return self.responder(500, fault("XML mal formado: %s" % e), fechar=fechar)
         body = env.find("{%s}Body" % NS_SOAP)
+        # A zipped message (nfeDadosMsgZip) holds Base64 of the gzip of its text.
+        zipado = body is not None and len(body) == 1 and etree.QName(body[0]).localname == "nfeDadosMsgZip"
         if etree.QName(env).namespace != NS_SOAP or etree.QName(env).localname != "Envelope" or body is None \
-                or len(body) != 1 or len(body[0]) != 1:
+                or len(body) != 1 or (len(body[0]) != 1 and not zipado):
             return self.responder(500, fault("envelope SOAP 1.2 invalido"), fechar=fechar)
         wsdl_ns = etree.QName(body[0]).namespace or ""
         if not any(wsdl_ns == "%s/wsdl/%s" % (NS_NFE, w) for w in wsdls):
             return self.responder(500, fault("namespace do servico inesperado: " + wsdl_ns), fechar=fechar)
-        pedido = body[0][0]
+        if zipado:
+            try:
+                pedido = etree.fromstring(gzip.decompress(base64.b64decode((body[0].text or "").strip())), parser)
+            except (ValueError, OSError, etree.XMLSyntaxError) as e:
+                return self.responder(500, fault("nfeDadosMsgZip invalido: %s" % e), fechar=fechar)
+        else:
+            pedido = body[0][0]
+            # A service whose body element wraps a bare nfeDadosMsg (distribution,
+            # the MT registry): the message is inside it.
+            if etree.QName(pedido).localname == "nfeDadosMsg" and len(pedido) == 1:
+                pedido = pedido[0]
 
         nome = "%s-%d-%s.xml" % (time.strftime("%Y%m%d%H%M%S"), threading.get_ident() % 100000, stem)
         guardar(pasta, "pedidos", nome, corpo)
@@ -418,7 +451,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
         erro = validar(pedido)
         if erro is not None:
             cStat, xMotivo = 215, MOTIVOS[215]
-        elif (pedido.findtext("{%s}tpAmb" % NS_NFE) or "") != tpAmb:
+        elif (pedido.findtext(".//{%s}tpAmb" % NS_NFE) or "") != tpAmb:
             cStat, xMotivo = 252, MOTIVOS[252]
         else:
             r = verificar_assinaturas(pasta, pedido)
