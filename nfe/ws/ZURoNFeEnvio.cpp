@@ -93,7 +93,14 @@ bool TZURoNFe::EhAutorizacao(TfisVersaoDF AVersao, TfisModeloDF AModelo, int AUF
 
 void TZURoNFe::SetDANFE(TZURoDFeDANFeReport* AValue)
 {
+    if (AValue == FDANFE)
+        return;
+    TZURoDFeDANFeReport* anterior = FDANFE;
     FDANFE = AValue;
+    if (anterior && anterior->ZURoNFe() == this)
+        anterior->SetZURoNFe(nullptr);
+    if (AValue && AValue->ZURoNFe() != this)
+        AValue->SetZURoNFe(this);
 }
 
 bool TZURoNFe::Enviar(const std::string& ALote, bool Imprimir, bool Sincrono, bool Zipado)

@@ -29,6 +29,14 @@ std::string Ler(const std::string& arquivo)
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
+// Records the notes it was asked to print.
+class DanfeGravador : public TZURoDFeDANFeReport
+{
+  public:
+    std::vector<std::string> impressas;
+    void ImprimirDANFE(const TNFe* n) override { impressas.push_back(n ? n->infNFe.ID : "*"); }
+};
+
 class Autorizacao : public ::testing::Test
 {
   protected:
@@ -72,6 +80,7 @@ class Autorizacao : public ::testing::Test
 
     TSefazStandin sefaz;
     PastaTemporaria pasta;
+    DanfeGravador danfe;
     TZURoNFe nfe;
     std::string log;
     std::vector<std::uint32_t> esperas;
@@ -82,7 +91,9 @@ class Autorizacao : public ::testing::Test
 TEST_F(Autorizacao, SynchronousNFCeIsAuthorisedAndSavedAsNfeProc)
 {
     NotaFiscal& nota = NovaNota();
-    ASSERT_TRUE(nfe.Enviar("1", false, true));
+    nfe.SetDANFE(&danfe);
+    ASSERT_TRUE(nfe.Enviar("1", true, true));
+    EXPECT_EQ(danfe.impressas, std::vector<std::string>{nota.NFe.infNFe.ID}) << "the confirmed note is printed";
     TNFeRecepcao& env = nfe.WebServices().Enviar();
     EXPECT_EQ(std::to_string(env.cStat()) + " - " + env.xMotivo(), "100 - Autorizado o uso da NF-e");
     EXPECT_TRUE(nota.Confirmada());
@@ -115,7 +126,8 @@ TEST_F(Autorizacao, SynchronousNFCeIsAuthorisedAndSavedAsNfeProc)
     ASSERT_NE(qr.find("?p="), std::string::npos) << qr;
     nfe.NotasFiscais().Clear();
     NovaNota();
-    const std::string msg = Erro([&] { nfe.Enviar("2", false, true); });
+    const std::string msg = Erro([&] { nfe.Enviar("2", true, true); });
+    EXPECT_EQ(danfe.impressas.size(), 1u);
     EXPECT_NE(msg.find("Duplicidade de NF-e"), std::string::npos) << msg;
     EXPECT_EQ(nfe.WebServices().Enviar().cStat(), 204);
     EXPECT_EQ(sefaz.Contagem("autorizadas"), 1);

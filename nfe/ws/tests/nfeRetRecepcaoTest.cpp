@@ -314,6 +314,20 @@ TEST(ZURoNFeComponente, DanfeLinkAndHostSettings)
         EXPECT_EQ(nfe.DANFE(), nullptr);
         nfe.SetDANFE(&danfe);
         EXPECT_EQ(nfe.DANFE(), &danfe);
+        EXPECT_EQ(danfe.ZURoNFe(), static_cast<TNFeHost*>(&nfe));
+        // A printer linked to another component leaves the first one; one that goes unlinks itself.
+        TZURoNFe outro;
+        danfe.SetZURoNFe(&outro);
+        EXPECT_EQ(nfe.DANFE(), nullptr);
+        EXPECT_EQ(outro.DANFE(), &danfe);
+        {
+            TZURoDFeDANFeReport segundo;
+            segundo.SetZURoNFe(&nfe);
+            EXPECT_EQ(nfe.DANFE(), &segundo);
+        }
+        EXPECT_EQ(nfe.DANFE(), nullptr);
+        nfe.SetDANFE(&danfe);
+        EXPECT_EQ(outro.DANFE(), nullptr);
         nfe.Configuracoes().Arquivos().SetPathSchemas("/x/Schemas");
         nfe.Configuracoes().WebServices().SetAmbiente(TfisTipoAmbiente::taProducao);
         nfe.Configuracoes().Geral().SetModeloDF(TfisModeloDF::moNFCe);
@@ -325,5 +339,6 @@ TEST(ZURoNFeComponente, DanfeLinkAndHostSettings)
         EXPECT_EQ(&nfe.NotasFiscais().ZURoNFe(), static_cast<TNFeHost*>(&nfe));
     }
     // The printer outlives the component it was linked to.
+    EXPECT_EQ(danfe.ZURoNFe(), nullptr);
     EXPECT_THROW(danfe.ImprimirDANFE(), EZURoNFeException);
 }
