@@ -252,6 +252,58 @@ TEST_F(Recibos, BatchGoesToTheFirstNotesStateAndIsBoundInSize)
     }
 }
 
+namespace
+{
+
+class IntegradorGravador : public IDFeIntegradorWS
+{
+  public:
+    void Clear() override { parametros.clear(); }
+    void SetParametro(const std::string& n, const std::string& v) override { parametros.emplace_back(n, v); }
+    void SetNomeComponente(const std::string& n) override { componente = n; }
+    void SetNomeMetodo(const std::string& n, bool h) override { metodo = (h ? "H" : "") + n; }
+    void Enviar(bool) override {}
+    const std::vector<std::string>& Respostas() const override { return respostas; }
+
+    std::vector<std::pair<std::string, std::string>> parametros;
+    std::string componente, metodo;
+    std::vector<std::string> respostas;
+};
+
+} // namespace
+
+TEST_F(Recibos, IntegratorGetsTheFirstNotesData)
+{
+    NotaFiscal& n = Nota(7);
+    n.NFe.Ide.dEmi = EncodeDateTime(2026, 12, 10, 9, 8, 7);
+    n.NFe.Total.ICMSTot.vNF = Money::FromDouble(10.5);
+    IntegradorGravador integ;
+    nfe.SetIntegrador(&integ);
+    respostas = {RetConsReci(105)};
+    TNFeRecepcao& env = nfe.WebServices().Enviar();
+    env.SetLote("1");
+    env.Executar();
+    nfe.SetIntegrador(nullptr);
+    using P = std::pair<std::string, std::string>;
+    EXPECT_EQ(integ.parametros, (std::vector<P>{{"versaoDados", "4.00"},
+                                                {"cUF", "35"},
+                                                {"versaoDados", "4.00"},
+                                                {"NumeroNFCe", n.NumID()},
+                                                {"DataHoraNFCeGerado", "20261210090807"},
+                                                {"ValorNFCe", "10.50"}}));
+    EXPECT_EQ(integ.metodo, "HNfeAutorizacaoLote12");
+    EXPECT_EQ(integ.componente, "NFCE");
+}
+
+TEST(ZURoNFeComponente, EmailShowsItsStatusAndRaisesWithoutASender)
+{
+    TZURoNFe nfe;
+    std::vector<TStatusZURoNFe> estados;
+    nfe.OnStatusChange = [&] { estados.push_back(nfe.Status()); };
+    EXPECT_THROW(nfe.EnviarEmail("a@b.com", "NFC-e"), EZURoDFeException);
+    EXPECT_EQ(estados, (std::vector<TStatusZURoNFe>{TStatusZURoNFe::stNFeEmail, TStatusZURoNFe::stIdle}));
+}
+
 TEST(ZURoNFeComponente, CodeTestsAndLayoutChoice)
 {
     TZURoNFe nfe;
