@@ -38,6 +38,10 @@
 #ifdef NFE_CHECK_STATUS
 int ComandoStatus(const std::string& arquivoConfig);
 #endif
+#ifdef NFE_CHECK_STATUS
+// nfe-check qrcode ... | urlconsulta ... (nfe/ws/tools/QRCodeCommand.cpp).
+int ComandoQRCode(const std::vector<std::string>& args);
+#endif
 
 namespace
 {
@@ -198,6 +202,10 @@ int main(int argc, char** argv)
 #ifdef NFE_CHECK_STATUS
     if (args.size() == 3 && args[0] == "--config" && args[2] == "status")
         return ComandoStatus(args[1]);
+#endif
+#ifdef NFE_CHECK_STATUS
+    if (!args.empty() && (args[0] == "qrcode" || args[0] == "urlconsulta"))
+        return ComandoQRCode(args);
 #endif
     if (!args.empty() && args[0] == "evento")
         return ComandoEvento(args);
