@@ -50,6 +50,9 @@ class Autorizacao : public ::testing::Test
         nfe.WebServices().Retorno().Aguardar = [this](std::uint32_t ms) { esperas.push_back(ms); };
     }
 
+    // Every answer of the stand-in passed its own schema.
+    void TearDown() override { EXPECT_EQ(Ler(sefaz.Dir() + "erros.log"), ""); }
+
     NotaFiscal& NovaNota(int nNF = 101)
     {
         NotaFiscal& n = nfe.NotasFiscais().Add();
@@ -93,7 +96,8 @@ TEST_F(Autorizacao, SynchronousNFCeIsAuthorisedAndSavedAsNfeProc)
     NotaFiscal& nota = NovaNota();
     nfe.SetDANFE(&danfe);
     ASSERT_TRUE(nfe.Enviar("1", true, true));
-    EXPECT_EQ(danfe.impressas, std::vector<std::string>{nota.NFe.infNFe.ID}) << "the confirmed note is printed";
+    EXPECT_EQ(danfe.impressas, std::vector<std::string>{nota.NFe.infNFe.ID})
+        << "the confirmed note is printed";
     TNFeRecepcao& env = nfe.WebServices().Enviar();
     EXPECT_EQ(std::to_string(env.cStat()) + " - " + env.xMotivo(), "100 - Autorizado o uso da NF-e");
     EXPECT_TRUE(nota.Confirmada());
@@ -110,13 +114,13 @@ TEST_F(Autorizacao, SynchronousNFCeIsAuthorisedAndSavedAsNfeProc)
     const auto schema = testes::ValidarNoSchema(semDeclaracao, "procNFe_v4.00.xsd");
     EXPECT_TRUE(schema.valido) << schema.mensagens;
     int rc = -1;
-    const std::string xmlsec = standin::Executar("xmlsec1 --verify --trusted-pem " + sefaz.Dir() +
-                                                     "certs/ca.pem --id-attr:Id infNFe '" + arquivo + "' 2>&1",
-                                                 &rc);
+    const std::string xmlsec =
+        standin::Executar("xmlsec1 --verify --trusted-pem " + sefaz.Dir() +
+                              "certs/ca.pem --id-attr:Id infNFe '" + arquivo + "' 2>&1",
+                          &rc);
     EXPECT_EQ(rc, 0) << xmlsec;
 
     EXPECT_EQ(sefaz.Contagem("autorizadas"), 1);
-    EXPECT_EQ(Ler(sefaz.Dir() + "erros.log"), "");
     // The request and answer files of the batch.
     EXPECT_TRUE(std::filesystem::exists(pasta / "docs/1-env-lot.xml"));
     EXPECT_TRUE(std::filesystem::exists(pasta / "docs/1-pro-lot.xml"));
@@ -201,7 +205,8 @@ TEST_F(Autorizacao, RefusalsRaiseAndLeaveTheNoteUnconfirmed)
     NotaFiscal& nota = NovaNota();
     sefaz.Controle("{\"NfeAutorizacao\": {\"cStat\": 539}}");
     std::string msg = Erro([&] { nfe.Enviar("5", false, true); });
-    EXPECT_NE(msg.find("Rejeição: Duplicidade de NF-e com diferença na Chave de Acesso"), std::string::npos) << msg;
+    EXPECT_NE(msg.find("Rejeição: Duplicidade de NF-e com diferença na Chave de Acesso"), std::string::npos)
+        << msg;
     EXPECT_EQ(nfe.WebServices().Enviar().cStat(), 539);
     EXPECT_EQ(nota.NFe.procNFe.cStat, 0);
     EXPECT_EQ(nota.XMLOriginal().find("<nfeProc"), std::string::npos);
@@ -210,7 +215,8 @@ TEST_F(Autorizacao, RefusalsRaiseAndLeaveTheNoteUnconfirmed)
     // A protocol whose digest is not the note's.
     sefaz.Controle("{\"NfeAutorizacao\": {\"digVal\": \"AAAAAAAAAAAAAAAAAAAAAAAAAAA=\"}}");
     msg = Erro([&] { nfe.Enviar("6", false, true); });
-    EXPECT_NE(msg.find("DigestValue do documento " + nota.NumID() + " não confere."), std::string::npos) << msg;
+    EXPECT_NE(msg.find("DigestValue do documento " + nota.NumID() + " não confere."), std::string::npos)
+        << msg;
     EXPECT_FALSE(nota.Confirmada());
 }
 

@@ -22,12 +22,12 @@ const char* const kNS = "http://www.portalfiscal.inf.br/nfe";
 std::string Chave(int cUF, int nNF)
 {
     std::string n = std::to_string(nNF);
-    return std::to_string(cUF) + "2612" + "11222333000181" + "65" + "001" + std::string(9 - n.size(), '0') + n + "1" +
-           "12345678" + "0";
+    return std::to_string(cUF) + "2612" + "11222333000181" + "65" + "001" + std::string(9 - n.size(), '0') +
+           n + "1" + "12345678" + "0";
 }
 
-std::string Protocolo(const std::string& chave, int cStat, const std::string& xMotivo, const std::string& nProt,
-                      const std::string& digVal)
+std::string Protocolo(const std::string& chave, int cStat, const std::string& xMotivo,
+                      const std::string& nProt, const std::string& digVal)
 {
     return "<protNFe versao=\"4.00\"><infProt><tpAmb>2</tpAmb><verAplic>SP-1</verAplic><chNFe>" + chave +
            "</chNFe><dhRecbto>2026-12-10T10:00:00-03:00</dhRecbto>" +
@@ -124,7 +124,8 @@ TEST_F(Recibos, PollingStopsAfterTheLastAttemptOrAtTheFirstProcessedAnswer)
     EXPECT_EQ(envelopes.size(), 6u);
     EXPECT_EQ(esperas, std::vector<std::uint32_t>(5, 1000));
     EXPECT_EQ(ret.Msg(), "Lote 105");
-    EXPECT_EQ(estados, (std::vector<TStatusZURoNFe>{TStatusZURoNFe::stNFeRetRecepcao, TStatusZURoNFe::stIdle}));
+    EXPECT_EQ(estados,
+              (std::vector<TStatusZURoNFe>{TStatusZURoNFe::stNFeRetRecepcao, TStatusZURoNFe::stIdle}));
     EXPECT_EQ(acoes[0], "http://www.portalfiscal.inf.br/nfe/wsdl/NFeRetAutorizacao4/nfeRetAutorizacaoLote");
     EXPECT_NE(envelopes[0].find("<consReciNFe xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"4.00\">"
                                 "<tpAmb>2</tpAmb><nRec>351000000000001</nRec></consReciNFe>"),
@@ -134,8 +135,8 @@ TEST_F(Recibos, PollingStopsAfterTheLastAttemptOrAtTheFirstProcessedAnswer)
     envelopes.clear();
     esperas.clear();
     nfe.Configuracoes().WebServices().SetAguardarConsultaRet(2500);
-    respostas = {RetConsReci(104, Protocolo(Chave(35, 1), 100, "Autorizado o uso da NF-e", "135260000000001",
-                                            "D1igest="))};
+    respostas = {RetConsReci(
+        104, Protocolo(Chave(35, 1), 100, "Autorizado o uso da NF-e", "135260000000001", "D1igest="))};
     EXPECT_TRUE(ret.Executar());
     EXPECT_EQ(envelopes.size(), 1u);
     EXPECT_EQ(esperas, std::vector<std::uint32_t>{2500}) << "only the wait before the first call";
@@ -146,9 +147,9 @@ TEST_F(Recibos, MergeConfirmsProcessedNotesAndListsTheOthers)
     NotaFiscal& a = Nota(101);
     NotaFiscal& b = Nota(102);
     NotaFiscal& c = Nota(103);
-    respostas = {RetConsReci(104, Protocolo(Chave(35, 101), 100, "Autorizado o uso da NF-e", "135260000000001",
-                                            "D101igest=") +
-                                      Protocolo(Chave(35, 102), 539, "Rejeição: Duplicidade", "", ""))};
+    respostas = {RetConsReci(
+        104, Protocolo(Chave(35, 101), 100, "Autorizado o uso da NF-e", "135260000000001", "D101igest=") +
+                 Protocolo(Chave(35, 102), 539, "Rejeição: Duplicidade", "", ""))};
     TNFeRetRecepcao& ret = nfe.WebServices().Retorno();
     ret.SetRecibo("351000000000001");
     ASSERT_TRUE(ret.Executar());
@@ -156,7 +157,8 @@ TEST_F(Recibos, MergeConfirmsProcessedNotesAndListsTheOthers)
     EXPECT_EQ(a.NFe.procNFe.nProt, "135260000000001");
     EXPECT_EQ(a.NFe.procNFe.verAplic, "SP-1");
     EXPECT_NE(a.XMLOriginal().find("<nfeProc"), std::string::npos);
-    EXPECT_EQ(a.XMLOriginal().find("<?xml", 5), std::string::npos) << "the note's declaration is not embedded";
+    EXPECT_EQ(a.XMLOriginal().find("<?xml", 5), std::string::npos)
+        << "the note's declaration is not embedded";
     EXPECT_EQ(b.cStat(), 539);
     EXPECT_EQ(b.XMLOriginal().find("<nfeProc"), std::string::npos);
     EXPECT_EQ(c.cStat(), 0);
@@ -173,8 +175,8 @@ TEST_F(Recibos, MergeConfirmsProcessedNotesAndListsTheOthers)
     EXPECT_EQ(b.cStat(), 539);
 
     // A new processed answer replaces them: the notes it does not name are emptied.
-    respostas = {RetConsReci(104, Protocolo(Chave(35, 103), 100, "Autorizado o uso da NF-e", "135260000000002",
-                                            "D103igest="))};
+    respostas = {RetConsReci(
+        104, Protocolo(Chave(35, 103), 100, "Autorizado o uso da NF-e", "135260000000002", "D103igest="))};
     EXPECT_TRUE(ret.Executar());
     EXPECT_EQ(a.cStat(), 0);
     EXPECT_EQ(a.NFe.procNFe.nProt, "");
@@ -185,8 +187,8 @@ TEST_F(Recibos, MergeConfirmsProcessedNotesAndListsTheOthers)
 TEST_F(Recibos, ReceiptQueryLeavesTheNotesAndADigestMismatchRaises)
 {
     NotaFiscal& a = Nota(101);
-    respostas = {RetConsReci(104, Protocolo(Chave(35, 101), 100, "Autorizado o uso da NF-e", "135260000000001",
-                                            "Outro="))};
+    respostas = {RetConsReci(
+        104, Protocolo(Chave(35, 101), 100, "Autorizado o uso da NF-e", "135260000000001", "Outro="))};
     TNFeRecibo& rec = nfe.WebServices().Recibo();
     rec.SetRecibo("351000000000001");
     EXPECT_TRUE(rec.Executar());
@@ -211,20 +213,22 @@ TEST_F(Recibos, BatchGoesToTheFirstNotesStateAndIsBoundInSize)
 {
     Nota(1, 31);
     Nota(2, 31);
-    respostas = {"<soap:Envelope xmlns:soap=\"http://www.w3.org/2003/05/soap-envelope\"><soap:Body><nfeResultMsg>"
-                 "<retEnviNFe xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"4.00\"><tpAmb>2</tpAmb>"
-                 "<verAplic>MG</verAplic><cStat>103</cStat><xMotivo>Lote recebido com sucesso</xMotivo><cUF>31</cUF>"
-                 "<dhRecbto>2026-12-10T10:00:00-03:00</dhRecbto><infRec><nRec>311000000000009</nRec><tMed>1</tMed>"
-                 "</infRec></retEnviNFe></nfeResultMsg></soap:Body></soap:Envelope>"};
+    respostas = {
+        "<soap:Envelope xmlns:soap=\"http://www.w3.org/2003/05/soap-envelope\"><soap:Body><nfeResultMsg>"
+        "<retEnviNFe xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"4.00\"><tpAmb>2</tpAmb>"
+        "<verAplic>MG</verAplic><cStat>103</cStat><xMotivo>Lote recebido com sucesso</xMotivo><cUF>31</cUF>"
+        "<dhRecbto>2026-12-10T10:00:00-03:00</dhRecbto><infRec><nRec>311000000000009</nRec><tMed>1</tMed>"
+        "</infRec></retEnviNFe></nfeResultMsg></soap:Body></soap:Envelope>"};
     TNFeRecepcao& env = nfe.WebServices().Enviar();
     env.SetLote(" 42 ");
     ASSERT_TRUE(env.Executar());
     EXPECT_EQ(urls[0], "https://hnfce.fazenda.mg.gov.br/nfce/services/NFeAutorizacao4");
     EXPECT_EQ(env.Recibo(), "311000000000009");
     EXPECT_EQ(env.cUF(), 31);
-    EXPECT_NE(envelopes[0].find("<enviNFe xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"4.00\"><idLote>42"
-                                "</idLote><indSinc>0</indSinc><NFe xmlns="),
-              std::string::npos)
+    EXPECT_NE(
+        envelopes[0].find("<enviNFe xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"4.00\"><idLote>42"
+                          "</idLote><indSinc>0</indSinc><NFe xmlns="),
+        std::string::npos)
         << envelopes[0];
     EXPECT_EQ(envelopes[0].find("<?xml", 5), std::string::npos) << "the notes' declarations are dropped";
 
@@ -313,9 +317,12 @@ TEST(ZURoNFeComponente, CodeTestsAndLayoutChoice)
         int uf;
         bool autorizacao;
     } casos[] = {
-        {TfisVersaoDF::ve310, TfisModeloDF::moNFCe, 13, false}, {TfisVersaoDF::ve310, TfisModeloDF::moNFCe, 31, true},
-        {TfisVersaoDF::ve300, TfisModeloDF::moNFe, 31, false},  {TfisVersaoDF::ve310, TfisModeloDF::moNFe, 13, true},
-        {TfisVersaoDF::ve400, TfisModeloDF::moNFCe, 13, true},  {TfisVersaoDF::ve200, TfisModeloDF::moNFCe, 35, false},
+        {TfisVersaoDF::ve310, TfisModeloDF::moNFCe, 13, false},
+        {TfisVersaoDF::ve310, TfisModeloDF::moNFCe, 31, true},
+        {TfisVersaoDF::ve300, TfisModeloDF::moNFe, 31, false},
+        {TfisVersaoDF::ve310, TfisModeloDF::moNFe, 13, true},
+        {TfisVersaoDF::ve400, TfisModeloDF::moNFCe, 13, true},
+        {TfisVersaoDF::ve200, TfisModeloDF::moNFCe, 35, false},
     };
     for (const Caso& c : casos)
         EXPECT_EQ(nfe.EhAutorizacao(c.versao, c.modelo, c.uf), c.autorizacao)
