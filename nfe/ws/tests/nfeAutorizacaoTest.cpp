@@ -51,7 +51,21 @@ class Autorizacao : public ::testing::Test
     }
 
     // Every answer of the stand-in passed its own schema.
-    void TearDown() override { EXPECT_EQ(Ler(sefaz.Dir() + "erros.log"), ""); }
+    // No log line or saved file holds the CSC.
+    void TearDown() override
+    {
+        EXPECT_EQ(Ler(sefaz.Dir() + "erros.log"), "");
+        EXPECT_EQ(Registros().find(kCSCStandin), std::string::npos);
+    }
+
+    std::string Registros() const
+    {
+        std::string tudo = log;
+        for (const auto& e : std::filesystem::recursive_directory_iterator(pasta.Str()))
+            if (e.is_regular_file())
+                tudo += Ler(e.path().string());
+        return tudo;
+    }
 
     NotaFiscal& NovaNota(int nNF = 101)
     {
@@ -137,11 +151,7 @@ TEST_F(Autorizacao, SynchronousNFCeIsAuthorisedAndSavedAsNfeProc)
     EXPECT_EQ(sefaz.Contagem("autorizadas"), 1);
 
     // Nothing written or logged holds the CSC or the text its hash is taken over.
-    std::string tudo = log + msg;
-    for (const auto& e : std::filesystem::recursive_directory_iterator(pasta.Str()))
-        if (e.is_regular_file())
-            tudo += Ler(e.path().string());
-    EXPECT_EQ(tudo.find(kCSCStandin), std::string::npos);
+    const std::string tudo = Registros() + msg;
     const std::string entradaHash = qr.substr(qr.find("?p=") + 3, qr.rfind('|') - qr.find("?p=") - 3);
     EXPECT_EQ(tudo.find(entradaHash + kCSCStandin), std::string::npos);
 }
@@ -255,4 +265,5 @@ TEST_F(Autorizacao, AnswerLostAfterAuthorisationRaises)
     EXPECT_FALSE(nota.Confirmada());
     EXPECT_EQ(nota.XMLOriginal().find("<nfeProc"), std::string::npos);
     EXPECT_EQ(sefaz.Contagem("autorizadas"), 1);
+    EXPECT_EQ(sefaz.Contagem("pedidos"), 1) << "the batch is not sent again by the transport";
 }
