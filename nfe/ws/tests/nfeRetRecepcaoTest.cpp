@@ -22,12 +22,12 @@ const char* const kNS = "http://www.portalfiscal.inf.br/nfe";
 std::string Chave(int cUF, int nNF)
 {
     std::string n = std::to_string(nNF);
-    return std::to_string(cUF) + "2612" + "11222333000181" + "65" + "001" + std::string(9 - n.size(), '0') + n + "1" +
-           "12345678" + "0";
+    return std::to_string(cUF) + "2612" + "11222333000181" + "65" + "001" + std::string(9 - n.size(), '0') +
+           n + "1" + "12345678" + "0";
 }
 
-std::string Protocolo(const std::string& chave, int cStat, const std::string& xMotivo, const std::string& nProt,
-                      const std::string& digVal)
+std::string Protocolo(const std::string& chave, int cStat, const std::string& xMotivo,
+                      const std::string& nProt, const std::string& digVal)
 {
     return "<protNFe versao=\"4.00\"><infProt><tpAmb>2</tpAmb><verAplic>SP-1</verAplic><chNFe>" + chave +
            "</chNFe><dhRecbto>2026-12-10T10:00:00-03:00</dhRecbto>" +
@@ -124,7 +124,8 @@ TEST_F(Recibos, PollingStopsAfterTheLastAttemptOrAtTheFirstProcessedAnswer)
     EXPECT_EQ(envelopes.size(), 6u);
     EXPECT_EQ(esperas, std::vector<std::uint32_t>(5, 1000));
     EXPECT_EQ(ret.Msg(), "Lote 105");
-    EXPECT_EQ(estados, (std::vector<TStatusZURoNFe>{TStatusZURoNFe::stNFeRetRecepcao, TStatusZURoNFe::stIdle}));
+    EXPECT_EQ(estados,
+              (std::vector<TStatusZURoNFe>{TStatusZURoNFe::stNFeRetRecepcao, TStatusZURoNFe::stIdle}));
     EXPECT_EQ(acoes[0], "http://www.portalfiscal.inf.br/nfe/wsdl/NFeRetAutorizacao4/nfeRetAutorizacaoLote");
     EXPECT_NE(envelopes[0].find("<consReciNFe xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"4.00\">"
                                 "<tpAmb>2</tpAmb><nRec>351000000000001</nRec></consReciNFe>"),
@@ -134,8 +135,8 @@ TEST_F(Recibos, PollingStopsAfterTheLastAttemptOrAtTheFirstProcessedAnswer)
     envelopes.clear();
     esperas.clear();
     nfe.Configuracoes().WebServices().SetAguardarConsultaRet(2500);
-    respostas = {RetConsReci(104, Protocolo(Chave(35, 1), 100, "Autorizado o uso da NF-e", "135260000000001",
-                                            "D1igest="))};
+    respostas = {RetConsReci(
+        104, Protocolo(Chave(35, 1), 100, "Autorizado o uso da NF-e", "135260000000001", "D1igest="))};
     EXPECT_TRUE(ret.Executar());
     EXPECT_EQ(envelopes.size(), 1u);
     EXPECT_EQ(esperas, std::vector<std::uint32_t>{2500}) << "only the wait before the first call";
@@ -146,9 +147,9 @@ TEST_F(Recibos, MergeConfirmsProcessedNotesAndListsTheOthers)
     NotaFiscal& a = Nota(101);
     NotaFiscal& b = Nota(102);
     NotaFiscal& c = Nota(103);
-    respostas = {RetConsReci(104, Protocolo(Chave(35, 101), 100, "Autorizado o uso da NF-e", "135260000000001",
-                                            "D101igest=") +
-                                      Protocolo(Chave(35, 102), 539, "Rejeição: Duplicidade", "", ""))};
+    respostas = {RetConsReci(
+        104, Protocolo(Chave(35, 101), 100, "Autorizado o uso da NF-e", "135260000000001", "D101igest=") +
+                 Protocolo(Chave(35, 102), 539, "Rejeição: Duplicidade", "", ""))};
     TNFeRetRecepcao& ret = nfe.WebServices().Retorno();
     ret.SetRecibo("351000000000001");
     ASSERT_TRUE(ret.Executar());
@@ -156,7 +157,8 @@ TEST_F(Recibos, MergeConfirmsProcessedNotesAndListsTheOthers)
     EXPECT_EQ(a.NFe.procNFe.nProt, "135260000000001");
     EXPECT_EQ(a.NFe.procNFe.verAplic, "SP-1");
     EXPECT_NE(a.XMLOriginal().find("<nfeProc"), std::string::npos);
-    EXPECT_EQ(a.XMLOriginal().find("<?xml", 5), std::string::npos) << "the note's declaration is not embedded";
+    EXPECT_EQ(a.XMLOriginal().find("<?xml", 5), std::string::npos)
+        << "the note's declaration is not embedded";
     EXPECT_EQ(b.cStat(), 539);
     EXPECT_EQ(b.XMLOriginal().find("<nfeProc"), std::string::npos);
     EXPECT_EQ(c.cStat(), 0);
@@ -173,8 +175,8 @@ TEST_F(Recibos, MergeConfirmsProcessedNotesAndListsTheOthers)
     EXPECT_EQ(b.cStat(), 539);
 
     // A new processed answer replaces them: the notes it does not name are emptied.
-    respostas = {RetConsReci(104, Protocolo(Chave(35, 103), 100, "Autorizado o uso da NF-e", "135260000000002",
-                                            "D103igest="))};
+    respostas = {RetConsReci(
+        104, Protocolo(Chave(35, 103), 100, "Autorizado o uso da NF-e", "135260000000002", "D103igest="))};
     EXPECT_TRUE(ret.Executar());
     EXPECT_EQ(a.cStat(), 0);
     EXPECT_EQ(a.NFe.procNFe.nProt, "");
@@ -185,8 +187,8 @@ TEST_F(Recibos, MergeConfirmsProcessedNotesAndListsTheOthers)
 TEST_F(Recibos, ReceiptQueryLeavesTheNotesAndADigestMismatchRaises)
 {
     NotaFiscal& a = Nota(101);
-    respostas = {RetConsReci(104, Protocolo(Chave(35, 101), 100, "Autorizado o uso da NF-e", "135260000000001",
-                                            "Outro="))};
+    respostas = {RetConsReci(
+        104, Protocolo(Chave(35, 101), 100, "Autorizado o uso da NF-e", "135260000000001", "Outro="))};
     TNFeRecibo& rec = nfe.WebServices().Recibo();
     rec.SetRecibo("351000000000001");
     EXPECT_TRUE(rec.Executar());
@@ -211,20 +213,22 @@ TEST_F(Recibos, BatchGoesToTheFirstNotesStateAndIsBoundInSize)
 {
     Nota(1, 31);
     Nota(2, 31);
-    respostas = {"<soap:Envelope xmlns:soap=\"http://www.w3.org/2003/05/soap-envelope\"><soap:Body><nfeResultMsg>"
-                 "<retEnviNFe xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"4.00\"><tpAmb>2</tpAmb>"
-                 "<verAplic>MG</verAplic><cStat>103</cStat><xMotivo>Lote recebido com sucesso</xMotivo><cUF>31</cUF>"
-                 "<dhRecbto>2026-12-10T10:00:00-03:00</dhRecbto><infRec><nRec>311000000000009</nRec><tMed>1</tMed>"
-                 "</infRec></retEnviNFe></nfeResultMsg></soap:Body></soap:Envelope>"};
+    respostas = {
+        "<soap:Envelope xmlns:soap=\"http://www.w3.org/2003/05/soap-envelope\"><soap:Body><nfeResultMsg>"
+        "<retEnviNFe xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"4.00\"><tpAmb>2</tpAmb>"
+        "<verAplic>MG</verAplic><cStat>103</cStat><xMotivo>Lote recebido com sucesso</xMotivo><cUF>31</cUF>"
+        "<dhRecbto>2026-12-10T10:00:00-03:00</dhRecbto><infRec><nRec>311000000000009</nRec><tMed>1</tMed>"
+        "</infRec></retEnviNFe></nfeResultMsg></soap:Body></soap:Envelope>"};
     TNFeRecepcao& env = nfe.WebServices().Enviar();
     env.SetLote(" 42 ");
     ASSERT_TRUE(env.Executar());
     EXPECT_EQ(urls[0], "https://hnfce.fazenda.mg.gov.br/nfce/services/NFeAutorizacao4");
     EXPECT_EQ(env.Recibo(), "311000000000009");
     EXPECT_EQ(env.cUF(), 31);
-    EXPECT_NE(envelopes[0].find("<enviNFe xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"4.00\"><idLote>42"
-                                "</idLote><indSinc>0</indSinc><NFe xmlns="),
-              std::string::npos)
+    EXPECT_NE(
+        envelopes[0].find("<enviNFe xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"4.00\"><idLote>42"
+                          "</idLote><indSinc>0</indSinc><NFe xmlns="),
+        std::string::npos)
         << envelopes[0];
     EXPECT_EQ(envelopes[0].find("<?xml", 5), std::string::npos) << "the notes' declarations are dropped";
 
@@ -252,6 +256,58 @@ TEST_F(Recibos, BatchGoesToTheFirstNotesStateAndIsBoundInSize)
     }
 }
 
+namespace
+{
+
+class IntegradorGravador : public IDFeIntegradorWS
+{
+  public:
+    void Clear() override { parametros.clear(); }
+    void SetParametro(const std::string& n, const std::string& v) override { parametros.emplace_back(n, v); }
+    void SetNomeComponente(const std::string& n) override { componente = n; }
+    void SetNomeMetodo(const std::string& n, bool h) override { metodo = (h ? "H" : "") + n; }
+    void Enviar(bool) override {}
+    const std::vector<std::string>& Respostas() const override { return respostas; }
+
+    std::vector<std::pair<std::string, std::string>> parametros;
+    std::string componente, metodo;
+    std::vector<std::string> respostas;
+};
+
+} // namespace
+
+TEST_F(Recibos, IntegratorGetsTheFirstNotesData)
+{
+    NotaFiscal& n = Nota(7);
+    n.NFe.Ide.dEmi = EncodeDateTime(2026, 12, 10, 9, 8, 7);
+    n.NFe.Total.ICMSTot.vNF = Money::FromDouble(10.5);
+    IntegradorGravador integ;
+    nfe.SetIntegrador(&integ);
+    respostas = {RetConsReci(105)};
+    TNFeRecepcao& env = nfe.WebServices().Enviar();
+    env.SetLote("1");
+    env.Executar();
+    nfe.SetIntegrador(nullptr);
+    using P = std::pair<std::string, std::string>;
+    EXPECT_EQ(integ.parametros, (std::vector<P>{{"versaoDados", "4.00"},
+                                                {"cUF", "35"},
+                                                {"versaoDados", "4.00"},
+                                                {"NumeroNFCe", n.NumID()},
+                                                {"DataHoraNFCeGerado", "20261210090807"},
+                                                {"ValorNFCe", "10.50"}}));
+    EXPECT_EQ(integ.metodo, "HNfeAutorizacaoLote12");
+    EXPECT_EQ(integ.componente, "NFCE");
+}
+
+TEST(ZURoNFeComponente, EmailShowsItsStatusAndRaisesWithoutASender)
+{
+    TZURoNFe nfe;
+    std::vector<TStatusZURoNFe> estados;
+    nfe.OnStatusChange = [&] { estados.push_back(nfe.Status()); };
+    EXPECT_THROW(nfe.EnviarEmail("a@b.com", "NFC-e"), EZURoDFeException);
+    EXPECT_EQ(estados, (std::vector<TStatusZURoNFe>{TStatusZURoNFe::stNFeEmail, TStatusZURoNFe::stIdle}));
+}
+
 TEST(ZURoNFeComponente, CodeTestsAndLayoutChoice)
 {
     TZURoNFe nfe;
@@ -261,9 +317,12 @@ TEST(ZURoNFeComponente, CodeTestsAndLayoutChoice)
         int uf;
         bool autorizacao;
     } casos[] = {
-        {TfisVersaoDF::ve310, TfisModeloDF::moNFCe, 13, false}, {TfisVersaoDF::ve310, TfisModeloDF::moNFCe, 31, true},
-        {TfisVersaoDF::ve300, TfisModeloDF::moNFe, 31, false},  {TfisVersaoDF::ve310, TfisModeloDF::moNFe, 13, true},
-        {TfisVersaoDF::ve400, TfisModeloDF::moNFCe, 13, true},  {TfisVersaoDF::ve200, TfisModeloDF::moNFCe, 35, false},
+        {TfisVersaoDF::ve310, TfisModeloDF::moNFCe, 13, false},
+        {TfisVersaoDF::ve310, TfisModeloDF::moNFCe, 31, true},
+        {TfisVersaoDF::ve300, TfisModeloDF::moNFe, 31, false},
+        {TfisVersaoDF::ve310, TfisModeloDF::moNFe, 13, true},
+        {TfisVersaoDF::ve400, TfisModeloDF::moNFCe, 13, true},
+        {TfisVersaoDF::ve200, TfisModeloDF::moNFCe, 35, false},
     };
     for (const Caso& c : casos)
         EXPECT_EQ(nfe.EhAutorizacao(c.versao, c.modelo, c.uf), c.autorizacao)
@@ -314,6 +373,20 @@ TEST(ZURoNFeComponente, DanfeLinkAndHostSettings)
         EXPECT_EQ(nfe.DANFE(), nullptr);
         nfe.SetDANFE(&danfe);
         EXPECT_EQ(nfe.DANFE(), &danfe);
+        EXPECT_EQ(danfe.ZURoNFe(), static_cast<TNFeHost*>(&nfe));
+        // A printer linked to another component leaves the first one; one that goes unlinks itself.
+        TZURoNFe outro;
+        danfe.SetZURoNFe(&outro);
+        EXPECT_EQ(nfe.DANFE(), nullptr);
+        EXPECT_EQ(outro.DANFE(), &danfe);
+        {
+            TZURoDFeDANFeReport segundo;
+            segundo.SetZURoNFe(&nfe);
+            EXPECT_EQ(nfe.DANFE(), &segundo);
+        }
+        EXPECT_EQ(nfe.DANFE(), nullptr);
+        nfe.SetDANFE(&danfe);
+        EXPECT_EQ(outro.DANFE(), nullptr);
         nfe.Configuracoes().Arquivos().SetPathSchemas("/x/Schemas");
         nfe.Configuracoes().WebServices().SetAmbiente(TfisTipoAmbiente::taProducao);
         nfe.Configuracoes().Geral().SetModeloDF(TfisModeloDF::moNFCe);
@@ -325,5 +398,6 @@ TEST(ZURoNFeComponente, DanfeLinkAndHostSettings)
         EXPECT_EQ(&nfe.NotasFiscais().ZURoNFe(), static_cast<TNFeHost*>(&nfe));
     }
     // The printer outlives the component it was linked to.
+    EXPECT_EQ(danfe.ZURoNFe(), nullptr);
     EXPECT_THROW(danfe.ImprimirDANFE(), EZURoNFeException);
 }
