@@ -10,7 +10,9 @@
 //
 // Numbers and dates use the fixed Brazilian settings on both sides, never the machine's locale:
 // "12,5", "dd/mm/yyyy" and "dd/mm/yyyy hh:nn:ss". A CR or LF inside a value is written as "\x0D" /
-// "\x0A", which reading decodes inside the value, so no value can open a key or a section.
+// "\x0A", which reading decodes inside the value, so no value can open a key or a section. INI
+// text has every "\xHH" decoded (after it is split into lines, when it has line breaks); a file
+// only these two, and is read as Windows-1252 unless it starts with a UTF-8 byte-order mark.
 //
 // Example:
 //   [Identificacao]

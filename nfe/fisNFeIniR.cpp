@@ -197,6 +197,28 @@ class TIniLida
         return AnsiToNative(DecodeHexEscapes(s));
     }
 
+    // A file is not decoded, except for the two escapes the writer puts in place of line breaks, so
+    // that a written INI saved to a file reads back the same.
+    static std::string decodificarQuebras(const std::string& s)
+    {
+        if (s.find('\\') == std::string::npos)
+            return s;
+        std::string r;
+        r.reserve(s.size());
+        for (size_t i = 0; i < s.size(); ++i) {
+            if (s[i] == '\\' && i + 3 < s.size() && (s[i + 1] == 'x' || s[i + 1] == 'X') && s[i + 2] == '0') {
+                const char d = s[i + 3];
+                if (d == 'D' || d == 'd' || d == 'A' || d == 'a') {
+                    r += (d == 'D' || d == 'd') ? '\r' : '\n';
+                    i += 3;
+                    continue;
+                }
+            }
+            r += s[i];
+        }
+        return r;
+    }
+
     void Analisar(const std::string& bruta, bool escapes)
     {
         const std::string linha = TrimText(bruta);
@@ -221,6 +243,8 @@ class TIniLida
         if (escapes) {
             chave = TrimText(decodificar(chave));
             valor = decodificar(valor);
+        } else {
+            valor = decodificarQuebras(valor);
         }
         FSecoes[FAtual].emplace(minusculas(chave), std::move(valor));
     }

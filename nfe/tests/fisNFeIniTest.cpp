@@ -1,8 +1,10 @@
 // The INI form of a document: round trips of every test document, the reading rules (names in any
 // case, alternative sections, alias chains, defaults, numbering) and the messages.
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <functional>
 #include <string>
 #include <vector>
@@ -12,6 +14,7 @@
 #include "ConvertError.h"
 #include "ZURoDates.h"
 #include "ZURoException.h"
+#include "ZURoText.h"
 #include "fisNotasFiscais.h"
 #include "fisTimeZone.h"
 #include "nfeHostTeste.h"
@@ -189,6 +192,17 @@ TEST_F(IniBase, ValueWithLineBreaksReadsBackWholeAndAddsNothing)
     const TNFe& n = Ler(ini);
     EXPECT_EQ(n.InfAdic.infCpl, original.NFe.InfAdic.infCpl);
     EXPECT_EQ(n.Emit.xNome, nome);
+
+    // The same from a file.
+    const std::string caminho = ::testing::TempDir() + "quebras-" + std::to_string(::getpid()) + ".ini";
+    {
+        std::ofstream out(caminho, std::ios::binary);
+        out << ini;
+    }
+    const TNFe& f = Ler(caminho);
+    EXPECT_EQ(f.InfAdic.infCpl, original.NFe.InfAdic.infCpl);
+    EXPECT_EQ(f.Emit.xNome, nome);
+    std::filesystem::remove(caminho);
 }
 
 TEST_F(IniBase, WriterOrderNumbersAndChange)
@@ -455,5 +469,52 @@ TEST_F(IniBase, ReadsFromAFile)
     EXPECT_EQ(lidas[0].XMLOriginal(), xml);
     std::filesystem::remove(caminho);
 }
+
+#ifdef NFE_CHECK
+std::string Executar(const std::string& comando, int& rc)
+{
+    const std::string saida = ::testing::TempDir() + "ini-cmd-" + std::to_string(::getpid()) + ".out";
+    rc = std::system((comando + " >'" + saida + "'").c_str());
+    std::ifstream in(saida, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), {});
+}
+
+std::string DesdeNFe(const std::string& xml)
+{
+    const size_t at = xml.find("<NFe");
+    return at == std::string::npos ? std::string() : TrimText(xml.substr(at));
+}
+
+TEST(NfeCheckIni, XmlToIniToXmlAndTxt)
+{
+    const std::string base = ::testing::TempDir() + "ini-cmd-" + std::to_string(::getpid());
+    const std::string nfe = std::string(NFE_CHECK);
+    int rc = 0;
+    // Descriptions holding "&", through an INI file.
+    auto salvar = [](const std::string& caminho, const std::string& texto) {
+        std::ofstream(caminho, std::ios::binary) << texto;
+    };
+    const std::string original = Executar(nfe + " sample nfce-50", rc);
+    ASSERT_EQ(rc, 0);
+    salvar(base + ".xml", original);
+    salvar(base + ".ini", Executar(nfe + " xml2ini '" + base + ".xml'", rc));
+    ASSERT_EQ(rc, 0);
+    const std::string xml = Executar(nfe + " ini2xml '" + base + ".ini'", rc);
+    ASSERT_EQ(rc, 0);
+    EXPECT_EQ(DesdeNFe(xml), DesdeNFe(original));
+    EXPECT_NE(original.find("&amp;"), std::string::npos);
+
+    const std::string txt = Executar(nfe + " txt '" + base + ".xml'", rc);
+    EXPECT_EQ(rc, 0);
+    EXPECT_TRUE(txt.starts_with("A|4.00|NFe")) << txt.substr(0, 40);
+
+    Executar(nfe + " ini2xml /nao/existe.ini 2>/dev/null", rc);
+    EXPECT_NE(rc, 0);
+    Executar(nfe + " xml2ini 2>/dev/null", rc);
+    EXPECT_NE(rc, 0);
+    for (const char* ext : {".xml", ".ini"})
+        std::filesystem::remove(base + ext);
+}
+#endif
 
 } // namespace
