@@ -235,6 +235,33 @@ TEST_F(IniBase, WriterOrderNumbersAndChange)
     EXPECT_TRUE(ini.ends_with("xMotivo=\r\n"));
 }
 
+TEST_F(IniBase, WriterConditions)
+{
+    NotaFiscal& original = notas.Add();
+    testdocs::NFCeSimplesNacional(original.NFe);
+    original.NFe.infNFe.SetVersao(3.1);
+    TDetCollectionItem& item = *original.NFe.Det.Items(0);
+    item.Imposto.IPI.cEnq = "999";
+    item.Imposto.PIS.CST = TfisCstPis::pis04;
+    item.Prod.comb.cProdANP = 210203001;
+    item.Prod.comb.origComb.New()->cUFOrig = 35;
+    TmedCollectionItem& med = *item.Prod.med.New();
+    med.cProdANVISA = "1234567890123";
+    med.nLote = "L1";
+    original.GerarXML();
+    const std::string ini = original.GerarNFeIni();
+
+    EXPECT_NE(ini.find("[IPI001]\r\nCST="), std::string::npos);
+    EXPECT_EQ(ini.find("[IPI002]"), std::string::npos);
+    EXPECT_NE(ini.find("[PIS001]\r\nCST=04\r\n["), std::string::npos);
+    EXPECT_NE(ini.find("[origComb00101]\r\n"), std::string::npos);
+    // A medicine of a layout before 4.00 keeps the key it is counted by.
+    const TNFe& n = Ler(ini);
+    ASSERT_EQ(n.Det.Items(0)->Prod.med.Count(), 1);
+    EXPECT_EQ(n.Det.Items(0)->Prod.med.Items(0)->nLote, "L1");
+    EXPECT_EQ(n.Det.Items(0)->Prod.comb.origComb.Count(), 1);
+}
+
 // --- Reading rules -------------------------------------------------------------------------
 
 struct CasoLeitura {
@@ -397,6 +424,30 @@ const std::vector<CasoLeitura> kCasos = {
      [](const TNFe& n) {
          EXPECT_EQ(n.Ide.dEmi, EncodeDateTime(2024, 5, 20, 10, 30, 15));
          EXPECT_EQ(n.Ide.dSaiEnt, EncodeDateTime(2024, 5, 21, 0, 0, 0));
+     }},
+    {"ImportDeclarationAndAdditions",
+     "[Produto001]\r\ncProd=A\r\n[DI001001]\r\nNumeroDI=111\r\nnDi=222\r\n[adi001001001]\r\nnAdicao=1\r\n"
+     "[LADI001001002]\r\nNumeroAdicao=2\r\nnSeqAdi=9\r\n",
+     nullptr,
+     [](const TNFe& n) {
+         const TProd& p = n.Det.Items(0)->Prod;
+         ASSERT_EQ(p.DI.Count(), 1);
+         EXPECT_EQ(p.DI.Items(0)->nDi, "111");
+         ASSERT_EQ(p.DI.Items(0)->adi.Count(), 2);
+         EXPECT_EQ(p.DI.Items(0)->adi.Items(0)->nSeqAdi, 1);
+         EXPECT_EQ(p.DI.Items(0)->adi.Items(1)->nAdicao, 2);
+         EXPECT_EQ(p.DI.Items(0)->adi.Items(1)->nSeqAdi, 9);
+     }},
+    {"ExportDetailWithOnlyKey", "[Produto001]\r\ncProd=A\r\n[detExport001001]\r\nchNFe=X\r\n", nullptr,
+     [](const TNFe& n) {
+         ASSERT_EQ(n.Det.Items(0)->Prod.detExport.Count(), 1);
+         EXPECT_EQ(n.Det.Items(0)->Prod.detExport.Items(0)->chNFe, "X");
+     }},
+    {"FuelSubGroupsNeedTheFuelSection",
+     "[Produto001]\r\ncProd=A\r\n[CIDE001]\r\nvCIDE=5\r\n[origComb00101]\r\ncUFOrig=35\r\n", nullptr,
+     [](const TNFe& n) {
+         EXPECT_EQ(n.Det.Items(0)->Prod.comb.CIDE.vCIDE, Money());
+         EXPECT_EQ(n.Det.Items(0)->Prod.comb.origComb.Count(), 0);
      }},
     {"HexEscapesDecoded", "[Emitente]\r\nxNome=A\\x41\\x42\r\n", nullptr,
      [](const TNFe& n) { EXPECT_EQ(n.Emit.xNome, "AAB"); }},
