@@ -179,7 +179,10 @@ class TIniLida
     }
 
     // "0" or empty is the empty date; a text that is no date raises EConvertError.
-    TDateTime Dat(std::string_view secao, Chaves chaves) const { return ParseDateTimeText(Str(secao, chaves, "0")); }
+    TDateTime Dat(std::string_view secao, Chaves chaves) const
+    {
+        return ParseDateTimeText(Str(secao, chaves, "0"));
+    }
 
     // The first name when a section of that name exists, else the second.
     std::string Alt(const std::string& primeira, const std::string& segunda) const
@@ -188,7 +191,10 @@ class TIniLida
     }
 
   private:
-    static bool temQuebraDeLinha(std::string_view s) { return s.find_first_of("\r\n") != std::string_view::npos; }
+    static bool temQuebraDeLinha(std::string_view s)
+    {
+        return s.find_first_of("\r\n") != std::string_view::npos;
+    }
 
     static std::string decodificar(std::string_view s)
     {
@@ -338,13 +344,15 @@ class TLeitorIni
 
     void LerCabecalho()
     {
-        N.infNFe.SetVersao(I.Num("infNFe", {"Versao"}, TextToFloatOrDefault(TfisVersaoDFToCode(C.Geral.VersaoDF), 0)));
+        N.infNFe.SetVersao(
+            I.Num("infNFe", {"Versao"}, TextToFloatOrDefault(TfisVersaoDFToCode(C.Geral.VersaoDF), 0)));
 
         TIde& ide = N.Ide;
         const std::string s = I.Alt("Identificacao", "ide");
         ide.cNF = I.Int(s, {"cNF", "Codigo"});
         ide.natOp = I.Str(s, {"natOp", "NaturezaOperacao"});
-        ide.indPag = codigo<TfisIndicadorPagamento>(CodeToTfisIndicadorPagamento, I.Str(s, {"indPag", "FormaPag"}, "0"));
+        ide.indPag = codigo<TfisIndicadorPagamento>(CodeToTfisIndicadorPagamento,
+                                                    I.Str(s, {"indPag", "FormaPag"}, "0"));
         ide.modelo = I.Int(s, {"mod", "Modelo"}, 65);
         ide.serie = I.Int(s, {"Serie"}, 1);
         ide.nNF = I.Int(s, {"nNF", "Numero"});
@@ -354,12 +362,13 @@ class TLeitorIni
         ide.tpNF = codigo<TfisTipoNFe>(CodeToTfisTipoNFe, I.Str(s, {"tpNF", "Tipo"}, "1"));
         ide.idDest = codigo<TfisDestinoOperacao>(CodeToTfisDestinoOperacao, I.Str(s, {"idDest"}, "1"));
         ide.cMunFG = I.Int(s, {"cMunFG"});
-        ide.tpAmb = codigo<TfisTipoAmbiente>(CodeToTfisTipoAmbiente,
-                                             I.Str(s, {"tpAmb"}, TfisTipoAmbienteToCode(C.WebServices.Ambiente)));
+        ide.tpAmb = codigo<TfisTipoAmbiente>(
+            CodeToTfisTipoAmbiente, I.Str(s, {"tpAmb"}, TfisTipoAmbienteToCode(C.WebServices.Ambiente)));
         ide.tpImp = codigo<TfisTipoImpressao>(CodeToTfisTipoImpressao, I.Str(s, {"tpImp"}, "1"));
-        ide.tpEmis = codigo<TfisTipoEmissao>(CodeToTfisTipoEmissao,
-                                             I.Str(s, {"tpEmis"}, TfisTipoEmissaoToCode(C.Geral.FormaEmissao)));
-        ide.finNFe = codigo<TfisFinalidadeNFe>(CodeToTfisFinalidadeNFe, I.Str(s, {"finNFe", "Finalidade"}, "0"));
+        ide.tpEmis = codigo<TfisTipoEmissao>(
+            CodeToTfisTipoEmissao, I.Str(s, {"tpEmis"}, TfisTipoEmissaoToCode(C.Geral.FormaEmissao)));
+        ide.finNFe =
+            codigo<TfisFinalidadeNFe>(CodeToTfisFinalidadeNFe, I.Str(s, {"finNFe", "Finalidade"}, "0"));
         ide.indFinal = codigo<TfisConsumidorFinal>(CodeToTfisConsumidorFinal, I.Str(s, {"indFinal"}, "0"));
         ide.indPres = codigo<TfisPresencaComprador>(CodeToTfisPresencaComprador, I.Str(s, {"indPres"}, "0"));
         ide.indIntermed = codigo<TindIntermed>(CodeToTindIntermed, I.Str(s, {"indIntermed"}));
@@ -563,7 +572,8 @@ class TLeitorIni
             di.cExportador = I.Str(s, {"cExportador", "CodigoExportador"});
             di.tpViaTransp = codigo<TfisTipoViaTransp>(CodeToTfisTipoViaTransp, I.Str(s, {"tpViaTransp"}));
             di.vAFRMM = I.Dec(s, {"vAFRMM"});
-            di.tpIntermedio = codigo<TfisTipoIntermedio>(CodeToTfisTipoIntermedio, I.Str(s, {"tpIntermedio"}));
+            di.tpIntermedio =
+                codigo<TfisTipoIntermedio>(CodeToTfisTipoIntermedio, I.Str(s, {"tpIntermedio"}));
             di.CNPJ = I.Str(s, {"CNPJ"});
             di.UFTerceiro = I.Str(s, {"UFTerceiro"});
             for (int k = 1;; ++k) {
@@ -702,7 +712,8 @@ class TLeitorIni
         const std::string s = "ICMS" + ii;
         if (I.TemValor(s, {"CST"}) || I.TemValor(s, {"CSOSN"})) {
             TICMS& c = imp.ICMS;
-            c.orig = codigo<TfisOrigemMercadoria>(CodeToTfisOrigemMercadoria, I.Str(s, {"orig", "Origem"}, "0"));
+            c.orig =
+                codigo<TfisOrigemMercadoria>(CodeToTfisOrigemMercadoria, I.Str(s, {"orig", "Origem"}, "0"));
             c.CST = codigo<TfisCSTIcms>(CodeToTfisCSTIcms, I.Str(s, {"CST"}, "00"));
             c.CSOSN = codigo<TfisCSOSNIcms>(CodeToTfisCSOSNIcms, I.Str(s, {"CSOSN"}));
             c.modBC = codigo<TfisDeterminacaoBaseIcms>(CodeToTfisDeterminacaoBaseIcms,
@@ -821,7 +832,8 @@ class TLeitorIni
             t.qBCProd = I.Dec(cofst, {"qBCProd", "Quantidade"});
             t.vAliqProd = I.Dec(cofst, {"vAliqProd", "AliquotaValor"});
             t.vCOFINS = I.Dec(cofst, {"vCOFINS", "ValorCOFINSST"});
-            t.indSomaCOFINSST = codigo<TIndSomaCOFINSST>(CodeToTIndSomaCOFINSST, I.Str(cofst, {"indSomaCOFINSST"}));
+            t.indSomaCOFINSST =
+                codigo<TIndSomaCOFINSST>(CodeToTIndSomaCOFINSST, I.Str(cofst, {"indSomaCOFINSST"}));
         }
         const std::string iss = "ISSQN" + ii;
         const std::string base = I.Str(iss, {"ValorBase", "vBC"}, kFim);
@@ -970,7 +982,8 @@ class TLeitorIni
     {
         TTransp& t = N.Transp;
         const std::string s = I.Alt("Transportador", "transp");
-        t.modFrete = codigo<TfisModalidadeFrete>(CodeToTfisModalidadeFrete, I.Str(s, {"modFrete", "FretePorConta"}, "0"));
+        t.modFrete = codigo<TfisModalidadeFrete>(CodeToTfisModalidadeFrete,
+                                                 I.Str(s, {"modFrete", "FretePorConta"}, "0"));
         t.Transporta.CNPJCPF = I.Str(s, {"CNPJCPF"});
         t.Transporta.xNome = I.Str(s, {"xNome", "NomeRazao"});
         t.Transporta.IE = I.Str(s, {"IE"});
@@ -1006,7 +1019,8 @@ class TLeitorIni
             const std::string nVol = I.Str(v, {"nVol", "Numeracao"});
             const std::string pesoL = I.Str(v, {"pesoL", "PesoLiquido"});
             const std::string pesoB = I.Str(v, {"pesoB", "PesoBruto"});
-            if (qVol.empty() && esp.empty() && marca.empty() && nVol.empty() && pesoL.empty() && pesoB.empty())
+            if (qVol.empty() && esp.empty() && marca.empty() && nVol.empty() && pesoL.empty() &&
+                pesoB.empty())
                 break;
             TVolCollectionItem& vol = *t.Vol.New();
             std::int64_t n = 0;
@@ -1090,7 +1104,8 @@ class TLeitorIni
                 break;
             TprocRefCollectionItem& r = *a.procRef.New();
             r.nProc = I.Str(p, {"nProc"});
-            r.indProc = codigo<TfisIndicadorProcesso>(CodeToTfisIndicadorProcesso, I.Str(p, {"indProc"}, "0"));
+            r.indProc =
+                codigo<TfisIndicadorProcesso>(CodeToTfisIndicadorProcesso, I.Str(p, {"indProc"}, "0"));
             r.tpAto = codigo<TtpAto>(CodeToTtpAto, I.Str(p, {"tpAto"}));
         }
 

@@ -85,7 +85,8 @@ class TEscritorIni
     void DataHora(std::string_view chave, TDateTime v)
     {
         const std::string t = FormatDateTimeDMY(v, "hh:nn:ss");
-        Str(chave, t == "00:00:00" ? FormatDateDMY(v, "DD/MM/YYYY") : FormatDateTimeDMY(v, "DD/MM/YYYY hh:nn:ss"));
+        Str(chave,
+            t == "00:00:00" ? FormatDateDMY(v, "DD/MM/YYYY") : FormatDateTimeDMY(v, "DD/MM/YYYY hh:nn:ss"));
     }
 
     template <class E> void Endereco(const E& e)
@@ -549,8 +550,8 @@ class TEscritorIni
         Secao("PIS" + ii);
         const std::string cstPis = TfisCstPisToCode(imp.PIS.CST);
         Str("CST", cstPis);
-        Contribuicao(static_cast<int>(imp.PIS.CST), imp.PIS.vBC, imp.PIS.pPIS, imp.PIS.qBCProd, imp.PIS.vAliqProd, imp.PIS.vPIS, "pPIS",
-                     "vPIS");
+        Contribuicao(static_cast<int>(imp.PIS.CST), imp.PIS.vBC, imp.PIS.pPIS, imp.PIS.qBCProd,
+                     imp.PIS.vAliqProd, imp.PIS.vPIS, "pPIS", "vPIS");
         if (imp.PISST.vBc > Money()) {
             const TPISST& t = imp.PISST;
             Secao("PISST" + ii);
@@ -564,8 +565,8 @@ class TEscritorIni
         Secao("COFINS" + ii);
         const std::string cstCofins = TfisCstCofinsToCode(imp.COFINS.CST);
         Str("CST", cstCofins);
-        Contribuicao(static_cast<int>(imp.COFINS.CST), imp.COFINS.vBC, imp.COFINS.pCOFINS, imp.COFINS.qBCProd, imp.COFINS.vAliqProd,
-                     imp.COFINS.vCOFINS, "pCOFINS", "vCOFINS");
+        Contribuicao(static_cast<int>(imp.COFINS.CST), imp.COFINS.vBC, imp.COFINS.pCOFINS, imp.COFINS.qBCProd,
+                     imp.COFINS.vAliqProd, imp.COFINS.vCOFINS, "pCOFINS", "vCOFINS");
         if (imp.COFINSST.vBC > Money()) {
             const TCOFINSST& t = imp.COFINSST;
             Secao("COFINSST" + ii);

@@ -62,7 +62,8 @@ class TXT : public ::testing::Test
 
 TEST(LayoutTXT, FourLayoutsOfTheirSizes)
 {
-    const std::map<std::string, size_t> tamanhos = {{"4.00", 130}, {"3.10", 118}, {"2.00", 105}, {"1.10", 87}};
+    const std::map<std::string, size_t> tamanhos = {
+        {"4.00", 130}, {"3.10", 118}, {"2.00", 105}, {"1.10", 87}};
     for (const auto& [versao, n] : tamanhos) {
         const std::vector<std::string> linhas = Linhas(ObterLayoutTXT(versao));
         EXPECT_EQ(linhas.size(), n) << versao;
@@ -79,12 +80,15 @@ TEST(LayoutTXT, FourLayoutsOfTheirSizes)
 // records; W02 (20 totals), X (no freight), YA01 per payment, YA04 (card), Z.
 const char* const kTxtSimplesNacional =
     "A|4.00|NFe35240511222333000181650010000001011482135796\r\n"
-    "B|35|48213579|VENDA DE MERCADORIA|65|1|101|2024-05-20T10:30:15-03:00||1|1|3550308|4|1|6|1|1|1|1|0|LOJACAIXA 1.0||\r\n"
+    "B|35|48213579|VENDA DE "
+    "MERCADORIA|65|1|101|2024-05-20T10:30:15-03:00||1|1|3550308|4|1|6|1|1|1|1|0|LOJACAIXA 1.0||\r\n"
     "C|MERCADINHO BOA VISTA LTDA|MERCADINHO BOA VISTA|110222336309||||1\r\n"
     "C02|11222333000181\r\n"
     "C05|RUA DAS FLORES|100||CENTRO|3550308|SAO PAULO|SP|01001000|1058|BRASIL|1133334444\r\n"
     "H|1|\r\n"
-    "I|1001|7890010000014|ARROZ TIPO 1 5KG|10063021||5102|UN|2.0000|24.9000000000|49.80|7890010000014|UN|2.0000|24.9000000000|||1.00||1||||||\r\n"
+    "I|1001|7890010000014|ARROZ TIPO 1 "
+    "5KG|10063021||5102|UN|2.0000|24.9000000000|49.80|7890010000014|UN|2.0000|24.9000000000|||1.00||1||||||"
+    "\r\n"
     "M|7.47\r\n"
     "N|\r\n"
     "N10d|0|102\r\n"
@@ -95,7 +99,8 @@ const char* const kTxtSimplesNacional =
     "S05|49|0.00\r\n"
     "S07|0.00|0.0000\r\n"
     "H|2|\r\n"
-    "I|1002|7890010000021|FEIJAO CARIOCA 1KG|07133319||5102|UN|3.0000|8.4900000000|25.47|7890010000021|UN|3.0000|8.4900000000|||||1||||||\r\n"
+    "I|1002|7890010000021|FEIJAO CARIOCA "
+    "1KG|07133319||5102|UN|3.0000|8.4900000000|25.47|7890010000021|UN|3.0000|8.4900000000|||||1||||||\r\n"
     "M|3.82\r\n"
     "N|\r\n"
     "N10d|0|103\r\n"
@@ -106,7 +111,8 @@ const char* const kTxtSimplesNacional =
     "S05|49|0.00\r\n"
     "S07|0.00|0.0000\r\n"
     "H|3|\r\n"
-    "I|1003|7890010000038|REFRIGERANTE COLA 2L|22021000||5405|UN|2.0000|9.9900000000|19.98|7890010000038|UN|2.0000|9.9900000000|||||1||||||\r\n"
+    "I|1003|7890010000038|REFRIGERANTE COLA "
+    "2L|22021000||5405|UN|2.0000|9.9900000000|19.98|7890010000038|UN|2.0000|9.9900000000|||||1||||||\r\n"
     "M|5.99\r\n"
     "N|\r\n"
     "N10g|0|500|||||||||||\r\n"
@@ -117,7 +123,9 @@ const char* const kTxtSimplesNacional =
     "S05|49|0.00\r\n"
     "S07|0.00|0.0000\r\n"
     "H|4|\r\n"
-    "I|1004|7890010000045|LIVRO DE RECEITAS|49019900||5102|UN|1.0000|45.0000000000|45.00|7890010000045|UN|1.0000|45.0000000000|||||1||||||\r\n"
+    "I|1004|7890010000045|LIVRO DE "
+    "RECEITAS|49019900||5102|UN|1.0000|45.0000000000|45.00|7890010000045|UN|1.0000|45.0000000000|||||1||||||"
+    "\r\n"
     "M|3.19\r\n"
     "N|\r\n"
     "N10d|0|300\r\n"
@@ -128,7 +136,8 @@ const char* const kTxtSimplesNacional =
     "S05|49|0.00\r\n"
     "S07|0.00|0.0000\r\n"
     "H|5|\r\n"
-    "I|1005|7890010000052|SABAO EM PO 1KG|34022000||5102|UN|1.0000|12.7500000000|12.75|7890010000052|UN|1.0000|12.7500000000|||||1||||||\r\n"
+    "I|1005|7890010000052|SABAO EM PO "
+    "1KG|34022000||5102|UN|1.0000|12.7500000000|12.75|7890010000052|UN|1.0000|12.7500000000|||||1||||||\r\n"
     "M|3.19\r\n"
     "N|\r\n"
     "N10h|0|900||||||||||||||||\r\n"
@@ -139,7 +148,8 @@ const char* const kTxtSimplesNacional =
     "S05|49|0.00\r\n"
     "S07|0.00|0.0000\r\n"
     "W\r\n"
-    "W02|0.00|0.00|0.00|0.00|0.00|0.00|0.00|0.00|153.00|0.00|0.00|1.00|0.00|0.00|0.00|0.00|0.00|0.00|152.00|20.47\r\n"
+    "W02|0.00|0.00|0.00|0.00|0.00|0.00|0.00|0.00|153.00|0.00|0.00|1.00|0.00|0.00|0.00|0.00|0.00|0.00|152.00|"
+    "20.47\r\n"
     "X|9\r\n"
     "YA\r\n"
     "YA01||01|100.00\r\n"
@@ -178,8 +188,8 @@ TEST_F(TXT, EveryRecordHasTheFieldsOfItsRow)
         const std::string registro = linha.substr(linha.find('>') + 2);
         campos[IdRegistro(registro.substr(0, registro.find('|')))].insert(Barras(registro));
     }
-    for (void (*montar)(TNFe&) : {testdocs::NFCeSimplesNacional, testdocs::NFCeRegimeNormal, testdocs::NFeModelo55,
-                                  testdocs::NFCe50Itens, testdocs::NFeCompleta}) {
+    for (void (*montar)(TNFe&) : {testdocs::NFCeSimplesNacional, testdocs::NFCeRegimeNormal,
+                                  testdocs::NFeModelo55, testdocs::NFCe50Itens, testdocs::NFeCompleta}) {
         NotaFiscal& nota = notas.Add();
         montar(nota.NFe);
         const std::vector<std::string> linhas = Linhas(nota.GerarTXT());

@@ -187,7 +187,8 @@ TEST_F(IniBase, ValueWithLineBreaksReadsBackWholeAndAddsNothing)
     original.NFe.InfAdic.infCpl = "linha 1\r\n[Emitente]\r\nxNome=INVASOR\nfim";
     original.GerarXML();
     const std::string ini = original.GerarNFeIni();
-    EXPECT_NE(ini.find("infCpl=linha 1\\x0D\\x0A[Emitente]\\x0D\\x0AxNome=INVASOR\\x0Afim\r\n"), std::string::npos);
+    EXPECT_NE(ini.find("infCpl=linha 1\\x0D\\x0A[Emitente]\\x0D\\x0AxNome=INVASOR\\x0Afim\r\n"),
+              std::string::npos);
 
     const TNFe& n = Ler(ini);
     EXPECT_EQ(n.InfAdic.infCpl, original.NFe.InfAdic.infCpl);
@@ -217,13 +218,14 @@ TEST_F(IniBase, WriterOrderNumbersAndChange)
         const size_t ini0 = ini.find('[', at);
         secoes.push_back(ini.substr(ini0 + 1, ini.find(']', ini0) - ini0 - 1));
     }
-    const std::vector<std::string> esperadas = {"infNFe", "Identificacao", "Emitente", "Destinatario", "Produto001",
-                                                "ICMS001", "ICMSUFDEST001", "PIS001", "COFINS001"};
+    const std::vector<std::string> esperadas = {"infNFe",        "Identificacao", "Emitente",
+                                                "Destinatario",  "Produto001",    "ICMS001",
+                                                "ICMSUFDEST001", "PIS001",        "COFINS001"};
     ASSERT_GE(secoes.size(), esperadas.size());
     EXPECT_EQ(std::vector<std::string>(secoes.begin(), secoes.begin() + 9), esperadas);
-    const std::vector<std::string> finais = {"Total",       "ISSQNtot",        "retTrib", "Transportador",
-                                             "Fatura",      "pag001",          "pag002",  "infIntermed",
-                                             "DadosAdicionais", "cana",        "infRespTec", "procNFe"};
+    const std::vector<std::string> finais = {"Total",           "ISSQNtot", "retTrib",    "Transportador",
+                                             "Fatura",          "pag001",   "pag002",     "infIntermed",
+                                             "DadosAdicionais", "cana",     "infRespTec", "procNFe"};
     EXPECT_EQ(std::vector<std::string>(secoes.end() - 12, secoes.end()), finais);
 
     EXPECT_TRUE(ini.starts_with("[infNFe]\r\nID=" + nota.NFe.infNFe.ID + "\r\nVersao=4\r\n"));
@@ -328,7 +330,8 @@ const std::vector<CasoLeitura> kCasos = {
          EXPECT_EQ(n.Total.ISSQNtot.cRegTrib, TfisRegTribISSQN::RTISSMicroempresaMunicipal);
          EXPECT_EQ(n.Total.ISSQNtot.dCompet, 0);
      }},
-    {"ReferenceFromRefNFeAlone", "[NFref001]\r\nrefNFe=35240511222333000181550010000001011000000011\r\n", nullptr,
+    {"ReferenceFromRefNFeAlone", "[NFref001]\r\nrefNFe=35240511222333000181550010000001011000000011\r\n",
+     nullptr,
      [](const TNFe& n) {
          ASSERT_EQ(n.Ide.NFref.Count(), 1);
          EXPECT_EQ(n.Ide.NFref.Items(0)->refNFe, "35240511222333000181550010000001011000000011");
@@ -355,7 +358,8 @@ const std::vector<CasoLeitura> kCasos = {
          ASSERT_EQ(n.autXML.Count(), 1);
          EXPECT_EQ(n.autXML.Items(0)->CNPJCPF, "12345678000190");
      }},
-    {"AutXmlThreeDigitsWin", "[autXML01]\r\nCNPJ=11111111000191\r\n[autXML001]\r\nCPF=123.456.789-09\r\n", nullptr,
+    {"AutXmlThreeDigitsWin", "[autXML01]\r\nCNPJ=11111111000191\r\n[autXML001]\r\nCPF=123.456.789-09\r\n",
+     nullptr,
      [](const TNFe& n) {
          ASSERT_EQ(n.autXML.Count(), 1);
          EXPECT_EQ(n.autXML.Items(0)->CNPJCPF, "12345678909");
@@ -380,16 +384,16 @@ const std::vector<CasoLeitura> kCasos = {
          EXPECT_EQ(n.Det.Items(0)->Imposto.ISSQN.vBC, Money(10));
          EXPECT_EQ(n.Det.Items(0)->Imposto.ISSQN.cMunFG, 0);
      }},
-    {"IssqnWithZeroBaseNotRead", "[Produto001]\r\ncProd=S\r\n[ISSQN001]\r\nValorBase=0\r\nvAliq=5\r\n", nullptr,
-     [](const TNFe& n) { EXPECT_EQ(n.Det.Items(0)->Imposto.ISSQN.vAliq, Money()); }},
-    {"IpiUnknownCstKeepsValues", "[Produto001]\r\ncProd=S\r\n[IPI001]\r\nCST=77\r\nvIPI=9\r\n",
-     nullptr,
+    {"IssqnWithZeroBaseNotRead", "[Produto001]\r\ncProd=S\r\n[ISSQN001]\r\nValorBase=0\r\nvAliq=5\r\n",
+     nullptr, [](const TNFe& n) { EXPECT_EQ(n.Det.Items(0)->Imposto.ISSQN.vAliq, Money()); }},
+    {"IpiUnknownCstKeepsValues", "[Produto001]\r\ncProd=S\r\n[IPI001]\r\nCST=77\r\nvIPI=9\r\n", nullptr,
      [](const TNFe& n) {
          EXPECT_EQ(n.Det.Items(0)->Imposto.IPI.CST, TfisCstIpi::ipi00);
          EXPECT_EQ(n.Det.Items(0)->Imposto.IPI.vIPI, Money());
      }},
     {"MisspeltAliasesAsSpelt",
-     "[ISSQNtot]\r\nValorCONFINSISS=2,5\r\nValorPISISS=1\r\n[Produto001]\r\ncProd=S\r\n[ICMS001]\r\nCST=60\r\n"
+     "[ISSQNtot]\r\nValorCONFINSISS=2,5\r\nValorPISISS=1\r\n[Produto001]\r\ncProd=S\r\n[ICMS001]\r\nCST="
+     "60\r\n"
      "ValorBaseFCPSTRes=7\r\n[ISSQN001]\r\nvBC=10\r\nvDescontoCondicional=3\r\n",
      nullptr,
      [](const TNFe& n) {
@@ -400,8 +404,8 @@ const std::vector<CasoLeitura> kCasos = {
      }},
     {"CorrectlySpeltAliasNotAccepted", "[ISSQNtot]\r\nValorCOFINSISS=2,5\r\n", nullptr,
      [](const TNFe& n) { EXPECT_EQ(n.Total.ISSQNtot.vCOFINS, Money()); }},
-    {"VolumeWithOnlyMarcaAndSeals", "[Volume001]\r\nMarca=ACME\r\n[Lacre001001]\r\nnLacre=L1\r\n[vol002]\r\nesp=\r\n",
-     nullptr,
+    {"VolumeWithOnlyMarcaAndSeals",
+     "[Volume001]\r\nMarca=ACME\r\n[Lacre001001]\r\nnLacre=L1\r\n[vol002]\r\nesp=\r\n", nullptr,
      [](const TNFe& n) {
          ASSERT_EQ(n.Transp.Vol.Count(), 1);
          EXPECT_EQ(n.Transp.Vol.Items(0)->marca, "ACME");
@@ -420,7 +424,8 @@ const std::vector<CasoLeitura> kCasos = {
     {"TechnicalResponsibleKeptWithoutSection", "[Emitente]\r\nxNome=A\r\n",
      [](NotaFiscal& nf) { nf.NFe.infRespTec.CNPJ = "11222333000181"; },
      [](const TNFe& n) { EXPECT_EQ(n.infRespTec.CNPJ, "11222333000181"); }},
-    {"DatesInBrazilianForm", "[Identificacao]\r\ndhEmi=20/05/2024 10:30:15\r\ndhSaiEnt=21-05-2024\r\n", nullptr,
+    {"DatesInBrazilianForm", "[Identificacao]\r\ndhEmi=20/05/2024 10:30:15\r\ndhSaiEnt=21-05-2024\r\n",
+     nullptr,
      [](const TNFe& n) {
          EXPECT_EQ(n.Ide.dEmi, EncodeDateTime(2024, 5, 20, 10, 30, 15));
          EXPECT_EQ(n.Ide.dSaiEnt, EncodeDateTime(2024, 5, 21, 0, 0, 0));
