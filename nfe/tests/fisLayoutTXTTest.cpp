@@ -221,13 +221,16 @@ TEST_F(TXT, OtherLayoutVersions)
     EXPECT_TRUE(linhas[2].starts_with("B|35|"));
 }
 
-TEST_F(TXT, PipeInsideAValueBecomesABlank)
+TEST_F(TXT, PipeOrLineBreakInsideAValueBecomesABlank)
 {
     NotaFiscal& nota = notas.Add();
     testdocs::NFCeSimplesNacional(nota.NFe);
     nota.NFe.Emit.xFant = "BOA|VISTA";
+    nota.NFe.InfAdic.infCpl = "A\r\nB|C";
     const std::vector<std::string> linhas = Linhas(nota.GerarTXT());
     EXPECT_EQ(linhas[2], "C|MERCADINHO BOA VISTA LTDA|BOA VISTA|110222336309||||1");
+    // A line break cannot split the record either.
+    EXPECT_EQ(linhas.back(), "Z||A  B C");
 }
 
 TEST_F(TXT, ListFileHoldsEveryDocumentInWindows1252)

@@ -454,6 +454,8 @@ const std::vector<CasoLeitura> kCasos = {
          EXPECT_EQ(n.Det.Items(0)->Prod.comb.CIDE.vCIDE, Money());
          EXPECT_EQ(n.Det.Items(0)->Prod.comb.origComb.Count(), 0);
      }},
+    {"OneLineTextWithEscapedLineBreaks", "[Emitente]\\x0D\\x0AxNome=UMA LINHA", nullptr,
+     [](const TNFe& n) { EXPECT_EQ(n.Emit.xNome, "UMA LINHA"); }},
     {"HexEscapesDecoded", "[Emitente]\r\nxNome=A\\x41\\x42\r\n", nullptr,
      [](const TNFe& n) { EXPECT_EQ(n.Emit.xNome, "AAB"); }},
 };
