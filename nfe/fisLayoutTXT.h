@@ -4,6 +4,7 @@
 // records while the XML is written (TNFeW with Opcoes.GerarTXTSimultaneamente).
 //
 // Example: ObterLayoutTXT("4.00") starts "<B> NOTA FISCAL|1\r\n<B01> A|4.00|^ID^\r\n<B01> B|CUF¨|..."
+// The layouts are constant data: safe to call from any thread.
 
 #include <string>
 

@@ -20,6 +20,8 @@
 //   [Emitente]
 //   Razao=LOJA EXEMPLO LTDA
 //   UF=SP              -> Ide.cUF 35, Emit.xNome "LOJA EXEMPLO LTDA"
+//
+// No state of their own: calls on different documents may run on different threads.
 
 #include <string>
 
