@@ -801,6 +801,12 @@ void TGerador::gtCampo(std::string_view Tag, std::string_view ConteudoProcessado
         return;
     const std::string marker = cat({"<", IDNivel, ">"});
     const std::string slot = cat({"|", upperAscii(trimView(Tag)), kDiaeresis});
+    // A "|" or a line break inside the value would shift the record's fields or split the record:
+    // each becomes a blank.
+    std::string valor(ConteudoProcessado);
+    for (char& c : valor)
+        if (c == '|' || c == '\r' || c == '\n')
+            c = ' ';
     std::vector<std::string> lines = splitAtCR(ArquivoFormatoTXT);
     bool changed = false;
     for (std::string& line : lines) {
@@ -809,7 +815,7 @@ void TGerador::gtCampo(std::string_view Tag, std::string_view ConteudoProcessado
         const size_t at = line.find(slot);
         if (at == std::string::npos)
             continue;
-        line = cat({std::string_view(line).substr(0, at), "|", ConteudoProcessado,
+        line = cat({std::string_view(line).substr(0, at), "|", valor,
                     std::string_view(line).substr(at + slot.size())});
         changed = true;
     }

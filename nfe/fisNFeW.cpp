@@ -45,12 +45,6 @@ std::string TTabelaMunicipios::NomePorCodigo(int, std::string& UF, const std::st
     return {};
 }
 
-void ObterLayoutTXT(const std::string&, platform::TStringList& layout)
-{
-    // The record layouts of the TXT twin are not part of this library yet: no version has one.
-    layout.Clear();
-}
-
 // ---------------------------------------------------------------------------------------------
 // Field helpers.
 

@@ -29,6 +29,7 @@
 #include "Money.h"
 #include "fisConversao.h"
 #include "fisGerador.h"
+#include "fisLayoutTXT.h"
 #include "fisNFe.h"
 
 namespace nfe
@@ -73,9 +74,6 @@ class TGeradorOpcoes
     bool FValidarListaServicos = false;
 };
 
-// The TXT record layout of a layout version ("4.00"...); empty for a version without one, which
-// then yields no TXT.
-void ObterLayoutTXT(const std::string& versao, platform::TStringList& layout);
 
 // An attribute value escaped for double quotes; control characters become blanks and characters
 // above U+00FF "?".

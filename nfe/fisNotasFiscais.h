@@ -226,6 +226,19 @@ class NotaFiscal
     // the zone of the host's settings.
     bool ValidarRegrasdeNegocios();
 
+    // --- INI form and TXT twin (fisNotasFiscaisIni.cpp) ---
+    // Fills NFe from INI text or an INI file (see fisNFeIni.h), then generates the XML; true.
+    // Failures raise (text that is no INI and no file name, missing file, a date that does not read).
+    bool LerArqIni(const std::string& AIniString);
+    // The INI text of the document; raises EZURoNFeException "<NFe|NFCe> Inconsistente para gerar
+    // INI. Chave Inválida." when infNFe.ID holds no valid access key.
+    std::string GerarNFeIni();
+    // Generates XML and TXT together and returns the TXT (empty for a layout without TXT records).
+    std::string GerarTXT();
+    // Saves GerarTXT under the document's file name with the extension ".txt" (Windows-1252, no XML
+    // declaration); the saver's result.
+    bool GravarTXT(const std::string& NomeArquivo = {}, const std::string& PathArquivo = {});
+
   private:
     TNFeHost& Host() const;
     std::string CalcularNomeArquivo() const;
@@ -290,6 +303,16 @@ class TNotasFiscais
     // A file name given alone is used only for a list of one document; with several, each gets its
     // default name in the given folder.
     bool GravarXML(const std::string& APathNomeArquivo = {});
+
+    // --- INI form and TXT twin (fisNotasFiscaisIni.cpp) ---
+    // Adds a document read from INI text or an INI file; true when the list holds a document. A
+    // document whose reading raises is removed before the exception goes on.
+    bool LoadFromIni(const std::string& AIniString);
+    // The INI text of the first document; empty for an empty list.
+    std::string GerarIni();
+    // One file with the TXT of every document: "NOTA FISCAL|<count>" first, CR LF between lines,
+    // Windows-1252; PathSalvar + "NFe.TXT" when no name is given. False for an empty list.
+    bool GravarTXT(const std::string& APathNomeArquivo = {});
 
   private:
     TZURoDFeDANFeReport& DANFEVinculado() const;

@@ -9,6 +9,7 @@
 //   nfe-check evento INI-FILE | --ler XML-FILE   (see nfe/evento/tools/EventoCommand.cpp)
 //   nfe-check sign KIND --pfx FILE --senha TEXT
 //   nfe-check rules FILE --agora "dd/mm/yyyy hh:nn:ss"   (see RegrasCommand.cpp)
+//   nfe-check xml2ini FILE | ini2xml FILE | txt FILE   (see nfe/tools/IniTxtCommand.cpp)
 //
 // sample: KIND is one of the test documents (see the usage text). --template adds the empty
 // signature template, which the schema accepts, so the output validates without a certificate. The
@@ -69,7 +70,10 @@ void uso(std::ostream& out)
            "     nfe-check reler FILE\n"
            "     nfe-check evento INI-FILE\n"
            "     nfe-check evento --ler XML-FILE\n"
-           "     nfe-check sign KIND --pfx FILE --senha TEXT\n  KIND:";
+           "     nfe-check sign KIND --pfx FILE --senha TEXT\n"
+           "     nfe-check xml2ini FILE\n"
+           "     nfe-check ini2xml FILE\n"
+           "     nfe-check txt FILE\n  KIND:";
     for (const auto& [nome, _] : amostras())
         out << ' ' << nome;
     out << '\n';
@@ -203,6 +207,8 @@ int reler(const std::string& arquivo)
 int ComandoEvento(const std::vector<std::string>& args);
 // nfe-check rules ... (nfe/tools/RegrasCommand.cpp).
 int ComandoRegras(const std::vector<std::string>& args);
+// nfe-check xml2ini / ini2xml / txt FILE (nfe/tools/IniTxtCommand.cpp).
+int ComandoIniTxt(const std::vector<std::string>& args);
 
 int main(int argc, char** argv)
 {
@@ -224,6 +230,8 @@ int main(int argc, char** argv)
         return ComandoEvento(args);
     if (!args.empty() && args[0] == "rules")
         return ComandoRegras(args);
+    if (!args.empty() && (args[0] == "xml2ini" || args[0] == "ini2xml" || args[0] == "txt"))
+        return ComandoIniTxt(args);
     if (args.size() >= 2 && args[0] == "roundtrip")
         return roundtrip(std::vector<std::string>(args.begin() + 1, args.end()));
     if (args.size() == 2 && args[0] == "reler")
