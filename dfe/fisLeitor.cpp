@@ -1,6 +1,9 @@
 #include "fisLeitor.h"
 
 #include <charconv>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 #include <cmath>
 #include <cstring>
 #include <initializer_list>
@@ -538,6 +541,58 @@ struct NameEnds {
     }
 };
 constexpr NameEnds kNameEnds;
+
+// The next '<' at or after i (n when none), sixteen bytes at a time.
+inline size_t nextLt(const char* base, size_t i, size_t n)
+{
+#ifdef __SSE2__
+    const __m128i lt = _mm_set1_epi8('<');
+    while (i + 16 <= n) {
+        const unsigned bits = static_cast<unsigned>(
+            _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(base + i)), lt)));
+        if (bits)
+            return i + static_cast<size_t>(__builtin_ctz(bits));
+        i += 16;
+    }
+#endif
+    while (i < n && base[i] != '<')
+        ++i;
+    return i;
+}
+
+// The end of the tag name starting at p (the first character of kNameEnds), and
+// whether a ':' comes before it.
+inline size_t nameEnd(const char* base, size_t p, size_t n, bool& colon)
+{
+#ifdef __SSE2__
+    const __m128i blank = _mm_set1_epi8(' ');
+    const __m128i gt = _mm_set1_epi8('>');
+    const __m128i lt = _mm_set1_epi8('<');
+    const __m128i slash = _mm_set1_epi8('/');
+    const __m128i dois = _mm_set1_epi8(':');
+    while (p + 16 <= n) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(base + p));
+        // Bytes up to ' ' (as unsigned numbers), '>', '<' and '/'.
+        const __m128i fim = _mm_or_si128(
+            _mm_or_si128(_mm_cmpeq_epi8(_mm_min_epu8(x, blank), x), _mm_cmpeq_epi8(x, gt)),
+            _mm_or_si128(_mm_cmpeq_epi8(x, lt), _mm_cmpeq_epi8(x, slash)));
+        const unsigned bits = static_cast<unsigned>(_mm_movemask_epi8(fim));
+        const unsigned doisPontos = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, dois)));
+        if (bits) {
+            const unsigned k = static_cast<unsigned>(__builtin_ctz(bits));
+            colon |= (doisPontos & ((1u << k) - 1)) != 0;
+            return p + k;
+        }
+        colon |= doisPontos != 0;
+        p += 16;
+    }
+#endif
+    while (p < n && !kNameEnds.table[static_cast<unsigned char>(base[p])]) {
+        colon |= base[p] == ':';
+        ++p;
+    }
+    return p;
+}
 } // namespace
 
 
@@ -580,19 +635,15 @@ void TLeitor::indexar(Indice& ix, std::string_view t)
     ix.tags.reserve(n / 8);
     size_t i = 0;
     while (i < n) {
-        i = nextChar(base, i, n, '<');
+        i = nextLt(base, i, n);
         if (i >= n)
             break;
         size_t p = i + 1;
         const bool closing = p < n && base[p] == '/';
         if (closing)
             ++p;
-        size_t q = p;
         bool colon = false;
-        while (q < n && !kNameEnds.table[static_cast<unsigned char>(base[q])]) {
-            colon |= base[q] == ':';
-            ++q;
-        }
+        const size_t q = nameEnd(base, p, n, colon);
         if (colon)
             ix.comDoisPontos = true;
         const bool plain = q < n && base[q] == '>';
@@ -602,9 +653,10 @@ void TLeitor::indexar(Indice& ix, std::string_view t)
             std::uint32_t id = 0;
             // A closing tag mostly closes the element opened last, written alike.
             const bool comoAberta = closing && length == ultimaTamanho && sameBytes(base + p, base + ultimaPos, length);
-            const std::uint32_t h = comoAberta ? 0 : hashUpper(base + p, length);
+            const bool achado = comoAberta;
+            const std::uint32_t h = achado ? 0 : hashUpper(base + p, length);
             size_t s = h & mascara;
-            for (; !comoAberta; s = (s + 1) & mascara) {
+            for (; !achado; s = (s + 1) & mascara) {
                 const auto& balde = ix.baldes[s];
                 if (balde.first != ix.carimbo) {
                     id = static_cast<std::uint32_t>(ix.nomes.size());
@@ -651,22 +703,65 @@ void TLeitor::indexar(Indice& ix, std::string_view t)
         ix.posicoes[ix.escrita[tag.second]++] = tag.first;
 }
 
-long long TLeitor::acharNome(std::uint8_t fonte, std::string_view nome)
+namespace
 {
-    const Indice& ix = indice(fonte);
+// The name's number in the index (letter case aside); -1 when absent.
+template <class Indice> inline long long idDoNome(const Indice& ix, const char* base, std::string_view nome)
+{
     if (nome.empty() || ix.nomes.empty())
         return -1;
-    const char* base = texto(fonte).data();
     const std::uint32_t h = hashUpper(nome.data(), nome.size());
     const size_t mascara = ix.baldes.size() - 1;
     for (size_t s = h & mascara;; s = (s + 1) & mascara) {
         const auto& balde = ix.baldes[s];
         if (balde.first != ix.carimbo)
             return -1;
-        const Indice::Nome& e = ix.nomes[balde.second - 1];
+        const auto& e = ix.nomes[balde.second - 1];
         if (e.hash == h && e.tamanho == nome.size() && sameName(base + e.pos, nome.data(), nome.size()))
             return balde.second - 1;
     }
+}
+
+// The first position of key `chave` at or after desde whose tag (pula + tamanho characters and its
+// last one) ends before fim; with exato, the name written as in nome. npos when none.
+template <class Indice>
+inline size_t buscar(Indice& ix, const char* base, size_t chave, std::string_view nome, size_t pula, size_t desde,
+                     size_t fim, bool exato)
+{
+    const std::uint32_t* lista = ix.posicoes.data() + ix.inicio[chave];
+    const size_t total = ix.inicio[chave + 1] - ix.inicio[chave];
+    if (total == 0 || desde > 0xFFFFFFFFu)
+        return std::string::npos;
+    // Groups and fields are mostly read in document order: the place of the last answer, or the
+    // one after it, is tried before a binary search.
+    std::uint32_t& dica = ix.dica[chave];
+    const auto primeiraDesde = [&](size_t c) {
+        return c < total && lista[c] >= desde && (c == 0 || lista[c - 1] < desde);
+    };
+    size_t k;
+    if (primeiraDesde(dica))
+        k = dica;
+    else if (primeiraDesde(dica + 1))
+        k = dica + 1;
+    else
+        k = static_cast<size_t>(std::lower_bound(lista, lista + total, static_cast<std::uint32_t>(desde)) - lista);
+    if (k < total)
+        dica = static_cast<std::uint32_t>(k);
+    for (; k < total; ++k) {
+        // The tag counts only when it ends inside the part, its last character included.
+        if (lista[k] + pula + nome.size() >= fim)
+            return std::string::npos;
+        if (!exato || sameBytes(base + lista[k] + pula, nome.data(), nome.size()))
+            return lista[k];
+    }
+    return std::string::npos;
+}
+} // namespace
+
+long long TLeitor::acharNome(std::uint8_t fonte, std::string_view nome)
+{
+    Indice& ix = indice(fonte);
+    return idDoNome(ix, texto(fonte).data(), nome);
 }
 
 size_t TLeitor::primeira(std::uint8_t fonte, long long id, std::string_view nome, Tipo tipo, const Vista& v,
@@ -674,34 +769,8 @@ size_t TLeitor::primeira(std::uint8_t fonte, long long id, std::string_view nome
 {
     if (id < 0)
         return std::string::npos;
-    Indice& ix = FIndices[fonte];
-    const char* base = texto(fonte).data();
-    const size_t chave = static_cast<size_t>(id) * 3 + tipo;
-    const std::uint32_t* lista = ix.posicoes.data() + ix.inicio[chave];
-    const size_t total = ix.inicio[chave + 1] - ix.inicio[chave];
-    const size_t desde = std::max<size_t>(v.ini, de);
-    // Groups and fields are mostly read in document order: the place of the last
-    // answer, or the one after it, is tried before a binary search.
-    std::uint32_t& dica = ix.dica[chave];
-    size_t k;
-    const auto primeiraDesde = [&](size_t c) { return c < total && lista[c] >= desde && (c == 0 || lista[c - 1] < desde); };
-    if (primeiraDesde(dica))
-        k = dica;
-    else if (primeiraDesde(dica + 1))
-        k = dica + 1;
-    else
-        k = static_cast<size_t>(std::lower_bound(lista, lista + total, desde) - lista);
-    if (k < total)
-        dica = static_cast<std::uint32_t>(k);
-    const size_t pula = tipo == tFecha ? 2 : 1;
-    for (; k < total; ++k) {
-        // The tag counts only when it ends inside the part, its last character included.
-        if (lista[k] + pula + nome.size() >= v.fim)
-            return std::string::npos;
-        if (!exato || sameBytes(base + lista[k] + pula, nome.data(), nome.size()))
-            return lista[k];
-    }
-    return std::string::npos;
+    return buscar(FIndices[fonte], texto(fonte).data(), static_cast<size_t>(id) * 3 + tipo, nome,
+                  tipo == tFecha ? 2 : 1, std::max<size_t>(v.ini, de), v.fim, exato);
 }
 
 bool TLeitor::locateIndexed(int nivelTexto, std::string_view TagInicio, std::string_view TagFim, size_t& close,
@@ -735,32 +804,39 @@ std::string_view TLeitor::fieldText(std::string_view TAG, std::string_view TAGpa
 {
     const std::string_view tag = trimView(TAG);
     const Vista g = grupoVista();
-    const std::string_view grupo = vistaTexto(g);
+    Indice& ix = indice(g.fonte);
+    const char* base = texto(g.fonte).data();
     constexpr size_t npos = std::string::npos;
-    const auto relativa = [&](size_t p) { return p == npos ? npos : p - g.ini; };
-    struct {
-        size_t open, close;
-    } field{npos, npos};
-    const long long id = acharNome(g.fonte, tag);
+    // Positions relative to the group.
+    size_t open = npos, close = npos;
+    const long long id = idDoNome(ix, base, tag);
     if (id >= 0) {
-        field.open = relativa(primeira(g.fonte, id, tag, tAbre, g, g.ini, false));
-        field.close = relativa(primeira(g.fonte, id, tag, tFecha, g, g.ini, false));
+        const size_t chave = static_cast<size_t>(id) * 3;
+        open = buscar(ix, base, chave + tAbre, tag, 1, g.ini, g.fim, false);
+        close = buscar(ix, base, chave + tFecha, tag, 2, g.ini, g.fim, false);
+        if (open != npos)
+            open -= g.ini;
+        if (close != npos)
+            close -= g.ini;
     }
-    // Positions as 1-based numbers with 0 for "absent", as the rules are stated.
-    const size_t start = field.open == npos ? 0 : field.open + 1;
-    size_t limit;
     const std::string_view stop = trimView(TAGparada);
+    if (open == npos && close == npos && stop.empty())
+        return {};
+    const std::string_view grupo(base + g.ini, g.fim - g.ini);
+    // Positions as 1-based numbers with 0 for "absent", as the rules are stated.
+    const size_t start = open == npos ? 0 : open + 1;
+    size_t limit;
     if (!stop.empty()) {
-        const size_t s = relativa(primeira(g.fonte, acharNome(g.fonte, stop), stop, tAbre, g, g.ini, false));
-        limit = s == npos ? start : s + 1;
+        size_t s = primeira(g.fonte, idDoNome(ix, base, stop), stop, tAbre, g, g.ini, false);
+        limit = s == npos ? start : s - g.ini + 1;
     } else {
-        limit = field.close == npos ? 0 : field.close + 1;
+        limit = close == npos ? 0 : close + 1;
     }
     if (limit < start)
         return {};
     size_t begin; // 0-based
     if (start > 0) {
-        begin = field.open + tag.size() + 2;
+        begin = open + tag.size() + 2;
     } else {
         if (limit == 0)
             return {};
@@ -769,7 +845,7 @@ std::string_view TLeitor::fieldText(std::string_view TAG, std::string_view TAGpa
             return {};
         begin = gt + 1;
     }
-    size_t end = field.close;
+    size_t end = close;
     if (end == npos || end < begin)
         end = findUpper(grupo, cat({"</", upperAscii(tag), ">"}), begin);
     if (end == npos)
