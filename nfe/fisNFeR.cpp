@@ -2,6 +2,9 @@
 
 #include <cstdint>
 #include <cstring>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include "ConvertError.h"
 #include "ZURoException.h"
@@ -79,13 +82,40 @@ int NumeroDoItem(std::string_view item, char& aspas)
 }
 
 // Position of needle in s at or after from (npos when absent). XML holds "<" every few bytes, so
-// a search led by its first character stops at every tag; memmem does not.
+// a search led by the first character alone stops at every tag: sixteen places at a time are
+// checked for the first, middle and last characters of the needle before comparing.
 size_t Buscar(std::string_view s, std::string_view needle, size_t from = 0)
 {
-    if (from > s.size())
-        return std::string_view::npos;
-    const void* at = ::memmem(s.data() + from, s.size() - from, needle.data(), needle.size());
-    return at ? static_cast<size_t>(static_cast<const char*>(at) - s.data()) : std::string_view::npos;
+    const size_t m = needle.size();
+    if (from > s.size() || m == 0 || m > s.size() - from)
+        return m == 0 && from <= s.size() ? from : std::string_view::npos;
+    const char* base = s.data();
+    const size_t ultimo = s.size() - m; // last place the needle can start
+    size_t i = from;
+#ifdef __SSE2__
+    const size_t meio = m / 2;
+    const __m128i primeiro = _mm_set1_epi8(needle[0]);
+    const __m128i doMeio = _mm_set1_epi8(needle[meio]);
+    const __m128i final = _mm_set1_epi8(needle[m - 1]);
+    while (i + 16 <= ultimo + 1) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(base + i));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(base + i + meio));
+        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(base + i + m - 1));
+        unsigned bits = static_cast<unsigned>(_mm_movemask_epi8(_mm_and_si128(
+            _mm_and_si128(_mm_cmpeq_epi8(a, primeiro), _mm_cmpeq_epi8(b, doMeio)), _mm_cmpeq_epi8(c, final))));
+        while (bits) {
+            const size_t k = i + static_cast<size_t>(__builtin_ctz(bits));
+            if (std::memcmp(base + k, needle.data(), m) == 0)
+                return k;
+            bits &= bits - 1;
+        }
+        i += 16;
+    }
+#endif
+    for (; i <= ultimo; ++i)
+        if (base[i] == needle[0] && std::memcmp(base + i, needle.data(), m) == 0)
+            return i;
+    return std::string_view::npos;
 }
 
 void RemoverCRLF(std::string& s)
