@@ -614,7 +614,11 @@ void TLeitor::indexar(Indice& ix, std::string_view t)
         throw EZURoException(LiteralAsNative("Texto grande demais para o leitor"));
     ix.comDoisPontos = false;
     ix.nomes.clear();
-    ix.tags.clear();
+    // The tags in document order (position, key), a scratch kept by the thread: readers are
+    // made and dropped document after document.
+    thread_local std::vector<std::pair<std::uint32_t, std::uint32_t>> tags;
+    thread_local std::vector<std::uint32_t> escrita;
+    tags.clear();
     if (ix.baldes.empty())
         ix.baldes.assign(256, {0, 0});
     if (++ix.carimbo == 0) {
@@ -632,7 +636,7 @@ void TLeitor::indexar(Indice& ix, std::string_view t)
     };
     std::uint32_t ultimaId = 0;
     size_t ultimaPos = 0, ultimaTamanho = 0;
-    ix.tags.reserve(n / 8);
+    tags.reserve(n / 8);
     size_t i = 0;
     while (i < n) {
         i = nextLt(base, i, n);
@@ -686,21 +690,21 @@ void TLeitor::indexar(Indice& ix, std::string_view t)
                 ultimaTamanho = length;
             }
             const std::uint32_t tipo = closing ? tFecha : plain ? tAbre : tAbreAtrib;
-            ix.tags.emplace_back(static_cast<std::uint32_t>(i), id * 3 + tipo);
+            tags.emplace_back(static_cast<std::uint32_t>(i), id * 3 + tipo);
         }
         i = q;
     }
     const size_t chaves = ix.nomes.size() * 3;
     ix.inicio.assign(chaves + 1, 0);
-    for (const auto& tag : ix.tags)
+    for (const auto& tag : tags)
         ++ix.inicio[tag.second + 1];
     for (size_t k = 0; k < chaves; ++k)
         ix.inicio[k + 1] += ix.inicio[k];
-    ix.posicoes.resize(ix.tags.size());
-    ix.escrita.assign(ix.inicio.begin(), ix.inicio.end() - 1);
+    ix.posicoes.resize(tags.size());
+    escrita.assign(ix.inicio.begin(), ix.inicio.end() - 1);
     ix.dica.assign(chaves, 0);
-    for (const auto& tag : ix.tags)
-        ix.posicoes[ix.escrita[tag.second]++] = tag.first;
+    for (const auto& tag : tags)
+        ix.posicoes[escrita[tag.second]++] = tag.first;
 }
 
 namespace

@@ -112,12 +112,10 @@ class TLeitor
         // Hash table of the names: (stamp, name + 1); a bucket of another stamp is empty.
         std::vector<std::pair<std::uint32_t, std::uint32_t>> baldes;
         std::uint32_t carimbo = 0;
-        // Tags in document order (position, name * 3 + kind), then the positions
-        // grouped by name and kind: those of key k are posicoes[inicio[k] .. inicio[k + 1]).
-        std::vector<std::pair<std::uint32_t, std::uint32_t>> tags;
+        // The positions of the tags grouped by name and kind (key name * 3 + kind),
+        // in document order: those of key k are posicoes[inicio[k] .. inicio[k + 1]).
         std::vector<std::uint32_t> inicio;
         std::vector<std::uint32_t> posicoes;
-        std::vector<std::uint32_t> escrita; // scratch of the grouping
         std::vector<std::uint32_t> dica;    // per key, where the last look-up ended
     };
 
