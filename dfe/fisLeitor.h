@@ -41,6 +41,7 @@ class TLeitor
     bool FloatIsIntString = false;
 
     const std::string& Arquivo() const { return FArquivo; }
+    // A new text; levels found in the old one keep their part of it.
     void SetArquivo(std::string value);
     // The current group (a copy of its part of the text is made on each call).
     const std::string& Grupo() const;
