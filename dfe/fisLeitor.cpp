@@ -265,8 +265,19 @@ inline bool sameWithoutCase(const char* a, const char* b, size_t n)
 
 } // namespace
 
+namespace
+{
+// Positions in a text are kept in 32 bits.
+void checarTamanho(const std::string& texto)
+{
+    if (texto.size() >= 0xFFFFFFF0u)
+        throw EZURoException(LiteralAsNative("Texto grande demais para o leitor"));
+}
+} // namespace
+
 void TLeitor::SetArquivo(std::string value)
 {
+    checarTamanho(value);
     // Levels found in the old text keep it: each takes a copy of its part.
     for (size_t n = 1; n < FNivel.size(); ++n) {
         Vista& v = FNivel[n];
@@ -284,6 +295,7 @@ void TLeitor::SetArquivo(std::string value)
 
 void TLeitor::SetGrupo(std::string value)
 {
+    checarTamanho(value);
     FGrupoProprio = std::move(value);
     mudarFonte(kFonteProprio);
     FGrupo = kGrupoProprio;
