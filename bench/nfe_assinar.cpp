@@ -6,9 +6,11 @@
 // The certificate is a self-signed RSA-2048 one made once with the openssl command in a temporary
 // folder.
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 #include <unistd.h>
 
 #include <benchmark/benchmark.h>
@@ -20,6 +22,13 @@
 
 namespace
 {
+
+// The fastest repetition: on a loaded machine the other sessions slow some repetitions down, never
+// speed one up.
+double Menor(const std::vector<double>& v)
+{
+    return v.empty() ? 0.0 : *std::min_element(v.begin(), v.end());
+}
 
 std::string ArquivoPFX()
 {
@@ -64,7 +73,7 @@ void BM_AssinarNFCe50Itens(benchmark::State& state)
     }
     state.counters["bytes"] = static_cast<double>(bytes);
 }
-BENCHMARK(BM_AssinarNFCe50Itens)->UseRealTime();
+BENCHMARK(BM_AssinarNFCe50Itens)->UseRealTime()->ComputeStatistics("min", Menor);
 
 // The signer alone on the generated text, to tell its share of the figure above.
 void BM_SomenteAssinadorNFCe50Itens(benchmark::State& state)
@@ -84,6 +93,6 @@ void BM_SomenteAssinadorNFCe50Itens(benchmark::State& state)
         benchmark::DoNotOptimize(assinado.data());
     }
 }
-BENCHMARK(BM_SomenteAssinadorNFCe50Itens)->UseRealTime();
+BENCHMARK(BM_SomenteAssinadorNFCe50Itens)->UseRealTime()->ComputeStatistics("min", Menor);
 
 } // namespace

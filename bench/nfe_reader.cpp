@@ -2,7 +2,9 @@
 // writer (about 38 KB), read into a new document each time. Its ratio to the RSA-2048 signature of
 // the same run is printed by the reporter in nfe_writer.cpp. Goal: at most 0.5.
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include <benchmark/benchmark.h>
 
@@ -12,6 +14,13 @@
 
 namespace
 {
+
+// The fastest repetition: on a loaded machine the other sessions slow some repetitions down, never
+// speed one up.
+double Menor(const std::vector<double>& v)
+{
+    return v.empty() ? 0.0 : *std::min_element(v.begin(), v.end());
+}
 
 void BM_LerXmlNFCe50Itens(benchmark::State& state)
 {
@@ -30,6 +39,6 @@ void BM_LerXmlNFCe50Itens(benchmark::State& state)
     }
     state.counters["bytes"] = static_cast<double>(xml.size());
 }
-BENCHMARK(BM_LerXmlNFCe50Itens)->UseRealTime();
+BENCHMARK(BM_LerXmlNFCe50Itens)->UseRealTime()->ComputeStatistics("min", Menor);
 
 } // namespace

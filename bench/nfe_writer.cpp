@@ -8,11 +8,14 @@
 // Reference: one raw RSA-2048 PKCS#1 v1.5 SHA-1 signature (OpenSSL EVP, key parsed once) of a
 // block the size of a SignedInfo. Measured: GerarXml of the 50-item NFC-e of the test documents,
 // from its model (about 38 KB of XML). Goal: at most 0.5 of the reference. On a busy machine run
-// it with --benchmark_repetitions=9: the ratio is then taken between the medians.
+// it with --benchmark_repetitions=9: the ratio is then taken between the medians, and printed again
+// between the fastest repetitions.
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <string>
+#include <vector>
 
 #include <benchmark/benchmark.h>
 #include <openssl/bio.h>
@@ -24,6 +27,13 @@
 
 namespace
 {
+
+// The fastest repetition: on a loaded machine the other sessions slow some repetitions down, never
+// speed one up.
+double Menor(const std::vector<double>& v)
+{
+    return v.empty() ? 0.0 : *std::min_element(v.begin(), v.end());
+}
 
 EVP_PKEY* chaveRSA()
 {
@@ -64,7 +74,7 @@ void BM_AssinaturaRSA2048SHA1(benchmark::State& state)
         benchmark::DoNotOptimize(assinatura);
     }
 }
-BENCHMARK(BM_AssinaturaRSA2048SHA1)->UseRealTime();
+BENCHMARK(BM_AssinaturaRSA2048SHA1)->UseRealTime()->ComputeStatistics("min", Menor);
 
 void BM_GerarXmlNFCe50Itens(benchmark::State& state)
 {
@@ -79,7 +89,7 @@ void BM_GerarXmlNFCe50Itens(benchmark::State& state)
     }
     state.counters["bytes"] = static_cast<double>(bytes);
 }
-BENCHMARK(BM_GerarXmlNFCe50Itens)->UseRealTime();
+BENCHMARK(BM_GerarXmlNFCe50Itens)->UseRealTime()->ComputeStatistics("min", Menor);
 
 // Prints each figure as a ratio to the signature of the same run.
 class RazaoReporter : public benchmark::ConsoleReporter
@@ -95,6 +105,8 @@ class RazaoReporter : public benchmark::ConsoleReporter
             const double segundos = run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
             if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
                 medianas_[run.run_name.str()] = segundos;
+            else if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "min")
+                menores_[run.run_name.str()] = segundos;
             else if (run.run_type == Run::RT_Iteration)
                 segundos_[run.run_name.str()] = segundos;
         }
@@ -110,11 +122,18 @@ class RazaoReporter : public benchmark::ConsoleReporter
         for (const auto& [nome, segundos] : segundos_)
             std::printf("  %-40s %8.4f\n", nome.c_str(), segundos / ref->second);
         std::printf("  goals for the 50-item NFC-e: GerarXml at most 0.5, reading at most 0.5, Assinar at most 1.5\n");
+        const auto refMenor = menores_.find("BM_AssinaturaRSA2048SHA1/real_time");
+        if (refMenor == menores_.end() || refMenor->second <= 0)
+            return;
+        std::printf("\nThe same between the fastest repetitions (signature %.1f us):\n", refMenor->second * 1e6);
+        for (const auto& [nome, segundos] : menores_)
+            std::printf("  %-40s %8.4f\n", nome.c_str(), segundos / refMenor->second);
     }
 
   private:
     std::map<std::string, double> segundos_;
     std::map<std::string, double> medianas_;
+    std::map<std::string, double> menores_;
 };
 
 } // namespace

@@ -1,6 +1,9 @@
 #include "fisLeitor.h"
 
 #include <charconv>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 #include <cmath>
 #include <cstring>
 #include <initializer_list>
@@ -262,17 +265,40 @@ inline bool sameWithoutCase(const char* a, const char* b, size_t n)
 
 } // namespace
 
+namespace
+{
+// Positions in a text are kept in 32 bits.
+void checarTamanho(const std::string& texto)
+{
+    if (texto.size() >= 0xFFFFFFF0u)
+        throw EZURoException(LiteralAsNative("Texto grande demais para o leitor"));
+}
+} // namespace
+
 void TLeitor::SetArquivo(std::string value)
 {
+    checarTamanho(value);
+    // Levels found in the old text keep it: each takes a copy of its part.
+    for (size_t n = 1; n < FNivel.size(); ++n) {
+        Vista& v = FNivel[n];
+        if (v.fonte != kFonteArquivo)
+            continue;
+        const auto fonte = static_cast<std::uint8_t>(kFonteNivel + n - 1);
+        FNivelProprio[n].assign(FArquivo, v.ini, v.fim - v.ini);
+        v = {fonte, 0, static_cast<std::uint32_t>(FNivelProprio[n].size())};
+        mudarFonte(fonte);
+    }
     FArquivo = std::move(value);
+    mudarFonte(kFonteArquivo);
     ++FGeneration[0];
 }
 
 void TLeitor::SetGrupo(std::string value)
 {
+    checarTamanho(value);
     FGrupoProprio = std::move(value);
-    FGrupo = &FGrupoProprio;
-    ++FGeneration[kProprio];
+    mudarFonte(kFonteProprio);
+    FGrupo = kGrupoProprio;
 }
 
 bool TLeitor::CarregarArquivo(const std::string& CaminhoArquivo)
@@ -311,58 +337,94 @@ bool TLeitor::CarregarArquivo(std::istream& Stream)
     return true;
 }
 
-TLeitor::TLeitor(const TLeitor& other)
+const std::string& TLeitor::texto(std::uint8_t fonte) const
 {
-    *this = other;
+    if (fonte == kFonteArquivo)
+        return FArquivo;
+    if (fonte == kFonteProprio)
+        return FGrupoProprio;
+    return FNivelProprio[static_cast<size_t>(fonte - kFonteNivel + 1)];
 }
 
-TLeitor& TLeitor::operator=(const TLeitor& other)
+std::string_view TLeitor::vistaTexto(const Vista& v) const
 {
-    if (this == &other)
-        return *this;
-    FloatIsIntString = other.FloatIsIntString;
-    FArquivo = other.FArquivo;
-    FGrupoProprio = other.FGrupoProprio;
-    FNivel = other.FNivel;
-    FGeneration = other.FGeneration;
-    FItemCache = other.FItemCache;
-    FGroup = other.FGroup;
-    // The current group is the same text, now this reader's own copy of it.
-    FGrupo = &FGrupoProprio;
-    if (other.FGrupo == &other.FArquivo)
-        FGrupo = &FArquivo;
-    for (size_t n = 0; n < FNivel.size(); ++n)
-        if (other.FGrupo == &other.FNivel[n])
-            FGrupo = &FNivel[n];
-    // The indexes point into the other reader's texts: start them afresh.
-    FIndexes = {};
-    return *this;
+    return std::string_view(texto(v.fonte)).substr(v.ini, v.fim - v.ini);
 }
 
-std::string_view TLeitor::level(int n) const
+TLeitor::Vista TLeitor::nivelVista(int n) const
 {
-    return n == 0 ? std::string_view(FArquivo) : std::string_view(FNivel[static_cast<size_t>(n)]);
+    if (n == 0)
+        return {kFonteArquivo, 0, static_cast<std::uint32_t>(FArquivo.size())};
+    return FNivel[static_cast<size_t>(n)];
 }
 
-std::string TLeitor::rExtrai(int nivel, std::string_view TagInicio, std::string_view TagFim, int item)
+TLeitor::Vista TLeitor::grupoVista() const
+{
+    if (FGrupo == kGrupoProprio)
+        return {kFonteProprio, 0, static_cast<std::uint32_t>(FGrupoProprio.size())};
+    return nivelVista(FGrupo);
+}
+
+const std::string& TLeitor::Grupo() const
+{
+    FGrupoCopia.assign(GrupoAtual());
+    return FGrupoCopia;
+}
+
+std::string_view TLeitor::GrupoAtual() const
+{
+    return vistaTexto(grupoVista());
+}
+
+namespace
+{
+void checarNivel(int nivel)
 {
     if (nivel < 1 || nivel > 10)
         throw EZURoException(LiteralAsNative("Nível de grupo inválido: ") + std::to_string(nivel) +
                              LiteralAsNative(" (deve estar entre 1 e 10)"));
+}
+} // namespace
+
+std::string TLeitor::rExtrai(int nivel, std::string_view TagInicio, std::string_view TagFim, int item)
+{
+    if (!Extrai(nivel, TagInicio, TagFim, item))
+        return {};
+    return std::string(GrupoAtual());
+}
+
+void TLeitor::DefinirNivel(int nivel, size_t inicio, size_t tamanho)
+{
+    checarNivel(nivel);
+    if (!FGrupoProprio.empty()) {
+        FGrupoProprio.clear();
+        mudarFonte(kFonteProprio);
+    }
+    inicio = std::min(inicio, FArquivo.size());
+    tamanho = std::min(tamanho, FArquivo.size() - inicio);
+    FNivel[static_cast<size_t>(nivel)] = {kFonteArquivo, static_cast<std::uint32_t>(inicio),
+                                          static_cast<std::uint32_t>(inicio + tamanho)};
+    ++FGeneration[static_cast<size_t>(nivel)];
+    FGrupo = nivel;
+}
+
+bool TLeitor::Extrai(int nivel, std::string_view TagInicio, std::string_view TagFim, int item)
+{
+    checarNivel(nivel);
     TagInicio = trimView(TagInicio);
     TagFim = trimView(TagFim);
     if (TagFim.empty())
         TagFim = TagInicio;
     const size_t L = TagFim.size();
-    const std::string_view whole = level(nivel - 1);
+    const Vista pai = nivelVista(nivel - 1);
+    const std::string_view whole = vistaTexto(pai);
     std::string_view text = whole;
     // Until a group is found, the current group is empty.
     if (!FGrupoProprio.empty()) {
         FGrupoProprio.clear();
-        ++FGeneration[kProprio];
+        mudarFonte(kFonteProprio);
     }
-    FGrupo = &FGrupoProprio;
-
+    FGrupo = kGrupoProprio;
     const auto endOf = [&](std::string_view t) -> size_t {
         size_t e = findTag(t, TagFim, true, '>');
         if (e == std::string_view::npos)
@@ -423,7 +485,7 @@ std::string TLeitor::rExtrai(int nivel, std::string_view TagInicio, std::string_
         start = findOpeningTag(text, TagInicio);
     }
     if (start == std::string_view::npos)
-        return {};
+        return false;
 
     // The closing tag found for the end (e, 1-based) is the first one after
     // the start too, unless the start lies beyond it.
@@ -433,25 +495,49 @@ std::string TLeitor::rExtrai(int nivel, std::string_view TagInicio, std::string_
     else
         c = endOf(text.substr(start));
     text = text.substr(start);
-    std::string& level = FNivel[static_cast<size_t>(nivel)];
-    level.assign(trimRight(text.substr(0, std::min(text.size(), c + L + 2))));
+    const std::string_view level = trimRight(text.substr(0, std::min(text.size(), c + L + 2)));
+    const size_t ini = pai.ini + static_cast<size_t>(level.data() - whole.data());
+    FNivel[static_cast<size_t>(nivel)] = {pai.fonte, static_cast<std::uint32_t>(ini),
+                                          static_cast<std::uint32_t>(ini + level.size())};
     ++FGeneration[static_cast<size_t>(nivel)];
-    FGrupo = &level;
-    return level;
+    FGrupo = nivel;
+    return true;
 }
 
 namespace
 {
-// Hash of a tag name with its letters in upper case.
-// Only the length and the first two and the last letters count (with bit 0x20
-// set, so both cases hash alike): cheap to take while a name is scanned, and
-// the names of one group rarely share all four.
+// Hash of a tag name with its letters in upper case (bit 0x20 set, so both
+// cases hash alike): its length and its first two and last two letters, mixed
+// so that the low bits that pick a bucket depend on all of them. Names that
+// share all of these are told apart by comparing them.
 inline std::uint32_t hashUpper(const char* p, size_t n)
 {
     if (n == 0)
         return 0;
-    const auto c = [&](size_t i) { return static_cast<std::uint32_t>(static_cast<unsigned char>(p[i]) | 0x20); };
-    return static_cast<std::uint32_t>(n) * 0x9E3779B1u ^ (c(0) << 16 | c(n > 1 ? 1 : 0) << 8 | c(n - 1)) * 0x85EBCA77u;
+    const auto c = [&](size_t i) { return static_cast<std::uint32_t>(static_cast<unsigned char>(p[i]) | 0x20u); };
+    std::uint32_t h = (c(0) << 24 | c(n > 1 ? 1 : 0) << 16 | c(n > 2 ? n - 2 : 0) << 8 | c(n - 1)) ^
+                      static_cast<std::uint32_t>(n) * 0x9E3779B1u;
+    h ^= h >> 16;
+    h *= 0x7FEB352Du;
+    h ^= h >> 15;
+    return h;
+}
+
+// Same name, the exact bytes tried first (names are short: no call to memcmp).
+inline bool sameName(const char* a, const char* b, size_t n)
+{
+    size_t i = 0;
+    while (i < n && a[i] == b[i])
+        ++i;
+    return i == n || sameWithoutCase(a + i, b + i, n - i);
+}
+
+inline bool sameBytes(const char* a, const char* b, size_t n)
+{
+    for (size_t i = 0; i < n; ++i)
+        if (a[i] != b[i])
+            return false;
+    return true;
 }
 
 // Characters that end a tag name.
@@ -467,236 +553,325 @@ struct NameEnds {
     }
 };
 constexpr NameEnds kNameEnds;
-constexpr size_t kSlots = 1024;
+
+// The next '<' at or after i (n when none), sixteen bytes at a time.
+inline size_t nextLt(const char* base, size_t i, size_t n)
+{
+#ifdef __SSE2__
+    const __m128i lt = _mm_set1_epi8('<');
+    while (i + 16 <= n) {
+        const unsigned bits = static_cast<unsigned>(
+            _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(base + i)), lt)));
+        if (bits)
+            return i + static_cast<size_t>(__builtin_ctz(bits));
+        i += 16;
+    }
+#endif
+    while (i < n && base[i] != '<')
+        ++i;
+    return i;
+}
+
+// The end of the tag name starting at p (the first character of kNameEnds), and
+// whether a ':' comes before it.
+inline size_t nameEnd(const char* base, size_t p, size_t n, bool& colon)
+{
+#ifdef __SSE2__
+    const __m128i blank = _mm_set1_epi8(' ');
+    const __m128i gt = _mm_set1_epi8('>');
+    const __m128i lt = _mm_set1_epi8('<');
+    const __m128i slash = _mm_set1_epi8('/');
+    const __m128i dois = _mm_set1_epi8(':');
+    while (p + 16 <= n) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(base + p));
+        // Bytes up to ' ' (as unsigned numbers), '>', '<' and '/'.
+        const __m128i fim = _mm_or_si128(
+            _mm_or_si128(_mm_cmpeq_epi8(_mm_min_epu8(x, blank), x), _mm_cmpeq_epi8(x, gt)),
+            _mm_or_si128(_mm_cmpeq_epi8(x, lt), _mm_cmpeq_epi8(x, slash)));
+        const unsigned bits = static_cast<unsigned>(_mm_movemask_epi8(fim));
+        const unsigned doisPontos = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, dois)));
+        if (bits) {
+            const unsigned k = static_cast<unsigned>(__builtin_ctz(bits));
+            colon |= (doisPontos & ((1u << k) - 1)) != 0;
+            return p + k;
+        }
+        colon |= doisPontos != 0;
+        p += 16;
+    }
+#endif
+    while (p < n && !kNameEnds.table[static_cast<unsigned char>(base[p])]) {
+        colon |= base[p] == ':';
+        ++p;
+    }
+    return p;
+}
 } // namespace
 
-TLeitor::NameIndex& TLeitor::indexOf(size_t slot)
+
+TLeitor::Indice& TLeitor::indice(std::uint8_t fonte)
 {
-    NameIndex& ix = FIndexes[slot];
-    const std::string* text = slot == 0 ? &FArquivo : slot == kProprio ? &FGrupoProprio : &FNivel[slot];
-    if (ix.text != text || ix.generation != FGeneration[slot]) {
-        ix.text = text;
-        ix.generation = FGeneration[slot];
-        ix.upTo = 0;
-        ix.colonTags = false;
-        ix.overflow = false;
-        ix.entries.clear();
-        if (ix.buckets.empty())
-            ix.buckets.assign(kSlots, {0, 0});
-        if (++ix.stamp == 0) {
-            ix.buckets.assign(kSlots, {0, 0});
-            ix.stamp = 1;
-        }
+    Indice& ix = FIndices[fonte];
+    if (ix.geracao != FGeracaoFonte[fonte]) {
+        indexar(ix, texto(fonte));
+        ix.geracao = FGeracaoFonte[fonte];
     }
     return ix;
 }
 
-TLeitor::NameIndex& TLeitor::indexOfGrupo()
+// One pass over the text lists every plain tag; then the positions are grouped
+// by name and kind (a counting sort: the tags are already in document order).
+void TLeitor::indexar(Indice& ix, std::string_view t)
 {
-    if (FGrupo == &FArquivo)
-        return indexOf(0);
-    for (size_t k = 1; k <= 10; ++k)
-        if (FGrupo == &FNivel[k])
-            return indexOf(k);
-    return indexOf(kProprio);
-}
-
-const TLeitor::IndexEntry* TLeitor::findEntry(const NameIndex& ix, std::string_view upperTag,
-                                              std::uint32_t hash) const
-{
-    const char* base = ix.text->data();
-    if (ix.overflow) {
-        for (const IndexEntry& e : ix.entries)
-            if (e.hash == hash && e.length == upperTag.size() &&
-                sameWithoutCase(base + e.name, upperTag.data(), e.length))
-                return &e;
-        return nullptr;
+    if (t.size() >= 0xFFFFFFF0u)
+        throw EZURoException(LiteralAsNative("Texto grande demais para o leitor"));
+    ix.comDoisPontos = false;
+    ix.nomes.clear();
+    // The tags in document order (position, key), a scratch kept by the thread: readers are
+    // made and dropped document after document.
+    thread_local std::vector<std::pair<std::uint32_t, std::uint32_t>> tags;
+    thread_local std::vector<std::uint32_t> escrita;
+    tags.clear();
+    if (ix.baldes.empty())
+        ix.baldes.assign(256, {0, 0});
+    if (++ix.carimbo == 0) {
+        std::fill(ix.baldes.begin(), ix.baldes.end(), std::pair<std::uint32_t, std::uint32_t>{0, 0});
+        ix.carimbo = 1;
     }
-    for (size_t s = hash & (kSlots - 1);; s = (s + 1) & (kSlots - 1)) {
-        const auto& slot = ix.buckets[s];
-        if (slot.first != ix.stamp)
-            return nullptr;
-        const IndexEntry& e = ix.entries[slot.second - 1];
-        if (e.hash == hash && e.length == upperTag.size() && sameWithoutCase(base + e.name, upperTag.data(), e.length))
-            return &e;
-    }
-}
-
-// The text is indexed as far as the lookups need: each call goes on from where
-// the last one stopped until the name's first closing tag is seen (or the text
-// ends), so fields read in document order scan the group once.
-void TLeitor::indexText(NameIndex& ix, std::string_view upperTag)
-{
-    const std::string& g = *ix.text;
-    const char* base = g.data();
-    const size_t n = g.size();
-    size_t i = ix.upTo;
+    const char* base = t.data();
+    const size_t n = t.size();
+    size_t mascara = ix.baldes.size() - 1;
+    const auto inserir = [&](std::uint32_t id) {
+        size_t s = ix.nomes[id].hash & mascara;
+        while (ix.baldes[s].first == ix.carimbo)
+            s = (s + 1) & mascara;
+        ix.baldes[s] = {ix.carimbo, id + 1};
+    };
+    std::uint32_t ultimaId = 0;
+    size_t ultimaPos = 0, ultimaTamanho = 0;
+    tags.reserve(n / 8);
+    size_t i = 0;
     while (i < n) {
-        i = nextChar(base, i, n, '<');
+        i = nextLt(base, i, n);
         if (i >= n)
             break;
         size_t p = i + 1;
         const bool closing = p < n && base[p] == '/';
         if (closing)
             ++p;
-        size_t q = p;
         bool colon = false;
-        while (q < n && !kNameEnds.table[static_cast<unsigned char>(base[q])]) {
-            colon |= base[q] == ':';
-            ++q;
-        }
-        const std::uint32_t h = hashUpper(base + p, q - p);
-        bool done = false;
+        const size_t q = nameEnd(base, p, n, colon);
         if (colon)
-            ix.colonTags = true;
+            ix.comDoisPontos = true;
         const bool plain = q < n && base[q] == '>';
         const bool blank = !closing && q < n && base[q] == ' ';
         if ((plain || blank) && q > p) {
             const size_t length = q - p;
-            IndexEntry* entry = nullptr;
-            size_t s = h & (kSlots - 1);
-            if (ix.overflow) {
-                for (IndexEntry& e : ix.entries)
-                    if (e.hash == h && e.length == length && sameWithoutCase(base + e.name, base + p, length)) {
-                        entry = &e;
-                        break;
+            std::uint32_t id = 0;
+            // A closing tag mostly closes the element opened last, written alike.
+            const bool comoAberta = closing && length == ultimaTamanho && sameBytes(base + p, base + ultimaPos, length);
+            const bool achado = comoAberta;
+            const std::uint32_t h = achado ? 0 : hashUpper(base + p, length);
+            size_t s = h & mascara;
+            for (; !achado; s = (s + 1) & mascara) {
+                const auto& balde = ix.baldes[s];
+                if (balde.first != ix.carimbo) {
+                    id = static_cast<std::uint32_t>(ix.nomes.size());
+                    ix.nomes.push_back({static_cast<std::uint32_t>(p), static_cast<std::uint32_t>(length), h});
+                    ix.baldes[s] = {ix.carimbo, id + 1};
+                    // The table is kept at most half full.
+                    if (ix.nomes.size() * 2 > ix.baldes.size()) {
+                        ix.baldes.assign(ix.baldes.size() * 2, {0, 0});
+                        ix.carimbo = 1;
+                        mascara = ix.baldes.size() - 1;
+                        for (std::uint32_t k = 0; k < ix.nomes.size(); ++k)
+                            inserir(k);
                     }
-            } else {
-                for (;; s = (s + 1) & (kSlots - 1)) {
-                    auto& slot = ix.buckets[s];
-                    if (slot.first != ix.stamp)
-                        break;
-                    IndexEntry& e = ix.entries[slot.second - 1];
-                    if (e.hash == h && e.length == length &&
-                        sameWithoutCase(base + e.name, base + p, length)) {
-                        entry = &e;
-                        break;
-                    }
+                    break;
+                }
+                const Indice::Nome& e = ix.nomes[balde.second - 1];
+                if (e.hash == h && e.tamanho == length && sameName(base + e.pos, base + p, length)) {
+                    id = balde.second - 1;
+                    break;
                 }
             }
-            if (!entry) {
-                ix.entries.push_back({static_cast<std::uint32_t>(p), static_cast<std::uint32_t>(length), h, {}});
-                // A table more than half full is given up for a plain list.
-                if (ix.entries.size() >= kSlots / 2)
-                    ix.overflow = true;
-                else
-                    ix.buckets[s] = {ix.stamp, static_cast<std::uint32_t>(ix.entries.size())};
-                entry = &ix.entries.back();
+            if (comoAberta) {
+                id = ultimaId;
+            } else if (!closing) {
+                ultimaId = id;
+                ultimaPos = p;
+                ultimaTamanho = length;
             }
-            if (plain) {
-                size_t& slotPos = closing ? entry->positions.close : entry->positions.open;
-                if (slotPos == std::string::npos)
-                    slotPos = i;
-                // Both positions of the name asked for are known: its first plain
-                // opening tag came before its first closing tag.
-                done = closing && entry->positions.open != std::string::npos && length == upperTag.size() &&
-                       sameWithoutCase(base + p, upperTag.data(), length);
-            } else if (entry->openBlank == std::string::npos) {
-                entry->openBlank = i;
-            }
+            const std::uint32_t tipo = closing ? tFecha : plain ? tAbre : tAbreAtrib;
+            tags.emplace_back(static_cast<std::uint32_t>(i), id * 3 + tipo);
         }
         i = q;
-        if (done)
-            break;
     }
-    ix.upTo = i;
+    const size_t chaves = ix.nomes.size() * 3;
+    ix.inicio.assign(chaves + 1, 0);
+    for (const auto& tag : tags)
+        ++ix.inicio[tag.second + 1];
+    for (size_t k = 0; k < chaves; ++k)
+        ix.inicio[k + 1] += ix.inicio[k];
+    ix.posicoes.resize(tags.size());
+    escrita.assign(ix.inicio.begin(), ix.inicio.end() - 1);
+    ix.dica.assign(chaves, 0);
+    for (const auto& tag : tags)
+        ix.posicoes[escrita[tag.second]++] = tag.first;
 }
 
-TLeitor::FieldPositions TLeitor::positionsOf(std::string_view upperTag)
+namespace
 {
-    NameIndex& ix = indexOfGrupo();
-    const std::uint32_t h = hashUpper(upperTag.data(), upperTag.size());
-    const IndexEntry* e = findEntry(ix, upperTag, h);
-    if (e && e->positions.open != std::string::npos && e->positions.close != std::string::npos &&
-        e->positions.open < e->positions.close)
-        return e->positions;
-    if (ix.upTo < ix.text->size()) {
-        indexText(ix, upperTag);
-        e = findEntry(ix, upperTag, h);
+// The name's number in the index (letter case aside); -1 when absent.
+template <class Indice> inline long long idDoNome(const Indice& ix, const char* base, std::string_view nome)
+{
+    if (nome.empty() || ix.nomes.empty())
+        return -1;
+    const std::uint32_t h = hashUpper(nome.data(), nome.size());
+    const size_t mascara = ix.baldes.size() - 1;
+    for (size_t s = h & mascara;; s = (s + 1) & mascara) {
+        const auto& balde = ix.baldes[s];
+        if (balde.first != ix.carimbo)
+            return -1;
+        const auto& e = ix.nomes[balde.second - 1];
+        if (e.hash == h && e.tamanho == nome.size() && sameName(base + e.pos, nome.data(), nome.size()))
+            return balde.second - 1;
     }
-    return e ? e->positions : FieldPositions{};
+}
+
+// The first position of key `chave` at or after desde whose tag (pula + tamanho characters and its
+// last one) ends before fim; with exato, the name written as in nome. npos when none.
+template <class Indice>
+inline size_t buscar(Indice& ix, const char* base, size_t chave, std::string_view nome, size_t pula, size_t desde,
+                     size_t fim, bool exato)
+{
+    const std::uint32_t* lista = ix.posicoes.data() + ix.inicio[chave];
+    const size_t total = ix.inicio[chave + 1] - ix.inicio[chave];
+    if (total == 0 || desde > 0xFFFFFFFFu)
+        return std::string::npos;
+    // Groups and fields are mostly read in document order: the place of the last answer, or the
+    // one after it, is tried before a binary search.
+    std::uint32_t& dica = ix.dica[chave];
+    const auto primeiraDesde = [&](size_t c) {
+        return c < total && lista[c] >= desde && (c == 0 || lista[c - 1] < desde);
+    };
+    size_t k;
+    if (primeiraDesde(dica))
+        k = dica;
+    else if (primeiraDesde(dica + 1))
+        k = dica + 1;
+    else
+        k = static_cast<size_t>(std::lower_bound(lista, lista + total, static_cast<std::uint32_t>(desde)) - lista);
+    if (k < total)
+        dica = static_cast<std::uint32_t>(k);
+    for (; k < total; ++k) {
+        // The tag counts only when it ends inside the part, its last character included.
+        if (lista[k] + pula + nome.size() >= fim)
+            return std::string::npos;
+        if (!exato || sameBytes(base + lista[k] + pula, nome.data(), nome.size()))
+            return lista[k];
+    }
+    return std::string::npos;
+}
+} // namespace
+
+long long TLeitor::acharNome(std::uint8_t fonte, std::string_view nome)
+{
+    Indice& ix = indice(fonte);
+    return idDoNome(ix, texto(fonte).data(), nome);
+}
+
+size_t TLeitor::primeira(std::uint8_t fonte, long long id, std::string_view nome, Tipo tipo, const Vista& v,
+                         size_t de, bool exato)
+{
+    if (id < 0)
+        return std::string::npos;
+    return buscar(FIndices[fonte], texto(fonte).data(), static_cast<size_t>(id) * 3 + tipo, nome,
+                  tipo == tFecha ? 2 : 1, std::max<size_t>(v.ini, de), v.fim, exato);
 }
 
 bool TLeitor::locateIndexed(int nivelTexto, std::string_view TagInicio, std::string_view TagFim, size_t& close,
                             size_t& start)
 {
-    // Only plain names: a start tag with attributes is searched in the text.
-    for (char c : TagInicio)
-        if (c == ' ' || c == '<' || c == '>')
-            return false;
-    NameIndex& ix = indexOf(static_cast<size_t>(nivelTexto));
-    if (ix.upTo < ix.text->size())
-        indexText(ix, {});
-    if (ix.colonTags)
+    // Only plain names: anything else is searched in the text.
+    for (std::string_view nome : {TagInicio, TagFim})
+        for (char c : nome)
+            if (kNameEnds.table[static_cast<unsigned char>(c)])
+                return false;
+    const Vista v = nivelVista(nivelTexto);
+    if (indice(v.fonte).comDoisPontos)
         return false;
-    const std::string_view text = *ix.text;
-    // The index finds names without regard to case; the group search heeds case,
-    // so a hit in another case is searched again from there.
-    const auto exactAt = [&](size_t at, size_t skip, std::string_view name) {
-        return text.compare(at + skip, name.size(), name) == 0;
-    };
-    const IndexEntry* fim = findEntry(ix, TagFim, hashUpper(TagFim.data(), TagFim.size()));
-    close = std::string_view::npos;
-    if (fim && fim->positions.close != std::string::npos) {
-        close = fim->positions.close;
-        if (!exactAt(close, 2, TagFim)) {
-            const size_t again = findTag(text.substr(close + 1), TagFim, true, '>');
-            close = again == std::string_view::npos ? again : close + 1 + again;
-        }
-    }
-    const IndexEntry* ini = findEntry(ix, TagInicio, hashUpper(TagInicio.data(), TagInicio.size()));
-    start = std::string_view::npos;
-    if (ini) {
-        const size_t limit = close == std::string_view::npos ? 0 : close + 1;
-        const size_t within = std::min(text.size(), limit + TagFim.size() + 3);
-        size_t plain = ini->positions.open, blank = ini->openBlank;
-        if ((plain != std::string::npos && !exactAt(plain, 1, TagInicio)) ||
-            (blank != std::string::npos && !exactAt(blank, 1, TagInicio))) {
-            start = findOpeningTag(text.substr(0, within), TagInicio);
-            return true;
-        }
-        if (plain != std::string::npos && plain + 1 + TagInicio.size() < within)
-            start = plain;
-        else if (blank != std::string::npos && blank + 1 + TagInicio.size() < within)
-            start = blank;
-    }
+    constexpr size_t npos = std::string::npos;
+    const long long idFim = acharNome(v.fonte, TagFim);
+    const long long idInicio = TagInicio == TagFim ? idFim : acharNome(v.fonte, TagInicio);
+    const size_t c = primeira(v.fonte, idFim, TagFim, tFecha, v, v.ini, true);
+    close = c == npos ? npos : c - v.ini;
+    const size_t limit = close == npos ? 0 : close + 1;
+    const size_t within = std::min<size_t>(v.fim - v.ini, limit + TagFim.size() + 3);
+    // The opening tag must stand in the text up to that closing tag: "<TagInicio>" first, else "<TagInicio ".
+    const Vista ate{v.fonte, v.ini, static_cast<std::uint32_t>(v.ini + within)};
+    size_t s = primeira(v.fonte, idInicio, TagInicio, tAbre, ate, v.ini, true);
+    if (s == npos)
+        s = primeira(v.fonte, idInicio, TagInicio, tAbreAtrib, ate, v.ini, true);
+    start = s == npos ? npos : s - v.ini;
     return true;
 }
 
 std::string_view TLeitor::fieldText(std::string_view TAG, std::string_view TAGparada)
 {
     const std::string_view tag = trimView(TAG);
-    const FieldPositions field = positionsOf(tag);
+    const Vista g = grupoVista();
+    Indice& ix = indice(g.fonte);
+    const char* base = texto(g.fonte).data();
     constexpr size_t npos = std::string::npos;
-    // Positions as 1-based numbers with 0 for "absent", as the rules are stated.
-    const size_t start = field.open == npos ? 0 : field.open + 1;
-    size_t limit;
+    // Positions relative to the group.
+    size_t open = npos, close = npos;
+    const long long id = idDoNome(ix, base, tag);
+    if (id >= 0) {
+        const size_t chave = static_cast<size_t>(id) * 3;
+        open = buscar(ix, base, chave + tAbre, tag, 1, g.ini, g.fim, false);
+        close = buscar(ix, base, chave + tFecha, tag, 2, g.ini, g.fim, false);
+        if (open != npos)
+            open -= g.ini;
+        if (close != npos)
+            close -= g.ini;
+    }
     const std::string_view stop = trimView(TAGparada);
+    if (open == npos && close == npos && stop.empty())
+        return {};
+    const std::string_view grupo(base + g.ini, g.fim - g.ini);
+    // Positions as 1-based numbers with 0 for "absent", as the rules are stated.
+    const size_t start = open == npos ? 0 : open + 1;
+    size_t limit;
     if (!stop.empty()) {
-        const FieldPositions s = positionsOf(upperAscii(stop));
-        limit = s.open == npos ? start : s.open + 1;
+        size_t s = primeira(g.fonte, idDoNome(ix, base, stop), stop, tAbre, g, g.ini, false);
+        limit = s == npos ? start : s - g.ini + 1;
     } else {
-        limit = field.close == npos ? 0 : field.close + 1;
+        limit = close == npos ? 0 : close + 1;
     }
     if (limit < start)
         return {};
     size_t begin; // 0-based
     if (start > 0) {
-        begin = field.open + tag.size() + 2;
+        begin = open + tag.size() + 2;
     } else {
         if (limit == 0)
             return {};
-        const size_t gt = FGrupo->rfind('>', limit - 1);
+        const size_t gt = grupo.rfind('>', limit - 1);
         if (gt == npos)
             return {};
         begin = gt + 1;
     }
-    size_t end = field.close;
+    size_t end = close;
     if (end == npos || end < begin)
-        end = findUpper(*FGrupo, cat({"</", upperAscii(tag), ">"}), begin);
+        end = findUpper(grupo, cat({"</", upperAscii(tag), ">"}), begin);
     if (end == npos)
         return {};
-    return trimView(std::string_view(*FGrupo).substr(begin, end - begin));
+    return trimView(grupo.substr(begin, end - begin));
+}
+
+std::string_view TLeitor::rTexto(std::string_view TAG, std::string_view TAGparada)
+{
+    return fieldText(TAG, TAGparada);
 }
 
 TfisValor TLeitor::rCampo(TfisTipoCampo Tipo, std::string_view TAG, std::string_view TAGparada)
@@ -805,7 +980,7 @@ std::string TLeitor::rAtributo(std::string_view Atributo, std::string_view Tag)
     if (name.empty())
         return {};
     const std::string_view tag = trimView(Tag);
-    const std::string_view g = *FGrupo;
+    const std::string_view g = GrupoAtual();
     const size_t tagAt = tag.empty() ? std::string_view::npos : g.find(tag);
 
     std::string key(name);
@@ -858,13 +1033,13 @@ int TLeitor::PosLast(std::string_view SubStr, std::string_view S) const
 
 void TLeitor::GroupStore()
 {
-    FGroup.push_back(*FGrupo);
+    FGroup.emplace_back(GrupoAtual());
 }
 
 void TLeitor::GroupRestore(bool ARemoveLast)
 {
     if (FGroup.empty()) {
-        FGrupo = &FArquivo;
+        FGrupo = kGrupoArquivo;
         return;
     }
     std::string top = FGroup.back();

@@ -12,10 +12,11 @@
 // Example: Arquivo "<retEnviNFe><cStat>104</cStat>...</retEnviNFe>";
 //   rExtrai(1, "retEnviNFe"); rCampo(tcInt, "cStat").AsInteger() == 104.
 //
-// Each text a reader works on (the file, each level, a group set by SetGrupo)
-// gets an index of its tag names, built once as far as the lookups need, so
-// reading many fields of one group, or looking for groups that are not there,
-// does not rescan it. Not thread-safe.
+// The file is indexed once: every plain opening tag ("<x>", "<x ") and closing
+// tag ("</x>") with its position, listed per tag name. The levels are parts of
+// the file (no copies), so finding a group or a field in any level is a look-up
+// in the lists of one name, whatever the depth. A group set by SetGrupo gets an
+// index of its own. Not thread-safe.
 
 #include <array>
 #include <cstdint>
@@ -32,18 +33,20 @@ class TLeitor
   public:
     TLeitor() = default;
     virtual ~TLeitor() = default;
-    // The current group may point into the reader's own level texts.
-    // A copy reads its own copy of the text, positioned as the original; its
-    // name indexes are built again on first use.
-    TLeitor(const TLeitor& other);
-    TLeitor& operator=(const TLeitor& other);
+    // A copy reads its own copy of the text, positioned as the original.
+    TLeitor(const TLeitor& other) = default;
+    TLeitor& operator=(const TLeitor& other) = default;
 
     // Decimal fields are digit strings with implied decimals (1050 -> 10.50).
     bool FloatIsIntString = false;
 
     const std::string& Arquivo() const { return FArquivo; }
+    // A new text; levels found in the old one keep their part of it.
     void SetArquivo(std::string value);
-    const std::string& Grupo() const { return *FGrupo; }
+    // The current group (a copy of its part of the text is made on each call).
+    const std::string& Grupo() const;
+    // The current group without a copy; valid until the reader changes.
+    std::string_view GrupoAtual() const;
     // Any text can be made the current group.
     void SetGrupo(std::string value);
 
@@ -58,10 +61,18 @@ class TLeitor
     // (level 0 is the whole text); it becomes Grupo and level nivel. Empty when
     // absent. Raises EZURoException for a level outside 1..10.
     std::string rExtrai(int nivel, std::string_view TagInicio, std::string_view TagFim = {}, int item = 1);
+    // rExtrai without the copy of the group: true when it was found.
+    bool Extrai(int nivel, std::string_view TagInicio, std::string_view TagFim = {}, int item = 1);
+    // The part [inicio, inicio + tamanho) of Arquivo becomes level nivel and the
+    // current group, as if rExtrai had found it there.
+    void DefinirNivel(int nivel, size_t inicio, size_t tamanho);
     // The field TAG of Grupo, converted by its kind; with TAGparada, a field
     // standing after that tag counts as absent. Raises EConvertError for a
     // malformed date or time and EZURoException for a kind it does not read.
     TfisValor rCampo(TfisTipoCampo Tipo, std::string_view TAG, std::string_view TAGparada = {});
+    // The text rCampo converts (trimmed, references left as they are), without a
+    // copy; valid until the group changes.
+    std::string_view rTexto(std::string_view TAG, std::string_view TAGparada = {});
     // The "CNPJ" field of Grupo, or "CPF" when that is empty.
     std::string rCampoCNPJCPF(std::string_view TAGparada = {});
     // The value of an attribute in Grupo (after Tag when given); empty when absent.
@@ -74,58 +85,76 @@ class TLeitor
     void GroupRestore(bool ARemoveLast = true);
 
   private:
-    struct FieldPositions {
-        size_t open = std::string::npos;  // first "<TAG>"
-        size_t close = std::string::npos; // first "</TAG>"
+    // Where a text lives: the file, the group of SetGrupo, or a level's own copy
+    // (kept when the file is replaced under it).
+    static constexpr std::uint8_t kFonteArquivo = 0;
+    static constexpr std::uint8_t kFonteProprio = 1;
+    static constexpr std::uint8_t kFonteNivel = 2; // + level, 1..10
+    static constexpr size_t kFontes = 13;
+    // A part [ini, fim) of a text.
+    struct Vista {
+        std::uint8_t fonte = kFonteProprio;
+        std::uint32_t ini = 0;
+        std::uint32_t fim = 0;
     };
-    // One tag name of a text: where its name stands (compared without case), its
-    // first plain opening and closing tags and its first "<TAG " opening.
-    struct IndexEntry {
-        std::uint32_t name = 0;
-        std::uint32_t length = 0;
-        std::uint32_t hash = 0;
-        FieldPositions positions;
-        size_t openBlank = std::string::npos;
+    // Kinds of tag listed: "<x>", "<x " and "</x>".
+    enum Tipo : std::uint32_t { tAbre = 0, tAbreAtrib = 1, tFecha = 2 };
+    // The tags of one text. Names are told apart without regard to letter case;
+    // the positions of each name and kind are in document order.
+    struct Indice {
+        std::uint64_t geracao = ~std::uint64_t(0);
+        bool comDoisPontos = false; // some tag name holds ':'
+        struct Nome {
+            std::uint32_t pos = 0; // where the name is first written
+            std::uint32_t tamanho = 0;
+            std::uint32_t hash = 0;
+        };
+        std::vector<Nome> nomes;
+        // Hash table of the names: (stamp, name + 1); a bucket of another stamp is empty.
+        std::vector<std::pair<std::uint32_t, std::uint32_t>> baldes;
+        std::uint32_t carimbo = 0;
+        // The positions of the tags grouped by name and kind (key name * 3 + kind),
+        // in document order: those of key k are posicoes[inicio[k] .. inicio[k + 1]).
+        std::vector<std::uint32_t> inicio;
+        std::vector<std::uint32_t> posicoes;
+        std::vector<std::uint32_t> dica;    // per key, where the last look-up ended
     };
-    // The tag names of one text (a level, or the group set by SetGrupo), built as
-    // far as the lookups need and found through a small hash table.
-    struct NameIndex {
-        const std::string* text = nullptr;
-        std::uint64_t generation = 0;
-        size_t upTo = 0;
-        bool colonTags = false; // some tag name holds ':'
-        bool overflow = false;  // too many names for the table: a plain list
-        std::vector<IndexEntry> entries;
-        // Buckets of the hash table: (stamp, entry + 1); a bucket of another stamp is empty.
-        // (Not "slots": Qt defines that word as a macro in the programs that include this.)
-        std::vector<std::pair<std::uint32_t, std::uint32_t>> buckets;
-        std::uint32_t stamp = 0;
-    };
-    static constexpr size_t kProprio = 11;
 
-    std::string_view level(int n) const;
-    NameIndex& indexOf(size_t slot);
-    NameIndex& indexOfGrupo();
-    // Indexes on until the first closing tag of upperTag is seen (the whole text when empty).
-    void indexText(NameIndex& ix, std::string_view upperTag);
-    const IndexEntry* findEntry(const NameIndex& ix, std::string_view upperTag, std::uint32_t hash) const;
-    // The positions of a tag name (any letter case) in the current group.
-    FieldPositions positionsOf(std::string_view upperTag);
+    const std::string& texto(std::uint8_t fonte) const;
+    std::string_view vistaTexto(const Vista& v) const;
+    Vista nivelVista(int n) const;
+    Vista grupoVista() const;
+    Indice& indice(std::uint8_t fonte);
+    void indexar(Indice& ix, std::string_view t);
+    // The name's number in the index of the text (letter case aside); -1 when absent.
+    long long acharNome(std::uint8_t fonte, std::string_view nome);
+    // The first tag of that kind and name (number id) inside v (its last
+    // character too), at or after de; with exato, written in that letter case.
+    // npos when none.
+    size_t primeira(std::uint8_t fonte, long long id, std::string_view nome, Tipo tipo, const Vista& v, size_t de,
+                    bool exato);
     std::string_view fieldText(std::string_view TAG, std::string_view TAGparada);
-    // The first "</TagFim>" (e) and the opening tag (start) of a level text from its index; false
-    // when the index cannot tell and the text must be searched.
+    // The first "</TagFim>" (close) and the opening tag (start) in the text of
+    // level nivelTexto, relative to it, from the index; false when the index
+    // cannot tell and the text must be searched.
     bool locateIndexed(int nivelTexto, std::string_view TagInicio, std::string_view TagFim, size_t& close,
                        size_t& start);
+    void mudarFonte(std::uint8_t fonte) { ++FGeracaoFonte[fonte]; }
 
     std::string FArquivo;
-    // The current group: a level's own text after rExtrai (no copy), FArquivo after
-    // GroupRestore with no stored group, or FGrupoProprio after SetGrupo.
-    const std::string* FGrupo = &FGrupoProprio;
     std::string FGrupoProprio;
-    // Levels 1..10; level 0 is Arquivo itself.
-    std::array<std::string, 11> FNivel;
-    // Bumped whenever a level's text changes (level 0: Arquivo; kProprio: FGrupoProprio).
-    std::array<std::uint64_t, 12> FGeneration{};
+    // Own copies of levels that pointed into a file since replaced.
+    std::array<std::string, 11> FNivelProprio;
+    std::array<std::uint64_t, kFontes> FGeracaoFonte{};
+    // Levels 1..10 (level 0 is Arquivo itself).
+    std::array<Vista, 11> FNivel{};
+    // The current group: kGrupoProprio, kGrupoArquivo or a level 1..10.
+    static constexpr int kGrupoProprio = -1;
+    static constexpr int kGrupoArquivo = 0;
+    int FGrupo = kGrupoProprio;
+    mutable std::string FGrupoCopia;
+    // Bumped whenever a level changes (level 0: Arquivo).
+    std::array<std::uint64_t, 11> FGeneration{};
     // Per level text: where the item search stopped. The text that remains
     // after cutting item - 1 groups named tag starts at offset.
     struct ItemCache {
@@ -137,6 +166,5 @@ class TLeitor
     };
     std::array<ItemCache, 11> FItemCache{};
     std::vector<std::string> FGroup;
-    // The tag names of each level text and of FGrupoProprio.
-    std::array<NameIndex, 12> FIndexes{};
+    std::array<Indice, kFontes> FIndices{};
 };

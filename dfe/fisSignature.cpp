@@ -1,5 +1,7 @@
 #include "fisSignature.h"
 
+#include <limits>
+
 namespace
 {
 constexpr const char* kC14N = "http://www.w3.org/TR/2001/REC-xml-c14n-20010315";
@@ -24,7 +26,13 @@ void TSignature::Assign(const TSignature& Source)
 bool TSignature::GerarXML()
 {
     TGerador& g = Gerador;
+    // Each writing starts afresh: the alerts and the group path of an earlier one
+    // (the same document signed again) do not carry over.
     g.ArquivoFormatoXML.clear();
+    g.ListaDeAlertas.Clear();
+    g.FTagNivel.clear();
+    g.IDNivel.clear();
+    g.Opcoes.FNivelIdentacao = 0;
     g.Opcoes.TagVaziaNoFormatoResumido = false;
     // The self-closed algorithm elements are written as groups; these items
     // keep them from deepening the indentation.
@@ -49,8 +57,9 @@ bool TSignature::GerarXML()
              false);
     g.wGrupo("KeyInfo", "XS19");
     g.wGrupo("X509Data", "XS20");
-    g.wCampo(TfisTipoCampo::tcStr, "XS21", "X509Certificate", 0, 999, 1, X509Certificate, "X509 Certificate",
-             false);
+    // A certificate in Base64 has no upper size: one of a 2048-bit key is well over 1000 characters.
+    g.wCampo(TfisTipoCampo::tcStr, "XS21", "X509Certificate", 0, std::numeric_limits<int>::max(), 1,
+             X509Certificate, "X509 Certificate", false);
     g.wGrupo("/X509Data");
     g.wGrupo("/KeyInfo");
     g.wGrupo("/Signature");

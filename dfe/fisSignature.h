@@ -28,8 +28,9 @@ class TSignature
 
     void Clear();
     void Assign(const TSignature& Source);
-    // Writes the element into Gerador.ArquivoFormatoXML (emptied first). True
-    // when the writer recorded no alert; a value above 999 characters (a real
-    // certificate) is still written whole but gives false.
+    // Writes the element into Gerador.ArquivoFormatoXML (emptied first, with
+    // the alerts and group path of an earlier writing). True when the writer
+    // recorded no alert; a digest or signature value above 999 characters is
+    // still written whole but gives false. The certificate has no size limit.
     bool GerarXML();
 };

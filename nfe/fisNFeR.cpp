@@ -1,6 +1,10 @@
 #include "fisNFeR.h"
 
 #include <cstdint>
+#include <cstring>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include "ConvertError.h"
 #include "ZURoException.h"
@@ -8,6 +12,7 @@
 #include "fisConversaoDocumento.h"
 #include "fisConversaoImposto.h"
 #include "fisConversaoPagamento.h"
+#include "fisXmlTexto.h"
 
 namespace nfe
 {
@@ -76,6 +81,43 @@ int NumeroDoItem(std::string_view item, char& aspas)
     return static_cast<int>(texto[0] == '-' ? -valor : valor);
 }
 
+// Position of needle in s at or after from (npos when absent). XML holds "<" every few bytes, so
+// a search led by the first character alone stops at every tag: sixteen places at a time are
+// checked for the first, middle and last characters of the needle before comparing.
+size_t Buscar(std::string_view s, std::string_view needle, size_t from = 0)
+{
+    const size_t m = needle.size();
+    if (from > s.size() || m == 0 || m > s.size() - from)
+        return m == 0 && from <= s.size() ? from : std::string_view::npos;
+    const char* base = s.data();
+    const size_t ultimo = s.size() - m; // last place the needle can start
+    size_t i = from;
+#ifdef __SSE2__
+    const size_t meio = m / 2;
+    const __m128i primeiro = _mm_set1_epi8(needle[0]);
+    const __m128i doMeio = _mm_set1_epi8(needle[meio]);
+    const __m128i final = _mm_set1_epi8(needle[m - 1]);
+    while (i + 16 <= ultimo + 1) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(base + i));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(base + i + meio));
+        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(base + i + m - 1));
+        unsigned bits = static_cast<unsigned>(_mm_movemask_epi8(_mm_and_si128(
+            _mm_and_si128(_mm_cmpeq_epi8(a, primeiro), _mm_cmpeq_epi8(b, doMeio)), _mm_cmpeq_epi8(c, final))));
+        while (bits) {
+            const size_t k = i + static_cast<size_t>(__builtin_ctz(bits));
+            if (std::memcmp(base + k, needle.data(), m) == 0)
+                return k;
+            bits &= bits - 1;
+        }
+        i += 16;
+    }
+#endif
+    for (; i <= ultimo; ++i)
+        if (base[i] == needle[0] && std::memcmp(base + i, needle.data(), m) == 0)
+            return i;
+    return std::string_view::npos;
+}
+
 void RemoverCRLF(std::string& s)
 {
     const size_t primeiro = s.find("\r\n");
@@ -107,12 +149,12 @@ void RemoverPrimeira(std::string& s, std::string_view marca)
 
 std::string TNFeR::Str(std::string_view tag)
 {
-    return FL->rCampo(K::tcStr, tag).TextRef();
+    return UnescapeXmlText(FL->rTexto(tag));
 }
 
 std::string TNFeR::Esp(std::string_view tag)
 {
-    return FL->rCampo(K::tcEsp, tag).TextRef();
+    return std::string(FL->rTexto(tag));
 }
 
 int TNFeR::Int(std::string_view tag)
@@ -122,11 +164,11 @@ int TNFeR::Int(std::string_view tag)
 
 Money TNFeR::Val(std::string_view tag)
 {
-    const TfisValor texto = FL->rCampo(K::tcEsp, tag);
+    const std::string_view texto = FL->rTexto(tag);
     Money valor;
-    if (ValorExato(texto.TextRef(), valor))
+    if (ValorExato(texto, valor))
         return valor;
-    if (texto.TextRef().empty())
+    if (texto.empty())
         return Money();
     return Money::FromDouble(FL->rCampo(K::tcDe4, tag).AsFloat());
 }
@@ -165,8 +207,8 @@ TDateTime TNFeR::Hor(std::string_view tag)
 
 bool TNFeR::Grupo(int nivel, std::string_view tag, int item)
 {
-    FL->rExtrai(nivel, tag, {}, item);
-    return !FL->Grupo().empty();
+    FL->Extrai(nivel, tag, {}, item);
+    return !FL->GrupoAtual().empty();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -421,25 +463,32 @@ void TNFeR::LerDet()
     const std::string& original = Leitor.Arquivo();
     NFe.Det.Clear();
 
-    // The item area: from the first item up to the totals, without CR LF pairs.
-    std::string area;
+    // The item area: from the first item up to the totals, without CR LF pairs. Without such
+    // pairs the area is the document's own text, and items are read where they stand.
+    std::string copia;
+    std::string_view area;
     {
-        const size_t inicio = original.find(kInicio);
-        const size_t total = original.find("<total");
+        const size_t inicio = Buscar(original, kInicio);
+        const size_t total = Buscar(original, "<total");
         if (inicio != std::string::npos && total != std::string::npos && total > inicio)
-            area.assign(original, inicio, total - inicio);
-        RemoverCRLF(area);
+            area = std::string_view(original).substr(inicio, total - inicio);
+        if (area.find("\r\n") != std::string_view::npos) {
+            copia.assign(area);
+            RemoverCRLF(copia);
+            area = copia;
+        }
     }
+    const bool noDocumento = copia.empty();
 
     // The area is consumed item by item: `resto` is what follows the last item taken out, and
     // `sobras` holds what stood between the items taken out, which stays part of the area.
     std::string_view resto(area);
     std::string sobras;
     const auto proximoItem = [&]() -> std::string_view {
-        const size_t p = resto.find(kInicio);
-        if (p == std::string_view::npos || sobras.find(kFim) != std::string::npos)
+        const size_t p = Buscar(resto, kInicio);
+        if (p == std::string_view::npos || Buscar(sobras, kFim) != std::string::npos)
             return {};
-        const size_t q = resto.find(kFim);
+        const size_t q = Buscar(resto, kFim);
         if (q == std::string_view::npos || q < p)
             return {};
         sobras.append(resto.substr(0, p));
@@ -448,24 +497,33 @@ void TNFeR::LerDet()
         return item;
     };
 
-    // Each item is read by a reader of its own holding "Item " and the item's text, so the
-    // document's text and its tag index stay as they are.
+    // Each item is read as a text of its own holding "Item " and the item's text, so the groups of
+    // one item are never looked for in another. An item that starts with its own opening tag as
+    // written here (the usual case) would be found whole at level 1 of that text: it is made level
+    // 1 of the document's reader directly, with no copy.
     std::string_view item = proximoItem();
     struct Devolver {
         TNFeR& r;
         ~Devolver() { r.FL = &r.Leitor; }
     } devolver{*this};
-    FL = &FLeitorItem;
     std::string texto;
+    std::string inicio;
     while (item.find(kInicio) != std::string_view::npos) {
-        texto.assign("Item ");
-        texto.append(item);
-        FL->SetArquivo(std::move(texto));
         char aspas = FAspas;
         const int nItem = NumeroDoItem(item, aspas);
+        inicio.assign("det nItem=").append(1, aspas).append(std::to_string(nItem)).append(1, aspas);
+        if (noDocumento && item.size() > inicio.size() + 1 && item[0] == '<' &&
+            item.compare(1, inicio.size(), inicio) == 0 && item[inicio.size() + 1] == '>') {
+            FL = &Leitor;
+            Leitor.DefinirNivel(1, static_cast<size_t>(item.data() - original.data()), item.size());
+        } else {
+            FL = &FLeitorItem;
+            texto.assign("Item ");
+            texto.append(item);
+            FL->SetArquivo(std::move(texto));
+            FL->Extrai(1, inicio, "det");
+        }
         item = proximoItem();
-        const std::string inicio = "det nItem=" + std::string(1, aspas) + std::to_string(nItem) + aspas;
-        FL->rExtrai(1, inicio, "det");
         TDetCollectionItem& det = *NFe.Det.New();
         det.Prod.nItem = nItem;
         LerItem(det);

@@ -57,6 +57,10 @@ class TNFeR
     template <class E> E Enum(E (*codeTo)(bool&, std::string_view), std::string_view tag)
     {
         bool found = false;
+        // A code without references or markup reads as it stands.
+        const std::string_view texto = FL->rTexto(tag);
+        if (texto.find_first_of("&<") == std::string_view::npos)
+            return codeTo(found, texto);
         return codeTo(found, Str(tag));
     }
     bool Grupo(int nivel, std::string_view tag, int item = 1);

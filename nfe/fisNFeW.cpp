@@ -272,6 +272,36 @@ bool TNFeW::GerarXml()
     Gerador.wGrupo("infNFe " + versaoStr + " Id=\"" + NFe.infNFe.ID + "\"", "A01");
     GerarInfNFe();
     Gerador.wGrupo("/infNFe");
+    FFimInfNFe = {true,
+                  comProtocolo,
+                  Gerador.ArquivoFormatoXML.size(),
+                  Gerador.ListaDeAlertas.Count(),
+                  Gerador.FTagNivel,
+                  Gerador.IDNivel,
+                  Gerador.Opcoes.FNivelIdentacao};
+    GerarFinal(comProtocolo);
+    return Gerador.ListaDeAlertas.Empty();
+}
+
+bool TNFeW::GerarXmlAposAssinar()
+{
+    const bool comProtocolo = !NFe.procNFe.nProt.empty();
+    if (!FFimInfNFe.valido || FFimInfNFe.comProtocolo != comProtocolo || Opcoes.GerarTXTSimultaneamente ||
+        !Gerador.LayoutArquivoTXT.Empty() || Gerador.ArquivoFormatoXML.size() < FFimInfNFe.tamanhoXML ||
+        Gerador.ListaDeAlertas.Count() < FFimInfNFe.alertas)
+        return GerarXml();
+    Gerador.ArquivoFormatoXML.resize(FFimInfNFe.tamanhoXML);
+    while (Gerador.ListaDeAlertas.Count() > FFimInfNFe.alertas)
+        Gerador.ListaDeAlertas.Delete(Gerador.ListaDeAlertas.Count() - 1);
+    Gerador.FTagNivel = FFimInfNFe.tagNivel;
+    Gerador.IDNivel = FFimInfNFe.idNivel;
+    Gerador.Opcoes.FNivelIdentacao = FFimInfNFe.nivelIdentacao;
+    GerarFinal(comProtocolo);
+    return Gerador.ListaDeAlertas.Empty();
+}
+
+void TNFeW::GerarFinal(bool comProtocolo)
+{
     if (!NFe.infNFeSupl.qrCode.empty())
         GerarInfNFeSupl();
 
@@ -294,10 +324,6 @@ bool TNFeW::GerarXml()
         NFe.signature.URI = "#NFe";
         NFe.signature.URI += KeepDigits(NFe.infNFe.ID);
         NFe.signature.Gerador.Opcoes.IdentarXML = Gerador.Opcoes.IdentarXML;
-        // The signature's generator is kept with the document: each writing starts it afresh, or
-        // its alerts and group path would grow with every signing of the same document.
-        NFe.signature.Gerador.ListaDeAlertas.Clear();
-        NFe.signature.Gerador.FTagNivel.clear();
         NFe.signature.GerarXML();
         Gerador.wTexto(NFe.signature.Gerador.ArquivoFormatoXML);
     }
@@ -307,7 +333,6 @@ bool TNFeW::GerarXml()
         Gerador.wGrupo("/nfeProc");
     }
     Gerador.gtAjustarRegistros(NFe.infNFe.ID);
-    return Gerador.ListaDeAlertas.Empty();
 }
 
 void TNFeW::GerarInfNFe()

@@ -96,6 +96,11 @@ class TNFeW
 
     // Writes the document; true when no alert was collected.
     bool GerarXml();
+    // Writes the document again after a GerarXml of the same model in which nothing but the NFC-e
+    // supplement and the signature changed since (the writing after signing): the text and alerts
+    // up to the end of infNFe are kept from that writing and only what follows is written. Falls
+    // back to GerarXml when there is no such writing or a TXT is written alongside.
+    bool GerarXmlAposAssinar();
     // The digits of infNFe.ID followed by "-nfe.xml".
     std::string ObterNomeArquivo() const;
 
@@ -138,6 +143,19 @@ class TNFeW
     std::string DataHoraComFuso(TDateTime valor) const;
     // The xCampo attribute of an observation, escaped, with its length and emptiness alerts.
     std::string AtributoXCampo(std::string_view xCampo, std::string_view idAlerta);
+
+    // What follows infNFe: supplement, signature, closing tags, protocol.
+    void GerarFinal(bool comProtocolo);
+    // The writer's state where infNFe ended in the last GerarXml.
+    struct TFimInfNFe {
+        bool valido = false;
+        bool comProtocolo = false;
+        size_t tamanhoXML = 0;
+        int alertas = 0;
+        std::string tagNivel;
+        std::string idNivel;
+        int nivelIdentacao = 0;
+    } FFimInfNFe;
 
     void GerarInfNFe();
     void GerarIde();

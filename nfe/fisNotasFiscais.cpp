@@ -1,5 +1,7 @@
 #include "fisNotasFiscais.h"
 
+#include <cstring>
+
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
@@ -36,14 +38,19 @@ std::string Minusculas(std::string_view s)
     return r;
 }
 
-// Whether the text holds "<signature" in any letter case.
+// Whether the text holds "<signature" in any letter case. Searched from the end, where a
+// signature stands.
 bool TemAssinatura(std::string_view texto)
 {
     static constexpr std::string_view kNome = "signature";
-    for (size_t at = texto.find('<'); at != std::string_view::npos; at = texto.find('<', at + 1)) {
-        if (at + 1 + kNome.size() > texto.size())
+    size_t fim = texto.size();
+    while (fim > 0) {
+        const void* achado = ::memrchr(texto.data(), '<', fim);
+        if (!achado)
             return false;
-        if ((texto[at + 1] | 0x20) != 's')
+        const size_t at = static_cast<size_t>(static_cast<const char*>(achado) - texto.data());
+        fim = at;
+        if (at + 1 + kNome.size() > texto.size() || (texto[at + 1] | 0x20) != 's')
             continue;
         size_t k = 1;
         while (k < kNome.size() &&
@@ -60,15 +67,6 @@ bool DeclaraUTF8(std::string_view texto)
 {
     return Minusculas(texto.substr(0, 50)).find("encoding=\"utf-8\"") != std::string::npos ||
            Minusculas(texto.substr(0, 50)).find("encoding='utf-8'") != std::string::npos;
-}
-
-// The text as UTF-8 with its declaration. Texts are held as UTF-8 already; one that does not
-// declare it gets the declaration in front.
-std::string ComoUTF8(const std::string& texto)
-{
-    if (DeclaraUTF8(texto))
-        return texto;
-    return kDeclaracao + texto;
 }
 
 // The text without its XML declaration.
@@ -279,9 +277,14 @@ TNFeHost& NotaFiscal::Host() const
 
 void NotaFiscal::SetXMLOriginal(const std::string& Value)
 {
-    FXMLOriginal = ComoUTF8(Value);
+    if (DeclaraUTF8(Value))
+        FXMLOriginal.assign(Value);
+    else if (&Value == &FXMLOriginal)
+        FXMLOriginal.insert(0, kDeclaracao);
+    else
+        FXMLOriginal.assign(kDeclaracao).append(Value);
     if (TemAssinatura(FXMLOriginal))
-        FXMLAssinado = FXMLOriginal;
+        FXMLAssinado.assign(FXMLOriginal);
     else
         FXMLAssinado.clear();
 }
@@ -315,6 +318,11 @@ std::string NotaFiscal::NumID() const
 
 std::string NotaFiscal::GerarXML()
 {
+    return Gerar(TGeracao::Normal);
+}
+
+std::string NotaFiscal::Gerar(TGeracao geracao)
+{
     const std::string idAnterior = NFe.infNFe.ID;
     const TNFeHostConfiguracoes& conf = Host().Configuracoes();
     FNFeW.Gerador.Opcoes.FormatoAlerta = conf.Geral.FormatoAlerta;
@@ -331,8 +339,18 @@ std::string NotaFiscal::GerarXML()
     FNFeW.IdCSRT = conf.RespTec.IdCSRT;
     FNFeW.CSRT = conf.RespTec.CSRT;
 
-    FNFeW.GerarXml();
-    SetXMLOriginal(FNFeW.Gerador.ArquivoFormatoXML);
+    if (geracao == TGeracao::AposAssinar)
+        FNFeW.GerarXmlAposAssinar();
+    else
+        FNFeW.GerarXml();
+    if (geracao == TGeracao::AntesDeAssinar) {
+        // The signing that follows sets XMLAssinado; should it fail, Assinar settles it.
+        FXMLOriginal.assign(DeclaraUTF8(FNFeW.Gerador.ArquivoFormatoXML) ? "" : kDeclaracao)
+            .append(FNFeW.Gerador.ArquivoFormatoXML);
+        FXMLAssinado.clear();
+    } else {
+        SetXMLOriginal(FNFeW.Gerador.ArquivoFormatoXML);
+    }
 
     // A new key renames the file to the new key's default name in the same folder.
     if (!NomeArq.empty() && idAnterior != NFe.infNFe.ID) {
@@ -351,10 +369,20 @@ void NotaFiscal::Assinar()
     if (!host.TemOnAntesDeAssinar())
         ssl.ValidarCNPJCertificado(NFe.Emit.CNPJCPF);
 
-    GerarXML();
-    const std::string assinado = ssl.Assinar(ComoUTF8(FXMLOriginal), "NFe", "infNFe");
-    FXMLAssinado = assinado;
-    FXMLOriginal = assinado;
+    Gerar(TGeracao::AntesDeAssinar);
+    std::string assinado;
+    try {
+        assinado = ssl.Assinar(FXMLOriginal, "NFe", "infNFe");
+    } catch (...) {
+        // As GerarXML leaves it: a text written with a signature counts as signed.
+        if (TemAssinatura(FXMLOriginal))
+            FXMLAssinado.assign(FXMLOriginal);
+        throw;
+    }
+    // Copied into the texts' own buffers: a document's texts keep their room from one signing to
+    // the next.
+    FXMLAssinado.assign(assinado);
+    FXMLOriginal.assign(assinado);
 
     // The signature's values, read back from the signed text; the signer puts the Signature
     // element last, and only that part is handed to the reader.
@@ -381,8 +409,9 @@ void NotaFiscal::Assinar()
                               NFe.infNFe.Versao());
         if (NFe.infNFe.Versao() >= 4.0)
             NFe.infNFeSupl.urlChave = host.GetURLConsultaNFCe(NFe.Ide.cUF, NFe.Ide.tpAmb, NFe.infNFe.Versao());
-        // Written again with the supplement and the signature; infNFe comes out unchanged.
-        GerarXML();
+        // Written again with the supplement and the signature; infNFe comes out unchanged, so the
+        // writer keeps its text from the first writing.
+        Gerar(TGeracao::AposAssinar);
 
     }
 

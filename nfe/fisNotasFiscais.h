@@ -246,6 +246,10 @@ class NotaFiscal
     TZURoDFeDANFeReport& DANFEVinculado() const;
     // The document's text for validation: XMLAssinado, else XMLOriginal, with the NF-e namespace.
     std::string TextoParaValidar() const;
+    // GerarXML. Before signing, whether the text holds a signature is left for the signing to
+    // settle; after it, only what follows infNFe is written again.
+    enum class TGeracao { Normal, AntesDeAssinar, AposAssinar };
+    std::string Gerar(TGeracao geracao);
 
     TNotasFiscais& FColecao;
     TNFeW FNFeW;

@@ -290,3 +290,22 @@ TEST(fisLeitor, CopiesReadTheirOwnTexts)
     EXPECT_EQ(assigned.rCampoCNPJCPF(), "11222333000181");
     EXPECT_EQ(assigned.rExtrai(2, "det", "", 2), r.rExtrai(2, "det", "", 2));
 }
+
+TEST(fisLeitor, PartsSetByPositionReadAsFoundOnes)
+{
+    TLeitor found;
+    found.SetArquivo(kNFe);
+    found.rExtrai(1, "infNFe");
+    const std::string det = found.rExtrai(2, "det", "", 2);
+    TLeitor set;
+    set.SetArquivo(kNFe);
+    set.DefinirNivel(1, std::string_view(kNFe).find("<det nItem=\"2\""), det.size());
+    EXPECT_EQ(set.Grupo(), det);
+    EXPECT_TRUE(set.Extrai(2, "prod"));
+    EXPECT_EQ(set.GrupoAtual(), found.rExtrai(3, "prod"));
+    EXPECT_EQ(set.rTexto(" VPROD "), "2.00");
+    EXPECT_EQ(set.rCampo(K::tcEsp, "vProd").TextRef(), "2.00");
+    EXPECT_FALSE(set.Extrai(2, "imposto"));
+    EXPECT_EQ(set.GrupoAtual(), "");
+    EXPECT_THROW(set.DefinirNivel(11, 0, 1), EZURoException);
+}

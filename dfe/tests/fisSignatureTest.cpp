@@ -20,21 +20,35 @@ TEST(fisSignature, EmptyTemplate)
               "<KeyInfo><X509Data><X509Certificate></X509Certificate></X509Data></KeyInfo></Signature>");
 }
 
-TEST(fisSignature, LongCertificateIsWrittenWholeButReported)
+TEST(fisSignature, CertificateOfAnySizeAndAlertsOfOneWritingOnly)
 {
     TSignature s;
     s.URI = "#NFe35261211222333000181650010000123451482135790";
     s.DigestValue = "qd8Hb1HhSFqNk8cY2v3bJtR2QXU=";
+    // The Base64 of a real 2048-bit certificate is well over 999 characters.
     s.X509Certificate = std::string(1500, 'M');
-    EXPECT_FALSE(s.GerarXML());
+    EXPECT_TRUE(s.GerarXML());
     const std::string& xml = s.Gerador.ArquivoFormatoXML;
     EXPECT_NE(xml.find("<X509Certificate>" + std::string(1500, 'M') + "</X509Certificate>"),
               std::string::npos);
     EXPECT_NE(xml.find("<Reference URI=\"#NFe35261211222333000181650010000123451482135790\">"),
               std::string::npos);
     EXPECT_NE(xml.find("<DigestValue>qd8Hb1HhSFqNk8cY2v3bJtR2QXU=</DigestValue>"), std::string::npos);
-    ASSERT_EQ(s.Gerador.ListaDeAlertas.Count(), 1);
-    EXPECT_NE(s.Gerador.ListaDeAlertas[0].find("Tamanho maior que o máximo permitido"), std::string::npos);
+    EXPECT_EQ(s.Gerador.ListaDeAlertas.Count(), 0);
+
+    // A value over its size is still written whole and reported once per writing, however often the
+    // same signature is written; the group path starts afresh each time.
+    s.SignatureValue = std::string(1000, 'S');
+    s.GerarXML();
+    const std::string primeiro = s.Gerador.ArquivoFormatoXML;
+    const std::string caminho = s.Gerador.FTagNivel;
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_FALSE(s.GerarXML());
+        EXPECT_EQ(s.Gerador.ArquivoFormatoXML, primeiro);
+        ASSERT_EQ(s.Gerador.ListaDeAlertas.Count(), 1);
+        EXPECT_NE(s.Gerador.ListaDeAlertas[0].find("Tamanho maior que o máximo permitido"), std::string::npos);
+        EXPECT_EQ(s.Gerador.FTagNivel, caminho);
+    }
 }
 
 TEST(fisSignature, ClearAndAssign)

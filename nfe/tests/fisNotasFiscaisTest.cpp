@@ -145,6 +145,20 @@ TEST_P(NotasAssinadas, SignedTextVerifiesAndValidates)
         EXPECT_EQ(assinatura, fimInf + 9);
     }
 
+    // An NFC-e's writing after signing keeps infNFe from the first one: a whole new writing of the
+    // signed document gives the same text and alerts. Signing afresh gives the same signature.
+    const std::string alertas = nota.Alertas();
+    if (nota.NFe.Ide.modelo == 65) {
+        EXPECT_EQ(nota.GerarXML(), xml);
+        EXPECT_EQ(nota.Alertas(), alertas);
+    }
+    nota.NFe.signature.Clear();
+    nota.NFe.infNFeSupl.qrCode.clear();
+    nota.NFe.infNFeSupl.urlChave.clear();
+    nota.Assinar();
+    EXPECT_EQ(nota.XMLAssinado(), xml);
+    EXPECT_EQ(nota.Alertas(), alertas);
+
     // A changed document no longer verifies.
     std::string adulterado = xml;
     adulterado.replace(adulterado.find("<nNF>"), 6, "<nNF>9");
