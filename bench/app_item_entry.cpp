@@ -60,6 +60,8 @@ class Tela : public ITelaVendaAtual, public ITelaVenda, public IDialogosItem
     void TabelaItemFecharAbrir() override { venda->TabelaItemFecharAbrir(); }
     void CalcularVenda() override { venda->CalcularVenda(); }
     void ItemGravado(int item) override { venda->AcrescentarItem(item); }
+    std::optional<Money> QuantidadeNaVenda(int idProduto) const override { return venda->QuantidadeNaVenda(idProduto); }
+    const std::vector<QSqlRecord>* ItensLidos() const override { return venda->ItensLidos(); }
     void ConfigurarBalanca() override {}
     void ExibirItem(const QString&, const QString&, const QString&) override {}
 

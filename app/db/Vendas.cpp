@@ -71,6 +71,21 @@ TIBPTRecord ibptDoProduto(const QSqlDatabase& db, const QSqlRecord& produto)
 
 } // namespace
 
+const TIBPTRecord& TAliquotasLidas::Obter(const QSqlDatabase& principal, const QString& ncm,
+                                          const QString& extipi, int origem)
+{
+    // An empty and a NULL EX-TIPI read the same row.
+    auto chave = std::make_tuple(ncm, extipi.isNull() ? QString("") : extipi, origem);
+    auto lida = lidas_.find(chave);
+    if (lida == lidas_.end()) {
+        TIBPTRecord ibpt;
+        ibpt.Limpar();
+        ibpt.GetIBPT(principal, ncm, extipi, origem);
+        lida = lidas_.emplace(std::move(chave), std::move(ibpt)).first;
+    }
+    return lida->second;
+}
+
 TVendas::TVendas(QSqlDatabase principal, int terminalPDV, int cfopConfiguracao)
     : principal_(std::move(principal)), terminalPDV_(terminalPDV), cfopConfiguracao_(cfopConfiguracao)
 {
@@ -79,7 +94,10 @@ TVendas::TVendas(QSqlDatabase principal, int terminalPDV, int cfopConfiguracao)
 bool TVendas::InserirItemVenda(int empresa, int codigoVenda, int item, Money quantidade,
                                const QSqlRecord& produto, Money precoExplicito, Money precoDigitado)
 {
-    const TIBPTRecord ibpt = ibptDoProduto(principal_, produto);
+    const TIBPTRecord ibpt =
+        aliquotas_ ? aliquotas_->Obter(principal_, texto(produto.value("IDNCM")), texto(produto.value("EXTIPI")),
+                                       inteiro(produto.value("IDCSTORIGEM")))
+                   : ibptDoProduto(principal_, produto);
 
     const Money q = quantidade.units() < 0 ? Money::FromUnits(10000) : quantidade;
     Money preco = positivo(precoDigitado) ? precoDigitado : dinheiro(produto.value("PRC_VENDA"));

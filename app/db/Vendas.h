@@ -8,12 +8,32 @@
 // approximate taxes) are rounded to 2 decimals by NBR 5891 before they are
 // written.
 
+#include <map>
+#include <tuple>
+
 #include <QSqlDatabase>
 #include <QString>
 
+#include "DadosFiscaisItem.h"
 #include "Money.h"
 
 class QSqlRecord;
+
+// Approximate tax rates already read, by NCM, EX-TIPI and origin: they do not
+// change during a sale, so the items of one sale read each set once. Clear it
+// (or build a new one) when the sale changes.
+class TAliquotasLidas
+{
+  public:
+    // The rates of the NCM, EX-TIPI and origin: read from CAD_IBPT the first
+    // time (a cleared record when no row matches), from memory afterwards.
+    const TIBPTRecord& Obter(const QSqlDatabase& principal, const QString& ncm, const QString& extipi,
+                             int origem);
+    void Limpar() { lidas_.clear(); }
+
+  private:
+    std::map<std::tuple<QString, QString, int>, TIBPTRecord> lidas_;
+};
 
 // The warning shown when sales of the terminal still wait in contingency.
 inline constexpr const char* MensagemVendasContingencia =
@@ -30,6 +50,10 @@ class TVendas
     // TerminalPDV and CFOP; build a new object after the configuration is
     // loaded again.
     TVendas(QSqlDatabase principal, int terminalPDV, int cfopConfiguracao);
+
+    // Tax rates of InserirItemVenda taken from (and kept in) `lidas` instead
+    // of read for every item; it must outlive this object.
+    void UsarAliquotasLidas(TAliquotasLidas& lidas) { aliquotas_ = &lidas; }
 
     // Inserts one VENDAS_ITENS row for the product (a CAD_PRODUTOS row).
     // A negative quantity counts as 1. The unit price is the explicit price
@@ -73,4 +97,5 @@ class TVendas
     QSqlDatabase principal_;
     int terminalPDV_;
     int cfopConfiguracao_;
+    TAliquotasLidas* aliquotas_ = nullptr;
 };

@@ -730,6 +730,16 @@ void TFrmPrincipal::ItemGravado(int item)
     FVenda->AcrescentarItem(item);
 }
 
+std::optional<Money> TFrmPrincipal::QuantidadeNaVenda(int idProduto) const
+{
+    return FVenda->QuantidadeNaVenda(idProduto);
+}
+
+const std::vector<QSqlRecord>* TFrmPrincipal::ItensLidos() const
+{
+    return FVenda->ItensLidos();
+}
+
 void TFrmPrincipal::ConfigurarBalanca()
 {
     FContexto->ConfigurarBalanca();

@@ -149,6 +149,8 @@ class TFrmPrincipal : public QMainWindow, public ITelaVenda, private ITelaVendaA
     void TabelaItemFecharAbrir() override;
     void CalcularVenda() override;
     void ItemGravado(int item) override;
+    std::optional<Money> QuantidadeNaVenda(int idProduto) const override;
+    const std::vector<QSqlRecord>* ItensLidos() const override;
     void ConfigurarBalanca() override;
     void ExibirItem(const QString& quantidade, const QString& preco, const QString& total) override;
 

@@ -82,6 +82,27 @@ int TVendaAtual::ItemAtual() const
     return inteiro(FItens[FIndiceAtual].value("ITEM"));
 }
 
+const std::vector<QSqlRecord>* TVendaAtual::ItensLidos() const
+{
+    if (!VendaIniciada() || FCodigoVenda <= 0 || FItensDaVenda != FCodigoVenda)
+        return nullptr;
+    return &FItens;
+}
+
+std::optional<Money> TVendaAtual::QuantidadeNaVenda(int idProduto) const
+{
+    if (!VendaIniciada() || FCodigoVenda <= 0 || FItensDaVenda != FCodigoVenda)
+        return std::nullopt;
+    const auto soma = FQuantidades.find(idProduto);
+    return soma == FQuantidades.end() ? Money() : soma->second;
+}
+
+void TVendaAtual::SomarQuantidade(const QSqlRecord& item)
+{
+    const int produto = inteiro(item.value(QStringLiteral("IDPRODUTO")));
+    FQuantidades[produto] = FQuantidades[produto] + dinheiro(item.value(QStringLiteral("QUANTIDADE")));
+}
+
 void TVendaAtual::SelecionarItem(int item)
 {
     for (std::size_t i = 0; i < FItens.size(); ++i) {
@@ -333,6 +354,8 @@ void TVendaAtual::LerItens()
 {
     const int atual = ItemAtual();
     FItens.clear();
+    FQuantidades.clear();
+    FItensDaVenda = 0;
     FIndiceAtual = -1;
     if (FCodigoVenda <= 0)
         return;
@@ -343,8 +366,11 @@ void TVendaAtual::LerItens()
         "QryVendaItem");
     q.bindValue(QStringLiteral(":ID"), FCodigoVenda);
     persistencia::executar(q, "QryVendaItem");
-    while (q.next())
+    while (q.next()) {
         FItens.push_back(q.record());
+        SomarQuantidade(FItens.back());
+    }
+    FItensDaVenda = FCodigoVenda;
     FIndiceAtual = static_cast<int>(FItens.size()) - 1;
     if (atual > 0)
         SelecionarItem(atual);
@@ -382,6 +408,8 @@ void TVendaAtual::EncerrarVenda(bool paraPedido)
         FCodigoVenda = 0;
         FVenda = QSqlRecord();
         FItens.clear();
+        FQuantidades.clear();
+        FItensDaVenda = 0;
         FIndiceAtual = -1;
         FContexto.LimparCartoes();
         FTela.HabilitarCodigo(false);
@@ -572,6 +600,8 @@ void TVendaAtual::AcrescentarItem(int item)
     FSomas = somas;
     FSomasDaVenda = FCodigoVenda;
 
+    for (const QSqlRecord& linha : novos)
+        SomarQuantidade(linha);
     FItens.insert(FItens.end(), novos.begin(), novos.end());
     FIndiceAtual = static_cast<int>(FItens.size()) - 1;
     FItemID = ItemAtual();

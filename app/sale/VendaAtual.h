@@ -36,6 +36,7 @@
 //
 // User-interface thread only.
 
+#include <map>
 #include <optional>
 #include <vector>
 
@@ -114,6 +115,11 @@ class TVendaAtual : public ITelaFinalizacao
     const QSqlRecord& Venda() const { return FVenda; }
     // Its item rows (QryVendaItem), ordered by ITEM and STATUS.
     const std::vector<QSqlRecord>& Itens() const { return FItens; }
+    // Itens() while they are the open sale's rows as stored; else nullptr.
+    const std::vector<QSqlRecord>* ItensLidos() const;
+    // The sum of QUANTIDADE of the product's item rows (cancelled ones too)
+    // among the rows read; nothing without an open sale.
+    std::optional<Money> QuantidadeNaVenda(int idProduto) const;
     // ITEM of the current item row; 0 without items.
     int ItemAtual() const;
     // Makes the row with that ITEM the current one (nothing when none has it).
@@ -203,6 +209,10 @@ class TVendaAtual : public ITelaFinalizacao
     int FCodigoVenda = 0;
     QSqlRecord FVenda;
     std::vector<QSqlRecord> FItens;
+    // QUANTIDADE of FItens summed by IDPRODUTO, kept with them.
+    std::map<int, Money> FQuantidades;
+    int FItensDaVenda = 0; // CODIGO the rows read belong to; 0: none
+    void SomarQuantidade(const QSqlRecord& item);
     int FIndiceAtual = -1;
     TTotaisVenda FTotais;
     bool FMovimentoLido = false;
