@@ -122,6 +122,7 @@ void ItemPorCodigoDeBarras(benchmark::State& state)
     for (auto _ : state) {
         state.PauseTiming();
         venda.NovaVenda(1, QStringLiteral("VENDEDOR 1"));
+        entrada.PrepararVenda();
         state.ResumeTiming();
         const auto inicio = std::chrono::steady_clock::now();
         for (int i = 0; i < itens; ++i) {

@@ -69,7 +69,24 @@ TIBPTRecord ibptDoProduto(const QSqlDatabase& db, const QSqlRecord& produto)
     return ibpt;
 }
 
+constexpr const char* kSqlInserirItem =
+    "INSERT INTO VENDAS_ITENS ( CODIGO ,EMPRESA ,ITEM ,STATUS ,IDPRODUTO ,CODIGOBARRA ,BALANCA "
+    ",DESCRICAO ,UND ,QUANTIDADE ,VLR_UNIT ,VLR_DESCONTO ,VLR_TOTAL ,NCM ,EXTIPI ,CEST ,CFOP ,IPI "
+    ",VLR_IPI ,PPIS ,VPIS ,PCOFINS ,VCOFINS ,VLR_ICMS ,ICMS ,IN_ALIQ_MUNICIPAL ,IN_VL_MUNICIPAL "
+    ",IN_ALIQ_ESTADUAL ,IN_VL_ESTADUAL ,IN_ALIQ_FEDERAL ,IN_VL_FEDERAL) VALUES( :CODIGO ,:EMPRESA "
+    ",:ITEM ,:STATUS ,:IDPRODUTO ,:CODIGOBARRA ,:BALANCA ,:DESCRICAO ,:UND ,:QUANTIDADE ,:VLR_UNIT "
+    ",:VLR_DESCONTO ,:VLR_TOTAL ,:NCM ,:EXTIPI ,:CEST ,:CFOP ,:IPI ,:VLR_IPI ,:PPIS ,:VPIS ,:PCOFINS "
+    ",:VCOFINS ,:VLR_ICMS ,:ICMS ,:IN_ALIQ_MUNICIPAL ,:IN_VL_MUNICIPAL ,:IN_ALIQ_ESTADUAL "
+    ",:IN_VL_ESTADUAL ,:IN_ALIQ_FEDERAL ,:IN_VL_FEDERAL)";
+
 } // namespace
+
+void TVendas::PrepararInsercaoItem(QSqlDatabase principal)
+{
+    QSqlQuery q(aberta(principal));
+    preparar(q, kSqlInserirItem, "InserirItemVenda");
+    TIBPTRecord::Preparar(principal);
+}
 
 const TIBPTRecord& TAliquotasLidas::Obter(const QSqlDatabase& principal, const QString& ncm,
                                           const QString& extipi, int origem)
@@ -113,17 +130,7 @@ bool TVendas::InserirItemVenda(int empresa, int codigoVenda, int item, Money qua
     const int cfopProduto = inteiro(produto.value("CFOPDENTROESTADO"));
 
     QSqlQuery qi(aberta(principal_));
-    preparar(
-        qi,
-        "INSERT INTO VENDAS_ITENS ( CODIGO ,EMPRESA ,ITEM ,STATUS ,IDPRODUTO ,CODIGOBARRA ,BALANCA "
-        ",DESCRICAO ,UND ,QUANTIDADE ,VLR_UNIT ,VLR_DESCONTO ,VLR_TOTAL ,NCM ,EXTIPI ,CEST ,CFOP ,IPI "
-        ",VLR_IPI ,PPIS ,VPIS ,PCOFINS ,VCOFINS ,VLR_ICMS ,ICMS ,IN_ALIQ_MUNICIPAL ,IN_VL_MUNICIPAL "
-        ",IN_ALIQ_ESTADUAL ,IN_VL_ESTADUAL ,IN_ALIQ_FEDERAL ,IN_VL_FEDERAL) VALUES( :CODIGO ,:EMPRESA "
-        ",:ITEM ,:STATUS ,:IDPRODUTO ,:CODIGOBARRA ,:BALANCA ,:DESCRICAO ,:UND ,:QUANTIDADE ,:VLR_UNIT "
-        ",:VLR_DESCONTO ,:VLR_TOTAL ,:NCM ,:EXTIPI ,:CEST ,:CFOP ,:IPI ,:VLR_IPI ,:PPIS ,:VPIS ,:PCOFINS "
-        ",:VCOFINS ,:VLR_ICMS ,:ICMS ,:IN_ALIQ_MUNICIPAL ,:IN_VL_MUNICIPAL ,:IN_ALIQ_ESTADUAL "
-        ",:IN_VL_ESTADUAL ,:IN_ALIQ_FEDERAL ,:IN_VL_FEDERAL)",
-        "InserirItemVenda");
+    preparar(qi, kSqlInserirItem, "InserirItemVenda");
     qi.bindValue(":CODIGO", codigoVenda);
     qi.bindValue(":EMPRESA", empresa);
     qi.bindValue(":ITEM", item);

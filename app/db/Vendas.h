@@ -65,6 +65,10 @@ class TVendas
     // Example: 2 x 10.00 with ICMS 18 -> VLR_TOTAL 20.00, VLR_ICMS 3.60.
     bool InserirItemVenda(int empresa, int codigoVenda, int item, Money quantidade, const QSqlRecord& produto,
                           Money precoExplicito = Money(), Money precoDigitado = Money());
+    // Prepares InserirItemVenda's statements without running them, so that
+    // the engine holds the descriptions of their tables before the first item
+    // of a sale (connections are closed after every sale).
+    static void PrepararInsercaoItem(QSqlDatabase principal);
     // Applies a discount percentage to item (codigoVenda, item): the discount
     // is capped at the item's gross total, VLR_TOTAL becomes the net total, and
     // the product's taxes and approximate taxes are computed again on the

@@ -19,6 +19,13 @@ namespace
 {
 
 constexpr const char* kMascaraPadrao = "2CCCC0TTTTTTDV";
+
+// The product look-ups: by barcode, by reference, by code.
+constexpr const char* kSqlProdutoPorBarras =
+    "SELECT FIRST 1 * FROM CAD_PRODUTOS WHERE CODIGO_BARRA=:CBARRA ORDER BY CODIGO";
+constexpr const char* kSqlProdutoPorReferencia =
+    "SELECT FIRST 1 * FROM CAD_PRODUTOS WHERE REFERENCIA=:REFERENCIA ORDER BY CODIGO";
+constexpr const char* kSqlProdutoPorCodigo = "SELECT * FROM CAD_PRODUTOS WHERE CODIGO=:CODIGO";
 constexpr int kTempoLeituraBalanca = 10000; // ms
 
 // A product row or an item row marked for the scale.
@@ -145,8 +152,8 @@ void TEntradaItem::LerCodigo(const QString& lido, std::optional<int> codigoProdu
             etiqueta = !prefixo.isEmpty() && lido.startsWith(prefixo);
 
             QSqlQuery q(aberta(FPrincipal));
-            preparar(q, "SELECT FIRST 1 * FROM CAD_PRODUTOS WHERE CODIGO_BARRA=:CBARRA ORDER BY CODIGO",
-                     "LerCodigoProduto");
+            q.setForwardOnly(true);
+            preparar(q, kSqlProdutoPorBarras, "LerCodigoProduto");
             q.bindValue(":CBARRA", lido);
             executar(q, "LerCodigoProduto");
             if (q.next()) {
@@ -248,8 +255,8 @@ std::optional<QSqlRecord> TEntradaItem::ResolverProduto(const QString& codigo) c
 {
     {
         QSqlQuery q(aberta(FPrincipal));
-        preparar(q, "SELECT FIRST 1 * FROM CAD_PRODUTOS WHERE REFERENCIA=:REFERENCIA ORDER BY CODIGO",
-                 "LerCodigoProduto");
+        q.setForwardOnly(true);
+        preparar(q, kSqlProdutoPorReferencia, "LerCodigoProduto");
         q.bindValue(":REFERENCIA", codigo);
         executar(q, "LerCodigoProduto");
         if (q.next()) {
@@ -266,7 +273,8 @@ std::optional<QSqlRecord> TEntradaItem::ResolverProduto(const QString& codigo) c
 std::optional<QSqlRecord> TEntradaItem::ProdutoPorCodigo(int codigo) const
 {
     QSqlQuery q(aberta(FPrincipal));
-    preparar(q, "SELECT * FROM CAD_PRODUTOS WHERE CODIGO=:CODIGO", "LerCodigoProduto");
+    q.setForwardOnly(true);
+    preparar(q, kSqlProdutoPorCodigo, "LerCodigoProduto");
     q.bindValue(":CODIGO", codigo);
     executar(q, "LerCodigoProduto");
     if (!q.next()) {
@@ -297,7 +305,13 @@ TProdutoQuantidade TEntradaItem::DadosQuantidade(const QSqlRecord& produto)
     }
     dados.Saldo = dinheiro(produto.value("ESTOQUESALDO")) - *naVenda;
 
-    // The stock rule is a shop setting: read once per sale.
+    dados.EstoqueNegativo = EstoqueNegativo();
+    return dados;
+}
+
+QString TEntradaItem::EstoqueNegativo()
+{
+    // A shop setting: read once per sale.
     TLidosDaVenda& lidos = LidosDaVenda();
     if (!lidos.EstoqueNegativo) {
         QSqlQuery p(aberta(FPrincipal));
@@ -306,8 +320,27 @@ TProdutoQuantidade TEntradaItem::DadosQuantidade(const QSqlRecord& produto)
         executar(p, "InformarQuantidade");
         lidos.EstoqueNegativo = p.next() ? texto(p.value(0)).trimmed() : QString();
     }
-    dados.EstoqueNegativo = *lidos.EstoqueNegativo;
-    return dados;
+    return *lidos.EstoqueNegativo;
+}
+
+void TEntradaItem::PrepararVenda()
+{
+    if (!FTela.VendaIniciada()) {
+        return;
+    }
+    try {
+        TransacaoLocal transacao(FPrincipal);
+        EstoqueNegativo();
+        for (const char* sql : {kSqlProdutoPorBarras, kSqlProdutoPorReferencia, kSqlProdutoPorCodigo}) {
+            QSqlQuery q(FPrincipal);
+            preparar(q, sql, "LerCodigoProduto");
+        }
+        TVendas::PrepararInsercaoItem(FPrincipal);
+        transacao.confirmar("PrepararVenda");
+    } catch (const EBancoDados&) {
+        // Only a head start: the first item reads and prepares all of it
+        // again and reports the database's error itself.
+    }
 }
 
 TEntradaItem::TLidosDaVenda& TEntradaItem::LidosDaVenda()

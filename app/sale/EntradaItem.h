@@ -142,6 +142,12 @@ class TEntradaItem
     TEntradaItem(QSqlDatabase principal, const TRConfiguracao& configuracao, IZURoBAL& balanca,
                  ITelaVenda& tela, IDialogosItem& dialogos);
 
+    // A sale was started or restored: reads what stays the same during it
+    // (the stock rule) and prepares the statements of an item's entry once,
+    // so that the first item does not wait for the engine to read the
+    // descriptions of their tables (connections are closed after every sale).
+    void PrepararVenda();
+
     void LerCodigoProduto();
     void MultiplicarQuantidade();
     void Repesar();
@@ -208,5 +214,6 @@ class TEntradaItem
         TAliquotasLidas Aliquotas;              // tax rates of the products read
     };
     TLidosDaVenda& LidosDaVenda();
+    QString EstoqueNegativo();
     TLidosDaVenda FLidos;
 };

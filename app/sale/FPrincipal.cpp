@@ -449,6 +449,7 @@ void TFrmPrincipal::NovaVenda()
     if (!acesso.Permite(acesso.VACESSO_VENDA))
         return;
     FVenda->NovaVenda(acesso.vvendedor_id, acesso.vvendedor);
+    FEntrada->PrepararVenda();
 }
 
 void TFrmPrincipal::ConsultarVendas()
