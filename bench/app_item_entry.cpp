@@ -27,7 +27,8 @@ namespace
 // Seconds of one one-row commit, measured by the first benchmark.
 double g_commit = 0;
 
-// The sale screen without a screen, over the real sale logic; the quantity
+// The sale screen without a screen, over the real sale logic, wired as the
+// main window is (the grid's rows offered to item entry); the quantity
 // window answered with 1 at once.
 class Tela : public ITelaVendaAtual, public ITelaVenda, public IDialogosItem
 {
@@ -121,6 +122,8 @@ void ItemPorCodigoDeBarras(benchmark::State& state)
     double segundos = 0;
     for (auto _ : state) {
         state.PauseTiming();
+        // F3 as the main window does it: the sale opened, then item entry
+        // reads the sale's settings and prepares its statements.
         venda.NovaVenda(1, QStringLiteral("VENDEDOR 1"));
         entrada.PrepararVenda();
         state.ResumeTiming();
