@@ -87,7 +87,9 @@ class ITelaVenda
         TabelaItemFecharAbrir();
         CalcularVenda();
     }
-    // The open sale's item rows in ITEM order (SELECT * rows), when the
+    // The open sale's item rows in ITEM order (at least ITEM, CODIGOBARRA,
+    // DESCRICAO, BALANCA, QUANTIDADE, VLR_UNIT, VLR_TOTAL, DESCONTO and
+    // IDPRODUTO), when the
     // screen keeps the rows it shows, as stored; nullptr: item entry reads
     // them from the database.
     virtual const std::vector<QSqlRecord>* ItensLidos() const { return nullptr; }
