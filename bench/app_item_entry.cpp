@@ -27,7 +27,8 @@ namespace
 // Seconds of one one-row commit, measured by the first benchmark.
 double g_commit = 0;
 
-// The sale screen without a screen, over the real sale logic; the quantity
+// The sale screen without a screen, over the real sale logic, wired as the
+// main window is (the grid's rows offered to item entry); the quantity
 // window answered with 1 at once.
 class Tela : public ITelaVendaAtual, public ITelaVenda, public IDialogosItem
 {
@@ -60,6 +61,8 @@ class Tela : public ITelaVendaAtual, public ITelaVenda, public IDialogosItem
     void TabelaItemFecharAbrir() override { venda->TabelaItemFecharAbrir(); }
     void CalcularVenda() override { venda->CalcularVenda(); }
     void ItemGravado(int item) override { venda->AcrescentarItem(item); }
+    std::optional<Money> QuantidadeNaVenda(int idProduto) const override { return venda->QuantidadeNaVenda(idProduto); }
+    const std::vector<QSqlRecord>* ItensLidos() const override { return venda->ItensLidos(); }
     void ConfigurarBalanca() override {}
     void ExibirItem(const QString&, const QString&, const QString&) override {}
 
@@ -119,7 +122,10 @@ void ItemPorCodigoDeBarras(benchmark::State& state)
     double segundos = 0;
     for (auto _ : state) {
         state.PauseTiming();
+        // F3 as the main window does it: the sale opened, then item entry
+        // reads the sale's settings and prepares its statements.
         venda.NovaVenda(1, QStringLiteral("VENDEDOR 1"));
+        entrada.PrepararVenda();
         state.ResumeTiming();
         const auto inicio = std::chrono::steady_clock::now();
         for (int i = 0; i < itens; ++i) {

@@ -30,7 +30,16 @@ std::optional<int> codigoInteiro(const QString& codigo)
     return valor;
 }
 
+constexpr const char* kSqlIBPT =
+    "SELECT * FROM CAD_IBPT WHERE CAD_IBPT.ID = :NCM AND COALESCE(CAD_IBPT.EXTIPI, '') = :EXTIPI";
+
 } // namespace
+
+void TIBPTRecord::Preparar(const QSqlDatabase& principal)
+{
+    QSqlQuery q(aberta(principal));
+    preparar(q, kSqlIBPT, "GetIBPT");
+}
 
 void TIBPTRecord::Limpar()
 {
@@ -45,10 +54,8 @@ bool TIBPTRecord::GetIBPT(const QSqlDatabase& principal, const QString& ncm, con
                           int origem)
 {
     QSqlQuery q(aberta(principal));
-    preparar(q,
-             "SELECT * FROM CAD_IBPT WHERE CAD_IBPT.ID = :NCM "
-             "AND COALESCE(CAD_IBPT.EXTIPI, '') = :EXTIPI",
-             "GetIBPT");
+    q.setForwardOnly(true);
+    preparar(q, kSqlIBPT, "GetIBPT");
     q.bindValue(":NCM", ncm);
     // A product without EX-TIPI may hold NULL or '': both mean "none".
     q.bindValue(":EXTIPI", extipi.isNull() ? QString("") : extipi);

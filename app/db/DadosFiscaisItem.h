@@ -29,6 +29,9 @@ struct TIBPTRecord {
     // for origins 0, 3, 4 and 5 and the imported one for every other origin.
     // True when a row was found.
     bool GetIBPT(const QSqlDatabase& principal, const QString& ncm, const QString& extipi, int origem);
+    // Prepares GetIBPT's statement without running it: the engine then holds
+    // the table's description for the connection's later statements.
+    static void Preparar(const QSqlDatabase& principal);
 };
 
 // Tax-substitution data of a product's latest purchase (COMPRAS_ITENS).

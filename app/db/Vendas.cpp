@@ -69,7 +69,39 @@ TIBPTRecord ibptDoProduto(const QSqlDatabase& db, const QSqlRecord& produto)
     return ibpt;
 }
 
+constexpr const char* kSqlInserirItem =
+    "INSERT INTO VENDAS_ITENS ( CODIGO ,EMPRESA ,ITEM ,STATUS ,IDPRODUTO ,CODIGOBARRA ,BALANCA "
+    ",DESCRICAO ,UND ,QUANTIDADE ,VLR_UNIT ,VLR_DESCONTO ,VLR_TOTAL ,NCM ,EXTIPI ,CEST ,CFOP ,IPI "
+    ",VLR_IPI ,PPIS ,VPIS ,PCOFINS ,VCOFINS ,VLR_ICMS ,ICMS ,IN_ALIQ_MUNICIPAL ,IN_VL_MUNICIPAL "
+    ",IN_ALIQ_ESTADUAL ,IN_VL_ESTADUAL ,IN_ALIQ_FEDERAL ,IN_VL_FEDERAL) VALUES( :CODIGO ,:EMPRESA "
+    ",:ITEM ,:STATUS ,:IDPRODUTO ,:CODIGOBARRA ,:BALANCA ,:DESCRICAO ,:UND ,:QUANTIDADE ,:VLR_UNIT "
+    ",:VLR_DESCONTO ,:VLR_TOTAL ,:NCM ,:EXTIPI ,:CEST ,:CFOP ,:IPI ,:VLR_IPI ,:PPIS ,:VPIS ,:PCOFINS "
+    ",:VCOFINS ,:VLR_ICMS ,:ICMS ,:IN_ALIQ_MUNICIPAL ,:IN_VL_MUNICIPAL ,:IN_ALIQ_ESTADUAL "
+    ",:IN_VL_ESTADUAL ,:IN_ALIQ_FEDERAL ,:IN_VL_FEDERAL)";
+
 } // namespace
+
+void TVendas::PrepararInsercaoItem(QSqlDatabase principal)
+{
+    QSqlQuery q(aberta(principal));
+    preparar(q, kSqlInserirItem, "InserirItemVenda");
+    TIBPTRecord::Preparar(principal);
+}
+
+const TIBPTRecord& TAliquotasLidas::Obter(const QSqlDatabase& principal, const QString& ncm,
+                                          const QString& extipi, int origem)
+{
+    // An empty and a NULL EX-TIPI read the same row.
+    auto chave = std::make_tuple(ncm, extipi.isNull() ? QString("") : extipi, origem);
+    auto lida = lidas_.find(chave);
+    if (lida == lidas_.end()) {
+        TIBPTRecord ibpt;
+        ibpt.Limpar();
+        ibpt.GetIBPT(principal, ncm, extipi, origem);
+        lida = lidas_.emplace(std::move(chave), std::move(ibpt)).first;
+    }
+    return lida->second;
+}
 
 TVendas::TVendas(QSqlDatabase principal, int terminalPDV, int cfopConfiguracao)
     : principal_(std::move(principal)), terminalPDV_(terminalPDV), cfopConfiguracao_(cfopConfiguracao)
@@ -79,7 +111,10 @@ TVendas::TVendas(QSqlDatabase principal, int terminalPDV, int cfopConfiguracao)
 bool TVendas::InserirItemVenda(int empresa, int codigoVenda, int item, Money quantidade,
                                const QSqlRecord& produto, Money precoExplicito, Money precoDigitado)
 {
-    const TIBPTRecord ibpt = ibptDoProduto(principal_, produto);
+    const TIBPTRecord ibpt =
+        aliquotas_ ? aliquotas_->Obter(principal_, texto(produto.value("IDNCM")), texto(produto.value("EXTIPI")),
+                                       inteiro(produto.value("IDCSTORIGEM")))
+                   : ibptDoProduto(principal_, produto);
 
     const Money q = quantidade.units() < 0 ? Money::FromUnits(10000) : quantidade;
     Money preco = positivo(precoDigitado) ? precoDigitado : dinheiro(produto.value("PRC_VENDA"));
@@ -95,17 +130,7 @@ bool TVendas::InserirItemVenda(int empresa, int codigoVenda, int item, Money qua
     const int cfopProduto = inteiro(produto.value("CFOPDENTROESTADO"));
 
     QSqlQuery qi(aberta(principal_));
-    preparar(
-        qi,
-        "INSERT INTO VENDAS_ITENS ( CODIGO ,EMPRESA ,ITEM ,STATUS ,IDPRODUTO ,CODIGOBARRA ,BALANCA "
-        ",DESCRICAO ,UND ,QUANTIDADE ,VLR_UNIT ,VLR_DESCONTO ,VLR_TOTAL ,NCM ,EXTIPI ,CEST ,CFOP ,IPI "
-        ",VLR_IPI ,PPIS ,VPIS ,PCOFINS ,VCOFINS ,VLR_ICMS ,ICMS ,IN_ALIQ_MUNICIPAL ,IN_VL_MUNICIPAL "
-        ",IN_ALIQ_ESTADUAL ,IN_VL_ESTADUAL ,IN_ALIQ_FEDERAL ,IN_VL_FEDERAL) VALUES( :CODIGO ,:EMPRESA "
-        ",:ITEM ,:STATUS ,:IDPRODUTO ,:CODIGOBARRA ,:BALANCA ,:DESCRICAO ,:UND ,:QUANTIDADE ,:VLR_UNIT "
-        ",:VLR_DESCONTO ,:VLR_TOTAL ,:NCM ,:EXTIPI ,:CEST ,:CFOP ,:IPI ,:VLR_IPI ,:PPIS ,:VPIS ,:PCOFINS "
-        ",:VCOFINS ,:VLR_ICMS ,:ICMS ,:IN_ALIQ_MUNICIPAL ,:IN_VL_MUNICIPAL ,:IN_ALIQ_ESTADUAL "
-        ",:IN_VL_ESTADUAL ,:IN_ALIQ_FEDERAL ,:IN_VL_FEDERAL)",
-        "InserirItemVenda");
+    preparar(qi, kSqlInserirItem, "InserirItemVenda");
     qi.bindValue(":CODIGO", codigoVenda);
     qi.bindValue(":EMPRESA", empresa);
     qi.bindValue(":ITEM", item);

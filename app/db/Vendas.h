@@ -8,12 +8,32 @@
 // approximate taxes) are rounded to 2 decimals by NBR 5891 before they are
 // written.
 
+#include <map>
+#include <tuple>
+
 #include <QSqlDatabase>
 #include <QString>
 
+#include "DadosFiscaisItem.h"
 #include "Money.h"
 
 class QSqlRecord;
+
+// Approximate tax rates already read, by NCM, EX-TIPI and origin: they do not
+// change during a sale, so the items of one sale read each set once. Clear it
+// (or build a new one) when the sale changes.
+class TAliquotasLidas
+{
+  public:
+    // The rates of the NCM, EX-TIPI and origin: read from CAD_IBPT the first
+    // time (a cleared record when no row matches), from memory afterwards.
+    const TIBPTRecord& Obter(const QSqlDatabase& principal, const QString& ncm, const QString& extipi,
+                             int origem);
+    void Limpar() { lidas_.clear(); }
+
+  private:
+    std::map<std::tuple<QString, QString, int>, TIBPTRecord> lidas_;
+};
 
 // The warning shown when sales of the terminal still wait in contingency.
 inline constexpr const char* MensagemVendasContingencia =
@@ -31,6 +51,10 @@ class TVendas
     // loaded again.
     TVendas(QSqlDatabase principal, int terminalPDV, int cfopConfiguracao);
 
+    // Tax rates of InserirItemVenda taken from (and kept in) `lidas` instead
+    // of read for every item; it must outlive this object.
+    void UsarAliquotasLidas(TAliquotasLidas& lidas) { aliquotas_ = &lidas; }
+
     // Inserts one VENDAS_ITENS row for the product (a CAD_PRODUTOS row).
     // A negative quantity counts as 1. The unit price is the explicit price
     // when above 0, else the price typed on the sale screen when above 0, else
@@ -41,6 +65,10 @@ class TVendas
     // Example: 2 x 10.00 with ICMS 18 -> VLR_TOTAL 20.00, VLR_ICMS 3.60.
     bool InserirItemVenda(int empresa, int codigoVenda, int item, Money quantidade, const QSqlRecord& produto,
                           Money precoExplicito = Money(), Money precoDigitado = Money());
+    // Prepares InserirItemVenda's statements without running them, so that
+    // the engine holds the descriptions of their tables before the first item
+    // of a sale (connections are closed after every sale).
+    static void PrepararInsercaoItem(QSqlDatabase principal);
     // Applies a discount percentage to item (codigoVenda, item): the discount
     // is capped at the item's gross total, VLR_TOTAL becomes the net total, and
     // the product's taxes and approximate taxes are computed again on the
@@ -73,4 +101,5 @@ class TVendas
     QSqlDatabase principal_;
     int terminalPDV_;
     int cfopConfiguracao_;
+    TAliquotasLidas* aliquotas_ = nullptr;
 };

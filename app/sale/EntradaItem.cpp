@@ -19,6 +19,13 @@ namespace
 {
 
 constexpr const char* kMascaraPadrao = "2CCCC0TTTTTTDV";
+
+// The product look-ups: by barcode, by reference, by code.
+constexpr const char* kSqlProdutoPorBarras =
+    "SELECT FIRST 1 * FROM CAD_PRODUTOS WHERE CODIGO_BARRA=:CBARRA ORDER BY CODIGO";
+constexpr const char* kSqlProdutoPorReferencia =
+    "SELECT FIRST 1 * FROM CAD_PRODUTOS WHERE REFERENCIA=:REFERENCIA ORDER BY CODIGO";
+constexpr const char* kSqlProdutoPorCodigo = "SELECT * FROM CAD_PRODUTOS WHERE CODIGO=:CODIGO";
 constexpr int kTempoLeituraBalanca = 10000; // ms
 
 // A product row or an item row marked for the scale.
@@ -112,6 +119,12 @@ void TEntradaItem::LerCodigo(const QString& lido, std::optional<int> codigoProdu
     if (lido.isEmpty()) {
         return;
     }
+    // One entry is one transaction: the reads, the item row and the sale's
+    // totals are committed once, and a statement outside it would pay for a
+    // transaction of its own. Left without a commit (refusal, cancelled
+    // window, error) it is rolled back.
+    std::optional<TransacaoLocal> transacao;
+    transacao.emplace(FPrincipal);
     VerificarItemPesado();
 
     bool gravado = false;
@@ -139,13 +152,13 @@ void TEntradaItem::LerCodigo(const QString& lido, std::optional<int> codigoProdu
             etiqueta = !prefixo.isEmpty() && lido.startsWith(prefixo);
 
             QSqlQuery q(aberta(FPrincipal));
-            preparar(q, "SELECT FIRST 1 * FROM CAD_PRODUTOS WHERE CODIGO_BARRA=:CBARRA ORDER BY CODIGO",
-                     "LerCodigoProduto");
+            q.setForwardOnly(true);
+            preparar(q, kSqlProdutoPorBarras, "LerCodigoProduto");
             q.bindValue(":CBARRA", lido);
             executar(q, "LerCodigoProduto");
             if (q.next()) {
                 produto = q.record();
-                codigo = texto(q.value("REFERENCIA")).trimmed();
+                codigo = texto(produto->value("REFERENCIA")).trimmed();
             } else if (!etiqueta) {
                 produto = ResolverProduto(lido);
             }
@@ -203,16 +216,18 @@ void TEntradaItem::LerCodigo(const QString& lido, std::optional<int> codigoProdu
         // The item row and the sale's totals are one write: a failure (or a
         // crash) between them leaves the sale as it was.
         try {
-            TransacaoLocal transacao(FPrincipal);
             TVendas vendas(FPrincipal, FConfiguracao.TerminalPDV, FConfiguracao.CFOP);
+            vendas.UsarAliquotasLidas(LidosDaVenda().Aliquotas);
             const int item = UltimoItem() + 1;
             vendas.InserirItemVenda(FConfiguracao.Loja, FTela.CodigoVenda(), item, quantidade.RoundTo(4),
                                     *produto, Money(), precoDigitado);
             PontoDeFalha("entrada.item");
             FTela.ItemGravado(item);
-            transacao.confirmar("LerCodigoProduto");
+            transacao->confirmar("LerCodigoProduto");
+            LidosDaVenda().UltimoItem = item;
         } catch (...) {
-            // Rolled back: the screen shows the sale as stored again.
+            // Rolled back first: the screen shows the sale as stored again.
+            transacao.reset();
             try {
                 FTela.TabelaItemFecharAbrir();
                 FTela.CalcularVenda();
@@ -222,6 +237,7 @@ void TEntradaItem::LerCodigo(const QString& lido, std::optional<int> codigoProdu
         }
         gravado = true;
     }
+    transacao.reset();
     if (gravado) {
         LerCodigoEncadeado();
     }
@@ -239,8 +255,8 @@ std::optional<QSqlRecord> TEntradaItem::ResolverProduto(const QString& codigo) c
 {
     {
         QSqlQuery q(aberta(FPrincipal));
-        preparar(q, "SELECT FIRST 1 * FROM CAD_PRODUTOS WHERE REFERENCIA=:REFERENCIA ORDER BY CODIGO",
-                 "LerCodigoProduto");
+        q.setForwardOnly(true);
+        preparar(q, kSqlProdutoPorReferencia, "LerCodigoProduto");
         q.bindValue(":REFERENCIA", codigo);
         executar(q, "LerCodigoProduto");
         if (q.next()) {
@@ -257,7 +273,8 @@ std::optional<QSqlRecord> TEntradaItem::ResolverProduto(const QString& codigo) c
 std::optional<QSqlRecord> TEntradaItem::ProdutoPorCodigo(int codigo) const
 {
     QSqlQuery q(aberta(FPrincipal));
-    preparar(q, "SELECT * FROM CAD_PRODUTOS WHERE CODIGO=:CODIGO", "LerCodigoProduto");
+    q.setForwardOnly(true);
+    preparar(q, kSqlProdutoPorCodigo, "LerCodigoProduto");
     q.bindValue(":CODIGO", codigo);
     executar(q, "LerCodigoProduto");
     if (!q.next()) {
@@ -266,28 +283,76 @@ std::optional<QSqlRecord> TEntradaItem::ProdutoPorCodigo(int codigo) const
     return q.record();
 }
 
-TProdutoQuantidade TEntradaItem::DadosQuantidade(const QSqlRecord& produto) const
+TProdutoQuantidade TEntradaItem::DadosQuantidade(const QSqlRecord& produto)
 {
     TProdutoQuantidade dados;
     dados.Descricao = texto(produto.value("DESCRICAO"));
     dados.Preco = dinheiro(produto.value("PRC_VENDA"));
     dados.Promocao = dinheiro(produto.value("PROMOCAO"));
 
-    QSqlQuery q(aberta(FPrincipal));
-    preparar(q,
-             "SELECT COALESCE(SUM(QUANTIDADE),0) FROM VENDAS_ITENS WHERE CODIGO=:ID AND IDPRODUTO=:IDPRODUTO",
-             "InformarQuantidade");
-    q.bindValue(":ID", FTela.CodigoVenda());
-    q.bindValue(":IDPRODUTO", inteiro(produto.value("CODIGO")));
-    executar(q, "InformarQuantidade");
-    const Money naVenda = q.next() ? dinheiro(q.value(0)) : Money();
-    dados.Saldo = dinheiro(produto.value("ESTOQUESALDO")) - naVenda;
+    const int idProduto = inteiro(produto.value("CODIGO"));
+    std::optional<Money> naVenda = FTela.QuantidadeNaVenda(idProduto);
+    if (!naVenda) {
+        QSqlQuery q(aberta(FPrincipal));
+        q.setForwardOnly(true);
+        preparar(q,
+                 "SELECT COALESCE(SUM(QUANTIDADE),0) FROM VENDAS_ITENS WHERE CODIGO=:ID AND IDPRODUTO=:IDPRODUTO",
+                 "InformarQuantidade");
+        q.bindValue(":ID", FTela.CodigoVenda());
+        q.bindValue(":IDPRODUTO", idProduto);
+        executar(q, "InformarQuantidade");
+        naVenda = q.next() ? dinheiro(q.value(0)) : Money();
+    }
+    dados.Saldo = dinheiro(produto.value("ESTOQUESALDO")) - *naVenda;
 
-    QSqlQuery p(aberta(FPrincipal));
-    preparar(p, "SELECT FIRST 1 ESTOQUE_NEGATIVO FROM PARAMETROSCR", "InformarQuantidade");
-    executar(p, "InformarQuantidade");
-    dados.EstoqueNegativo = p.next() ? texto(p.value(0)).trimmed() : QString();
+    dados.EstoqueNegativo = EstoqueNegativo();
     return dados;
+}
+
+QString TEntradaItem::EstoqueNegativo()
+{
+    // A shop setting: read once per sale.
+    TLidosDaVenda& lidos = LidosDaVenda();
+    if (!lidos.EstoqueNegativo) {
+        QSqlQuery p(aberta(FPrincipal));
+        p.setForwardOnly(true);
+        preparar(p, "SELECT FIRST 1 ESTOQUE_NEGATIVO FROM PARAMETROSCR", "InformarQuantidade");
+        executar(p, "InformarQuantidade");
+        lidos.EstoqueNegativo = p.next() ? texto(p.value(0)).trimmed() : QString();
+    }
+    return *lidos.EstoqueNegativo;
+}
+
+void TEntradaItem::PrepararVenda()
+{
+    if (!FTela.VendaIniciada()) {
+        return;
+    }
+    try {
+        TransacaoLocal transacao(FPrincipal);
+        EstoqueNegativo();
+        for (const char* sql : {kSqlProdutoPorBarras, kSqlProdutoPorReferencia, kSqlProdutoPorCodigo}) {
+            QSqlQuery q(FPrincipal);
+            preparar(q, sql, "LerCodigoProduto");
+        }
+        TVendas::PrepararInsercaoItem(FPrincipal);
+        transacao.confirmar("PrepararVenda");
+    } catch (const EBancoDados&) {
+        // Only a head start: the first item reads and prepares all of it
+        // again and reports the database's error itself.
+    }
+}
+
+TEntradaItem::TLidosDaVenda& TEntradaItem::LidosDaVenda()
+{
+    const int venda = FTela.CodigoVenda();
+    if (FLidos.Venda != venda) {
+        FLidos.Venda = venda;
+        FLidos.EstoqueNegativo.reset();
+        FLidos.UltimoItem = 0;
+        FLidos.Aliquotas.Limpar();
+    }
+    return FLidos;
 }
 
 // --- the open sale's items --------------------------------------------------
@@ -297,8 +362,34 @@ std::optional<TEntradaItem::TItem> TEntradaItem::Item(int item) const
     if (item <= 0) {
         return std::nullopt;
     }
+    if (const std::vector<QSqlRecord>* linhas = FTela.ItensLidos()) {
+        // The current item is mostly the last one: searched from the end.
+        for (auto linha = linhas->rbegin(); linha != linhas->rend(); ++linha) {
+            if (inteiro(linha->value("ITEM")) != item) {
+                continue;
+            }
+            TItem i;
+            i.Item = item;
+            i.CodigoBarra = texto(linha->value("CODIGOBARRA"));
+            i.Descricao = texto(linha->value("DESCRICAO"));
+            i.Balanca = texto(linha->value("BALANCA"));
+            i.Quantidade = dinheiro(linha->value("QUANTIDADE"));
+            i.VlrUnit = dinheiro(linha->value("VLR_UNIT"));
+            i.VlrTotal = dinheiro(linha->value("VLR_TOTAL"));
+            i.Desconto = dinheiro(linha->value("DESCONTO"));
+            if (!linha->value("IDPRODUTO").isNull()) {
+                i.IdProduto = inteiro(linha->value("IDPRODUTO"));
+            }
+            return i;
+        }
+        return std::nullopt;
+    }
     QSqlQuery q(aberta(FPrincipal));
-    preparar(q, "SELECT * FROM VENDAS_ITENS WHERE CODIGO=:ID AND ITEM=:ITEM", "ItemVenda");
+    q.setForwardOnly(true);
+    preparar(q,
+             "SELECT ITEM, CODIGOBARRA, DESCRICAO, BALANCA, QUANTIDADE, VLR_UNIT, VLR_TOTAL, DESCONTO, "
+             "IDPRODUTO FROM VENDAS_ITENS WHERE CODIGO=:ID AND ITEM=:ITEM",
+             "ItemVenda");
     q.bindValue(":ID", FTela.CodigoVenda());
     q.bindValue(":ITEM", item);
     executar(q, "ItemVenda");
@@ -306,27 +397,44 @@ std::optional<TEntradaItem::TItem> TEntradaItem::Item(int item) const
         return std::nullopt;
     }
     TItem i;
-    i.Item = inteiro(q.value("ITEM"));
-    i.CodigoBarra = texto(q.value("CODIGOBARRA"));
-    i.Descricao = texto(q.value("DESCRICAO"));
-    i.Balanca = texto(q.value("BALANCA"));
-    i.Quantidade = dinheiro(q.value("QUANTIDADE"));
-    i.VlrUnit = dinheiro(q.value("VLR_UNIT"));
-    i.VlrTotal = dinheiro(q.value("VLR_TOTAL"));
-    i.Desconto = dinheiro(q.value("DESCONTO"));
-    if (!q.value("IDPRODUTO").isNull()) {
-        i.IdProduto = inteiro(q.value("IDPRODUTO"));
+    i.Item = inteiro(q.value(0));
+    i.CodigoBarra = texto(q.value(1));
+    i.Descricao = texto(q.value(2));
+    i.Balanca = texto(q.value(3));
+    i.Quantidade = dinheiro(q.value(4));
+    i.VlrUnit = dinheiro(q.value(5));
+    i.VlrTotal = dinheiro(q.value(6));
+    i.Desconto = dinheiro(q.value(7));
+    if (!q.value(8).isNull()) {
+        i.IdProduto = inteiro(q.value(8));
     }
     return i;
 }
 
-int TEntradaItem::UltimoItem() const
+int TEntradaItem::UltimoItem()
 {
+    // Items are added at the end: the search starts at the highest number
+    // seen in this sale and reads only the rows of the key from there on.
+    // When none is left there (items removed since), it reads them all.
+    TLidosDaVenda& lidos = LidosDaVenda();
+    if (const std::vector<QSqlRecord>* linhas = FTela.ItensLidos()) {
+        lidos.UltimoItem = linhas->empty() ? 0 : inteiro(linhas->back().value("ITEM"));
+        return lidos.UltimoItem;
+    }
     QSqlQuery q(aberta(FPrincipal));
-    preparar(q, "SELECT COALESCE(MAX(ITEM),0) FROM VENDAS_ITENS WHERE CODIGO=:ID", "InserirItemVenda");
-    q.bindValue(":ID", FTela.CodigoVenda());
-    executar(q, "InserirItemVenda");
-    return q.next() ? inteiro(q.value(0)) : 0;
+    q.setForwardOnly(true);
+    preparar(q, "SELECT MAX(ITEM) FROM VENDAS_ITENS WHERE CODIGO=:ID AND ITEM>=:DESDE", "InserirItemVenda");
+    for (int desde = lidos.UltimoItem;; desde = 0) {
+        q.bindValue(":ID", FTela.CodigoVenda());
+        q.bindValue(":DESDE", desde);
+        executar(q, "InserirItemVenda");
+        const QVariant maior = q.next() ? q.value(0) : QVariant();
+        q.finish();
+        if (!maior.isNull() || desde == 0) {
+            lidos.UltimoItem = inteiro(maior);
+            return lidos.UltimoItem;
+        }
+    }
 }
 
 bool TEntradaItem::TemItens() const

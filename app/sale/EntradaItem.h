@@ -46,6 +46,7 @@
 
 #include <functional>
 #include <optional>
+#include <vector>
 
 #include <QSqlDatabase>
 #include <QSqlRecord>
@@ -53,6 +54,7 @@
 
 #include "Money.h"
 #include "QuantidadeItem.h"
+#include "Vendas.h"
 
 class IZURoBAL;
 class TAlteraItem;
@@ -84,6 +86,20 @@ class ITelaVenda
         (void)item;
         TabelaItemFecharAbrir();
         CalcularVenda();
+    }
+    // The open sale's item rows in ITEM order (at least ITEM, CODIGOBARRA,
+    // DESCRICAO, BALANCA, QUANTIDADE, VLR_UNIT, VLR_TOTAL, DESCONTO and
+    // IDPRODUTO), when the
+    // screen keeps the rows it shows, as stored; nullptr: item entry reads
+    // them from the database.
+    virtual const std::vector<QSqlRecord>* ItensLidos() const { return nullptr; }
+    // The quantity of the product over the open sale's item rows (cancelled
+    // ones included), when the screen keeps the rows it shows; nothing: item
+    // entry reads it from the database.
+    virtual std::optional<Money> QuantidadeNaVenda(int idProduto) const
+    {
+        (void)idProduto;
+        return std::nullopt;
     }
     // Applies the INI file's scale settings; raises with the scale's message.
     virtual void ConfigurarBalanca() = 0;
@@ -128,6 +144,12 @@ class TEntradaItem
     TEntradaItem(QSqlDatabase principal, const TRConfiguracao& configuracao, IZURoBAL& balanca,
                  ITelaVenda& tela, IDialogosItem& dialogos);
 
+    // A sale was started or restored: reads what stays the same during it
+    // (the stock rule) and prepares the statements of an item's entry once,
+    // so that the first item does not wait for the engine to read the
+    // descriptions of their tables (connections are closed after every sale).
+    void PrepararVenda();
+
     void LerCodigoProduto();
     void MultiplicarQuantidade();
     void Repesar();
@@ -167,9 +189,9 @@ class TEntradaItem
     void LerCodigo(const QString& codigo, std::optional<int> codigoProduto);
     std::optional<QSqlRecord> ResolverProduto(const QString& codigo) const;
     std::optional<QSqlRecord> ProdutoPorCodigo(int codigo) const;
-    TProdutoQuantidade DadosQuantidade(const QSqlRecord& produto) const;
+    TProdutoQuantidade DadosQuantidade(const QSqlRecord& produto);
     std::optional<TItem> Item(int item) const;
-    int UltimoItem() const;
+    int UltimoItem();
     bool TemItens() const;
     void RemoverItem(const TItem& item);
     void UsarPeso(const TItem& item, Money peso);
@@ -184,4 +206,16 @@ class TEntradaItem
 
     QString FEditQtde = QStringLiteral("1");
     bool FLeituraPeso = false;
+
+    // What item entry keeps of the sale it last wrote to; it starts afresh
+    // when the sale code changes.
+    struct TLidosDaVenda {
+        int Venda = 0;
+        std::optional<QString> EstoqueNegativo; // PARAMETROSCR's stock rule
+        int UltimoItem = 0;                     // highest ITEM seen
+        TAliquotasLidas Aliquotas;              // tax rates of the products read
+    };
+    TLidosDaVenda& LidosDaVenda();
+    QString EstoqueNegativo();
+    TLidosDaVenda FLidos;
 };

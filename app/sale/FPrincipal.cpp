@@ -449,6 +449,7 @@ void TFrmPrincipal::NovaVenda()
     if (!acesso.Permite(acesso.VACESSO_VENDA))
         return;
     FVenda->NovaVenda(acesso.vvendedor_id, acesso.vvendedor);
+    FEntrada->PrepararVenda();
 }
 
 void TFrmPrincipal::ConsultarVendas()
@@ -730,6 +731,16 @@ void TFrmPrincipal::ItemGravado(int item)
     FVenda->AcrescentarItem(item);
 }
 
+std::optional<Money> TFrmPrincipal::QuantidadeNaVenda(int idProduto) const
+{
+    return FVenda->QuantidadeNaVenda(idProduto);
+}
+
+const std::vector<QSqlRecord>* TFrmPrincipal::ItensLidos() const
+{
+    return FVenda->ItensLidos();
+}
+
 void TFrmPrincipal::ConfigurarBalanca()
 {
     FContexto->ConfigurarBalanca();
@@ -769,11 +780,20 @@ void TFrmPrincipal::VendaAlterada()
 {
     const auto& itens = FVenda->Itens();
     FAtualizandoGrade = true;
+    // Rows only appended since the grid was filled (an item entered): only
+    // the new ones are added, and the footer's sums go on from where they were.
+    std::size_t inicio = FGradeLinhas;
+    if (FGradeLeitura != FVenda->LeiturasDosItens() || itens.size() < FGradeLinhas) {
+        inicio = 0;
+        FGradeUnit = FGradeQtde = FGradeTotal = 0;
+    }
     FModeloItens->setRowCount(static_cast<int>(itens.size()));
     const char* const colunas[] = {"ITEM",       "CFOP", "CODIGOBARRA", "DESCRICAO", "NCM",
                                    "QUANTIDADE", "UND",  "VLR_UNIT",    "VLR_TOTAL"};
-    double somaUnit = 0, somaQtde = 0, somaTotal = 0;
-    for (std::size_t i = 0; i < itens.size(); ++i) {
+    double& somaUnit = FGradeUnit;
+    double& somaQtde = FGradeQtde;
+    double& somaTotal = FGradeTotal;
+    for (std::size_t i = inicio; i < itens.size(); ++i) {
         const QSqlRecord& item = itens[i];
         const bool semNcm = item.value(QStringLiteral("NCM")).toString().trimmed().isEmpty();
         for (int c = 0; c < 9; ++c) {
@@ -810,6 +830,8 @@ void TFrmPrincipal::VendaAlterada()
                             .arg(QString::fromStdString(FormatDecimalComma(somaUnit, "###,##0.00")),
                                  QString::fromStdString(FormatDecimalComma(somaQtde, "#0.000")),
                                  QString::fromStdString(FormatDecimalComma(somaTotal, "###,##0.00"))));
+    FGradeLeitura = FVenda->LeiturasDosItens();
+    FGradeLinhas = itens.size();
     FAtualizandoGrade = false;
     SelecionarItem(FVenda->ItemAtual());
 

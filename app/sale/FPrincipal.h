@@ -149,6 +149,8 @@ class TFrmPrincipal : public QMainWindow, public ITelaVenda, private ITelaVendaA
     void TabelaItemFecharAbrir() override;
     void CalcularVenda() override;
     void ItemGravado(int item) override;
+    std::optional<Money> QuantidadeNaVenda(int idProduto) const override;
+    const std::vector<QSqlRecord>* ItensLidos() const override;
     void ConfigurarBalanca() override;
     void ExibirItem(const QString& quantidade, const QString& preco, const QString& total) override;
 
@@ -216,4 +218,9 @@ class TFrmPrincipal : public QMainWindow, public ITelaVenda, private ITelaVendaA
     QWidget* FUltimoReceptor = nullptr;
     bool FUltimaConsumida = false;
     bool FAtualizandoGrade = false;
+    // What the grid shows: the rows of which reading of the sale's items, how
+    // many, and the footer's running sums over them.
+    int FGradeLeitura = -1;
+    std::size_t FGradeLinhas = 0;
+    double FGradeUnit = 0, FGradeQtde = 0, FGradeTotal = 0;
 };

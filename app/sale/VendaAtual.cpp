@@ -27,6 +27,12 @@ namespace
 
 const QString kAtencao = QStringLiteral("Atenção");
 
+// The columns of the sale's item rows that the sale screen, the totals and
+// item entry read (fewer columns are quicker to prepare and to read).
+constexpr const char* kLinhasItens =
+    "SELECT ITEM, STATUS, IDPRODUTO, CODIGOBARRA, BALANCA, DESCRICAO, UND, QUANTIDADE, VLR_UNIT, "
+    "VLR_DESCONTO, VLR_TOTAL, DESCONTO, NCM, CFOP, VPIS, VCOFINS, VLR_ICMS FROM VENDAS_ITENS WHERE CODIGO=:ID";
+
 double Numero(const QVariant& valor)
 {
     return valor.isNull() ? 0.0 : valor.toDouble();
@@ -51,6 +57,14 @@ void Executar(QSqlDatabase db, const QString& sql, const std::vector<std::pair<Q
     for (const auto& [nome, valor] : valores)
         q.bindValue(nome, valor);
     persistencia::executar(q, operacao);
+}
+
+// A number for each reading of a sale's items, distinct over every sale
+// object of the process.
+int NovaLeitura()
+{
+    static int ultima = 0;
+    return ++ultima;
 }
 
 } // namespace
@@ -80,6 +94,27 @@ int TVendaAtual::ItemAtual() const
     if (FIndiceAtual < 0 || FIndiceAtual >= static_cast<int>(FItens.size()))
         return 0;
     return inteiro(FItens[FIndiceAtual].value("ITEM"));
+}
+
+const std::vector<QSqlRecord>* TVendaAtual::ItensLidos() const
+{
+    if (!VendaIniciada() || FCodigoVenda <= 0 || FItensDaVenda != FCodigoVenda)
+        return nullptr;
+    return &FItens;
+}
+
+std::optional<Money> TVendaAtual::QuantidadeNaVenda(int idProduto) const
+{
+    if (!VendaIniciada() || FCodigoVenda <= 0 || FItensDaVenda != FCodigoVenda)
+        return std::nullopt;
+    const auto soma = FQuantidades.find(idProduto);
+    return soma == FQuantidades.end() ? Money() : soma->second;
+}
+
+void TVendaAtual::SomarQuantidade(const QSqlRecord& item)
+{
+    const int produto = inteiro(item.value(QStringLiteral("IDPRODUTO")));
+    FQuantidades[produto] = FQuantidades[produto] + dinheiro(item.value(QStringLiteral("QUANTIDADE")));
 }
 
 void TVendaAtual::SelecionarItem(int item)
@@ -333,18 +368,23 @@ void TVendaAtual::LerItens()
 {
     const int atual = ItemAtual();
     FItens.clear();
+    FQuantidades.clear();
+    FItensDaVenda = 0;
+    FLeiturasDosItens = NovaLeitura();
     FIndiceAtual = -1;
     if (FCodigoVenda <= 0)
         return;
     QSqlQuery q(Principal());
     q.setForwardOnly(true);
-    persistencia::preparar(
-        q, QStringLiteral("SELECT * FROM VENDAS_ITENS WHERE CODIGO=:ID ORDER BY ITEM, STATUS"),
-        "QryVendaItem");
+    persistencia::preparar(q, QLatin1String(kLinhasItens) + QStringLiteral(" ORDER BY ITEM, STATUS"),
+                           "QryVendaItem");
     q.bindValue(QStringLiteral(":ID"), FCodigoVenda);
     persistencia::executar(q, "QryVendaItem");
-    while (q.next())
+    while (q.next()) {
         FItens.push_back(q.record());
+        SomarQuantidade(FItens.back());
+    }
+    FItensDaVenda = FCodigoVenda;
     FIndiceAtual = static_cast<int>(FItens.size()) - 1;
     if (atual > 0)
         SelecionarItem(atual);
@@ -382,6 +422,9 @@ void TVendaAtual::EncerrarVenda(bool paraPedido)
         FCodigoVenda = 0;
         FVenda = QSqlRecord();
         FItens.clear();
+        FQuantidades.clear();
+        FItensDaVenda = 0;
+        FLeiturasDosItens = NovaLeitura();
         FIndiceAtual = -1;
         FContexto.LimparCartoes();
         FTela.HabilitarCodigo(false);
@@ -543,8 +586,7 @@ void TVendaAtual::AcrescentarItem(int item)
     FSomasDaVenda = 0; // valid again only once everything below went through
     QSqlQuery q(Principal());
     q.setForwardOnly(true);
-    persistencia::preparar(q, QStringLiteral("SELECT * FROM VENDAS_ITENS WHERE CODIGO=:ID AND ITEM=:ITEM"),
-                           "QryVendaItem");
+    persistencia::preparar(q, QLatin1String(kLinhasItens) + QStringLiteral(" AND ITEM=:ITEM"), "QryVendaItem");
     q.bindValue(QStringLiteral(":ID"), FCodigoVenda);
     q.bindValue(QStringLiteral(":ITEM"), item);
     persistencia::executar(q, "QryVendaItem");
@@ -572,6 +614,8 @@ void TVendaAtual::AcrescentarItem(int item)
     FSomas = somas;
     FSomasDaVenda = FCodigoVenda;
 
+    for (const QSqlRecord& linha : novos)
+        SomarQuantidade(linha);
     FItens.insert(FItens.end(), novos.begin(), novos.end());
     FIndiceAtual = static_cast<int>(FItens.size()) - 1;
     FItemID = ItemAtual();

@@ -36,6 +36,7 @@
 //
 // User-interface thread only.
 
+#include <map>
 #include <optional>
 #include <vector>
 
@@ -112,8 +113,20 @@ class TVendaAtual : public ITelaFinalizacao
     int CodigoVenda() const { return FCodigoVenda; }
     // The open row (QryVenda); empty when none.
     const QSqlRecord& Venda() const { return FVenda; }
-    // Its item rows (QryVendaItem), ordered by ITEM and STATUS.
+    // Its item rows (QryVendaItem), ordered by ITEM and STATUS, with the
+    // columns the screen, the totals and item entry read: ITEM, STATUS,
+    // IDPRODUTO, CODIGOBARRA, BALANCA, DESCRICAO, UND, QUANTIDADE, VLR_UNIT,
+    // VLR_DESCONTO, VLR_TOTAL, DESCONTO, NCM, CFOP, VPIS, VCOFINS, VLR_ICMS.
     const std::vector<QSqlRecord>& Itens() const { return FItens; }
+    // Changes each time Itens() is read afresh or emptied (unique over the
+    // process): while it stays the same, rows were only appended, so a screen
+    // may add the new ones only.
+    int LeiturasDosItens() const { return FLeiturasDosItens; }
+    // Itens() while they are the open sale's rows as stored; else nullptr.
+    const std::vector<QSqlRecord>* ItensLidos() const;
+    // The sum of QUANTIDADE of the product's item rows (cancelled ones too)
+    // among the rows read; nothing without an open sale.
+    std::optional<Money> QuantidadeNaVenda(int idProduto) const;
     // ITEM of the current item row; 0 without items.
     int ItemAtual() const;
     // Makes the row with that ITEM the current one (nothing when none has it).
@@ -203,6 +216,11 @@ class TVendaAtual : public ITelaFinalizacao
     int FCodigoVenda = 0;
     QSqlRecord FVenda;
     std::vector<QSqlRecord> FItens;
+    // QUANTIDADE of FItens summed by IDPRODUTO, kept with them.
+    std::map<int, Money> FQuantidades;
+    int FItensDaVenda = 0; // CODIGO the rows read belong to; 0: none
+    int FLeiturasDosItens = 0;
+    void SomarQuantidade(const QSqlRecord& item);
     int FIndiceAtual = -1;
     TTotaisVenda FTotais;
     bool FMovimentoLido = false;

@@ -168,6 +168,8 @@ class Tela : public ITelaVendaAtual, public ITelaVenda, public IDialogosItem
     void TabelaItemFecharAbrir() override { venda->TabelaItemFecharAbrir(); }
     void CalcularVenda() override { venda->CalcularVenda(); }
     void ItemGravado(int item) override { venda->AcrescentarItem(item); }
+    const std::vector<QSqlRecord>* ItensLidos() const override { return venda->ItensLidos(); }
+    std::optional<Money> QuantidadeNaVenda(int produto) const override { return venda->QuantidadeNaVenda(produto); }
     void ConfigurarBalanca() override {}
     void ExibirItem(const QString&, const QString&, const QString&) override {}
 
@@ -236,6 +238,7 @@ int Trabalhar(const std::string& tipo, int quantidade, const std::string& saida)
             int codigo = 0;
             try {
                 venda.NovaVenda(1, QStringLiteral("VENDEDOR 1"));
+                entrada.PrepararVenda();
                 codigo = venda.CodigoVenda();
                 registro.Linha("A " + std::to_string(codigo));
                 for (const char* item : kItens) {

@@ -150,6 +150,41 @@ TEST_F(FPrincipalVendaTest, VendeTresItensPelasTeclasEPagaEmDinheiro)
     EXPECT_EQ(janela_->lblValorTotal->text(), QStringLiteral("0"));
 }
 
+// Items entered add their rows to the grid one by one; the grid and its
+// footer then read exactly as a grid filled afresh from the sale's rows.
+TEST_F(FPrincipalVendaTest, GradeAcrescidaItemAItemIgualAGradeRelida)
+{
+    AbrirCaixa();
+    AbrirIniciada();
+    Tecla(Qt::Key_F3);
+    ASSERT_TRUE(janela_->Venda().VendaIniciada());
+    const auto grade = [this] {
+        std::vector<QString> textos;
+        for (int linha = 0; linha < janela_->FModeloItens->rowCount(); ++linha)
+            for (int coluna = 0; coluna < janela_->FModeloItens->columnCount(); ++coluna) {
+                const QStandardItem* celula = janela_->FModeloItens->item(linha, coluna);
+                textos.push_back(celula ? celula->text() + QString::number(celula->foreground().color().rgb())
+                                        : QStringLiteral("-"));
+            }
+        textos.push_back(janela_->lblRodapeGrade->text());
+        return textos;
+    };
+    for (const char* codigo : {"1", "3", "7894900011517", "1", "3"})
+        Digitar(codigo);
+    ASSERT_EQ(janela_->FModeloItens->rowCount(), 5);
+    const std::vector<QString> acrescida = grade();
+    janela_->Venda().TabelaItemFecharAbrir();
+    EXPECT_EQ(grade(), acrescida);
+    Digitar("3");
+    EXPECT_EQ(janela_->FModeloItens->rowCount(), 6);
+    EXPECT_EQ(janela_->FModeloItens->item(5, 0)->text(), QStringLiteral("0006"));
+    const std::vector<QString> seis = grade();
+    janela_->Venda().TabelaItemFecharAbrir();
+    EXPECT_EQ(grade(), seis);
+    for (const Mensagem& m : mensagens_)
+        ADD_FAILURE() << m.titulo.toStdString() << ": " << m.texto.toStdString();
+}
+
 // The till opened through F10, then a sale.
 TEST_F(FPrincipalVendaTest, AbreOCaixaPeloF10EVende)
 {

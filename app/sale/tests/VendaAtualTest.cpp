@@ -707,4 +707,91 @@ TEST_F(VendaAtualTest, TotaisItemAItemIguaisAUmaReleituraCompleta)
         EXPECT_NEAR(gravada.value(coluna).toDouble(), recalculada.value(coluna).toDouble(), 0.005) << coluna;
 }
 
+// The main window's way: item entry takes the current item, the last item
+// number and the quantity the sale already holds from the rows the sale
+// keeps. Over mixed entries with cancellations (renumbering), the stock the
+// quantity window shows is the stored one less what the stored sale holds,
+// the items stay numbered 1..n as stored, and the totals equal a full re-read.
+TEST_F(VendaAtualTest, EntradaSobreAsLinhasDaVendaIgualAoGravado)
+{
+    class EntradaComLinhas : public EntradaNaVenda
+    {
+      public:
+        EntradaComLinhas(TVendaAtual& venda, std::function<double(const QString&)> saldoGravado)
+            : EntradaNaVenda(venda), venda_(venda), saldoGravado_(std::move(saldoGravado))
+        {
+        }
+        const std::vector<QSqlRecord>* ItensLidos() const override { return venda_.ItensLidos(); }
+        std::optional<Money> QuantidadeNaVenda(int produto) const override
+        {
+            return venda_.QuantidadeNaVenda(produto);
+        }
+        TRespostaQuantidade InformarQuantidade(const TProdutoQuantidade& produto) override
+        {
+            saldos.push_back({produto.Descricao, produto.Saldo.ToDouble(), saldoGravado_(produto.Descricao)});
+            return EntradaNaVenda::InformarQuantidade(produto);
+        }
+        struct Saldo {
+            QString produto;
+            double mostrado;
+            double gravado;
+        };
+        std::vector<Saldo> saldos;
+
+      private:
+        TVendaAtual& venda_;
+        std::function<double(const QString&)> saldoGravado_;
+    };
+
+    AbrirCaixa();
+    ASSERT_TRUE(F3());
+    const int codigo = venda_->CodigoVenda();
+    // Read inside the entry's transaction, as the window would see it.
+    EntradaComLinhas tela(*venda_, [&](const QString& descricao) {
+        return Valor(QStringLiteral("SELECT P.ESTOQUESALDO - COALESCE((SELECT SUM(I.QUANTIDADE) FROM VENDAS_ITENS I "
+                                    "WHERE I.CODIGO=? AND I.IDPRODUTO=P.CODIGO),0) FROM CAD_PRODUTOS P "
+                                    "WHERE P.DESCRICAO=?"),
+                     {codigo, descricao})
+            .toDouble();
+    });
+    TZURoBALNaoImplementado balanca;
+    TEntradaItem entrada(Db(), contexto_->Configuracao, balanca, tela, tela);
+    entrada.PrepararVenda();
+    const char* codigos[] = {"1", "7894900011517", "2", "2001200015007", "1", "3"};
+    for (int i = 0; i < 30; ++i) {
+        tela.quantidade = 1 + i % 3;
+        tela.DefinirCodigo(QString::fromLatin1(codigos[i % std::size(codigos)]));
+        ASSERT_TRUE(AppGuard::Executar([&] { entrada.LerCodigoProduto(); })) << i;
+        if (i % 4 == 3) {
+            tela.itemACancelar = venda_->ItemAtual() - 1;
+            ASSERT_TRUE(AppGuard::Executar([&] { entrada.CancelarItem(); })) << i;
+        }
+    }
+    ASSERT_TRUE(tela.mensagens.empty()) << tela.mensagens.front().toStdString();
+    ASSERT_GT(tela.saldos.size(), 15u);
+    for (const auto& saldo : tela.saldos)
+        EXPECT_NEAR(saldo.mostrado, saldo.gravado, 0.00005) << saldo.produto.toStdString();
+
+    std::vector<int> gravados;
+    QSqlQuery q(Db());
+    q.prepare(QStringLiteral("SELECT ITEM FROM VENDAS_ITENS WHERE CODIGO=? ORDER BY ITEM"));
+    q.addBindValue(codigo);
+    ASSERT_TRUE(q.exec());
+    while (q.next())
+        gravados.push_back(q.value(0).toInt());
+    q.clear();
+    std::vector<int> naTela;
+    for (const QSqlRecord& linha : venda_->Itens())
+        naTela.push_back(linha.value("ITEM").toInt());
+    EXPECT_EQ(naTela, gravados);
+    for (std::size_t i = 0; i < gravados.size(); ++i)
+        EXPECT_EQ(gravados[i], static_cast<int>(i) + 1);
+
+    const TTotaisVenda itemAItem = venda_->Totais();
+    venda_->TabelaItemFecharAbrir();
+    venda_->CalcularVenda();
+    EXPECT_EQ(itemAItem.lblValorTotal, venda_->Totais().lblValorTotal);
+    EXPECT_EQ(itemAItem.lbltotaldesconto, venda_->Totais().lbltotaldesconto);
+}
+
 } // namespace
