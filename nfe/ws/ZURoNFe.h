@@ -10,18 +10,17 @@
 #include "ZURoDFe.h"
 #include "ZURoDFeException.h"
 #include "fisConversaoNFe.h"
+#include "fisEventoNFe.h"
+#include "fisNotasFiscais.h"
 #include "nfeConfiguracoes.h"
+#include "nfeInutilizacao.h"
 
 namespace nfe
 {
 
 class TWebServices;
 
-class EZURoNFeException : public EZURoDFeException
-{
-  public:
-    using EZURoDFeException::EZURoDFeException;
-};
+// EZURoNFeException comes with the document list (fisNotasFiscais.h).
 
 class TZURoNFe : public TZURoDFe
 {
@@ -52,7 +51,19 @@ class TZURoNFe : public TZURoDFe
     // The layout's version in the configured UF's section, "0.00".
     std::string LerVersaoDeParams(TLayOut LayOutServico);
 
+    // Protocol query, events and voiding.
+    // The event batch sent by EnviarEvento, the correction letters of
+    // EnviarCartaCorrecao and the voiding document.
+    evento::TEventoNFe& EventoNFe() { return *FEventoNFe; }
+    evento::TEventoNFe& CartaCorrecao() { return *FCartaCorrecao; }
+    TinutNFe& InutNFe() { return *FInutNFe; }
+
   private:
+    // Protocol query, events and voiding.
+    std::unique_ptr<evento::TEventoNFe> FEventoNFe = std::make_unique<evento::TEventoNFe>();
+    std::unique_ptr<evento::TEventoNFe> FCartaCorrecao = std::make_unique<evento::TEventoNFe>();
+    std::unique_ptr<TinutNFe> FInutNFe = std::make_unique<TinutNFe>();
+
     TStatusZURoNFe FStatus = TStatusZURoNFe::stIdle;
     std::unique_ptr<TWebServices> FWebServices;
 };

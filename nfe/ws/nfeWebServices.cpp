@@ -9,6 +9,9 @@
 #include "fisTimeZone.h"
 #include "fisUF.h"
 #include "nfeConsStatServ.h"
+#include "nfeConsulta.h"
+#include "nfeEnvEvento.h"
+#include "nfeInutilizacao.h"
 
 namespace nfe
 {
@@ -288,6 +291,7 @@ TWebServices::TWebServices(TZURoNFe& AOwner) : FZURoNFe(AOwner)
 {
     FStatusServico = std::make_unique<TNFeStatusServico>(AOwner);
     FEnvioWebService = std::make_unique<TNFeEnvioWebService>(AOwner);
+    CriarServicosEventos(AOwner);
 }
 
 TWebServices::~TWebServices() = default;

@@ -18,6 +18,9 @@ namespace nfe
 
 class TZURoNFe;
 class TConfiguracoesNFe;
+class TNFeConsulta;
+class TNFeEnvEvento;
+class TNFeInutilizacao;
 
 class TNFeWebService : public TDFeWebService
 {
@@ -136,10 +139,24 @@ class TWebServices
     TNFeStatusServico& StatusServico() { return *FStatusServico; }
     TNFeEnvioWebService& EnvioWebService() { return *FEnvioWebService; }
 
+    // Protocol query, events and voiding.
+    TNFeConsulta& Consulta() { return *FConsulta; }
+    TNFeEnvEvento& EnvEvento() { return *FEnvEvento; }
+    TNFeInutilizacao& Inutilizacao() { return *FInutilizacao; }
+    // Voids the range; raises "CNPJ: <digits>, inválido." for a document that is
+    // neither a valid CNPJ nor a valid CPF, and the service's Msg when it fails.
+    bool Inutiliza(const std::string& ACNPJ, const std::string& AJustificativa, int Ano, int Modelo, int Serie,
+                   int NumeroInicial, int NumeroFinal);
+
   private:
     TZURoNFe& FZURoNFe;
     std::unique_ptr<TNFeStatusServico> FStatusServico;
     std::unique_ptr<TNFeEnvioWebService> FEnvioWebService;
+    // Protocol query, events and voiding.
+    void CriarServicosEventos(TZURoNFe& AOwner);
+    std::unique_ptr<TNFeConsulta> FConsulta;
+    std::unique_ptr<TNFeEnvEvento> FEnvEvento;
+    std::unique_ptr<TNFeInutilizacao> FInutilizacao;
 };
 
 } // namespace nfe
