@@ -220,7 +220,16 @@ void TNFeConsulta::SalvarEventos(const std::string& Fatia)
         const std::string peca = resto.substr(ini, depois - ini);
         resto = resto.substr(depois);
 
-        const std::string texto = "<procEventoNFe versao=\"" + Fversao + "\" xmlns=\"" + kNFeNamespace + "\">" +
+        // The event keeps its own layout version ("1.00"): the query's ("4.00")
+        // would make a file its schema refuses.
+        std::string versaoEvento;
+        const std::string abertura = peca.substr(0, peca.find('>'));
+        const size_t v = abertura.find("versao=\"");
+        if (v != std::string::npos)
+            versaoEvento = abertura.substr(v + 8, abertura.find('"', v + 8) - (v + 8));
+        if (versaoEvento.empty())
+            versaoEvento = Fversao;
+        const std::string texto = "<procEventoNFe versao=\"" + versaoEvento + "\" xmlns=\"" + kNFeNamespace + "\">" +
                                   ExtractXmlTagContent(peca, "procEventoNFe") + "</procEventoNFe>";
         // Only digits make the name: a well-formed Id gives the same 52 characters, and a
         // malformed answer cannot lead the file out of the event folder.

@@ -271,7 +271,11 @@ def verificar_assinaturas(pasta, elemento):
         if not set(metodos) <= esperados or "http://www.w3.org/2000/09/xmldsig#rsa-sha1" not in metodos:
             return 298
         assinado = sig.getparent()
-        doc = etree.tostring(assinado)
+        # The signed element as a document of its own: the declarations it only
+        # inherits from the SOAP envelope (xsi, xsd, soap12) are not part of it.
+        copia = etree.fromstring(etree.tostring(assinado))
+        etree.cleanup_namespaces(copia)
+        doc = etree.tostring(copia)
         arq = os.path.join(pasta, "verificar-%d.xml" % threading.get_ident())
         with open(arq, "wb") as f:
             f.write(doc)
@@ -418,7 +422,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
         erro = validar(pedido)
         if erro is not None:
             cStat, xMotivo = 215, MOTIVOS[215]
-        elif (pedido.findtext("{%s}tpAmb" % NS_NFE) or "") != tpAmb:
+        # The first tpAmb of the message, wherever it stands (inside evento or infInut too).
+        elif (pedido.findtext(".//{%s}tpAmb" % NS_NFE) or "") != tpAmb:
             cStat, xMotivo = 252, MOTIVOS[252]
         else:
             r = verificar_assinaturas(pasta, pedido)
