@@ -132,6 +132,11 @@ def validar_detalhe(evento):
     return str(xsd.error_log.last_error)
 
 
+def x_evento(desc):
+    """The event's name in the answer (5 to 60 characters)."""
+    return (desc if len(desc) >= 5 else desc + " NF-e")[:60]
+
+
 def resposta_eventos(p):
     idLote = texto(p.pedido, "idLote") or "0"
     cStat, xMotivo = p.cStat, p.xMotivo
@@ -168,7 +173,7 @@ def resposta_eventos(p):
                        '<tpEvento>%s</tpEvento><xEvento>%s</xEvento><nSeqEvento>%s</nSeqEvento>'
                        '<dhRegEvento>%s</dhRegEvento>%s</infEvento></retEvento>') % (
                     (' Id="ID%s"' % nProt) if nProt else "", p.tpAmb, cOrgao, est, S.escape(motivo), chave, tipo,
-                    S.escape(texto(inf, "descEvento")), seq, S.agora(),
+                    S.escape(x_evento(texto(inf, "descEvento"))), seq, S.agora(),
                     ("<nProt>%s</nProt>" % nProt) if nProt else "")
                 if registrado:
                     proc = ('<procEventoNFe xmlns="%s" versao="1.00">%s%s</procEventoNFe>'
