@@ -20,10 +20,17 @@ TZURoNFe::TZURoNFe()
 {
     // The namespace is known only now that this class answers it.
     ConfigurarSSL();
+    FNotasFiscais = std::make_unique<TNotasFiscais>(this);
     FWebServices = std::make_unique<TWebServices>(*this);
 }
 
-TZURoNFe::~TZURoNFe() = default;
+TZURoNFe::~TZURoNFe()
+{
+    // The printer is linked, not owned: only the link goes.
+    SetDANFE(nullptr);
+    FNotasFiscais.reset();
+    FWebServices.reset();
+}
 
 void TZURoNFe::SetStatus(TStatusZURoNFe AValue)
 {

@@ -4,9 +4,12 @@
 // status, and answers the services' endpoint and version lookups from the
 // services table.
 
+#include <cstdint>
+#include <iosfwd>
 #include <memory>
 #include <string>
 
+#include "Money.h"
 #include "ZURoDFe.h"
 #include "ZURoDFeException.h"
 #include "fisConversaoNFe.h"
@@ -19,20 +22,21 @@ namespace nfe
 {
 
 class TWebServices;
+class TNFe;
 
-// EZURoNFeException comes with the document list (fisNotasFiscais.h).
+// EZURoNFeException (derived from EZURoDFeException, nothing added) comes with
+// the documents (fisNotasFiscais.h).
 
-class TZURoNFe : public TZURoDFe
+class TZURoNFe : public TZURoDFe, public TNFeHost
 {
   public:
     TZURoNFe();
     ~TZURoNFe() override;
 
     TConfiguracoesNFe& Configuracoes() { return static_cast<TConfiguracoesNFe&>(TZURoDFe::Configuracoes()); }
-    const TConfiguracoesNFe& Configuracoes() const
-    {
-        return static_cast<const TConfiguracoesNFe&>(TZURoDFe::Configuracoes());
-    }
+    // The settings as the documents read them (the document host's view), taken
+    // afresh from the configuration at every call.
+    const TNFeHostConfiguracoes& Configuracoes() const override;
     TWebServices& WebServices() { return *FWebServices; }
 
     TStatusZURoNFe Status() const { return FStatus; }
@@ -51,6 +55,59 @@ class TZURoNFe : public TZURoDFe
     // The layout's version in the configured UF's section, "0.00".
     std::string LerVersaoDeParams(TLayOut LayOutServico);
 
+    // NFC-e QR code and consultation address, schema names, contingency key.
+    // The QR-code version used for a layout: at least 1 for layout 4.00, 0 before it.
+    TfisVersaoQrCode AjustarVersaoQRCode(TfisVersaoQrCode AVersaoQRCode, TfisVersaoDF AVersaoXML) const;
+    // The QR-code text of an NFC-e (versions 1 and 2, the off-line form for a key of emission
+    // type 9), hashed with the configured CSC; raises EZURoNFeException "CSC não informado." when
+    // there is none, and the table's error for a state code outside the table.
+    std::string GetURLQRCode(int cUF, TfisTipoAmbiente tpAmb, const std::string& Chave,
+                             const std::string& Destinatario, TDateTime DataHoraEmissao, Money ValorTotalNF,
+                             Money ValorICMS, const std::string& DigestValue, double Versao) override;
+    // The state's NFC-e consultation address from the services table.
+    std::string GetURLConsultaNFCe(int cUF, TfisTipoAmbiente tpAmb, double Versao) override;
+    // The schema of a document, cancellation, voiding or event text.
+    TSchemaNFe IdentificaSchema(const std::string& AXML) const;
+    // The schema file of the layout's request at that version (or the nearest lower one) in
+    // PathSchemas; empty when the layout has no schema or no file matches.
+    std::string GerarNomeArqSchema(TLayOut Layout, double Versao) override;
+    // PathSchemas + the event's schema stem (+ the model name for EPEC) + "_v9.99.xsd"; empty
+    // for version 0.
+    std::string GerarNomeArqSchemaEvento(TSchemaNFe ASchemaEventoNFe, double Versao);
+    // The 36-digit key of a note printed on security paper (FS-DA).
+    std::string GerarChaveContingencia(const TNFe& FNFe) const;
+    // Modulo-11 digit of a 35-digit contingency key body (weights 4329876543...).
+    static int ContingencyKeyDigit(const std::string& Corpo);
+
+    // Documents, batch sending, DANFE link, status codes, e-mail.
+    TNotasFiscais& NotasFiscais() { return *FNotasFiscais; }
+    // Signs and validates every note and sends them as one batch (at most 50);
+    // true when sent. With Imprimir, the confirmed notes go to the DANFE.
+    bool Enviar(const std::string& ALote, bool Imprimir = true, bool Sincrono = false, bool Zipado = false);
+    bool Enviar(std::int64_t ALote, bool Imprimir = true, bool Sincrono = false, bool Zipado = false);
+    // The linked receipt printer (not owned); the link is undone when either side goes.
+    TZURoDFeDANFeReport* DANFE() const override { return FDANFE; }
+    void SetDANFE(TZURoDFeDANFeReport* AValue);
+    bool CstatConfirmada(int AValue) const override;
+    bool CstatProcessado(int AValue) const override;
+    bool CstatCancelada(int AValue) const override;
+    bool EhAutorizacao(TfisVersaoDF AVersao, TfisModeloDF AModelo, int AUFCodigo) const override;
+    std::string GetPathNFe(TDateTime Data, const std::string& CNPJ, const std::string& IE, int Modelo) override;
+    bool Gravar(const std::string& NomeArquivo, const std::string& Conteudo) override;
+    TDFeSSL& SSL() override { return TZURoDFe::SSL(); }
+    bool TemOnAntesDeAssinar() const override;
+    // The base's e-mail, with the status stNFeEmail while it is sent.
+    void EnviarEmail(const std::string& sPara, const std::string& sAssunto,
+                     const platform::TStringList* sMensagem = nullptr, const platform::TStringList* sCC = nullptr,
+                     const platform::TStringList* Anexos = nullptr, std::istream* StreamNFe = nullptr,
+                     const std::string& NomeArq = {}, const platform::TStringList* sReplyTo = nullptr,
+                     const platform::TStringList* sBCC = nullptr) override;
+    // The documents' form of the same.
+    void EnviarEmail(const std::string& sPara, const std::string& sAssunto, const platform::TStringList& sMensagem,
+                     const platform::TStringList& sCC, const platform::TStringList& Anexos,
+                     const std::string& StreamNFe, const std::string& NomeArq,
+                     const platform::TStringList& sReplyTo) override;
+
     // Protocol query, events and voiding.
     // The event batch sent by EnviarEvento, the correction letters of
     // EnviarCartaCorrecao and the voiding document.
@@ -66,6 +123,10 @@ class TZURoNFe : public TZURoDFe
 
     TStatusZURoNFe FStatus = TStatusZURoNFe::stIdle;
     std::unique_ptr<TWebServices> FWebServices;
+    // Documents, batch sending, DANFE link.
+    std::unique_ptr<TNotasFiscais> FNotasFiscais;
+    TZURoDFeDANFeReport* FDANFE = nullptr;
+    mutable TNFeHostConfiguracoes FConfiguracoesHost;
 };
 
 } // namespace nfe

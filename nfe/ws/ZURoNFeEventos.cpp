@@ -17,9 +17,9 @@ namespace nfe
 
 void TWebServices::CriarServicosEventos(TZURoNFe& AOwner)
 {
-    FConsulta = std::make_unique<TNFeConsulta>(AOwner, nullptr);
+    FConsulta = std::make_unique<TNFeConsulta>(AOwner, &AOwner.NotasFiscais());
     FInutilizacao = std::make_unique<TNFeInutilizacao>(AOwner);
-    FEnvEvento = std::make_unique<TNFeEnvEvento>(AOwner, AOwner.EventoNFe(), nullptr);
+    FEnvEvento = std::make_unique<TNFeEnvEvento>(AOwner, AOwner.EventoNFe(), &AOwner.NotasFiscais());
 }
 
 bool TWebServices::Inutiliza(const std::string& ACNPJ, const std::string& AJustificativa, int Ano, int Modelo,

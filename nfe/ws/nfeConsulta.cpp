@@ -244,7 +244,7 @@ void TNFeConsulta::SalvarEventos(const std::string& Fatia)
         const std::string cnpj = TrimText(ExtractXmlTagContent(peca, "CNPJ"));
         const std::string pasta =
             WithTrailingBackslash(FPConfiguracoesNFe.Arquivos().GetPathEvento(tipo, cnpj, {}, 0));
-        FPNFeOwner.Gravar(stem + "-procEventoNFe.xml", texto, pasta, true);
+        FPDFeOwner.Gravar(stem + "-procEventoNFe.xml", texto, pasta, true);
     }
 }
 
@@ -317,7 +317,7 @@ bool TNFeConsulta::TratarResposta()
         FPMsg = ret.protNFe.xMotivo;
     }
 
-    const bool resultado = CstatProcessadoNFe(FcStat) || CstatCanceladaNFe(FcStat);
+    const bool resultado = FPNFeOwner.CstatProcessado(FcStat) || FPNFeOwner.CstatCancelada(FcStat);
     if (!resultado)
         return false;
 
@@ -343,9 +343,9 @@ bool TNFeConsulta::TratarResposta()
             return resultado;
 
         bool atualizar = !ret.XMLprotNFe.empty();
-        if (CstatCanceladaNFe(FcStat) && !geral.AtualizarXMLCancelado())
+        if (FPNFeOwner.CstatCancelada(FcStat) && !geral.AtualizarXMLCancelado())
             atualizar = false;
-        if (!atualizar && CstatProcessadoNFe(ret.protNFe.cStat))
+        if (!atualizar && FPNFeOwner.CstatProcessado(ret.protNFe.cStat))
             atualizar = true;
 
         if (geral.ValidarDigest() && !ret.protNFe.digVal.empty() && !nota->NFe.signature.DigestValue.empty() &&
@@ -356,7 +356,7 @@ bool TNFeConsulta::TratarResposta()
         proc.cStat = FcStat;
 
         if (atualizar) {
-            if (CstatCanceladaNFe(FcStat) && geral.AtualizarXMLCancelado()) {
+            if (FPNFeOwner.CstatCancelada(FcStat) && geral.AtualizarXMLCancelado()) {
                 proc.tpAmb = FTpAmb;
                 proc.verAplic = FverAplic;
                 proc.chNFe = ret.chNfe;
@@ -409,12 +409,12 @@ bool TNFeConsulta::TratarResposta()
             const std::string pasta = WithTrailingBackslash(arquivos.GetPathNFe(
                 data, nota->NFe.Emit.CNPJCPF, nota->NFe.Emit.IE, nota->NFe.Ide.modelo));
             if (!FRetNFeDFe.empty())
-                FPNFeOwner.Gravar(FNFeChave + "-NFeDFe.xml", FRetNFeDFe, pasta, true);
+                FPDFeOwner.Gravar(FNFeChave + "-NFeDFe.xml", FRetNFeDFe, pasta, true);
 
             bool gravou = false;
             std::error_code ec;
             if (!nota->NomeArq.empty() && std::filesystem::is_regular_file(nota->NomeArq, ec)) {
-                FPNFeOwner.Gravar(nota->NomeArq, nota->XMLOriginal(), {}, true);
+                FPDFeOwner.Gravar(nota->NomeArq, nota->XMLOriginal(), {}, true);
                 gravou = true;
             }
             if (!gravou || nota->NomeArq != nota->CalcularNomeArquivoCompleto({}, {}))

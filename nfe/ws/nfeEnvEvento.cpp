@@ -236,32 +236,6 @@ void TNFeEnvEvento::DefinirServicoEAction()
         FPSoapAction = FPServico + "/nfeRecepcaoEvento";
 }
 
-std::string TNFeEnvEvento::ArquivoSchema(TLayOut Layout, const std::string& Versao)
-{
-    const std::string nome = TSchemaNFeToName(TLayOutToTSchemaNFe(Layout));
-    if (nome.empty())
-        return {};
-    double v = FPNFeOwner.ParseSchemaVersion(Versao);
-    std::string arquivo;
-    FPNFeOwner.FindSchemaFile(nome, v, arquivo);
-    return arquivo;
-}
-
-std::string TNFeEnvEvento::ArquivoSchemaEvento(TSchemaNFe Schema, const std::string& Versao)
-{
-    return WithTrailingBackslashSchemas() + TSchemaNFeToEventSchemaStem(Schema) +
-           (Schema == TSchemaNFe::schEnvEPEC ? FPNFeOwner.GetNomeModeloDFe() : std::string()) + "_v" + Versao +
-           ".xsd";
-}
-
-std::string TNFeEnvEvento::WithTrailingBackslashSchemas()
-{
-    std::string p = FPConfiguracoesNFe.Arquivos().PathSchemas();
-    if (!p.empty() && p.back() != '/' && p.back() != '\\')
-        p += p.find('\\') != std::string::npos ? '\\' : '/';
-    return p;
-}
-
 void TNFeEnvEvento::DefinirDadosMsg()
 {
     evento::TEventoNFe lote;
@@ -298,7 +272,7 @@ void TNFeEnvEvento::DefinirDadosMsg()
     std::string erro;
     bool ok = false;
     try {
-        ok = FPNFeOwner.SSL().Validar(FPDadosMsg, ArquivoSchema(FPLayout, FPVersaoServico), erro);
+        ok = FPNFeOwner.SSL().Validar(FPDadosMsg, FPNFeOwner.GerarNomeArqSchema(FPLayout, FPNFeOwner.ParseSchemaVersion(FPVersaoServico)), erro);
     } catch (const std::exception& E) {
         erro = E.what();
     }
@@ -319,7 +293,7 @@ void TNFeEnvEvento::DefinirDadosMsg()
         erro.clear();
         ok = false;
         try {
-            ok = FPNFeOwner.SSL().Validar(det, ArquivoSchemaEvento(s, FPVersaoServico), erro);
+            ok = FPNFeOwner.SSL().Validar(det, FPNFeOwner.GerarNomeArqSchemaEvento(s, FPNFeOwner.ParseSchemaVersion(FPVersaoServico)), erro);
         } catch (const std::exception& E) {
             erro = E.what();
         }
@@ -408,7 +382,7 @@ bool TNFeEnvEvento::TratarResposta()
             const std::string nome = KeepDigits(ev.InfEvento.id) + "-procEventoNFe.xml";
             const std::string pasta = WithTrailingBackslash(
                 arquivos.GetPathEvento(tipoPrimeiro, ev.InfEvento.CNPJ, ev.InfEvento.detEvento.IE, 0));
-            FPNFeOwner.Gravar(nome, texto, pasta, true);
+            FPDFeOwner.Gravar(nome, texto, pasta, true);
             resp.NomeArquivo = pasta + nome;
             dest.NomeArquivo = pasta + nome;
         }

@@ -49,11 +49,6 @@ class TNFeEnvEvento : public TNFeWebService
     std::string FileStamp() override;
 
   private:
-    // The message's schema file of the layout, and the details' one of an event schema.
-    std::string ArquivoSchema(TLayOut Layout, const std::string& Versao);
-    std::string ArquivoSchemaEvento(TSchemaNFe Schema, const std::string& Versao);
-    std::string WithTrailingBackslashSchemas();
-
     evento::TEventoNFe& FEvento;
     TNotasFiscais* FNotas;
     int FcStat = 0;

@@ -39,16 +39,6 @@ std::string UpperAscii(std::string s)
     return s;
 }
 
-bool CstatProcessadoNFe(int cStat)
-{
-    return cStat == 100 || cStat == 110 || cStat == 150 || cStat == 301 || cStat == 302 || cStat == 303;
-}
-
-bool CstatCanceladaNFe(int cStat)
-{
-    return cStat == 101 || cStat == 135 || cStat == 151 || cStat == 155;
-}
-
 void CopiarRetEvento(const evento::TRetEventoNFe& de, evento::TRetEventoNFe& para)
 {
     para.idLote = de.idLote;

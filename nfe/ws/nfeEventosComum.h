@@ -25,9 +25,6 @@ int Inteiro(const TfisValor& valor);
 // "SVC-AN" or "SVC-RS" in those contingencies, else the state given.
 std::string UFDoServico(const TConfiguracoesNFe& conf, const std::string& uf);
 std::string UpperAscii(std::string s);
-// Processed (100, 110, 150, 301, 302, 303) and cancelled (101, 135, 151, 155).
-bool CstatProcessadoNFe(int cStat);
-bool CstatCanceladaNFe(int cStat);
 // The fields a protocol query hands on of each event it read.
 void CopiarRetEvento(const evento::TRetEventoNFe& de, evento::TRetEventoNFe& para);
 // The i-th (1-based) element of that name, with its tags, counted at any depth; empty when absent.

@@ -323,7 +323,7 @@ bool TNFeInutilizacao::TratarResposta()
             WithTrailingBackslash(arquivos.GetPathInu(arquivos.SepararPorCNPJ() ? CNPJ : std::string(), {}));
         NomeArquivo = pasta + FileStamp() + "-procInutNFe.xml";
         if (arquivos.Salvar())
-            FPNFeOwner.Gravar(FileStamp() + "-procInutNFe.xml", FXML_ProcInutNFe, pasta, true);
+            FPDFeOwner.Gravar(FileStamp() + "-procInutNFe.xml", FXML_ProcInutNFe, pasta, true);
     }
     return FcStat == 102;
 }

@@ -4,6 +4,7 @@
 
 #include "ZURoDFeException.h"
 #include "ZURoNFe.h"
+#include "nfeAutorizacao.h"
 #include "ZURoNumbers.h"
 #include "ZURoXml.h"
 #include "fisTimeZone.h"
@@ -290,6 +291,10 @@ std::string TNFeEnvioWebService::BuildErrorText(const std::exception&)
 TWebServices::TWebServices(TZURoNFe& AOwner) : FZURoNFe(AOwner)
 {
     FStatusServico = std::make_unique<TNFeStatusServico>(AOwner);
+    // Batch authorisation and receipt polling.
+    FEnviar = std::make_unique<TNFeRecepcao>(AOwner, AOwner.NotasFiscais());
+    FRetorno = std::make_unique<TNFeRetRecepcao>(AOwner, AOwner.NotasFiscais());
+    FRecibo = std::make_unique<TNFeRecibo>(AOwner, AOwner.NotasFiscais());
     FEnvioWebService = std::make_unique<TNFeEnvioWebService>(AOwner);
     CriarServicosEventos(AOwner);
 }

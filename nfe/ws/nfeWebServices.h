@@ -4,6 +4,7 @@
 // integrator route for NFC-e only), the status query, the raw send of a
 // caller-given message and the holder that owns one object per service.
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -18,6 +19,10 @@ namespace nfe
 
 class TZURoNFe;
 class TConfiguracoesNFe;
+// Batch authorisation and receipt polling (nfeAutorizacao.h).
+class TNFeRecepcao;
+class TNFeRetRecepcao;
+class TNFeRecibo;
 class TNFeConsulta;
 class TNFeEnvEvento;
 class TNFeInutilizacao;
@@ -139,6 +144,15 @@ class TWebServices
     TNFeStatusServico& StatusServico() { return *FStatusServico; }
     TNFeEnvioWebService& EnvioWebService() { return *FEnvioWebService; }
 
+    // Batch authorisation and receipt polling.
+    TNFeRecepcao& Enviar() { return *FEnviar; }
+    TNFeRetRecepcao& Retorno() { return *FRetorno; }
+    TNFeRecibo& Recibo() { return *FRecibo; }
+    // Sends the component's notes as one batch; an asynchronous batch (or a
+    // synchronous one the authority only received, 103) is then polled. A
+    // failed service raises its Msg through the component.
+    bool Envia(const std::string& ALote, bool ASincrono = false, bool AZipado = false);
+    bool Envia(std::int64_t ALote, bool ASincrono = false, bool AZipado = false);
     // Protocol query, events and voiding.
     TNFeConsulta& Consulta() { return *FConsulta; }
     TNFeEnvEvento& EnvEvento() { return *FEnvEvento; }
@@ -152,6 +166,10 @@ class TWebServices
     TZURoNFe& FZURoNFe;
     std::unique_ptr<TNFeStatusServico> FStatusServico;
     std::unique_ptr<TNFeEnvioWebService> FEnvioWebService;
+    // Batch authorisation and receipt polling.
+    std::unique_ptr<TNFeRecepcao> FEnviar;
+    std::unique_ptr<TNFeRetRecepcao> FRetorno;
+    std::unique_ptr<TNFeRecibo> FRecibo;
     // Protocol query, events and voiding.
     void CriarServicosEventos(TZURoNFe& AOwner);
     std::unique_ptr<TNFeConsulta> FConsulta;

@@ -39,8 +39,10 @@ case, e.g. "NfeStatusServico") or "*" to a dict:
 """
 
 import base64
+import copy
 import datetime
 import glob
+import gzip
 import importlib.util
 import http.server
 import json
@@ -260,6 +262,14 @@ def validar(elemento):
     return str(xsd.error_log.last_error)
 
 
+def sem_contexto(elemento):
+    """A copy of the element without the namespace declarations it inherits and
+    does not use (the SOAP envelope's): the signed part as its signer wrote it."""
+    copia = copy.deepcopy(elemento)
+    etree.cleanup_namespaces(copia)
+    return copia
+
+
 def verificar_assinaturas(pasta, elemento):
     """0 when every signature is right, else 297 (does not verify) or 298 (not the expected form)."""
     for sig in elemento.iter("{%s}Signature" % NS_DS):
@@ -271,11 +281,7 @@ def verificar_assinaturas(pasta, elemento):
         if not set(metodos) <= esperados or "http://www.w3.org/2000/09/xmldsig#rsa-sha1" not in metodos:
             return 298
         assinado = sig.getparent()
-        # The signed element as a document of its own: the declarations it only
-        # inherits from the SOAP envelope (xsi, xsd, soap12) are not part of it.
-        copia = etree.fromstring(etree.tostring(assinado))
-        etree.cleanup_namespaces(copia)
-        doc = etree.tostring(copia)
+        doc = etree.tostring(sem_contexto(assinado))
         arq = os.path.join(pasta, "verificar-%d.xml" % threading.get_ident())
         with open(arq, "wb") as f:
             f.write(doc)
@@ -395,6 +401,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
             m = re.search(r'action="([^"]*)"', self.headers.get("Content-Type", ""))
             acao = m.group(1) if m else ""
         aceitas = ["%s/wsdl/%s/%s" % (NS_NFE, w, operacao) for w in wsdls if operacao]
+        # A zipped message goes to the operation's "ZIP" action.
+        aceitas += [a + "ZIP" for a in aceitas]
         if operacao is None:
             aceitas = [a for a in [acao] if any("/wsdl/%s/" % w in a for w in wsdls)]
         if acao not in aceitas:
@@ -406,13 +414,21 @@ class Handler(http.server.BaseHTTPRequestHandler):
         except etree.XMLSyntaxError as e:
             return self.responder(500, fault("XML mal formado: %s" % e), fechar=fechar)
         body = env.find("{%s}Body" % NS_SOAP)
+        # A zipped message (nfeDadosMsgZip) holds Base64 of the gzip of its text.
+        zipado = body is not None and len(body) == 1 and etree.QName(body[0]).localname == "nfeDadosMsgZip"
         if etree.QName(env).namespace != NS_SOAP or etree.QName(env).localname != "Envelope" or body is None \
-                or len(body) != 1 or len(body[0]) != 1:
+                or len(body) != 1 or (len(body[0]) != 1 and not zipado):
             return self.responder(500, fault("envelope SOAP 1.2 invalido"), fechar=fechar)
         wsdl_ns = etree.QName(body[0]).namespace or ""
         if not any(wsdl_ns == "%s/wsdl/%s" % (NS_NFE, w) for w in wsdls):
             return self.responder(500, fault("namespace do servico inesperado: " + wsdl_ns), fechar=fechar)
-        pedido = body[0][0]
+        if zipado:
+            try:
+                pedido = etree.fromstring(gzip.decompress(base64.b64decode((body[0].text or "").strip())), parser)
+            except (ValueError, OSError, etree.XMLSyntaxError) as e:
+                return self.responder(500, fault("nfeDadosMsgZip invalido: %s" % e), fechar=fechar)
+        else:
+            pedido = body[0][0]
 
         nome = "%s-%d-%s.xml" % (time.strftime("%Y%m%d%H%M%S"), threading.get_ident() % 100000, stem)
         guardar(pasta, "pedidos", nome, corpo)
@@ -422,7 +438,6 @@ class Handler(http.server.BaseHTTPRequestHandler):
         erro = validar(pedido)
         if erro is not None:
             cStat, xMotivo = 215, MOTIVOS[215]
-        # The first tpAmb of the message, wherever it stands (inside evento or infInut too).
         elif (pedido.findtext(".//{%s}tpAmb" % NS_NFE) or "") != tpAmb:
             cStat, xMotivo = 252, MOTIVOS[252]
         else:

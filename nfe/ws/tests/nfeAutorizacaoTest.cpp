@@ -1,0 +1,240 @@
+// Batch authorisation, receipt polling and the component's sending, against the
+// stand-in authority over HTTPS (signatures, QR hash and protocols checked
+// there) and, for the answers an authority rarely gives, through canned answers.
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include <gtest/gtest.h>
+
+#include "NFeWTestSupport.h"
+#include "SefazStandin.h"
+#include "ZURoDFeException.h"
+#include "nfeAutorizacao.h"
+#include "nfeTestDocs.h"
+#include "nfeWebServices.h"
+
+using namespace nfe;
+using standin::TSefazStandin;
+
+namespace
+{
+
+// The stand-in's CSC (servico_autorizacao.py); the client reads it from nfe.ini.
+const char* const kCSCStandin = "G8063VRTNDMO886SFNK5LDUDEI24XJ22YIPO";
+
+std::string Ler(const std::string& arquivo)
+{
+    std::ifstream in(arquivo, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+class Autorizacao : public ::testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        sefaz.Configurar(nfe);
+        nfe.Configuracoes().Arquivos().SetPathSalvar(pasta / "docs");
+        nfe.Configuracoes().Arquivos().SetPathNFe(pasta / "notas");
+        nfe.Configuracoes().Arquivos().SetSalvar(true);
+        nfe.OnGerarLog = [this](const std::string& m, bool&) { log += m + "\n"; };
+        nfe.WebServices().Retorno().Aguardar = [this](std::uint32_t ms) { esperas.push_back(ms); };
+    }
+
+    NotaFiscal& NovaNota(int nNF = 101)
+    {
+        NotaFiscal& n = nfe.NotasFiscais().Add();
+        testdocs::NFCeSimplesNacional(n.NFe);
+        // The stand-in's configuration is homologation.
+        n.NFe.Ide.tpAmb = TfisTipoAmbiente::taHomologacao;
+        n.NFe.Ide.nNF = nNF;
+        return n;
+    }
+
+    std::string Erro(const std::function<void()>& f)
+    {
+        try {
+            f();
+        } catch (const EZURoDFeException& e) {
+            return e.what();
+        }
+        return "(sem exceção)";
+    }
+
+    int Quantos(const std::string& texto, const std::string& trecho) const
+    {
+        int n = 0;
+        for (size_t p = texto.find(trecho); p != std::string::npos; p = texto.find(trecho, p + 1))
+            ++n;
+        return n;
+    }
+
+    TSefazStandin sefaz;
+    PastaTemporaria pasta;
+    TZURoNFe nfe;
+    std::string log;
+    std::vector<std::uint32_t> esperas;
+};
+
+} // namespace
+
+TEST_F(Autorizacao, SynchronousNFCeIsAuthorisedAndSavedAsNfeProc)
+{
+    NotaFiscal& nota = NovaNota();
+    ASSERT_TRUE(nfe.Enviar("1", false, true));
+    TNFeRecepcao& env = nfe.WebServices().Enviar();
+    EXPECT_EQ(std::to_string(env.cStat()) + " - " + env.xMotivo(), "100 - Autorizado o uso da NF-e");
+    EXPECT_TRUE(nota.Confirmada());
+    EXPECT_EQ(nota.NFe.procNFe.digVal, nota.NFe.signature.DigestValue);
+    EXPECT_EQ(nota.NFe.procNFe.nProt, env.Protocolo());
+    EXPECT_EQ(env.Protocolo().size(), 15u);
+    EXPECT_TRUE(esperas.empty()) << "no polling";
+
+    const std::string arquivo = nota.CalcularNomeArquivoCompleto();
+    EXPECT_EQ(std::filesystem::path(arquivo).filename().string(), nota.NumID() + "-nfe.xml");
+    const std::string salvo = Ler(arquivo);
+    ASSERT_NE(salvo.find("<nfeProc"), std::string::npos) << arquivo;
+    const std::string semDeclaracao = salvo.substr(salvo.find("<nfeProc"));
+    const auto schema = testes::ValidarNoSchema(semDeclaracao, "procNFe_v4.00.xsd");
+    EXPECT_TRUE(schema.valido) << schema.mensagens;
+    int rc = -1;
+    const std::string xmlsec = standin::Executar("xmlsec1 --verify --trusted-pem " + sefaz.Dir() +
+                                                     "certs/ca.pem --id-attr:Id infNFe '" + arquivo + "' 2>&1",
+                                                 &rc);
+    EXPECT_EQ(rc, 0) << xmlsec;
+
+    EXPECT_EQ(sefaz.Contagem("autorizadas"), 1);
+    EXPECT_EQ(Ler(sefaz.Dir() + "erros.log"), "");
+    // The request and answer files of the batch.
+    EXPECT_TRUE(std::filesystem::exists(pasta / "docs/1-env-lot.xml"));
+    EXPECT_TRUE(std::filesystem::exists(pasta / "docs/1-pro-lot.xml"));
+
+    // The same key again: 204 raises, its status stays readable.
+    const std::string qr = nota.NFe.infNFeSupl.qrCode;
+    ASSERT_NE(qr.find("?p="), std::string::npos) << qr;
+    nfe.NotasFiscais().Clear();
+    NovaNota();
+    const std::string msg = Erro([&] { nfe.Enviar("2", false, true); });
+    EXPECT_NE(msg.find("Duplicidade de NF-e"), std::string::npos) << msg;
+    EXPECT_EQ(nfe.WebServices().Enviar().cStat(), 204);
+    EXPECT_EQ(sefaz.Contagem("autorizadas"), 1);
+
+    // Nothing written or logged holds the CSC or the text its hash is taken over.
+    std::string tudo = log + msg;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(pasta.Str()))
+        if (e.is_regular_file())
+            tudo += Ler(e.path().string());
+    EXPECT_EQ(tudo.find(kCSCStandin), std::string::npos);
+    const std::string entradaHash = qr.substr(qr.find("?p=") + 3, qr.rfind('|') - qr.find("?p=") - 3);
+    EXPECT_EQ(tudo.find(entradaHash + kCSCStandin), std::string::npos);
+}
+
+TEST_F(Autorizacao, AsynchronousBatchPollsItsReceiptUntilProcessed)
+{
+    sefaz.Controle("{\"NfeRetAutorizacao\": {\"processando\": 2}}");
+    nfe.Configuracoes().WebServices().SetIntervaloTentativas(1500);
+    NotaFiscal& a = NovaNota(101);
+    NotaFiscal& b = NovaNota(102);
+    ASSERT_TRUE(nfe.Enviar("7", false, false));
+    EXPECT_EQ(nfe.WebServices().Enviar().cStat(), 103);
+    const std::string recibo = nfe.WebServices().Enviar().Recibo();
+    EXPECT_EQ(recibo.size(), 15u);
+
+    EXPECT_EQ(Quantos(log, "Status Código: 105 "), 2) << log;
+    EXPECT_EQ(Quantos(log, "Status Código: 104 "), 1) << log;
+    EXPECT_LT(log.find("Status Código: 105 "), log.find("Status Código: 104 "));
+    EXPECT_EQ(esperas, (std::vector<std::uint32_t>{1500, 1500}));
+    EXPECT_TRUE(a.Confirmada());
+    EXPECT_TRUE(b.Confirmada());
+    EXPECT_NE(a.XMLOriginal().find("<nfeProc"), std::string::npos);
+    TNFeRetRecepcao& ret = nfe.WebServices().Retorno();
+    EXPECT_EQ(ret.cStat(), 100);
+    EXPECT_EQ(ret.ChaveNFe(), a.NumID());
+    EXPECT_EQ(ret.Protocolo(), a.NFe.procNFe.nProt);
+    EXPECT_TRUE(std::filesystem::exists(pasta / ("docs/" + recibo + "-pro-rec.xml")));
+
+    // The receipt query reads the same answer and leaves the notes alone.
+    const std::string antes = a.XMLOriginal();
+    a.NFe.procNFe.cStat = 0;
+    TNFeRecibo& rec = nfe.WebServices().Recibo();
+    rec.SetRecibo(recibo);
+    EXPECT_TRUE(rec.Executar());
+    EXPECT_EQ(rec.cStat(), 104);
+    EXPECT_EQ(rec.NFeRetorno().ProtDFe().Count(), 2);
+    EXPECT_EQ(rec.NFeRetorno().ProtDFe().Items(1).chDFe, b.NumID());
+    EXPECT_EQ(a.NFe.procNFe.cStat, 0);
+    EXPECT_EQ(a.XMLOriginal(), antes);
+}
+
+TEST_F(Autorizacao, ZippedSynchronousAndAsynchronous)
+{
+    NotaFiscal& a = NovaNota(101);
+    ASSERT_TRUE(nfe.Enviar("3", false, true, true));
+    EXPECT_EQ(nfe.WebServices().Enviar().cStat(), 100);
+    EXPECT_EQ(nfe.WebServices().Enviar().SoapAction(),
+              "http://www.portalfiscal.inf.br/nfe/wsdl/NFeAutorizacao4/nfeAutorizacaoLoteZIP");
+    EXPECT_NE(nfe.WebServices().Enviar().EnvelopeSoap().find("<nfeDadosMsgZip"), std::string::npos);
+    EXPECT_TRUE(a.Confirmada());
+
+    nfe.NotasFiscais().Clear();
+    NotaFiscal& b = NovaNota(102);
+    ASSERT_TRUE(nfe.Enviar("4", false, false, true));
+    EXPECT_TRUE(b.Confirmada());
+    EXPECT_EQ(sefaz.Contagem("autorizadas"), 2);
+}
+
+TEST_F(Autorizacao, RefusalsRaiseAndLeaveTheNoteUnconfirmed)
+{
+    NotaFiscal& nota = NovaNota();
+    sefaz.Controle("{\"NfeAutorizacao\": {\"cStat\": 539}}");
+    std::string msg = Erro([&] { nfe.Enviar("5", false, true); });
+    EXPECT_NE(msg.find("Rejeição: Duplicidade de NF-e com diferença na Chave de Acesso"), std::string::npos) << msg;
+    EXPECT_EQ(nfe.WebServices().Enviar().cStat(), 539);
+    EXPECT_EQ(nota.NFe.procNFe.cStat, 0);
+    EXPECT_EQ(nota.XMLOriginal().find("<nfeProc"), std::string::npos);
+    EXPECT_EQ(Ler(nota.CalcularNomeArquivoCompleto()).find("<nfeProc"), std::string::npos);
+
+    // A protocol whose digest is not the note's.
+    sefaz.Controle("{\"NfeAutorizacao\": {\"digVal\": \"AAAAAAAAAAAAAAAAAAAAAAAAAAA=\"}}");
+    msg = Erro([&] { nfe.Enviar("6", false, true); });
+    EXPECT_NE(msg.find("DigestValue do documento " + nota.NumID() + " não confere."), std::string::npos) << msg;
+    EXPECT_FALSE(nota.Confirmada());
+}
+
+TEST_F(Autorizacao, SynchronousBatchOnlyReceivedIsPolled)
+{
+    sefaz.Controle("{\"NfeAutorizacao\": {\"cStat\": 103}, \"NfeRetAutorizacao\": {\"processando\": 1}}");
+    NotaFiscal& nota = NovaNota();
+    ASSERT_TRUE(nfe.Enviar("8", false, true));
+    EXPECT_EQ(nfe.WebServices().Enviar().cStat(), 103);
+    EXPECT_EQ(nfe.WebServices().Retorno().cStat(), 100);
+    EXPECT_TRUE(nota.Confirmada());
+    EXPECT_EQ(esperas.size(), 1u);
+}
+
+TEST_F(Autorizacao, BadBatchesFailBeforeSending)
+{
+    for (int i = 0; i < 51; ++i)
+        nfe.NotasFiscais().Add();
+    EXPECT_EQ(Erro([&] { nfe.Enviar("9", false, true); }),
+              "ERRO: Conjunto de NF-e transmitidas (máximo de 50 NF-e) excedido. Quantidade atual: 51");
+    nfe.NotasFiscais().Clear();
+    EXPECT_EQ(Erro([&] { nfe.Enviar("9", false, true); }), "ERRO: Nenhuma NF-e adicionada ao Lote");
+
+    NovaNota().NFe.Ide.tpAmb = TfisTipoAmbiente::taProducao;
+    EXPECT_EQ(Erro([&] { nfe.Enviar("9", false, true); }),
+              "Ambiente do XML (tpAmb) é diferente do configurado no Componente "
+              "(Configuracoes.WebServices.Ambiente)");
+    EXPECT_EQ(sefaz.Contagem("pedidos"), 0);
+}
+
+TEST_F(Autorizacao, AnswerLostAfterAuthorisationRaises)
+{
+    sefaz.Controle("{\"NfeAutorizacao\": {\"falha\": \"fechar\"}}");
+    NotaFiscal& nota = NovaNota();
+    EXPECT_NE(Erro([&] { nfe.Enviar("10", false, true); }), "(sem exceção)");
+    EXPECT_FALSE(nota.Confirmada());
+    EXPECT_EQ(nota.XMLOriginal().find("<nfeProc"), std::string::npos);
+    EXPECT_EQ(sefaz.Contagem("autorizadas"), 1);
+}
