@@ -133,6 +133,22 @@ void TZURoDFeDANFeReport::ImprimirDANFEResumidoPDF(std::ostream&, const TNFe*)
 {
     NaoImplementado("ImprimirDANFEResumidoPDF");
 }
+void TZURoDFeDANFeReport::ImprimirEVENTO(const TNFe*)
+{
+    NaoImplementado("ImprimirEVENTO");
+}
+void TZURoDFeDANFeReport::ImprimirEVENTOPDF(const TNFe*)
+{
+    NaoImplementado("ImprimirEVENTOPDF");
+}
+void TZURoDFeDANFeReport::ImprimirINUTILIZACAO(const TNFe*)
+{
+    NaoImplementado("ImprimirINUTILIZACAO");
+}
+void TZURoDFeDANFeReport::ImprimirINUTILIZACAOPDF(const TNFe*)
+{
+    NaoImplementado("ImprimirINUTILIZACAOPDF");
+}
 
 // ---------------------------------------------------------------------------------------------
 // Host defaults.
