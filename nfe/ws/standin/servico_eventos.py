@@ -16,9 +16,9 @@ Voiding: 102 (file written), 563 for a range overlapping one voided already, 241
 holding an authorised number.
 """
 
+import json
 import os
 import re
-import threading
 
 from lxml import etree
 
@@ -36,9 +36,6 @@ MOTIVOS = {
     573: "Rejeição: Duplicidade de Evento",
 }
 
-_contador_lock = threading.Lock()
-
-
 def q(tag):
     return "{%s}%s" % (S.NS_NFE, tag)
 
@@ -54,17 +51,19 @@ def pasta_estado(p, tipo):
 
 
 def protocolo(p, cUF):
-    """A new 15-digit protocol number: 1 + cUF + YY + a 10-digit counter of this folder."""
-    with _contador_lock:
-        arq = os.path.join(p.pasta, "estado", "contador-eventos")
-        n = 0
-        if os.path.exists(arq):
-            with open(arq) as f:
-                n = int(f.read().strip() or "0")
-        n += 1
-        with open(arq, "w") as f:
-            f.write(str(n))
-    return "1%02d%s%010d" % (int(cUF or 35) % 100, S.agora()[2:4], 5000000000 + n)
+    """A new 15-digit protocol number: 1 + cUF + YY + 10 digits from the stand-in's counter file
+    (estado/contadores.json, counter "eventos"); the caller holds S.LOCK."""
+    arq = os.path.join(p.pasta, "estado", "contadores.json")
+    try:
+        with open(arq) as f:
+            c = json.load(f)
+    except (OSError, ValueError):
+        c = {}
+    c["eventos"] = c.get("eventos", 0) + 1
+    with open(arq + ".novo", "w") as f:
+        json.dump(c, f)
+    os.replace(arq + ".novo", arq)
+    return "1%02d%s%010d" % (int(cUF or 35) % 100, S.agora()[2:4], 5000000000 + c["eventos"])
 
 
 def xml(elemento):
