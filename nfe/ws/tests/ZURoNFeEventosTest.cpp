@@ -2,6 +2,7 @@
 // stand-in: a whole day of an NFC-e (authorise, query, cancel, query, void), the
 // recovery of a lost authorisation answer, and the operations' own checks.
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 
 #include <gtest/gtest.h>
@@ -220,4 +221,35 @@ TEST_F(ComponenteEventos, EventsAreCompletedFromTheLoadedNote)
               "Componente ZURoMail não associado");
     EXPECT_EQ(danfe.chamadas, "EVENTO;INUTILIZACAO;INUTILIZACAOPDF;EVENTOPDF;");
     nfe.SetDANFE(nullptr);
+}
+
+TEST_F(ComponenteEventos, QueryOfALoadedNoteChecksItsDigestAndCanTakeTheCancellation)
+{
+    NotaFiscal& nota = NovaNota(951);
+    ASSERT_TRUE(nfe.Enviar("1", false, true)) << log;
+    const std::string chave = nota.NumID();
+    const std::string nProt = nota.NFe.procNFe.nProt;
+
+    // The authority's digest differs from the note's: raised, the note left as it was.
+    const std::string guardado = sefaz->Dir() + "estado/autorizadas/" + chave + "-procNFe.xml";
+    std::string texto = PastaTemporaria::Ler(guardado);
+    const size_t dv = texto.find("<digVal>") + 8;
+    const std::string original = texto.substr(dv, 28);
+    texto.replace(dv, 28, "AAAAAAAAAAAAAAAAAAAAAAAAAAA=");
+    std::ofstream(guardado, std::ios::binary) << texto;
+    EXPECT_NE(Erro([&] { nfe.Consultar(); }).find("DigestValue do documento " + chave + " não confere."),
+              std::string::npos);
+    EXPECT_EQ(nota.NFe.procNFe.cStat, 100);
+    EXPECT_EQ(nota.NFe.procNFe.nProt, nProt);
+    texto.replace(dv, 28, original);
+    std::ofstream(guardado, std::ios::binary) << texto;
+
+    // With AtualizarXMLCancelado the cancelled note takes the cancellation.
+    ASSERT_TRUE(nfe.Cancelamento("Venda cancelada", 5)) << log;
+    const std::string nProtCanc = nfe.EventoNFe().Evento().GetItem(0)->RetInfEvento.nProt;
+    nfe.Configuracoes().Geral().SetAtualizarXMLCancelado(true);
+    ASSERT_TRUE(nfe.Consultar());
+    EXPECT_EQ(nota.NFe.procNFe.cStat, 101);
+    EXPECT_EQ(nota.NFe.procNFe.nProt, nProtCanc);
+    EXPECT_TRUE(nota.Cancelada());
 }
