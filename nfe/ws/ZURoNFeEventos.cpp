@@ -196,8 +196,8 @@ bool TZURoNFe::EnviarCartaCorrecao(std::int64_t idLote)
 bool TZURoNFe::Inutilizar(const std::string& ACNPJ, const std::string& AJustificativa, int AAno, int ASerie,
                           int ANumInicial, int ANumFinal)
 {
-    WebServices().Inutiliza(ACNPJ, AJustificativa, AAno, Configuracoes().Geral().ModeloDFCodigo(),
-                            ASerie, ANumInicial, ANumFinal);
+    WebServices().Inutiliza(ACNPJ, AJustificativa, AAno, Configuracoes().Geral().ModeloDFCodigo(), ASerie,
+                            ANumInicial, ANumFinal);
     return true;
 }
 
@@ -255,8 +255,8 @@ void TZURoNFe::EnviarEmailEvento(const std::string& sPara, const std::string& sA
         anexos.Add(DANFE()->ArquivoPDF);
     const std::string id =
         EventoNFe().Evento().Count() > 0 ? EventoNFe().Evento().GetItem(0)->InfEvento.id : std::string();
-    EnviarEmail(sPara, sAssunto, sMensagem, sCC, &anexos, &xml, KeepDigits(id) + "-procEventoNFe.xml", sReplyTo,
-                nullptr);
+    EnviarEmail(sPara, sAssunto, sMensagem, sCC, &anexos, &xml, KeepDigits(id) + "-procEventoNFe.xml",
+                sReplyTo, nullptr);
 }
 
 } // namespace nfe

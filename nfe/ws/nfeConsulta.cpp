@@ -1,5 +1,6 @@
 #include "nfeConsulta.h"
 
+#include <algorithm>
 #include <filesystem>
 
 #include "ZURoDFeException.h"
@@ -24,7 +25,8 @@ bool TConsSitNFe::GerarXML()
 {
     Gerador.ArquivoFormatoXML.clear();
     Gerador.wGrupo("consSitNFe " + std::string("xmlns=\"") + kNFeNamespace + "\" versao=\"" + Versao + "\"");
-    Gerador.wCampo(K::tcStr, "EP03", "tpAmb", 1, 1, 1, TfisTipoAmbienteToCode(tpAmb), "Identificação do Ambiente");
+    Gerador.wCampo(K::tcStr, "EP03", "tpAmb", 1, 1, 1, TfisTipoAmbienteToCode(tpAmb),
+                   "Identificação do Ambiente");
     Gerador.wCampo(K::tcStr, "EP04", "xServ", 9, 9, 1, "CONSULTAR", "Descrição do serviço");
     Gerador.wCampo(K::tcEsp, "EP05", "chNFe", 44, 44, 1, chNFe, "Chave da NFe");
     Gerador.wGrupo("/consSitNFe");
@@ -147,7 +149,8 @@ void TNFeConsulta::DefinirURL()
     FPVersaoServico.clear();
     FPURL.clear();
     const std::string modelo = TfisModeloDFToPrefix(ModelOfKey(FNFeChave));
-    FcUF = FNFeChave.size() >= 2 && IsAllDigits(FNFeChave.substr(0, 2)) ? std::stoi(FNFeChave.substr(0, 2)) : 0;
+    FcUF =
+        FNFeChave.size() >= 2 && IsAllDigits(FNFeChave.substr(0, 2)) ? std::stoi(FNFeChave.substr(0, 2)) : 0;
     double versao = TfisVersaoDFToNumber(FPConfiguracoesNFe.Geral().VersaoDF());
     FTpAmb = FNotas && FNotas->Count() > 0 ? FNotas->Items(0).NFe.Ide.tpAmb
                                            : FPConfiguracoesNFe.WebServices().Ambiente();
@@ -229,8 +232,8 @@ void TNFeConsulta::SalvarEventos(const std::string& Fatia)
             versaoEvento = abertura.substr(v + 8, abertura.find('"', v + 8) - (v + 8));
         if (versaoEvento.empty())
             versaoEvento = Fversao;
-        const std::string texto = "<procEventoNFe versao=\"" + versaoEvento + "\" xmlns=\"" + kNFeNamespace + "\">" +
-                                  ExtractXmlTagContent(peca, "procEventoNFe") + "</procEventoNFe>";
+        const std::string texto = "<procEventoNFe versao=\"" + versaoEvento + "\" xmlns=\"" + kNFeNamespace +
+                                  "\">" + ExtractXmlTagContent(peca, "procEventoNFe") + "</procEventoNFe>";
         // Only digits make the name: a well-formed Id gives the same 52 characters, and a
         // malformed answer cannot lead the file out of the event folder.
         std::string stem;
@@ -348,7 +351,8 @@ bool TNFeConsulta::TratarResposta()
         if (!atualizar && FPNFeOwner.CstatProcessado(ret.protNFe.cStat))
             atualizar = true;
 
-        if (geral.ValidarDigest() && !ret.protNFe.digVal.empty() && !nota->NFe.signature.DigestValue.empty() &&
+        if (geral.ValidarDigest() && !ret.protNFe.digVal.empty() &&
+            !nota->NFe.signature.DigestValue.empty() &&
             UpperAscii(ret.protNFe.digVal) != UpperAscii(nota->NFe.signature.DigestValue))
             throw EZURoNFeException("DigestValue do documento " + nota->NumID() + " não confere.");
 
@@ -400,14 +404,15 @@ bool TNFeConsulta::TratarResposta()
         if (!conteudoEventos.empty()) {
             fatia = fatiaDeEventos();
             FRetNFeDFe = std::string(kUTF8XmlDeclaration) + "<NFeDFe><procNFe versao=\"" + Fversao + "\">" +
-                         ExtractXmlTagContent(nota->XMLOriginal(), "nfeProc") + "</procNFe><procEventoNFe versao=\"" +
-                         Fversao + "\">" + fatia + "</procEventoNFe></NFeDFe>";
+                         ExtractXmlTagContent(nota->XMLOriginal(), "nfeProc") +
+                         "</procNFe><procEventoNFe versao=\"" + Fversao + "\">" + fatia +
+                         "</procEventoNFe></NFeDFe>";
         }
 
         if (arquivos.Salvar() && atualizar) {
             const TDateTime data = arquivos.EmissaoPathNFe() ? nota->NFe.Ide.dEmi : Now();
-            const std::string pasta = WithTrailingBackslash(arquivos.GetPathNFe(
-                data, nota->NFe.Emit.CNPJCPF, nota->NFe.Emit.IE, nota->NFe.Ide.modelo));
+            const std::string pasta = WithTrailingBackslash(
+                arquivos.GetPathNFe(data, nota->NFe.Emit.CNPJCPF, nota->NFe.Emit.IE, nota->NFe.Ide.modelo));
             if (!FRetNFeDFe.empty())
                 FPDFeOwner.Gravar(FNFeChave + "-NFeDFe.xml", FRetNFeDFe, pasta, true);
 

@@ -156,8 +156,8 @@ std::vector<std::string> PecasDeEvento(const std::string& gerado, std::string& c
     if (ini == std::string::npos)
         return pecas;
     const size_t fimLote = gerado.rfind("</envEvento>");
-    std::string resto = gerado.substr(ini, fimLote == std::string::npos || fimLote < ini ? std::string::npos
-                                                                                          : fimLote - ini);
+    std::string resto =
+        gerado.substr(ini, fimLote == std::string::npos || fimLote < ini ? std::string::npos : fimLote - ini);
     while (!resto.empty()) {
         const size_t fim = resto.find("</evento>");
         if (fim == std::string::npos)
@@ -203,10 +203,10 @@ void TNFeEnvEvento::DefinirURL()
     const std::string modelo = TfisModeloDFToPrefix(ModelOfKey(ev.chNFe));
     FIE = ev.detEvento.IE;
     const std::string chave = KeepDigits(ev.chNFe);
-    std::string uf = UFDoServico(FPConfiguracoesNFe,
-                                 UFCodeToAbbrev(chave.size() >= 2 && IsAllDigits(chave.substr(0, 2))
-                                                    ? std::stoi(chave.substr(0, 2))
-                                                    : 0));
+    std::string uf =
+        UFDoServico(FPConfiguracoesNFe, UFCodeToAbbrev(chave.size() >= 2 && IsAllDigits(chave.substr(0, 2))
+                                                           ? std::stoi(chave.substr(0, 2))
+                                                           : 0));
     const T tipo = ev.tpEvento;
     if (tipo == T::teEPECNFe && FPConfiguracoesNFe.WebServices().UFCodigo() == 35 &&
         FPConfiguracoesNFe.Geral().ModeloDF() == TfisModeloDF::moNFCe) {
@@ -272,7 +272,9 @@ void TNFeEnvEvento::DefinirDadosMsg()
     std::string erro;
     bool ok = false;
     try {
-        ok = FPNFeOwner.SSL().Validar(FPDadosMsg, FPNFeOwner.GerarNomeArqSchema(FPLayout, FPNFeOwner.ParseSchemaVersion(FPVersaoServico)), erro);
+        ok = FPNFeOwner.SSL().Validar(
+            FPDadosMsg,
+            FPNFeOwner.GerarNomeArqSchema(FPLayout, FPNFeOwner.ParseSchemaVersion(FPVersaoServico)), erro);
     } catch (const std::exception& E) {
         erro = E.what();
     }
@@ -288,12 +290,14 @@ void TNFeEnvEvento::DefinirDadosMsg()
         const TSchemaNFe s = SchemaDoTipo(lote.Evento().GetItem(static_cast<int>(i))->InfEvento.tpEvento);
         if (s == TSchemaNFe::schErro)
             continue;
-        const std::string det = "<detEvento versao=\"" + FPVersaoServico + "\" xmlns=\"" + kNFeNamespace + "\">" +
-                                ExtractXmlTagContent(pecas[i], "detEvento") + "</detEvento>";
+        const std::string det = "<detEvento versao=\"" + FPVersaoServico + "\" xmlns=\"" + kNFeNamespace +
+                                "\">" + ExtractXmlTagContent(pecas[i], "detEvento") + "</detEvento>";
         erro.clear();
         ok = false;
         try {
-            ok = FPNFeOwner.SSL().Validar(det, FPNFeOwner.GerarNomeArqSchemaEvento(s, FPNFeOwner.ParseSchemaVersion(FPVersaoServico)), erro);
+            ok = FPNFeOwner.SSL().Validar(
+                det, FPNFeOwner.GerarNomeArqSchemaEvento(s, FPNFeOwner.ParseSchemaVersion(FPVersaoServico)),
+                erro);
         } catch (const std::exception& E) {
             erro = E.what();
         }
@@ -312,7 +316,8 @@ void TNFeEnvEvento::SetIntegratorParams()
     if (!integ)
         return;
     if (FEvento.Evento().Count() > 0 &&
-        FEvento.Evento().GetItem(0)->InfEvento.tpEvento == T::teCancelamento && FNotas && FNotas->Count() > 0) {
+        FEvento.Evento().GetItem(0)->InfEvento.tpEvento == T::teCancelamento && FNotas &&
+        FNotas->Count() > 0) {
         const TNFe& nfe = FNotas->Items(0).NFe;
         integ->SetParametro("versaoDados", FloatToTextWithSeparator(nfe.infNFe.Versao(), '.', "0.00"));
         integ->SetParametro("NumeroNFCe", KeepDigits(nfe.infNFe.ID));
@@ -326,8 +331,9 @@ void TNFeEnvEvento::SetIntegratorParams()
 bool TNFeEnvEvento::TratarResposta()
 {
     FEvento.idLote = idLote;
-    FPRetWS = ExtractFirstXmlTagContent({"nfeRecepcaoEventoResult", "nfeRecepcaoEventoNFResult", "nfeResultMsg"},
-                                        FPRetornoWS, false, true, true);
+    FPRetWS =
+        ExtractFirstXmlTagContent({"nfeRecepcaoEventoResult", "nfeRecepcaoEventoNFResult", "nfeResultMsg"},
+                                  FPRetornoWS, false, true, true);
     CheckResponse();
     evento::TRetEventoNFe& ret = *FEventoRetorno;
     ret.Leitor.SetArquivo(ConvertXmlEntities(DecodeUTF8XmlWithoutDeclaration(FPRetWS), true, true));
@@ -351,8 +357,8 @@ bool TNFeEnvEvento::TratarResposta()
         int j = -1;
         for (int k = 0; k < ret.retEvento.Count(); ++k) {
             const evento::TRetInfEvento& r = ret.retEvento.GetItem(k)->RetInfEvento;
-            if (KeepDigits(r.chNFe) == KeepDigits(ev.InfEvento.chNFe) && r.tpEvento == ev.InfEvento.tpEvento &&
-                r.nSeqEvento == ev.InfEvento.nSeqEvento) {
+            if (KeepDigits(r.chNFe) == KeepDigits(ev.InfEvento.chNFe) &&
+                r.tpEvento == ev.InfEvento.tpEvento && r.nSeqEvento == ev.InfEvento.nSeqEvento) {
                 j = k;
                 break;
             }
@@ -376,8 +382,8 @@ bool TNFeEnvEvento::TratarResposta()
             "<procEventoNFe versao=\"" + V + "\" xmlns=\"" + ns + "\"><evento versao=\"" + V + "\">" +
             ElementoN(FPDadosMsg, "infEvento", i + 1) + "<Signature xmlns=\"" + kDSigNamespace + "\">" +
             ElementoN(FPDadosMsg, "SignedInfo", i + 1) + ElementoN(FPDadosMsg, "SignatureValue", i + 1) +
-            ElementoN(FPDadosMsg, "KeyInfo", i + 1) + "</Signature></evento><retEvento versao=\"" + V + "\">" +
-            ElementoN(FPRetWS, "infEvento", j + 1) + "</retEvento></procEventoNFe>";
+            ElementoN(FPDadosMsg, "KeyInfo", i + 1) + "</Signature></evento><retEvento versao=\"" + V +
+            "\">" + ElementoN(FPRetWS, "infEvento", j + 1) + "</retEvento></procEventoNFe>";
         if (arquivos.Salvar()) {
             const std::string nome = KeepDigits(ev.InfEvento.id) + "-procEventoNFe.xml";
             const std::string pasta = WithTrailingBackslash(
@@ -396,8 +402,9 @@ std::string TNFeEnvEvento::BuildLogText()
 {
     const evento::TRetEventoNFe& r = *FEventoRetorno;
     std::string t = "Versão Layout: " + r.versao + " \r\nAmbiente: " + TfisTipoAmbienteToCode(r.tpAmb) +
-                    " \r\nVersão Aplicativo: " + r.verAplic + " \r\nStatus Código: " + std::to_string(r.cStat) +
-                    " \r\nStatus Descrição: " + r.xMotivo + " \r\n";
+                    " \r\nVersão Aplicativo: " + r.verAplic +
+                    " \r\nStatus Código: " + std::to_string(r.cStat) + " \r\nStatus Descrição: " + r.xMotivo +
+                    " \r\n";
     if (r.retEvento.Count() > 0) {
         const TDateTime d = r.retEvento.GetItem(0)->RetInfEvento.dhRegEvento;
         t += "Recebimento: " + (d == 0 ? std::string() : FormatDateTimeDMY(d)) + " \r\n";

@@ -73,8 +73,8 @@ bool TinutNFe::GerarXML()
     std::string documento = KeepDigits(CNPJ);
     if (cUF == 51 && documento.size() == 11)
         documento = "000" + documento;
-    ID = "ID" + Digitos(cUF, 2) + Digitos(ano, 4).substr(2) + documento + Digitos(modelo, 2) + Digitos(serie, 3) +
-         Digitos(nNFIni, 9) + Digitos(nNFFin, 9);
+    ID = "ID" + Digitos(cUF, 2) + Digitos(ano, 4).substr(2) + documento + Digitos(modelo, 2) +
+         Digitos(serie, 3) + Digitos(nNFIni, 9) + Digitos(nNFFin, 9);
     if (ano > 2000)
         ano -= 2000;
 
@@ -197,8 +197,9 @@ void TNFeInutilizacao::SetJustificativa(const std::string& AValue)
     if (texto.empty())
         RaiseError("Informar uma Justificativa para Inutilização de numeração da Nota Fiscal Eletronica");
     else if (TextLength(texto) < 15)
-        RaiseError("A Justificativa para Inutilização de numeração da Nota Fiscal Eletronica deve ter no minimo "
-                   "15 caracteres");
+        RaiseError(
+            "A Justificativa para Inutilização de numeração da Nota Fiscal Eletronica deve ter no minimo "
+            "15 caracteres");
     FJustificativa = texto;
 }
 
@@ -229,10 +230,10 @@ void TNFeInutilizacao::DefinirURL()
     if (!ok)
         throw EZURoNFeException("Modelo Inválido: " + std::to_string(Modelo));
     double versao = TfisVersaoDFToNumber(FPConfiguracoesNFe.Geral().VersaoDF());
-    FPNFeOwner.TZURoDFe::LerServicoDeParams(TfisModeloDFToPrefix(modelo), FPConfiguracoesNFe.WebServices().UF(),
-                                            FPConfiguracoesNFe.WebServices().Ambiente(),
-                                            TLayOutToServiceName(FPLayout), versao, FPURL, FPServico,
-                                            FPSoapAction);
+    FPNFeOwner.TZURoDFe::LerServicoDeParams(
+        TfisModeloDFToPrefix(modelo), FPConfiguracoesNFe.WebServices().UF(),
+        FPConfiguracoesNFe.WebServices().Ambiente(), TLayOutToServiceName(FPLayout), versao, FPURL, FPServico,
+        FPSoapAction);
     FPVersaoServico = FloatToTextWithSeparator(versao, '.', "0.00");
 }
 
@@ -298,8 +299,9 @@ std::string TNFeInutilizacao::FileStamp()
 
 bool TNFeInutilizacao::TratarResposta()
 {
-    FPRetWS = ExtractFirstXmlTagContent({"nfeInutilizacaoNF2Result", "nfeInutilizacaoNFResult", "nfeResultMsg"},
-                                        FPRetornoWS, false, true, true);
+    FPRetWS =
+        ExtractFirstXmlTagContent({"nfeInutilizacaoNF2Result", "nfeInutilizacaoNFResult", "nfeResultMsg"},
+                                  FPRetornoWS, false, true, true);
     CheckResponse();
     TRetInutNFe ret;
     ret.Leitor.SetArquivo(ConvertXmlEntities(DecodeUTF8XmlWithoutDeclaration(FPRetWS), true, true));

@@ -18,9 +18,8 @@ class EventosCommand : public EventosStandin
   protected:
     std::vector<std::string> Linhas(const std::string& argumentos, int& rc)
     {
-        const std::string saida = standin::Executar(std::string(NFE_CHECK) + " --config " + sefaz->Dir() +
-                                                        "nfe.ini " + argumentos + " 2>&1",
-                                                    &rc);
+        const std::string saida = standin::Executar(
+            std::string(NFE_CHECK) + " --config " + sefaz->Dir() + "nfe.ini " + argumentos + " 2>&1", &rc);
         std::vector<std::string> linhas;
         std::istringstream in(saida);
         for (std::string l; std::getline(in, l);)

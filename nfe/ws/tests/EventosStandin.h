@@ -59,7 +59,8 @@ class EventosStandin : public ::testing::Test
         sefaz->pasta.Escrever(
             "estado/autorizadas/" + chave + "-procNFe.xml",
             "<nfeProc xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"4.00\"><protNFe versao=\"4.00\">"
-            "<infProt Id=\"ID" + nProt + "\"><tpAmb>2</tpAmb><verAplic>STANDIN-1.0</verAplic><chNFe>" + chave +
+            "<infProt Id=\"ID" +
+                nProt + "\"><tpAmb>2</tpAmb><verAplic>STANDIN-1.0</verAplic><chNFe>" + chave +
                 "</chNFe><dhRecbto>2024-01-15T10:00:00-03:00</dhRecbto><nProt>" + nProt +
                 "</nProt><digVal>q2Vv4pA0mSE0B3RTsyBVqU1fI0E=</digVal><cStat>100</cStat>"
                 "<xMotivo>Autorizado o uso da NF-e</xMotivo></infProt></protNFe></nfeProc>");
@@ -94,8 +95,8 @@ class EventosStandin : public ::testing::Test
     {
         int rc = 0;
         const std::string saida =
-            standin::Executar("xmllint --noout --schema " + std::string(PDV_SOURCE_DIR) + "/schemas/nfe-4.00/" +
-                                  schema + " " + arquivo + " 2>&1",
+            standin::Executar("xmllint --noout --schema " + std::string(PDV_SOURCE_DIR) +
+                                  "/schemas/nfe-4.00/" + schema + " " + arquivo + " 2>&1",
                               &rc);
         return rc == 0 ? std::string() : saida;
     }
@@ -104,10 +105,10 @@ class EventosStandin : public ::testing::Test
     static std::string Xmlsec(const std::string& arquivo, const std::string& idAttr)
     {
         int rc = 0;
-        const std::string saida = standin::Executar("xmlsec1 --verify --trusted-pem " + sefaz->Dir() +
-                                                        "certs/ca.pem --id-attr:Id " + idAttr + " " + arquivo +
-                                                        " 2>&1",
-                                                    &rc);
+        const std::string saida =
+            standin::Executar("xmlsec1 --verify --trusted-pem " + sefaz->Dir() +
+                                  "certs/ca.pem --id-attr:Id " + idAttr + " " + arquivo + " 2>&1",
+                              &rc);
         return rc == 0 ? std::string() : saida;
     }
 

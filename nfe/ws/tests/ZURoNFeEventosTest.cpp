@@ -94,7 +94,8 @@ TEST_F(ComponenteEventos, AuthoriseQueryCancelQueryAndVoid)
     ASSERT_EQ(nfedfe.size(), 1u) << log;
     EXPECT_TRUE(nfedfe[0].ends_with("/" + chave + "-NFeDFe.xml"));
     const std::string combinado = PastaTemporaria::Ler(nfedfe[0]);
-    EXPECT_NE(combinado.find("<NFeDFe><procNFe versao=\"4.00\"><NFe"), std::string::npos) << combinado.substr(0, 200);
+    EXPECT_NE(combinado.find("<NFeDFe><procNFe versao=\"4.00\"><NFe"), std::string::npos)
+        << combinado.substr(0, 200);
     EXPECT_NE(combinado.find("<procEventoNFe versao=\"4.00\"><procEventoNFe"), std::string::npos);
 
     // Voiding of 2024, series 1, numbers 10 to 12; the same again; a range holding the note.
@@ -150,7 +151,8 @@ TEST_F(ComponenteEventos, LostAuthorisationAnswerIsRecoveredByTheQuery)
 TEST_F(ComponenteEventos, OperationsCheckTheirInputBeforeSending)
 {
     EXPECT_EQ(Erro([&] { nfe.Consultar(); }), "ERRO: Nenhuma Nota Fiscal Eletrônica ou Chave Informada!");
-    EXPECT_EQ(Erro([&] { nfe.Cancelamento("Venda cancelada"); }), "ERRO: Nenhuma Nota Fiscal Eletrônica Informada!");
+    EXPECT_EQ(Erro([&] { nfe.Cancelamento("Venda cancelada"); }),
+              "ERRO: Nenhuma Nota Fiscal Eletrônica Informada!");
     EXPECT_EQ(Erro([&] { nfe.EnviarEvento(1); }), "ERRO: Nenhum Evento adicionado ao Lote");
     for (int i = 0; i < 21; ++i)
         eventoteste::Preencher(nfe.EventoNFe().Evento().New()->InfEvento, TfisTpEvento::teCCe,
@@ -161,7 +163,8 @@ TEST_F(ComponenteEventos, OperationsCheckTheirInputBeforeSending)
     // A key not among the loaded notes.
     nfe.EventoNFe().Evento().Clear();
     NovaNota(801);
-    eventoteste::Preencher(nfe.EventoNFe().Evento().New()->InfEvento, TfisTpEvento::teCCe, eventosws::ChaveSP(802));
+    eventoteste::Preencher(nfe.EventoNFe().Evento().New()->InfEvento, TfisTpEvento::teCCe,
+                           eventosws::ChaveSP(802));
     EXPECT_EQ(Erro([&] { nfe.EnviarEvento(1); }),
               "Não existe NFe com a chave [" + eventosws::ChaveSP(802) + "] carregada");
 

@@ -40,9 +40,10 @@ TEST_F(Consulta, RequestIsTheConsSitNFeOfTheKeyAndSavedUnderIt)
     cons.chNFe = ChaveSP(2);
     cons.Versao = "4.00";
     EXPECT_TRUE(cons.GerarXML());
-    EXPECT_EQ(cons.Gerador.ArquivoFormatoXML, "<consSitNFe xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"4.00\">"
-                                              "<tpAmb>2</tpAmb><xServ>CONSULTAR</xServ><chNFe>" +
-                                                  cons.chNFe + "</chNFe></consSitNFe>");
+    EXPECT_EQ(cons.Gerador.ArquivoFormatoXML,
+              "<consSitNFe xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"4.00\">"
+              "<tpAmb>2</tpAmb><xServ>CONSULTAR</xServ><chNFe>" +
+                  cons.chNFe + "</chNFe></consSitNFe>");
 
     TNFeConsulta& c = nfe.WebServices().Consulta();
     c.SetNFeChave(cons.chNFe);
@@ -121,18 +122,19 @@ TEST_F(Consulta, ExtractedEventNamesKeepDigitsOnly)
                          std::string& resposta, int& http, int& interno) {
         http = 200;
         interno = 0;
-        resposta = "<soap:Envelope xmlns:soap=\"http://www.w3.org/2003/05/soap-envelope\"><soap:Body><nfeResultMsg>"
-                   "<retConsSitNFe xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"4.00\"><tpAmb>2</tpAmb>"
-                   "<verAplic>X</verAplic><cStat>101</cStat><xMotivo>Cancelamento de NF-e homologado</xMotivo>"
-                   "<cUF>35</cUF><dhRecbto>2024-01-15T10:00:00-03:00</dhRecbto><chNFe>" +
-                   chave +
-                   "</chNFe><procEventoNFe versao=\"1.00\"><evento versao=\"1.00\"><infEvento "
-                   "Id=\"ID../../../../tmp/fora-" +
-                   chave +
-                   "\"><cOrgao>35</cOrgao><CNPJ>11222333000181</CNPJ><tpEvento>110111</tpEvento></infEvento>"
-                   "</evento><retEvento versao=\"1.00\"><infEvento><cStat>135</cStat><tpEvento>110111</tpEvento>"
-                   "<nProt>135240000099999</nProt></infEvento></retEvento></procEventoNFe></retConsSitNFe>"
-                   "</nfeResultMsg></soap:Body></soap:Envelope>";
+        resposta =
+            "<soap:Envelope xmlns:soap=\"http://www.w3.org/2003/05/soap-envelope\"><soap:Body><nfeResultMsg>"
+            "<retConsSitNFe xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"4.00\"><tpAmb>2</tpAmb>"
+            "<verAplic>X</verAplic><cStat>101</cStat><xMotivo>Cancelamento de NF-e homologado</xMotivo>"
+            "<cUF>35</cUF><dhRecbto>2024-01-15T10:00:00-03:00</dhRecbto><chNFe>" +
+            chave +
+            "</chNFe><procEventoNFe versao=\"1.00\"><evento versao=\"1.00\"><infEvento "
+            "Id=\"ID../../../../tmp/fora-" +
+            chave +
+            "\"><cOrgao>35</cOrgao><CNPJ>11222333000181</CNPJ><tpEvento>110111</tpEvento></infEvento>"
+            "</evento><retEvento versao=\"1.00\"><infEvento><cStat>135</cStat><tpEvento>110111</tpEvento>"
+            "<nProt>135240000099999</nProt></infEvento></retEvento></procEventoNFe></retConsSitNFe>"
+            "</nfeResultMsg></soap:Body></soap:Envelope>";
     };
     TNFeConsulta& c = nfe.WebServices().Consulta();
     c.SetNFeChave(chave);
@@ -142,5 +144,6 @@ TEST_F(Consulta, ExtractedEventNamesKeepDigitsOnly)
     const auto arquivos = Arquivos(pasta.Str(), "-procEventoNFe.xml");
     ASSERT_EQ(arquivos.size(), 1u);
     EXPECT_EQ(arquivos[0].rfind(pasta / "eventos/", 0), 0u) << arquivos[0];
-    EXPECT_EQ(std::filesystem::path(arquivos[0]).filename().string(), chave.substr(0, 31) + "-procEventoNFe.xml");
+    EXPECT_EQ(std::filesystem::path(arquivos[0]).filename().string(),
+              chave.substr(0, 31) + "-procEventoNFe.xml");
 }

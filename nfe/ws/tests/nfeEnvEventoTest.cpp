@@ -72,7 +72,8 @@ TEST_F(EnvEvento, CancellationIsRegisteredAndStoredAsAValidSignedProcEvento)
     // Batch 7 stamps the request and answer files.
     EXPECT_TRUE(std::filesystem::exists(pasta / "docs/7-ped-eve.xml"));
     EXPECT_TRUE(std::filesystem::exists(pasta / "docs/7-eve.xml"));
-    EXPECT_FALSE(std::filesystem::exists(sefaz->Dir() + "erros.log")) << PastaTemporaria::Ler(sefaz->Dir() + "erros.log");
+    EXPECT_FALSE(std::filesystem::exists(sefaz->Dir() + "erros.log"))
+        << PastaTemporaria::Ler(sefaz->Dir() + "erros.log");
 }
 
 // Each type with a schema goes to the service its type calls for and is registered.
@@ -112,7 +113,8 @@ TEST_F(EnvEvento, EveryTypeWithASchemaReachesItsServiceAndIsRegistered)
         EXPECT_EQ(Ret(0).cStat, 135) << Ret(0).xMotivo;
         EXPECT_TRUE(std::filesystem::exists(Ret(0).NomeArquivo));
     }
-    EXPECT_FALSE(std::filesystem::exists(sefaz->Dir() + "erros.log")) << PastaTemporaria::Ler(sefaz->Dir() + "erros.log");
+    EXPECT_FALSE(std::filesystem::exists(sefaz->Dir() + "erros.log"))
+        << PastaTemporaria::Ler(sefaz->Dir() + "erros.log");
 }
 
 TEST_F(EnvEvento, MixedTypesAndTwoLettersOfOneKeyEachGetTheirOwnAnswer)
@@ -127,7 +129,8 @@ TEST_F(EnvEvento, MixedTypesAndTwoLettersOfOneKeyEachGetTheirOwnAnswer)
         EXPECT_EQ(Ret(i).cStat, 135) << i << ": " << Ret(i).xMotivo;
     EXPECT_NE(Ret(0).nProt, Ret(1).nProt);
     EXPECT_NE(Ret(1).nProt, Ret(2).nProt);
-    EXPECT_TRUE(Ret(1).NomeArquivo.ends_with("110110" + chave + "02-procEventoNFe.xml")) << Ret(1).NomeArquivo;
+    EXPECT_TRUE(Ret(1).NomeArquivo.ends_with("110110" + chave + "02-procEventoNFe.xml"))
+        << Ret(1).NomeArquivo;
     for (int i = 0; i < 3; ++i)
         EXPECT_EQ(Xmlsec(Ret(i).NomeArquivo, "infEvento"), "") << i;
 }
@@ -183,7 +186,8 @@ TEST_F(EnvEvento, TypeWithoutSchemaFailsBeforeSending)
 {
     const int antes = sefaz->Contagem("pedidos");
     Novo(T::teVistoriaSuframa, ChaveSP(307));
-    EXPECT_EQ(Erro([&] { Enviar(); }), "Falha na validação da Mensagem do Evento: Schema do Evento não foi definido");
+    EXPECT_EQ(Erro([&] { Enviar(); }),
+              "Falha na validação da Mensagem do Evento: Schema do Evento não foi definido");
     EXPECT_EQ(sefaz->Contagem("pedidos"), antes);
 }
 

@@ -16,9 +16,11 @@ namespace
 class Inutilizacao : public EventosStandin
 {
   protected:
-    std::string ErroDe(int ano, int serie, int ini, int fim, const std::string& just = "Numeracao pulada no PDV")
+    std::string ErroDe(int ano, int serie, int ini, int fim,
+                       const std::string& just = "Numeracao pulada no PDV")
     {
-        return Erro([&] { nfe.WebServices().Inutiliza("11.222.333/0001-81", just, ano, 55, serie, ini, fim); });
+        return Erro(
+            [&] { nfe.WebServices().Inutiliza("11.222.333/0001-81", just, ano, 55, serie, ini, fim); });
     }
 };
 
@@ -32,7 +34,8 @@ TEST(InutNFe, IdOfStateYearDocumentModelSeriesAndRange)
         const char* id;
         const char* campoDoc;
     } casos[] = {
-        {35, "11.222.333/0001-81", "ID35241122233300018165001000000010000000012", "<CNPJ>11222333000181</CNPJ>"},
+        {35, "11.222.333/0001-81", "ID35241122233300018165001000000010000000012",
+         "<CNPJ>11222333000181</CNPJ>"},
         {51, "529.982.247-25", "ID51240005299822472565001000000010000000012", "<CPF>52998224725</CPF>"},
     };
     for (const auto& c : casos) {
@@ -74,13 +77,16 @@ TEST(InutNFe, IdOfStateYearDocumentModelSeriesAndRange)
 TEST_F(Inutilizacao, JustificationAndDocumentAreCheckedBeforeSending)
 {
     const int antes = sefaz->Contagem("pedidos");
-    EXPECT_EQ(ErroDe(2024, 1, 10, 12, " Catorze letra "),
-              "A Justificativa para Inutilização de numeração da Nota Fiscal Eletronica deve ter no minimo 15 "
-              "caracteres");
+    EXPECT_EQ(
+        ErroDe(2024, 1, 10, 12, " Catorze letra "),
+        "A Justificativa para Inutilização de numeração da Nota Fiscal Eletronica deve ter no minimo 15 "
+        "caracteres");
     EXPECT_EQ(ErroDe(2024, 1, 10, 12, "   "),
               "Informar uma Justificativa para Inutilização de numeração da Nota Fiscal Eletronica");
-    EXPECT_EQ(Erro([&] { nfe.WebServices().Inutiliza("11.222.333/0001-00", "Numeracao pulada no PDV", 2024, 55,
-                                                      1, 10, 12); }),
+    EXPECT_EQ(Erro([&] {
+                  nfe.WebServices().Inutiliza("11.222.333/0001-00", "Numeracao pulada no PDV", 2024, 55, 1,
+                                              10, 12);
+              }),
               "CNPJ: 11222333000100, inválido.");
     EXPECT_EQ(sefaz->Contagem("pedidos"), antes);
 }
@@ -88,7 +94,8 @@ TEST_F(Inutilizacao, JustificationAndDocumentAreCheckedBeforeSending)
 TEST_F(Inutilizacao, VoidedThenVoidedAgainThenARangeHoldingAnAuthorisedNumber)
 {
     TNFeInutilizacao& s = nfe.WebServices().Inutilizacao();
-    ASSERT_TRUE(nfe.WebServices().Inutiliza("11.222.333/0001-81", "Numeracao pulada no PDV", 2024, 55, 1, 10, 12))
+    ASSERT_TRUE(
+        nfe.WebServices().Inutiliza("11.222.333/0001-81", "Numeracao pulada no PDV", 2024, 55, 1, 10, 12))
         << log;
     EXPECT_EQ(s.cStat(), 102);
     EXPECT_EQ(s.ID, "ID35241122233300018155001000000010000000012");
