@@ -33,6 +33,7 @@
 #include "ServicosFiscais.h"
 #include "ServicosFiscaisPrincipal.h"
 #include "ServicosNFe.h"
+#include "ZURoNFeCheckout.h"
 #include "ServicosPedidos.h"
 #include "ServicosSAT.h"
 #include "ZURoIntegradorCheckout.h"
@@ -96,7 +97,7 @@ void TratarSinais()
 // references to them.
 void MontarServicos(TContextoPrincipal& contexto)
 {
-    contexto.ZURoNFe1 = std::make_unique<TZURoNFeNaoImplementado>();
+    contexto.ZURoNFe1 = CriarZURoNFe();
     contexto.ZURoSAT1 = std::make_unique<TZURoSATCheckout>();
     contexto.FZURoIntegradorCeara = std::make_unique<TZURoIntegradorCheckout>();
     contexto.ZURoPosPrinter1 = CriarZURoPosPrinter();

@@ -100,6 +100,23 @@ bool TemPasta(const std::string& nome)
 // ---------------------------------------------------------------------------------------------
 // DANFE base.
 
+TZURoDFeDANFeReport::~TZURoDFeDANFeReport()
+{
+    SetZURoNFe(nullptr);
+}
+
+void TZURoDFeDANFeReport::SetZURoNFe(TNFeHost* AValue)
+{
+    if (AValue == FZURoNFe)
+        return;
+    TNFeHost* anterior = FZURoNFe;
+    FZURoNFe = AValue;
+    if (anterior && anterior->DANFE() == this)
+        anterior->SetDANFE(nullptr);
+    if (AValue && AValue->DANFE() != this)
+        AValue->SetDANFE(this);
+}
+
 void TZURoDFeDANFeReport::NaoImplementado(const std::string& operacao) const
 {
     throw EZURoNFeException(operacao + " não implementado em: " + NomeClasse());

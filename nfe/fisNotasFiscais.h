@@ -44,10 +44,22 @@ class EZURoNFeException : public EZURoDFeException
 // The DANFE component linked to the NF-e component: the receipt printers implement these
 // operations. Given a document they print (or make the PDF of) that document; given none, every
 // document of the list. The base implements none of them and raises.
+class TNFeHost;
+
 class TZURoDFeDANFeReport
 {
   public:
-    virtual ~TZURoDFeDANFeReport() = default;
+    TZURoDFeDANFeReport() = default;
+    TZURoDFeDANFeReport(const TZURoDFeDANFeReport&) = delete;
+    TZURoDFeDANFeReport& operator=(const TZURoDFeDANFeReport&) = delete;
+    // A printer that goes is unlinked from its component.
+    virtual ~TZURoDFeDANFeReport();
+
+    // The NF-e component the printer is linked to. Both sides change together:
+    // linking makes the printer the component's DANFE (and unlinks it from the
+    // component it had), null unlinks.
+    TNFeHost* ZURoNFe() const { return FZURoNFe; }
+    void SetZURoNFe(TNFeHost* AValue);
 
     virtual void ImprimirDANFE(const TNFe* ANFe = nullptr);
     virtual void ImprimirDANFECancelado(const TNFe* ANFe = nullptr);
@@ -73,6 +85,8 @@ class TZURoDFeDANFeReport
 
   private:
     [[noreturn]] void NaoImplementado(const std::string& operacao) const;
+
+    TNFeHost* FZURoNFe = nullptr;
 };
 
 // The settings the documents read.
@@ -145,6 +159,8 @@ class TNFeHost
     // True when the component has its own handler of the step before signing.
     virtual bool TemOnAntesDeAssinar() const { return false; }
     virtual TZURoDFeDANFeReport* DANFE() const { return nullptr; }
+    // Links the printer (null unlinks); a host without a printer link ignores it.
+    virtual void SetDANFE(TZURoDFeDANFeReport*) {}
     // Sends the mail with the document's XML attached; the base raises "Componente ZURoMail não
     // associado".
     virtual void EnviarEmail(const std::string& sPara, const std::string& sAssunto,

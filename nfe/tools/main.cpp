@@ -40,6 +40,10 @@ int ComandoStatus(const std::string& arquivoConfig);
 // consultar, cancelar, inutilizar (nfe/ws/tools/EventosCommand.cpp); -1 for any other command.
 int ComandoEventosWS(const std::vector<std::string>& args);
 #endif
+#ifdef NFE_CHECK_STATUS
+// nfe-check qrcode ... | urlconsulta ... (nfe/ws/tools/QRCodeCommand.cpp).
+int ComandoQRCode(const std::vector<std::string>& args);
+#endif
 
 namespace
 {
@@ -202,6 +206,10 @@ int main(int argc, char** argv)
         return ComandoStatus(args[1]);
     if (const int rc = ComandoEventosWS(args); rc >= 0)
         return rc;
+#endif
+#ifdef NFE_CHECK_STATUS
+    if (!args.empty() && (args[0] == "qrcode" || args[0] == "urlconsulta"))
+        return ComandoQRCode(args);
 #endif
     if (!args.empty() && args[0] == "evento")
         return ComandoEvento(args);

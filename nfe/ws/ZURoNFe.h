@@ -87,7 +87,7 @@ class TZURoNFe : public TZURoDFe, public TNFeHost
     bool Enviar(std::int64_t ALote, bool Imprimir = true, bool Sincrono = false, bool Zipado = false);
     // The linked receipt printer (not owned); the link is undone when either side goes.
     TZURoDFeDANFeReport* DANFE() const override { return FDANFE; }
-    void SetDANFE(TZURoDFeDANFeReport* AValue);
+    void SetDANFE(TZURoDFeDANFeReport* AValue) override;
     bool CstatConfirmada(int AValue) const override;
     bool CstatProcessado(int AValue) const override;
     bool CstatCancelada(int AValue) const override;

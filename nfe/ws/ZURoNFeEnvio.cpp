@@ -93,7 +93,14 @@ bool TZURoNFe::EhAutorizacao(TfisVersaoDF AVersao, TfisModeloDF AModelo, int AUF
 
 void TZURoNFe::SetDANFE(TZURoDFeDANFeReport* AValue)
 {
+    if (AValue == FDANFE)
+        return;
+    TZURoDFeDANFeReport* anterior = FDANFE;
     FDANFE = AValue;
+    if (anterior && anterior->ZURoNFe() == this)
+        anterior->SetZURoNFe(nullptr);
+    if (AValue && AValue->ZURoNFe() != this)
+        AValue->SetZURoNFe(this);
 }
 
 bool TZURoNFe::Enviar(const std::string& ALote, bool Imprimir, bool Sincrono, bool Zipado)
@@ -105,8 +112,9 @@ bool TZURoNFe::Enviar(const std::string& ALote, bool Imprimir, bool Sincrono, bo
     if (quantidade <= 0)
         GerarException("ERRO: Nenhuma NF-e adicionada ao Lote");
     if (quantidade > 50)
-        GerarException("ERRO: Conjunto de NF-e transmitidas (máximo de 50 NF-e) excedido. Quantidade atual: " +
-                       std::to_string(quantidade));
+        GerarException(
+            "ERRO: Conjunto de NF-e transmitidas (máximo de 50 NF-e) excedido. Quantidade atual: " +
+            std::to_string(quantidade));
 
     FNotasFiscais->Assinar();
     FNotasFiscais->Validar();
@@ -127,8 +135,9 @@ bool TZURoNFe::Enviar(std::int64_t ALote, bool Imprimir, bool Sincrono, bool Zip
 
 void TZURoNFe::EnviarEmail(const std::string& sPara, const std::string& sAssunto,
                            const platform::TStringList* sMensagem, const platform::TStringList* sCC,
-                           const platform::TStringList* Anexos, std::istream* StreamNFe, const std::string& NomeArq,
-                           const platform::TStringList* sReplyTo, const platform::TStringList* sBCC)
+                           const platform::TStringList* Anexos, std::istream* StreamNFe,
+                           const std::string& NomeArq, const platform::TStringList* sReplyTo,
+                           const platform::TStringList* sBCC)
 {
     SetStatus(TStatusZURoNFe::stNFeEmail);
     try {

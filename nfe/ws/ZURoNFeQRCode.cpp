@@ -85,12 +85,14 @@ std::string TZURoNFe::GetURLConsultaNFCe(int cUF, TfisTipoAmbiente tpAmb, double
 }
 
 std::string TZURoNFe::GetURLQRCode(int cUF, TfisTipoAmbiente tpAmb, const std::string& Chave,
-                                   const std::string& Destinatario, TDateTime DataHoraEmissao, Money ValorTotalNF,
-                                   Money ValorICMS, const std::string& DigestValue, double Versao)
+                                   const std::string& Destinatario, TDateTime DataHoraEmissao,
+                                   Money ValorTotalNF, Money ValorICMS, const std::string& DigestValue,
+                                   double Versao)
 {
     const TfisVersaoQrCode versaoQR = VersaoDoQRCode(*this, Versao);
     const std::string uf = UFCodeToAbbrev(cUF);
-    const std::string base = LerURLDeParams("NFCe", uf, tpAmb, "URL-QRCode", TfisVersaoQrCodeToNumber(versaoQR));
+    const std::string base =
+        LerURLDeParams("NFCe", uf, tpAmb, "URL-QRCode", TfisVersaoQrCodeToNumber(versaoQR));
 
     // An empty CSC would give a hash the authority can never check: refuse it.
     const std::string& csc = Configuracoes().Geral().CSC();
@@ -105,7 +107,8 @@ std::string TZURoNFe::GetURLQRCode(int cUF, TfisTipoAmbiente tpAmb, const std::s
     // component's time-zone settings.
     GetTimeZoneConf().Assign(Configuracoes().WebServices().TimeZoneConf());
     const std::string dhEmi =
-        Hex(NativeToAnsi(FormatXmlDateTime(DataHoraEmissao) + GetTimeZoneOffset(uf, DataHoraEmissao)), minusculas);
+        Hex(NativeToAnsi(FormatXmlDateTime(DataHoraEmissao) + GetTimeZoneOffset(uf, DataHoraEmissao)),
+            minusculas);
     const std::string digVal = Hex(NativeToAnsi(DigestValue), minusculas);
 
     const long long idCSC = NumeroIdCSC(Configuracoes().Geral().IdCSC());
@@ -125,15 +128,17 @@ std::string TZURoNFe::GetURLQRCode(int cUF, TfisTipoAmbiente tpAmb, const std::s
         parametros = "chNFe=" + chave + "&nVersao=100&tpAmb=" + ambiente;
         if (!destinatario.empty())
             parametros += "&cDest=" + destinatario;
-        parametros += "&dhEmi=" + dhEmi + "&vNF=" + vNF + "&vICMS=" + vICMS + "&digVal=" + digVal + "&cIdToken=";
+        parametros +=
+            "&dhEmi=" + dhEmi + "&vNF=" + vNF + "&vICMS=" + vICMS + "&digVal=" + digVal + "&cIdToken=";
     }
 
     const std::string hash = Sha1Hex(NativeToAnsi(parametros + idToken + csc));
 
     if (v2)
-        return base + (base.find("?p=") == std::string::npos ? "?p=" : "") + parametros + idToken + "|" + hash;
-    return base + (base.find('?') == std::string::npos ? "?" : "&") + parametros + idToken + "&cHashQRCode=" +
-           hash;
+        return base + (base.find("?p=") == std::string::npos ? "?p=" : "") + parametros + idToken + "|" +
+               hash;
+    return base + (base.find('?') == std::string::npos ? "?" : "&") + parametros + idToken +
+           "&cHashQRCode=" + hash;
 }
 
 } // namespace nfe

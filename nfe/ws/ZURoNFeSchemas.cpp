@@ -54,8 +54,8 @@ std::string TZURoNFe::GerarNomeArqSchemaEvento(TSchemaNFe ASchemaEventoNFe, doub
     std::string nome = TSchemaNFeToEventSchemaStem(ASchemaEventoNFe);
     if (ASchemaEventoNFe == TSchemaNFe::schEnvEPEC)
         nome += GetNomeModeloDFe();
-    return Configuracoes().Arquivos().PathSchemas() + nome + "_v" + FloatToTextWithSeparator(Versao, '.', "0.00") +
-           ".xsd";
+    return Configuracoes().Arquivos().PathSchemas() + nome + "_v" +
+           FloatToTextWithSeparator(Versao, '.', "0.00") + ".xsd";
 }
 
 int TZURoNFe::ContingencyKeyDigit(const std::string& Corpo)
@@ -83,7 +83,8 @@ std::string TZURoNFe::GerarChaveContingencia(const TNFe& FNFe) const
     if (exterior) {
         corpo = "99";
     } else {
-        const int cMun = FNFe.Ide.tpNF == TfisTipoNFe::tnSaida ? FNFe.Dest.EnderDest.cMun : FNFe.Emit.EnderEmit.cMun;
+        const int cMun =
+            FNFe.Ide.tpNF == TfisTipoNFe::tnSaida ? FNFe.Dest.EnderDest.cMun : FNFe.Emit.EnderEmit.cMun;
         corpo = ZeroPadInt(cMun, 7).substr(0, 2);
     }
 

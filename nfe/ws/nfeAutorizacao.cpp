@@ -122,9 +122,9 @@ TRotaLote RotearLote(TZURoNFe& dono, TNotasFiscais& notas, TfisVersaoDF versao, 
     default:
         uf = UFCodeToAbbrev(r.cUF);
     }
-    static_cast<TZURoDFe&>(dono).LerServicoDeParams(TfisModeloDFToPrefix(modelo), uf, conf.WebServices().Ambiente(),
-                                                    TLayOutToServiceName(r.Layout), numero, r.URL, r.Servico,
-                                                    r.SoapAction);
+    static_cast<TZURoDFe&>(dono).LerServicoDeParams(
+        TfisModeloDFToPrefix(modelo), uf, conf.WebServices().Ambiente(), TLayOutToServiceName(r.Layout),
+        numero, r.URL, r.Servico, r.SoapAction);
     r.VersaoServico = FloatToTextWithSeparator(numero, '.', "0.00");
     return r;
 }
@@ -132,8 +132,9 @@ TRotaLote RotearLote(TZURoNFe& dono, TNotasFiscais& notas, TfisVersaoDF versao, 
 // Writes the protocol into the note; a processed one also makes the note's
 // nfeProc, saved when the configuration says so. Raises on a digest that is not
 // the note's.
-void MesclarProtocolo(TZURoNFe& dono, NotaFiscal& nota, const TProtDFeCollectionItem& prot, TfisTipoAmbiente tpAmb,
-                      const std::string& verAplic, const std::string& versaoServico, const ::TGeradorOpcoes& opcoes)
+void MesclarProtocolo(TZURoNFe& dono, NotaFiscal& nota, const TProtDFeCollectionItem& prot,
+                      TfisTipoAmbiente tpAmb, const std::string& verAplic, const std::string& versaoServico,
+                      const ::TGeradorOpcoes& opcoes)
 {
     TConfiguracoesNFe& conf = dono.Configuracoes();
     if (conf.Geral().ValidarDigest() && !prot.digVal.empty() && prot.digVal != nota.NFe.signature.DigestValue)
@@ -381,8 +382,8 @@ void TNFeRecepcao::DefinirServicoEAction()
 void TNFeRecepcao::DefinirDadosMsg()
 {
     std::string indSinc;
-    if (FPLayout == TLayOut::LayNfeAutorizacao || FPConfiguracoesNFe.Geral().ModeloDF() == TfisModeloDF::moNFCe ||
-        FVersaoDF >= TfisVersaoDF::ve310)
+    if (FPLayout == TLayOut::LayNfeAutorizacao ||
+        FPConfiguracoesNFe.Geral().ModeloDF() == TfisModeloDF::moNFCe || FVersaoDF >= TfisVersaoDF::ve310)
         indSinc = std::string("<indSinc>") + (Sincrono ? "1" : "0") + "</indSinc>";
 
     std::string notas;
@@ -505,7 +506,8 @@ std::string TNFeRecepcao::BuildLogText()
 {
     if (LeituraSincrona())
         return "Versão Layout: " + Fversao + " \r\nAmbiente: " + TfisTipoAmbienteToCode(FTpAmb) +
-               " \r\nVersão Aplicativo: " + FverAplic + " \r\nStatus Código: " + std::to_string(FProtSinc->cStat) +
+               " \r\nVersão Aplicativo: " + FverAplic +
+               " \r\nStatus Código: " + std::to_string(FProtSinc->cStat) +
                " \r\nStatus Descrição: " + FProtSinc->xMotivo + " \r\nUF: " + UFCodeToAbbrev(FcUF) +
                " \r\ndhRecbto: " + DataHora(FdhRecbto) + " \r\nchNFe: " + FchNFeSinc + " \r\n";
     const TretEnvNFe& ret = *FNFeRetornoAsync;
@@ -593,6 +595,8 @@ bool TNFeRetRecepcao::Executar()
 void TNFeRetRecepcao::PrepareService()
 {
     FVersaoDF = VersaoDoLote(FNotasFiscais, FPConfiguracoesNFe);
+    FSSLTypeAnterior = FPNFeOwner.SSL().SSLType();
+    FHeaderAnterior = FPHeaderElement;
     TNFeWebService::PrepareService();
     if (FVersaoDF < TfisVersaoDF::ve400)
         FPHeaderElement = "nfeCabecMsg";
@@ -634,8 +638,8 @@ void ServicoEAcaoRecibo(TLayOut layout, TfisVersaoDF versao, const std::string& 
     }
 }
 
-std::string PedidoRecibo(TZURoNFe& dono, const std::string& versao, TfisTipoAmbiente tpAmb, const std::string& nRec,
-                         const std::function<void(::TGeradorOpcoes&)>& opcoes)
+std::string PedidoRecibo(TZURoNFe& dono, const std::string& versao, TfisTipoAmbiente tpAmb,
+                         const std::string& nRec, const std::function<void(::TGeradorOpcoes&)>& opcoes)
 {
     TConsReciDFe cons(versao, "xmlns=\"" + dono.GetNameSpaceURI() + "\"", "NFe");
     cons.tpAmb = tpAmb;
@@ -693,9 +697,8 @@ bool TNFeRetRecepcao::TratarResposta()
 void TNFeRetRecepcao::FinishService()
 {
     // The polling loop owns the component's status; only the rest is restored.
-    const TStatusZURoNFe status = FPNFeOwner.Status();
-    TNFeWebService::FinishService();
-    FPNFeOwner.SetStatus(status);
+    FPNFeOwner.SSL().SetSSLType(FSSLTypeAnterior);
+    FPHeaderElement = FHeaderAnterior;
 }
 
 bool TNFeRetRecepcao::MergeProtocols()
@@ -767,8 +770,8 @@ std::string TNFeRetRecepcao::BuildLogText()
     return "Versão Layout: " + r.versao + " \r\nAmbiente: " + TfisTipoAmbienteToCode(r.tpAmb) +
            " \r\nVersão Aplicativo: " + r.verAplic + " \r\nRecibo: " + r.nRec +
            " \r\nStatus Código: " + std::to_string(r.cStat) + " \r\nStatus Descrição: " + r.xMotivo +
-           " \r\nUF: " + UFCodeToAbbrev(r.cUF) + " \r\ncMsg: " + std::to_string(r.cMsg) + " \r\nxMsg: " + r.xMsg +
-           " \r\n";
+           " \r\nUF: " + UFCodeToAbbrev(r.cUF) + " \r\ncMsg: " + std::to_string(r.cMsg) +
+           " \r\nxMsg: " + r.xMsg + " \r\n";
 }
 
 std::string TNFeRetRecepcao::FileStamp()

@@ -258,6 +258,9 @@ class TNFeRetRecepcao : public TNFeWebService
     // Keys whose protocol records came from an earlier merged answer; they are
     // emptied only when a new processed answer is merged.
     std::vector<std::string> FChavesMescladas;
+    // What a call restores at its end (the status stays with the loop).
+    TSSLType FSSLTypeAnterior = TSSLType::LT_all;
+    std::string FHeaderAnterior;
 };
 
 class TNFeRecibo : public TNFeWebService

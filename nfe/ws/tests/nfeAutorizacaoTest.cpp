@@ -29,6 +29,14 @@ std::string Ler(const std::string& arquivo)
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
+// Records the notes it was asked to print.
+class DanfeGravador : public TZURoDFeDANFeReport
+{
+  public:
+    std::vector<std::string> impressas;
+    void ImprimirDANFE(const TNFe* n) override { impressas.push_back(n ? n->infNFe.ID : "*"); }
+};
+
 class Autorizacao : public ::testing::Test
 {
   protected:
@@ -40,6 +48,23 @@ class Autorizacao : public ::testing::Test
         nfe.Configuracoes().Arquivos().SetSalvar(true);
         nfe.OnGerarLog = [this](const std::string& m, bool&) { log += m + "\n"; };
         nfe.WebServices().Retorno().Aguardar = [this](std::uint32_t ms) { esperas.push_back(ms); };
+    }
+
+    // Every answer of the stand-in passed its own schema.
+    // No log line or saved file holds the CSC.
+    void TearDown() override
+    {
+        EXPECT_EQ(Ler(sefaz.Dir() + "erros.log"), "");
+        EXPECT_EQ(Registros().find(kCSCStandin), std::string::npos);
+    }
+
+    std::string Registros() const
+    {
+        std::string tudo = log;
+        for (const auto& e : std::filesystem::recursive_directory_iterator(pasta.Str()))
+            if (e.is_regular_file())
+                tudo += Ler(e.path().string());
+        return tudo;
     }
 
     NotaFiscal& NovaNota(int nNF = 101)
@@ -72,6 +97,7 @@ class Autorizacao : public ::testing::Test
 
     TSefazStandin sefaz;
     PastaTemporaria pasta;
+    DanfeGravador danfe;
     TZURoNFe nfe;
     std::string log;
     std::vector<std::uint32_t> esperas;
@@ -82,7 +108,10 @@ class Autorizacao : public ::testing::Test
 TEST_F(Autorizacao, SynchronousNFCeIsAuthorisedAndSavedAsNfeProc)
 {
     NotaFiscal& nota = NovaNota();
-    ASSERT_TRUE(nfe.Enviar("1", false, true));
+    nfe.SetDANFE(&danfe);
+    ASSERT_TRUE(nfe.Enviar("1", true, true));
+    EXPECT_EQ(danfe.impressas, std::vector<std::string>{nota.NFe.infNFe.ID})
+        << "the confirmed note is printed";
     TNFeRecepcao& env = nfe.WebServices().Enviar();
     EXPECT_EQ(std::to_string(env.cStat()) + " - " + env.xMotivo(), "100 - Autorizado o uso da NF-e");
     EXPECT_TRUE(nota.Confirmada());
@@ -99,13 +128,13 @@ TEST_F(Autorizacao, SynchronousNFCeIsAuthorisedAndSavedAsNfeProc)
     const auto schema = testes::ValidarNoSchema(semDeclaracao, "procNFe_v4.00.xsd");
     EXPECT_TRUE(schema.valido) << schema.mensagens;
     int rc = -1;
-    const std::string xmlsec = standin::Executar("xmlsec1 --verify --trusted-pem " + sefaz.Dir() +
-                                                     "certs/ca.pem --id-attr:Id infNFe '" + arquivo + "' 2>&1",
-                                                 &rc);
+    const std::string xmlsec =
+        standin::Executar("xmlsec1 --verify --trusted-pem " + sefaz.Dir() +
+                              "certs/ca.pem --id-attr:Id infNFe '" + arquivo + "' 2>&1",
+                          &rc);
     EXPECT_EQ(rc, 0) << xmlsec;
 
     EXPECT_EQ(sefaz.Contagem("autorizadas"), 1);
-    EXPECT_EQ(Ler(sefaz.Dir() + "erros.log"), "");
     // The request and answer files of the batch.
     EXPECT_TRUE(std::filesystem::exists(pasta / "docs/1-env-lot.xml"));
     EXPECT_TRUE(std::filesystem::exists(pasta / "docs/1-pro-lot.xml"));
@@ -115,17 +144,14 @@ TEST_F(Autorizacao, SynchronousNFCeIsAuthorisedAndSavedAsNfeProc)
     ASSERT_NE(qr.find("?p="), std::string::npos) << qr;
     nfe.NotasFiscais().Clear();
     NovaNota();
-    const std::string msg = Erro([&] { nfe.Enviar("2", false, true); });
+    const std::string msg = Erro([&] { nfe.Enviar("2", true, true); });
+    EXPECT_EQ(danfe.impressas.size(), 1u);
     EXPECT_NE(msg.find("Duplicidade de NF-e"), std::string::npos) << msg;
     EXPECT_EQ(nfe.WebServices().Enviar().cStat(), 204);
     EXPECT_EQ(sefaz.Contagem("autorizadas"), 1);
 
     // Nothing written or logged holds the CSC or the text its hash is taken over.
-    std::string tudo = log + msg;
-    for (const auto& e : std::filesystem::recursive_directory_iterator(pasta.Str()))
-        if (e.is_regular_file())
-            tudo += Ler(e.path().string());
-    EXPECT_EQ(tudo.find(kCSCStandin), std::string::npos);
+    const std::string tudo = Registros() + msg;
     const std::string entradaHash = qr.substr(qr.find("?p=") + 3, qr.rfind('|') - qr.find("?p=") - 3);
     EXPECT_EQ(tudo.find(entradaHash + kCSCStandin), std::string::npos);
 }
@@ -189,7 +215,8 @@ TEST_F(Autorizacao, RefusalsRaiseAndLeaveTheNoteUnconfirmed)
     NotaFiscal& nota = NovaNota();
     sefaz.Controle("{\"NfeAutorizacao\": {\"cStat\": 539}}");
     std::string msg = Erro([&] { nfe.Enviar("5", false, true); });
-    EXPECT_NE(msg.find("Rejeição: Duplicidade de NF-e com diferença na Chave de Acesso"), std::string::npos) << msg;
+    EXPECT_NE(msg.find("Rejeição: Duplicidade de NF-e com diferença na Chave de Acesso"), std::string::npos)
+        << msg;
     EXPECT_EQ(nfe.WebServices().Enviar().cStat(), 539);
     EXPECT_EQ(nota.NFe.procNFe.cStat, 0);
     EXPECT_EQ(nota.XMLOriginal().find("<nfeProc"), std::string::npos);
@@ -198,7 +225,8 @@ TEST_F(Autorizacao, RefusalsRaiseAndLeaveTheNoteUnconfirmed)
     // A protocol whose digest is not the note's.
     sefaz.Controle("{\"NfeAutorizacao\": {\"digVal\": \"AAAAAAAAAAAAAAAAAAAAAAAAAAA=\"}}");
     msg = Erro([&] { nfe.Enviar("6", false, true); });
-    EXPECT_NE(msg.find("DigestValue do documento " + nota.NumID() + " não confere."), std::string::npos) << msg;
+    EXPECT_NE(msg.find("DigestValue do documento " + nota.NumID() + " não confere."), std::string::npos)
+        << msg;
     EXPECT_FALSE(nota.Confirmada());
 }
 
@@ -237,4 +265,5 @@ TEST_F(Autorizacao, AnswerLostAfterAuthorisationRaises)
     EXPECT_FALSE(nota.Confirmada());
     EXPECT_EQ(nota.XMLOriginal().find("<nfeProc"), std::string::npos);
     EXPECT_EQ(sefaz.Contagem("autorizadas"), 1);
+    EXPECT_EQ(sefaz.Contagem("pedidos"), 1) << "the batch is not sent again by the transport";
 }
