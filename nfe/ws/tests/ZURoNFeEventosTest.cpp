@@ -32,6 +32,32 @@ class DANFEGravador : public TZURoDFeDANFeReport
     std::string chamadas;
 };
 
+// Records what the component hands to the mail sender.
+class CorreioGravador : public IDFeMail
+{
+  public:
+    void Clear() override {}
+    void AddAddress(const std::string& e, const std::string&) override { para = e; }
+    void AddCC(const std::string&, const std::string&) override {}
+    void AddBCC(const std::string&) override { ++ocultas; }
+    void AddReplyTo(const std::string&, const std::string&) override {}
+    void SetSubject(const std::string& a) override { assunto = a; }
+    void SetBody(const platform::TStringList&) override {}
+    void SetAltBody(const platform::TStringList&) override {}
+    void ClearAttachments() override { anexos.clear(); }
+    void AddAttachment(const std::string& arquivo) override { anexos.push_back(arquivo); }
+    void AddAttachment(std::istream& fluxo, const std::string& nome) override
+    {
+        anexos.push_back(nome);
+        conteudo.assign(std::istreambuf_iterator<char>(fluxo), std::istreambuf_iterator<char>());
+    }
+    void Send() override { ++envios; }
+
+    std::string para, assunto, conteudo;
+    std::vector<std::string> anexos;
+    int envios = 0, ocultas = 0;
+};
+
 class ComponenteEventos : public EventosStandin
 {
   protected:
@@ -223,6 +249,17 @@ TEST_F(ComponenteEventos, EventsAreCompletedFromTheLoadedNote)
     EXPECT_EQ(Erro([&] { nfe.EnviarEmailEvento("cliente@exemplo.com.br", "Carta de correcao"); }),
               "Componente ZURoMail não associado");
     EXPECT_EQ(danfe.chamadas, "EVENTO;INUTILIZACAO;INUTILIZACAOPDF;EVENTOPDF;");
+
+    CorreioGravador correio;
+    nfe.SetMAIL(&correio);
+    nfe.EnviarEmailEvento("cliente@exemplo.com.br", "Carta de correcao");
+    EXPECT_EQ(correio.envios, 1);
+    EXPECT_EQ(correio.para, "cliente@exemplo.com.br");
+    EXPECT_EQ(correio.ocultas, 0);
+    const std::string nomeXml = "110110" + nota.NumID() + "01-procEventoNFe.xml";
+    EXPECT_EQ(correio.anexos, (std::vector<std::string>{nomeXml, "/tmp/evento.pdf"}));
+    EXPECT_EQ(correio.conteudo.rfind("<envEvento", 0), 0u);
+    nfe.SetMAIL(nullptr);
     nfe.SetDANFE(nullptr);
 }
 
