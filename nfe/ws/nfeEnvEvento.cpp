@@ -193,8 +193,10 @@ void TNFeEnvEvento::Clear()
 
 void TNFeEnvEvento::DefinirURL()
 {
-    if (FEvento.Evento().Count() == 0)
+    if (FEvento.Evento().Count() == 0) {
         RaiseError("ERRO: Nenhum Evento adicionado ao Lote");
+        return;
+    }
     const TInfEvento& ev = FEvento.Evento().GetItem(0)->InfEvento;
     FPLayout = TLayOut::LayNFeEvento;
     double versao = TfisVersaoDFToNumber(FPConfiguracoesNFe.Geral().VersaoDF());
