@@ -2,11 +2,13 @@
 // stand-in: a whole day of an NFC-e (authorise, query, cancel, query, void), the
 // recovery of a lost authorisation answer, and the operations' own checks.
 #include <filesystem>
+#include <map>
 #include <fstream>
 #include <sstream>
 
 #include <gtest/gtest.h>
 
+#include "Base64.h"
 #include "EventosStandin.h"
 #include "nfeAutorizacao.h"
 #include "nfeTestDocs.h"
@@ -56,6 +58,35 @@ class CorreioGravador : public IDFeMail
     std::string para, assunto, conteudo;
     std::vector<std::string> anexos;
     int envios = 0, ocultas = 0;
+};
+
+// An MF-e integrator that answers with the envelope it is given.
+class IntegradorGravador : public IDFeIntegradorWS
+{
+  public:
+    void Clear() override { parametros.clear(); }
+    void SetParametro(const std::string& n, const std::string& v) override { parametros[n] = v; }
+    void SetNomeComponente(const std::string&) override {}
+    void SetNomeMetodo(const std::string& n, bool h) override { metodo = (h ? "H" : "") + n; }
+    void Enviar(bool) override {}
+    const std::vector<std::string>& Respostas() const override { return respostas; }
+    void Responder(const std::string& corpo)
+    {
+        respostas = {
+            "0",
+            "1",
+            "2",
+            "3",
+            "4",
+            "5",
+            EncodeBase64Bytes("<soap:Envelope xmlns:soap=\"http://www.w3.org/2003/05/soap-envelope\">"
+                              "<soap:Body><nfeResultMsg>" +
+                              corpo + "</nfeResultMsg></soap:Body></soap:Envelope>")};
+    }
+
+    std::map<std::string, std::string> parametros;
+    std::string metodo;
+    std::vector<std::string> respostas;
 };
 
 class ComponenteEventos : public EventosStandin
@@ -217,6 +248,11 @@ TEST_F(ComponenteEventos, EventsAreCompletedFromTheLoadedNote)
     EXPECT_EQ(sefaz->Contagem("pedidos"), pedidos + 1);
     EXPECT_EQ(nfe.EventoNFe().Evento().GetItem(0)->RetInfEvento.cStat, 135);
 
+    // Refused before sending: no answer reason, so the original message is kept.
+    EXPECT_EQ(
+        Erro([&] { nfe.Cancelamento("Curta demais"); }).rfind("Falha na validação dos dados do Evento: ", 0),
+        0u);
+
     // Cancelling again is refused by the authority: raised with its reason.
     EXPECT_EQ(Erro([&] { nfe.Cancelamento("Venda cancelada"); }), "Rejeição: Duplicidade de Evento");
 
@@ -292,4 +328,58 @@ TEST_F(ComponenteEventos, QueryOfALoadedNoteChecksItsDigestAndCanTakeTheCancella
     EXPECT_EQ(nota.NFe.procNFe.cStat, 101);
     EXPECT_EQ(nota.NFe.procNFe.nProt, nProtCanc);
     EXPECT_TRUE(nota.Cancelada());
+}
+
+// NFC-e calls through the MF-e integrator: each service names its method, and a
+// cancellation hands over the cancelled note.
+TEST_F(ComponenteEventos, IntegratorCallsNameTheirMethodsAndTheCancelledNote)
+{
+    NotaFiscal& nota = NovaNota(971);
+    ASSERT_TRUE(nfe.Enviar("1", false, true)) << log;
+    const std::string chave = nota.NumID();
+    const std::string ns = "xmlns=\"http://www.portalfiscal.inf.br/nfe\"";
+    IntegradorGravador integ;
+    nfe.SetIntegrador(&integ);
+
+    integ.Responder("<retConsSitNFe " + ns +
+                    " versao=\"4.00\"><tpAmb>2</tpAmb><verAplic>X</verAplic><cStat>100</cStat>"
+                    "<xMotivo>Autorizado o uso da NF-e</xMotivo><cUF>35</cUF><chNFe>" +
+                    chave + "</chNFe></retConsSitNFe>");
+    TNFeConsulta& consulta = nfe.WebServices().Consulta();
+    consulta.SetNFeChave(chave);
+    EXPECT_TRUE(consulta.Executar()) << log;
+    EXPECT_EQ(integ.metodo, "HNfeConsulta2Soap12");
+    EXPECT_EQ(integ.parametros["versaoDados"], "4.00");
+
+    evento::TInfEvento& ev = nfe.EventoNFe().Evento().New()->InfEvento;
+    ev.tpEvento = TfisTpEvento::teCancelamento;
+    ev.dhEvento = Now();
+    ev.detEvento.xJust = "Venda cancelada";
+    integ.Responder(
+        "<retEnvEvento " + ns +
+        " versao=\"1.00\"><idLote>4</idLote><tpAmb>2</tpAmb><verAplic>X</verAplic>"
+        "<cOrgao>35</cOrgao><cStat>128</cStat><xMotivo>Lote de Evento Processado</xMotivo>"
+        "<retEvento versao=\"1.00\"><infEvento><tpAmb>2</tpAmb><verAplic>X</verAplic><cOrgao>35</cOrgao>"
+        "<cStat>135</cStat><xMotivo>Evento registrado e vinculado a NF-e</xMotivo><chNFe>" +
+        chave +
+        "</chNFe><tpEvento>110111</tpEvento><nSeqEvento>1</nSeqEvento>"
+        "<dhRegEvento>2026-01-15T10:00:00-03:00</dhRegEvento><nProt>135260000000777</nProt>"
+        "</infEvento></retEvento></retEnvEvento>");
+    ASSERT_TRUE(nfe.EnviarEvento(4)) << log;
+    EXPECT_EQ(nfe.EventoNFe().Evento().GetItem(0)->RetInfEvento.nProt, "135260000000777");
+    EXPECT_EQ(integ.metodo, "HRecepcaoEvento");
+    EXPECT_EQ(integ.parametros["NumeroNFCe"], chave);
+    EXPECT_EQ(integ.parametros["versaoDados"], "4.00");
+    EXPECT_EQ(integ.parametros["ValorNFCe"], nota.NFe.Total.ICMSTot.vNF.FormatPlain(2));
+    EXPECT_EQ(integ.parametros["DataHoraNFCeGerado"], FormatDateTimeDMY(nota.NFe.Ide.dEmi, "YYYYMMDDhhnnss"));
+
+    integ.Responder("<retInutNFe " + ns +
+                    " versao=\"4.00\"><infInut><tpAmb>2</tpAmb><verAplic>X</verAplic>"
+                    "<cStat>102</cStat><xMotivo>Inutilização de número homologado</xMotivo><cUF>35</cUF>"
+                    "<dhRecbto>2026-01-15T10:00:00-03:00</dhRecbto><nProt>135260000000778</nProt></infInut>"
+                    "</retInutNFe>");
+    ASSERT_TRUE(nfe.Inutilizar("11222333000181", "Numeracao pulada no PDV", 2026, 1, 30, 31)) << log;
+    EXPECT_EQ(integ.metodo, "HNfeInutilizacao2Soap12");
+    EXPECT_EQ(nfe.WebServices().Inutilizacao().Protocolo, "135260000000778");
+    nfe.SetIntegrador(nullptr);
 }
