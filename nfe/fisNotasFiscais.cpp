@@ -148,6 +148,22 @@ void TZURoDFeDANFeReport::ImprimirDANFEResumidoPDF(std::ostream&, const TNFe*)
 {
     NaoImplementado("ImprimirDANFEResumidoPDF");
 }
+void TZURoDFeDANFeReport::ImprimirEVENTO(const TNFe*)
+{
+    NaoImplementado("ImprimirEVENTO");
+}
+void TZURoDFeDANFeReport::ImprimirEVENTOPDF(const TNFe*)
+{
+    NaoImplementado("ImprimirEVENTOPDF");
+}
+void TZURoDFeDANFeReport::ImprimirINUTILIZACAO(const TNFe*)
+{
+    NaoImplementado("ImprimirINUTILIZACAO");
+}
+void TZURoDFeDANFeReport::ImprimirINUTILIZACAOPDF(const TNFe*)
+{
+    NaoImplementado("ImprimirINUTILIZACAOPDF");
+}
 
 // ---------------------------------------------------------------------------------------------
 // Host defaults.
@@ -422,9 +438,18 @@ void NotaFiscal::Assinar()
 
 std::string NotaFiscal::TextoParaValidar() const
 {
-    const std::string& texto = FXMLAssinado.empty() ? FXMLOriginal : FXMLAssinado;
+    std::string texto = FXMLAssinado.empty() ? FXMLOriginal : FXMLAssinado;
     if (texto.empty())
         return {};
+    // A document holding its protocol (nfeProc) is checked by its NFe element,
+    // the part that is sent again.
+    const size_t proc = texto.find("<nfeProc");
+    if (proc != std::string::npos) {
+        const size_t inicio = texto.find("<NFe", proc);
+        const size_t fim = inicio == std::string::npos ? inicio : texto.find("</NFe>", inicio);
+        if (fim != std::string::npos)
+            texto = texto.substr(inicio, fim + 6 - inicio);
+    }
     std::string comNS = InsertRootNamespace(texto, "NFe", kNameSpace);
     return comNS.empty() ? texto : comNS;
 }

@@ -68,6 +68,11 @@ class TZURoDFeDANFeReport
     virtual void ImprimirDANFEPDF(std::ostream& AStream, const TNFe* ANFe = nullptr);
     virtual void ImprimirDANFEResumidoPDF(const TNFe* ANFe = nullptr);
     virtual void ImprimirDANFEResumidoPDF(std::ostream& AStream, const TNFe* ANFe = nullptr);
+    // The event and voiding documents of the linked component (given none, all of them).
+    virtual void ImprimirEVENTO(const TNFe* ANFe = nullptr);
+    virtual void ImprimirEVENTOPDF(const TNFe* ANFe = nullptr);
+    virtual void ImprimirINUTILIZACAO(const TNFe* ANFe = nullptr);
+    virtual void ImprimirINUTILIZACAOPDF(const TNFe* ANFe = nullptr);
 
     // The print format copied into new documents.
     TfisTipoImpressao TipoDANFE = TfisTipoImpressao::tiRetrato;

@@ -40,6 +40,8 @@
 
 #ifdef NFE_CHECK_STATUS
 int ComandoStatus(const std::string& arquivoConfig);
+// consultar, cancelar, inutilizar (nfe/ws/tools/EventosCommand.cpp); -1 for any other command.
+int ComandoEventosWS(const std::vector<std::string>& args);
 #endif
 #ifdef NFE_CHECK_STATUS
 // nfe-check qrcode ... | urlconsulta ... (nfe/ws/tools/QRCodeCommand.cpp).
@@ -216,6 +218,8 @@ int main(int argc, char** argv)
 #ifdef NFE_CHECK_STATUS
     if (args.size() == 3 && args[0] == "--config" && args[2] == "status")
         return ComandoStatus(args[1]);
+    if (const int rc = ComandoEventosWS(args); rc >= 0)
+        return rc;
 #endif
 #ifdef NFE_CHECK_STATUS
     if (!args.empty() && (args[0] == "qrcode" || args[0] == "urlconsulta"))

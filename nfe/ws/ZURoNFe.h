@@ -13,8 +13,10 @@
 #include "ZURoDFe.h"
 #include "ZURoDFeException.h"
 #include "fisConversaoNFe.h"
+#include "fisEventoNFe.h"
 #include "fisNotasFiscais.h"
 #include "nfeConfiguracoes.h"
+#include "nfeInutilizacao.h"
 
 namespace nfe
 {
@@ -117,7 +119,46 @@ class TZURoNFe : public TZURoDFe, public TNFeHost
     bool DistribuicaoDFePorNSU(int AcUFAutor, const std::string& ACNPJCPF, const std::string& ANSU);
     bool DistribuicaoDFePorChaveNFe(int AcUFAutor, const std::string& ACNPJCPF, const std::string& AchNFe);
 
+    // Protocol query, events and voiding.
+    // The event batch sent by EnviarEvento, the correction letters of
+    // EnviarCartaCorrecao and the voiding document.
+    evento::TEventoNFe& EventoNFe() { return *FEventoNFe; }
+    evento::TEventoNFe& CartaCorrecao() { return *FCartaCorrecao; }
+    TinutNFe& InutNFe() { return *FInutNFe; }
+    // Queries the key given (the list is emptied first) or, without one, each
+    // loaded note by its own key; the caller reads WebServices().Consulta().
+    bool Consultar(const std::string& AChave = {}, bool AExtrairEventos = false);
+    // Cancels every loaded note by event, with the protocol its query gives;
+    // raises with the answer's reason unless the event is registered (135, 136, 155).
+    bool Cancelamento(const std::string& AJustificativa, std::int64_t ALote = 0);
+    // Sends EventoNFe (at most 20 events), completed from the loaded notes; true
+    // when the batch was processed (each event's outcome is in its RetInfEvento).
+    bool EnviarEvento(std::int64_t idLote);
+    // Sends the correction letters of CartaCorrecao through EventoNFe.
+    bool EnviarCartaCorrecao(std::int64_t idLote);
+    // Voids the range with the configured model.
+    bool Inutilizar(const std::string& ACNPJ, const std::string& AJustificativa, int AAno, int ASerie,
+                    int ANumInicial, int ANumFinal);
+    // Printing of events and voidings through the linked DANFE.
+    void ImprimirEvento();
+    void ImprimirEventoPDF();
+    void ImprimirInutilizacao();
+    void ImprimirInutilizacaoPDF();
+    // The event batch's XML (generated when there is none yet).
+    bool GravarStream(std::ostream& AStream);
+    // E-mails the event XML and its PDF.
+    void EnviarEmailEvento(const std::string& sPara, const std::string& sAssunto,
+                           const platform::TStringList* sMensagem = nullptr,
+                           const platform::TStringList* sCC = nullptr,
+                           const platform::TStringList* Anexos = nullptr,
+                           const platform::TStringList* sReplyTo = nullptr);
+
   private:
+    // Protocol query, events and voiding.
+    std::unique_ptr<evento::TEventoNFe> FEventoNFe = std::make_unique<evento::TEventoNFe>();
+    std::unique_ptr<evento::TEventoNFe> FCartaCorrecao = std::make_unique<evento::TEventoNFe>();
+    std::unique_ptr<TinutNFe> FInutNFe = std::make_unique<TinutNFe>();
+
     TStatusZURoNFe FStatus = TStatusZURoNFe::stIdle;
     std::unique_ptr<TWebServices> FWebServices;
     // Documents, batch sending, DANFE link.

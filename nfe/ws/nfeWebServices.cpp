@@ -10,6 +10,9 @@
 #include "fisTimeZone.h"
 #include "fisUF.h"
 #include "nfeConsStatServ.h"
+#include "nfeConsulta.h"
+#include "nfeEnvEvento.h"
+#include "nfeInutilizacao.h"
 
 namespace nfe
 {
@@ -293,6 +296,7 @@ TWebServices::TWebServices(TZURoNFe& AOwner) : FZURoNFe(AOwner)
     FRetorno = std::make_unique<TNFeRetRecepcao>(AOwner, AOwner.NotasFiscais());
     FRecibo = std::make_unique<TNFeRecibo>(AOwner, AOwner.NotasFiscais());
     FEnvioWebService = std::make_unique<TNFeEnvioWebService>(AOwner);
+    CriarServicosEventos(AOwner);
 }
 
 TWebServices::~TWebServices() = default;

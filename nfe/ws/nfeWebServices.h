@@ -23,6 +23,9 @@ class TConfiguracoesNFe;
 class TNFeRecepcao;
 class TNFeRetRecepcao;
 class TNFeRecibo;
+class TNFeConsulta;
+class TNFeEnvEvento;
+class TNFeInutilizacao;
 
 class TNFeWebService : public TDFeWebService
 {
@@ -150,6 +153,14 @@ class TWebServices
     // failed service raises its Msg through the component.
     bool Envia(const std::string& ALote, bool ASincrono = false, bool AZipado = false);
     bool Envia(std::int64_t ALote, bool ASincrono = false, bool AZipado = false);
+    // Protocol query, events and voiding.
+    TNFeConsulta& Consulta() { return *FConsulta; }
+    TNFeEnvEvento& EnvEvento() { return *FEnvEvento; }
+    TNFeInutilizacao& Inutilizacao() { return *FInutilizacao; }
+    // Voids the range; raises "CNPJ: <digits>, inválido." for a document that is
+    // neither a valid CNPJ nor a valid CPF, and the service's Msg when it fails.
+    bool Inutiliza(const std::string& ACNPJ, const std::string& AJustificativa, int Ano, int Modelo, int Serie,
+                   int NumeroInicial, int NumeroFinal);
 
   private:
     TZURoNFe& FZURoNFe;
@@ -172,6 +183,11 @@ class TWebServices
     std::shared_ptr<TNFeConsultaCadastro> FConsultaCadastro;
     std::shared_ptr<TAdministrarCSCNFCe> FAdministrarCSCNFCe;
     std::shared_ptr<TDistribuicaoDFe> FDistribuicaoDFe;
+    // Protocol query, events and voiding.
+    void CriarServicosEventos(TZURoNFe& AOwner);
+    std::unique_ptr<TNFeConsulta> FConsulta;
+    std::unique_ptr<TNFeEnvEvento> FEnvEvento;
+    std::unique_ptr<TNFeInutilizacao> FInutilizacao;
 };
 
 } // namespace nfe

@@ -1,0 +1,341 @@
+#include "nfeInutilizacao.h"
+
+#include <fstream>
+#include <iterator>
+
+#include "ZURoDFeException.h"
+#include "ZURoFiles.h"
+#include "ZURoNFe.h"
+#include "ZURoNumbers.h"
+#include "ZURoText.h"
+#include "ZURoXml.h"
+#include "fisChaveAcesso.h"
+#include "fisUF.h"
+#include "nfeEventosComum.h"
+
+namespace nfe
+{
+
+using K = TfisTipoCampo;
+
+namespace
+{
+
+// The number in width digits, higher digits cut.
+std::string Digitos(std::int64_t valor, int largura)
+{
+    const std::string t = ZeroPadNumber(valor < 0 ? -valor : valor, largura);
+    return t.substr(t.size() - static_cast<size_t>(largura));
+}
+
+} // namespace
+
+// --- TRetInutNFe -------------------------------------------------------------------------
+
+bool TRetInutNFe::LerXml()
+{
+    TLeitor& L = Leitor;
+    try {
+        if (!L.rExtrai(1, "inutNFe").empty())
+            Id = L.rAtributo("Id=");
+        std::string grupo = "retInutNFe";
+        if (L.rExtrai(1, grupo).empty()) {
+            grupo = "infInut";
+            if (L.rExtrai(1, grupo).empty())
+                return false;
+        }
+        versao = L.rAtributo("versao", grupo);
+        tpAmb = CodigoAmbiente(L.rCampo(K::tcStr, "tpAmb").AsText());
+        verAplic = L.rCampo(K::tcStr, "verAplic").AsText();
+        cStat = Inteiro(L.rCampo(K::tcInt, "cStat"));
+        xMotivo = L.rCampo(K::tcStr, "xMotivo").AsText();
+        cUF = Inteiro(L.rCampo(K::tcInt, "cUF"));
+        ano = Inteiro(L.rCampo(K::tcInt, "ano"));
+        CNPJ = cUF == 51 ? L.rCampoCNPJCPF() : L.rCampo(K::tcStr, "CNPJ").AsText();
+        Modelo = Inteiro(L.rCampo(K::tcInt, "mod"));
+        Serie = Inteiro(L.rCampo(K::tcInt, "serie"));
+        nNFIni = Inteiro(L.rCampo(K::tcInt, "nNFIni"));
+        nNFFin = Inteiro(L.rCampo(K::tcInt, "nNFFin"));
+        dhRecbto = L.rCampo(K::tcDatHor, "dhRecbto").AsDateTime();
+        nProt = L.rCampo(K::tcStr, "nProt").AsText();
+        if (!L.rExtrai(1, "infInut").empty())
+            xJust = L.rCampo(K::tcStr, "xJust").AsText();
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+// --- TinutNFe ----------------------------------------------------------------------------
+
+bool TinutNFe::GerarXML()
+{
+    std::string documento = KeepDigits(CNPJ);
+    if (cUF == 51 && documento.size() == 11)
+        documento = "000" + documento;
+    ID = "ID" + Digitos(cUF, 2) + Digitos(ano, 4).substr(2) + documento + Digitos(modelo, 2) +
+         Digitos(serie, 3) + Digitos(nNFIni, 9) + Digitos(nNFFin, 9);
+    if (ano > 2000)
+        ano -= 2000;
+
+    TGerador& g = Gerador;
+    g.ArquivoFormatoXML.clear();
+    g.wGrupo("inutNFe xmlns=\"" + std::string(kNFeNamespace) + "\" versao=\"" + Versao + "\"");
+    g.wGrupo("infInut Id=\"" + ID + "\"");
+    if (ID.size() < 43)
+        g.wAlerta("DP04", "ID", "", "ID de inutilização inválido");
+    g.wCampo(K::tcStr, "DP05", "tpAmb", 1, 1, 1, TfisTipoAmbienteToCode(tpAmb), "Identificação do Ambiente");
+    g.wCampo(K::tcStr, "DP06", "xServ", 10, 10, 1, "INUTILIZAR", "Descrição do serviço");
+    g.wCampo(K::tcInt, "DP07", "cUF", 2, 2, 1, cUF, "Código do UF (Unidade da Federação)");
+    if (!IsValidUFCode(cUF))
+        g.wAlerta("DP07", "cUF", "Código do UF (Unidade da Federação)", "Conteúdo inválido");
+    g.wCampo(K::tcInt, "DP08", "ano", 2, 2, 1, ano, "Ano");
+    if (cUF == 51) {
+        g.wCampoCNPJCPF("DP09", "DP09", KeepDigits(CNPJ), true, true);
+    } else {
+        g.wCampo(K::tcStr, "DP09", "CNPJ", 14, 14, 1, KeepDigits(CNPJ), "CNPJ(MF)");
+        if (!IsValidCNPJ(CNPJ))
+            g.wAlerta("DP09", "CNPJ", "CNPJ(MF)", "Conteúdo inválido");
+    }
+    g.wCampo(K::tcInt, "DP10", "mod", 2, 2, 1, modelo, "Modelo");
+    g.wCampo(K::tcInt, "DP11", "serie", 1, 3, 1, serie, "Série do Documento Fiscal");
+    g.wCampo(K::tcInt, "DP12", "nNFIni", 1, 9, 1, nNFIni, "Numero inicial");
+    g.wCampo(K::tcInt, "DP13", "nNFFin", 1, 9, 1, nNFFin, "Numero final");
+    if (nNFFin < nNFIni)
+        g.wAlerta("DP13", "nNFFin", "Numero final", "O numero final não pode ser menor que o inicial");
+    g.wCampo(K::tcStr, "CP14", "xJust", 15, 255, 1, xJust, "Justificativa");
+    g.wGrupo("/infInut");
+    if (!signature.URI.empty()) {
+        signature.Gerador.Opcoes.IdentarXML = g.Opcoes.IdentarXML;
+        signature.GerarXML();
+        g.wTexto(signature.Gerador.ArquivoFormatoXML);
+    }
+    g.wGrupo("/inutNFe");
+    return g.ListaDeAlertas.Count() == 0;
+}
+
+std::string TinutNFe::ObterNomeArquivo() const
+{
+    return KeepDigits(ID) + "-ped-inu.xml";
+}
+
+bool TinutNFe::LerXML(const std::string& CaminhoArquivo)
+{
+    std::ifstream in(CaminhoArquivo, std::ios::binary);
+    if (!in)
+        throw EZURoNFeException("Arquivo não encontrado: " + CaminhoArquivo);
+    const std::string texto((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return LerXMLFromString(texto);
+}
+
+bool TinutNFe::LerXMLFromString(const std::string& AXML)
+{
+    const std::string texto = DecodeUTF8XmlWithoutDeclaration(AXML);
+    TLeitor& L = Leitor;
+    L.SetArquivo(texto);
+    bool resultado = false;
+    try {
+        if (!L.rExtrai(1, "infInut").empty()) {
+            resultado = true;
+            XML = AXML;
+            ID = L.rAtributo("Id=");
+            Versao = L.rAtributo("versao", "infInut");
+            tpAmb = CodigoAmbiente(L.rCampo(K::tcStr, "tpAmb").AsText());
+            cUF = Inteiro(L.rCampo(K::tcInt, "cUF"));
+            ano = Inteiro(L.rCampo(K::tcInt, "ano"));
+            CNPJ = cUF == 51 ? L.rCampoCNPJCPF() : L.rCampo(K::tcStr, "CNPJ").AsText();
+            modelo = Inteiro(L.rCampo(K::tcInt, "mod"));
+            serie = Inteiro(L.rCampo(K::tcInt, "serie"));
+            nNFIni = Inteiro(L.rCampo(K::tcInt, "nNFIni"));
+            nNFFin = Inteiro(L.rCampo(K::tcInt, "nNFFin"));
+            xJust = L.rCampo(K::tcStr, "xJust").AsText();
+        }
+        if (!L.rExtrai(1, "Signature").empty()) {
+            signature.URI = L.rAtributo("Reference URI=");
+            signature.DigestValue = L.rCampo(K::tcStr, "DigestValue").AsText();
+            signature.SignatureValue = L.rCampo(K::tcStr, "SignatureValue").AsText();
+            signature.X509Certificate = L.rCampo(K::tcStr, "X509Certificate").AsText();
+        }
+    } catch (...) {
+        return false;
+    }
+    TRetInutNFe ret;
+    ret.Leitor.SetArquivo(texto);
+    resultado = ret.LerXml();
+    if (ID.empty()) {
+        ID = ret.Id;
+        tpAmb = ret.tpAmb;
+    }
+    RetInutNFe.Id = ret.Id;
+    RetInutNFe.tpAmb = ret.tpAmb;
+    RetInutNFe.verAplic = ret.verAplic;
+    RetInutNFe.cStat = ret.cStat;
+    RetInutNFe.xMotivo = ret.xMotivo;
+    RetInutNFe.cUF = ret.cUF;
+    RetInutNFe.xJust = ret.xJust;
+    RetInutNFe.ano = ret.ano;
+    RetInutNFe.CNPJ = ret.CNPJ;
+    RetInutNFe.Modelo = ret.Modelo;
+    RetInutNFe.Serie = ret.Serie;
+    RetInutNFe.nNFIni = ret.nNFIni;
+    RetInutNFe.nNFFin = ret.nNFFin;
+    RetInutNFe.dhRecbto = ret.dhRecbto;
+    RetInutNFe.nProt = ret.nProt;
+    return resultado;
+}
+
+// --- TNFeInutilizacao --------------------------------------------------------------------
+
+TNFeInutilizacao::TNFeInutilizacao(TZURoNFe& AOwner) : TNFeWebService(AOwner)
+{
+    Clear();
+}
+
+void TNFeInutilizacao::SetJustificativa(const std::string& AValue)
+{
+    const std::string texto = TrimText(AValue);
+    if (texto.empty())
+        RaiseError("Informar uma Justificativa para Inutilização de numeração da Nota Fiscal Eletronica");
+    else if (TextLength(texto) < 15)
+        RaiseError(
+            "A Justificativa para Inutilização de numeração da Nota Fiscal Eletronica deve ter no minimo "
+            "15 caracteres");
+    FJustificativa = texto;
+}
+
+void TNFeInutilizacao::Clear()
+{
+    TNFeWebService::Clear();
+    FPStatus = TStatusZURoNFe::stNFeInutilizacao;
+    FPLayout = TLayOut::LayNfeInutilizacao;
+    FPArqEnv = "ped-inu";
+    FPArqResp = "inu";
+    FverAplic.clear();
+    FxMotivo.clear();
+    Fversao.clear();
+    Protocolo.clear();
+    FXML_ProcInutNFe.clear();
+    FcStat = 0;
+    FdhRecbto = 0;
+    FTpAmb = FPConfiguracoesNFe.WebServices().Ambiente();
+    FcUF = FPConfiguracoesNFe.WebServices().UFCodigo();
+}
+
+void TNFeInutilizacao::DefinirURL()
+{
+    FPVersaoServico.clear();
+    FPURL.clear();
+    bool ok = false;
+    const TfisModeloDF modelo = CodeToTfisModeloDF(ok, std::to_string(Modelo));
+    if (!ok)
+        throw EZURoNFeException("Modelo Inválido: " + std::to_string(Modelo));
+    double versao = TfisVersaoDFToNumber(FPConfiguracoesNFe.Geral().VersaoDF());
+    FPNFeOwner.TZURoDFe::LerServicoDeParams(
+        TfisModeloDFToPrefix(modelo), FPConfiguracoesNFe.WebServices().UF(),
+        FPConfiguracoesNFe.WebServices().Ambiente(), TLayOutToServiceName(FPLayout), versao, FPURL, FPServico,
+        FPSoapAction);
+    FPVersaoServico = FloatToTextWithSeparator(versao, '.', "0.00");
+}
+
+void TNFeInutilizacao::DefinirServicoEAction()
+{
+    const TGeralConfNFe& geral = FPConfiguracoesNFe.Geral();
+    if (geral.VersaoDF() >= TfisVersaoDF::ve400) {
+        if (FPServico.empty())
+            FPServico = ServiceNamespacePrefix() + "NFeInutilizacao4";
+        if (FPSoapAction.empty())
+            FPSoapAction = FPServico + "/nfeInutilizacaoNF";
+        return;
+    }
+    bool ok = false;
+    const TfisModeloDF modelo = CodeToTfisModeloDF(ok, std::to_string(Modelo));
+    if (FPConfiguracoesNFe.WebServices().UFCodigo() == 29 && (!ok || modelo == TfisModeloDF::moNFe) &&
+        geral.VersaoDF() == TfisVersaoDF::ve310 && geral.FormaEmissao() == TfisTipoEmissao::teNormal) {
+        if (FPServico.empty())
+            FPServico = ServiceNamespacePrefix() + "NfeInutilizacao";
+        FPSoapAction = FPServico + "/NfeInutilizacao";
+    } else {
+        FPServico = ServiceNamespacePrefix() + "NfeInutilizacao2";
+        FPSoapAction = FPServico;
+    }
+}
+
+void TNFeInutilizacao::SetIntegratorParams()
+{
+    TNFeWebService::SetIntegratorParams();
+    if (IDFeIntegradorWS* integ = Integrador()) {
+        integ->SetParametro("versaoDados", TfisVersaoDFToCode(FPConfiguracoesNFe.Geral().VersaoDF()));
+        integ->SetNomeMetodo("NfeInutilizacao2Soap12",
+                             FPConfiguracoesNFe.WebServices().Ambiente() == TfisTipoAmbiente::taHomologacao);
+    }
+}
+
+void TNFeInutilizacao::DefinirDadosMsg()
+{
+    TinutNFe inut;
+    ApplyWriterOptions(inut.Gerador.Opcoes);
+    inut.tpAmb = FPConfiguracoesNFe.WebServices().Ambiente();
+    inut.cUF = FPConfiguracoesNFe.WebServices().UFCodigo();
+    inut.ano = Ano;
+    inut.CNPJ = CNPJ;
+    inut.modelo = Modelo;
+    inut.serie = Serie;
+    inut.nNFIni = NumeroInicial;
+    inut.nNFFin = NumeroFinal;
+    inut.xJust = FJustificativa;
+    inut.Versao = FPVersaoServico;
+    inut.GerarXML();
+    SignMessage(inut.Gerador.ArquivoFormatoXML, "inutNFe", "infInut",
+                "Falha ao assinar Inutilização Nota Fiscal Eletrônica ");
+    // Signed pieces go into the SOAP body: no XML declaration inside it.
+    FPDadosMsg = RemoveXmlDeclaration(FPDadosMsg, true);
+    ID = inut.ID;
+}
+
+std::string TNFeInutilizacao::FileStamp()
+{
+    return TrimText(KeepDigits(ID));
+}
+
+bool TNFeInutilizacao::TratarResposta()
+{
+    FPRetWS =
+        ExtractFirstXmlTagContent({"nfeInutilizacaoNF2Result", "nfeInutilizacaoNFResult", "nfeResultMsg"},
+                                  FPRetornoWS, false, true, true);
+    CheckResponse();
+    TRetInutNFe ret;
+    ret.Leitor.SetArquivo(ConvertXmlEntities(DecodeUTF8XmlWithoutDeclaration(FPRetWS), true, true));
+    ret.LerXml();
+
+    Fversao = ret.versao;
+    FTpAmb = ret.tpAmb;
+    FverAplic = ret.verAplic;
+    FcStat = ret.cStat;
+    FxMotivo = ret.xMotivo;
+    FcUF = ret.cUF;
+    FdhRecbto = ret.dhRecbto;
+    Protocolo = ret.nProt;
+    FPMsg = ret.xMotivo;
+
+    if (FcStat == 102 || FcStat == 563) {
+        FXML_ProcInutNFe = std::string(kUTF8XmlDeclaration) + "<ProcInutNFe versao=\"" + FPVersaoServico +
+                           "\" xmlns=\"" + kNFeNamespace + "\">" + FPDadosMsg + FPRetWS + "</ProcInutNFe>";
+        TArquivosConfNFe& arquivos = FPConfiguracoesNFe.Arquivos();
+        const std::string pasta =
+            WithTrailingBackslash(arquivos.GetPathInu(arquivos.SepararPorCNPJ() ? CNPJ : std::string(), {}));
+        NomeArquivo = pasta + FileStamp() + "-procInutNFe.xml";
+        if (arquivos.Salvar())
+            FPDFeOwner.Gravar(FileStamp() + "-procInutNFe.xml", FXML_ProcInutNFe, pasta, true);
+    }
+    return FcStat == 102;
+}
+
+std::string TNFeInutilizacao::BuildLogText()
+{
+    return "Versão Layout: " + Fversao + " \r\nAmbiente: " + TfisTipoAmbienteToCode(FTpAmb) +
+           " \r\nVersão Aplicativo: " + FverAplic + " \r\nStatus Código: " + std::to_string(FcStat) +
+           " \r\nStatus Descrição: " + FxMotivo + " \r\nUF: " + UFCodeToAbbrev(FcUF) +
+           " \r\nRecebimento: " + (FdhRecbto == 0 ? std::string() : FormatDateTimeDMY(FdhRecbto)) + " \r\n";
+}
+
+} // namespace nfe

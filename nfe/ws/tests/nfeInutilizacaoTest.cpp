@@ -1,0 +1,138 @@
+// Number voiding: the request and its Id, the justification, and the stand-in's
+// answers 102 (stored), 563 (voided already, stored too) and 241.
+#include <filesystem>
+
+#include <gtest/gtest.h>
+
+#include "EventosStandin.h"
+
+using namespace nfe;
+using eventosws::ChaveSP;
+using eventosws::EventosStandin;
+
+namespace
+{
+
+class Inutilizacao : public EventosStandin
+{
+  protected:
+    std::string ErroDe(int ano, int serie, int ini, int fim,
+                       const std::string& just = "Numeracao pulada no PDV")
+    {
+        return Erro(
+            [&] { nfe.WebServices().Inutiliza("11.222.333/0001-81", just, ano, 55, serie, ini, fim); });
+    }
+};
+
+} // namespace
+
+TEST(InutNFe, IdOfStateYearDocumentModelSeriesAndRange)
+{
+    const struct {
+        int cUF;
+        const char* documento;
+        const char* id;
+        const char* campoDoc;
+    } casos[] = {
+        {35, "11.222.333/0001-81", "ID35241122233300018165001000000010000000012",
+         "<CNPJ>11222333000181</CNPJ>"},
+        {51, "529.982.247-25", "ID51240005299822472565001000000010000000012", "<CPF>52998224725</CPF>"},
+    };
+    for (const auto& c : casos) {
+        TinutNFe inut;
+        inut.cUF = c.cUF;
+        inut.ano = 2024;
+        inut.CNPJ = c.documento;
+        inut.modelo = 65;
+        inut.serie = 1;
+        inut.nNFIni = 10;
+        inut.nNFFin = 12;
+        inut.tpAmb = TfisTipoAmbiente::taHomologacao;
+        inut.xJust = "Numeracao pulada no PDV";
+        inut.Versao = "4.00";
+        EXPECT_TRUE(inut.GerarXML()) << inut.Gerador.ListaDeAlertas.Text();
+        EXPECT_EQ(inut.ID, c.id);
+        EXPECT_EQ(inut.ObterNomeArquivo(), std::string(c.id).substr(2) + "-ped-inu.xml");
+        const std::string& x = inut.Gerador.ArquivoFormatoXML;
+        EXPECT_NE(x.find("<ano>24</ano>"), std::string::npos) << x;
+        EXPECT_NE(x.find(c.campoDoc), std::string::npos) << x;
+    }
+
+    // Outside state 51 an 11-digit document still makes a CNPJ field, with an alert.
+    TinutNFe cpf;
+    cpf.cUF = 35;
+    cpf.ano = 24;
+    cpf.CNPJ = "52998224725";
+    cpf.modelo = 65;
+    cpf.serie = 1;
+    cpf.nNFIni = 12;
+    cpf.nNFFin = 10;
+    cpf.xJust = "Numeracao pulada no PDV";
+    EXPECT_FALSE(cpf.GerarXML());
+    const std::string alertas = cpf.Gerador.ListaDeAlertas.Text();
+    EXPECT_NE(alertas.find("ID de inutilização inválido"), std::string::npos) << alertas;
+    EXPECT_NE(alertas.find("O numero final não pode ser menor que o inicial"), std::string::npos) << alertas;
+}
+
+TEST_F(Inutilizacao, JustificationAndDocumentAreCheckedBeforeSending)
+{
+    const int antes = sefaz->Contagem("pedidos");
+    EXPECT_EQ(
+        ErroDe(2024, 1, 10, 12, " Catorze letra "),
+        "A Justificativa para Inutilização de numeração da Nota Fiscal Eletronica deve ter no minimo 15 "
+        "caracteres");
+    EXPECT_EQ(ErroDe(2024, 1, 10, 12, "   "),
+              "Informar uma Justificativa para Inutilização de numeração da Nota Fiscal Eletronica");
+    EXPECT_EQ(Erro([&] {
+                  nfe.WebServices().Inutiliza("11.222.333/0001-00", "Numeracao pulada no PDV", 2024, 55, 1,
+                                              10, 12);
+              }),
+              "CNPJ: 11222333000100, inválido.");
+    EXPECT_EQ(sefaz->Contagem("pedidos"), antes);
+}
+
+TEST_F(Inutilizacao, VoidedThenVoidedAgainThenARangeHoldingAnAuthorisedNumber)
+{
+    TNFeInutilizacao& s = nfe.WebServices().Inutilizacao();
+    ASSERT_TRUE(
+        nfe.WebServices().Inutiliza("11.222.333/0001-81", "Numeracao pulada no PDV", 2024, 55, 1, 10, 12))
+        << log;
+    EXPECT_EQ(s.cStat(), 102);
+    EXPECT_EQ(s.ID, "ID35241122233300018155001000000010000000012");
+    EXPECT_EQ(s.Protocolo.size(), 15u);
+    const std::string arquivo = s.NomeArquivo;
+    EXPECT_TRUE(arquivo.ends_with("/35241122233300018155001000000010000000012-procInutNFe.xml")) << arquivo;
+    ASSERT_TRUE(std::filesystem::exists(arquivo)) << log;
+    EXPECT_EQ(Xmllint(arquivo, "procInutNFe_v4.00.xsd"), "");
+    EXPECT_EQ(Xmlsec(arquivo, "infInut"), "");
+    EXPECT_EQ(s.XML_ProcInutNFe().find("<ProcInutNFe versao=\"4.00\""), 38u);
+
+    // The saved document reads back: request fields, signature and answer.
+    TinutNFe lido;
+    ASSERT_TRUE(lido.LerXML(arquivo));
+    EXPECT_EQ(lido.ID, s.ID);
+    EXPECT_EQ(lido.nNFIni, 10);
+    EXPECT_EQ(lido.nNFFin, 12);
+    EXPECT_EQ(lido.xJust, "Numeracao pulada no PDV");
+    EXPECT_FALSE(lido.signature.SignatureValue.empty());
+    EXPECT_EQ(lido.RetInutNFe.cStat, 102);
+    EXPECT_EQ(lido.RetInutNFe.nProt, s.Protocolo);
+    EXPECT_EQ(lido.RetInutNFe.xJust, "Numeracao pulada no PDV");
+
+    // The same range again: 563, raised, and still saved.
+    std::filesystem::remove(arquivo);
+    EXPECT_EQ(ErroDe(2024, 1, 10, 12),
+              "Rejeição: Já existe pedido de Inutilização com a mesma faixa de inutilização");
+    EXPECT_EQ(s.cStat(), 563);
+    EXPECT_TRUE(std::filesystem::exists(arquivo));
+
+    // A range holding an authorised number: 241, nothing saved, the name kept.
+    Autorizar(ChaveSP(21));
+    EXPECT_EQ(ErroDe(2024, 1, 20, 22), "Rejeição: Um número da faixa já foi utilizado");
+    EXPECT_EQ(s.cStat(), 241);
+    EXPECT_EQ(s.NomeArquivo, arquivo);
+    EXPECT_TRUE(s.XML_ProcInutNFe().empty());
+    EXPECT_EQ(Arquivos(pasta / "inu", "-procInutNFe.xml").size(), 1u);
+    EXPECT_FALSE(std::filesystem::exists(sefaz->Dir() + "erros.log"))
+        << PastaTemporaria::Ler(sefaz->Dir() + "erros.log");
+}
