@@ -532,26 +532,23 @@ std::string TNFeRecepcao::FileStamp()
     return Lote();
 }
 
-// --- TNFeRetRecepcao -----------------------------------------------------------------
+// --- TNFeReciboBase ------------------------------------------------------------------
 
-TNFeRetRecepcao::TNFeRetRecepcao(TZURoNFe& AOwner, TNotasFiscais& ANotasFiscais)
+TNFeReciboBase::TNFeReciboBase(TZURoNFe& AOwner, TNotasFiscais& ANotasFiscais)
     : TNFeWebService(AOwner), FNotasFiscais(ANotasFiscais)
 {
-    Aguardar = [](std::uint32_t ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); };
-    Clear();
 }
 
-TNFeRetRecepcao::~TNFeRetRecepcao() = default;
+TNFeReciboBase::~TNFeReciboBase() = default;
 
-std::string TNFeRetRecepcao::Recibo() const
+std::string TNFeReciboBase::Recibo() const
 {
     return TrimText(FRecibo);
 }
 
-void TNFeRetRecepcao::Clear()
+void TNFeReciboBase::Clear()
 {
     TNFeWebService::Clear();
-    FPStatus = TStatusZURoNFe::stNFeRetRecepcao;
     FPLayout = TLayOut::LayNfeRetRecepcao;
     FPArqEnv = "ped-rec";
     FPArqResp = "pro-rec";
@@ -564,6 +561,104 @@ void TNFeRetRecepcao::Clear()
     FTpAmb = FPConfiguracoesNFe.WebServices().Ambiente();
     FcUF = FPConfiguracoesNFe.WebServices().UFCodigo();
     FNFeRetorno = std::make_unique<TRetConsReciDFe>("NFe");
+}
+
+void TNFeReciboBase::PrepareService()
+{
+    FVersaoDF = VersaoDoLote(FNotasFiscais, FPConfiguracoesNFe);
+    TNFeWebService::PrepareService();
+    if (FVersaoDF < TfisVersaoDF::ve400)
+        FPHeaderElement = "nfeCabecMsg";
+    else
+        FPHeaderElement.clear();
+}
+
+void TNFeReciboBase::DefinirURL()
+{
+    FTpAmb = FPConfiguracoesNFe.WebServices().Ambiente();
+    FPVersaoServico.clear();
+    FPURL.clear();
+    const TRotaLote r = RotearLote(FPNFeOwner, FNotasFiscais, FVersaoDF, TLayOut::LayNfeRetAutorizacao,
+                                   TLayOut::LayNfeRetRecepcao);
+    FPLayout = r.Layout;
+    FPURL = r.URL;
+    FPServico = r.Servico;
+    FPSoapAction = r.SoapAction;
+    FPVersaoServico = r.VersaoServico;
+}
+
+void TNFeReciboBase::DefinirServicoEAction()
+{
+    const std::string prefixo = ServiceNamespacePrefix();
+    if (FPLayout == TLayOut::LayNfeRetRecepcao) {
+        FPServico = prefixo + "NfeRetRecepcao2";
+        FPSoapAction = FPServico;
+    } else if (FVersaoDF < TfisVersaoDF::ve400) {
+        FPServico = prefixo + "NfeRetAutorizacao";
+        FPSoapAction = FPServico;
+    } else {
+        if (FPServico.empty())
+            FPServico = prefixo + "NFeRetAutorizacao4";
+        if (FPSoapAction.empty())
+            FPSoapAction = FPServico + "/nfeRetAutorizacaoLote";
+    }
+}
+
+void TNFeReciboBase::DefinirDadosMsg()
+{
+    TConsReciDFe cons(FPVersaoServico, "xmlns=\"" + FPNFeOwner.GetNameSpaceURI() + "\"", "NFe");
+    cons.tpAmb = FTpAmb;
+    cons.nRec = Recibo();
+    ApplyWriterOptions(cons.Gerador.Opcoes);
+    cons.GerarXML();
+    FPDadosMsg = cons.Gerador.ArquivoFormatoXML;
+}
+
+void TNFeReciboBase::SetIntegratorParams()
+{
+    TNFeWebService::SetIntegratorParams();
+    if (IDFeIntegradorWS* integ = Integrador()) {
+        integ->SetParametro("versaoDados", TfisVersaoDFToCode(FPConfiguracoesNFe.Geral().VersaoDF()));
+        integ->SetNomeMetodo("NfeRetAutorizacaoLote12",
+                             FPConfiguracoesNFe.WebServices().Ambiente() == TfisTipoAmbiente::taHomologacao);
+    }
+}
+
+void TNFeReciboBase::LerRetorno()
+{
+    FPRetWS = ExtractFirstXmlTagContent(
+        {"nfeRetAutorizacaoResult", "nfeRetAutorizacaoLoteResult", "nfeResultMsg", "nfeRetRecepcao2Result"},
+        FPRetornoWS, false, true, true);
+    CheckResponse();
+    TRetConsReciDFe& ret = *FNFeRetorno;
+    ret.Leitor.SetArquivo(ConvertXmlEntities(DecodeUTF8XmlWithoutDeclaration(FPRetWS), true, true));
+    ret.LerXML();
+    Fversao = ret.versao;
+    FTpAmb = ret.tpAmb;
+    FverAplic = ret.verAplic;
+    FcStat = ret.cStat;
+    FcUF = ret.cUF;
+    FxMotivo = ret.xMotivo;
+    FcMsg = ret.cMsg;
+    FxMsg = ret.xMsg;
+    FPMsg = FxMotivo;
+}
+
+// --- TNFeRetRecepcao -----------------------------------------------------------------
+
+TNFeRetRecepcao::TNFeRetRecepcao(TZURoNFe& AOwner, TNotasFiscais& ANotasFiscais)
+    : TNFeReciboBase(AOwner, ANotasFiscais)
+{
+    Aguardar = [](std::uint32_t ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); };
+    Clear();
+}
+
+TNFeRetRecepcao::~TNFeRetRecepcao() = default;
+
+void TNFeRetRecepcao::Clear()
+{
+    TNFeReciboBase::Clear();
+    FPStatus = TStatusZURoNFe::stNFeRetRecepcao;
 }
 
 bool TNFeRetRecepcao::Executar()
@@ -592,105 +687,18 @@ bool TNFeRetRecepcao::Executar()
     return false;
 }
 
+
 void TNFeRetRecepcao::PrepareService()
 {
-    FVersaoDF = VersaoDoLote(FNotasFiscais, FPConfiguracoesNFe);
     FSSLTypeAnterior = FPNFeOwner.SSL().SSLType();
     FHeaderAnterior = FPHeaderElement;
-    TNFeWebService::PrepareService();
-    if (FVersaoDF < TfisVersaoDF::ve400)
-        FPHeaderElement = "nfeCabecMsg";
-    else
-        FPHeaderElement.clear();
-}
-
-void TNFeRetRecepcao::DefinirURL()
-{
-    FTpAmb = FPConfiguracoesNFe.WebServices().Ambiente();
-    FPVersaoServico.clear();
-    FPURL.clear();
-    const TRotaLote r = RotearLote(FPNFeOwner, FNotasFiscais, FVersaoDF, TLayOut::LayNfeRetAutorizacao,
-                                   TLayOut::LayNfeRetRecepcao);
-    FPLayout = r.Layout;
-    FPURL = r.URL;
-    FPServico = r.Servico;
-    FPSoapAction = r.SoapAction;
-    FPVersaoServico = r.VersaoServico;
-}
-
-namespace
-{
-
-void ServicoEAcaoRecibo(TLayOut layout, TfisVersaoDF versao, const std::string& prefixo, std::string& servico,
-                        std::string& acao)
-{
-    if (layout == TLayOut::LayNfeRetRecepcao) {
-        servico = prefixo + "NfeRetRecepcao2";
-        acao = servico;
-    } else if (versao < TfisVersaoDF::ve400) {
-        servico = prefixo + "NfeRetAutorizacao";
-        acao = servico;
-    } else {
-        if (servico.empty())
-            servico = prefixo + "NFeRetAutorizacao4";
-        if (acao.empty())
-            acao = servico + "/nfeRetAutorizacaoLote";
-    }
-}
-
-std::string PedidoRecibo(TZURoNFe& dono, const std::string& versao, TfisTipoAmbiente tpAmb,
-                         const std::string& nRec, const std::function<void(::TGeradorOpcoes&)>& opcoes)
-{
-    TConsReciDFe cons(versao, "xmlns=\"" + dono.GetNameSpaceURI() + "\"", "NFe");
-    cons.tpAmb = tpAmb;
-    cons.nRec = nRec;
-    opcoes(cons.Gerador.Opcoes);
-    cons.GerarXML();
-    return cons.Gerador.ArquivoFormatoXML;
-}
-
-const std::vector<std::string> kResultadosRecibo = {"nfeRetAutorizacaoResult", "nfeRetAutorizacaoLoteResult",
-                                                    "nfeResultMsg", "nfeRetRecepcao2Result"};
-
-} // namespace
-
-void TNFeRetRecepcao::DefinirServicoEAction()
-{
-    ServicoEAcaoRecibo(FPLayout, FVersaoDF, ServiceNamespacePrefix(), FPServico, FPSoapAction);
-}
-
-void TNFeRetRecepcao::DefinirDadosMsg()
-{
-    FPDadosMsg = PedidoRecibo(FPNFeOwner, FPVersaoServico, FTpAmb, Recibo(),
-                              [this](::TGeradorOpcoes& o) { ApplyWriterOptions(o); });
-}
-
-void TNFeRetRecepcao::SetIntegratorParams()
-{
-    TNFeWebService::SetIntegratorParams();
-    if (IDFeIntegradorWS* integ = Integrador()) {
-        integ->SetParametro("versaoDados", TfisVersaoDFToCode(FPConfiguracoesNFe.Geral().VersaoDF()));
-        integ->SetNomeMetodo("NfeRetAutorizacaoLote12",
-                             FPConfiguracoesNFe.WebServices().Ambiente() == TfisTipoAmbiente::taHomologacao);
-    }
+    TNFeReciboBase::PrepareService();
 }
 
 bool TNFeRetRecepcao::TratarResposta()
 {
-    FPRetWS = ExtractFirstXmlTagContent(kResultadosRecibo, FPRetornoWS, false, true, true);
-    CheckResponse();
-    TRetConsReciDFe& ret = *FNFeRetorno;
-    ret.Leitor.SetArquivo(ConvertXmlEntities(DecodeUTF8XmlWithoutDeclaration(FPRetWS), true, true));
-    ret.LerXML();
-    Fversao = ret.versao;
-    FTpAmb = ret.tpAmb;
-    FverAplic = ret.verAplic;
-    FcStat = ret.cStat;
-    FcUF = ret.cUF;
-    FxMotivo = ret.xMotivo;
-    FcMsg = ret.cMsg;
-    FxMsg = ret.xMsg;
-    FPMsg = FxMotivo;
+    LerRetorno();
+    // 105: the batch is still being processed, so the loop asks again.
     return FcStat == 105;
 }
 
@@ -781,98 +789,22 @@ std::string TNFeRetRecepcao::FileStamp()
 
 // --- TNFeRecibo ----------------------------------------------------------------------
 
-TNFeRecibo::TNFeRecibo(TZURoNFe& AOwner, TNotasFiscais& ANotasFiscais)
-    : TNFeWebService(AOwner), FNotasFiscais(ANotasFiscais)
+TNFeRecibo::TNFeRecibo(TZURoNFe& AOwner, TNotasFiscais& ANotasFiscais) : TNFeReciboBase(AOwner, ANotasFiscais)
 {
     Clear();
 }
 
 TNFeRecibo::~TNFeRecibo() = default;
 
-std::string TNFeRecibo::Recibo() const
-{
-    return TrimText(FRecibo);
-}
-
 void TNFeRecibo::Clear()
 {
-    TNFeWebService::Clear();
+    TNFeReciboBase::Clear();
     FPStatus = TStatusZURoNFe::stNFeRecibo;
-    FPLayout = TLayOut::LayNfeRetRecepcao;
-    FPArqEnv = "ped-rec";
-    FPArqResp = "pro-rec";
-    FverAplic.clear();
-    FcStat = 0;
-    FxMotivo.clear();
-    Fversao.clear();
-    FxMsg.clear();
-    FcMsg = 0;
-    FTpAmb = FPConfiguracoesNFe.WebServices().Ambiente();
-    FcUF = FPConfiguracoesNFe.WebServices().UFCodigo();
-    FNFeRetorno = std::make_unique<TRetConsReciDFe>("NFe");
-}
-
-void TNFeRecibo::PrepareService()
-{
-    FVersaoDF = VersaoDoLote(FNotasFiscais, FPConfiguracoesNFe);
-    TNFeWebService::PrepareService();
-    if (FVersaoDF < TfisVersaoDF::ve400)
-        FPHeaderElement = "nfeCabecMsg";
-    else
-        FPHeaderElement.clear();
-}
-
-void TNFeRecibo::DefinirURL()
-{
-    FTpAmb = FPConfiguracoesNFe.WebServices().Ambiente();
-    FPVersaoServico.clear();
-    FPURL.clear();
-    const TRotaLote r = RotearLote(FPNFeOwner, FNotasFiscais, FVersaoDF, TLayOut::LayNfeRetAutorizacao,
-                                   TLayOut::LayNfeRetRecepcao);
-    FPLayout = r.Layout;
-    FPURL = r.URL;
-    FPServico = r.Servico;
-    FPSoapAction = r.SoapAction;
-    FPVersaoServico = r.VersaoServico;
-}
-
-void TNFeRecibo::DefinirServicoEAction()
-{
-    ServicoEAcaoRecibo(FPLayout, FVersaoDF, ServiceNamespacePrefix(), FPServico, FPSoapAction);
-}
-
-void TNFeRecibo::DefinirDadosMsg()
-{
-    FPDadosMsg = PedidoRecibo(FPNFeOwner, FPVersaoServico, FTpAmb, Recibo(),
-                              [this](::TGeradorOpcoes& o) { ApplyWriterOptions(o); });
-}
-
-void TNFeRecibo::SetIntegratorParams()
-{
-    TNFeWebService::SetIntegratorParams();
-    if (IDFeIntegradorWS* integ = Integrador()) {
-        integ->SetParametro("versaoDados", TfisVersaoDFToCode(FPConfiguracoesNFe.Geral().VersaoDF()));
-        integ->SetNomeMetodo("NfeRetAutorizacaoLote12",
-                             FPConfiguracoesNFe.WebServices().Ambiente() == TfisTipoAmbiente::taHomologacao);
-    }
 }
 
 bool TNFeRecibo::TratarResposta()
 {
-    FPRetWS = ExtractFirstXmlTagContent(kResultadosRecibo, FPRetornoWS, false, true, true);
-    CheckResponse();
-    TRetConsReciDFe& ret = *FNFeRetorno;
-    ret.Leitor.SetArquivo(ConvertXmlEntities(DecodeUTF8XmlWithoutDeclaration(FPRetWS), true, true));
-    ret.LerXML();
-    Fversao = ret.versao;
-    FTpAmb = ret.tpAmb;
-    FverAplic = ret.verAplic;
-    FcStat = ret.cStat;
-    FcUF = ret.cUF;
-    FxMotivo = ret.xMotivo;
-    FcMsg = ret.cMsg;
-    FxMsg = ret.xMsg;
-    FPMsg = FxMotivo;
+    LerRetorno();
     return FcStat == 104;
 }
 
