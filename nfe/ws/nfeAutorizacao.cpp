@@ -617,11 +617,7 @@ void TNFeReciboBase::DefinirDadosMsg()
 void TNFeReciboBase::SetIntegratorParams()
 {
     TNFeWebService::SetIntegratorParams();
-    if (IDFeIntegradorWS* integ = Integrador()) {
-        integ->SetParametro("versaoDados", TfisVersaoDFToCode(FPConfiguracoesNFe.Geral().VersaoDF()));
-        integ->SetNomeMetodo("NfeRetAutorizacaoLote12",
-                             FPConfiguracoesNFe.WebServices().Ambiente() == TfisTipoAmbiente::taHomologacao);
-    }
+    SetIntegratorMethod("NfeRetAutorizacaoLote12");
 }
 
 void TNFeReciboBase::LerRetorno()
@@ -686,7 +682,6 @@ bool TNFeRetRecepcao::Executar()
         return MergeProtocols();
     return false;
 }
-
 
 void TNFeRetRecepcao::PrepareService()
 {

@@ -239,11 +239,7 @@ void TNFeConsultaCadastro::DefinirDadosMsg()
 void TNFeConsultaCadastro::SetIntegratorParams()
 {
     TNFeWebService::SetIntegratorParams();
-    if (IDFeIntegradorWS* integ = Integrador()) {
-        integ->SetParametro("versaoDados", TfisVersaoDFToCode(FPConfiguracoesNFe.Geral().VersaoDF()));
-        integ->SetNomeMetodo("CadConsultaCadastro2Soap12",
-                             FPConfiguracoesNFe.WebServices().Ambiente() == TfisTipoAmbiente::taHomologacao);
-    }
+    SetIntegratorMethod("CadConsultaCadastro2Soap12");
 }
 
 bool TNFeConsultaCadastro::TratarResposta()
