@@ -15,6 +15,7 @@
 #include "fisNotasFiscais.h"
 #include "fisProcNFe.h"
 #include "fisUF.h"
+#include "nfeLeituraCampos.h"
 
 namespace nfe
 {
@@ -27,30 +28,6 @@ constexpr size_t kLimiteDadosMsg = 512000;
 
 const char* const kAmbienteDiferente =
     "Ambiente do XML (tpAmb) é diferente do configurado no Componente (Configuracoes.WebServices.Ambiente)";
-
-// A field of the current group; with parada, one standing after that tag
-// (inside a protocol) does not count.
-int Inteiro(TLeitor& leitor, const char* tag, std::string_view parada = {})
-{
-    std::int64_t n = 0;
-    return leitor.rCampo(TfisTipoCampo::tcInt, tag, parada).TryAsInteger(n) ? static_cast<int>(n) : 0;
-}
-
-std::string Texto(TLeitor& leitor, const char* tag, std::string_view parada = {})
-{
-    return leitor.rCampo(TfisTipoCampo::tcStr, tag, parada).AsText();
-}
-
-TDateTime DataHoraCampo(TLeitor& leitor, const char* tag, std::string_view parada = {})
-{
-    return leitor.rCampo(TfisTipoCampo::tcDatHor, tag, parada).AsDateTime();
-}
-
-TfisTipoAmbiente Ambiente(TLeitor& leitor, std::string_view parada = {})
-{
-    bool ok = false;
-    return CodeToTfisTipoAmbiente(ok, Texto(leitor, "tpAmb", parada));
-}
 
 std::string DataHora(TDateTime d)
 {
@@ -174,16 +151,16 @@ void MesclarProtocolo(TZURoNFe& dono, NotaFiscal& nota, const TProtDFeCollection
 void LerProtocolo(TLeitor& leitor, TProtDFeCollectionItem& prot, const std::string& sufixo)
 {
     prot.Id = leitor.rAtributo("Id", "infProt");
-    prot.tpAmb = Ambiente(leitor);
-    prot.verAplic = Texto(leitor, "verAplic");
-    prot.chDFe = Texto(leitor, ("ch" + sufixo).c_str());
+    prot.tpAmb = LerAmbiente(leitor);
+    prot.verAplic = LerTexto(leitor, "verAplic");
+    prot.chDFe = LerTexto(leitor, ("ch" + sufixo).c_str());
     prot.dhRecbto = leitor.rCampo(TfisTipoCampo::tcDatHor, "dhRecbto").AsDateTime();
-    prot.nProt = Texto(leitor, "nProt");
-    prot.digVal = Texto(leitor, "digVal");
-    prot.cStat = Inteiro(leitor, "cStat");
-    prot.xMotivo = Texto(leitor, "xMotivo");
-    prot.cMSg = Inteiro(leitor, "cMsg");
-    prot.xMsg = Texto(leitor, "xMsg");
+    prot.nProt = LerTexto(leitor, "nProt");
+    prot.digVal = LerTexto(leitor, "digVal");
+    prot.cStat = LerInteiro(leitor, "cStat");
+    prot.xMotivo = LerTexto(leitor, "xMotivo");
+    prot.cMSg = LerInteiro(leitor, "cMsg");
+    prot.xMsg = LerTexto(leitor, "xMsg");
 }
 
 const std::string kPrefixoWsdl = "/wsdl/";
@@ -199,14 +176,14 @@ bool TretEnvNFe::LerXml()
         if (Leitor.rExtrai(1, "retEnviNFe").empty())
             return false;
         versao = Leitor.rAtributo("versao", "retEnviNFe");
-        tpAmb = Ambiente(Leitor);
-        verAplic = Texto(Leitor, "verAplic");
-        cStat = Inteiro(Leitor, "cStat");
-        xMotivo = Texto(Leitor, "xMotivo");
-        cUF = Inteiro(Leitor, "cUF");
-        infRec.nRec = Texto(Leitor, "nRec");
+        tpAmb = LerAmbiente(Leitor);
+        verAplic = LerTexto(Leitor, "verAplic");
+        cStat = LerInteiro(Leitor, "cStat");
+        xMotivo = LerTexto(Leitor, "xMotivo");
+        cUF = LerInteiro(Leitor, "cUF");
+        infRec.nRec = LerTexto(Leitor, "nRec");
         infRec.dhRecbto = Leitor.rCampo(TfisTipoCampo::tcDatHor, "dhRecbto").AsDateTime();
-        infRec.tMed = Inteiro(Leitor, "tMed");
+        infRec.tMed = LerInteiro(Leitor, "tMed");
         return true;
     } catch (...) {
         return false;
@@ -261,14 +238,14 @@ bool TRetConsReciDFe::LerXML()
         versao = Leitor.rAtributo("versao", raiz);
         // A protocol's fields of the same names are not the answer's own.
         const std::string parada = "prot" + FTagGrupoMsg;
-        tpAmb = Ambiente(Leitor, parada);
-        verAplic = Texto(Leitor, "verAplic", parada);
-        nRec = Texto(Leitor, "nRec", parada);
-        cStat = Inteiro(Leitor, "cStat", parada);
-        xMotivo = Texto(Leitor, "xMotivo", parada);
-        cUF = Inteiro(Leitor, "cUF", parada);
-        cMsg = Inteiro(Leitor, "cMsg", parada);
-        xMsg = Texto(Leitor, "xMsg", parada);
+        tpAmb = LerAmbiente(Leitor, parada);
+        verAplic = LerTexto(Leitor, "verAplic", parada);
+        nRec = LerTexto(Leitor, "nRec", parada);
+        cStat = LerInteiro(Leitor, "cStat", parada);
+        xMotivo = LerTexto(Leitor, "xMotivo", parada);
+        cUF = LerInteiro(Leitor, "cUF", parada);
+        cMsg = LerInteiro(Leitor, "cMsg", parada);
+        xMsg = LerTexto(Leitor, "xMsg", parada);
         FProtDFe.Clear();
         if (cStat == 104) {
             for (int i = 1;; ++i) {
@@ -465,14 +442,14 @@ bool TNFeRecepcao::TratarResposta()
     if (!leitor.rExtrai(1, raiz).empty()) {
         const std::string_view parada = "protNFe";
         Fversao = leitor.rAtributo("versao", raiz);
-        FTpAmb = Ambiente(leitor, parada);
-        FverAplic = Texto(leitor, "verAplic", parada);
-        FcStatLote = Inteiro(leitor, "cStat", parada);
-        FxMotivoLote = Texto(leitor, "xMotivo", parada);
-        FcUF = Inteiro(leitor, "cUF", parada);
-        FdhRecbto = DataHoraCampo(leitor, "dhRecbto", parada);
-        FTMed = Inteiro(leitor, "tMed", parada);
-        FRecibo = Texto(leitor, "nRec", parada);
+        FTpAmb = LerAmbiente(leitor, parada);
+        FverAplic = LerTexto(leitor, "verAplic", parada);
+        FcStatLote = LerInteiro(leitor, "cStat", parada);
+        FxMotivoLote = LerTexto(leitor, "xMotivo", parada);
+        FcUF = LerInteiro(leitor, "cUF", parada);
+        FdhRecbto = LerDataHora(leitor, "dhRecbto", parada);
+        FTMed = LerInteiro(leitor, "tMed", parada);
+        FRecibo = LerTexto(leitor, "nRec", parada);
         const std::string xmlProt = leitor.rExtrai(2, "protNFe");
         if (!xmlProt.empty()) {
             prot.XMLprotDFe = xmlProt;

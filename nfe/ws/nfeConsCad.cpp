@@ -5,23 +5,13 @@
 #include "ZURoText.h"
 #include "ZURoXml.h"
 #include "fisUF.h"
+#include "nfeLeituraCampos.h"
 
 namespace nfe
 {
 
 namespace
 {
-
-int LerInteiro(TLeitor& leitor, const char* tag)
-{
-    std::int64_t n = 0;
-    return leitor.rCampo(TfisTipoCampo::tcInt, tag).TryAsInteger(n) ? static_cast<int>(n) : 0;
-}
-
-std::string LerTexto(TLeitor& leitor, const char* tag)
-{
-    return leitor.rCampo(TfisTipoCampo::tcStr, tag).AsText();
-}
 
 // Trimmed and, when not empty, zero-filled on the left to the width.
 std::string Preencher(const std::string& doc, size_t largura)
