@@ -22,14 +22,6 @@ std::string Preencher(const std::string& doc, size_t largura)
     return ZeroPadLeft(t, static_cast<int>(largura));
 }
 
-std::string Maiusculas(std::string s)
-{
-    for (char& c : s)
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 'a' + 'A');
-    return s;
-}
-
 } // namespace
 
 // --- TConsCad ------------------------------------------------------------------------
@@ -165,7 +157,7 @@ void TNFeConsultaCadastro::Clear()
 
 bool TNFeConsultaCadastro::MTComLayout4() const
 {
-    return FPConfiguracoesNFe.Geral().VersaoDF() == TfisVersaoDF::ve400 && Maiusculas(FUF) == "MT";
+    return FPConfiguracoesNFe.Geral().VersaoDF() == TfisVersaoDF::ve400 && UpperAscii(FUF) == "MT";
 }
 
 void TNFeConsultaCadastro::PrepareService()
@@ -214,7 +206,7 @@ void TNFeConsultaCadastro::DefinirURL()
 void TNFeConsultaCadastro::DefinirDadosMsg()
 {
     TConsCad cons;
-    cons.UF = Maiusculas(FUF);
+    cons.UF = UpperAscii(FUF);
     cons.IE = FIE;
     cons.CNPJ = FCNPJ;
     cons.CPF = FCPF;

@@ -30,14 +30,6 @@ Money Valor(TLeitor& l, std::string_view tag)
     return m;
 }
 
-std::string Minusculas(std::string s)
-{
-    for (char& c : s)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return s;
-}
-
 std::string ComDeclaracao(const std::string& grupo)
 {
     return AddXmlDeclarationIfMissing(grupo, kUTF8XmlDeclaration);
@@ -147,7 +139,7 @@ void TRetDistDFeInt::LerDocumento(TdocZipCollectionItem& item, const std::string
     }
 
     // Full processed document.
-    const std::string familia = Minusculas(FtpDFe);
+    const std::string familia = LowerAscii(FtpDFe);
     for (const std::string& tag : {familia + "Proc", familia + "OSProc", std::string("GTVeProc")}) {
         grupo = l.rExtrai(1, tag);
         if (!grupo.empty())
