@@ -63,6 +63,12 @@ TfisVersaoDF VersaoDoLote(TNotasFiscais& notas, const TConfiguracoesNFe& conf)
     return ok ? v : conf.Geral().VersaoDF();
 }
 
+// The SOAP header follows the batch's layout, not the configured one.
+std::string CabecalhoDoLote(TfisVersaoDF versao)
+{
+    return versao < TfisVersaoDF::ve400 ? "nfeCabecMsg" : "";
+}
+
 struct TRotaLote {
     TLayOut Layout = TLayOut::LayNfeAutorizacao;
     std::string URL, Servico, SoapAction, VersaoServico;
@@ -312,11 +318,7 @@ void TNFeRecepcao::PrepareService()
 {
     FVersaoDF = VersaoDoLote(FNotasFiscais, FPConfiguracoesNFe);
     TNFeWebService::PrepareService();
-    // The SOAP header follows the batch's layout, not the configured one.
-    if (FVersaoDF < TfisVersaoDF::ve400)
-        FPHeaderElement = "nfeCabecMsg";
-    else
-        FPHeaderElement.clear();
+    FPHeaderElement = CabecalhoDoLote(FVersaoDF);
 }
 
 void TNFeRecepcao::DefinirURL()
@@ -544,10 +546,7 @@ void TNFeReciboBase::PrepareService()
 {
     FVersaoDF = VersaoDoLote(FNotasFiscais, FPConfiguracoesNFe);
     TNFeWebService::PrepareService();
-    if (FVersaoDF < TfisVersaoDF::ve400)
-        FPHeaderElement = "nfeCabecMsg";
-    else
-        FPHeaderElement.clear();
+    FPHeaderElement = CabecalhoDoLote(FVersaoDF);
 }
 
 void TNFeReciboBase::DefinirURL()
