@@ -6,6 +6,7 @@
 #include "ZURoDFeException.h"
 #include "ZURoFiles.h"
 #include "ZURoNumbers.h"
+#include "ZURoText.h"
 #include "ZURoXml.h"
 
 namespace fs = std::filesystem;
@@ -89,17 +90,6 @@ std::string TZURoDFe::SchemaNameForService(const std::string&)
 {
     return {};
 }
-
-namespace
-{
-std::string LowerAscii(std::string text)
-{
-    for (char& c : text)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return text;
-}
-} // namespace
 
 std::string TZURoDFe::SchemaVersionFromFileName(const std::string& ArqSchema)
 {

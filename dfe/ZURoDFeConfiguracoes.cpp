@@ -9,20 +9,13 @@
 #include "ZURoDFeException.h"
 #include "ZURoDFeSSL.h"
 #include "ZURoFiles.h"
+#include "ZURoText.h"
 #include "fisUF.h"
 
 namespace fs = std::filesystem;
 
 namespace
 {
-
-std::string UpperAscii(std::string text)
-{
-    for (char& c : text)
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 'a' + 'A');
-    return text;
-}
 
 // An enumeration read by its ordinal; an ordinal outside the enumeration keeps
 // the current value.

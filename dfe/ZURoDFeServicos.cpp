@@ -11,19 +11,12 @@
 #include "ZURoDFeException.h"
 #include "ZURoDFeRecursos.h"
 #include "ZURoNumbers.h"
+#include "ZURoText.h"
 
 namespace fs = std::filesystem;
 
 namespace
 {
-std::string UpperAscii(std::string text)
-{
-    for (char& c : text)
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 'a' + 'A');
-    return text;
-}
-
 std::string Aspas(const std::string& texto)
 {
     return "\"" + texto + "\"";

@@ -60,15 +60,6 @@ std::string timeStampHHNNSSZZZ()
     return text;
 }
 
-// ASCII letters in lower case; other bytes (accented UTF-8 too) as they are.
-std::string lowerAscii(std::string text)
-{
-    for (char& c : text)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return text;
-}
-
 // Removes the header lines of that name, so that a second build does not
 // repeat them.
 void removeCustomHeader(platform::TStringList& lines, const std::string& name)
@@ -379,7 +370,7 @@ void TZURoMail::BuildMimeMess()
         html.Content = ConvertUtf8ToCharset(FBody.Text(), FDefaultCharset);
     }
 
-    const std::string lowerBody = FIsHTML ? lowerAscii(FBody.Text()) : std::string();
+    const std::string lowerBody = FIsHTML ? LowerAscii(FBody.Text()) : std::string();
     for (int i = 0; i < FAttachments->Count(); ++i) {
         const TMailAttachment& attachment = *FAttachments->GetObject(i);
         TMimePart& part = parent->AddSubPart();
@@ -391,7 +382,7 @@ void TZURoMail::BuildMimeMess()
         part.Description = attachment.Description();
         part.Disposition =
             attachment.Disposition() == TMailAttachmentDisposition::adInline ? "inline" : "attachment";
-        if (FIsHTML && lowerBody.find(":" + lowerAscii(attachment.Description())) != std::string::npos)
+        if (FIsHTML && lowerBody.find(":" + LowerAscii(attachment.Description())) != std::string::npos)
             part.ContentID = attachment.Description();
         part.FileName = fileName;
         part.Content = attachment.Stream();

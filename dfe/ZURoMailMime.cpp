@@ -40,15 +40,6 @@ bool hasLineBreak(std::string_view text)
     return text.find_first_of("\r\n") != std::string_view::npos;
 }
 
-std::string lowerAscii(std::string_view text)
-{
-    std::string out(text);
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return out;
-}
-
 // Length in bytes of the UTF-8 sequence that starts with this byte (1 for a
 // stray continuation byte, so a malformed text is still cut somewhere).
 size_t utf8SequenceLength(unsigned char lead)
@@ -333,7 +324,7 @@ std::string MimeTypeFromFileName(std::string_view fileName)
     const std::string_view base = slash == std::string_view::npos ? fileName : fileName.substr(slash + 1);
     const size_t dot = base.rfind('.');
     if (dot != std::string_view::npos) {
-        const std::string extension = lowerAscii(base.substr(dot + 1));
+        const std::string extension = LowerAscii(base.substr(dot + 1));
         for (const Entry& e : table)
             if (extension == e.extension)
                 return e.type;

@@ -9,6 +9,8 @@
 #include <chrono>
 #include <mutex>
 
+#include "ZURoText.h"
+
 namespace
 {
 
@@ -23,14 +25,6 @@ bool isFinalReplyLine(const std::string& line)
     return line.size() >= 3 && std::isdigit(static_cast<unsigned char>(line[0])) &&
            std::isdigit(static_cast<unsigned char>(line[1])) &&
            std::isdigit(static_cast<unsigned char>(line[2])) && (line.size() == 3 || line[3] == ' ');
-}
-
-std::string upperAscii(std::string text)
-{
-    for (char& c : text)
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 'a' + 'A');
-    return text;
 }
 
 // Waits until the socket is ready; false when the time is up.
@@ -73,7 +67,7 @@ TSmtpClient::~TSmtpClient()
 void TSmtpClient::onTrace(bool incoming, const std::string& data)
 {
     if (!incoming) {
-        if (upperAscii(data.substr(0, 5)) == "EHLO ") {
+        if (UpperAscii(data.substr(0, 5)) == "EHLO ") {
             FCollectingEhlo = true;
             FEhloLines.clear();
         }
@@ -173,7 +167,7 @@ void TSmtpClient::Disconnect()
 
 bool TSmtpClient::FindCap(const std::string& keyword) const
 {
-    const std::string wanted = upperAscii(keyword);
+    const std::string wanted = UpperAscii(keyword);
     // The first line names the server; the capabilities follow.
     for (size_t i = 1; i < FEhloLines.size(); ++i) {
         const std::string& line = FEhloLines[i];
@@ -181,7 +175,7 @@ bool TSmtpClient::FindCap(const std::string& keyword) const
             continue;
         std::string word = line.substr(4);
         word = word.substr(0, word.find(' '));
-        if (upperAscii(word) == wanted)
+        if (UpperAscii(word) == wanted)
             return true;
     }
     return false;

@@ -8,6 +8,7 @@
 #include <map>
 
 #include "ZURoFiles.h"
+#include "ZURoText.h"
 
 namespace
 {
@@ -15,14 +16,6 @@ namespace
 const char* const kAbortada = "Conexão foi abortada";
 constexpr int kBloco = 32768;
 constexpr int kMaxRedirecionamentos = 10;
-
-std::string Maiusculas(std::string s)
-{
-    for (char& c : s)
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 'a' + 'A');
-    return s;
-}
 
 std::string SimNao(bool b)
 {
@@ -113,7 +106,7 @@ void TZURoWinReqResp::Clear()
 
 void TZURoWinReqResp::SetMethod(const std::string& valor)
 {
-    FMethod = Maiusculas(valor);
+    FMethod = UpperAscii(valor);
 }
 
 std::string TZURoWinReqResp::ProxyHostAndPort() const
@@ -153,12 +146,12 @@ void TZURoWinReqResp::SetURL(const std::string& valor)
         FPort.clear();
     }
     if (FPort.empty())
-        FPort = Maiusculas(FProt) == "HTTPS" ? "443" : "80";
+        FPort = UpperAscii(FProt) == "HTTPS" ? "443" : "80";
 }
 
 bool TZURoWinReqResp::UseSSL() const
 {
-    return Maiusculas(FProt) == "HTTPS";
+    return UpperAscii(FProt) == "HTTPS";
 }
 
 int TZURoWinReqResp::PortNumber() const

@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "ZURoText.h"
 #include "fisCodeTableDef.h"
 
 namespace
@@ -78,15 +79,6 @@ constexpr auto kCodigosEvento = [] {
         codes[i] = kTpEventoRows[i].code;
     return codes;
 }();
-
-std::string UpperAscii(std::string_view text)
-{
-    std::string upper(text);
-    for (char& c : upper)
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 'a' + 'A');
-    return upper;
-}
 
 std::vector<TStrToTpEventoDFe>& Registry()
 {

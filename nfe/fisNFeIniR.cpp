@@ -28,24 +28,6 @@ namespace
 using Chaves = std::initializer_list<std::string_view>;
 const std::string kFim = "FIM";
 
-std::string minusculas(std::string_view s)
-{
-    std::string r(s);
-    for (char& c : r)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return r;
-}
-
-std::string maiusculas(std::string_view s)
-{
-    std::string r(s);
-    for (char& c : r)
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 'a' + 'A');
-    return r;
-}
-
 // A whole decimal number, or hexadecimal after "0x" or "$"; false for anything else.
 bool lerInteiro(std::string_view s, std::int64_t& valor)
 {
@@ -122,15 +104,15 @@ class TIniLida
             Analisar(linha, false);
     }
 
-    bool SecaoExiste(std::string_view secao) const { return FSecoes.count(minusculas(secao)) != 0; }
+    bool SecaoExiste(std::string_view secao) const { return FSecoes.count(LowerAscii(secao)) != 0; }
 
     // The value of the key when present; nullptr when absent.
     const std::string* Valor(std::string_view secao, std::string_view chave) const
     {
-        const auto s = FSecoes.find(minusculas(secao));
+        const auto s = FSecoes.find(LowerAscii(secao));
         if (s == FSecoes.end())
             return nullptr;
-        const auto c = s->second.find(minusculas(chave));
+        const auto c = s->second.find(LowerAscii(chave));
         return c == s->second.end() ? nullptr : &c->second;
     }
 
@@ -231,7 +213,7 @@ class TIniLida
         if (linha.empty() || linha[0] == ';')
             return;
         if (linha.front() == '[' && linha.back() == ']') {
-            FAtual = minusculas(TrimText(escapes ? decodificar(linha.substr(1, linha.size() - 2))
+            FAtual = LowerAscii(TrimText(escapes ? decodificar(linha.substr(1, linha.size() - 2))
                                                  : linha.substr(1, linha.size() - 2)));
             FSecoes[FAtual];
             FTemSecao = true;
@@ -252,7 +234,7 @@ class TIniLida
         } else {
             valor = decodificarQuebras(valor);
         }
-        FSecoes[FAtual].emplace(minusculas(chave), std::move(valor));
+        FSecoes[FAtual].emplace(LowerAscii(chave), std::move(valor));
     }
 
     std::unordered_map<std::string, std::unordered_map<std::string, std::string>> FSecoes;
@@ -438,7 +420,7 @@ class TLeitorIni
     {
         for (int p = 1;; ++p) {
             const std::string s = "NFref" + pos3(p);
-            std::string tipo = maiusculas(I.Str(s, {"Tipo"}));
+            std::string tipo = UpperAscii(I.Str(s, {"Tipo"}));
             if (tipo.empty()) {
                 if (!I.Str(s, {"refNFe"}).empty() || !I.Str(s, {"refNFeSig"}).empty())
                     tipo = "NFE";

@@ -111,17 +111,7 @@ class TEscritorIni
         Secao(nome);
         Str("CNPJCPF", l.CNPJCPF);
         Str("xNome", l.xNome);
-        Str("xLgr", l.xLgr);
-        Str("nro", l.nro);
-        Str("xCpl", l.xCpl);
-        Str("xBairro", l.xBairro);
-        Int("cMun", l.cMun);
-        Str("xMun", l.xMun);
-        Str("UF", l.UF);
-        Int("CEP", l.CEP);
-        Int("cPais", l.cPais);
-        Str("xPais", l.xPais);
-        Str("Fone", l.fone);
+        Endereco(l);
         Str("Email", l.Email);
         Str("IE", l.IE);
     }

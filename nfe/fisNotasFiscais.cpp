@@ -341,16 +341,7 @@ std::string NotaFiscal::Gerar(TGeracao geracao)
 {
     const std::string idAnterior = NFe.infNFe.ID;
     const TNFeHostConfiguracoes& conf = Host().Configuracoes();
-    FNFeW.Gerador.Opcoes.FormatoAlerta = conf.Geral.FormatoAlerta;
-    FNFeW.Gerador.Opcoes.RetirarAcentos = conf.Geral.RetirarAcentos;
-    FNFeW.Gerador.Opcoes.RetirarEspacos = conf.Geral.RetirarEspacos;
-    FNFeW.Gerador.Opcoes.IdentarXML = conf.Geral.IdentarXML;
-    FNFeW.Opcoes.NormatizarMunicipios = conf.Arquivos.NormatizarMunicipios;
-    FNFeW.Opcoes.PathArquivoMunicipios = conf.Arquivos.PathArquivoMunicipios;
-    FNFeW.Opcoes.CamposFatObrigatorios = conf.Geral.CamposFatObrigatorios;
-    FNFeW.Opcoes.ForcarGerarTagRejeicao938 = conf.Geral.ForcarGerarTagRejeicao938;
-    FNFeW.Opcoes.ForcarGerarTagRejeicao906 = conf.Geral.ForcarGerarTagRejeicao906;
-    FNFeW.Opcoes.GerarTXTSimultaneamente = false;
+    PrepararEscritor(conf, false);
     GetTimeZoneConf().Assign(conf.WebServices.TimeZoneConf);
     FNFeW.IdCSRT = conf.RespTec.IdCSRT;
     FNFeW.CSRT = conf.RespTec.CSRT;
@@ -368,13 +359,7 @@ std::string NotaFiscal::Gerar(TGeracao geracao)
         SetXMLOriginal(FNFeW.Gerador.ArquivoFormatoXML);
     }
 
-    // A new key renames the file to the new key's default name in the same folder.
-    if (!NomeArq.empty() && idAnterior != NFe.infNFe.ID) {
-        const size_t barra = NomeArq.find_last_of("/\\");
-        const std::string pasta = barra == std::string::npos ? std::string() : NomeArq.substr(0, barra);
-        NomeArq = CalcularNomeArquivoCompleto({}, pasta);
-    }
-    FAlertas = FNFeW.Gerador.ListaDeAlertas.Text();
+    AposEscrever(idAnterior);
     return FXMLOriginal;
 }
 

@@ -248,6 +248,10 @@ class NotaFiscal
     TNFeHost& Host() const;
     std::string CalcularNomeArquivo() const;
     std::string CalcularPathArquivo() const;
+    // The writer's options from the configuration; with comTXT it writes the TXT twin too.
+    void PrepararEscritor(const TNFeHostConfiguracoes& conf, bool comTXT);
+    // After a writing: the file follows a new key, and the writer's alerts are kept.
+    void AposEscrever(const std::string& idAnterior);
     TZURoDFeDANFeReport& DANFEVinculado() const;
     // The document's text for validation: XMLAssinado, else XMLOriginal, with the NF-e namespace.
     std::string TextoParaValidar() const;

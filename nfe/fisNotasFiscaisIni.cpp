@@ -30,10 +30,9 @@ std::string NotaFiscal::GerarNFeIni()
     return EscreverNFeIni(NFe);
 }
 
-std::string NotaFiscal::GerarTXT()
+// The writer's set-up and what follows a writing, shared with GerarXML.
+void NotaFiscal::PrepararEscritor(const TNFeHostConfiguracoes& conf, bool comTXT)
 {
-    const std::string idAnterior = NFe.infNFe.ID;
-    const TNFeHostConfiguracoes& conf = Host().Configuracoes();
     FNFeW.Gerador.Opcoes.FormatoAlerta = conf.Geral.FormatoAlerta;
     FNFeW.Gerador.Opcoes.RetirarAcentos = conf.Geral.RetirarAcentos;
     FNFeW.Gerador.Opcoes.RetirarEspacos = conf.Geral.RetirarEspacos;
@@ -43,17 +42,28 @@ std::string NotaFiscal::GerarTXT()
     FNFeW.Opcoes.CamposFatObrigatorios = conf.Geral.CamposFatObrigatorios;
     FNFeW.Opcoes.ForcarGerarTagRejeicao938 = conf.Geral.ForcarGerarTagRejeicao938;
     FNFeW.Opcoes.ForcarGerarTagRejeicao906 = conf.Geral.ForcarGerarTagRejeicao906;
-    FNFeW.Opcoes.GerarTXTSimultaneamente = true;
-    FNFeW.GerarXml();
-    FNFeW.Opcoes.GerarTXTSimultaneamente = false;
-    SetXMLOriginal(FNFeW.Gerador.ArquivoFormatoXML);
+    FNFeW.Opcoes.GerarTXTSimultaneamente = comTXT;
+}
 
+void NotaFiscal::AposEscrever(const std::string& idAnterior)
+{
+    // A new key renames the file to the new key's default name in the same folder.
     if (!NomeArq.empty() && idAnterior != NFe.infNFe.ID) {
         const size_t barra = NomeArq.find_last_of("/\\");
         const std::string pasta = barra == std::string::npos ? std::string() : NomeArq.substr(0, barra);
         NomeArq = CalcularNomeArquivoCompleto({}, pasta);
     }
     FAlertas = FNFeW.Gerador.ListaDeAlertas.Text();
+}
+
+std::string NotaFiscal::GerarTXT()
+{
+    const std::string idAnterior = NFe.infNFe.ID;
+    PrepararEscritor(Host().Configuracoes(), true);
+    FNFeW.GerarXml();
+    FNFeW.Opcoes.GerarTXTSimultaneamente = false;
+    SetXMLOriginal(FNFeW.Gerador.ArquivoFormatoXML);
+    AposEscrever(idAnterior);
     return FNFeW.Gerador.ArquivoFormatoTXT;
 }
 

@@ -23,11 +23,7 @@ bool TCFeCancR::LerXml()
 
     if (!L.rExtrai(1, "infCFe").empty()) {
         TInfCFe& inf = novo.infCFe;
-        std::string id = L.rAtributo("Id");
-        for (char& c : id)
-            if (c >= 'a' && c <= 'z')
-                c = static_cast<char>(c - 'a' + 'A');
-        inf.ID = FastReplace(id, "CFE", "");
+        inf.ID = FastReplace(UpperAscii(L.rAtributo("Id")), "CFE", "");
         inf.versao = TextToFloatOrDefault(L.rAtributo("versao"), 0);
         inf.chCanc = L.rAtributo("chCanc");
         inf.SetdEmi(data("dEmi"));

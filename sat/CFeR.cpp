@@ -88,11 +88,7 @@ class TLeituraCFe
         if (L.rExtrai(1, "infCFe").empty())
             return;
         TInfCFe& inf = C.infCFe;
-        std::string id = L.rAtributo("Id");
-        for (char& c : id)
-            if (c >= 'a' && c <= 'z')
-                c = static_cast<char>(c - 'a' + 'A');
-        inf.ID = FastReplace(id, "CFE", "");
+        inf.ID = FastReplace(UpperAscii(L.rAtributo("Id")), "CFE", "");
         inf.versao = TextToFloatOrDefault(L.rAtributo("versao"), inf.versao);
         inf.versaoDadosEnt = TextToFloatOrDefault(L.rAtributo("versaoDadosEnt"), inf.versaoDadosEnt);
         int sb = 0;

@@ -474,6 +474,24 @@ std::string TrimText(std::string_view text)
     return std::string(text.substr(b, e - b));
 }
 
+std::string LowerAscii(std::string_view text)
+{
+    std::string r(text);
+    for (char& c : r)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return r;
+}
+
+std::string UpperAscii(std::string_view text)
+{
+    std::string r(text);
+    for (char& c : r)
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
+    return r;
+}
+
 // --- Character tests and filters -------------------------------------------
 
 bool IsLetterChar(char32_t c)

@@ -103,6 +103,10 @@ int TextLength(std::string_view text);
 std::string LeftChars(std::string_view text, int count);
 // The text without leading and trailing characters up to the space.
 std::string TrimText(std::string_view text);
+// The text with its ASCII letters in lower / upper case; other bytes (UTF-8
+// sequences included) stay as they are, whatever the locale.
+std::string LowerAscii(std::string_view text);
+std::string UpperAscii(std::string_view text);
 
 // --- Character tests and filters (ASCII sets) -------------------------------
 

@@ -17,14 +17,6 @@ const char* const kAtributosEnvelope = "xmlns:xsi=\"http://www.w3.org/2001/XMLSc
                                        "xmlns:xsd=\"http://www.w3.org/2001/XMLSchema\" "
                                        "xmlns:soap12=\"http://www.w3.org/2003/05/soap-envelope\"";
 
-std::string Minusculas(std::string s)
-{
-    for (char& c : s)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return s;
-}
-
 } // namespace
 
 bool XmlBemFormado(const std::string& Texto)
@@ -165,10 +157,10 @@ void TDFeWebService::SaveRequest()
     if (FPArqEnv.empty())
         return;
     const std::string stamp = FileStamp();
-    const bool assinado = Minusculas(FPEnvelopeSoap).find("<signature") != std::string::npos;
+    const bool assinado = LowerAscii(FPEnvelopeSoap).find("<signature") != std::string::npos;
     if (FPConfiguracoes.Geral().Salvar())
         FPDFeOwner.Gravar(stamp + "-" + FPArqEnv + ".xml", FPDadosMsg, {},
-                          Minusculas(FPDadosMsg).find("<signature") != std::string::npos);
+                          LowerAscii(FPDadosMsg).find("<signature") != std::string::npos);
     if (FPConfiguracoes.WebServices().Salvar())
         FPDFeOwner.Gravar(stamp + "-" + FPArqEnv + "-soap.xml", FPEnvelopeSoap, {}, assinado);
 }
@@ -198,8 +190,8 @@ void TDFeWebService::SendData()
             throw EZURoDFeException("Data de Validade do Certificado já expirou: " + FormatDateDMY(venc));
     }
 
-    if ((FPMimeType.empty() || Minusculas(FPMimeType).find("xml") != std::string::npos) &&
-        !FPEnvelopeSoap.empty() && Minusculas(FPEnvelopeSoap).find("<signature") == std::string::npos)
+    if ((FPMimeType.empty() || LowerAscii(FPMimeType).find("xml") != std::string::npos) &&
+        !FPEnvelopeSoap.empty() && LowerAscii(FPEnvelopeSoap).find("<signature") == std::string::npos)
         FPEnvelopeSoap = ConvertXmlToUTF8(FPEnvelopeSoap);
 
     // A retry asked by OnTransmitError is honoured at most Tentativas times.

@@ -57,38 +57,25 @@ bool TZURoNFe::TemOnAntesDeAssinar() const
     return static_cast<bool>(TZURoDFe::OnAntesDeAssinar());
 }
 
+// The status codes and the choice of service are the host's own rules.
 bool TZURoNFe::CstatConfirmada(int AValue) const
 {
-    switch (AValue) {
-    case 100:
-    case 110:
-    case 150:
-    case 301:
-    case 302:
-    case 303:
-        return true;
-    default:
-        return false;
-    }
+    return TNFeHost::CstatConfirmada(AValue);
 }
 
 bool TZURoNFe::CstatProcessado(int AValue) const
 {
-    return CstatConfirmada(AValue);
+    return TNFeHost::CstatProcessado(AValue);
 }
 
 bool TZURoNFe::CstatCancelada(int AValue) const
 {
-    return AValue == 101 || AValue == 135 || AValue == 151 || AValue == 155;
+    return TNFeHost::CstatCancelada(AValue);
 }
 
 bool TZURoNFe::EhAutorizacao(TfisVersaoDF AVersao, TfisModeloDF AModelo, int AUFCodigo) const
 {
-    if (AVersao < TfisVersaoDF::ve310)
-        return false;
-    if (AVersao == TfisVersaoDF::ve310 && AModelo == TfisModeloDF::moNFCe)
-        return AUFCodigo != 13;
-    return true;
+    return TNFeHost::EhAutorizacao(AVersao, AModelo, AUFCodigo);
 }
 
 void TZURoNFe::SetDANFE(TZURoDFeDANFeReport* AValue)

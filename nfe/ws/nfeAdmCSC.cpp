@@ -4,6 +4,7 @@
 #include "ZURoNFe.h"
 #include "ZURoText.h"
 #include "ZURoXml.h"
+#include "nfeLeituraCampos.h"
 
 namespace nfe
 {
@@ -86,17 +87,15 @@ bool TRetAdmCSCNFCe::LerXml()
         if (Leitor.rExtrai(1, "retAdmCscNFCe").empty())
             return false;
         versao = Leitor.rAtributo("versao", "retAdmCscNFCe");
+        tpAmb = LerAmbiente(Leitor);
         bool ok = false;
-        tpAmb = CodeToTfisTipoAmbiente(ok, Leitor.rCampo(TfisTipoCampo::tcStr, "tpAmb").AsText());
-        indOP = CodeToTfisIndOperacao(ok, Leitor.rCampo(TfisTipoCampo::tcStr, "indOp").AsText());
-        std::int64_t n = 0;
-        cStat = Leitor.rCampo(TfisTipoCampo::tcInt, "cStat").TryAsInteger(n) ? static_cast<int>(n) : 0;
-        xMotivo = Leitor.rCampo(TfisTipoCampo::tcStr, "xMotivo").AsText();
+        indOP = CodeToTfisIndOperacao(ok, LerTexto(Leitor, "indOp"));
+        cStat = LerInteiro(Leitor, "cStat");
+        xMotivo = LerTexto(Leitor, "xMotivo");
         for (int i = 1; !Leitor.rExtrai(2, "dadosCsc", {}, i).empty(); ++i) {
             TRetdadosCscCollectionItem& item = *dadosCsc.New();
-            item.idCsc =
-                Leitor.rCampo(TfisTipoCampo::tcInt, "idCsc").TryAsInteger(n) ? static_cast<int>(n) : 0;
-            item.codigoCsc = Leitor.rCampo(TfisTipoCampo::tcStr, "codigoCsc").AsText();
+            item.idCsc = LerInteiro(Leitor, "idCsc");
+            item.codigoCsc = LerTexto(Leitor, "codigoCsc");
         }
         if (dadosCsc.Count() == 0)
             dadosCsc.New();

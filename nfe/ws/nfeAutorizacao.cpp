@@ -15,6 +15,7 @@
 #include "fisNotasFiscais.h"
 #include "fisProcNFe.h"
 #include "fisUF.h"
+#include "nfeLeituraCampos.h"
 
 namespace nfe
 {
@@ -27,30 +28,6 @@ constexpr size_t kLimiteDadosMsg = 512000;
 
 const char* const kAmbienteDiferente =
     "Ambiente do XML (tpAmb) é diferente do configurado no Componente (Configuracoes.WebServices.Ambiente)";
-
-// A field of the current group; with parada, one standing after that tag
-// (inside a protocol) does not count.
-int Inteiro(TLeitor& leitor, const char* tag, std::string_view parada = {})
-{
-    std::int64_t n = 0;
-    return leitor.rCampo(TfisTipoCampo::tcInt, tag, parada).TryAsInteger(n) ? static_cast<int>(n) : 0;
-}
-
-std::string Texto(TLeitor& leitor, const char* tag, std::string_view parada = {})
-{
-    return leitor.rCampo(TfisTipoCampo::tcStr, tag, parada).AsText();
-}
-
-TDateTime DataHoraCampo(TLeitor& leitor, const char* tag, std::string_view parada = {})
-{
-    return leitor.rCampo(TfisTipoCampo::tcDatHor, tag, parada).AsDateTime();
-}
-
-TfisTipoAmbiente Ambiente(TLeitor& leitor, std::string_view parada = {})
-{
-    bool ok = false;
-    return CodeToTfisTipoAmbiente(ok, Texto(leitor, "tpAmb", parada));
-}
 
 std::string DataHora(TDateTime d)
 {
@@ -84,6 +61,12 @@ TfisVersaoDF VersaoDoLote(TNotasFiscais& notas, const TConfiguracoesNFe& conf)
     bool ok = false;
     const TfisVersaoDF v = NumberToTfisVersaoDF(ok, notas.Items(0).NFe.infNFe.Versao());
     return ok ? v : conf.Geral().VersaoDF();
+}
+
+// The SOAP header follows the batch's layout, not the configured one.
+std::string CabecalhoDoLote(TfisVersaoDF versao)
+{
+    return versao < TfisVersaoDF::ve400 ? "nfeCabecMsg" : "";
 }
 
 struct TRotaLote {
@@ -174,16 +157,16 @@ void MesclarProtocolo(TZURoNFe& dono, NotaFiscal& nota, const TProtDFeCollection
 void LerProtocolo(TLeitor& leitor, TProtDFeCollectionItem& prot, const std::string& sufixo)
 {
     prot.Id = leitor.rAtributo("Id", "infProt");
-    prot.tpAmb = Ambiente(leitor);
-    prot.verAplic = Texto(leitor, "verAplic");
-    prot.chDFe = Texto(leitor, ("ch" + sufixo).c_str());
+    prot.tpAmb = LerAmbiente(leitor);
+    prot.verAplic = LerTexto(leitor, "verAplic");
+    prot.chDFe = LerTexto(leitor, ("ch" + sufixo).c_str());
     prot.dhRecbto = leitor.rCampo(TfisTipoCampo::tcDatHor, "dhRecbto").AsDateTime();
-    prot.nProt = Texto(leitor, "nProt");
-    prot.digVal = Texto(leitor, "digVal");
-    prot.cStat = Inteiro(leitor, "cStat");
-    prot.xMotivo = Texto(leitor, "xMotivo");
-    prot.cMSg = Inteiro(leitor, "cMsg");
-    prot.xMsg = Texto(leitor, "xMsg");
+    prot.nProt = LerTexto(leitor, "nProt");
+    prot.digVal = LerTexto(leitor, "digVal");
+    prot.cStat = LerInteiro(leitor, "cStat");
+    prot.xMotivo = LerTexto(leitor, "xMotivo");
+    prot.cMSg = LerInteiro(leitor, "cMsg");
+    prot.xMsg = LerTexto(leitor, "xMsg");
 }
 
 const std::string kPrefixoWsdl = "/wsdl/";
@@ -199,14 +182,14 @@ bool TretEnvNFe::LerXml()
         if (Leitor.rExtrai(1, "retEnviNFe").empty())
             return false;
         versao = Leitor.rAtributo("versao", "retEnviNFe");
-        tpAmb = Ambiente(Leitor);
-        verAplic = Texto(Leitor, "verAplic");
-        cStat = Inteiro(Leitor, "cStat");
-        xMotivo = Texto(Leitor, "xMotivo");
-        cUF = Inteiro(Leitor, "cUF");
-        infRec.nRec = Texto(Leitor, "nRec");
+        tpAmb = LerAmbiente(Leitor);
+        verAplic = LerTexto(Leitor, "verAplic");
+        cStat = LerInteiro(Leitor, "cStat");
+        xMotivo = LerTexto(Leitor, "xMotivo");
+        cUF = LerInteiro(Leitor, "cUF");
+        infRec.nRec = LerTexto(Leitor, "nRec");
         infRec.dhRecbto = Leitor.rCampo(TfisTipoCampo::tcDatHor, "dhRecbto").AsDateTime();
-        infRec.tMed = Inteiro(Leitor, "tMed");
+        infRec.tMed = LerInteiro(Leitor, "tMed");
         return true;
     } catch (...) {
         return false;
@@ -261,14 +244,14 @@ bool TRetConsReciDFe::LerXML()
         versao = Leitor.rAtributo("versao", raiz);
         // A protocol's fields of the same names are not the answer's own.
         const std::string parada = "prot" + FTagGrupoMsg;
-        tpAmb = Ambiente(Leitor, parada);
-        verAplic = Texto(Leitor, "verAplic", parada);
-        nRec = Texto(Leitor, "nRec", parada);
-        cStat = Inteiro(Leitor, "cStat", parada);
-        xMotivo = Texto(Leitor, "xMotivo", parada);
-        cUF = Inteiro(Leitor, "cUF", parada);
-        cMsg = Inteiro(Leitor, "cMsg", parada);
-        xMsg = Texto(Leitor, "xMsg", parada);
+        tpAmb = LerAmbiente(Leitor, parada);
+        verAplic = LerTexto(Leitor, "verAplic", parada);
+        nRec = LerTexto(Leitor, "nRec", parada);
+        cStat = LerInteiro(Leitor, "cStat", parada);
+        xMotivo = LerTexto(Leitor, "xMotivo", parada);
+        cUF = LerInteiro(Leitor, "cUF", parada);
+        cMsg = LerInteiro(Leitor, "cMsg", parada);
+        xMsg = LerTexto(Leitor, "xMsg", parada);
         FProtDFe.Clear();
         if (cStat == 104) {
             for (int i = 1;; ++i) {
@@ -335,11 +318,7 @@ void TNFeRecepcao::PrepareService()
 {
     FVersaoDF = VersaoDoLote(FNotasFiscais, FPConfiguracoesNFe);
     TNFeWebService::PrepareService();
-    // The SOAP header follows the batch's layout, not the configured one.
-    if (FVersaoDF < TfisVersaoDF::ve400)
-        FPHeaderElement = "nfeCabecMsg";
-    else
-        FPHeaderElement.clear();
+    FPHeaderElement = CabecalhoDoLote(FVersaoDF);
 }
 
 void TNFeRecepcao::DefinirURL()
@@ -465,14 +444,14 @@ bool TNFeRecepcao::TratarResposta()
     if (!leitor.rExtrai(1, raiz).empty()) {
         const std::string_view parada = "protNFe";
         Fversao = leitor.rAtributo("versao", raiz);
-        FTpAmb = Ambiente(leitor, parada);
-        FverAplic = Texto(leitor, "verAplic", parada);
-        FcStatLote = Inteiro(leitor, "cStat", parada);
-        FxMotivoLote = Texto(leitor, "xMotivo", parada);
-        FcUF = Inteiro(leitor, "cUF", parada);
-        FdhRecbto = DataHoraCampo(leitor, "dhRecbto", parada);
-        FTMed = Inteiro(leitor, "tMed", parada);
-        FRecibo = Texto(leitor, "nRec", parada);
+        FTpAmb = LerAmbiente(leitor, parada);
+        FverAplic = LerTexto(leitor, "verAplic", parada);
+        FcStatLote = LerInteiro(leitor, "cStat", parada);
+        FxMotivoLote = LerTexto(leitor, "xMotivo", parada);
+        FcUF = LerInteiro(leitor, "cUF", parada);
+        FdhRecbto = LerDataHora(leitor, "dhRecbto", parada);
+        FTMed = LerInteiro(leitor, "tMed", parada);
+        FRecibo = LerTexto(leitor, "nRec", parada);
         const std::string xmlProt = leitor.rExtrai(2, "protNFe");
         if (!xmlProt.empty()) {
             prot.XMLprotDFe = xmlProt;
@@ -532,26 +511,23 @@ std::string TNFeRecepcao::FileStamp()
     return Lote();
 }
 
-// --- TNFeRetRecepcao -----------------------------------------------------------------
+// --- TNFeReciboBase ------------------------------------------------------------------
 
-TNFeRetRecepcao::TNFeRetRecepcao(TZURoNFe& AOwner, TNotasFiscais& ANotasFiscais)
+TNFeReciboBase::TNFeReciboBase(TZURoNFe& AOwner, TNotasFiscais& ANotasFiscais)
     : TNFeWebService(AOwner), FNotasFiscais(ANotasFiscais)
 {
-    Aguardar = [](std::uint32_t ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); };
-    Clear();
 }
 
-TNFeRetRecepcao::~TNFeRetRecepcao() = default;
+TNFeReciboBase::~TNFeReciboBase() = default;
 
-std::string TNFeRetRecepcao::Recibo() const
+std::string TNFeReciboBase::Recibo() const
 {
     return TrimText(FRecibo);
 }
 
-void TNFeRetRecepcao::Clear()
+void TNFeReciboBase::Clear()
 {
     TNFeWebService::Clear();
-    FPStatus = TStatusZURoNFe::stNFeRetRecepcao;
     FPLayout = TLayOut::LayNfeRetRecepcao;
     FPArqEnv = "ped-rec";
     FPArqResp = "pro-rec";
@@ -564,6 +540,97 @@ void TNFeRetRecepcao::Clear()
     FTpAmb = FPConfiguracoesNFe.WebServices().Ambiente();
     FcUF = FPConfiguracoesNFe.WebServices().UFCodigo();
     FNFeRetorno = std::make_unique<TRetConsReciDFe>("NFe");
+}
+
+void TNFeReciboBase::PrepareService()
+{
+    FVersaoDF = VersaoDoLote(FNotasFiscais, FPConfiguracoesNFe);
+    TNFeWebService::PrepareService();
+    FPHeaderElement = CabecalhoDoLote(FVersaoDF);
+}
+
+void TNFeReciboBase::DefinirURL()
+{
+    FTpAmb = FPConfiguracoesNFe.WebServices().Ambiente();
+    FPVersaoServico.clear();
+    FPURL.clear();
+    const TRotaLote r = RotearLote(FPNFeOwner, FNotasFiscais, FVersaoDF, TLayOut::LayNfeRetAutorizacao,
+                                   TLayOut::LayNfeRetRecepcao);
+    FPLayout = r.Layout;
+    FPURL = r.URL;
+    FPServico = r.Servico;
+    FPSoapAction = r.SoapAction;
+    FPVersaoServico = r.VersaoServico;
+}
+
+void TNFeReciboBase::DefinirServicoEAction()
+{
+    const std::string prefixo = ServiceNamespacePrefix();
+    if (FPLayout == TLayOut::LayNfeRetRecepcao) {
+        FPServico = prefixo + "NfeRetRecepcao2";
+        FPSoapAction = FPServico;
+    } else if (FVersaoDF < TfisVersaoDF::ve400) {
+        FPServico = prefixo + "NfeRetAutorizacao";
+        FPSoapAction = FPServico;
+    } else {
+        if (FPServico.empty())
+            FPServico = prefixo + "NFeRetAutorizacao4";
+        if (FPSoapAction.empty())
+            FPSoapAction = FPServico + "/nfeRetAutorizacaoLote";
+    }
+}
+
+void TNFeReciboBase::DefinirDadosMsg()
+{
+    TConsReciDFe cons(FPVersaoServico, "xmlns=\"" + FPNFeOwner.GetNameSpaceURI() + "\"", "NFe");
+    cons.tpAmb = FTpAmb;
+    cons.nRec = Recibo();
+    ApplyWriterOptions(cons.Gerador.Opcoes);
+    cons.GerarXML();
+    FPDadosMsg = cons.Gerador.ArquivoFormatoXML;
+}
+
+void TNFeReciboBase::SetIntegratorParams()
+{
+    TNFeWebService::SetIntegratorParams();
+    SetIntegratorMethod("NfeRetAutorizacaoLote12");
+}
+
+void TNFeReciboBase::LerRetorno()
+{
+    FPRetWS = ExtractFirstXmlTagContent(
+        {"nfeRetAutorizacaoResult", "nfeRetAutorizacaoLoteResult", "nfeResultMsg", "nfeRetRecepcao2Result"},
+        FPRetornoWS, false, true, true);
+    CheckResponse();
+    TRetConsReciDFe& ret = *FNFeRetorno;
+    ret.Leitor.SetArquivo(ConvertXmlEntities(DecodeUTF8XmlWithoutDeclaration(FPRetWS), true, true));
+    ret.LerXML();
+    Fversao = ret.versao;
+    FTpAmb = ret.tpAmb;
+    FverAplic = ret.verAplic;
+    FcStat = ret.cStat;
+    FcUF = ret.cUF;
+    FxMotivo = ret.xMotivo;
+    FcMsg = ret.cMsg;
+    FxMsg = ret.xMsg;
+    FPMsg = FxMotivo;
+}
+
+// --- TNFeRetRecepcao -----------------------------------------------------------------
+
+TNFeRetRecepcao::TNFeRetRecepcao(TZURoNFe& AOwner, TNotasFiscais& ANotasFiscais)
+    : TNFeReciboBase(AOwner, ANotasFiscais)
+{
+    Aguardar = [](std::uint32_t ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); };
+    Clear();
+}
+
+TNFeRetRecepcao::~TNFeRetRecepcao() = default;
+
+void TNFeRetRecepcao::Clear()
+{
+    TNFeReciboBase::Clear();
+    FPStatus = TStatusZURoNFe::stNFeRetRecepcao;
 }
 
 bool TNFeRetRecepcao::Executar()
@@ -594,103 +661,15 @@ bool TNFeRetRecepcao::Executar()
 
 void TNFeRetRecepcao::PrepareService()
 {
-    FVersaoDF = VersaoDoLote(FNotasFiscais, FPConfiguracoesNFe);
     FSSLTypeAnterior = FPNFeOwner.SSL().SSLType();
     FHeaderAnterior = FPHeaderElement;
-    TNFeWebService::PrepareService();
-    if (FVersaoDF < TfisVersaoDF::ve400)
-        FPHeaderElement = "nfeCabecMsg";
-    else
-        FPHeaderElement.clear();
-}
-
-void TNFeRetRecepcao::DefinirURL()
-{
-    FTpAmb = FPConfiguracoesNFe.WebServices().Ambiente();
-    FPVersaoServico.clear();
-    FPURL.clear();
-    const TRotaLote r = RotearLote(FPNFeOwner, FNotasFiscais, FVersaoDF, TLayOut::LayNfeRetAutorizacao,
-                                   TLayOut::LayNfeRetRecepcao);
-    FPLayout = r.Layout;
-    FPURL = r.URL;
-    FPServico = r.Servico;
-    FPSoapAction = r.SoapAction;
-    FPVersaoServico = r.VersaoServico;
-}
-
-namespace
-{
-
-void ServicoEAcaoRecibo(TLayOut layout, TfisVersaoDF versao, const std::string& prefixo, std::string& servico,
-                        std::string& acao)
-{
-    if (layout == TLayOut::LayNfeRetRecepcao) {
-        servico = prefixo + "NfeRetRecepcao2";
-        acao = servico;
-    } else if (versao < TfisVersaoDF::ve400) {
-        servico = prefixo + "NfeRetAutorizacao";
-        acao = servico;
-    } else {
-        if (servico.empty())
-            servico = prefixo + "NFeRetAutorizacao4";
-        if (acao.empty())
-            acao = servico + "/nfeRetAutorizacaoLote";
-    }
-}
-
-std::string PedidoRecibo(TZURoNFe& dono, const std::string& versao, TfisTipoAmbiente tpAmb,
-                         const std::string& nRec, const std::function<void(::TGeradorOpcoes&)>& opcoes)
-{
-    TConsReciDFe cons(versao, "xmlns=\"" + dono.GetNameSpaceURI() + "\"", "NFe");
-    cons.tpAmb = tpAmb;
-    cons.nRec = nRec;
-    opcoes(cons.Gerador.Opcoes);
-    cons.GerarXML();
-    return cons.Gerador.ArquivoFormatoXML;
-}
-
-const std::vector<std::string> kResultadosRecibo = {"nfeRetAutorizacaoResult", "nfeRetAutorizacaoLoteResult",
-                                                    "nfeResultMsg", "nfeRetRecepcao2Result"};
-
-} // namespace
-
-void TNFeRetRecepcao::DefinirServicoEAction()
-{
-    ServicoEAcaoRecibo(FPLayout, FVersaoDF, ServiceNamespacePrefix(), FPServico, FPSoapAction);
-}
-
-void TNFeRetRecepcao::DefinirDadosMsg()
-{
-    FPDadosMsg = PedidoRecibo(FPNFeOwner, FPVersaoServico, FTpAmb, Recibo(),
-                              [this](::TGeradorOpcoes& o) { ApplyWriterOptions(o); });
-}
-
-void TNFeRetRecepcao::SetIntegratorParams()
-{
-    TNFeWebService::SetIntegratorParams();
-    if (IDFeIntegradorWS* integ = Integrador()) {
-        integ->SetParametro("versaoDados", TfisVersaoDFToCode(FPConfiguracoesNFe.Geral().VersaoDF()));
-        integ->SetNomeMetodo("NfeRetAutorizacaoLote12",
-                             FPConfiguracoesNFe.WebServices().Ambiente() == TfisTipoAmbiente::taHomologacao);
-    }
+    TNFeReciboBase::PrepareService();
 }
 
 bool TNFeRetRecepcao::TratarResposta()
 {
-    FPRetWS = ExtractFirstXmlTagContent(kResultadosRecibo, FPRetornoWS, false, true, true);
-    CheckResponse();
-    TRetConsReciDFe& ret = *FNFeRetorno;
-    ret.Leitor.SetArquivo(ConvertXmlEntities(DecodeUTF8XmlWithoutDeclaration(FPRetWS), true, true));
-    ret.LerXML();
-    Fversao = ret.versao;
-    FTpAmb = ret.tpAmb;
-    FverAplic = ret.verAplic;
-    FcStat = ret.cStat;
-    FcUF = ret.cUF;
-    FxMotivo = ret.xMotivo;
-    FcMsg = ret.cMsg;
-    FxMsg = ret.xMsg;
-    FPMsg = FxMotivo;
+    LerRetorno();
+    // 105: the batch is still being processed, so the loop asks again.
     return FcStat == 105;
 }
 
@@ -781,98 +760,22 @@ std::string TNFeRetRecepcao::FileStamp()
 
 // --- TNFeRecibo ----------------------------------------------------------------------
 
-TNFeRecibo::TNFeRecibo(TZURoNFe& AOwner, TNotasFiscais& ANotasFiscais)
-    : TNFeWebService(AOwner), FNotasFiscais(ANotasFiscais)
+TNFeRecibo::TNFeRecibo(TZURoNFe& AOwner, TNotasFiscais& ANotasFiscais) : TNFeReciboBase(AOwner, ANotasFiscais)
 {
     Clear();
 }
 
 TNFeRecibo::~TNFeRecibo() = default;
 
-std::string TNFeRecibo::Recibo() const
-{
-    return TrimText(FRecibo);
-}
-
 void TNFeRecibo::Clear()
 {
-    TNFeWebService::Clear();
+    TNFeReciboBase::Clear();
     FPStatus = TStatusZURoNFe::stNFeRecibo;
-    FPLayout = TLayOut::LayNfeRetRecepcao;
-    FPArqEnv = "ped-rec";
-    FPArqResp = "pro-rec";
-    FverAplic.clear();
-    FcStat = 0;
-    FxMotivo.clear();
-    Fversao.clear();
-    FxMsg.clear();
-    FcMsg = 0;
-    FTpAmb = FPConfiguracoesNFe.WebServices().Ambiente();
-    FcUF = FPConfiguracoesNFe.WebServices().UFCodigo();
-    FNFeRetorno = std::make_unique<TRetConsReciDFe>("NFe");
-}
-
-void TNFeRecibo::PrepareService()
-{
-    FVersaoDF = VersaoDoLote(FNotasFiscais, FPConfiguracoesNFe);
-    TNFeWebService::PrepareService();
-    if (FVersaoDF < TfisVersaoDF::ve400)
-        FPHeaderElement = "nfeCabecMsg";
-    else
-        FPHeaderElement.clear();
-}
-
-void TNFeRecibo::DefinirURL()
-{
-    FTpAmb = FPConfiguracoesNFe.WebServices().Ambiente();
-    FPVersaoServico.clear();
-    FPURL.clear();
-    const TRotaLote r = RotearLote(FPNFeOwner, FNotasFiscais, FVersaoDF, TLayOut::LayNfeRetAutorizacao,
-                                   TLayOut::LayNfeRetRecepcao);
-    FPLayout = r.Layout;
-    FPURL = r.URL;
-    FPServico = r.Servico;
-    FPSoapAction = r.SoapAction;
-    FPVersaoServico = r.VersaoServico;
-}
-
-void TNFeRecibo::DefinirServicoEAction()
-{
-    ServicoEAcaoRecibo(FPLayout, FVersaoDF, ServiceNamespacePrefix(), FPServico, FPSoapAction);
-}
-
-void TNFeRecibo::DefinirDadosMsg()
-{
-    FPDadosMsg = PedidoRecibo(FPNFeOwner, FPVersaoServico, FTpAmb, Recibo(),
-                              [this](::TGeradorOpcoes& o) { ApplyWriterOptions(o); });
-}
-
-void TNFeRecibo::SetIntegratorParams()
-{
-    TNFeWebService::SetIntegratorParams();
-    if (IDFeIntegradorWS* integ = Integrador()) {
-        integ->SetParametro("versaoDados", TfisVersaoDFToCode(FPConfiguracoesNFe.Geral().VersaoDF()));
-        integ->SetNomeMetodo("NfeRetAutorizacaoLote12",
-                             FPConfiguracoesNFe.WebServices().Ambiente() == TfisTipoAmbiente::taHomologacao);
-    }
 }
 
 bool TNFeRecibo::TratarResposta()
 {
-    FPRetWS = ExtractFirstXmlTagContent(kResultadosRecibo, FPRetornoWS, false, true, true);
-    CheckResponse();
-    TRetConsReciDFe& ret = *FNFeRetorno;
-    ret.Leitor.SetArquivo(ConvertXmlEntities(DecodeUTF8XmlWithoutDeclaration(FPRetWS), true, true));
-    ret.LerXML();
-    Fversao = ret.versao;
-    FTpAmb = ret.tpAmb;
-    FverAplic = ret.verAplic;
-    FcStat = ret.cStat;
-    FcUF = ret.cUF;
-    FxMotivo = ret.xMotivo;
-    FcMsg = ret.cMsg;
-    FxMsg = ret.xMsg;
-    FPMsg = FxMotivo;
+    LerRetorno();
     return FcStat == 104;
 }
 

@@ -199,7 +199,52 @@ class TNFeRecepcao : public TNFeWebService
     std::unique_ptr<TProtDFeCollectionItem> FProtSinc;
 };
 
-class TNFeRetRecepcao : public TNFeWebService
+// What the receipt services share: routing by the batch, the consReciNFe
+// request and the reading of its answer.
+class TNFeReciboBase : public TNFeWebService
+{
+  public:
+    TNFeReciboBase(TZURoNFe& AOwner, TNotasFiscais& ANotasFiscais);
+    ~TNFeReciboBase() override;
+
+    void Clear() override;
+
+    std::string Recibo() const;
+    void SetRecibo(const std::string& Valor) { FRecibo = Valor; }
+    const std::string& versao() const { return Fversao; }
+    TfisTipoAmbiente TpAmb() const { return FTpAmb; }
+    const std::string& verAplic() const { return FverAplic; }
+    int cStat() const { return FcStat; }
+    int cUF() const { return FcUF; }
+    const std::string& xMotivo() const { return FxMotivo; }
+    int cMsg() const { return FcMsg; }
+    const std::string& xMsg() const { return FxMsg; }
+    TRetConsReciDFe& NFeRetorno() { return *FNFeRetorno; }
+
+  protected:
+    void PrepareService() override;
+    void DefinirServicoEAction() override;
+    void DefinirURL() override;
+    void DefinirDadosMsg() override;
+    void SetIntegratorParams() override;
+    // Reads the answer into the fields above; the caller judges FcStat.
+    void LerRetorno();
+
+    TNotasFiscais& FNotasFiscais;
+    TfisVersaoDF FVersaoDF = TfisVersaoDF::ve400;
+    std::string FRecibo;
+    std::string Fversao;
+    TfisTipoAmbiente FTpAmb = TfisTipoAmbiente::taHomologacao;
+    std::string FverAplic;
+    int FcStat = 0;
+    int FcUF = 0;
+    std::string FxMotivo;
+    int FcMsg = 0;
+    std::string FxMsg;
+    std::unique_ptr<TRetConsReciDFe> FNFeRetorno;
+};
+
+class TNFeRetRecepcao : public TNFeReciboBase
 {
   public:
     TNFeRetRecepcao(TZURoNFe& AOwner, TNotasFiscais& ANotasFiscais);
@@ -210,29 +255,14 @@ class TNFeRetRecepcao : public TNFeWebService
     // Polls until the batch is processed; true when at least one note is confirmed.
     bool Executar() override;
 
-    std::string Recibo() const;
-    void SetRecibo(const std::string& Valor) { FRecibo = Valor; }
     const std::string& Protocolo() const { return FProtocolo; }
     const std::string& ChaveNFe() const { return FChaveNFe; }
-    const std::string& versao() const { return Fversao; }
-    TfisTipoAmbiente TpAmb() const { return FTpAmb; }
-    const std::string& verAplic() const { return FverAplic; }
-    int cStat() const { return FcStat; }
-    int cUF() const { return FcUF; }
-    const std::string& xMotivo() const { return FxMotivo; }
-    int cMsg() const { return FcMsg; }
-    const std::string& xMsg() const { return FxMsg; }
-    TRetConsReciDFe& NFeRetorno() { return *FNFeRetorno; }
 
     // Waits between the calls (milliseconds); tests replace it.
     std::function<void(std::uint32_t)> Aguardar;
 
   protected:
     void PrepareService() override;
-    void DefinirServicoEAction() override;
-    void DefinirURL() override;
-    void DefinirDadosMsg() override;
-    void SetIntegratorParams() override;
     bool TratarResposta() override;
     void FinishService() override;
     std::string BuildLogText() override;
@@ -241,20 +271,8 @@ class TNFeRetRecepcao : public TNFeWebService
   private:
     bool MergeProtocols();
 
-    TNotasFiscais& FNotasFiscais;
-    TfisVersaoDF FVersaoDF = TfisVersaoDF::ve400;
-    std::string FRecibo;
     std::string FProtocolo;
     std::string FChaveNFe;
-    std::string Fversao;
-    TfisTipoAmbiente FTpAmb = TfisTipoAmbiente::taHomologacao;
-    std::string FverAplic;
-    int FcStat = 0;
-    int FcUF = 0;
-    std::string FxMotivo;
-    int FcMsg = 0;
-    std::string FxMsg;
-    std::unique_ptr<TRetConsReciDFe> FNFeRetorno;
     // Keys whose protocol records came from an earlier merged answer; they are
     // emptied only when a new processed answer is merged.
     std::vector<std::string> FChavesMescladas;
@@ -263,7 +281,7 @@ class TNFeRetRecepcao : public TNFeWebService
     std::string FHeaderAnterior;
 };
 
-class TNFeRecibo : public TNFeWebService
+class TNFeRecibo : public TNFeReciboBase
 {
   public:
     TNFeRecibo(TZURoNFe& AOwner, TNotasFiscais& ANotasFiscais);
@@ -272,40 +290,9 @@ class TNFeRecibo : public TNFeWebService
     std::string ClassName() const override { return "TNFeRecibo"; }
     void Clear() override;
 
-    std::string Recibo() const;
-    void SetRecibo(const std::string& Valor) { FRecibo = Valor; }
-    const std::string& versao() const { return Fversao; }
-    TfisTipoAmbiente TpAmb() const { return FTpAmb; }
-    const std::string& verAplic() const { return FverAplic; }
-    int cStat() const { return FcStat; }
-    const std::string& xMotivo() const { return FxMotivo; }
-    int cUF() const { return FcUF; }
-    const std::string& xMsg() const { return FxMsg; }
-    int cMsg() const { return FcMsg; }
-    TRetConsReciDFe& NFeRetorno() { return *FNFeRetorno; }
-
   protected:
-    void PrepareService() override;
-    void DefinirServicoEAction() override;
-    void DefinirURL() override;
-    void DefinirDadosMsg() override;
-    void SetIntegratorParams() override;
     bool TratarResposta() override;
     std::string BuildLogText() override;
-
-  private:
-    TNotasFiscais& FNotasFiscais;
-    TfisVersaoDF FVersaoDF = TfisVersaoDF::ve400;
-    std::string FRecibo;
-    std::string Fversao;
-    TfisTipoAmbiente FTpAmb = TfisTipoAmbiente::taHomologacao;
-    std::string FverAplic;
-    int FcStat = 0;
-    std::string FxMotivo;
-    int FcUF = 0;
-    std::string FxMsg;
-    int FcMsg = 0;
-    std::unique_ptr<TRetConsReciDFe> FNFeRetorno;
 };
 
 } // namespace nfe

@@ -5,23 +5,13 @@
 #include "ZURoText.h"
 #include "ZURoXml.h"
 #include "fisUF.h"
+#include "nfeLeituraCampos.h"
 
 namespace nfe
 {
 
 namespace
 {
-
-int LerInteiro(TLeitor& leitor, const char* tag)
-{
-    std::int64_t n = 0;
-    return leitor.rCampo(TfisTipoCampo::tcInt, tag).TryAsInteger(n) ? static_cast<int>(n) : 0;
-}
-
-std::string LerTexto(TLeitor& leitor, const char* tag)
-{
-    return leitor.rCampo(TfisTipoCampo::tcStr, tag).AsText();
-}
 
 // Trimmed and, when not empty, zero-filled on the left to the width.
 std::string Preencher(const std::string& doc, size_t largura)
@@ -30,14 +20,6 @@ std::string Preencher(const std::string& doc, size_t largura)
     if (t.empty() || t.size() >= largura)
         return t;
     return ZeroPadLeft(t, static_cast<int>(largura));
-}
-
-std::string Maiusculas(std::string s)
-{
-    for (char& c : s)
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 'a' + 'A');
-    return s;
 }
 
 } // namespace
@@ -175,7 +157,7 @@ void TNFeConsultaCadastro::Clear()
 
 bool TNFeConsultaCadastro::MTComLayout4() const
 {
-    return FPConfiguracoesNFe.Geral().VersaoDF() == TfisVersaoDF::ve400 && Maiusculas(FUF) == "MT";
+    return FPConfiguracoesNFe.Geral().VersaoDF() == TfisVersaoDF::ve400 && UpperAscii(FUF) == "MT";
 }
 
 void TNFeConsultaCadastro::PrepareService()
@@ -224,7 +206,7 @@ void TNFeConsultaCadastro::DefinirURL()
 void TNFeConsultaCadastro::DefinirDadosMsg()
 {
     TConsCad cons;
-    cons.UF = Maiusculas(FUF);
+    cons.UF = UpperAscii(FUF);
     cons.IE = FIE;
     cons.CNPJ = FCNPJ;
     cons.CPF = FCPF;
@@ -239,11 +221,7 @@ void TNFeConsultaCadastro::DefinirDadosMsg()
 void TNFeConsultaCadastro::SetIntegratorParams()
 {
     TNFeWebService::SetIntegratorParams();
-    if (IDFeIntegradorWS* integ = Integrador()) {
-        integ->SetParametro("versaoDados", TfisVersaoDFToCode(FPConfiguracoesNFe.Geral().VersaoDF()));
-        integ->SetNomeMetodo("CadConsultaCadastro2Soap12",
-                             FPConfiguracoesNFe.WebServices().Ambiente() == TfisTipoAmbiente::taHomologacao);
-    }
+    SetIntegratorMethod("CadConsultaCadastro2Soap12");
 }
 
 bool TNFeConsultaCadastro::TratarResposta()

@@ -1,5 +1,7 @@
 #include "nfeConsStatServ.h"
 
+#include "nfeLeituraCampos.h"
+
 namespace nfe
 {
 
@@ -37,17 +39,15 @@ bool TRetConsStatServ::LerXml()
         if (Leitor.rExtrai(1, raiz).empty())
             return false;
         versao = Leitor.rAtributo("versao", raiz);
-        bool ok = false;
-        tpAmb = CodeToTfisTipoAmbiente(ok, Leitor.rCampo(TfisTipoCampo::tcStr, "tpAmb").AsText());
-        verAplic = Leitor.rCampo(TfisTipoCampo::tcStr, "verAplic").AsText();
-        std::int64_t n = 0;
-        cStat = Leitor.rCampo(TfisTipoCampo::tcInt, "cStat").TryAsInteger(n) ? static_cast<int>(n) : 0;
-        xMotivo = Leitor.rCampo(TfisTipoCampo::tcStr, "xMotivo").AsText();
-        cUF = Leitor.rCampo(TfisTipoCampo::tcInt, "cUF").TryAsInteger(n) ? static_cast<int>(n) : 0;
-        dhRecbto = Leitor.rCampo(TfisTipoCampo::tcDatHor, "dhRecbto").AsDateTime();
-        tMed = Leitor.rCampo(TfisTipoCampo::tcInt, "tMed").TryAsInteger(n) ? static_cast<int>(n) : 0;
-        dhRetorno = Leitor.rCampo(TfisTipoCampo::tcDatHor, "dhRetorno").AsDateTime();
-        xObs = Leitor.rCampo(TfisTipoCampo::tcStr, "xObs").AsText();
+        tpAmb = LerAmbiente(Leitor);
+        verAplic = LerTexto(Leitor, "verAplic");
+        cStat = LerInteiro(Leitor, "cStat");
+        xMotivo = LerTexto(Leitor, "xMotivo");
+        cUF = LerInteiro(Leitor, "cUF");
+        dhRecbto = LerDataHora(Leitor, "dhRecbto");
+        tMed = LerInteiro(Leitor, "tMed");
+        dhRetorno = LerDataHora(Leitor, "dhRetorno");
+        xObs = LerTexto(Leitor, "xObs");
         return true;
     } catch (...) {
         return false;

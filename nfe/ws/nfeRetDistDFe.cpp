@@ -8,6 +8,7 @@
 #include "ZURoFiles.h"
 #include "ZURoText.h"
 #include "ZURoXml.h"
+#include "nfeLeituraCampos.h"
 
 namespace nfe
 {
@@ -15,48 +16,18 @@ namespace nfe
 namespace
 {
 
-int Inteiro(TLeitor& l, std::string_view tag)
-{
-    std::int64_t n = 0;
-    return l.rCampo(TfisTipoCampo::tcInt, tag).TryAsInteger(n) ? static_cast<int>(n) : 0;
-}
-
-std::string Texto(TLeitor& l, std::string_view tag)
-{
-    return l.rCampo(TfisTipoCampo::tcStr, tag).AsText();
-}
-
 // A free text of the document: UTF-8 with the named entities resolved.
 std::string TextoDecodificado(TLeitor& l, std::string_view tag)
 {
-    return ConvertXmlEntities(Texto(l, tag), true, true);
-}
-
-TDateTime DataHora(TLeitor& l, std::string_view tag)
-{
-    return l.rCampo(TfisTipoCampo::tcDatHor, tag).AsDateTime();
+    return ConvertXmlEntities(LerTexto(l, tag), true, true);
 }
 
 Money Valor(TLeitor& l, std::string_view tag)
 {
     Money m;
-    if (!Money::TryParse(Texto(l, tag), m))
+    if (!Money::TryParse(LerTexto(l, tag), m))
         return Money();
     return m;
-}
-
-std::string Minusculas(std::string s)
-{
-    for (char& c : s)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return s;
-}
-
-TfisTipoAmbiente Ambiente(TLeitor& l)
-{
-    bool ok = false;
-    return CodeToTfisTipoAmbiente(ok, Texto(l, "tpAmb"));
 }
 
 std::string ComDeclaracao(const std::string& grupo)
@@ -99,13 +70,13 @@ bool TRetDistDFeInt::LerXml()
         return false;
     try {
         versao = Leitor.rAtributo("versao", "retDistDFeInt");
-        tpAmb = Ambiente(Leitor);
-        verAplic = Texto(Leitor, "verAplic");
-        cStat = Inteiro(Leitor, "cStat");
-        xMotivo = Texto(Leitor, "xMotivo");
-        dhResp = DataHora(Leitor, "dhResp");
-        ultNSU = Texto(Leitor, "ultNSU");
-        maxNSU = Texto(Leitor, "maxNSU");
+        tpAmb = LerAmbiente(Leitor);
+        verAplic = LerTexto(Leitor, "verAplic");
+        cStat = LerInteiro(Leitor, "cStat");
+        xMotivo = LerTexto(Leitor, "xMotivo");
+        dhResp = LerDataHora(Leitor, "dhResp");
+        ultNSU = LerTexto(Leitor, "ultNSU");
+        maxNSU = LerTexto(Leitor, "maxNSU");
 
         for (int n = 1;; ++n) {
             const std::string grupo = Leitor.rExtrai(2, "docZip", {}, n);
@@ -138,17 +109,17 @@ void TRetDistDFeInt::LerDocumento(TdocZipCollectionItem& item, const std::string
     if (!grupo.empty()) {
         item.XML = ComDeclaracao(grupo);
         TresDFe& r = item.resDFe;
-        r.chDFe = Texto(l, ch);
+        r.chDFe = LerTexto(l, ch);
         r.CNPJCPF = l.rCampoCNPJCPF();
         r.xNome = TextoDecodificado(l, "xNome");
-        r.IE = Texto(l, "IE");
-        r.dhEmi = DataHora(l, "dhEmi");
-        r.tpNF = CodeToTfisTipoNFe(ok, Texto(l, "tpNF"));
+        r.IE = LerTexto(l, "IE");
+        r.dhEmi = LerDataHora(l, "dhEmi");
+        r.tpNF = CodeToTfisTipoNFe(ok, LerTexto(l, "tpNF"));
         r.vNF = Valor(l, "vNF");
-        r.digVal = Texto(l, "digVal");
-        r.dhRecbto = DataHora(l, "dhRecbto");
-        r.nProt = Texto(l, "nProt");
-        r.cSitDFe = CodeToTSituacaoDFe(ok, Texto(l, "cSit" + FtpDFe));
+        r.digVal = LerTexto(l, "digVal");
+        r.dhRecbto = LerDataHora(l, "dhRecbto");
+        r.nProt = LerTexto(l, "nProt");
+        r.cSitDFe = CodeToTSituacaoDFe(ok, LerTexto(l, "cSit" + FtpDFe));
     }
 
     // Event summary.
@@ -156,19 +127,19 @@ void TRetDistDFeInt::LerDocumento(TdocZipCollectionItem& item, const std::string
     if (!grupo.empty()) {
         item.XML = ComDeclaracao(grupo);
         TresEvento& r = item.resEvento;
-        r.cOrgao = Inteiro(l, "cOrgao");
+        r.cOrgao = LerInteiro(l, "cOrgao");
         r.CNPJCPF = l.rCampoCNPJCPF();
-        r.chDFe = Texto(l, ch);
-        r.dhEvento = DataHora(l, "dhEvento");
-        r.tpEvento = CodeToTfisTpEventoForDFe(ok, Texto(l, "tpEvento"), FtpDFe);
-        r.nSeqEvento = static_cast<std::int8_t>(Inteiro(l, "nSeqEvento"));
+        r.chDFe = LerTexto(l, ch);
+        r.dhEvento = LerDataHora(l, "dhEvento");
+        r.tpEvento = CodeToTfisTpEventoForDFe(ok, LerTexto(l, "tpEvento"), FtpDFe);
+        r.nSeqEvento = static_cast<std::int8_t>(LerInteiro(l, "nSeqEvento"));
         r.xEvento = TextoDecodificado(l, "xEvento");
-        r.dhRecbto = DataHora(l, "dhRecbto");
-        r.nProt = Texto(l, "nProt");
+        r.dhRecbto = LerDataHora(l, "dhRecbto");
+        r.nProt = LerTexto(l, "nProt");
     }
 
     // Full processed document.
-    const std::string familia = Minusculas(FtpDFe);
+    const std::string familia = LowerAscii(FtpDFe);
     for (const std::string& tag : {familia + "Proc", familia + "OSProc", std::string("GTVeProc")}) {
         grupo = l.rExtrai(1, tag);
         if (!grupo.empty())
@@ -186,23 +157,23 @@ void TRetDistDFeInt::LerDocumento(TdocZipCollectionItem& item, const std::string
         if (!l.rExtrai(1, "emit").empty()) {
             r.CNPJCPF = l.rCampoCNPJCPF();
             r.xNome = TextoDecodificado(l, "xNome");
-            r.IE = Texto(l, "IE");
+            r.IE = LerTexto(l, "IE");
         }
         if (!l.rExtrai(1, "ide").empty()) {
-            r.dhEmi = DataHora(l, "dhEmi");
+            r.dhEmi = LerDataHora(l, "dhEmi");
             if (r.dhEmi == 0)
                 r.dhEmi = l.rCampo(TfisTipoCampo::tcDat, "dEmi").AsDateTime();
-            r.tpNF = CodeToTfisTipoNFe(ok, Texto(l, "tpNF"));
+            r.tpNF = CodeToTfisTipoNFe(ok, LerTexto(l, "tpNF"));
         }
         if (!l.rExtrai(1, "total").empty())
             r.vNF = Valor(l, "vNF");
         if (r.vNF.IsZero() && !l.rExtrai(1, "vPrest").empty())
             r.vNF = Valor(l, "vTPrest");
         if (!l.rExtrai(1, "infProt").empty()) {
-            r.digVal = Texto(l, "digVal");
-            r.dhRecbto = DataHora(l, "dhRecbto");
-            r.nProt = Texto(l, "nProt");
-            switch (Inteiro(l, "cStat")) {
+            r.digVal = LerTexto(l, "digVal");
+            r.dhRecbto = LerDataHora(l, "dhRecbto");
+            r.nProt = LerTexto(l, "nProt");
+            switch (LerInteiro(l, "cStat")) {
             case 101:
                 r.cSitDFe = TSituacaoDFe::snCancelado;
                 break;
@@ -224,45 +195,45 @@ void TRetDistDFeInt::LerDocumento(TdocZipCollectionItem& item, const std::string
         item.XML = ComDeclaracao(grupo);
         TprocEvento& e = item.procEvento;
         e.Id = l.rAtributo("Id");
-        e.cOrgao = Inteiro(l, "cOrgao");
-        e.tpAmb = Ambiente(l);
-        e.CNPJ = Texto(l, "CNPJ");
-        e.chDFe = Texto(l, ch);
-        e.dhEvento = DataHora(l, "dhEvento");
-        e.tpEvento = CodeToTfisTpEventoForDFe(ok, Texto(l, "tpEvento"), FtpDFe);
-        e.nSeqEvento = Inteiro(l, "nSeqEvento");
-        e.verEvento = Texto(l, "verEvento");
+        e.cOrgao = LerInteiro(l, "cOrgao");
+        e.tpAmb = LerAmbiente(l);
+        e.CNPJ = LerTexto(l, "CNPJ");
+        e.chDFe = LerTexto(l, ch);
+        e.dhEvento = LerDataHora(l, "dhEvento");
+        e.tpEvento = CodeToTfisTpEventoForDFe(ok, LerTexto(l, "tpEvento"), FtpDFe);
+        e.nSeqEvento = LerInteiro(l, "nSeqEvento");
+        e.verEvento = LerTexto(l, "verEvento");
 
         if (!l.rExtrai(2, "detEvento").empty()) {
             TprocEvento_DetEvento& d = e.detEvento;
             d.versao = l.rAtributo("versao", "detEvento");
-            d.nProt = Texto(l, "nProt");
+            d.nProt = LerTexto(l, "nProt");
             d.xJust = TextoDecodificado(l, "xJust");
             d.xCorrecao = TextoDecodificado(l, "xCorrecao");
             d.descEvento = TextoDecodificado(l, "descEvento");
-            d.tpAutor = Inteiro(l, "tpAutor");
-            d.verAplic = Texto(l, "verAplic");
+            d.tpAutor = LerInteiro(l, "tpAutor");
+            d.verAplic = LerTexto(l, "verAplic");
             if (!l.rExtrai(3, "CTe").empty()) {
-                d.CTe.chCTe = Texto(l, "chCTe");
-                d.CTe.modal = CodeToTpcteModal(ok, Texto(l, "modal"));
-                d.CTe.dhEmi = DataHora(l, "dhEmi");
-                d.CTe.nProt = Texto(l, "nProt");
-                d.CTe.dhRecbto = DataHora(l, "dhRecbto");
+                d.CTe.chCTe = LerTexto(l, "chCTe");
+                d.CTe.modal = CodeToTpcteModal(ok, LerTexto(l, "modal"));
+                d.CTe.dhEmi = LerDataHora(l, "dhEmi");
+                d.CTe.nProt = LerTexto(l, "nProt");
+                d.CTe.dhRecbto = LerDataHora(l, "dhRecbto");
             }
             if (!l.rExtrai(3, "emit").empty()) {
-                d.emit.CNPJ = Texto(l, "CNPJ");
-                d.emit.IE = Texto(l, "IE");
+                d.emit.CNPJ = LerTexto(l, "CNPJ");
+                d.emit.IE = LerTexto(l, "IE");
                 d.emit.xNome = TextoDecodificado(l, "xNome");
             }
             for (int n = 1; !l.rExtrai(3, "itensAverbados", {}, n).empty(); ++n) {
                 TitensAverbadosCollectionItem& i = *d.itensAverbados.New();
-                i.dhEmbarque = DataHora(l, "dhEmbarque");
-                i.dhAverbacao = DataHora(l, "dhAverbacao");
-                i.nDue = Texto(l, "nDue");
-                i.nItem = Inteiro(l, "nItem");
-                i.nItemDue = Inteiro(l, "nItemDue");
-                i.qItem = Inteiro(l, "qItem");
-                i.motAlteracao = Inteiro(l, "motAlteracao");
+                i.dhEmbarque = LerDataHora(l, "dhEmbarque");
+                i.dhAverbacao = LerDataHora(l, "dhAverbacao");
+                i.nDue = LerTexto(l, "nDue");
+                i.nItem = LerInteiro(l, "nItem");
+                i.nItemDue = LerInteiro(l, "nItemDue");
+                i.qItem = LerInteiro(l, "qItem");
+                i.motAlteracao = LerInteiro(l, "motAlteracao");
             }
         }
 
@@ -272,18 +243,18 @@ void TRetDistDFeInt::LerDocumento(TdocZipCollectionItem& item, const std::string
         if (!ret.empty()) {
             TprocEvento_RetInfEvento& r = e.RetinfEvento;
             r.Id = l.rAtributo("Id");
-            r.tpAmb = Ambiente(l);
-            r.verAplic = Texto(l, "verAplic");
-            r.cOrgao = Inteiro(l, "cOrgao");
-            r.cStat = Inteiro(l, "cStat");
+            r.tpAmb = LerAmbiente(l);
+            r.verAplic = LerTexto(l, "verAplic");
+            r.cOrgao = LerInteiro(l, "cOrgao");
+            r.cStat = LerInteiro(l, "cStat");
             r.xMotivo = TextoDecodificado(l, "xMotivo");
-            r.chDFe = Texto(l, ch);
-            r.tpEvento = CodeToTfisTpEventoForDFe(ok, Texto(l, "tpEvento"), FtpDFe);
+            r.chDFe = LerTexto(l, ch);
+            r.tpEvento = CodeToTfisTpEventoForDFe(ok, LerTexto(l, "tpEvento"), FtpDFe);
             r.xEvento = TextoDecodificado(l, "xEvento");
-            r.nSeqEvento = Inteiro(l, "nSeqEvento");
-            r.CNPJDest = Texto(l, "CNPJDest");
-            r.dhRegEvento = DataHora(l, "dhRegEvento");
-            r.nProt = Texto(l, "nProt");
+            r.nSeqEvento = LerInteiro(l, "nSeqEvento");
+            r.CNPJDest = LerTexto(l, "CNPJDest");
+            r.dhRegEvento = LerDataHora(l, "dhRegEvento");
+            r.nProt = LerTexto(l, "nProt");
         }
     }
 }

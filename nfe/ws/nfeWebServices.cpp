@@ -73,6 +73,15 @@ void TNFeWebService::SetIntegratorParams()
             FPConfiguracoesNFe.Geral().ModeloDF() == TfisModeloDF::moNFCe ? "NFCE" : "NFE");
 }
 
+void TNFeWebService::SetIntegratorMethod(const std::string& AMetodo)
+{
+    if (IDFeIntegradorWS* integ = Integrador()) {
+        integ->SetParametro("versaoDados", TfisVersaoDFToCode(FPConfiguracoesNFe.Geral().VersaoDF()));
+        integ->SetNomeMetodo(AMetodo,
+                             FPConfiguracoesNFe.WebServices().Ambiente() == TfisTipoAmbiente::taHomologacao);
+    }
+}
+
 void TNFeWebService::SendData()
 {
     IDFeIntegrador* integ = FPNFeOwner.Integrador();
@@ -164,11 +173,7 @@ void TNFeStatusServico::DefinirDadosMsg()
 void TNFeStatusServico::SetIntegratorParams()
 {
     TNFeWebService::SetIntegratorParams();
-    if (IDFeIntegradorWS* integ = Integrador()) {
-        integ->SetParametro("versaoDados", TfisVersaoDFToCode(FPConfiguracoesNFe.Geral().VersaoDF()));
-        integ->SetNomeMetodo("NfeStatusServico2Soap12",
-                             FPConfiguracoesNFe.WebServices().Ambiente() == TfisTipoAmbiente::taHomologacao);
-    }
+    SetIntegratorMethod("NfeStatusServico2Soap12");
 }
 
 bool TNFeStatusServico::TratarResposta()

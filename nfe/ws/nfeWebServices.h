@@ -47,6 +47,8 @@ class TNFeWebService : public TDFeWebService
     void FinishService() override;
     std::string GerarVersaoDadosSoap() override;
     void Clear() override;
+    // Gives the integrator, when there is one, the configured layout and the method to call.
+    void SetIntegratorMethod(const std::string& AMetodo);
 
     TZURoNFe& FPNFeOwner;
     TConfiguracoesNFe& FPConfiguracoesNFe;

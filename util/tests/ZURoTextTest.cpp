@@ -98,6 +98,9 @@ TEST(ZURoText, OccurrencesAndSmallRoutines)
     EXPECT_EQ(LeftChars("AÇÃO", 2), "AÇ");
     EXPECT_EQ(MakeSpaces(3), "   ");
     EXPECT_EQ(TrimText("\t a b \r\n"), "a b");
+    // Only ASCII letters change: the bytes of accented letters are left alone.
+    EXPECT_EQ(LowerAscii("AÇÃO Xy-1"), "aÇÃo xy-1");
+    EXPECT_EQ(UpperAscii("ação xY-1"), "AçãO XY-1");
 }
 
 TEST(ZURoText, ExtractBetweenMarkers)
