@@ -192,11 +192,7 @@ void TNFeConsulta::DefinirDadosMsg()
 void TNFeConsulta::SetIntegratorParams()
 {
     TNFeWebService::SetIntegratorParams();
-    if (IDFeIntegradorWS* integ = Integrador()) {
-        integ->SetParametro("versaoDados", TfisVersaoDFToCode(FPConfiguracoesNFe.Geral().VersaoDF()));
-        integ->SetNomeMetodo("NfeConsulta2Soap12",
-                             FPConfiguracoesNFe.WebServices().Ambiente() == TfisTipoAmbiente::taHomologacao);
-    }
+    SetIntegratorMethod("NfeConsulta2Soap12");
 }
 
 std::string TNFeConsulta::BuildUFSoap()

@@ -263,11 +263,7 @@ void TNFeInutilizacao::DefinirServicoEAction()
 void TNFeInutilizacao::SetIntegratorParams()
 {
     TNFeWebService::SetIntegratorParams();
-    if (IDFeIntegradorWS* integ = Integrador()) {
-        integ->SetParametro("versaoDados", TfisVersaoDFToCode(FPConfiguracoesNFe.Geral().VersaoDF()));
-        integ->SetNomeMetodo("NfeInutilizacao2Soap12",
-                             FPConfiguracoesNFe.WebServices().Ambiente() == TfisTipoAmbiente::taHomologacao);
-    }
+    SetIntegratorMethod("NfeInutilizacao2Soap12");
 }
 
 void TNFeInutilizacao::DefinirDadosMsg()
