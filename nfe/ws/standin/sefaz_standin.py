@@ -107,9 +107,9 @@ class Pedido:
 def carregar_servicos():
     for caminho in sorted(glob.glob(os.path.join(AQUI, "servico_*.py"))):
         nome = os.path.splitext(os.path.basename(caminho))[0]
-        spec = importlib.util.spec_from_file_location(nome, caminho)
-        modulo = importlib.util.module_from_spec(spec)
-        spec.loader.exec_module(modulo)
+        carga = importlib.util.spec_from_file_location(nome, caminho)
+        modulo = importlib.util.module_from_spec(carga)
+        carga.loader.exec_module(modulo)
         modulo.registrar(sys.modules[__name__])
 
 
