@@ -62,6 +62,86 @@ bool COFINSNaoTributado(TfisCstCofins cst)
     return cst == cof04 || cst == cof06 || cst == cof07 || cst == cof08 || cst == cof09;
 }
 
+// PIS and COFINS are written alike: the same groups (by rate, by quantity,
+// not taxed, Simples Nacional, others) and fields, under their own names,
+// ids (Q / S) and descriptions. Only two minimum lengths differ between them.
+struct TContribuicao
+{
+    std::string_view nome;      // "PIS", "COFINS"
+    char id;                    // letter of the field ids
+    std::string_view de;        // "do PIS", "da COFINS" in the descriptions
+    std::string cst;
+    bool aliquota, quantidade, naoTributado, simples; // the CST's group
+    const Money& vBC;
+    const Money& p;
+    const Money& v;
+    const Money& qBCProd;
+    const Money& vAliqProd;
+    int minValorAliquota;       // of the amount in the group by rate
+    int minQBCProdQuantidade;   // of the quantity in the group by quantity
+};
+
+void GerarContribuicao(TGerador& g, const TContribuicao& c, bool completo)
+{
+    const std::string nome(c.nome);
+    const std::string de(c.de);
+    auto id = [&](const char* n) { return std::string(1, c.id) + n; };
+    auto grupo = [&](const char* sufixo, const char* n) { g.wGrupo(nome + sufixo, id(n)); };
+    auto fim = [&](const char* sufixo) { g.wGrupo("/" + nome + sufixo); };
+    auto cst = [&] {
+        g.wCampo(K::tcStr, id("07"), "CST", 2, 2, 1, c.cst, "Código de Situação Tributária " + de);
+    };
+    auto baseEAliquota = [&] {
+        g.wCampo(K::tcDe2, id("08"), "vBC", 3, 15, 1, D(c.vBC), "Base de cálculo " + de);
+        g.wCampo(K::tcDe4, id("09"), "p" + nome, 5, 5, 1, D(c.p), "Alíquota " + de);
+    };
+    auto quantidade = [&](int minQBCProd) {
+        g.wCampo(K::tcDe4, id("11"), "qBCProd", minQBCProd, 16, 1, D(c.qBCProd), "Quantidade vendida");
+        g.wCampo(K::tcDe4, id("12"), "vAliqProd", 5, 15, 1, D(c.vAliqProd), "Alíquota " + de + " em reais");
+    };
+    auto valor = [&](int min) {
+        if (completo)
+            g.wCampo(K::tcDe2, id("10"), "v" + nome, min, 15, 1, D(c.v), "Valor " + de);
+    };
+
+    g.wGrupo(nome, id("01"));
+    if (c.aliquota) {
+        grupo("Aliq", "02");
+        cst();
+        baseEAliquota();
+        valor(c.minValorAliquota);
+        fim("Aliq");
+    } else if (c.quantidade) {
+        grupo("Qtde", "03");
+        cst();
+        quantidade(c.minQBCProdQuantidade);
+        valor(3);
+        fim("Qtde");
+    } else if (c.naoTributado) {
+        grupo("NT", "04");
+        cst();
+        fim("NT");
+    } else if (c.simples) {
+        grupo("SN", "05");
+        cst();
+        fim("SN");
+    } else {
+        grupo("Outr", "06");
+        if (Positivo(c.p + c.vBC) && Positivo(c.vAliqProd + c.qBCProd))
+            g.wAlerta(id("06"), nome + "Outr", "Grupo " + nome + " outras operações",
+                      "As TAG <vBC> e <p" + nome + "> não podem ser informadas em conjunto com as TAG "
+                      "<qBCProd> e <vAliqProd>");
+        cst();
+        if (!Positivo(c.vAliqProd + c.qBCProd))
+            baseEAliquota();
+        else
+            quantidade(5);
+        valor(3);
+        fim("Outr");
+    }
+    g.wGrupo("/" + nome);
+}
+
 } // namespace
 
 TCFeW::TCFeW(TCFe& AOwner) : CFe(AOwner)
@@ -330,56 +410,11 @@ void TCFeW::GerarDet()
         }
 
         const TPIS& pis = imp.PIS;
-        Gerador.wGrupo("PIS", "Q01");
-        const std::string cstPIS = TfisCstPisToCode(pis.CST);
-        auto cstPis = [&] {
-            Gerador.wCampo(K::tcStr, "Q07", "CST", 2, 2, 1, cstPIS, "Código de Situação Tributária do PIS");
-        };
-        if (PISAliquota(pis.CST)) {
-            Gerador.wGrupo("PISAliq", "Q02");
-            cstPis();
-            Gerador.wCampo(K::tcDe2, "Q08", "vBC", 3, 15, 1, D(pis.vBC), "Base de cálculo do PIS");
-            Gerador.wCampo(K::tcDe4, "Q09", "pPIS", 5, 5, 1, D(pis.pPIS), "Alíquota do PIS");
-            if (completo)
-                Gerador.wCampo(K::tcDe2, "Q10", "vPIS", 1, 15, 1, D(pis.vPIS), "Valor do PIS");
-            Gerador.wGrupo("/PISAliq");
-        } else if (pis.CST == TfisCstPis::pis03) {
-            Gerador.wGrupo("PISQtde", "Q03");
-            cstPis();
-            Gerador.wCampo(K::tcDe4, "Q11", "qBCProd", 1, 16, 1, D(pis.qBCProd), "Quantidade vendida");
-            Gerador.wCampo(K::tcDe4, "Q12", "vAliqProd", 5, 15, 1, D(pis.vAliqProd),
-                           "Alíquota do PIS em reais");
-            if (completo)
-                Gerador.wCampo(K::tcDe2, "Q10", "vPIS", 3, 15, 1, D(pis.vPIS), "Valor do PIS");
-            Gerador.wGrupo("/PISQtde");
-        } else if (PISNaoTributado(pis.CST)) {
-            Gerador.wGrupo("PISNT", "Q04");
-            cstPis();
-            Gerador.wGrupo("/PISNT");
-        } else if (pis.CST == TfisCstPis::pis49) {
-            Gerador.wGrupo("PISSN", "Q05");
-            cstPis();
-            Gerador.wGrupo("/PISSN");
-        } else {
-            Gerador.wGrupo("PISOutr", "Q06");
-            if (Positivo(pis.pPIS + pis.vBC) && Positivo(pis.vAliqProd + pis.qBCProd))
-                Gerador.wAlerta("Q06", "PISOutr", "Grupo PIS outras operações",
-                                "As TAG <vBC> e <pPIS> não podem ser informadas em conjunto com as TAG "
-                                "<qBCProd> e <vAliqProd>");
-            cstPis();
-            if (!Positivo(pis.vAliqProd + pis.qBCProd)) {
-                Gerador.wCampo(K::tcDe2, "Q08", "vBC", 3, 15, 1, D(pis.vBC), "Base de cálculo do PIS");
-                Gerador.wCampo(K::tcDe4, "Q09", "pPIS", 5, 5, 1, D(pis.pPIS), "Alíquota do PIS");
-            } else {
-                Gerador.wCampo(K::tcDe4, "Q11", "qBCProd", 5, 16, 1, D(pis.qBCProd), "Quantidade vendida");
-                Gerador.wCampo(K::tcDe4, "Q12", "vAliqProd", 5, 15, 1, D(pis.vAliqProd),
-                               "Alíquota do PIS em reais");
-            }
-            if (completo)
-                Gerador.wCampo(K::tcDe2, "Q10", "vPIS", 3, 15, 1, D(pis.vPIS), "Valor do PIS");
-            Gerador.wGrupo("/PISOutr");
-        }
-        Gerador.wGrupo("/PIS");
+        GerarContribuicao(Gerador, {"PIS", 'Q', "do PIS", TfisCstPisToCode(pis.CST), PISAliquota(pis.CST),
+                                    pis.CST == TfisCstPis::pis03, PISNaoTributado(pis.CST),
+                                    pis.CST == TfisCstPis::pis49, pis.vBC, pis.pPIS, pis.vPIS, pis.qBCProd,
+                                    pis.vAliqProd, 1, 1},
+                          completo);
 
         const TPISST& pisst = imp.PISST;
         if (Positivo(pisst.vBc) || Positivo(pisst.pPis) || Positivo(pisst.qBCProd) ||
@@ -399,57 +434,12 @@ void TCFeW::GerarDet()
         }
 
         const TCOFINS& cofins = imp.COFINS;
-        Gerador.wGrupo("COFINS", "S01");
-        const std::string cstCOFINS = TfisCstCofinsToCode(cofins.CST);
-        auto cstCofins = [&] {
-            Gerador.wCampo(K::tcStr, "S07", "CST", 2, 2, 1, cstCOFINS,
-                           "Código de Situação Tributária da COFINS");
-        };
-        if (COFINSAliquota(cofins.CST)) {
-            Gerador.wGrupo("COFINSAliq", "S02");
-            cstCofins();
-            Gerador.wCampo(K::tcDe2, "S08", "vBC", 3, 15, 1, D(cofins.vBC), "Base de cálculo da COFINS");
-            Gerador.wCampo(K::tcDe4, "S09", "pCOFINS", 5, 5, 1, D(cofins.pCOFINS), "Alíquota da COFINS");
-            if (completo)
-                Gerador.wCampo(K::tcDe2, "S10", "vCOFINS", 3, 15, 1, D(cofins.vCOFINS), "Valor da COFINS");
-            Gerador.wGrupo("/COFINSAliq");
-        } else if (cofins.CST == TfisCstCofins::cof03) {
-            Gerador.wGrupo("COFINSQtde", "S03");
-            cstCofins();
-            Gerador.wCampo(K::tcDe4, "S11", "qBCProd", 5, 16, 1, D(cofins.qBCProd), "Quantidade vendida");
-            Gerador.wCampo(K::tcDe4, "S12", "vAliqProd", 5, 15, 1, D(cofins.vAliqProd),
-                           "Alíquota da COFINS em reais");
-            if (completo)
-                Gerador.wCampo(K::tcDe2, "S10", "vCOFINS", 3, 15, 1, D(cofins.vCOFINS), "Valor da COFINS");
-            Gerador.wGrupo("/COFINSQtde");
-        } else if (COFINSNaoTributado(cofins.CST)) {
-            Gerador.wGrupo("COFINSNT", "S04");
-            cstCofins();
-            Gerador.wGrupo("/COFINSNT");
-        } else if (cofins.CST == TfisCstCofins::cof49) {
-            Gerador.wGrupo("COFINSSN", "S05");
-            cstCofins();
-            Gerador.wGrupo("/COFINSSN");
-        } else {
-            Gerador.wGrupo("COFINSOutr", "S06");
-            if (Positivo(cofins.pCOFINS + cofins.vBC) && Positivo(cofins.vAliqProd + cofins.qBCProd))
-                Gerador.wAlerta("S06", "COFINSOutr", "Grupo COFINS outras operações",
-                                "As TAG <vBC> e <pCOFINS> não podem ser informadas em conjunto com as TAG "
-                                "<qBCProd> e <vAliqProd>");
-            cstCofins();
-            if (!Positivo(cofins.vAliqProd + cofins.qBCProd)) {
-                Gerador.wCampo(K::tcDe2, "S08", "vBC", 3, 15, 1, D(cofins.vBC), "Base de cálculo da COFINS");
-                Gerador.wCampo(K::tcDe4, "S09", "pCOFINS", 5, 5, 1, D(cofins.pCOFINS), "Alíquota da COFINS");
-            } else {
-                Gerador.wCampo(K::tcDe4, "S11", "qBCProd", 5, 16, 1, D(cofins.qBCProd), "Quantidade vendida");
-                Gerador.wCampo(K::tcDe4, "S12", "vAliqProd", 5, 15, 1, D(cofins.vAliqProd),
-                               "Alíquota da COFINS em reais");
-            }
-            if (completo)
-                Gerador.wCampo(K::tcDe2, "S10", "vCOFINS", 3, 15, 1, D(cofins.vCOFINS), "Valor da COFINS");
-            Gerador.wGrupo("/COFINSOutr");
-        }
-        Gerador.wGrupo("/COFINS");
+        GerarContribuicao(Gerador, {"COFINS", 'S', "da COFINS", TfisCstCofinsToCode(cofins.CST),
+                                    COFINSAliquota(cofins.CST), cofins.CST == TfisCstCofins::cof03,
+                                    COFINSNaoTributado(cofins.CST), cofins.CST == TfisCstCofins::cof49,
+                                    cofins.vBC, cofins.pCOFINS, cofins.vCOFINS, cofins.qBCProd, cofins.vAliqProd,
+                                    3, 5},
+                          completo);
 
         const TCOFINSST& cofinsst = imp.COFINSST;
         if (Positivo(cofinsst.vBC) || Positivo(cofinsst.pCOFINS) || Positivo(cofinsst.qBCProd) ||
