@@ -5,6 +5,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
+#include "ComandoDireto.h"
 #include "FirebirdLocal.h"
 #include "IniFile.h"
 
@@ -41,6 +42,7 @@ TConexoes::~TConexoes()
     for (const QString& nome : {nomeOutro_, nomeTerminal_, nomePrincipal_}) {
         {
             QSqlDatabase conexao = QSqlDatabase::database(nome, false);
+            persistencia::liberarComandosDiretos(conexao);
             if (conexao.isOpen())
                 conexao.close();
         }
@@ -80,6 +82,7 @@ void TConexoes::ConectarBancos()
 {
     QSqlDatabase principal = ConnectFirebird();
     QSqlDatabase terminal = ConnectConfigPDV();
+    persistencia::liberarComandosDiretos(principal);
     principal.close();
     ConfigurarConexao(principal, true, espera_);
     ConfigurarConexao(terminal, false, espera_);
@@ -94,6 +97,7 @@ std::optional<QString> TConexoes::carregadboutro(QString* erro)
 
     const QString caminho = QString::fromStdString(ini.ReadString("DBIMPORTA", "CAMINHODB", ""));
     QSqlDatabase outro = DBoutro();
+    persistencia::liberarComandosDiretos(outro);
     outro.close();
     outro.setHostName(QString());
     outro.setDatabaseName(CaminhoLocal(caminho));
@@ -110,8 +114,11 @@ std::optional<QString> TConexoes::carregadboutro(QString* erro)
 
 void TConexoes::FecharConexoes()
 {
-    ConnectConfigPDV().close();
-    ConnectFirebird().close();
+    // The statements kept on a connection go before it closes.
+    for (QSqlDatabase conexao : {ConnectConfigPDV(), ConnectFirebird()}) {
+        persistencia::liberarComandosDiretos(conexao);
+        conexao.close();
+    }
 }
 
 std::unique_ptr<QSqlQuery> TConexoes::CriarQuery(bool principal)

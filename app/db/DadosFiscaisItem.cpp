@@ -5,6 +5,7 @@
 #include <QVariant>
 
 #include "Cadastros.h"
+#include "ComandoDireto.h"
 #include "PersistenciaSql.h"
 #include "ZURoText.h"
 
@@ -31,7 +32,7 @@ std::optional<int> codigoInteiro(const QString& codigo)
 }
 
 constexpr const char* kSqlIBPT =
-    "SELECT * FROM CAD_IBPT WHERE CAD_IBPT.ID = :NCM AND COALESCE(CAD_IBPT.EXTIPI, '') = :EXTIPI";
+    "SELECT * FROM CAD_IBPT WHERE CAD_IBPT.ID = ? AND COALESCE(CAD_IBPT.EXTIPI, '') = ?";
 
 } // namespace
 
@@ -39,6 +40,11 @@ void TIBPTRecord::Preparar(const QSqlDatabase& principal)
 {
     QSqlQuery q(aberta(principal));
     preparar(q, kSqlIBPT, "GetIBPT");
+}
+
+void TIBPTRecord::PrepararDireto(const QSqlDatabase& principal)
+{
+    prepararComandosDiretos(principal, {kSqlIBPT}, "GetIBPT");
 }
 
 void TIBPTRecord::Limpar()
@@ -53,16 +59,13 @@ void TIBPTRecord::Limpar()
 bool TIBPTRecord::GetIBPT(const QSqlDatabase& principal, const QString& ncm, const QString& extipi,
                           int origem)
 {
-    QSqlQuery q(aberta(principal));
-    q.setForwardOnly(true);
-    preparar(q, kSqlIBPT, "GetIBPT");
-    q.bindValue(":NCM", ncm);
+    TComando c(principal, kSqlIBPT, "GetIBPT");
     // A product without EX-TIPI may hold NULL or '': both mean "none".
-    q.bindValue(":EXTIPI", extipi.isNull() ? QString("") : extipi);
-    executar(q, "GetIBPT");
-    if (!q.next()) {
+    c.executar({ncm, extipi.isNull() ? QString("") : extipi});
+    if (!c.proxima()) {
         return false;
     }
+    const QSqlRecord q = c.registro();
     NCM = texto(q.value("ID")).trimmed();
     EXTIPI = texto(q.value("EXTIPI")).trimmed();
     AliquotaEstadual = dinheiro(q.value("ALIQ_ESTADUAL"));

@@ -32,6 +32,8 @@ struct TIBPTRecord {
     // Prepares GetIBPT's statement without running it: the engine then holds
     // the table's description for the connection's later statements.
     static void Preparar(const QSqlDatabase& principal);
+    // Prepares and keeps it for the connection's direct transactions.
+    static void PrepararDireto(const QSqlDatabase& principal);
 };
 
 // Tax-substitution data of a product's latest purchase (COMPRAS_ITENS).

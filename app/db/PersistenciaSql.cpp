@@ -44,7 +44,9 @@ bool conflito(const QSqlError& erro)
            texto.contains(QLatin1String("deadlock"), Qt::CaseInsensitive);
 }
 
-[[noreturn]] void falhar(const QSqlError& erro, const char* operacao)
+} // namespace
+
+void falhar(const QSqlError& erro, const char* operacao)
 {
     const std::string mensagem =
         std::string("Erro no banco de dados (") + operacao + "): " + erro.text().toStdString();
@@ -52,8 +54,6 @@ bool conflito(const QSqlError& erro)
         throw EConflitoBanco(mensagem);
     throw EBancoDados(mensagem);
 }
-
-} // namespace
 
 void falhar(const QSqlQuery& query, const char* operacao)
 {
@@ -121,7 +121,8 @@ bool conflitoDeAtualizacao(const QSqlQuery& query)
     return conflito(query.lastError());
 }
 
-void repetirEmConflito(const char* operacao, const std::function<void()>& acao, std::chrono::milliseconds limite)
+void repetirEmConflito(const char* operacao, const std::function<void()>& acao,
+                       std::chrono::milliseconds limite)
 {
     using Relogio = std::chrono::steady_clock;
     const Relogio::time_point fim = Relogio::now() + limite;

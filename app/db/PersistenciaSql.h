@@ -18,6 +18,7 @@
 #include "AppGetConnect.h"
 #include "Money.h"
 
+class QSqlError;
 class QSqlQuery;
 class QVariant;
 
@@ -40,6 +41,8 @@ void preparar(QSqlQuery& query, const QString& sql, const char* operacao);
 void executar(QSqlQuery& query, const char* operacao);
 // Raises the query's last error as above.
 [[noreturn]] void falhar(const QSqlQuery& query, const char* operacao);
+// Raises the driver's error as above.
+[[noreturn]] void falhar(const QSqlError& erro, const char* operacao);
 
 // A transaction that is ours only when the connection has none yet: a routine
 // that writes several rows runs in one, and inside a transaction its caller

@@ -1,5 +1,6 @@
 #include "Vendas.h"
 
+#include <iterator>
 #include <vector>
 
 #include <QSqlQuery>
@@ -7,6 +8,7 @@
 #include <QStringList>
 #include <QVariant>
 
+#include "ComandoDireto.h"
 #include "DadosFiscaisItem.h"
 #include "PersistenciaSql.h"
 #include "ZURoException.h"
@@ -69,15 +71,13 @@ TIBPTRecord ibptDoProduto(const QSqlDatabase& db, const QSqlRecord& produto)
     return ibpt;
 }
 
+// The item row: its columns and, in the same order, the values bound.
 constexpr const char* kSqlInserirItem =
     "INSERT INTO VENDAS_ITENS ( CODIGO ,EMPRESA ,ITEM ,STATUS ,IDPRODUTO ,CODIGOBARRA ,BALANCA "
     ",DESCRICAO ,UND ,QUANTIDADE ,VLR_UNIT ,VLR_DESCONTO ,VLR_TOTAL ,NCM ,EXTIPI ,CEST ,CFOP ,IPI "
     ",VLR_IPI ,PPIS ,VPIS ,PCOFINS ,VCOFINS ,VLR_ICMS ,ICMS ,IN_ALIQ_MUNICIPAL ,IN_VL_MUNICIPAL "
-    ",IN_ALIQ_ESTADUAL ,IN_VL_ESTADUAL ,IN_ALIQ_FEDERAL ,IN_VL_FEDERAL) VALUES( :CODIGO ,:EMPRESA "
-    ",:ITEM ,:STATUS ,:IDPRODUTO ,:CODIGOBARRA ,:BALANCA ,:DESCRICAO ,:UND ,:QUANTIDADE ,:VLR_UNIT "
-    ",:VLR_DESCONTO ,:VLR_TOTAL ,:NCM ,:EXTIPI ,:CEST ,:CFOP ,:IPI ,:VLR_IPI ,:PPIS ,:VPIS ,:PCOFINS "
-    ",:VCOFINS ,:VLR_ICMS ,:ICMS ,:IN_ALIQ_MUNICIPAL ,:IN_VL_MUNICIPAL ,:IN_ALIQ_ESTADUAL "
-    ",:IN_VL_ESTADUAL ,:IN_ALIQ_FEDERAL ,:IN_VL_FEDERAL)";
+    ",IN_ALIQ_ESTADUAL ,IN_VL_ESTADUAL ,IN_ALIQ_FEDERAL ,IN_VL_FEDERAL) VALUES( ?, ?, ?, ?, ?, ?, ?, ?, ?, "
+    "?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
 
 } // namespace
 
@@ -86,6 +86,8 @@ void TVendas::PrepararInsercaoItem(QSqlDatabase principal)
     QSqlQuery q(aberta(principal));
     preparar(q, kSqlInserirItem, "InserirItemVenda");
     TIBPTRecord::Preparar(principal);
+    prepararComandosDiretos(principal, {kSqlInserirItem}, "InserirItemVenda");
+    TIBPTRecord::PrepararDireto(principal);
 }
 
 const TIBPTRecord& TAliquotasLidas::Obter(const QSqlDatabase& principal, const QString& ncm,
@@ -112,8 +114,8 @@ bool TVendas::InserirItemVenda(int empresa, int codigoVenda, int item, Money qua
                                const QSqlRecord& produto, Money precoExplicito, Money precoDigitado)
 {
     const TIBPTRecord ibpt =
-        aliquotas_ ? aliquotas_->Obter(principal_, texto(produto.value("IDNCM")), texto(produto.value("EXTIPI")),
-                                       inteiro(produto.value("IDCSTORIGEM")))
+        aliquotas_ ? aliquotas_->Obter(principal_, texto(produto.value("IDNCM")),
+                                       texto(produto.value("EXTIPI")), inteiro(produto.value("IDCSTORIGEM")))
                    : ibptDoProduto(principal_, produto);
 
     const Money q = quantidade.units() < 0 ? Money::FromUnits(10000) : quantidade;
@@ -129,34 +131,50 @@ bool TVendas::InserirItemVenda(int empresa, int codigoVenda, int item, Money qua
         positivo(percentualPromocao) ? percentualArredondado(total, percentualPromocao) : zero();
     const int cfopProduto = inteiro(produto.value("CFOPDENTROESTADO"));
 
-    QSqlQuery qi(aberta(principal_));
-    preparar(qi, kSqlInserirItem, "InserirItemVenda");
-    qi.bindValue(":CODIGO", codigoVenda);
-    qi.bindValue(":EMPRESA", empresa);
-    qi.bindValue(":ITEM", item);
-    qi.bindValue(":STATUS", QString("")); // active item: empty text, never NULL
-    qi.bindValue(":IDPRODUTO", inteiro(produto.value("CODIGO")));
-    qi.bindValue(":CODIGOBARRA", produto.value("REFERENCIA"));
-    qi.bindValue(":BALANCA", balancaDoItem(produto.value("BALANCA")));
-    qi.bindValue(":DESCRICAO", produto.value("DESCRICAO"));
-    qi.bindValue(":UND", produto.value("UNIDADE"));
-    qi.bindValue(":QUANTIDADE", paraBanco(q));
-    qi.bindValue(":VLR_UNIT", paraBanco(positivo(totalPromocao) ? promocao : preco));
-    qi.bindValue(":VLR_DESCONTO", paraBanco(positivo(promocao) ? zero() : desconto));
-    qi.bindValue(":VLR_TOTAL", paraBanco(positivo(totalPromocao) ? totalPromocao : total));
-    qi.bindValue(":NCM", produto.value("IDNCM"));
-    qi.bindValue(":EXTIPI", produto.value("EXTIPI"));
-    qi.bindValue(":CEST", produto.value("IDCEST"));
-    qi.bindValue(":CFOP", cfopProduto < 1 ? cfopConfiguracao_ : cfopProduto);
-    for (const Imposto& imposto : kImpostos) {
-        const Money percentual = dinheiro(produto.value(imposto.produto));
+    // The tax columns come in pairs, ICMS last: IPI, VLR_IPI, PPIS, VPIS,
+    // PCOFINS, VCOFINS, VLR_ICMS, ICMS.
+    Money percentuais[std::size(kImpostos)];
+    Money valores[std::size(kImpostos)];
+    for (std::size_t i = 0; i < std::size(kImpostos); ++i) {
+        const Money percentual = dinheiro(produto.value(kImpostos[i].produto));
         const bool tem = positivo(percentual);
-        qi.bindValue(QString(":") + imposto.percentual, paraBanco(tem ? percentual : zero()));
-        qi.bindValue(QString(":") + imposto.valor,
-                     paraBanco(tem ? percentualArredondado(total, percentual) : zero()));
+        percentuais[i] = tem ? percentual : zero();
+        valores[i] = tem ? percentualArredondado(total, percentual) : zero();
     }
-    vincularIBPT(qi, ibpt, total);
-    executar(qi, "InserirItemVenda");
+    TComando qi(principal_, kSqlInserirItem, "InserirItemVenda");
+    qi.executar({
+        codigoVenda,
+        empresa,
+        item,
+        QString(""), // STATUS of an active item: empty text, never NULL
+        inteiro(produto.value("CODIGO")),
+        produto.value("REFERENCIA"),
+        balancaDoItem(produto.value("BALANCA")),
+        produto.value("DESCRICAO"),
+        produto.value("UNIDADE"),
+        paraBanco(q),
+        paraBanco(positivo(totalPromocao) ? promocao : preco),
+        paraBanco(positivo(promocao) ? zero() : desconto),
+        paraBanco(positivo(totalPromocao) ? totalPromocao : total),
+        produto.value("IDNCM"),
+        produto.value("EXTIPI"),
+        produto.value("IDCEST"),
+        cfopProduto < 1 ? cfopConfiguracao_ : cfopProduto,
+        paraBanco(percentuais[1]), // IPI
+        paraBanco(valores[1]),
+        paraBanco(percentuais[2]), // PIS
+        paraBanco(valores[2]),
+        paraBanco(percentuais[3]), // COFINS
+        paraBanco(valores[3]),
+        paraBanco(valores[0]), // VLR_ICMS, then ICMS
+        paraBanco(percentuais[0]),
+        paraBanco(ibpt.AliquotaMunicipal),
+        paraBanco(percentualArredondado(total, ibpt.AliquotaMunicipal)),
+        paraBanco(ibpt.AliquotaEstadual),
+        paraBanco(percentualArredondado(total, ibpt.AliquotaEstadual)),
+        paraBanco(ibpt.ALiquotaFederal),
+        paraBanco(percentualArredondado(total, ibpt.ALiquotaFederal)),
+    });
     return true;
 }
 

@@ -5,6 +5,7 @@
 
 #include "Abort.h"
 #include "AlteraItem.h"
+#include "ComandoDireto.h"
 #include "Configuracao.h"
 #include "PersistenciaSql.h"
 #include "PontosDeFalha.h"
@@ -22,11 +23,43 @@ constexpr const char* kMascaraPadrao = "2CCCC0TTTTTTDV";
 
 // The product look-ups: by barcode, by reference, by code.
 constexpr const char* kSqlProdutoPorBarras =
-    "SELECT FIRST 1 * FROM CAD_PRODUTOS WHERE CODIGO_BARRA=:CBARRA ORDER BY CODIGO";
+    "SELECT FIRST 1 * FROM CAD_PRODUTOS WHERE CODIGO_BARRA=? ORDER BY CODIGO";
 constexpr const char* kSqlProdutoPorReferencia =
-    "SELECT FIRST 1 * FROM CAD_PRODUTOS WHERE REFERENCIA=:REFERENCIA ORDER BY CODIGO";
-constexpr const char* kSqlProdutoPorCodigo = "SELECT * FROM CAD_PRODUTOS WHERE CODIGO=:CODIGO";
+    "SELECT FIRST 1 * FROM CAD_PRODUTOS WHERE REFERENCIA=? ORDER BY CODIGO";
+constexpr const char* kSqlProdutoPorCodigo = "SELECT * FROM CAD_PRODUTOS WHERE CODIGO=?";
+constexpr const char* kSqlEstoqueNegativo = "SELECT FIRST 1 ESTOQUE_NEGATIVO FROM PARAMETROSCR";
 constexpr int kTempoLeituraBalanca = 10000; // ms
+
+// The transaction of one entry. A screen that keeps the sale's rows follows
+// the item written through the sale (TVendaAtual), whose statements, like
+// item entry's own, run in a direct transaction when one is open: the whole
+// entry then costs one start and one commit, with no statement prepared
+// again. Any other screen follows it with Qt SQL statements of its own,
+// which join only the driver's transaction.
+class TransacaoEntrada
+{
+  public:
+    TransacaoEntrada(const QSqlDatabase& db, bool direta)
+    {
+        if (direta) {
+            direta_.emplace(db);
+        } else {
+            local_.emplace(db);
+        }
+    }
+    void confirmar(const char* operacao)
+    {
+        if (direta_) {
+            direta_->confirmar(operacao);
+        } else {
+            local_->confirmar(operacao);
+        }
+    }
+
+  private:
+    std::optional<TTransacaoDireta> direta_;
+    std::optional<TransacaoLocal> local_;
+};
 
 // A product row or an item row marked for the scale.
 bool Pesado(const QString& balanca)
@@ -123,8 +156,8 @@ void TEntradaItem::LerCodigo(const QString& lido, std::optional<int> codigoProdu
     // totals are committed once, and a statement outside it would pay for a
     // transaction of its own. Left without a commit (refusal, cancelled
     // window, error) it is rolled back.
-    std::optional<TransacaoLocal> transacao;
-    transacao.emplace(FPrincipal);
+    std::optional<TransacaoEntrada> transacao;
+    transacao.emplace(FPrincipal, FTela.ItensLidos() != nullptr);
     VerificarItemPesado();
 
     bool gravado = false;
@@ -151,13 +184,10 @@ void TEntradaItem::LerCodigo(const QString& lido, std::optional<int> codigoProdu
             const QString prefixo = QString::fromStdString(etiquetaBalanca.Prefixo());
             etiqueta = !prefixo.isEmpty() && lido.startsWith(prefixo);
 
-            QSqlQuery q(aberta(FPrincipal));
-            q.setForwardOnly(true);
-            preparar(q, kSqlProdutoPorBarras, "LerCodigoProduto");
-            q.bindValue(":CBARRA", lido);
-            executar(q, "LerCodigoProduto");
-            if (q.next()) {
-                produto = q.record();
+            TComando q(FPrincipal, kSqlProdutoPorBarras, "LerCodigoProduto");
+            q.executar({lido});
+            if (q.proxima()) {
+                produto = q.registro();
                 codigo = texto(produto->value("REFERENCIA")).trimmed();
             } else if (!etiqueta) {
                 produto = ResolverProduto(lido);
@@ -254,13 +284,10 @@ void TEntradaItem::LerCodigoEncadeado()
 std::optional<QSqlRecord> TEntradaItem::ResolverProduto(const QString& codigo) const
 {
     {
-        QSqlQuery q(aberta(FPrincipal));
-        q.setForwardOnly(true);
-        preparar(q, kSqlProdutoPorReferencia, "LerCodigoProduto");
-        q.bindValue(":REFERENCIA", codigo);
-        executar(q, "LerCodigoProduto");
-        if (q.next()) {
-            return q.record();
+        TComando q(FPrincipal, kSqlProdutoPorReferencia, "LerCodigoProduto");
+        q.executar({codigo});
+        if (q.proxima()) {
+            return q.registro();
         }
     }
     const std::optional<int> numero = ComoCodigo(codigo);
@@ -272,15 +299,12 @@ std::optional<QSqlRecord> TEntradaItem::ResolverProduto(const QString& codigo) c
 
 std::optional<QSqlRecord> TEntradaItem::ProdutoPorCodigo(int codigo) const
 {
-    QSqlQuery q(aberta(FPrincipal));
-    q.setForwardOnly(true);
-    preparar(q, kSqlProdutoPorCodigo, "LerCodigoProduto");
-    q.bindValue(":CODIGO", codigo);
-    executar(q, "LerCodigoProduto");
-    if (!q.next()) {
+    TComando q(FPrincipal, kSqlProdutoPorCodigo, "LerCodigoProduto");
+    q.executar({codigo});
+    if (!q.proxima()) {
         return std::nullopt;
     }
-    return q.record();
+    return q.registro();
 }
 
 TProdutoQuantidade TEntradaItem::DadosQuantidade(const QSqlRecord& produto)
@@ -293,15 +317,11 @@ TProdutoQuantidade TEntradaItem::DadosQuantidade(const QSqlRecord& produto)
     const int idProduto = inteiro(produto.value("CODIGO"));
     std::optional<Money> naVenda = FTela.QuantidadeNaVenda(idProduto);
     if (!naVenda) {
-        QSqlQuery q(aberta(FPrincipal));
-        q.setForwardOnly(true);
-        preparar(q,
-                 "SELECT COALESCE(SUM(QUANTIDADE),0) FROM VENDAS_ITENS WHERE CODIGO=:ID AND IDPRODUTO=:IDPRODUTO",
-                 "InformarQuantidade");
-        q.bindValue(":ID", FTela.CodigoVenda());
-        q.bindValue(":IDPRODUTO", idProduto);
-        executar(q, "InformarQuantidade");
-        naVenda = q.next() ? dinheiro(q.value(0)) : Money();
+        TComando q(FPrincipal,
+                   "SELECT COALESCE(SUM(QUANTIDADE),0) FROM VENDAS_ITENS WHERE CODIGO=? AND IDPRODUTO=?",
+                   "InformarQuantidade");
+        q.executar({FTela.CodigoVenda(), idProduto});
+        naVenda = q.proxima() ? dinheiro(q.valor(0)) : Money();
     }
     dados.Saldo = dinheiro(produto.value("ESTOQUESALDO")) - *naVenda;
 
@@ -314,11 +334,9 @@ QString TEntradaItem::EstoqueNegativo()
     // A shop setting: read once per sale.
     TLidosDaVenda& lidos = LidosDaVenda();
     if (!lidos.EstoqueNegativo) {
-        QSqlQuery p(aberta(FPrincipal));
-        p.setForwardOnly(true);
-        preparar(p, "SELECT FIRST 1 ESTOQUE_NEGATIVO FROM PARAMETROSCR", "InformarQuantidade");
-        executar(p, "InformarQuantidade");
-        lidos.EstoqueNegativo = p.next() ? texto(p.value(0)).trimmed() : QString();
+        TComando p(FPrincipal, kSqlEstoqueNegativo, "InformarQuantidade");
+        p.executar({});
+        lidos.EstoqueNegativo = p.proxima() ? texto(p.valor(0)).trimmed() : QString();
     }
     return *lidos.EstoqueNegativo;
 }
@@ -337,6 +355,13 @@ void TEntradaItem::PrepararVenda()
         }
         TVendas::PrepararInsercaoItem(FPrincipal);
         transacao.confirmar("PrepararVenda");
+        // A screen that keeps the rows has the entry run in a direct
+        // transaction: its statements are prepared and kept now.
+        if (FTela.ItensLidos()) {
+            prepararComandosDiretos(FPrincipal,
+                                    {kSqlProdutoPorBarras, kSqlProdutoPorReferencia, kSqlProdutoPorCodigo},
+                                    "PrepararVenda");
+        }
     } catch (const EBancoDados&) {
         // Only a head start: the first item reads and prepares all of it
         // again and reports the database's error itself.
@@ -384,29 +409,25 @@ std::optional<TEntradaItem::TItem> TEntradaItem::Item(int item) const
         }
         return std::nullopt;
     }
-    QSqlQuery q(aberta(FPrincipal));
-    q.setForwardOnly(true);
-    preparar(q,
-             "SELECT ITEM, CODIGOBARRA, DESCRICAO, BALANCA, QUANTIDADE, VLR_UNIT, VLR_TOTAL, DESCONTO, "
-             "IDPRODUTO FROM VENDAS_ITENS WHERE CODIGO=:ID AND ITEM=:ITEM",
-             "ItemVenda");
-    q.bindValue(":ID", FTela.CodigoVenda());
-    q.bindValue(":ITEM", item);
-    executar(q, "ItemVenda");
-    if (!q.next()) {
+    TComando q(FPrincipal,
+               "SELECT ITEM, CODIGOBARRA, DESCRICAO, BALANCA, QUANTIDADE, VLR_UNIT, VLR_TOTAL, DESCONTO, "
+               "IDPRODUTO FROM VENDAS_ITENS WHERE CODIGO=? AND ITEM=?",
+               "ItemVenda");
+    q.executar({FTela.CodigoVenda(), item});
+    if (!q.proxima()) {
         return std::nullopt;
     }
     TItem i;
-    i.Item = inteiro(q.value(0));
-    i.CodigoBarra = texto(q.value(1));
-    i.Descricao = texto(q.value(2));
-    i.Balanca = texto(q.value(3));
-    i.Quantidade = dinheiro(q.value(4));
-    i.VlrUnit = dinheiro(q.value(5));
-    i.VlrTotal = dinheiro(q.value(6));
-    i.Desconto = dinheiro(q.value(7));
-    if (!q.value(8).isNull()) {
-        i.IdProduto = inteiro(q.value(8));
+    i.Item = inteiro(q.valor(0));
+    i.CodigoBarra = texto(q.valor(1));
+    i.Descricao = texto(q.valor(2));
+    i.Balanca = texto(q.valor(3));
+    i.Quantidade = dinheiro(q.valor(4));
+    i.VlrUnit = dinheiro(q.valor(5));
+    i.VlrTotal = dinheiro(q.valor(6));
+    i.Desconto = dinheiro(q.valor(7));
+    if (!q.valor(8).isNull()) {
+        i.IdProduto = inteiro(q.valor(8));
     }
     return i;
 }
@@ -421,15 +442,11 @@ int TEntradaItem::UltimoItem()
         lidos.UltimoItem = linhas->empty() ? 0 : inteiro(linhas->back().value("ITEM"));
         return lidos.UltimoItem;
     }
-    QSqlQuery q(aberta(FPrincipal));
-    q.setForwardOnly(true);
-    preparar(q, "SELECT MAX(ITEM) FROM VENDAS_ITENS WHERE CODIGO=:ID AND ITEM>=:DESDE", "InserirItemVenda");
+    TComando q(FPrincipal, "SELECT MAX(ITEM) FROM VENDAS_ITENS WHERE CODIGO=? AND ITEM>=?",
+               "InserirItemVenda");
     for (int desde = lidos.UltimoItem;; desde = 0) {
-        q.bindValue(":ID", FTela.CodigoVenda());
-        q.bindValue(":DESDE", desde);
-        executar(q, "InserirItemVenda");
-        const QVariant maior = q.next() ? q.value(0) : QVariant();
-        q.finish();
+        q.executar({FTela.CodigoVenda(), desde});
+        const QVariant maior = q.proxima() ? q.valor(0) : QVariant();
         if (!maior.isNull() || desde == 0) {
             lidos.UltimoItem = inteiro(maior);
             return lidos.UltimoItem;

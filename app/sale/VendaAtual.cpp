@@ -7,6 +7,7 @@
 
 #include "Abort.h"
 #include "AppFuncoes.h"
+#include "ComandoDireto.h"
 #include "Cadastros.h"
 #include "Conexoes.h"
 #include "ContextoPrincipal.h"
@@ -20,6 +21,7 @@
 using persistencia::dinheiro;
 using persistencia::inteiro;
 using persistencia::paraBanco;
+using persistencia::TComando;
 using persistencia::texto;
 
 namespace
@@ -28,10 +30,39 @@ namespace
 const QString kAtencao = QStringLiteral("Atenção");
 
 // The columns of the sale's item rows that the sale screen, the totals and
-// item entry read (fewer columns are quicker to prepare and to read).
-constexpr const char* kLinhasItens =
+// item entry read (fewer columns are quicker to prepare and to read): all the
+// sale's rows, and one item's.
+constexpr const char* kSqlLinhasDaVenda =
     "SELECT ITEM, STATUS, IDPRODUTO, CODIGOBARRA, BALANCA, DESCRICAO, UND, QUANTIDADE, VLR_UNIT, "
-    "VLR_DESCONTO, VLR_TOTAL, DESCONTO, NCM, CFOP, VPIS, VCOFINS, VLR_ICMS FROM VENDAS_ITENS WHERE CODIGO=:ID";
+    "VLR_DESCONTO, VLR_TOTAL, DESCONTO, NCM, CFOP, VPIS, VCOFINS, VLR_ICMS FROM VENDAS_ITENS WHERE CODIGO=? "
+    "ORDER BY ITEM, STATUS";
+constexpr const char* kSqlLinhaDoItem =
+    "SELECT ITEM, STATUS, IDPRODUTO, CODIGOBARRA, BALANCA, DESCRICAO, UND, QUANTIDADE, VLR_UNIT, "
+    "VLR_DESCONTO, VLR_TOTAL, DESCONTO, NCM, CFOP, VPIS, VCOFINS, VLR_ICMS FROM VENDAS_ITENS WHERE CODIGO=? "
+    "AND ITEM=?";
+
+// The sums over the sale's item rows that the totals are made of.
+constexpr const char* kSqlSomasDaVenda =
+    "SELECT COUNT((CASE WHEN STATUS<>'C' THEN ITEM END)) AS QTDITENS, "
+    "COUNT((CASE WHEN STATUS='C' THEN ITEM END)) AS QTDITENSCANCELADOS, "
+    "COUNT((CASE WHEN STATUS<>'C' AND BALANCA='S' THEN ITEM END)) AS QTDITENSBALANCA, "
+    "COALESCE(SUM(CASE WHEN STATUS<>'C' THEN VLR_DESCONTO END),0) AS VLRDESCONTO, "
+    "COALESCE(SUM(CASE WHEN STATUS<>'C' THEN VLR_UNIT*QUANTIDADE END),0) AS VALORPRODUTOS, "
+    "COALESCE(SUM(CASE WHEN STATUS<>'C' THEN VPIS END),0) AS VALORPIS, "
+    "COALESCE(SUM(CASE WHEN STATUS<>'C' THEN VCOFINS END),0) AS VALORCOFINS, "
+    "COALESCE(SUM(CASE WHEN STATUS<>'C' THEN VLR_ICMS END),0) AS VALORICMS "
+    "FROM VENDAS_ITENS WHERE CODIGO=?";
+
+// The totals written into the sale row; the second form also zeroes the
+// discount percentage.
+constexpr const char* kSqlTotais =
+    "UPDATE VENDAS SET QTDE_PRODUTOS=?, VALOR_PRODUTOS=?, QTDITENSCANCELADOS=?, QTDITENSBALANCA=?, "
+    "VLR_DESCONTO=?, TOTAL_NF=?, VPIS=?, VCOFINS=?, ICMS_VALOR=? WHERE CODIGO=?";
+constexpr const char* kSqlTotaisSemPercentual =
+    "UPDATE VENDAS SET QTDE_PRODUTOS=?, VALOR_PRODUTOS=?, QTDITENSCANCELADOS=?, QTDITENSBALANCA=?, "
+    "VLR_DESCONTO=?, TOTAL_NF=?, VPIS=?, VCOFINS=?, ICMS_VALOR=?, DESCONTO=0 WHERE CODIGO=?";
+
+constexpr const char* kSqlVenda = "SELECT * FROM VENDAS WHERE TERMINAL=? AND STATUS='ABERTO' AND CODIGO=?";
 
 double Numero(const QVariant& valor)
 {
@@ -305,6 +336,7 @@ void TVendaAtual::IniciarVenda(bool paraPedido)
 
     LerVenda(codigo);
     TabelaItemFecharAbrir();
+    PrepararItemGravado();
     // A new row has no items: its sums are known without reading them.
     FSomas = TSomasVenda{};
     FSomasDaVenda = FCodigoVenda;
@@ -317,12 +349,24 @@ void TVendaAtual::IniciarVenda(bool paraPedido)
 void TVendaAtual::RestaurarVenda(int codigo)
 {
     LerVenda(codigo);
+    PrepararItemGravado();
     FContexto.FPagamentoIniciado = Numero(FVenda.value("VALORRECEBIDO")) > 0;
     TabelaItemFecharAbrir();
     const int cliente = inteiro(FVenda.value("CLIENTE"));
     if (cliente > 0)
         CarregarClienteVenda(cliente);
     LimparPagamentos();
+}
+
+void TVendaAtual::PrepararItemGravado()
+{
+    try {
+        persistencia::prepararComandosDiretos(
+            Principal(), {kSqlLinhaDoItem, kSqlTotais, kSqlTotaisSemPercentual}, "IniciarVenda");
+    } catch (const EBancoDados&) {
+        // Only a head start: the first item prepares them and reports the
+        // database's error itself.
+    }
 }
 
 void TVendaAtual::LimparPagamentos()
@@ -348,18 +392,10 @@ void TVendaAtual::LerVenda(int codigo)
     FCodigoVenda = 0;
     if (codigo <= 0)
         return;
-    QSqlQuery q(Principal());
-    q.setForwardOnly(true);
-    persistencia::preparar(
-        q,
-        QStringLiteral("SELECT * FROM VENDAS WHERE TERMINAL=:IDTERMINAL AND STATUS='ABERTO' "
-                       "AND CODIGO=:CODIGO"),
-        "QryVenda");
-    q.bindValue(QStringLiteral(":IDTERMINAL"), FContexto.Configuracao.TerminalPDV);
-    q.bindValue(QStringLiteral(":CODIGO"), codigo);
-    persistencia::executar(q, "QryVenda");
-    if (q.next()) {
-        FVenda = q.record();
+    TComando q(Principal(), kSqlVenda, "QryVenda");
+    q.executar({FContexto.Configuracao.TerminalPDV, codigo});
+    if (q.proxima()) {
+        FVenda = q.registro();
         FCodigoVenda = codigo;
     }
 }
@@ -374,14 +410,10 @@ void TVendaAtual::LerItens()
     FIndiceAtual = -1;
     if (FCodigoVenda <= 0)
         return;
-    QSqlQuery q(Principal());
-    q.setForwardOnly(true);
-    persistencia::preparar(q, QLatin1String(kLinhasItens) + QStringLiteral(" ORDER BY ITEM, STATUS"),
-                           "QryVendaItem");
-    q.bindValue(QStringLiteral(":ID"), FCodigoVenda);
-    persistencia::executar(q, "QryVendaItem");
-    while (q.next()) {
-        FItens.push_back(q.record());
+    TComando q(Principal(), kSqlLinhasDaVenda, "QryVendaItem");
+    q.executar({FCodigoVenda});
+    while (q.proxima()) {
+        FItens.push_back(q.registro());
         SomarQuantidade(FItens.back());
     }
     FItensDaVenda = FCodigoVenda;
@@ -537,34 +569,20 @@ void TVendaAtual::CalcularVenda()
         return;
     }
     try {
-        QSqlQuery q(Principal());
-        q.setForwardOnly(true);
-        persistencia::preparar(
-            q,
-            QStringLiteral(
-                "SELECT COUNT((CASE WHEN STATUS<>'C' THEN ITEM END)) AS QTDITENS, "
-                "COUNT((CASE WHEN STATUS='C' THEN ITEM END)) AS QTDITENSCANCELADOS, "
-                "COUNT((CASE WHEN STATUS<>'C' AND BALANCA='S' THEN ITEM END)) AS QTDITENSBALANCA, "
-                "COALESCE(SUM(CASE WHEN STATUS<>'C' THEN VLR_DESCONTO END),0) AS VLRDESCONTO, "
-                "COALESCE(SUM(CASE WHEN STATUS<>'C' THEN VLR_UNIT*QUANTIDADE END),0) AS VALORPRODUTOS, "
-                "COALESCE(SUM(CASE WHEN STATUS<>'C' THEN VPIS END),0) AS VALORPIS, "
-                "COALESCE(SUM(CASE WHEN STATUS<>'C' THEN VCOFINS END),0) AS VALORCOFINS, "
-                "COALESCE(SUM(CASE WHEN STATUS<>'C' THEN VLR_ICMS END),0) AS VALORICMS "
-                "FROM VENDAS_ITENS WHERE CODIGO=:ID"),
-            "QryCalcularVenda");
-        q.bindValue(QStringLiteral(":ID"), FCodigoVenda);
-        persistencia::executar(q, "QryCalcularVenda");
-        q.next();
         TSomasVenda somas;
-        somas.QtdItens = inteiro(q.value(0));
-        somas.QtdCancelados = inteiro(q.value(1));
-        somas.QtdBalanca = inteiro(q.value(2));
-        somas.Desconto = dinheiro(q.value(3));
-        somas.ValorProdutos = dinheiro(q.value(4));
-        somas.Pis = dinheiro(q.value(5));
-        somas.Cofins = dinheiro(q.value(6));
-        somas.Icms = dinheiro(q.value(7));
-        q.clear();
+        {
+            TComando q(Principal(), kSqlSomasDaVenda, "QryCalcularVenda");
+            q.executar({FCodigoVenda});
+            q.proxima();
+            somas.QtdItens = inteiro(q.valor(0));
+            somas.QtdCancelados = inteiro(q.valor(1));
+            somas.QtdBalanca = inteiro(q.valor(2));
+            somas.Desconto = dinheiro(q.valor(3));
+            somas.ValorProdutos = dinheiro(q.valor(4));
+            somas.Pis = dinheiro(q.valor(5));
+            somas.Cofins = dinheiro(q.valor(6));
+            somas.Icms = dinheiro(q.valor(7));
+        }
         GravarTotais(somas);
         ReabrirTabela();
         FSomas = somas;
@@ -584,32 +602,29 @@ void TVendaAtual::AcrescentarItem(int item)
         return;
     }
     FSomasDaVenda = 0; // valid again only once everything below went through
-    QSqlQuery q(Principal());
-    q.setForwardOnly(true);
-    persistencia::preparar(q, QLatin1String(kLinhasItens) + QStringLiteral(" AND ITEM=:ITEM"), "QryVendaItem");
-    q.bindValue(QStringLiteral(":ID"), FCodigoVenda);
-    q.bindValue(QStringLiteral(":ITEM"), item);
-    persistencia::executar(q, "QryVendaItem");
     TSomasVenda somas = FSomas;
     std::vector<QSqlRecord> novos;
-    while (q.next()) {
-        const QSqlRecord linha = q.record();
-        novos.push_back(linha);
-        if (texto(linha.value("STATUS")).trimmed() == QLatin1String("C")) {
-            ++somas.QtdCancelados;
-            continue;
+    {
+        TComando q(Principal(), kSqlLinhaDoItem, "QryVendaItem");
+        q.executar({FCodigoVenda, item});
+        while (q.proxima()) {
+            const QSqlRecord linha = q.registro();
+            novos.push_back(linha);
+            if (texto(linha.value("STATUS")).trimmed() == QLatin1String("C")) {
+                ++somas.QtdCancelados;
+                continue;
+            }
+            ++somas.QtdItens;
+            if (texto(linha.value("BALANCA")).trimmed() == QLatin1String("S"))
+                ++somas.QtdBalanca;
+            somas.Desconto = somas.Desconto + dinheiro(linha.value("VLR_DESCONTO"));
+            somas.ValorProdutos = somas.ValorProdutos + Money::FromDouble(Numero(linha.value("VLR_UNIT")) *
+                                                                          Numero(linha.value("QUANTIDADE")));
+            somas.Pis = somas.Pis + dinheiro(linha.value("VPIS"));
+            somas.Cofins = somas.Cofins + dinheiro(linha.value("VCOFINS"));
+            somas.Icms = somas.Icms + dinheiro(linha.value("VLR_ICMS"));
         }
-        ++somas.QtdItens;
-        if (texto(linha.value("BALANCA")).trimmed() == QLatin1String("S"))
-            ++somas.QtdBalanca;
-        somas.Desconto = somas.Desconto + dinheiro(linha.value("VLR_DESCONTO"));
-        somas.ValorProdutos = somas.ValorProdutos +
-                              Money::FromDouble(Numero(linha.value("VLR_UNIT")) * Numero(linha.value("QUANTIDADE")));
-        somas.Pis = somas.Pis + dinheiro(linha.value("VPIS"));
-        somas.Cofins = somas.Cofins + dinheiro(linha.value("VCOFINS"));
-        somas.Icms = somas.Icms + dinheiro(linha.value("VLR_ICMS"));
     }
-    q.clear();
     GravarTotais(somas);
     FSomas = somas;
     FSomasDaVenda = FCodigoVenda;
@@ -638,26 +653,10 @@ void TVendaAtual::GravarTotais(TSomasVenda somas)
         }
         total = (acrescimo + somas.ValorProdutos) - somas.Desconto;
     }
-    QString sql =
-        QStringLiteral("UPDATE VENDAS SET QTDE_PRODUTOS=:QTDE_PRODUTOS, VALOR_PRODUTOS=:VALOR_PRODUTOS, "
-                       "QTDITENSCANCELADOS=:QTDITENSCANCELADOS, QTDITENSBALANCA=:QTDITENSBALANCA, "
-                       "VLR_DESCONTO=:VLR_DESCONTO, "
-                       "TOTAL_NF=:TOTAL_NF, VPIS=:VPIS, VCOFINS=:VCOFINS, ICMS_VALOR=:ICMS_VALOR");
-    if (zerarPercentual)
-        sql += QStringLiteral(", DESCONTO=0");
-    sql += QStringLiteral(" WHERE CODIGO=:CODIGO");
-    Executar(Principal(), sql,
-             {{QStringLiteral(":QTDE_PRODUTOS"), somas.QtdItens},
-              {QStringLiteral(":VALOR_PRODUTOS"), paraBanco(somas.ValorProdutos)},
-              {QStringLiteral(":QTDITENSCANCELADOS"), somas.QtdCancelados},
-              {QStringLiteral(":QTDITENSBALANCA"), somas.QtdBalanca},
-              {QStringLiteral(":VLR_DESCONTO"), paraBanco(somas.Desconto)},
-              {QStringLiteral(":TOTAL_NF"), paraBanco(total)},
-              {QStringLiteral(":VPIS"), paraBanco(somas.Pis)},
-              {QStringLiteral(":VCOFINS"), paraBanco(somas.Cofins)},
-              {QStringLiteral(":ICMS_VALOR"), paraBanco(somas.Icms)},
-              {QStringLiteral(":CODIGO"), FCodigoVenda}},
-             "CalcularVenda");
+    TComando q(Principal(), zerarPercentual ? kSqlTotaisSemPercentual : kSqlTotais, "CalcularVenda");
+    q.executar({somas.QtdItens, paraBanco(somas.ValorProdutos), somas.QtdCancelados, somas.QtdBalanca,
+                paraBanco(somas.Desconto), paraBanco(total), paraBanco(somas.Pis), paraBanco(somas.Cofins),
+                paraBanco(somas.Icms), FCodigoVenda});
     // The row in memory follows what was stored.
     FVenda.setValue(QStringLiteral("QTDE_PRODUTOS"), somas.QtdItens);
     FVenda.setValue(QStringLiteral("VALOR_PRODUTOS"), paraBanco(somas.ValorProdutos));

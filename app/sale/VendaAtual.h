@@ -202,6 +202,9 @@ class TVendaAtual : public ITelaFinalizacao
 
   private:
     QSqlDatabase Principal();
+    // Prepares and keeps what AcrescentarItem runs, for item entries in a
+    // direct transaction (see ComandoDireto.h).
+    void PrepararItemGravado();
     void LerVenda(int codigo);
     void LerItens();
     int ContarItensAtivos();
