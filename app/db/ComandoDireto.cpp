@@ -48,6 +48,28 @@ constexpr unsigned short kDialeto = SQL_DIALECT_V6;
     falhar(QSqlError(QString::fromLatin1(textoDriver), banco, tipo, QString::number(codigo)), operacao);
 }
 
+// A value the driver binds as NULL: a null variant, or a null text, byte
+// array, date, time or timestamp held in one.
+bool nulo(const QVariant& valor)
+{
+    if (valor.isNull())
+        return true;
+    switch (valor.typeId()) {
+    case QMetaType::QString:
+        return static_cast<const QString*>(valor.constData())->isNull();
+    case QMetaType::QByteArray:
+        return static_cast<const QByteArray*>(valor.constData())->isNull();
+    case QMetaType::QDateTime:
+        return static_cast<const QDateTime*>(valor.constData())->isNull();
+    case QMetaType::QDate:
+        return static_cast<const QDate*>(valor.constData())->isNull();
+    case QMetaType::QTime:
+        return static_cast<const QTime*>(valor.constData())->isNull();
+    default:
+        return false;
+    }
+}
+
 // Days of ISC_DATE count from 17 November 1858; ISC_TIME in 1/10000 s.
 const QDate kBaseData(1858, 11, 17);
 
@@ -349,7 +371,7 @@ class TComandoDireto
             XSQLVAR& v = da->sqlvar[i];
             const QVariant& valor = valores[i];
             if (v.sqltype & 1) {
-                if (valor.isNull()) {
+                if (nulo(valor)) {
                     *v.sqlind = -1;
                     continue;
                 }

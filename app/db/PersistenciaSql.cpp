@@ -121,8 +121,7 @@ bool conflitoDeAtualizacao(const QSqlQuery& query)
     return conflito(query.lastError());
 }
 
-void repetirEmConflito(const char* operacao, const std::function<void()>& acao,
-                       std::chrono::milliseconds limite)
+void repetirEmConflito(const char* operacao, const std::function<void()>& acao, std::chrono::milliseconds limite)
 {
     using Relogio = std::chrono::steady_clock;
     const Relogio::time_point fim = Relogio::now() + limite;

@@ -693,14 +693,13 @@ int TFrmPrincipal::ItemAtual() const
 void TFrmPrincipal::SelecionarItem(int item)
 {
     FVenda->SelecionarItem(item);
-    const auto& itens = FVenda->Itens();
-    for (std::size_t i = 0; i < itens.size(); ++i) {
-        if (itens[i].value(QStringLiteral("ITEM")).toInt() == FVenda->ItemAtual()) {
-            FAtualizandoGrade = true;
-            cxGrid1->selectRow(static_cast<int>(i));
-            FAtualizandoGrade = false;
-            break;
-        }
+    // The grid shows the sale's rows in their order: the current row is at
+    // the sale's current position (none when the sale has no current item).
+    const int linha = FVenda->IndiceAtual();
+    if (linha >= 0 && FVenda->ItemAtual() > 0) {
+        FAtualizandoGrade = true;
+        cxGrid1->selectRow(linha);
+        FAtualizandoGrade = false;
     }
 }
 

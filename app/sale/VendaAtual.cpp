@@ -122,9 +122,13 @@ QSqlDatabase TVendaAtual::Principal()
 
 int TVendaAtual::ItemAtual() const
 {
-    if (FIndiceAtual < 0 || FIndiceAtual >= static_cast<int>(FItens.size()))
-        return 0;
-    return inteiro(FItens[FIndiceAtual].value("ITEM"));
+    const int indice = IndiceAtual();
+    return indice < 0 ? 0 : inteiro(FItens[indice].value("ITEM"));
+}
+
+int TVendaAtual::IndiceAtual() const
+{
+    return FIndiceAtual < 0 || FIndiceAtual >= static_cast<int>(FItens.size()) ? -1 : FIndiceAtual;
 }
 
 const std::vector<QSqlRecord>* TVendaAtual::ItensLidos() const
@@ -150,7 +154,9 @@ void TVendaAtual::SomarQuantidade(const QSqlRecord& item)
 
 void TVendaAtual::SelecionarItem(int item)
 {
-    for (std::size_t i = 0; i < FItens.size(); ++i) {
+    // ITEM is unique within a sale; the item asked for is mostly the last
+    // one (the one just entered), so the search starts from the end.
+    for (std::size_t i = FItens.size(); i-- > 0;) {
         if (inteiro(FItens[i].value("ITEM")) == item) {
             FIndiceAtual = static_cast<int>(i);
             return;

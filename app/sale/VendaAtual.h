@@ -129,6 +129,8 @@ class TVendaAtual : public ITelaFinalizacao
     std::optional<Money> QuantidadeNaVenda(int idProduto) const;
     // ITEM of the current item row; 0 without items.
     int ItemAtual() const;
+    // Position of the current item row in Itens(); -1 without one.
+    int IndiceAtual() const;
     // Makes the row with that ITEM the current one (nothing when none has it).
     void SelecionarItem(int item);
     // Texts of the totals panel as last shown.

@@ -794,4 +794,77 @@ TEST_F(VendaAtualTest, EntradaSobreAsLinhasDaVendaIgualAoGravado)
     EXPECT_EQ(itemAItem.lbltotaldesconto, venda_->Totais().lbltotaldesconto);
 }
 
+// An entry whose totals cannot be written leaves the sale as it was, whether
+// it runs in the driver's transaction (a screen that re-reads the sale) or in
+// a direct one (a screen that keeps the sale's rows): no item row, the
+// totals and the rows on screen of the items before it, and the database's
+// message, the same both ways.
+TEST_F(VendaAtualTest, EntradaQueFalhaNosTotaisNaoDeixaNada)
+{
+    class EntradaComLinhas : public EntradaNaVenda
+    {
+      public:
+        explicit EntradaComLinhas(TVendaAtual& venda) : EntradaNaVenda(venda), venda_(venda) {}
+        const std::vector<QSqlRecord>* ItensLidos() const override { return venda_.ItensLidos(); }
+
+      private:
+        TVendaAtual& venda_;
+    };
+    std::vector<std::string> mensagens;
+    for (const bool direta : {false, true}) {
+        SCOPED_TRACE(direta ? "direct transaction" : "driver's transaction");
+        Novo();
+        // The second item's totals are refused by the database while
+        // RECUSAR_TOTAIS has a row.
+        Sql(QStringLiteral("CREATE TABLE RECUSAR_TOTAIS (X INTEGER)"));
+        Sql(QStringLiteral("INSERT INTO RECUSAR_TOTAIS VALUES (1)"));
+        Sql(QStringLiteral("CREATE EXCEPTION E_TOTAIS 'totais recusados'"));
+        Sql(QStringLiteral("CREATE TRIGGER T_TOTAIS FOR VENDAS BEFORE UPDATE AS BEGIN "
+                           "IF (NEW.QTDE_PRODUTOS > 1 AND EXISTS (SELECT 1 FROM RECUSAR_TOTAIS)) "
+                           "THEN EXCEPTION E_TOTAIS; END"));
+        AbrirCaixa();
+        ASSERT_TRUE(F3());
+        const int codigo = venda_->CodigoVenda();
+        std::unique_ptr<EntradaNaVenda> tela =
+            direta ? std::make_unique<EntradaComLinhas>(*venda_) : std::make_unique<EntradaNaVenda>(*venda_);
+        TZURoBALNaoImplementado balanca;
+        TEntradaItem entrada(Db(), contexto_->Configuracao, balanca, *tela, *tela);
+        entrada.PrepararVenda();
+        tela->DefinirCodigo(QStringLiteral("1"));
+        ASSERT_TRUE(AppGuard::Executar([&] { entrada.LerCodigoProduto(); }));
+        const QSqlRecord antes = Linha(codigo);
+        const TTotaisVenda totaisAntes = venda_->Totais();
+
+        tela->DefinirCodigo(QStringLiteral("2"));
+        try {
+            entrada.LerCodigoProduto();
+            ADD_FAILURE() << "the entry went through";
+        } catch (const EBancoDados& e) {
+            mensagens.push_back(e.what());
+        }
+        EXPECT_EQ(Contar("VENDAS_ITENS", "CODIGO", codigo), 1);
+        const QSqlRecord depois = Linha(codigo);
+        for (const char* coluna :
+             {"QTDE_PRODUTOS", "VALOR_PRODUTOS", "TOTAL_NF", "VPIS", "VCOFINS", "ICMS_VALOR"})
+            EXPECT_EQ(depois.value(coluna), antes.value(coluna)) << coluna;
+        EXPECT_EQ(venda_->Itens().size(), 1u);
+        EXPECT_EQ(venda_->Totais().lblValorTotal, totaisAntes.lblValorTotal);
+        EXPECT_EQ(entrada.EditQtde(), QStringLiteral("1"));
+
+        // The same entry goes through once the database accepts it.
+        Sql(QStringLiteral("DELETE FROM RECUSAR_TOTAIS"));
+        tela->DefinirCodigo(QStringLiteral("2"));
+        ASSERT_TRUE(AppGuard::Executar([&] { entrada.LerCodigoProduto(); }));
+        EXPECT_EQ(Contar("VENDAS_ITENS", "CODIGO", codigo), 2);
+        EXPECT_EQ(venda_->Itens().size(), 2u);
+        const TTotaisVenda itemAItem = venda_->Totais();
+        Recalcular();
+        EXPECT_EQ(itemAItem.lblValorTotal, venda_->Totais().lblValorTotal);
+        EXPECT_EQ(Linha(codigo).value("QTDE_PRODUTOS").toInt(), 2);
+    }
+    ASSERT_EQ(mensagens.size(), 2u);
+    EXPECT_EQ(mensagens[0], mensagens[1]);
+    EXPECT_NE(mensagens[0].find("totais recusados"), std::string::npos) << mensagens[0];
+}
+
 } // namespace
