@@ -228,6 +228,14 @@ class TComandoDireto
         }
     }
 
+    // Forgets a statement whose attachment is gone: its handle may no
+    // longer be ours to free.
+    void esquecer() noexcept
+    {
+        comando_ = 0;
+        cursor_ = false;
+    }
+
     bool emUso = false;
 
     void executar(isc_tr_handle* transacao, const QVariant* valores, std::size_t n, const char* operacao)
@@ -476,6 +484,13 @@ std::map<QString, Conexao>& conexoes()
     return todas;
 }
 
+void esquecerComandos(Conexao& c)
+{
+    for (auto& [sql, comando] : c.comandos)
+        comando->esquecer();
+    c.comandos.clear();
+}
+
 // The connection's entry, its statements dropped when the attachment changed
 // (closed and opened again elsewhere). Opens the connection when closed.
 Conexao& conexaoDe(QSqlDatabase db)
@@ -484,7 +499,7 @@ Conexao& conexaoDe(QSqlDatabase db)
     const isc_db_handle anexo = db.driver()->handle().value<unsigned int>();
     Conexao& c = conexoes()[db.connectionName()];
     if (c.anexo != anexo) {
-        c.comandos.clear(); // the old attachment freed them with it
+        esquecerComandos(c); // the old attachment freed them with it
         c.transacao = 0;
         c.anexo = anexo;
     }
@@ -645,6 +660,7 @@ void liberarComandosDiretos(const QSqlDatabase& db)
         for (auto& [sql, comando] : c->second.comandos)
             comando->liberar();
     }
+    esquecerComandos(c->second);
     conexoes().erase(c);
 }
 

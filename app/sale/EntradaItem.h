@@ -30,7 +30,11 @@
 // Decisions:
 // - the item row, the grid re-read and the sale's totals are written in one
 //   transaction with one commit: a failure or a crash between them leaves
-//   neither (fault point "entrada.item", after the item row);
+//   neither (fault point "entrada.item", after the item row). With a screen
+//   that keeps the sale's rows (ItensLidos) that is a direct transaction
+//   whose statements are prepared once per connection (ComandoDireto.h):
+//   such a screen follows ItemGravado through the sale (TVendaAtual), never
+//   with Qt SQL statements of its own, which would not see the item;
 // - a product is resolved once, by REFERENCIA first and then by CODIGO, and
 //   that row is used for everything (scale flag, price, the row written); a
 //   code too long for an integer is not a number;
@@ -91,7 +95,8 @@ class ITelaVenda
     // DESCRICAO, BALANCA, QUANTIDADE, VLR_UNIT, VLR_TOTAL, DESCONTO and
     // IDPRODUTO), when the
     // screen keeps the rows it shows, as stored; nullptr: item entry reads
-    // them from the database.
+    // them from the database. A screen that offers them has each entry run
+    // in a direct transaction (see Decisions above).
     virtual const std::vector<QSqlRecord>* ItensLidos() const { return nullptr; }
     // The quantity of the product over the open sale's item rows (cancelled
     // ones included), when the screen keeps the rows it shows; nothing: item
