@@ -41,6 +41,22 @@ constexpr const char* kSqlLinhaDoItem =
     "VLR_DESCONTO, VLR_TOTAL, DESCONTO, NCM, CFOP, VPIS, VCOFINS, VLR_ICMS FROM VENDAS_ITENS WHERE CODIGO=? "
     "AND ITEM=?";
 
+// Positions of the columns of both statements above: the rows kept of the
+// sale are read by position.
+enum ColunaItem : int {
+    cItem = 0,
+    cStatus = 1,
+    cIdProduto = 2,
+    cBalanca = 4,
+    cQuantidade = 7,
+    cVlrUnit = 8,
+    cVlrDesconto = 9,
+    cVlrTotal = 10,
+    cVpis = 14,
+    cVcofins = 15,
+    cVlrIcms = 16,
+};
+
 // The sums over the sale's item rows that the totals are made of.
 constexpr const char* kSqlSomasDaVenda =
     "SELECT COUNT((CASE WHEN STATUS<>'C' THEN ITEM END)) AS QTDITENS, "
@@ -123,7 +139,7 @@ QSqlDatabase TVendaAtual::Principal()
 int TVendaAtual::ItemAtual() const
 {
     const int indice = IndiceAtual();
-    return indice < 0 ? 0 : inteiro(FItens[indice].value("ITEM"));
+    return indice < 0 ? 0 : inteiro(FItens[indice].value(cItem));
 }
 
 int TVendaAtual::IndiceAtual() const
@@ -148,8 +164,8 @@ std::optional<Money> TVendaAtual::QuantidadeNaVenda(int idProduto) const
 
 void TVendaAtual::SomarQuantidade(const QSqlRecord& item)
 {
-    const int produto = inteiro(item.value(QStringLiteral("IDPRODUTO")));
-    FQuantidades[produto] = FQuantidades[produto] + dinheiro(item.value(QStringLiteral("QUANTIDADE")));
+    const int produto = inteiro(item.value(cIdProduto));
+    FQuantidades[produto] = FQuantidades[produto] + dinheiro(item.value(cQuantidade));
 }
 
 void TVendaAtual::SelecionarItem(int item)
@@ -157,7 +173,7 @@ void TVendaAtual::SelecionarItem(int item)
     // ITEM is unique within a sale; the item asked for is mostly the last
     // one (the one just entered), so the search starts from the end.
     for (std::size_t i = FItens.size(); i-- > 0;) {
-        if (inteiro(FItens[i].value("ITEM")) == item) {
+        if (inteiro(FItens[i].value(cItem)) == item) {
             FIndiceAtual = static_cast<int>(i);
             return;
         }
@@ -392,9 +408,24 @@ void TVendaAtual::LimparPagamentos()
     ReabrirTabela();
 }
 
+TVendaAtual::TColunasVenda::TColunasVenda(const QSqlRecord& venda)
+    : ValorAcrescimo(venda.indexOf(QStringLiteral("VALORACRESCIMO"))),
+      QtdeProdutos(venda.indexOf(QStringLiteral("QTDE_PRODUTOS"))),
+      ValorProdutos(venda.indexOf(QStringLiteral("VALOR_PRODUTOS"))),
+      QtdItensCancelados(venda.indexOf(QStringLiteral("QTDITENSCANCELADOS"))),
+      QtdItensBalanca(venda.indexOf(QStringLiteral("QTDITENSBALANCA"))),
+      VlrDesconto(venda.indexOf(QStringLiteral("VLR_DESCONTO"))),
+      TotalNf(venda.indexOf(QStringLiteral("TOTAL_NF"))), Vpis(venda.indexOf(QStringLiteral("VPIS"))),
+      Vcofins(venda.indexOf(QStringLiteral("VCOFINS"))),
+      IcmsValor(venda.indexOf(QStringLiteral("ICMS_VALOR"))),
+      Desconto(venda.indexOf(QStringLiteral("DESCONTO")))
+{
+}
+
 void TVendaAtual::LerVenda(int codigo)
 {
     FVenda = QSqlRecord();
+    FColunas = TColunasVenda(FVenda);
     FCodigoVenda = 0;
     if (codigo <= 0)
         return;
@@ -402,6 +433,7 @@ void TVendaAtual::LerVenda(int codigo)
     q.executar({FContexto.Configuracao.TerminalPDV, codigo});
     if (q.proxima()) {
         FVenda = q.registro();
+        FColunas = TColunasVenda(FVenda);
         FCodigoVenda = codigo;
     }
 }
@@ -459,6 +491,7 @@ void TVendaAtual::EncerrarVenda(bool paraPedido)
         FTela.LiberarPagamento();
         FCodigoVenda = 0;
         FVenda = QSqlRecord();
+        FColunas = TColunasVenda(FVenda);
         FItens.clear();
         FQuantidades.clear();
         FItensDaVenda = 0;
@@ -616,19 +649,19 @@ void TVendaAtual::AcrescentarItem(int item)
         while (q.proxima()) {
             const QSqlRecord linha = q.registro();
             novos.push_back(linha);
-            if (texto(linha.value("STATUS")).trimmed() == QLatin1String("C")) {
+            if (texto(linha.value(cStatus)).trimmed() == QLatin1String("C")) {
                 ++somas.QtdCancelados;
                 continue;
             }
             ++somas.QtdItens;
-            if (texto(linha.value("BALANCA")).trimmed() == QLatin1String("S"))
+            if (texto(linha.value(cBalanca)).trimmed() == QLatin1String("S"))
                 ++somas.QtdBalanca;
-            somas.Desconto = somas.Desconto + dinheiro(linha.value("VLR_DESCONTO"));
-            somas.ValorProdutos = somas.ValorProdutos + Money::FromDouble(Numero(linha.value("VLR_UNIT")) *
-                                                                          Numero(linha.value("QUANTIDADE")));
-            somas.Pis = somas.Pis + dinheiro(linha.value("VPIS"));
-            somas.Cofins = somas.Cofins + dinheiro(linha.value("VCOFINS"));
-            somas.Icms = somas.Icms + dinheiro(linha.value("VLR_ICMS"));
+            somas.Desconto = somas.Desconto + dinheiro(linha.value(cVlrDesconto));
+            somas.ValorProdutos = somas.ValorProdutos + Money::FromDouble(Numero(linha.value(cVlrUnit)) *
+                                                                          Numero(linha.value(cQuantidade)));
+            somas.Pis = somas.Pis + dinheiro(linha.value(cVpis));
+            somas.Cofins = somas.Cofins + dinheiro(linha.value(cVcofins));
+            somas.Icms = somas.Icms + dinheiro(linha.value(cVlrIcms));
         }
     }
     GravarTotais(somas);
@@ -645,7 +678,7 @@ void TVendaAtual::AcrescentarItem(int item)
 
 void TVendaAtual::GravarTotais(TSomasVenda somas)
 {
-    const Money acrescimo = dinheiro(FVenda.value("VALORACRESCIMO"));
+    const Money acrescimo = dinheiro(FVenda.value(FColunas.ValorAcrescimo));
     Money total;
     bool zerarPercentual = false;
     if (somas.QtdItens == 0) {
@@ -664,17 +697,17 @@ void TVendaAtual::GravarTotais(TSomasVenda somas)
                 paraBanco(somas.Desconto), paraBanco(total), paraBanco(somas.Pis), paraBanco(somas.Cofins),
                 paraBanco(somas.Icms), FCodigoVenda});
     // The row in memory follows what was stored.
-    FVenda.setValue(QStringLiteral("QTDE_PRODUTOS"), somas.QtdItens);
-    FVenda.setValue(QStringLiteral("VALOR_PRODUTOS"), paraBanco(somas.ValorProdutos));
-    FVenda.setValue(QStringLiteral("QTDITENSCANCELADOS"), somas.QtdCancelados);
-    FVenda.setValue(QStringLiteral("QTDITENSBALANCA"), somas.QtdBalanca);
-    FVenda.setValue(QStringLiteral("VLR_DESCONTO"), paraBanco(somas.Desconto));
-    FVenda.setValue(QStringLiteral("TOTAL_NF"), paraBanco(total));
-    FVenda.setValue(QStringLiteral("VPIS"), paraBanco(somas.Pis));
-    FVenda.setValue(QStringLiteral("VCOFINS"), paraBanco(somas.Cofins));
-    FVenda.setValue(QStringLiteral("ICMS_VALOR"), paraBanco(somas.Icms));
+    FVenda.setValue(FColunas.QtdeProdutos, somas.QtdItens);
+    FVenda.setValue(FColunas.ValorProdutos, paraBanco(somas.ValorProdutos));
+    FVenda.setValue(FColunas.QtdItensCancelados, somas.QtdCancelados);
+    FVenda.setValue(FColunas.QtdItensBalanca, somas.QtdBalanca);
+    FVenda.setValue(FColunas.VlrDesconto, paraBanco(somas.Desconto));
+    FVenda.setValue(FColunas.TotalNf, paraBanco(total));
+    FVenda.setValue(FColunas.Vpis, paraBanco(somas.Pis));
+    FVenda.setValue(FColunas.Vcofins, paraBanco(somas.Cofins));
+    FVenda.setValue(FColunas.IcmsValor, paraBanco(somas.Icms));
     if (zerarPercentual)
-        FVenda.setValue(QStringLiteral("DESCONTO"), 0.0);
+        FVenda.setValue(FColunas.Desconto, 0.0);
 }
 
 void TVendaAtual::ExibirTotais()
@@ -683,15 +716,15 @@ void TVendaAtual::ExibirTotais()
     if (VendaIniciada() && FCodigoVenda > 0 && FIndiceAtual >= 0 &&
         FIndiceAtual < static_cast<int>(FItens.size())) {
         const QSqlRecord& item = FItens[FIndiceAtual];
-        const bool pesado = texto(item.value("BALANCA")).trimmed() == QLatin1String("S");
-        if (Numero(FVenda.value("VALOR_PRODUTOS")) > 0 &&
-            texto(item.value("STATUS")).trimmed() != QLatin1String("C")) {
-            FTotais.lblQtde = Formatar(Numero(item.value("QUANTIDADE")), pesado ? "##0.##0" : "##0");
-            FTotais.lblPrecoUnit = Formatar(Numero(item.value("VLR_UNIT")), "###,##0.00");
-            FTotais.lblTotalItem = Formatar(Numero(item.value("VLR_TOTAL")), "###,##0.00");
+        const bool pesado = texto(item.value(cBalanca)).trimmed() == QLatin1String("S");
+        if (Numero(FVenda.value(FColunas.ValorProdutos)) > 0 &&
+            texto(item.value(cStatus)).trimmed() != QLatin1String("C")) {
+            FTotais.lblQtde = Formatar(Numero(item.value(cQuantidade)), pesado ? "##0.##0" : "##0");
+            FTotais.lblPrecoUnit = Formatar(Numero(item.value(cVlrUnit)), "###,##0.00");
+            FTotais.lblTotalItem = Formatar(Numero(item.value(cVlrTotal)), "###,##0.00");
         }
-        const double total = Numero(FVenda.value("TOTAL_NF"));
-        const double desconto = Numero(FVenda.value("VLR_DESCONTO"));
+        const double total = Numero(FVenda.value(FColunas.TotalNf));
+        const double desconto = Numero(FVenda.value(FColunas.VlrDesconto));
         FTotais.lblValorTotal = Reais(total);
         FTotais.edtsubtotal = Reais(total + desconto);
         FTotais.lbltotaldesconto = Reais(desconto);

@@ -220,6 +220,25 @@ class TVendaAtual : public ITelaFinalizacao
     ITelaVendaAtual& FTela;
     int FCodigoVenda = 0;
     QSqlRecord FVenda;
+    // Positions in FVenda of the columns the totals read and write, looked
+    // up once per row read (-1: the record has no such column, and reading
+    // or writing it does nothing, as by name).
+    struct TColunasVenda {
+        TColunasVenda() = default;
+        explicit TColunasVenda(const QSqlRecord& venda);
+        int ValorAcrescimo = -1;
+        int QtdeProdutos = -1;
+        int ValorProdutos = -1;
+        int QtdItensCancelados = -1;
+        int QtdItensBalanca = -1;
+        int VlrDesconto = -1;
+        int TotalNf = -1;
+        int Vpis = -1;
+        int Vcofins = -1;
+        int IcmsValor = -1;
+        int Desconto = -1;
+    };
+    TColunasVenda FColunas;
     std::vector<QSqlRecord> FItens;
     // QUANTIDADE of FItens summed by IDPRODUTO, kept with them.
     std::map<int, Money> FQuantidades;
