@@ -6,7 +6,9 @@
 // item-entry benchmark prints its cost per item as a ratio to it
 // ("x_commit").
 
+#include <algorithm>
 #include <chrono>
+#include <vector>
 
 #include <benchmark/benchmark.h>
 
@@ -24,8 +26,19 @@
 namespace
 {
 
-// Seconds of one one-row commit, measured by the first benchmark.
-double g_commit = 0;
+// Seconds of one one-row commit, one figure per repetition of the first
+// benchmark; the ratios divide by their median, so that one slow or fast
+// repetition of the reference does not swing every ratio printed after it.
+std::vector<double> g_commits;
+
+double Commit()
+{
+    if (g_commits.empty())
+        return 0;
+    std::vector<double> v = g_commits;
+    std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end());
+    return v[v.size() / 2];
+}
 
 // The sale screen without a screen, over the real sale logic, wired as the
 // main window is (the grid's rows offered to item entry); the quantity
@@ -97,8 +110,8 @@ void UmCommit(benchmark::State& state)
         q.addBindValue(++i);
         q.exec();
     }
-    g_commit = std::chrono::duration<double>(std::chrono::steady_clock::now() - inicio).count() /
-               static_cast<double>(state.iterations());
+    g_commits.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - inicio).count() /
+                        static_cast<double>(state.iterations()));
 }
 BENCHMARK(UmCommit)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -139,8 +152,8 @@ void ItemPorCodigoDeBarras(benchmark::State& state)
     }
     const double porItem = segundos / (static_cast<double>(state.iterations()) * itens);
     state.counters["ms_por_item"] = porItem * 1e3;
-    if (g_commit > 0)
-        state.counters["x_commit"] = porItem / g_commit;
+    if (const double commit = Commit(); commit > 0)
+        state.counters["x_commit"] = porItem / commit;
 }
 BENCHMARK(ItemPorCodigoDeBarras)->Arg(1)->Arg(200)->Arg(1000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
