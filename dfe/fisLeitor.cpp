@@ -526,18 +526,12 @@ inline std::uint32_t hashUpper(const char* p, size_t n)
 // Same name, the exact bytes tried first (names are short: no call to memcmp).
 inline bool sameName(const char* a, const char* b, size_t n)
 {
-    size_t i = 0;
-    while (i < n && a[i] == b[i])
-        ++i;
-    return i == n || sameWithoutCase(a + i, b + i, n - i);
+    return fis_detail::mesmoTexto(a, b, n) || sameWithoutCase(a, b, n);
 }
 
 inline bool sameBytes(const char* a, const char* b, size_t n)
 {
-    for (size_t i = 0; i < n; ++i)
-        if (a[i] != b[i])
-            return false;
-    return true;
+    return fis_detail::mesmoTexto(a, b, n);
 }
 
 // Characters that end a tag name.
@@ -608,16 +602,6 @@ inline size_t nameEnd(const char* base, size_t p, size_t n, bool& colon)
 } // namespace
 
 
-TLeitor::Indice& TLeitor::indice(std::uint8_t fonte)
-{
-    Indice& ix = FIndices[fonte];
-    if (ix.geracao != FGeracaoFonte[fonte]) {
-        indexar(ix, texto(fonte));
-        ix.geracao = FGeracaoFonte[fonte];
-    }
-    return ix;
-}
-
 // One pass over the text lists every plain tag; then the positions are grouped
 // by name and kind (a counting sort: the tags are already in document order).
 void TLeitor::indexar(Indice& ix, std::string_view t)
@@ -626,10 +610,7 @@ void TLeitor::indexar(Indice& ix, std::string_view t)
         throw EZURoException(LiteralAsNative("Texto grande demais para o leitor"));
     ix.comDoisPontos = false;
     ix.nomes.clear();
-    // The tags in document order (position, key), a scratch kept by the thread: readers are
-    // made and dropped document after document.
-    thread_local std::vector<std::pair<std::uint32_t, std::uint32_t>> tags;
-    thread_local std::vector<std::uint32_t> escrita;
+    auto& tags = ix.ordem;
     tags.clear();
     if (ix.baldes.empty())
         ix.baldes.assign(256, {0, 0});
@@ -646,8 +627,15 @@ void TLeitor::indexar(Indice& ix, std::string_view t)
             s = (s + 1) & mascara;
         ix.baldes[s] = {ix.carimbo, id + 1};
     };
-    std::uint32_t ultimaId = 0;
-    size_t ultimaPos = 0, ultimaTamanho = 0;
+    // The elements open at this point (name position, length, number): a closing tag mostly
+    // closes the one opened last, written alike, and then needs no look-up of its name. Tags never
+    // closed ("<?xml ", an empty element with attributes) are passed over when a closing tag
+    // matches one a little further down.
+    struct Aberto {
+        std::uint32_t pos, tamanho, id;
+    };
+    thread_local std::vector<Aberto> abertos;
+    abertos.clear();
     tags.reserve(n / 8);
     size_t i = 0;
     while (i < n) {
@@ -667,12 +655,20 @@ void TLeitor::indexar(Indice& ix, std::string_view t)
         if ((plain || blank) && q > p) {
             const size_t length = q - p;
             std::uint32_t id = 0;
-            // A closing tag mostly closes the element opened last, written alike.
-            const bool comoAberta = closing && length == ultimaTamanho && sameBytes(base + p, base + ultimaPos, length);
-            const bool achado = comoAberta;
+            bool achado = false;
+            if (closing) {
+                for (size_t k = abertos.size(), fundo = k > 3 ? k - 3 : 0; k > fundo; --k) {
+                    const Aberto& a = abertos[k - 1];
+                    if (a.tamanho == length && sameBytes(base + p, base + a.pos, length)) {
+                        id = a.id;
+                        achado = true;
+                        abertos.resize(k - 1);
+                        break;
+                    }
+                }
+            }
             const std::uint32_t h = achado ? 0 : hashUpper(base + p, length);
-            size_t s = h & mascara;
-            for (; !achado; s = (s + 1) & mascara) {
+            for (size_t s = h & mascara; !achado; s = (s + 1) & mascara) {
                 const auto& balde = ix.baldes[s];
                 if (balde.first != ix.carimbo) {
                     id = static_cast<std::uint32_t>(ix.nomes.size());
@@ -694,29 +690,13 @@ void TLeitor::indexar(Indice& ix, std::string_view t)
                     break;
                 }
             }
-            if (comoAberta) {
-                id = ultimaId;
-            } else if (!closing) {
-                ultimaId = id;
-                ultimaPos = p;
-                ultimaTamanho = length;
-            }
+            if (!closing)
+                abertos.push_back({static_cast<std::uint32_t>(p), static_cast<std::uint32_t>(length), id});
             const std::uint32_t tipo = closing ? tFecha : plain ? tAbre : tAbreAtrib;
-            tags.emplace_back(static_cast<std::uint32_t>(i), id * 3 + tipo);
+            tags.push_back({static_cast<std::uint32_t>(i), id * 3 + tipo, static_cast<std::uint32_t>(q - i)});
         }
         i = q;
     }
-    const size_t chaves = ix.nomes.size() * 3;
-    ix.inicio.assign(chaves + 1, 0);
-    for (const auto& tag : tags)
-        ++ix.inicio[tag.second + 1];
-    for (size_t k = 0; k < chaves; ++k)
-        ix.inicio[k + 1] += ix.inicio[k];
-    ix.posicoes.resize(tags.size());
-    escrita.assign(ix.inicio.begin(), ix.inicio.end() - 1);
-    ix.dica.assign(chaves, 0);
-    for (const auto& tag : tags)
-        ix.posicoes[escrita[tag.second]++] = tag.first;
 }
 
 namespace
@@ -738,80 +718,120 @@ template <class Indice> inline long long idDoNome(const Indice& ix, const char* 
     }
 }
 
-// The first position of key `chave` at or after desde whose tag (pula + tamanho characters and its
-// last one) ends before fim; with exato, the name written as in nome. npos when none.
-template <class Indice>
-inline size_t buscar(Indice& ix, const char* base, size_t chave, std::string_view nome, size_t pula, size_t desde,
-                     size_t fim, bool exato)
+} // namespace
+
+long long TLeitor::acharNomeNovo(NomeVisto* conjunto, std::uint8_t fonte, const Indice& ix, std::string_view nome,
+                                bool* simples)
 {
-    const std::uint32_t* lista = ix.posicoes.data() + ix.inicio[chave];
-    const size_t total = ix.inicio[chave + 1] - ix.inicio[chave];
-    if (total == 0 || desde > 0xFFFFFFFFu)
-        return std::string::npos;
-    // Groups and fields are mostly read in document order: the place of the last answer, or the
-    // one after it, is tried before a binary search.
-    std::uint32_t& dica = ix.dica[chave];
-    const auto primeiraDesde = [&](size_t c) {
-        return c < total && lista[c] >= desde && (c == 0 || lista[c - 1] < desde);
-    };
-    size_t k;
-    if (primeiraDesde(dica))
-        k = dica;
-    else if (primeiraDesde(dica + 1))
-        k = dica + 1;
-    else
-        k = static_cast<size_t>(std::lower_bound(lista, lista + total, static_cast<std::uint32_t>(desde)) - lista);
-    if (k < total)
-        dica = static_cast<std::uint32_t>(k);
-    for (; k < total; ++k) {
-        // The tag counts only when it ends inside the part, its last character included.
-        if (lista[k] + pula + nome.size() >= fim)
-            return std::string::npos;
-        if (!exato || sameBytes(base + lista[k] + pula, nome.data(), nome.size()))
-            return lista[k];
+    // The other place of the set: found there, it becomes the first.
+    if (conjunto[1].visto(fonte, ix.geracao, nome)) {
+        std::swap(conjunto[0], conjunto[1]);
+        if (simples)
+            *simples = conjunto->simples;
+        return conjunto->id;
     }
-    return std::string::npos;
+    bool plain = true;
+    for (char c : nome)
+        plain = plain && !kNameEnds.table[static_cast<unsigned char>(c)];
+    if (simples)
+        *simples = plain;
+    const long long id = idDoNome(ix, texto(fonte).data(), nome);
+    if (nome.size() <= sizeof conjunto->texto) {
+        conjunto[1] = conjunto[0];
+        NomeVisto& visto = conjunto[0];
+        visto.endereco = nome.data();
+        visto.tamanho = static_cast<std::uint32_t>(nome.size());
+        visto.fonte = fonte;
+        visto.simples = plain;
+        visto.id = static_cast<std::int32_t>(id);
+        visto.geracao = ix.geracao;
+        std::memcpy(visto.texto, nome.data(), nome.size());
+    }
+    return id;
+}
+
+const TLeitor::Tabela& TLeitor::montarTabela(Tabela& t, const Indice& ix, const Vista& v)
+{
+    t.fonte = v.fonte;
+    t.ini = v.ini;
+    t.fim = v.fim;
+    t.geracao = ix.geracao;
+    if (t.chaves.size() < ix.nomes.size() * 3)
+        t.chaves.resize(ix.nomes.size() * 3);
+    if (++t.carimbo == 0) {
+        std::fill(t.chaves.begin(), t.chaves.end(), Tabela::Entrada{});
+        t.carimbo = 1;
+    }
+    const auto antes = [](const Indice::Marca& tag, std::uint32_t pos) { return tag.pos < pos; };
+    const auto primeiro = std::lower_bound(ix.ordem.begin(), ix.ordem.end(), v.ini, antes);
+    const auto fim = std::lower_bound(primeiro, ix.ordem.end(), v.fim, antes);
+    // Walked backwards, the tag written last into an entry is the first one of its key. Later tags
+    // of a key start later and are as long: the first one alone tells whether any ends inside.
+    const std::uint32_t carimbo = t.carimbo;
+    Tabela::Entrada* chaves = t.chaves.data();
+    for (auto it = fim; it != primeiro;) {
+        --it;
+        chaves[it->chave] = {carimbo, it->pos + it->alcance < v.fim ? it->pos : kNenhuma};
+    }
+    return t;
+}
+
+namespace
+{
+template <class Tabela> inline size_t primeiraNa(const Tabela& t, size_t chave, std::uint32_t nenhuma)
+{
+    const auto& e = t.chaves[chave];
+    return e.marca != t.carimbo || e.pos == nenhuma ? std::string::npos : e.pos;
 }
 } // namespace
 
-long long TLeitor::acharNome(std::uint8_t fonte, std::string_view nome)
-{
-    Indice& ix = indice(fonte);
-    return idDoNome(ix, texto(fonte).data(), nome);
-}
-
-size_t TLeitor::primeira(std::uint8_t fonte, long long id, std::string_view nome, Tipo tipo, const Vista& v,
-                         size_t de, bool exato)
+size_t TLeitor::primeiraExata(const Tabela& t, long long id, std::string_view nome, Tipo tipo, size_t fim)
 {
     if (id < 0)
         return std::string::npos;
-    return buscar(FIndices[fonte], texto(fonte).data(), static_cast<size_t>(id) * 3 + tipo, nome,
-                  tipo == tFecha ? 2 : 1, std::max<size_t>(v.ini, de), v.fim, exato);
+    const size_t chave = static_cast<size_t>(id) * 3 + tipo;
+    const size_t p = primeiraNa(t, chave, kNenhuma);
+    const size_t pula = tipo == tFecha ? 2 : 1;
+    if (p == std::string::npos || p + pula + nome.size() >= fim)
+        return std::string::npos;
+    const char* base = texto(t.fonte).data();
+    if (sameBytes(base + p + pula, nome.data(), nome.size()))
+        return p;
+    // The first one is written in another letter case: a later one may be written alike.
+    const auto& ordem = FIndices[t.fonte].ordem;
+    auto it = std::upper_bound(ordem.begin(), ordem.end(), static_cast<std::uint32_t>(p),
+                               [](std::uint32_t pos, const Indice::Marca& tag) { return pos < tag.pos; });
+    for (; it != ordem.end() && it->pos < fim; ++it) {
+        if (it->chave != chave)
+            continue;
+        if (it->pos + pula + nome.size() >= fim)
+            return std::string::npos;
+        if (sameBytes(base + it->pos + pula, nome.data(), nome.size()))
+            return it->pos;
+    }
+    return std::string::npos;
 }
 
 bool TLeitor::locateIndexed(int nivelTexto, std::string_view TagInicio, std::string_view TagFim, size_t& close,
                             size_t& start)
 {
     // Only plain names: anything else is searched in the text.
-    for (std::string_view nome : {TagInicio, TagFim})
-        for (char c : nome)
-            if (kNameEnds.table[static_cast<unsigned char>(c)])
-                return false;
     const Vista v = nivelVista(nivelTexto);
-    if (indice(v.fonte).comDoisPontos)
+    bool simplesFim = true, simplesInicio = true;
+    const long long idFim = acharNome(v.fonte, TagFim, &simplesFim);
+    const long long idInicio = TagInicio == TagFim ? idFim : acharNome(v.fonte, TagInicio, &simplesInicio);
+    if (!simplesFim || !simplesInicio || indice(v.fonte).comDoisPontos)
         return false;
     constexpr size_t npos = std::string::npos;
-    const long long idFim = acharNome(v.fonte, TagFim);
-    const long long idInicio = TagInicio == TagFim ? idFim : acharNome(v.fonte, TagInicio);
-    const size_t c = primeira(v.fonte, idFim, TagFim, tFecha, v, v.ini, true);
+    const Tabela& t = tabela(static_cast<size_t>(nivelTexto) + 1, v);
+    const size_t c = primeiraExata(t, idFim, TagFim, tFecha, v.fim);
     close = c == npos ? npos : c - v.ini;
     const size_t limit = close == npos ? 0 : close + 1;
     const size_t within = std::min<size_t>(v.fim - v.ini, limit + TagFim.size() + 3);
     // The opening tag must stand in the text up to that closing tag: "<TagInicio>" first, else "<TagInicio ".
-    const Vista ate{v.fonte, v.ini, static_cast<std::uint32_t>(v.ini + within)};
-    size_t s = primeira(v.fonte, idInicio, TagInicio, tAbre, ate, v.ini, true);
+    size_t s = primeiraExata(t, idInicio, TagInicio, tAbre, v.ini + within);
     if (s == npos)
-        s = primeira(v.fonte, idInicio, TagInicio, tAbreAtrib, ate, v.ini, true);
+        s = primeiraExata(t, idInicio, TagInicio, tAbreAtrib, v.ini + within);
     start = s == npos ? npos : s - v.ini;
     return true;
 }
@@ -820,22 +840,25 @@ std::string_view TLeitor::fieldText(std::string_view TAG, std::string_view TAGpa
 {
     const std::string_view tag = trimView(TAG);
     const Vista g = grupoVista();
-    Indice& ix = indice(g.fonte);
     const char* base = texto(g.fonte).data();
     constexpr size_t npos = std::string::npos;
     // Positions relative to the group.
     size_t open = npos, close = npos;
-    const long long id = idDoNome(ix, base, tag);
+    const long long id = acharNome(g.fonte, tag);
+    const std::string_view stop = trimView(TAGparada);
+    // A name the text does not hold at all needs no look at the group.
+    if (id < 0 && stop.empty())
+        return {};
+    const Tabela& t = tabela(static_cast<size_t>(FGrupo + 1), g);
     if (id >= 0) {
         const size_t chave = static_cast<size_t>(id) * 3;
-        open = buscar(ix, base, chave + tAbre, tag, 1, g.ini, g.fim, false);
-        close = buscar(ix, base, chave + tFecha, tag, 2, g.ini, g.fim, false);
+        open = primeiraNa(t, chave + tAbre, kNenhuma);
+        close = primeiraNa(t, chave + tFecha, kNenhuma);
         if (open != npos)
             open -= g.ini;
         if (close != npos)
             close -= g.ini;
     }
-    const std::string_view stop = trimView(TAGparada);
     if (open == npos && close == npos && stop.empty())
         return {};
     const std::string_view grupo(base + g.ini, g.fim - g.ini);
@@ -843,7 +866,8 @@ std::string_view TLeitor::fieldText(std::string_view TAG, std::string_view TAGpa
     const size_t start = open == npos ? 0 : open + 1;
     size_t limit;
     if (!stop.empty()) {
-        size_t s = primeira(g.fonte, idDoNome(ix, base, stop), stop, tAbre, g, g.ini, false);
+        const long long idStop = acharNome(g.fonte, stop);
+        size_t s = idStop < 0 ? npos : primeiraNa(t, static_cast<size_t>(idStop) * 3 + tAbre, kNenhuma);
         limit = s == npos ? start : s - g.ini + 1;
     } else {
         limit = close == npos ? 0 : close + 1;

@@ -20,6 +20,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <iosfwd>
 #include <string>
 #include <string_view>
@@ -27,6 +28,32 @@
 
 #include "fisConversao.h"
 #include "fisValor.h"
+
+namespace fis_detail
+{
+// a[0, n) == b[0, n), a word at a time for the usual lengths of names.
+inline bool mesmoTexto(const char* a, const char* b, size_t n)
+{
+    const auto palavra8 = [](const char* p) {
+        std::uint64_t w;
+        std::memcpy(&w, p, sizeof w);
+        return w;
+    };
+    const auto palavra4 = [](const char* p) {
+        std::uint32_t w;
+        std::memcpy(&w, p, sizeof w);
+        return w;
+    };
+    if (n >= 8 && n <= 16)
+        return palavra8(a) == palavra8(b) && palavra8(a + n - 8) == palavra8(b + n - 8);
+    if (n >= 4 && n < 8)
+        return palavra4(a) == palavra4(b) && palavra4(a + n - 4) == palavra4(b + n - 4);
+    for (size_t i = 0; i < n; ++i)
+        if (a[i] != b[i])
+            return false;
+    return true;
+}
+} // namespace fis_detail
 
 class TLeitor
 {
@@ -113,26 +140,95 @@ class TLeitor
         // Hash table of the names: (stamp, name + 1); a bucket of another stamp is empty.
         std::vector<std::pair<std::uint32_t, std::uint32_t>> baldes;
         std::uint32_t carimbo = 0;
-        // The positions of the tags grouped by name and kind (key name * 3 + kind),
-        // in document order: those of key k are posicoes[inicio[k] .. inicio[k + 1]).
-        std::vector<std::uint32_t> inicio;
-        std::vector<std::uint32_t> posicoes;
-        std::vector<std::uint32_t> dica;    // per key, where the last look-up ended
+        // Every listed tag in document order.
+        struct Marca {
+            std::uint32_t pos;
+            std::uint32_t chave;
+            std::uint32_t alcance; // from pos to the character after the name
+        };
+        std::vector<Marca> ordem;
     };
+    // The first tag of each key inside one part of a text (the tag's last character inside
+    // too), made when the part is first searched: a field or a group is then found with one
+    // look-up, however many names are asked for and whether they are there or not.
+    struct Tabela {
+        std::uint8_t fonte = kFonteProprio;
+        std::uint32_t ini = 0;
+        std::uint32_t fim = 0;
+        std::uint64_t geracao = ~std::uint64_t(0); // of the text it was made from
+        // An entry counts only with this stamp; the others are keys absent from the part.
+        std::uint32_t carimbo = 0;
+        struct Entrada {
+            std::uint32_t marca = 0;
+            std::uint32_t pos = 0; // kNenhuma when the first one ends past the part
+        };
+        std::vector<Entrada> chaves;
+    };
+    static constexpr std::uint32_t kNenhuma = 0xFFFFFFFFu;
+    // Names already looked up, by the address of their text. The text is kept as well, so a name
+    // written anew at the same address is looked up again.
+    struct NomeVisto {
+        const char* endereco = nullptr;
+        std::uint32_t tamanho = 0;
+        std::uint8_t fonte = 0;
+        bool simples = false;
+        std::int32_t id = -1;
+        std::uint64_t geracao = ~std::uint64_t(0);
+        char texto[16] = {};
+        bool visto(std::uint8_t f, std::uint64_t g, std::string_view nome) const
+        {
+            return endereco == nome.data() && tamanho == nome.size() && geracao == g && fonte == f &&
+                   fis_detail::mesmoTexto(texto, nome.data(), nome.size());
+        }
+    };
+    // Two places per set, the one used last first.
+    static constexpr unsigned kBitsNomesVistos = 9;
 
     const std::string& texto(std::uint8_t fonte) const;
     std::string_view vistaTexto(const Vista& v) const;
     Vista nivelVista(int n) const;
     Vista grupoVista() const;
-    Indice& indice(std::uint8_t fonte);
+    Indice& indice(std::uint8_t fonte)
+    {
+        Indice& ix = FIndices[fonte];
+        if (ix.geracao != FGeracaoFonte[fonte]) [[unlikely]] {
+            indexar(ix, texto(fonte));
+            ix.geracao = FGeracaoFonte[fonte];
+        }
+        return ix;
+    }
     void indexar(Indice& ix, std::string_view t);
-    // The name's number in the index of the text (letter case aside); -1 when absent.
-    long long acharNome(std::uint8_t fonte, std::string_view nome);
-    // The first tag of that kind and name (number id) inside v (its last
-    // character too), at or after de; with exato, written in that letter case.
-    // npos when none.
-    size_t primeira(std::uint8_t fonte, long long id, std::string_view nome, Tipo tipo, const Vista& v, size_t de,
-                    bool exato);
+    // The name's number in the index of the text (letter case aside); -1 when absent. It is
+    // remembered by where the name is written: readers ask for the same literal names over and
+    // over. With simples, also whether the name holds no character that ends a tag name.
+    long long acharNome(std::uint8_t fonte, std::string_view nome, bool* simples = nullptr)
+    {
+        const Indice& ix = indice(fonte);
+        const auto endereco = reinterpret_cast<std::uintptr_t>(nome.data());
+        NomeVisto* conjunto =
+            &FNomesVistos[2 * (((endereco + nome.size()) * 0x9E3779B97F4A7C15u) >> (64 - kBitsNomesVistos))];
+        if (conjunto->visto(fonte, ix.geracao, nome)) [[likely]] {
+            if (simples)
+                *simples = conjunto->simples;
+            return conjunto->id;
+        }
+        return acharNomeNovo(conjunto, fonte, ix, nome, simples);
+    }
+    long long acharNomeNovo(NomeVisto* conjunto, std::uint8_t fonte, const Indice& ix, std::string_view nome,
+                            bool* simples);
+    // The table of part v, kept in slot `vaga` (a level + 1; 0 for the group of SetGrupo).
+    const Tabela& tabela(size_t vaga, const Vista& v)
+    {
+        const Tabela& t = FTabelas[vaga];
+        const Indice& ix = indice(v.fonte);
+        if (t.geracao == ix.geracao && t.ini == v.ini && t.fim == v.fim && t.fonte == v.fonte) [[likely]]
+            return t;
+        return montarTabela(FTabelas[vaga], ix, v);
+    }
+    const Tabela& montarTabela(Tabela& t, const Indice& ix, const Vista& v);
+    // The first tag of that kind and name (number id) in the part of table t, ending before fim
+    // and written in that letter case; npos when none.
+    size_t primeiraExata(const Tabela& t, long long id, std::string_view nome, Tipo tipo, size_t fim);
     std::string_view fieldText(std::string_view TAG, std::string_view TAGparada);
     // The first "</TagFim>" (close) and the opening tag (start) in the text of
     // level nivelTexto, relative to it, from the index; false when the index
@@ -167,4 +263,6 @@ class TLeitor
     std::array<ItemCache, 11> FItemCache{};
     std::vector<std::string> FGroup;
     std::array<Indice, kFontes> FIndices{};
+    std::array<Tabela, 12> FTabelas{};
+    std::array<NomeVisto, size_t(2) << kBitsNomesVistos> FNomesVistos{};
 };

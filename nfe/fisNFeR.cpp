@@ -1,5 +1,6 @@
 #include "fisNFeR.h"
 
+#include <array>
 #include <cstdint>
 #include <cstring>
 #ifdef __SSE2__
@@ -146,6 +147,29 @@ void RemoverPrimeira(std::string& s, std::string_view marca)
 
 // ---------------------------------------------------------------------------------------------
 // Field readers. A conversion error names the element and the text found.
+
+TNFeR::CodigoLembrado* TNFeR::CodigoJaVisto(std::uintptr_t conversao, std::string_view codigo)
+{
+    constexpr unsigned kBits = 8;
+    thread_local std::array<CodigoLembrado, size_t(1) << kBits> lembrados{};
+    if (codigo.size() > sizeof lembrados[0].codigo)
+        return nullptr;
+    std::uint64_t h = conversao ^ codigo.size();
+    for (char c : codigo)
+        h = (h ^ static_cast<unsigned char>(c)) * 0x100000001B3u;
+    CodigoLembrado& c = lembrados[(h * 0x9E3779B97F4A7C15u) >> (64 - kBits)];
+    if (c.conversao == conversao && (c.tamanho != codigo.size() || std::memcmp(c.codigo, codigo.data(), codigo.size()) != 0))
+        c.conversao = 0;
+    return &c;
+}
+
+void TNFeR::CodigoLembrado::Guardar(std::uintptr_t c, std::string_view texto, long long v)
+{
+    conversao = c;
+    tamanho = static_cast<std::uint8_t>(texto.size());
+    std::memcpy(codigo, texto.data(), texto.size());
+    valor = v;
+}
 
 std::string TNFeR::Str(std::string_view tag)
 {
@@ -582,10 +606,7 @@ void TNFeR::LerProd(TProd& p)
     p.vSeg = Val("vSeg");
     p.vDesc = Val("vDesc");
     p.vOutro = Val("vOutro");
-    {
-        bool found = false;
-        p.IndTot = CodeToTfisIndicadorTotal(found, std::to_string(Int("indTot")));
-    }
+    p.IndTot = Codigo(CodeToTfisIndicadorTotal, std::to_string(Int("indTot")));
     p.xPed = Str("xPed");
     p.nItemPed = Str("nItemPed");
     p.nRECOPI = Str("nRECOPI");
@@ -856,10 +877,7 @@ void TNFeR::LerICMS(TICMS& i)
 {
     i.orig = Enum(CodeToTfisOrigemMercadoria, "orig");
     i.CST = Enum(CodeToTfisCSTIcms, "CST");
-    {
-        bool found = false;
-        i.CSOSN = CodeToTfisCSOSNIcms(found, std::to_string(Int("CSOSN")));
-    }
+    i.CSOSN = Codigo(CodeToTfisCSOSNIcms, std::to_string(Int("CSOSN")));
     i.modBC = Enum(CodeToTfisDeterminacaoBaseIcms, "modBC");
     i.pRedBC = Val("pRedBC");
     i.vBC = Val("vBC");

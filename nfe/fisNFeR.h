@@ -15,6 +15,7 @@
 // when infNFe has no usable Id or versao, and EConvertError (naming the element and the text) for
 // a value that does not convert; the document is then partly filled. Not thread-safe.
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -60,9 +61,33 @@ class TNFeR
         // A code without references or markup reads as it stands.
         const std::string_view texto = FL->rTexto(tag);
         if (texto.find_first_of("&<") == std::string_view::npos)
-            return codeTo(found, texto);
+            return Codigo(codeTo, texto);
         return codeTo(found, Str(tag));
     }
+    // codeTo(codigo), remembered by the thread: documents hold the same few codes item after item,
+    // and a conversion walks its whole table.
+    template <class E> E Codigo(E (*codeTo)(bool&, std::string_view), std::string_view codigo)
+    {
+        const auto conversao = reinterpret_cast<std::uintptr_t>(codeTo);
+        CodigoLembrado* c = CodigoJaVisto(conversao, codigo);
+        if (c && c->conversao == conversao)
+            return static_cast<E>(c->valor);
+        bool found = false;
+        const E valor = codeTo(found, codigo);
+        if (c)
+            c->Guardar(conversao, codigo, static_cast<long long>(valor));
+        return valor;
+    }
+    struct CodigoLembrado {
+        std::uintptr_t conversao = 0;
+        std::uint8_t tamanho = 0;
+        char codigo[15] = {};
+        long long valor = 0;
+        void Guardar(std::uintptr_t c, std::string_view texto, long long v);
+    };
+    // The place of the code of that conversion; its conversao is another one when the code is not
+    // there yet. Null for a code too long to keep.
+    static CodigoLembrado* CodigoJaVisto(std::uintptr_t conversao, std::string_view codigo);
     bool Grupo(int nivel, std::string_view tag, int item = 1);
 
     void LerIde();
