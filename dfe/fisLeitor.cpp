@@ -1,5 +1,6 @@
 #include "fisLeitor.h"
 
+#include <atomic>
 #include <charconv>
 #ifdef __SSE2__
 #include <emmintrin.h>
@@ -548,24 +549,6 @@ struct NameEnds {
 };
 constexpr NameEnds kNameEnds;
 
-// The next '<' at or after i (n when none), sixteen bytes at a time.
-inline size_t nextLt(const char* base, size_t i, size_t n)
-{
-#ifdef __SSE2__
-    const __m128i lt = _mm_set1_epi8('<');
-    while (i + 16 <= n) {
-        const unsigned bits = static_cast<unsigned>(
-            _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(base + i)), lt)));
-        if (bits)
-            return i + static_cast<size_t>(__builtin_ctz(bits));
-        i += 16;
-    }
-#endif
-    while (i < n && base[i] != '<')
-        ++i;
-    return i;
-}
-
 // The end of the tag name starting at p (the first character of kNameEnds), and
 // whether a ':' comes before it.
 inline size_t nameEnd(const char* base, size_t p, size_t n, bool& colon)
@@ -599,6 +582,48 @@ inline size_t nameEnd(const char* base, size_t p, size_t n, bool& colon)
     }
     return p;
 }
+
+// Bit masks of the 64 bytes of text from b: '<', the characters that end a tag name, and ':'.
+// Past the end of the text every byte ends a name.
+struct Mascaras {
+    std::uint64_t lt = 0, fim = 0, dois = 0;
+};
+inline Mascaras mascaras(const char* base, size_t b, size_t n)
+{
+    alignas(16) char resto[64];
+    const char* p = base + b;
+    if (b + 64 > n) {
+        std::memset(resto, 0, sizeof resto);
+        std::memcpy(resto, p, n - b);
+        p = resto;
+    }
+    Mascaras m;
+#ifdef __SSE2__
+    const __m128i lt = _mm_set1_epi8('<');
+    const __m128i blank = _mm_set1_epi8(' ');
+    const __m128i gt = _mm_set1_epi8('>');
+    const __m128i slash = _mm_set1_epi8('/');
+    const __m128i dois = _mm_set1_epi8(':');
+    for (unsigned k = 0; k < 4; ++k) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
+        const __m128i ehLt = _mm_cmpeq_epi8(x, lt);
+        const __m128i fim = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(_mm_min_epu8(x, blank), x), _mm_cmpeq_epi8(x, gt)),
+                                         _mm_or_si128(ehLt, _mm_cmpeq_epi8(x, slash)));
+        m.lt |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(ehLt))) << (16 * k);
+        m.fim |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(fim))) << (16 * k);
+        m.dois |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, dois))))
+                  << (16 * k);
+    }
+#else
+    for (unsigned k = 0; k < 64; ++k) {
+        const auto c = static_cast<unsigned char>(p[k]);
+        m.lt |= static_cast<std::uint64_t>(c == '<') << k;
+        m.fim |= static_cast<std::uint64_t>(kNameEnds.table[c]) << k;
+        m.dois |= static_cast<std::uint64_t>(c == ':') << k;
+    }
+#endif
+    return m;
+}
 } // namespace
 
 
@@ -608,6 +633,9 @@ void TLeitor::indexar(Indice& ix, std::string_view t)
 {
     if (t.size() >= 0xFFFFFFF0u)
         throw EZURoException(LiteralAsNative("Texto grande demais para o leitor"));
+    // Numbers of indexes, never the same twice in the process.
+    static std::atomic<std::uint64_t> series{1};
+    ix.serie = series.fetch_add(1, std::memory_order_relaxed);
     ix.comDoisPontos = false;
     ix.nomes.clear();
     auto& tags = ix.ordem;
@@ -636,23 +664,38 @@ void TLeitor::indexar(Indice& ix, std::string_view t)
     };
     thread_local std::vector<Aberto> abertos;
     abertos.clear();
+    // Documents repeat their structure (item after item): the name that followed a tag last time
+    // is tried first, before the hash table. Per key of the tag before, that name's number + 1.
+    thread_local std::vector<std::uint32_t> seguinte;
+    std::fill(seguinte.begin(), seguinte.end(), 0);
+    std::uint32_t anterior = 0; // key of the tag before + 1
     tags.reserve(n / 8);
-    size_t i = 0;
-    while (i < n) {
-        i = nextLt(base, i, n);
-        if (i >= n)
-            break;
-        size_t p = i + 1;
-        const bool closing = p < n && base[p] == '/';
-        if (closing)
-            ++p;
-        bool colon = false;
-        const size_t q = nameEnd(base, p, n, colon);
-        if (colon)
-            ix.comDoisPontos = true;
-        const bool plain = q < n && base[q] == '>';
-        const bool blank = !closing && q < n && base[q] == ' ';
-        if ((plain || blank) && q > p) {
+    for (size_t b = 0; b < n; b += 64) {
+        const Mascaras m = mascaras(base, b, n);
+        for (std::uint64_t lts = m.lt; lts; lts &= lts - 1) {
+            const size_t i = b + static_cast<size_t>(__builtin_ctzll(lts));
+            size_t p = i + 1;
+            const bool closing = p < n && base[p] == '/';
+            if (closing)
+                ++p;
+            // The end of the name, from the masks while it lies in this block.
+            bool colon = false;
+            size_t q;
+            const size_t r = p - b;
+            const std::uint64_t depois = r < 64 ? m.fim >> r : 0;
+            if (depois) {
+                const auto k = static_cast<unsigned>(__builtin_ctzll(depois));
+                q = p + k;
+                colon = ((m.dois >> r) & ((std::uint64_t(1) << k) - 1)) != 0;
+            } else {
+                q = nameEnd(base, p, n, colon);
+            }
+            if (colon)
+                ix.comDoisPontos = true;
+            const bool plain = q < n && base[q] == '>';
+            const bool blank = !closing && q < n && base[q] == ' ';
+            if (!(plain || blank) || q <= p)
+                continue;
             const size_t length = q - p;
             std::uint32_t id = 0;
             bool achado = false;
@@ -665,6 +708,13 @@ void TLeitor::indexar(Indice& ix, std::string_view t)
                         abertos.resize(k - 1);
                         break;
                     }
+                }
+            } else if (anterior > 0 && anterior <= seguinte.size() && seguinte[anterior - 1] > 0) {
+                const std::uint32_t palpite = seguinte[anterior - 1] - 1;
+                const Indice::Nome& e = ix.nomes[palpite];
+                if (e.tamanho == length && sameBytes(base + e.pos, base + p, length)) {
+                    id = palpite;
+                    achado = true;
                 }
             }
             const std::uint32_t h = achado ? 0 : hashUpper(base + p, length);
@@ -690,12 +740,19 @@ void TLeitor::indexar(Indice& ix, std::string_view t)
                     break;
                 }
             }
-            if (!closing)
+            if (!closing) {
                 abertos.push_back({static_cast<std::uint32_t>(p), static_cast<std::uint32_t>(length), id});
+                if (anterior > 0) {
+                    if (anterior > seguinte.size())
+                        seguinte.resize(std::max<size_t>(anterior, seguinte.size() * 2), 0);
+                    seguinte[anterior - 1] = id + 1;
+                }
+            }
             const std::uint32_t tipo = closing ? tFecha : plain ? tAbre : tAbreAtrib;
-            tags.push_back({static_cast<std::uint32_t>(i), id * 3 + tipo, static_cast<std::uint32_t>(q - i)});
+            const std::uint32_t chave = id * 3 + tipo;
+            tags.push_back({static_cast<std::uint32_t>(i), chave, static_cast<std::uint32_t>(q - i)});
+            anterior = chave + 1;
         }
-        i = q;
     }
 }
 
@@ -720,11 +777,27 @@ template <class Indice> inline long long idDoNome(const Indice& ix, const char* 
 
 } // namespace
 
-long long TLeitor::acharNomeNovo(NomeVisto* conjunto, std::uint8_t fonte, const Indice& ix, std::string_view nome,
+constinit thread_local std::array<TLeitor::NomeVisto, size_t(2) << TLeitor::kBitsNomesVistos> TLeitor::FNomesVistos{};
+
+inline long long TLeitor::acharNome(std::uint8_t fonte, std::string_view nome, bool* simples)
+{
+    const Indice& ix = indice(fonte);
+    const auto endereco = reinterpret_cast<std::uintptr_t>(nome.data());
+    NomeVisto* conjunto =
+        &FNomesVistos[2 * (((endereco + nome.size()) * 0x9E3779B97F4A7C15u) >> (64 - kBitsNomesVistos))];
+    if (conjunto->visto(ix.serie, nome)) [[likely]] {
+        if (simples)
+            *simples = conjunto->simples;
+        return conjunto->id;
+    }
+    return acharNomeNovo(conjunto, ix, texto(fonte).data(), nome, simples);
+}
+
+long long TLeitor::acharNomeNovo(NomeVisto* conjunto, const Indice& ix, const char* base, std::string_view nome,
                                 bool* simples)
 {
     // The other place of the set: found there, it becomes the first.
-    if (conjunto[1].visto(fonte, ix.geracao, nome)) {
+    if (conjunto[1].visto(ix.serie, nome)) {
         std::swap(conjunto[0], conjunto[1]);
         if (simples)
             *simples = conjunto->simples;
@@ -735,20 +808,54 @@ long long TLeitor::acharNomeNovo(NomeVisto* conjunto, std::uint8_t fonte, const 
         plain = plain && !kNameEnds.table[static_cast<unsigned char>(c)];
     if (simples)
         *simples = plain;
-    const long long id = idDoNome(ix, texto(fonte).data(), nome);
+    const long long id = idDoNome(ix, base, nome);
     if (nome.size() <= sizeof conjunto->texto) {
         conjunto[1] = conjunto[0];
         NomeVisto& visto = conjunto[0];
         visto.endereco = nome.data();
-        visto.tamanho = static_cast<std::uint32_t>(nome.size());
-        visto.fonte = fonte;
+        visto.serie = ix.serie;
+        visto.tamanho = static_cast<std::uint8_t>(nome.size());
         visto.simples = plain;
         visto.id = static_cast<std::int32_t>(id);
-        visto.geracao = ix.geracao;
         std::memcpy(visto.texto, nome.data(), nome.size());
     }
     return id;
 }
+
+namespace
+{
+// The first tag of ordem at or after pos. Parts are mostly searched in document order, near the
+// one searched before: it is looked for from there (dica), in steps that double, before halving.
+template <class Marca> size_t localizar(const std::vector<Marca>& ordem, size_t dica, std::uint32_t pos)
+{
+    const size_t n = ordem.size();
+    size_t baixo, alto; // the answer lies in [baixo, alto]
+    if (dica < n && ordem[dica].pos < pos) {
+        baixo = dica + 1;
+        size_t passo = 1;
+        alto = dica + passo;
+        while (alto < n && ordem[alto].pos < pos) {
+            baixo = alto + 1;
+            passo *= 2;
+            alto = dica + passo;
+        }
+        alto = std::min(alto, n);
+    } else {
+        dica = std::min(dica, n);
+        alto = dica;
+        size_t passo = 1;
+        baixo = dica >= passo ? dica - passo : 0;
+        while (baixo > 0 && ordem[baixo].pos >= pos) {
+            alto = baixo;
+            passo *= 2;
+            baixo = dica >= passo ? dica - passo : 0;
+        }
+    }
+    return static_cast<size_t>(std::lower_bound(ordem.begin() + baixo, ordem.begin() + alto, pos,
+                                                [](const Marca& tag, std::uint32_t p) { return tag.pos < p; }) -
+                               ordem.begin());
+}
+} // namespace
 
 const TLeitor::Tabela& TLeitor::montarTabela(Tabela& t, const Indice& ix, const Vista& v)
 {
@@ -762,9 +869,12 @@ const TLeitor::Tabela& TLeitor::montarTabela(Tabela& t, const Indice& ix, const 
         std::fill(t.chaves.begin(), t.chaves.end(), Tabela::Entrada{});
         t.carimbo = 1;
     }
-    const auto antes = [](const Indice::Marca& tag, std::uint32_t pos) { return tag.pos < pos; };
-    const auto primeiro = std::lower_bound(ix.ordem.begin(), ix.ordem.end(), v.ini, antes);
-    const auto fim = std::lower_bound(primeiro, ix.ordem.end(), v.fim, antes);
+    const auto& ordem = ix.ordem;
+    const size_t ip = localizar(ordem, FDicaOrdem, v.ini);
+    const size_t fp = localizar(ordem, ip, v.fim);
+    FDicaOrdem = ip;
+    const auto primeiro = ordem.begin() + ip;
+    const auto fim = ordem.begin() + fp;
     // Walked backwards, the tag written last into an entry is the first one of its key. Later tags
     // of a key start later and are as long: the first one alone tells whether any ends inside.
     const std::uint32_t carimbo = t.carimbo;
@@ -1045,6 +1155,38 @@ std::string TLeitor::rAtributo(std::string_view Atributo, std::string_view Tag)
     if (value.empty())
         return {};
     return UnescapeXmlText(value);
+}
+
+size_t TLeitor::BuscarNoArquivo(std::string_view marca, size_t de, size_t ate)
+{
+    constexpr size_t npos = std::string::npos;
+    ate = std::min(ate, FArquivo.size());
+    if (de > ate || marca.size() > ate - de)
+        return npos;
+    const std::string_view texto(FArquivo.data(), ate);
+    // The name of the tag the text starts with, and its kind.
+    const bool fecha = marca.size() > 1 && marca[1] == '/';
+    const size_t p = fecha ? 2 : 1;
+    size_t q = p;
+    while (q < marca.size() && !kNameEnds.table[static_cast<unsigned char>(marca[q])] && marca[q] != ':')
+        ++q;
+    const bool comoTag = !marca.empty() && marca[0] == '<' && q > p && q < marca.size() &&
+                         (marca[q] == '>' || (!fecha && marca[q] == ' ')) && (!fecha || q + 1 == marca.size());
+    if (!comoTag)
+        return texto.find(marca, de);
+    // Every '<' of the text followed by such a name and that character is listed in the index.
+    const Indice& ix = indice(kFonteArquivo);
+    const long long id = idDoNome(ix, FArquivo.data(), marca.substr(p, q - p));
+    if (id < 0)
+        return npos;
+    const std::uint32_t chave =
+        static_cast<std::uint32_t>(id) * 3 + (fecha ? tFecha : marca[q] == '>' ? tAbre : tAbreAtrib);
+    const auto& ordem = ix.ordem;
+    FDicaBusca = localizar(ordem, FDicaBusca, static_cast<std::uint32_t>(de));
+    for (auto it = ordem.begin() + FDicaBusca; it != ordem.end() && it->pos + marca.size() <= ate; ++it)
+        if (it->chave == chave && texto.compare(it->pos, marca.size(), marca) == 0)
+            return it->pos;
+    return npos;
 }
 
 int TLeitor::PosLast(std::string_view SubStr, std::string_view S) const

@@ -104,6 +104,10 @@ class TLeitor
     std::string rCampoCNPJCPF(std::string_view TAGparada = {});
     // The value of an attribute in Grupo (after Tag when given); empty when absent.
     std::string rAtributo(std::string_view Atributo, std::string_view Tag = {});
+    // The position in Arquivo of the first occurrence of marca in Arquivo[de, ate), as a plain
+    // text search would give it; npos when none. A tag ("<name " or "<name>" and what follows, or
+    // "</name>") is found through the index of the tags.
+    size_t BuscarNoArquivo(std::string_view marca, size_t de, size_t ate);
     // 1-based position of the last occurrence; 0 when none.
     int PosLast(std::string_view SubStr, std::string_view S) const;
     void GroupStore();
@@ -130,6 +134,7 @@ class TLeitor
     // the positions of each name and kind are in document order.
     struct Indice {
         std::uint64_t geracao = ~std::uint64_t(0);
+        std::uint64_t serie = 0; // tells this index apart from every other one of the process
         bool comDoisPontos = false; // some tag name holds ':'
         struct Nome {
             std::uint32_t pos = 0; // where the name is first written
@@ -165,24 +170,25 @@ class TLeitor
         std::vector<Entrada> chaves;
     };
     static constexpr std::uint32_t kNenhuma = 0xFFFFFFFFu;
-    // Names already looked up, by the address of their text. The text is kept as well, so a name
-    // written anew at the same address is looked up again.
+    // Names already looked up, by the address of their text and the index (serie) they were looked
+    // up in. The text is kept as well, so a name written anew at the same address is looked up
+    // again; longer names are not kept.
     struct NomeVisto {
         const char* endereco = nullptr;
-        std::uint32_t tamanho = 0;
-        std::uint8_t fonte = 0;
-        bool simples = false;
+        std::uint64_t serie = 0;
         std::int32_t id = -1;
-        std::uint64_t geracao = ~std::uint64_t(0);
-        char texto[16] = {};
-        bool visto(std::uint8_t f, std::uint64_t g, std::string_view nome) const
+        std::uint8_t tamanho = 0;
+        bool simples = false;
+        char texto[26] = {};
+        bool visto(std::uint64_t s, std::string_view nome) const
         {
-            return endereco == nome.data() && tamanho == nome.size() && geracao == g && fonte == f &&
+            return endereco == nome.data() && tamanho == nome.size() && serie == s &&
                    fis_detail::mesmoTexto(texto, nome.data(), nome.size());
         }
     };
-    // Two places per set, the one used last first.
-    static constexpr unsigned kBitsNomesVistos = 9;
+    // Two places per set, the one used last first; shared by the readers of a thread.
+    static constexpr unsigned kBitsNomesVistos = 8;
+    alignas(64) static constinit thread_local std::array<NomeVisto, size_t(2) << kBitsNomesVistos> FNomesVistos;
 
     const std::string& texto(std::uint8_t fonte) const;
     std::string_view vistaTexto(const Vista& v) const;
@@ -201,20 +207,8 @@ class TLeitor
     // The name's number in the index of the text (letter case aside); -1 when absent. It is
     // remembered by where the name is written: readers ask for the same literal names over and
     // over. With simples, also whether the name holds no character that ends a tag name.
-    long long acharNome(std::uint8_t fonte, std::string_view nome, bool* simples = nullptr)
-    {
-        const Indice& ix = indice(fonte);
-        const auto endereco = reinterpret_cast<std::uintptr_t>(nome.data());
-        NomeVisto* conjunto =
-            &FNomesVistos[2 * (((endereco + nome.size()) * 0x9E3779B97F4A7C15u) >> (64 - kBitsNomesVistos))];
-        if (conjunto->visto(fonte, ix.geracao, nome)) [[likely]] {
-            if (simples)
-                *simples = conjunto->simples;
-            return conjunto->id;
-        }
-        return acharNomeNovo(conjunto, fonte, ix, nome, simples);
-    }
-    long long acharNomeNovo(NomeVisto* conjunto, std::uint8_t fonte, const Indice& ix, std::string_view nome,
+    long long acharNome(std::uint8_t fonte, std::string_view nome, bool* simples = nullptr);
+    long long acharNomeNovo(NomeVisto* conjunto, const Indice& ix, const char* base, std::string_view nome,
                             bool* simples);
     // The table of part v, kept in slot `vaga` (a level + 1; 0 for the group of SetGrupo).
     const Tabela& tabela(size_t vaga, const Vista& v)
@@ -264,5 +258,6 @@ class TLeitor
     std::vector<std::string> FGroup;
     std::array<Indice, kFontes> FIndices{};
     std::array<Tabela, 12> FTabelas{};
-    std::array<NomeVisto, size_t(2) << kBitsNomesVistos> FNomesVistos{};
+    size_t FDicaOrdem = 0; // where the bounds of the last table were found in Indice::ordem
+    size_t FDicaBusca = 0; // where BuscarNoArquivo started last in Indice::ordem
 };

@@ -508,11 +508,19 @@ void TNFeR::LerDet()
     // `sobras` holds what stood between the items taken out, which stays part of the area.
     std::string_view resto(area);
     std::string sobras;
+    // In the document's own text the tags are found through the reader's index.
+    const auto noResto = [&](std::string_view marca) -> size_t {
+        if (!noDocumento || resto.empty())
+            return Buscar(resto, marca);
+        const auto de = static_cast<size_t>(resto.data() - original.data());
+        const size_t at = Leitor.BuscarNoArquivo(marca, de, de + resto.size());
+        return at == std::string::npos ? std::string_view::npos : at - de;
+    };
     const auto proximoItem = [&]() -> std::string_view {
-        const size_t p = Buscar(resto, kInicio);
+        const size_t p = noResto(kInicio);
         if (p == std::string_view::npos || Buscar(sobras, kFim) != std::string::npos)
             return {};
-        const size_t q = Buscar(resto, kFim);
+        const size_t q = noResto(kFim);
         if (q == std::string_view::npos || q < p)
             return {};
         sobras.append(resto.substr(0, p));
