@@ -929,7 +929,8 @@ bool TLeitor::locateIndexed(int nivelTexto, std::string_view TagInicio, std::str
     const Vista v = nivelVista(nivelTexto);
     bool simplesFim = true, simplesInicio = true;
     const long long idFim = acharNome(v.fonte, TagFim, &simplesFim);
-    const long long idInicio = TagInicio == TagFim ? idFim : acharNome(v.fonte, TagInicio, &simplesInicio);
+    const bool mesmoNome = TagInicio.data() == TagFim.data() ? TagInicio.size() == TagFim.size() : TagInicio == TagFim;
+    const long long idInicio = mesmoNome ? idFim : acharNome(v.fonte, TagInicio, &simplesInicio);
     if (!simplesFim || !simplesInicio || indice(v.fonte).comDoisPontos)
         return false;
     constexpr size_t npos = std::string::npos;
@@ -1005,13 +1006,32 @@ std::string_view TLeitor::fieldText(std::string_view TAG, std::string_view TAGpa
 
 std::string_view TLeitor::rTexto(std::string_view TAG, std::string_view TAGparada)
 {
+    // The usual case, a field without a stop tag that stands whole in the group, straight from the
+    // table; anything else goes through the general rules of fieldText.
+    if (TAGparada.empty()) [[likely]] {
+        const std::string_view tag = trimView(TAG);
+        const Vista g = grupoVista();
+        const long long id = acharNome(g.fonte, tag);
+        if (id < 0)
+            return {};
+        const Tabela& t = tabela(static_cast<size_t>(FGrupo + 1), g);
+        const size_t chave = static_cast<size_t>(id) * 3;
+        const size_t open = primeiraNa(t, chave + tAbre, kNenhuma);
+        const size_t close = primeiraNa(t, chave + tFecha, kNenhuma);
+        if (open == std::string::npos && close == std::string::npos)
+            return {};
+        if (open != std::string::npos && close != std::string::npos && close >= open + tag.size() + 2) {
+            const size_t begin = open + tag.size() + 2;
+            return trimView(std::string_view(texto(g.fonte).data() + begin, close - begin));
+        }
+    }
     return fieldText(TAG, TAGparada);
 }
 
 TfisValor TLeitor::rCampo(TfisTipoCampo Tipo, std::string_view TAG, std::string_view TAGparada)
 {
     // A view into the current group, valid until the group changes.
-    const std::string_view text = fieldText(TAG, TAGparada);
+    const std::string_view text = rTexto(TAG, TAGparada);
     using K = TfisTipoCampo;
     switch (Tipo) {
     case K::tcStr:

@@ -231,8 +231,8 @@ TDateTime TNFeR::Hor(std::string_view tag)
 
 bool TNFeR::Grupo(int nivel, std::string_view tag, int item)
 {
-    FL->Extrai(nivel, tag, {}, item);
-    return !FL->GrupoAtual().empty();
+    // A group found is never empty; one not found leaves an empty current group.
+    return FL->Extrai(nivel, tag, {}, item);
 }
 
 // ---------------------------------------------------------------------------------------------
