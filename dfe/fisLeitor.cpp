@@ -633,9 +633,7 @@ void TLeitor::indexar(Indice& ix, std::string_view t)
 {
     if (t.size() >= 0xFFFFFFF0u)
         throw EZURoException(LiteralAsNative("Texto grande demais para o leitor"));
-    // Numbers of indexes, never the same twice in the process.
-    static std::atomic<std::uint64_t> series{1};
-    ix.serie = series.fetch_add(1, std::memory_order_relaxed);
+    ix.dicionario = 0;
     ix.comDoisPontos = false;
     ix.nomes.clear();
     auto& tags = ix.ordem;
@@ -779,47 +777,138 @@ template <class Indice> inline long long idDoNome(const Indice& ix, const char* 
 
 constinit thread_local std::array<TLeitor::NomeVisto, size_t(2) << TLeitor::kBitsNomesVistos> TLeitor::FNomesVistos{};
 
+namespace
+{
+// The generation of the thread's dictionary, 0 before it is made. Read on every look-up of a name,
+// so kept apart from the dictionary itself (which has a guarded constructor).
+constinit thread_local std::uint64_t tGeracaoDicionario = 0;
+
+// The names of the thread, each with a number, letter case aside. Emptied when it grows past
+// kMaximo names; it then gets a new generation, and what was kept of the old one is dropped.
+struct Dicionario {
+    static constexpr size_t kMaximo = 1u << 16;
+    std::uint64_t geracao = 0;
+    std::vector<std::string> nomes;
+    std::vector<std::uint32_t> hashes;
+    std::vector<std::uint32_t> baldes; // number + 1; 0 is empty
+
+    void esvaziar()
+    {
+        // Generations never repeat in the process, so a reader moved to another thread sees
+        // another dictionary.
+        static std::atomic<std::uint64_t> geracoes{1};
+        geracao = geracoes.fetch_add(1, std::memory_order_relaxed);
+        tGeracaoDicionario = geracao;
+        nomes.clear();
+        hashes.clear();
+        baldes.assign(1024, 0);
+    }
+    std::uint32_t numero(std::string_view nome)
+    {
+        if (geracao == 0 || nomes.size() >= kMaximo)
+            esvaziar();
+        const std::uint32_t h = hashUpper(nome.data(), nome.size());
+        size_t mascara = baldes.size() - 1;
+        size_t b = h & mascara;
+        for (; baldes[b] != 0; b = (b + 1) & mascara) {
+            const std::uint32_t k = baldes[b] - 1;
+            if (hashes[k] == h && nomes[k].size() == nome.size() && sameName(nomes[k].data(), nome.data(), nome.size()))
+                return k;
+        }
+        const auto k = static_cast<std::uint32_t>(nomes.size());
+        nomes.emplace_back(nome);
+        hashes.push_back(h);
+        baldes[b] = k + 1;
+        // Kept at most half full.
+        if (nomes.size() * 2 > baldes.size()) {
+            baldes.assign(baldes.size() * 2, 0);
+            mascara = baldes.size() - 1;
+            for (std::uint32_t j = 0; j < nomes.size(); ++j) {
+                size_t c = hashes[j] & mascara;
+                while (baldes[c] != 0)
+                    c = (c + 1) & mascara;
+                baldes[c] = j + 1;
+            }
+        }
+        return k;
+    }
+};
+
+Dicionario& dicionario()
+{
+    thread_local Dicionario d;
+    if (d.geracao == 0)
+        d.esvaziar();
+    return d;
+}
+} // namespace
+
 inline long long TLeitor::acharNome(std::uint8_t fonte, std::string_view nome, bool* simples)
 {
-    const Indice& ix = indice(fonte);
-    const auto endereco = reinterpret_cast<std::uintptr_t>(nome.data());
-    NomeVisto* conjunto =
-        &FNomesVistos[2 * (((endereco + nome.size()) * 0x9E3779B97F4A7C15u) >> (64 - kBitsNomesVistos))];
-    if (conjunto->visto(ix.serie, nome)) [[likely]] {
+    Indice& ix = indice(fonte);
+    const std::uint64_t geracao = tGeracaoDicionario;
+    const NomeVisto* conjunto = &FNomesVistos[conjuntoDe(nome)];
+    const NomeVisto* visto = conjunto[0].visto(geracao, nome)   ? &conjunto[0]
+                             : conjunto[1].visto(geracao, nome) ? &conjunto[1]
+                                                                : nullptr;
+    if (visto && ix.dicionario == geracao && geracao != 0) [[likely]] {
         if (simples)
-            *simples = conjunto->simples;
-        return conjunto->id;
+            *simples = visto->simples;
+        return visto->numero < ix.local.size() ? ix.local[visto->numero] : -1;
     }
-    return acharNomeNovo(conjunto, ix, texto(fonte).data(), nome, simples);
+    return acharNomeNovo(ix, fonte, nome, simples);
 }
 
-long long TLeitor::acharNomeNovo(NomeVisto* conjunto, const Indice& ix, const char* base, std::string_view nome,
-                                bool* simples)
+long long TLeitor::acharNomeNovo(Indice& ix, std::uint8_t fonte, std::string_view nome, bool* simples)
 {
-    // The other place of the set: found there, it becomes the first.
-    if (conjunto[1].visto(ix.serie, nome)) {
-        std::swap(conjunto[0], conjunto[1]);
-        if (simples)
-            *simples = conjunto->simples;
-        return conjunto->id;
+    Dicionario& d = dicionario();
+    for (;;) {
+        if (ix.dicionario != d.geracao)
+            mapear(ix, fonte);
+        NomeVisto* conjunto = &FNomesVistos[conjuntoDe(nome)];
+        const NomeVisto* visto = conjunto[0].visto(d.geracao, nome)   ? &conjunto[0]
+                                 : conjunto[1].visto(d.geracao, nome) ? &conjunto[1]
+                                                                      : nullptr;
+        thread_local NomeVisto longo; // a name too long to keep, for this answer only
+        if (!visto) {
+            bool plain = true;
+            for (char c : nome)
+                plain = plain && !kNameEnds.table[static_cast<unsigned char>(c)];
+            const std::uint32_t numero = d.numero(nome);
+            NomeVisto& novo = nome.size() <= sizeof conjunto->texto ? conjunto[0] : longo;
+            if (&novo == conjunto)
+                conjunto[1] = conjunto[0];
+            novo.endereco = &novo == &longo ? nullptr : nome.data();
+            novo.dicionario = d.geracao;
+            novo.numero = numero;
+            novo.tamanho = static_cast<std::uint8_t>(std::min<size_t>(nome.size(), 255));
+            novo.simples = plain;
+            std::memcpy(novo.texto, nome.data(), std::min(nome.size(), sizeof novo.texto));
+            visto = &novo;
+        }
+        // A dictionary emptied to make room for this name is mapped again.
+        if (ix.dicionario == d.geracao) {
+            if (simples)
+                *simples = visto->simples;
+            return visto->numero < ix.local.size() ? ix.local[visto->numero] : -1;
+        }
     }
-    bool plain = true;
-    for (char c : nome)
-        plain = plain && !kNameEnds.table[static_cast<unsigned char>(c)];
-    if (simples)
-        *simples = plain;
-    const long long id = idDoNome(ix, base, nome);
-    if (nome.size() <= sizeof conjunto->texto) {
-        conjunto[1] = conjunto[0];
-        NomeVisto& visto = conjunto[0];
-        visto.endereco = nome.data();
-        visto.serie = ix.serie;
-        visto.tamanho = static_cast<std::uint8_t>(nome.size());
-        visto.simples = plain;
-        visto.id = static_cast<std::int32_t>(id);
-        std::memcpy(visto.texto, nome.data(), nome.size());
-    }
-    return id;
+}
+
+void TLeitor::mapear(Indice& ix, std::uint8_t fonte)
+{
+    Dicionario& d = dicionario();
+    // Room for every name of the index, so that the numbers given out here stay valid.
+    if (d.nomes.size() + ix.nomes.size() >= Dicionario::kMaximo)
+        d.esvaziar();
+    const char* base = texto(fonte).data();
+    std::vector<std::uint32_t> numeros(ix.nomes.size());
+    for (size_t k = 0; k < ix.nomes.size(); ++k)
+        numeros[k] = d.numero(std::string_view(base + ix.nomes[k].pos, ix.nomes[k].tamanho));
+    ix.local.assign(d.nomes.size(), -1);
+    for (size_t k = 0; k < numeros.size(); ++k)
+        ix.local[numeros[k]] = static_cast<std::int32_t>(k);
+    ix.dicionario = d.geracao;
 }
 
 namespace
@@ -895,7 +984,7 @@ template <class Tabela> inline size_t primeiraNa(const Tabela& t, size_t chave, 
 }
 } // namespace
 
-size_t TLeitor::primeiraExata(const Tabela& t, long long id, std::string_view nome, Tipo tipo, size_t fim)
+inline size_t TLeitor::primeiraExata(const Tabela& t, long long id, std::string_view nome, Tipo tipo, size_t fim)
 {
     if (id < 0)
         return std::string::npos;
@@ -904,10 +993,16 @@ size_t TLeitor::primeiraExata(const Tabela& t, long long id, std::string_view no
     const size_t pula = tipo == tFecha ? 2 : 1;
     if (p == std::string::npos || p + pula + nome.size() >= fim)
         return std::string::npos;
-    const char* base = texto(t.fonte).data();
-    if (sameBytes(base + p + pula, nome.data(), nome.size()))
+    if (sameBytes(texto(t.fonte).data() + p + pula, nome.data(), nome.size())) [[likely]]
         return p;
+    return seguinteExata(t, chave, nome, pula, p, fim);
+}
+
+size_t TLeitor::seguinteExata(const Tabela& t, size_t chave, std::string_view nome, size_t pula, size_t p,
+                              size_t fim)
+{
     // The first one is written in another letter case: a later one may be written alike.
+    const char* base = texto(t.fonte).data();
     const auto& ordem = FIndices[t.fonte].ordem;
     auto it = std::upper_bound(ordem.begin(), ordem.end(), static_cast<std::uint32_t>(p),
                                [](std::uint32_t pos, const Indice::Marca& tag) { return pos < tag.pos; });
@@ -934,6 +1029,11 @@ bool TLeitor::locateIndexed(int nivelTexto, std::string_view TagInicio, std::str
     if (!simplesFim || !simplesInicio || indice(v.fonte).comDoisPontos)
         return false;
     constexpr size_t npos = std::string::npos;
+    if (idFim < 0 && idInicio < 0) {
+        // Names the text does not hold.
+        close = start = npos;
+        return true;
+    }
     const Tabela& t = tabela(static_cast<size_t>(nivelTexto) + 1, v);
     const size_t c = primeiraExata(t, idFim, TagFim, tFecha, v.fim);
     close = c == npos ? npos : c - v.ini;

@@ -134,7 +134,10 @@ class TLeitor
     // the positions of each name and kind are in document order.
     struct Indice {
         std::uint64_t geracao = ~std::uint64_t(0);
-        std::uint64_t serie = 0; // tells this index apart from every other one of the process
+        // Per number of the dictionary of the thread (see NomeVisto), the name's number here
+        // (-1 when absent), for the dictionary of that generation.
+        std::vector<std::int32_t> local;
+        std::uint64_t dicionario = 0;
         bool comDoisPontos = false; // some tag name holds ':'
         struct Nome {
             std::uint32_t pos = 0; // where the name is first written
@@ -170,24 +173,25 @@ class TLeitor
         std::vector<Entrada> chaves;
     };
     static constexpr std::uint32_t kNenhuma = 0xFFFFFFFFu;
-    // Names already looked up, by the address of their text and the index (serie) they were looked
-    // up in. The text is kept as well, so a name written anew at the same address is looked up
-    // again; longer names are not kept.
+    // Names already looked up, by the address of their text: their number in the dictionary of
+    // the thread (every name ever looked up or indexed by its readers, letter case aside). The
+    // text is kept as well, so a name written anew at the same address is looked up again;
+    // longer names are not kept.
     struct NomeVisto {
         const char* endereco = nullptr;
-        std::uint64_t serie = 0;
-        std::int32_t id = -1;
+        std::uint64_t dicionario = 0; // the dictionary's generation
+        std::uint32_t numero = 0;
         std::uint8_t tamanho = 0;
         bool simples = false;
         char texto[26] = {};
-        bool visto(std::uint64_t s, std::string_view nome) const
+        bool visto(std::uint64_t d, std::string_view nome) const
         {
-            return endereco == nome.data() && tamanho == nome.size() && serie == s &&
+            return endereco == nome.data() && tamanho == nome.size() && dicionario == d &&
                    fis_detail::mesmoTexto(texto, nome.data(), nome.size());
         }
     };
-    // Two places per set, the one used last first; shared by the readers of a thread.
-    static constexpr unsigned kBitsNomesVistos = 8;
+    // Two places per set, the one kept last first; shared by the readers of a thread.
+    static constexpr unsigned kBitsNomesVistos = 9;
     alignas(64) static constinit thread_local std::array<NomeVisto, size_t(2) << kBitsNomesVistos> FNomesVistos;
 
     const std::string& texto(std::uint8_t fonte) const;
@@ -208,8 +212,15 @@ class TLeitor
     // remembered by where the name is written: readers ask for the same literal names over and
     // over. With simples, also whether the name holds no character that ends a tag name.
     long long acharNome(std::uint8_t fonte, std::string_view nome, bool* simples = nullptr);
-    long long acharNomeNovo(NomeVisto* conjunto, const Indice& ix, const char* base, std::string_view nome,
-                            bool* simples);
+    long long acharNomeNovo(Indice& ix, std::uint8_t fonte, std::string_view nome, bool* simples);
+    static size_t conjuntoDe(std::string_view nome)
+    {
+        const auto endereco = reinterpret_cast<std::uintptr_t>(nome.data());
+        return 2 * (((endereco + nome.size()) * 0x9E3779B97F4A7C15u) >> (64 - kBitsNomesVistos));
+    }
+    // The numbers of the index's names in the dictionary of the thread, made again when that
+    // dictionary is another one.
+    void mapear(Indice& ix, std::uint8_t fonte);
     // The table of part v, kept in slot `vaga` (a level + 1; 0 for the group of SetGrupo).
     const Tabela& tabela(size_t vaga, const Vista& v)
     {
@@ -223,6 +234,8 @@ class TLeitor
     // The first tag of that kind and name (number id) in the part of table t, ending before fim
     // and written in that letter case; npos when none.
     size_t primeiraExata(const Tabela& t, long long id, std::string_view nome, Tipo tipo, size_t fim);
+    // The same, after the tag of key chave at p, written in another letter case.
+    size_t seguinteExata(const Tabela& t, size_t chave, std::string_view nome, size_t pula, size_t p, size_t fim);
     std::string_view fieldText(std::string_view TAG, std::string_view TAGparada);
     // The first "</TagFim>" (close) and the opening tag (start) in the text of
     // level nivelTexto, relative to it, from the index; false when the index
