@@ -300,6 +300,7 @@ void TLeitor::SetGrupo(std::string value)
     FGrupoProprio = std::move(value);
     mudarFonte(kFonteProprio);
     FGrupo = kGrupoProprio;
+    FVagaAtual = -1;
 }
 
 bool TLeitor::CarregarArquivo(const std::string& CaminhoArquivo)
@@ -407,6 +408,7 @@ void TLeitor::DefinirNivel(int nivel, size_t inicio, size_t tamanho)
                                           static_cast<std::uint32_t>(inicio + tamanho)};
     ++FGeneration[static_cast<size_t>(nivel)];
     FGrupo = nivel;
+    FVagaAtual = -1;
 }
 
 bool TLeitor::Extrai(int nivel, std::string_view TagInicio, std::string_view TagFim, int item)
@@ -426,6 +428,7 @@ bool TLeitor::Extrai(int nivel, std::string_view TagInicio, std::string_view Tag
         mudarFonte(kFonteProprio);
     }
     FGrupo = kGrupoProprio;
+    FVagaAtual = -1;
     const auto endOf = [&](std::string_view t) -> size_t {
         size_t e = findTag(t, TagFim, true, '>');
         if (e == std::string_view::npos)
@@ -502,6 +505,7 @@ bool TLeitor::Extrai(int nivel, std::string_view TagInicio, std::string_view Tag
                                           static_cast<std::uint32_t>(ini + level.size())};
     ++FGeneration[static_cast<size_t>(nivel)];
     FGrupo = nivel;
+    FVagaAtual = -1;
     return true;
 }
 
@@ -1110,11 +1114,14 @@ std::string_view TLeitor::rTexto(std::string_view TAG, std::string_view TAGparad
     // table; anything else goes through the general rules of fieldText.
     if (TAGparada.empty()) [[likely]] {
         const std::string_view tag = trimView(TAG);
-        const Vista g = grupoVista();
-        const long long id = acharNome(g.fonte, tag);
+        if (FVagaAtual < 0) {
+            tabela(static_cast<size_t>(FGrupo + 1), grupoVista());
+            FVagaAtual = FGrupo + 1;
+        }
+        const Tabela& t = FTabelas[static_cast<size_t>(FVagaAtual)];
+        const long long id = acharNome(t.fonte, tag);
         if (id < 0)
             return {};
-        const Tabela& t = tabela(static_cast<size_t>(FGrupo + 1), g);
         const size_t chave = static_cast<size_t>(id) * 3;
         const size_t open = primeiraNa(t, chave + tAbre, kNenhuma);
         const size_t close = primeiraNa(t, chave + tFecha, kNenhuma);
@@ -1122,7 +1129,7 @@ std::string_view TLeitor::rTexto(std::string_view TAG, std::string_view TAGparad
             return {};
         if (open != std::string::npos && close != std::string::npos && close >= open + tag.size() + 2) {
             const size_t begin = open + tag.size() + 2;
-            return trimView(std::string_view(texto(g.fonte).data() + begin, close - begin));
+            return trimView(std::string_view(texto(t.fonte).data() + begin, close - begin));
         }
     }
     return fieldText(TAG, TAGparada);
@@ -1304,7 +1311,7 @@ size_t TLeitor::BuscarNoArquivo(std::string_view marca, size_t de, size_t ate)
     const auto& ordem = ix.ordem;
     FDicaBusca = localizar(ordem, FDicaBusca, static_cast<std::uint32_t>(de));
     for (auto it = ordem.begin() + FDicaBusca; it != ordem.end() && it->pos + marca.size() <= ate; ++it)
-        if (it->chave == chave && texto.compare(it->pos, marca.size(), marca) == 0)
+        if (it->chave == chave && sameBytes(texto.data() + it->pos, marca.data(), marca.size()))
             return it->pos;
     return npos;
 }
@@ -1326,6 +1333,7 @@ void TLeitor::GroupRestore(bool ARemoveLast)
 {
     if (FGroup.empty()) {
         FGrupo = kGrupoArquivo;
+        FVagaAtual = -1;
         return;
     }
     std::string top = FGroup.back();

@@ -242,7 +242,11 @@ class TLeitor
     // cannot tell and the text must be searched.
     bool locateIndexed(int nivelTexto, std::string_view TagInicio, std::string_view TagFim, size_t& close,
                        size_t& start);
-    void mudarFonte(std::uint8_t fonte) { ++FGeracaoFonte[fonte]; }
+    void mudarFonte(std::uint8_t fonte)
+    {
+        ++FGeracaoFonte[fonte];
+        FVagaAtual = -1;
+    }
 
     std::string FArquivo;
     std::string FGrupoProprio;
@@ -255,6 +259,9 @@ class TLeitor
     static constexpr int kGrupoProprio = -1;
     static constexpr int kGrupoArquivo = 0;
     int FGrupo = kGrupoProprio;
+    // The slot of FTabelas that holds the table of the current group, once made; -1 after any
+    // change of the current group or of a text.
+    int FVagaAtual = -1;
     mutable std::string FGrupoCopia;
     // Bumped whenever a level changes (level 0: Arquivo).
     std::array<std::uint64_t, 11> FGeneration{};
