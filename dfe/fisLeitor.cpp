@@ -443,7 +443,8 @@ bool TLeitor::Extrai(int nivel, std::string_view TagInicio, std::string_view Tag
         // The first item, found through the level's tag index.
         e = firstClose == std::string_view::npos ? 0 : firstClose + 1;
         cache.generation = FGeneration[static_cast<size_t>(nivel - 1)];
-        cache.tag.assign(TagFim);
+        if (cache.tag.size() != TagFim.size() || !fis_detail::mesmoTexto(cache.tag.data(), TagFim.data(), TagFim.size()))
+            cache.tag.assign(TagFim);
         cache.item = 1;
         cache.offset = 0;
         cache.close = firstClose;
@@ -642,6 +643,7 @@ void TLeitor::indexar(Indice& ix, std::string_view t)
     ix.nomes.clear();
     auto& tags = ix.ordem;
     tags.clear();
+    ix.primeiras.clear();
     if (ix.baldes.empty())
         ix.baldes.assign(256, {0, 0});
     if (++ix.carimbo == 0) {
@@ -753,6 +755,10 @@ void TLeitor::indexar(Indice& ix, std::string_view t)
             const std::uint32_t tipo = closing ? tFecha : plain ? tAbre : tAbreAtrib;
             const std::uint32_t chave = id * 3 + tipo;
             tags.push_back({static_cast<std::uint32_t>(i), chave, static_cast<std::uint32_t>(q - i)});
+            if (chave >= ix.primeiras.size())
+                ix.primeiras.resize(ix.nomes.size() * 3 + 48, kNenhuma);
+            if (ix.primeiras[chave] == kNenhuma)
+                ix.primeiras[chave] = static_cast<std::uint32_t>(i);
             anterior = chave + 1;
         }
     }
@@ -963,6 +969,13 @@ const TLeitor::Tabela& TLeitor::montarTabela(Tabela& t, const Indice& ix, const 
         t.carimbo = 1;
     }
     const auto& ordem = ix.ordem;
+    if (v.ini == 0 && v.fim == texto(v.fonte).size()) {
+        // The whole text: its first tags were noted while it was indexed. Every listed tag ends
+        // before the end of the text.
+        for (size_t k = 0; k < ix.nomes.size() * 3; ++k)
+            t.chaves[k] = {t.carimbo, k < ix.primeiras.size() ? ix.primeiras[k] : kNenhuma};
+        return t;
+    }
     const size_t ip = localizar(ordem, FDicaOrdem, v.ini);
     const size_t fp = localizar(ordem, ip, v.fim);
     FDicaOrdem = ip;

@@ -155,6 +155,8 @@ class TLeitor
             std::uint32_t alcance; // from pos to the character after the name
         };
         std::vector<Marca> ordem;
+        // Per key, its first tag in the whole text (kNenhuma when none): the table of the whole text.
+        std::vector<std::uint32_t> primeiras;
     };
     // The first tag of each key inside one part of a text (the tag's last character inside
     // too), made when the part is first searched: a field or a group is then found with one
