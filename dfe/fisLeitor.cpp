@@ -23,12 +23,7 @@ namespace
 
 std::string_view trimView(std::string_view s)
 {
-    size_t b = 0, e = s.size();
-    while (b < e && static_cast<unsigned char>(s[b]) <= ' ')
-        ++b;
-    while (e > b && static_cast<unsigned char>(s[e - 1]) <= ' ')
-        --e;
-    return s.substr(b, e - b);
+    return fis_detail::semBrancos(s);
 }
 
 std::string_view trimRight(std::string_view s)
@@ -786,13 +781,10 @@ template <class Indice> inline long long idDoNome(const Indice& ix, const char* 
 } // namespace
 
 constinit thread_local std::array<TLeitor::NomeVisto, size_t(2) << TLeitor::kBitsNomesVistos> TLeitor::FNomesVistos{};
+constinit thread_local std::uint64_t TLeitor::FGeracaoDicionario = 0;
 
 namespace
 {
-// The generation of the thread's dictionary, 0 before it is made. Read on every look-up of a name,
-// so kept apart from the dictionary itself (which has a guarded constructor).
-constinit thread_local std::uint64_t tGeracaoDicionario = 0;
-
 // The names of the thread, each with a number, letter case aside. Emptied when it grows past
 // kMaximo names; it then gets a new generation, and what was kept of the old one is dropped.
 struct Dicionario {
@@ -808,7 +800,6 @@ struct Dicionario {
         // another dictionary.
         static std::atomic<std::uint64_t> geracoes{1};
         geracao = geracoes.fetch_add(1, std::memory_order_relaxed);
-        tGeracaoDicionario = geracao;
         nomes.clear();
         hashes.clear();
         baldes.assign(1024, 0);
@@ -853,22 +844,6 @@ Dicionario& dicionario()
 }
 } // namespace
 
-inline long long TLeitor::acharNome(std::uint8_t fonte, std::string_view nome, bool* simples)
-{
-    Indice& ix = indice(fonte);
-    const std::uint64_t geracao = tGeracaoDicionario;
-    const NomeVisto* conjunto = &FNomesVistos[conjuntoDe(nome)];
-    const NomeVisto* visto = conjunto[0].visto(geracao, nome)   ? &conjunto[0]
-                             : conjunto[1].visto(geracao, nome) ? &conjunto[1]
-                                                                : nullptr;
-    if (visto && ix.dicionario == geracao && geracao != 0) [[likely]] {
-        if (simples)
-            *simples = visto->simples;
-        return visto->numero < ix.local.size() ? ix.local[visto->numero] : -1;
-    }
-    return acharNomeNovo(ix, fonte, nome, simples);
-}
-
 long long TLeitor::acharNomeNovo(Indice& ix, std::uint8_t fonte, std::string_view nome, bool* simples)
 {
     Dicionario& d = dicionario();
@@ -896,6 +871,7 @@ long long TLeitor::acharNomeNovo(Indice& ix, std::uint8_t fonte, std::string_vie
             std::memcpy(novo.texto, nome.data(), std::min(nome.size(), sizeof novo.texto));
             visto = &novo;
         }
+        FGeracaoDicionario = d.geracao;
         // A dictionary emptied to make room for this name is mapped again.
         if (ix.dicionario == d.geracao) {
             if (simples)
@@ -919,6 +895,7 @@ void TLeitor::mapear(Indice& ix, std::uint8_t fonte)
     for (size_t k = 0; k < numeros.size(); ++k)
         ix.local[numeros[k]] = static_cast<std::int32_t>(k);
     ix.dicionario = d.geracao;
+    FGeracaoDicionario = d.geracao;
 }
 
 namespace
@@ -992,21 +969,13 @@ const TLeitor::Tabela& TLeitor::montarTabela(Tabela& t, const Indice& ix, const 
     return t;
 }
 
-namespace
-{
-template <class Tabela> inline size_t primeiraNa(const Tabela& t, size_t chave, std::uint32_t nenhuma)
-{
-    const auto& e = t.chaves[chave];
-    return e.marca != t.carimbo || e.pos == nenhuma ? std::string::npos : e.pos;
-}
-} // namespace
 
 inline size_t TLeitor::primeiraExata(const Tabela& t, long long id, std::string_view nome, Tipo tipo, size_t fim)
 {
     if (id < 0)
         return std::string::npos;
     const size_t chave = static_cast<size_t>(id) * 3 + tipo;
-    const size_t p = primeiraNa(t, chave, kNenhuma);
+    const size_t p = primeiraNa(t, chave);
     const size_t pula = tipo == tFecha ? 2 : 1;
     if (p == std::string::npos || p + pula + nome.size() >= fim)
         return std::string::npos;
@@ -1080,8 +1049,8 @@ std::string_view TLeitor::fieldText(std::string_view TAG, std::string_view TAGpa
     const Tabela& t = tabela(static_cast<size_t>(FGrupo + 1), g);
     if (id >= 0) {
         const size_t chave = static_cast<size_t>(id) * 3;
-        open = primeiraNa(t, chave + tAbre, kNenhuma);
-        close = primeiraNa(t, chave + tFecha, kNenhuma);
+        open = primeiraNa(t, chave + tAbre);
+        close = primeiraNa(t, chave + tFecha);
         if (open != npos)
             open -= g.ini;
         if (close != npos)
@@ -1095,7 +1064,7 @@ std::string_view TLeitor::fieldText(std::string_view TAG, std::string_view TAGpa
     size_t limit;
     if (!stop.empty()) {
         const long long idStop = acharNome(g.fonte, stop);
-        size_t s = idStop < 0 ? npos : primeiraNa(t, static_cast<size_t>(idStop) * 3 + tAbre, kNenhuma);
+        size_t s = idStop < 0 ? npos : primeiraNa(t, static_cast<size_t>(idStop) * 3 + tAbre);
         limit = s == npos ? start : s - g.ini + 1;
     } else {
         limit = close == npos ? 0 : close + 1;
@@ -1121,31 +1090,10 @@ std::string_view TLeitor::fieldText(std::string_view TAG, std::string_view TAGpa
     return trimView(grupo.substr(begin, end - begin));
 }
 
-std::string_view TLeitor::rTexto(std::string_view TAG, std::string_view TAGparada)
+void TLeitor::fazerTabelaAtual()
 {
-    // The usual case, a field without a stop tag that stands whole in the group, straight from the
-    // table; anything else goes through the general rules of fieldText.
-    if (TAGparada.empty()) [[likely]] {
-        const std::string_view tag = trimView(TAG);
-        if (FVagaAtual < 0) {
-            tabela(static_cast<size_t>(FGrupo + 1), grupoVista());
-            FVagaAtual = FGrupo + 1;
-        }
-        const Tabela& t = FTabelas[static_cast<size_t>(FVagaAtual)];
-        const long long id = acharNome(t.fonte, tag);
-        if (id < 0)
-            return {};
-        const size_t chave = static_cast<size_t>(id) * 3;
-        const size_t open = primeiraNa(t, chave + tAbre, kNenhuma);
-        const size_t close = primeiraNa(t, chave + tFecha, kNenhuma);
-        if (open == std::string::npos && close == std::string::npos)
-            return {};
-        if (open != std::string::npos && close != std::string::npos && close >= open + tag.size() + 2) {
-            const size_t begin = open + tag.size() + 2;
-            return trimView(std::string_view(texto(t.fonte).data() + begin, close - begin));
-        }
-    }
-    return fieldText(TAG, TAGparada);
+    tabela(static_cast<size_t>(FGrupo + 1), grupoVista());
+    FVagaAtual = FGrupo + 1;
 }
 
 TfisValor TLeitor::rCampo(TfisTipoCampo Tipo, std::string_view TAG, std::string_view TAGparada)

@@ -32,6 +32,17 @@
 namespace fis_detail
 {
 // a[0, n) == b[0, n), a word at a time for the usual lengths of names.
+// s without the characters up to ' ' at both ends.
+inline std::string_view semBrancos(std::string_view s)
+{
+    size_t b = 0, e = s.size();
+    while (b < e && static_cast<unsigned char>(s[b]) <= ' ')
+        ++b;
+    while (e > b && static_cast<unsigned char>(s[e - 1]) <= ' ')
+        --e;
+    return s.substr(b, e - b);
+}
+
 inline bool mesmoTexto(const char* a, const char* b, size_t n)
 {
     const auto palavra8 = [](const char* p) {
@@ -99,7 +110,30 @@ class TLeitor
     TfisValor rCampo(TfisTipoCampo Tipo, std::string_view TAG, std::string_view TAGparada = {});
     // The text rCampo converts (trimmed, references left as they are), without a
     // copy; valid until the group changes.
-    std::string_view rTexto(std::string_view TAG, std::string_view TAGparada = {});
+    std::string_view rTexto(std::string_view TAG, std::string_view TAGparada = {})
+    {
+        // The usual case, a field without a stop tag that stands whole in the group, straight from
+        // the table; anything else goes through the general rules of fieldText.
+        if (TAGparada.empty()) [[likely]] {
+            const std::string_view tag = fis_detail::semBrancos(TAG);
+            if (FVagaAtual < 0)
+                fazerTabelaAtual();
+            const Tabela& t = FTabelas[static_cast<size_t>(FVagaAtual)];
+            const long long id = acharNome(t.fonte, tag);
+            if (id < 0)
+                return {};
+            const size_t chave = static_cast<size_t>(id) * 3;
+            const size_t open = primeiraNa(t, chave + tAbre);
+            const size_t close = primeiraNa(t, chave + tFecha);
+            if (open == std::string::npos && close == std::string::npos)
+                return {};
+            if (open != std::string::npos && close != std::string::npos && close >= open + tag.size() + 2) {
+                const size_t begin = open + tag.size() + 2;
+                return fis_detail::semBrancos(std::string_view(texto(t.fonte).data() + begin, close - begin));
+            }
+        }
+        return fieldText(TAG, TAGparada);
+    }
     // The "CNPJ" field of Grupo, or "CPF" when that is empty.
     std::string rCampoCNPJCPF(std::string_view TAGparada = {});
     // The value of an attribute in Grupo (after Tag when given); empty when absent.
@@ -195,6 +229,16 @@ class TLeitor
     // Two places per set, the one kept last first; shared by the readers of a thread.
     static constexpr unsigned kBitsNomesVistos = 9;
     alignas(64) static constinit thread_local std::array<NomeVisto, size_t(2) << kBitsNomesVistos> FNomesVistos;
+    // The generation of the thread's dictionary of names, 0 before it is made.
+    static constinit thread_local std::uint64_t FGeracaoDicionario;
+    // The first tag of key chave in the part of table t; npos when none.
+    static size_t primeiraNa(const Tabela& t, size_t chave)
+    {
+        const auto& e = t.chaves[chave];
+        return e.marca != t.carimbo || e.pos == kNenhuma ? std::string::npos : e.pos;
+    }
+    // Makes (or finds) the table of the current group and keeps its slot in FVagaAtual.
+    void fazerTabelaAtual();
 
     const std::string& texto(std::uint8_t fonte) const;
     std::string_view vistaTexto(const Vista& v) const;
@@ -213,7 +257,21 @@ class TLeitor
     // The name's number in the index of the text (letter case aside); -1 when absent. It is
     // remembered by where the name is written: readers ask for the same literal names over and
     // over. With simples, also whether the name holds no character that ends a tag name.
-    long long acharNome(std::uint8_t fonte, std::string_view nome, bool* simples = nullptr);
+    long long acharNome(std::uint8_t fonte, std::string_view nome, bool* simples = nullptr)
+    {
+        Indice& ix = indice(fonte);
+        const std::uint64_t geracao = FGeracaoDicionario;
+        const NomeVisto* conjunto = &FNomesVistos[conjuntoDe(nome)];
+        const NomeVisto* visto = conjunto[0].visto(geracao, nome)   ? &conjunto[0]
+                                 : conjunto[1].visto(geracao, nome) ? &conjunto[1]
+                                                                    : nullptr;
+        if (visto && ix.dicionario == geracao && geracao != 0) [[likely]] {
+            if (simples)
+                *simples = visto->simples;
+            return visto->numero < ix.local.size() ? ix.local[visto->numero] : -1;
+        }
+        return acharNomeNovo(ix, fonte, nome, simples);
+    }
     long long acharNomeNovo(Indice& ix, std::uint8_t fonte, std::string_view nome, bool* simples);
     static size_t conjuntoDe(std::string_view nome)
     {

@@ -158,7 +158,7 @@ TNFeR::CodigoLembrado* TNFeR::CodigoJaVisto(std::uintptr_t conversao, std::strin
     for (char c : codigo)
         h = (h ^ static_cast<unsigned char>(c)) * 0x100000001B3u;
     CodigoLembrado& c = lembrados[(h * 0x9E3779B97F4A7C15u) >> (64 - kBits)];
-    if (c.conversao == conversao && (c.tamanho != codigo.size() || std::memcmp(c.codigo, codigo.data(), codigo.size()) != 0))
+    if (c.conversao == conversao && (c.tamanho != codigo.size() || !fis_detail::mesmoTexto(c.codigo, codigo.data(), codigo.size())))
         c.conversao = 0;
     return &c;
 }
@@ -173,7 +173,11 @@ void TNFeR::CodigoLembrado::Guardar(std::uintptr_t c, std::string_view texto, lo
 
 std::string TNFeR::Str(std::string_view tag)
 {
-    return UnescapeXmlText(FL->rTexto(tag));
+    // rTexto trims as the unescaping does, so a text without references or markup is taken as is.
+    const std::string_view texto = FL->rTexto(tag);
+    if (SemMarcacao(texto))
+        return std::string(texto);
+    return UnescapeXmlText(texto);
 }
 
 std::string TNFeR::Esp(std::string_view tag)

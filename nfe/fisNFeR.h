@@ -55,12 +55,20 @@ class TNFeR
     TDateTime Dat(std::string_view tag);
     TDateTime DatHor(std::string_view tag);
     TDateTime Hor(std::string_view tag);
+    // No reference ('&') and no markup ('<'): the text reads as it stands.
+    static bool SemMarcacao(std::string_view texto)
+    {
+        for (char c : texto)
+            if (c == '&' || c == '<')
+                return false;
+        return true;
+    }
     template <class E> E Enum(E (*codeTo)(bool&, std::string_view), std::string_view tag)
     {
         bool found = false;
         // A code without references or markup reads as it stands.
         const std::string_view texto = FL->rTexto(tag);
-        if (texto.find_first_of("&<") == std::string_view::npos)
+        if (SemMarcacao(texto))
             return Codigo(codeTo, texto);
         return codeTo(found, Str(tag));
     }
