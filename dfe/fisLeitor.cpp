@@ -954,17 +954,15 @@ const TLeitor::Tabela& TLeitor::montarTabela(Tabela& t, const Indice& ix, const 
         return t;
     }
     const size_t ip = localizar(ordem, FDicaOrdem, v.ini);
-    const size_t fp = localizar(ordem, ip, v.fim);
     FDicaOrdem = ip;
-    const auto primeiro = ordem.begin() + ip;
-    const auto fim = ordem.begin() + fp;
-    // Walked backwards, the tag written last into an entry is the first one of its key. Later tags
-    // of a key start later and are as long: the first one alone tells whether any ends inside.
+    // Later tags of a key start later and are as long: the first one alone tells whether any ends
+    // inside.
     const std::uint32_t carimbo = t.carimbo;
     Tabela::Entrada* chaves = t.chaves.data();
-    for (auto it = fim; it != primeiro;) {
-        --it;
-        chaves[it->chave] = {carimbo, it->pos + it->alcance < v.fim ? it->pos : kNenhuma};
+    for (auto it = ordem.begin() + ip; it != ordem.end() && it->pos < v.fim; ++it) {
+        Tabela::Entrada& e = chaves[it->chave];
+        if (e.marca != carimbo)
+            e = {carimbo, it->pos + it->alcance < v.fim ? it->pos : kNenhuma};
     }
     return t;
 }
