@@ -638,7 +638,8 @@ void TLeitor::indexar(Indice& ix, std::string_view t)
     ix.nomes.clear();
     auto& tags = ix.ordem;
     tags.clear();
-    ix.primeiras.clear();
+    ix.primeiras.assign(3 * 128, kNenhuma);
+    ix.nomes.reserve(128);
     if (ix.baldes.empty())
         ix.baldes.assign(256, {0, 0});
     if (++ix.carimbo == 0) {
@@ -751,7 +752,7 @@ void TLeitor::indexar(Indice& ix, std::string_view t)
             const std::uint32_t chave = id * 3 + tipo;
             tags.push_back({static_cast<std::uint32_t>(i), chave, static_cast<std::uint32_t>(q - i)});
             if (chave >= ix.primeiras.size())
-                ix.primeiras.resize(ix.nomes.size() * 3 + 48, kNenhuma);
+                ix.primeiras.resize(std::max<size_t>(ix.nomes.size() * 3, ix.primeiras.size() * 2), kNenhuma);
             if (ix.primeiras[chave] == kNenhuma)
                 ix.primeiras[chave] = static_cast<std::uint32_t>(i);
             anterior = chave + 1;
