@@ -1098,7 +1098,36 @@ void TLeitor::fazerTabelaAtual()
 TfisValor TLeitor::rCampo(TfisTipoCampo Tipo, std::string_view TAG, std::string_view TAGparada)
 {
     // A view into the current group, valid until the group changes.
-    const std::string_view text = rTexto(TAG, TAGparada);
+    return converter(Tipo, rTexto(TAG, TAGparada), TAG);
+}
+
+TfisValor TLeitor::rCampo(TfisTipoCampo Tipo, NomeFixo& TAG)
+{
+    return converter(Tipo, rTexto(TAG), TAG.nome);
+}
+
+std::string_view TLeitor::rTextoNovo(NomeFixo& TAG)
+{
+    // The name's number in the thread's dictionary, as a look-up by text gives it.
+    if (FVagaAtual < 0)
+        fazerTabelaAtual();
+    const Tabela& t = FTabelas[static_cast<size_t>(FVagaAtual)];
+    Indice& ix = indice(t.fonte);
+    acharNome(t.fonte, TAG.nome);
+    const NomeVisto* conjunto = &FNomesVistos[conjuntoDe(TAG.nome)];
+    const NomeVisto* visto = conjunto[0].visto(FGeracaoDicionario, TAG.nome)   ? &conjunto[0]
+                             : conjunto[1].visto(FGeracaoDicionario, TAG.nome) ? &conjunto[1]
+                                                                               : nullptr;
+    if (visto && ix.dicionario == FGeracaoDicionario) {
+        TAG.dicionario = FGeracaoDicionario;
+        TAG.numero = visto->numero;
+        return rTexto(TAG);
+    }
+    return rTexto(TAG.nome);
+}
+
+TfisValor TLeitor::converter(TfisTipoCampo Tipo, std::string_view text, std::string_view TAG)
+{
     using K = TfisTipoCampo;
     switch (Tipo) {
     case K::tcStr:

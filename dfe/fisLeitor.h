@@ -108,6 +108,39 @@ class TLeitor
     // standing after that tag counts as absent. Raises EConvertError for a
     // malformed date or time and EZURoException for a kind it does not read.
     TfisValor rCampo(TfisTipoCampo Tipo, std::string_view TAG, std::string_view TAGparada = {});
+    // A tag name asked for again and again, kept by the caller (one per name and thread): its
+    // number in the thread's dictionary of names is kept with it, so it is not looked up by its
+    // text each time. The name is written without blanks around it.
+    struct NomeFixo {
+        std::string_view nome;
+        std::uint64_t dicionario = 0;
+        std::uint32_t numero = 0;
+    };
+    // rCampo and rTexto of such a name, without a stop tag.
+    TfisValor rCampo(TfisTipoCampo Tipo, NomeFixo& TAG);
+    std::string_view rTexto(NomeFixo& TAG)
+    {
+        if (FVagaAtual >= 0 && TAG.dicionario == FGeracaoDicionario && TAG.dicionario != 0) [[likely]] {
+            const Tabela& t = FTabelas[static_cast<size_t>(FVagaAtual)];
+            const Indice& ix = FIndices[t.fonte];
+            if (ix.dicionario == TAG.dicionario && ix.geracao == FGeracaoFonte[t.fonte]) [[likely]] {
+                const long long id = TAG.numero < ix.local.size() ? ix.local[TAG.numero] : -1;
+                if (id < 0)
+                    return {};
+                const size_t chave = static_cast<size_t>(id) * 3;
+                const size_t open = primeiraNa(t, chave + tAbre);
+                const size_t close = primeiraNa(t, chave + tFecha);
+                if (open == std::string::npos && close == std::string::npos)
+                    return {};
+                const size_t n = TAG.nome.size();
+                if (open != std::string::npos && close != std::string::npos && close >= open + n + 2)
+                    return fis_detail::semBrancos(std::string_view(texto(t.fonte).data() + open + n + 2,
+                                                                   close - (open + n + 2)));
+                return fieldText(TAG.nome, {});
+            }
+        }
+        return rTextoNovo(TAG);
+    }
     // The text rCampo converts (trimmed, references left as they are), without a
     // copy; valid until the group changes.
     std::string_view rTexto(std::string_view TAG, std::string_view TAGparada = {})
@@ -297,6 +330,10 @@ class TLeitor
     // The same, after the tag of key chave at p, written in another letter case.
     size_t seguinteExata(const Tabela& t, size_t chave, std::string_view nome, size_t pula, size_t p, size_t fim);
     std::string_view fieldText(std::string_view TAG, std::string_view TAGparada);
+    // rTexto of a NomeFixo whose number is not kept yet (or no more).
+    std::string_view rTextoNovo(NomeFixo& TAG);
+    // The value of text as a field of that kind (TAG names it in errors).
+    TfisValor converter(TfisTipoCampo Tipo, std::string_view text, std::string_view TAG);
     // The first "</TagFim>" (close) and the opening tag (start) in the text of
     // level nivelTexto, relative to it, from the index; false when the index
     // cannot tell and the text must be searched.

@@ -47,14 +47,14 @@ class TNFeR
     double FVer = 2.0;
 
     // Field readers of the current group.
-    std::string Str(std::string_view tag);
-    std::string Esp(std::string_view tag);
-    int Int(std::string_view tag);
-    Money Val(std::string_view tag);
-    double Dbl(std::string_view tag);
-    TDateTime Dat(std::string_view tag);
-    TDateTime DatHor(std::string_view tag);
-    TDateTime Hor(std::string_view tag);
+    std::string Str(TLeitor::NomeFixo& tag);
+    std::string Esp(TLeitor::NomeFixo& tag);
+    int Int(TLeitor::NomeFixo& tag);
+    Money Val(TLeitor::NomeFixo& tag);
+    double Dbl(TLeitor::NomeFixo& tag);
+    TDateTime Dat(TLeitor::NomeFixo& tag);
+    TDateTime DatHor(TLeitor::NomeFixo& tag);
+    TDateTime Hor(TLeitor::NomeFixo& tag);
     // No reference ('&') and no markup ('<'): the text reads as it stands.
     static bool SemMarcacao(std::string_view texto)
     {
@@ -63,7 +63,7 @@ class TNFeR
                 return false;
         return true;
     }
-    template <class E> E Enum(E (*codeTo)(bool&, std::string_view), std::string_view tag)
+    template <class E> E Enum(E (*codeTo)(bool&, std::string_view), TLeitor::NomeFixo& tag)
     {
         bool found = false;
         // A code without references or markup reads as it stands.
