@@ -397,3 +397,31 @@ TEST(fisLeitor, BuscarNoArquivo)
         EXPECT_EQ(r.BuscarNoArquivo(marca, de, texto.size()), texto.find(marca, de)) << marca << " " << de;
     EXPECT_EQ(r.BuscarNoArquivo("</det>", 0, texto.find("</det>") + 5), std::string::npos) << "must end inside";
 }
+
+// A name kept with its number answers as the same name given as text, whatever reader, text or
+// group it is asked in.
+TEST(fisLeitor, NamesKeptWithTheirNumber)
+{
+    const std::vector<std::string> textos = {
+        "<g><a>1</a><B>2</B><c k=\"1\">3</c></g>",
+        "<g><b>4</b><a>5</a></g>",
+        "<g><h><a>6</a></h><a>7</a><c></c></g>",
+        "<g></a><a>8</a></g>",
+    };
+    TLeitor::NomeFixo a{"a"}, b{"b"}, c{"c"}, z{"z"};
+    TLeitor um, outro;
+    for (int volta = 0; volta < 2; ++volta)
+        for (const std::string& texto : textos) {
+            um.SetArquivo(texto);
+            outro.SetGrupo("<g><a>9</a><z>0</z></g>");
+            for (TLeitor* r : {&um, &outro}) {
+                if (r == &um)
+                    r->rExtrai(1, "g");
+                for (TLeitor::NomeFixo* nome : {&a, &b, &c, &z}) {
+                    const std::string esperado(r->rTexto(nome->nome));
+                    EXPECT_EQ(r->rTexto(*nome), esperado) << texto << " " << nome->nome;
+                    EXPECT_EQ(r->rCampo(K::tcStr, *nome).TextRef(), r->rCampo(K::tcStr, nome->nome).TextRef());
+                }
+            }
+        }
+}
