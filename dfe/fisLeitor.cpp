@@ -438,8 +438,7 @@ bool TLeitor::Extrai(int nivel, std::string_view TagInicio, std::string_view Tag
         // The first item, found through the level's tag index.
         e = firstClose == std::string_view::npos ? 0 : firstClose + 1;
         cache.generation = FGeneration[static_cast<size_t>(nivel - 1)];
-        if (cache.tag.size() != TagFim.size() || !fis_detail::mesmoTexto(cache.tag.data(), TagFim.data(), TagFim.size()))
-            cache.tag.assign(TagFim);
+        cache.guardarTag(TagFim);
         cache.item = 1;
         cache.offset = 0;
         cache.close = firstClose;
@@ -453,7 +452,7 @@ bool TLeitor::Extrai(int nivel, std::string_view TagInicio, std::string_view Tag
         // pass instead of one per item.
         int cut = 1;
         size_t knownClose = std::string_view::npos; // in whole
-        if (item > 1 && cache.generation == FGeneration[static_cast<size_t>(nivel - 1)] && cache.tag == TagFim &&
+        if (item > 1 && cache.generation == FGeneration[static_cast<size_t>(nivel - 1)] && cache.mesmaTag(TagFim) &&
             cache.item >= 1 && cache.item <= item) {
             cut = cache.item;
             text = whole.substr(std::min(cache.offset, whole.size()));
@@ -475,7 +474,7 @@ bool TLeitor::Extrai(int nivel, std::string_view TagInicio, std::string_view Tag
             text.empty() ? whole.size() : static_cast<size_t>(text.data() - whole.data());
         e = endOf(text);
         cache.generation = FGeneration[static_cast<size_t>(nivel - 1)];
-        cache.tag.assign(TagFim);
+        cache.guardarTag(TagFim);
         cache.item = std::max(item, 1);
         cache.offset = offset;
         // The next item's cut needs the first "</TagFim>", which is this end

@@ -120,7 +120,9 @@ class TLeitor
     TfisValor rCampo(TfisTipoCampo Tipo, NomeFixo& TAG);
     std::string_view rTexto(NomeFixo& TAG)
     {
-        if (FVagaAtual >= 0 && TAG.dicionario == FGeracaoDicionario && TAG.dicionario != 0) [[likely]] {
+        if (FVagaAtual < 0)
+            fazerTabelaAtual();
+        if (TAG.dicionario == FGeracaoDicionario && TAG.dicionario != 0) [[likely]] {
             const Tabela& t = FTabelas[static_cast<size_t>(FVagaAtual)];
             const Indice& ix = FIndices[t.fonte];
             if (ix.dicionario == TAG.dicionario && ix.geracao == FGeracaoFonte[t.fonte]) [[likely]] {
@@ -366,7 +368,20 @@ class TLeitor
     // after cutting item - 1 groups named tag starts at offset.
     struct ItemCache {
         std::uint64_t generation = 0;
-        std::string tag;
+        // The tag, kept in place; a longer one is not kept and never matches.
+        char tag[30] = {};
+        std::uint8_t tamanho = 0xFF;
+        bool mesmaTag(std::string_view t) const
+        {
+            return tamanho == t.size() && fis_detail::mesmoTexto(tag, t.data(), t.size());
+        }
+        void guardarTag(std::string_view t)
+        {
+            tamanho = t.size() <= sizeof tag ? static_cast<std::uint8_t>(t.size()) : 0xFF;
+            if (tamanho != 0xFF)
+                for (size_t i = 0; i < t.size(); ++i)
+                    tag[i] = t[i];
+        }
         int item = 0;
         size_t offset = 0;
         size_t close = std::string::npos; // first "</tag>" after offset, when known
