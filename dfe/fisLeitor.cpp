@@ -452,8 +452,8 @@ bool TLeitor::Extrai(int nivel, std::string_view TagInicio, std::string_view Tag
         // pass instead of one per item.
         int cut = 1;
         size_t knownClose = std::string_view::npos; // in whole
-        if (item > 1 && cache.generation == FGeneration[static_cast<size_t>(nivel - 1)] && cache.mesmaTag(TagFim) &&
-            cache.item >= 1 && cache.item <= item) {
+        if (item > 1 && cache.generation == FGeneration[static_cast<size_t>(nivel - 1)] &&
+            cache.mesmaTag(TagFim) && cache.item >= 1 && cache.item <= item) {
             cut = cache.item;
             text = whole.substr(std::min(cache.offset, whole.size()));
             knownClose = cache.close;
@@ -470,8 +470,7 @@ bool TLeitor::Extrai(int nivel, std::string_view TagInicio, std::string_view Tag
             const size_t keep = (b == std::string_view::npos ? 0 : b + 1) + L + 2;
             text = keep < text.size() ? text.substr(keep) : std::string_view();
         }
-        const size_t offset =
-            text.empty() ? whole.size() : static_cast<size_t>(text.data() - whole.data());
+        const size_t offset = text.empty() ? whole.size() : static_cast<size_t>(text.data() - whole.data());
         e = endOf(text);
         cache.generation = FGeneration[static_cast<size_t>(nivel - 1)];
         cache.guardarTag(TagFim);
@@ -514,7 +513,9 @@ inline std::uint32_t hashUpper(const char* p, size_t n)
 {
     if (n == 0)
         return 0;
-    const auto c = [&](size_t i) { return static_cast<std::uint32_t>(static_cast<unsigned char>(p[i]) | 0x20u); };
+    const auto c = [&](size_t i) {
+        return static_cast<std::uint32_t>(static_cast<unsigned char>(p[i]) | 0x20u);
+    };
     std::uint32_t h = (c(0) << 24 | c(n > 1 ? 1 : 0) << 16 | c(n > 2 ? n - 2 : 0) << 8 | c(n - 1)) ^
                       static_cast<std::uint32_t>(n) * 0x9E3779B1u;
     h ^= h >> 16;
@@ -561,9 +562,9 @@ inline size_t nameEnd(const char* base, size_t p, size_t n, bool& colon)
     while (p + 16 <= n) {
         const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(base + p));
         // Bytes up to ' ' (as unsigned numbers), '>', '<' and '/'.
-        const __m128i fim = _mm_or_si128(
-            _mm_or_si128(_mm_cmpeq_epi8(_mm_min_epu8(x, blank), x), _mm_cmpeq_epi8(x, gt)),
-            _mm_or_si128(_mm_cmpeq_epi8(x, lt), _mm_cmpeq_epi8(x, slash)));
+        const __m128i fim =
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(_mm_min_epu8(x, blank), x), _mm_cmpeq_epi8(x, gt)),
+                         _mm_or_si128(_mm_cmpeq_epi8(x, lt), _mm_cmpeq_epi8(x, slash)));
         const unsigned bits = static_cast<unsigned>(_mm_movemask_epi8(fim));
         const unsigned doisPontos = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, dois)));
         if (bits) {
@@ -606,12 +607,14 @@ inline Mascaras mascaras(const char* base, size_t b, size_t n)
     for (unsigned k = 0; k < 4; ++k) {
         const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
         const __m128i ehLt = _mm_cmpeq_epi8(x, lt);
-        const __m128i fim = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(_mm_min_epu8(x, blank), x), _mm_cmpeq_epi8(x, gt)),
-                                         _mm_or_si128(ehLt, _mm_cmpeq_epi8(x, slash)));
+        const __m128i fim =
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(_mm_min_epu8(x, blank), x), _mm_cmpeq_epi8(x, gt)),
+                         _mm_or_si128(ehLt, _mm_cmpeq_epi8(x, slash)));
         m.lt |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(ehLt))) << (16 * k);
         m.fim |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(fim))) << (16 * k);
-        m.dois |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, dois))))
-                  << (16 * k);
+        m.dois |=
+            static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, dois))))
+            << (16 * k);
     }
 #else
     for (unsigned k = 0; k < 64; ++k) {
@@ -625,9 +628,8 @@ inline Mascaras mascaras(const char* base, size_t b, size_t n)
 }
 } // namespace
 
-
-// One pass over the text lists every plain tag; then the positions are grouped
-// by name and kind (a counting sort: the tags are already in document order).
+// One pass over the text, 64 bytes at a time, lists every plain tag in document order with its
+// name's number, and notes the first tag of each name and kind.
 void TLeitor::indexar(Indice& ix, std::string_view t)
 {
     if (t.size() >= 0xFFFFFFF0u)
@@ -721,7 +723,8 @@ void TLeitor::indexar(Indice& ix, std::string_view t)
                 const auto& balde = ix.baldes[s];
                 if (balde.first != ix.carimbo) {
                     id = static_cast<std::uint32_t>(ix.nomes.size());
-                    ix.nomes.push_back({static_cast<std::uint32_t>(p), static_cast<std::uint32_t>(length), h});
+                    ix.nomes.push_back(
+                        {static_cast<std::uint32_t>(p), static_cast<std::uint32_t>(length), h});
                     ix.baldes[s] = {ix.carimbo, id + 1};
                     // The table is kept at most half full.
                     if (ix.nomes.size() * 2 > ix.baldes.size()) {
@@ -780,7 +783,8 @@ template <class Indice> inline long long idDoNome(const Indice& ix, const char* 
 
 } // namespace
 
-constinit thread_local std::array<TLeitor::NomeVisto, size_t(2) << TLeitor::kBitsNomesVistos> TLeitor::FNomesVistos{};
+constinit thread_local std::array<TLeitor::NomeVisto, size_t(2) << TLeitor::kBitsNomesVistos>
+    TLeitor::FNomesVistos{};
 constinit thread_local std::uint64_t TLeitor::FGeracaoDicionario = 0;
 
 namespace
@@ -813,7 +817,8 @@ struct Dicionario {
         size_t b = h & mascara;
         for (; baldes[b] != 0; b = (b + 1) & mascara) {
             const std::uint32_t k = baldes[b] - 1;
-            if (hashes[k] == h && nomes[k].size() == nome.size() && sameName(nomes[k].data(), nome.data(), nome.size()))
+            if (hashes[k] == h && nomes[k].size() == nome.size() &&
+                sameName(nomes[k].data(), nome.data(), nome.size()))
                 return k;
         }
         const auto k = static_cast<std::uint32_t>(nomes.size());
@@ -927,9 +932,10 @@ template <class Marca> size_t localizar(const std::vector<Marca>& ordem, size_t 
             baixo = dica >= passo ? dica - passo : 0;
         }
     }
-    return static_cast<size_t>(std::lower_bound(ordem.begin() + baixo, ordem.begin() + alto, pos,
-                                                [](const Marca& tag, std::uint32_t p) { return tag.pos < p; }) -
-                               ordem.begin());
+    return static_cast<size_t>(
+        std::lower_bound(ordem.begin() + baixo, ordem.begin() + alto, pos,
+                         [](const Marca& tag, std::uint32_t p) { return tag.pos < p; }) -
+        ordem.begin());
 }
 } // namespace
 
@@ -967,8 +973,8 @@ const TLeitor::Tabela& TLeitor::montarTabela(Tabela& t, const Indice& ix, const 
     return t;
 }
 
-
-inline size_t TLeitor::primeiraExata(const Tabela& t, long long id, std::string_view nome, Tipo tipo, size_t fim)
+inline size_t TLeitor::primeiraExata(const Tabela& t, long long id, std::string_view nome, Tipo tipo,
+                                     size_t fim)
 {
     if (id < 0)
         return std::string::npos;
@@ -1001,14 +1007,15 @@ size_t TLeitor::seguinteExata(const Tabela& t, size_t chave, std::string_view no
     return std::string::npos;
 }
 
-bool TLeitor::locateIndexed(int nivelTexto, std::string_view TagInicio, std::string_view TagFim, size_t& close,
-                            size_t& start)
+bool TLeitor::locateIndexed(int nivelTexto, std::string_view TagInicio, std::string_view TagFim,
+                            size_t& close, size_t& start)
 {
     // Only plain names: anything else is searched in the text.
     const Vista v = nivelVista(nivelTexto);
     bool simplesFim = true, simplesInicio = true;
     const long long idFim = acharNome(v.fonte, TagFim, &simplesFim);
-    const bool mesmoNome = TagInicio.data() == TagFim.data() ? TagInicio.size() == TagFim.size() : TagInicio == TagFim;
+    const bool mesmoNome =
+        TagInicio.data() == TagFim.data() ? TagInicio.size() == TagFim.size() : TagInicio == TagFim;
     const long long idInicio = mesmoNome ? idFim : acharNome(v.fonte, TagInicio, &simplesInicio);
     if (!simplesFim || !simplesInicio || indice(v.fonte).comDoisPontos)
         return false;
@@ -1286,7 +1293,8 @@ size_t TLeitor::BuscarNoArquivo(std::string_view marca, size_t de, size_t ate)
     while (q < marca.size() && !kNameEnds.table[static_cast<unsigned char>(marca[q])] && marca[q] != ':')
         ++q;
     const bool comoTag = !marca.empty() && marca[0] == '<' && q > p && q < marca.size() &&
-                         (marca[q] == '>' || (!fecha && marca[q] == ' ')) && (!fecha || q + 1 == marca.size());
+                         (marca[q] == '>' || (!fecha && marca[q] == ' ')) &&
+                         (!fecha || q + 1 == marca.size());
     if (!comoTag)
         return texto.find(marca, de);
     // Every '<' of the text followed by such a name and that character is listed in the index.
@@ -1294,8 +1302,9 @@ size_t TLeitor::BuscarNoArquivo(std::string_view marca, size_t de, size_t ate)
     const long long id = idDoNome(ix, FArquivo.data(), marca.substr(p, q - p));
     if (id < 0)
         return npos;
-    const std::uint32_t chave =
-        static_cast<std::uint32_t>(id) * 3 + (fecha ? tFecha : marca[q] == '>' ? tAbre : tAbreAtrib);
+    const std::uint32_t chave = static_cast<std::uint32_t>(id) * 3 + (fecha             ? tFecha
+                                                                      : marca[q] == '>' ? tAbre
+                                                                                        : tAbreAtrib);
     const auto& ordem = ix.ordem;
     FDicaBusca = localizar(ordem, FDicaBusca, static_cast<std::uint32_t>(de));
     for (auto it = ordem.begin() + FDicaBusca; it != ordem.end() && it->pos + marca.size() <= ate; ++it)

@@ -13,10 +13,14 @@
 //   rExtrai(1, "retEnviNFe"); rCampo(tcInt, "cStat").AsInteger() == 104.
 //
 // The file is indexed once: every plain opening tag ("<x>", "<x ") and closing
-// tag ("</x>") with its position, listed per tag name. The levels are parts of
-// the file (no copies), so finding a group or a field in any level is a look-up
-// in the lists of one name, whatever the depth. A group set by SetGrupo gets an
-// index of its own. Not thread-safe.
+// tag ("</x>") with its position, in document order. The levels are parts of
+// the file (no copies); the first time a part is searched, a table of the first
+// tag of each name and kind in it is made, so finding a group or a field is a
+// look-up in that table, whatever the depth and whether the name is there or
+// not. Names are numbered once per thread (a dictionary), and a name kept by
+// the caller (NomeFixo) carries its number. A group set by SetGrupo gets an
+// index of its own. A reader is not thread-safe; readers of different threads
+// share nothing they change.
 
 #include <array>
 #include <cstdint>
@@ -136,8 +140,8 @@ class TLeitor
                     return {};
                 const size_t n = TAG.nome.size();
                 if (open != std::string::npos && close != std::string::npos && close >= open + n + 2)
-                    return fis_detail::semBrancos(std::string_view(texto(t.fonte).data() + open + n + 2,
-                                                                   close - (open + n + 2)));
+                    return fis_detail::semBrancos(
+                        std::string_view(texto(t.fonte).data() + open + n + 2, close - (open + n + 2)));
                 return fieldText(TAG.nome, {});
             }
         }
@@ -199,8 +203,7 @@ class TLeitor
     };
     // Kinds of tag listed: "<x>", "<x " and "</x>".
     enum Tipo : std::uint32_t { tAbre = 0, tAbreAtrib = 1, tFecha = 2 };
-    // The tags of one text. Names are told apart without regard to letter case;
-    // the positions of each name and kind are in document order.
+    // The tags of one text. Names are told apart without regard to letter case.
     struct Indice {
         std::uint64_t geracao = ~std::uint64_t(0);
         // Per number of the dictionary of the thread (see NomeVisto), the name's number here
@@ -220,7 +223,7 @@ class TLeitor
         // Every listed tag in document order.
         struct Marca {
             std::uint32_t pos;
-            std::uint32_t chave;
+            std::uint32_t chave;   // the name's number * 3 + its Tipo
             std::uint32_t alcance; // from pos to the character after the name
         };
         std::vector<Marca> ordem;
@@ -263,7 +266,8 @@ class TLeitor
     };
     // Two places per set, the one kept last first; shared by the readers of a thread.
     static constexpr unsigned kBitsNomesVistos = 9;
-    alignas(64) static constinit thread_local std::array<NomeVisto, size_t(2) << kBitsNomesVistos> FNomesVistos;
+    alignas(
+        64) static constinit thread_local std::array<NomeVisto, size_t(2) << kBitsNomesVistos> FNomesVistos;
     // The generation of the thread's dictionary of names, 0 before it is made.
     static constinit thread_local std::uint64_t FGeracaoDicionario;
     // The first tag of key chave in the part of table t; npos when none.
@@ -330,7 +334,8 @@ class TLeitor
     // and written in that letter case; npos when none.
     size_t primeiraExata(const Tabela& t, long long id, std::string_view nome, Tipo tipo, size_t fim);
     // The same, after the tag of key chave at p, written in another letter case.
-    size_t seguinteExata(const Tabela& t, size_t chave, std::string_view nome, size_t pula, size_t p, size_t fim);
+    size_t seguinteExata(const Tabela& t, size_t chave, std::string_view nome, size_t pula, size_t p,
+                         size_t fim);
     std::string_view fieldText(std::string_view TAG, std::string_view TAGparada);
     // rTexto of a NomeFixo whose number is not kept yet (or no more).
     std::string_view rTextoNovo(NomeFixo& TAG);

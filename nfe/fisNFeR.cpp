@@ -118,8 +118,9 @@ size_t Buscar(std::string_view s, std::string_view needle, size_t from = 0)
         const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(base + i));
         const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(base + i + meio));
         const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(base + i + m - 1));
-        unsigned bits = static_cast<unsigned>(_mm_movemask_epi8(_mm_and_si128(
-            _mm_and_si128(_mm_cmpeq_epi8(a, primeiro), _mm_cmpeq_epi8(b, doMeio)), _mm_cmpeq_epi8(c, final))));
+        unsigned bits = static_cast<unsigned>(_mm_movemask_epi8(
+            _mm_and_si128(_mm_and_si128(_mm_cmpeq_epi8(a, primeiro), _mm_cmpeq_epi8(b, doMeio)),
+                          _mm_cmpeq_epi8(c, final))));
         while (bits) {
             const size_t k = i + static_cast<size_t>(__builtin_ctz(bits));
             if (std::memcmp(base + k, needle.data(), m) == 0)
@@ -174,7 +175,8 @@ TNFeR::CodigoLembrado* TNFeR::CodigoJaVisto(std::uintptr_t conversao, std::strin
     for (char c : codigo)
         h = (h ^ static_cast<unsigned char>(c)) * 0x100000001B3u;
     CodigoLembrado& c = lembrados[(h * 0x9E3779B97F4A7C15u) >> (64 - kBits)];
-    if (c.conversao == conversao && (c.tamanho != codigo.size() || !fis_detail::mesmoTexto(c.codigo, codigo.data(), codigo.size())))
+    if (c.conversao == conversao &&
+        (c.tamanho != codigo.size() || !fis_detail::mesmoTexto(c.codigo, codigo.data(), codigo.size())))
         c.conversao = 0;
     return &c;
 }

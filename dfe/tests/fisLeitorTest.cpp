@@ -386,16 +386,18 @@ TEST(fisLeitor, NamesAskedFromTheSamePlaceOrOtherReaders)
 
 TEST(fisLeitor, BuscarNoArquivo)
 {
-    const std::string texto = "<r><DET nItem=\"0\"/><det nItem=\"1\"><a>1</a></det><det  nItem=\"2\"></det></r>";
+    const std::string texto =
+        "<r><DET nItem=\"0\"/><det nItem=\"1\"><a>1</a></det><det  nItem=\"2\"></det></r>";
     TLeitor r;
     r.SetArquivo(texto);
     const std::vector<std::pair<std::string, size_t>> casos = {
-        {"<det nItem=", 0}, {"</det>", 0}, {"<DET nItem=", 0}, {"nItem=", 0}, {"<det  nItem=", 0},
+        {"<det nItem=", 0}, {"</det>", 0}, {"<DET nItem=", 0},  {"nItem=", 0},  {"<det  nItem=", 0},
         {"<a>", 0},         {"</a>", 0},   {"<det nItem=", 20}, {"</det>", 50}, {"<x>", 0},
     };
     for (const auto& [marca, de] : casos)
         EXPECT_EQ(r.BuscarNoArquivo(marca, de, texto.size()), texto.find(marca, de)) << marca << " " << de;
-    EXPECT_EQ(r.BuscarNoArquivo("</det>", 0, texto.find("</det>") + 5), std::string::npos) << "must end inside";
+    EXPECT_EQ(r.BuscarNoArquivo("</det>", 0, texto.find("</det>") + 5), std::string::npos)
+        << "must end inside";
 }
 
 // A name kept with its number answers as the same name given as text, whatever reader, text or
@@ -420,7 +422,8 @@ TEST(fisLeitor, NamesKeptWithTheirNumber)
                 for (TLeitor::NomeFixo* nome : {&a, &b, &c, &z}) {
                     const std::string esperado(r->rTexto(nome->nome));
                     EXPECT_EQ(r->rTexto(*nome), esperado) << texto << " " << nome->nome;
-                    EXPECT_EQ(r->rCampo(K::tcStr, *nome).TextRef(), r->rCampo(K::tcStr, nome->nome).TextRef());
+                    EXPECT_EQ(r->rCampo(K::tcStr, *nome).TextRef(),
+                              r->rCampo(K::tcStr, nome->nome).TextRef());
                 }
             }
         }
