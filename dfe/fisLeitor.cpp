@@ -789,8 +789,9 @@ constinit thread_local std::uint64_t TLeitor::FGeracaoDicionario = 0;
 
 namespace
 {
-// The names of the thread, each with a number, letter case aside. Emptied when it grows past
-// kMaximo names; it then gets a new generation, and what was kept of the old one is dropped.
+// The names of the thread, each with a number, letter case aside. Emptied before a text is mapped
+// when it would grow past kMaximo names; it then gets a new generation, and what was kept of the
+// old one is dropped.
 struct Dicionario {
     static constexpr size_t kMaximo = 1u << 16;
     std::uint64_t geracao = 0;
@@ -808,9 +809,10 @@ struct Dicionario {
         hashes.clear();
         baldes.assign(1024, 0);
     }
+    // The number of nome, given now when it has none. Numbers stay valid until esvaziar.
     std::uint32_t numero(std::string_view nome)
     {
-        if (geracao == 0 || nomes.size() >= kMaximo)
+        if (geracao == 0)
             esvaziar();
         const std::uint32_t h = hashUpper(nome.data(), nome.size());
         size_t mascara = baldes.size() - 1;
@@ -852,45 +854,42 @@ Dicionario& dicionario()
 long long TLeitor::acharNomeNovo(Indice& ix, std::uint8_t fonte, std::string_view nome, bool* simples)
 {
     Dicionario& d = dicionario();
-    for (;;) {
-        if (ix.dicionario != d.geracao)
-            mapear(ix, fonte);
-        NomeVisto* conjunto = &FNomesVistos[conjuntoDe(nome)];
-        const NomeVisto* visto = conjunto[0].visto(d.geracao, nome)   ? &conjunto[0]
-                                 : conjunto[1].visto(d.geracao, nome) ? &conjunto[1]
-                                                                      : nullptr;
-        thread_local NomeVisto longo; // a name too long to keep, for this answer only
-        if (!visto) {
-            bool plain = true;
-            for (char c : nome)
-                plain = plain && !kNameEnds.table[static_cast<unsigned char>(c)];
-            const std::uint32_t numero = d.numero(nome);
-            NomeVisto& novo = nome.size() <= sizeof conjunto->texto ? conjunto[0] : longo;
-            if (&novo == conjunto)
-                conjunto[1] = conjunto[0];
-            novo.endereco = &novo == &longo ? nullptr : nome.data();
-            novo.dicionario = d.geracao;
-            novo.numero = numero;
-            novo.tamanho = static_cast<std::uint8_t>(std::min<size_t>(nome.size(), 255));
-            novo.simples = plain;
-            std::memcpy(novo.texto, nome.data(), std::min(nome.size(), sizeof novo.texto));
-            visto = &novo;
-        }
-        FGeracaoDicionario = d.geracao;
-        // A dictionary emptied to make room for this name is mapped again.
-        if (ix.dicionario == d.geracao) {
-            if (simples)
-                *simples = visto->simples;
-            return visto->numero < ix.local.size() ? ix.local[visto->numero] : -1;
-        }
+    if (ix.dicionario != d.geracao)
+        mapear(ix, fonte);
+    FGeracaoDicionario = d.geracao;
+    NomeVisto* conjunto = &FNomesVistos[conjuntoDe(nome)];
+    const NomeVisto* visto = conjunto[0].visto(d.geracao, nome)   ? &conjunto[0]
+                             : conjunto[1].visto(d.geracao, nome) ? &conjunto[1]
+                                                                  : nullptr;
+    thread_local NomeVisto longo; // a name too long to keep, for this answer only
+    if (!visto) {
+        bool plain = true;
+        for (char c : nome)
+            plain = plain && !kNameEnds.table[static_cast<unsigned char>(c)];
+        const std::uint32_t numero = d.numero(nome);
+        NomeVisto& novo = nome.size() <= sizeof conjunto->texto ? conjunto[0] : longo;
+        if (&novo == conjunto)
+            conjunto[1] = conjunto[0];
+        novo.endereco = &novo == &longo ? nullptr : nome.data();
+        novo.dicionario = d.geracao;
+        novo.numero = numero;
+        novo.tamanho = static_cast<std::uint8_t>(std::min<size_t>(nome.size(), 255));
+        novo.simples = plain;
+        std::memcpy(novo.texto, nome.data(), std::min(nome.size(), sizeof novo.texto));
+        visto = &novo;
     }
+    if (simples)
+        *simples = visto->simples;
+    // A number given after the index was mapped is of a name the index does not hold.
+    return visto->numero < ix.local.size() ? ix.local[visto->numero] : -1;
 }
 
 void TLeitor::mapear(Indice& ix, std::uint8_t fonte)
 {
     Dicionario& d = dicionario();
-    // Room for every name of the index, so that the numbers given out here stay valid.
-    if (d.nomes.size() + ix.nomes.size() >= Dicionario::kMaximo)
+    // The dictionary is emptied only here, before a text is mapped, so that it holds at most the
+    // names of the texts read since then (and the names asked for).
+    if (!d.nomes.empty() && d.nomes.size() + ix.nomes.size() >= Dicionario::kMaximo)
         d.esvaziar();
     const char* base = texto(fonte).data();
     std::vector<std::uint32_t> numeros(ix.nomes.size());
