@@ -428,3 +428,25 @@ TEST(fisLeitor, NamesKeptWithTheirNumber)
             }
         }
 }
+
+// A text with more names than the dictionary of names keeps: the dictionary starts over, and
+// readers and kept names of the texts read before still find their fields.
+TEST(fisLeitor, TextWithMoreNamesThanTheDictionaryKeeps)
+{
+    TLeitor pequeno;
+    pequeno.SetGrupo("<g><a>1</a><vNF>2</vNF></g>");
+    TLeitor::NomeFixo vNF{"vNF"};
+    EXPECT_EQ(pequeno.rTexto(vNF), "2");
+    std::string muitos = "<g>";
+    for (int i = 0; i < 70000; ++i)
+        muitos += "<n" + std::to_string(i) + ">" + std::to_string(i) + "</n" + std::to_string(i) + ">";
+    muitos += "<vNF>3</vNF></g>";
+    TLeitor grande;
+    grande.SetGrupo(muitos);
+    EXPECT_EQ(grande.rTexto("n69999"), "69999");
+    EXPECT_EQ(grande.rTexto(vNF), "3");
+    EXPECT_EQ(pequeno.rTexto(vNF), "2");
+    EXPECT_EQ(pequeno.rTexto("a"), "1");
+    EXPECT_EQ(grande.rTexto("n0"), "0");
+    EXPECT_EQ(pequeno.rTexto("n0"), "");
+}
