@@ -1,5 +1,6 @@
 #include "fisLeitor.h"
 
+#include <atomic>
 #include <charconv>
 #ifdef __SSE2__
 #include <emmintrin.h>
@@ -22,12 +23,7 @@ namespace
 
 std::string_view trimView(std::string_view s)
 {
-    size_t b = 0, e = s.size();
-    while (b < e && static_cast<unsigned char>(s[b]) <= ' ')
-        ++b;
-    while (e > b && static_cast<unsigned char>(s[e - 1]) <= ' ')
-        --e;
-    return s.substr(b, e - b);
+    return fis_detail::semBrancos(s);
 }
 
 std::string_view trimRight(std::string_view s)
@@ -299,6 +295,7 @@ void TLeitor::SetGrupo(std::string value)
     FGrupoProprio = std::move(value);
     mudarFonte(kFonteProprio);
     FGrupo = kGrupoProprio;
+    FVagaAtual = -1;
 }
 
 bool TLeitor::CarregarArquivo(const std::string& CaminhoArquivo)
@@ -406,6 +403,7 @@ void TLeitor::DefinirNivel(int nivel, size_t inicio, size_t tamanho)
                                           static_cast<std::uint32_t>(inicio + tamanho)};
     ++FGeneration[static_cast<size_t>(nivel)];
     FGrupo = nivel;
+    FVagaAtual = -1;
 }
 
 bool TLeitor::Extrai(int nivel, std::string_view TagInicio, std::string_view TagFim, int item)
@@ -425,6 +423,7 @@ bool TLeitor::Extrai(int nivel, std::string_view TagInicio, std::string_view Tag
         mudarFonte(kFonteProprio);
     }
     FGrupo = kGrupoProprio;
+    FVagaAtual = -1;
     const auto endOf = [&](std::string_view t) -> size_t {
         size_t e = findTag(t, TagFim, true, '>');
         if (e == std::string_view::npos)
@@ -439,7 +438,7 @@ bool TLeitor::Extrai(int nivel, std::string_view TagInicio, std::string_view Tag
         // The first item, found through the level's tag index.
         e = firstClose == std::string_view::npos ? 0 : firstClose + 1;
         cache.generation = FGeneration[static_cast<size_t>(nivel - 1)];
-        cache.tag.assign(TagFim);
+        cache.guardarTag(TagFim);
         cache.item = 1;
         cache.offset = 0;
         cache.close = firstClose;
@@ -453,8 +452,8 @@ bool TLeitor::Extrai(int nivel, std::string_view TagInicio, std::string_view Tag
         // pass instead of one per item.
         int cut = 1;
         size_t knownClose = std::string_view::npos; // in whole
-        if (item > 1 && cache.generation == FGeneration[static_cast<size_t>(nivel - 1)] && cache.tag == TagFim &&
-            cache.item >= 1 && cache.item <= item) {
+        if (item > 1 && cache.generation == FGeneration[static_cast<size_t>(nivel - 1)] &&
+            cache.mesmaTag(TagFim) && cache.item >= 1 && cache.item <= item) {
             cut = cache.item;
             text = whole.substr(std::min(cache.offset, whole.size()));
             knownClose = cache.close;
@@ -471,11 +470,10 @@ bool TLeitor::Extrai(int nivel, std::string_view TagInicio, std::string_view Tag
             const size_t keep = (b == std::string_view::npos ? 0 : b + 1) + L + 2;
             text = keep < text.size() ? text.substr(keep) : std::string_view();
         }
-        const size_t offset =
-            text.empty() ? whole.size() : static_cast<size_t>(text.data() - whole.data());
+        const size_t offset = text.empty() ? whole.size() : static_cast<size_t>(text.data() - whole.data());
         e = endOf(text);
         cache.generation = FGeneration[static_cast<size_t>(nivel - 1)];
-        cache.tag.assign(TagFim);
+        cache.guardarTag(TagFim);
         cache.item = std::max(item, 1);
         cache.offset = offset;
         // The next item's cut needs the first "</TagFim>", which is this end
@@ -501,6 +499,7 @@ bool TLeitor::Extrai(int nivel, std::string_view TagInicio, std::string_view Tag
                                           static_cast<std::uint32_t>(ini + level.size())};
     ++FGeneration[static_cast<size_t>(nivel)];
     FGrupo = nivel;
+    FVagaAtual = -1;
     return true;
 }
 
@@ -514,7 +513,9 @@ inline std::uint32_t hashUpper(const char* p, size_t n)
 {
     if (n == 0)
         return 0;
-    const auto c = [&](size_t i) { return static_cast<std::uint32_t>(static_cast<unsigned char>(p[i]) | 0x20u); };
+    const auto c = [&](size_t i) {
+        return static_cast<std::uint32_t>(static_cast<unsigned char>(p[i]) | 0x20u);
+    };
     std::uint32_t h = (c(0) << 24 | c(n > 1 ? 1 : 0) << 16 | c(n > 2 ? n - 2 : 0) << 8 | c(n - 1)) ^
                       static_cast<std::uint32_t>(n) * 0x9E3779B1u;
     h ^= h >> 16;
@@ -526,18 +527,12 @@ inline std::uint32_t hashUpper(const char* p, size_t n)
 // Same name, the exact bytes tried first (names are short: no call to memcmp).
 inline bool sameName(const char* a, const char* b, size_t n)
 {
-    size_t i = 0;
-    while (i < n && a[i] == b[i])
-        ++i;
-    return i == n || sameWithoutCase(a + i, b + i, n - i);
+    return fis_detail::mesmoTexto(a, b, n) || sameWithoutCase(a, b, n);
 }
 
 inline bool sameBytes(const char* a, const char* b, size_t n)
 {
-    for (size_t i = 0; i < n; ++i)
-        if (a[i] != b[i])
-            return false;
-    return true;
+    return fis_detail::mesmoTexto(a, b, n);
 }
 
 // Characters that end a tag name.
@@ -554,24 +549,6 @@ struct NameEnds {
 };
 constexpr NameEnds kNameEnds;
 
-// The next '<' at or after i (n when none), sixteen bytes at a time.
-inline size_t nextLt(const char* base, size_t i, size_t n)
-{
-#ifdef __SSE2__
-    const __m128i lt = _mm_set1_epi8('<');
-    while (i + 16 <= n) {
-        const unsigned bits = static_cast<unsigned>(
-            _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(base + i)), lt)));
-        if (bits)
-            return i + static_cast<size_t>(__builtin_ctz(bits));
-        i += 16;
-    }
-#endif
-    while (i < n && base[i] != '<')
-        ++i;
-    return i;
-}
-
 // The end of the tag name starting at p (the first character of kNameEnds), and
 // whether a ':' comes before it.
 inline size_t nameEnd(const char* base, size_t p, size_t n, bool& colon)
@@ -585,9 +562,9 @@ inline size_t nameEnd(const char* base, size_t p, size_t n, bool& colon)
     while (p + 16 <= n) {
         const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(base + p));
         // Bytes up to ' ' (as unsigned numbers), '>', '<' and '/'.
-        const __m128i fim = _mm_or_si128(
-            _mm_or_si128(_mm_cmpeq_epi8(_mm_min_epu8(x, blank), x), _mm_cmpeq_epi8(x, gt)),
-            _mm_or_si128(_mm_cmpeq_epi8(x, lt), _mm_cmpeq_epi8(x, slash)));
+        const __m128i fim =
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(_mm_min_epu8(x, blank), x), _mm_cmpeq_epi8(x, gt)),
+                         _mm_or_si128(_mm_cmpeq_epi8(x, lt), _mm_cmpeq_epi8(x, slash)));
         const unsigned bits = static_cast<unsigned>(_mm_movemask_epi8(fim));
         const unsigned doisPontos = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, dois)));
         if (bits) {
@@ -605,32 +582,65 @@ inline size_t nameEnd(const char* base, size_t p, size_t n, bool& colon)
     }
     return p;
 }
+
+// Bit masks of the 64 bytes of text from b: '<', the characters that end a tag name, and ':'.
+// Past the end of the text every byte ends a name.
+struct Mascaras {
+    std::uint64_t lt = 0, fim = 0, dois = 0;
+};
+inline Mascaras mascaras(const char* base, size_t b, size_t n)
+{
+    alignas(16) char resto[64];
+    const char* p = base + b;
+    if (b + 64 > n) {
+        std::memset(resto, 0, sizeof resto);
+        std::memcpy(resto, p, n - b);
+        p = resto;
+    }
+    Mascaras m;
+#ifdef __SSE2__
+    const __m128i lt = _mm_set1_epi8('<');
+    const __m128i blank = _mm_set1_epi8(' ');
+    const __m128i gt = _mm_set1_epi8('>');
+    const __m128i slash = _mm_set1_epi8('/');
+    const __m128i dois = _mm_set1_epi8(':');
+    for (unsigned k = 0; k < 4; ++k) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
+        const __m128i ehLt = _mm_cmpeq_epi8(x, lt);
+        const __m128i fim =
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(_mm_min_epu8(x, blank), x), _mm_cmpeq_epi8(x, gt)),
+                         _mm_or_si128(ehLt, _mm_cmpeq_epi8(x, slash)));
+        m.lt |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(ehLt))) << (16 * k);
+        m.fim |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(fim))) << (16 * k);
+        m.dois |=
+            static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, dois))))
+            << (16 * k);
+    }
+#else
+    for (unsigned k = 0; k < 64; ++k) {
+        const auto c = static_cast<unsigned char>(p[k]);
+        m.lt |= static_cast<std::uint64_t>(c == '<') << k;
+        m.fim |= static_cast<std::uint64_t>(kNameEnds.table[c]) << k;
+        m.dois |= static_cast<std::uint64_t>(c == ':') << k;
+    }
+#endif
+    return m;
+}
 } // namespace
 
-
-TLeitor::Indice& TLeitor::indice(std::uint8_t fonte)
-{
-    Indice& ix = FIndices[fonte];
-    if (ix.geracao != FGeracaoFonte[fonte]) {
-        indexar(ix, texto(fonte));
-        ix.geracao = FGeracaoFonte[fonte];
-    }
-    return ix;
-}
-
-// One pass over the text lists every plain tag; then the positions are grouped
-// by name and kind (a counting sort: the tags are already in document order).
+// One pass over the text, 64 bytes at a time, lists every plain tag in document order with its
+// name's number, and notes the first tag of each name and kind.
 void TLeitor::indexar(Indice& ix, std::string_view t)
 {
     if (t.size() >= 0xFFFFFFF0u)
         throw EZURoException(LiteralAsNative("Texto grande demais para o leitor"));
+    ix.dicionario = 0;
     ix.comDoisPontos = false;
     ix.nomes.clear();
-    // The tags in document order (position, key), a scratch kept by the thread: readers are
-    // made and dropped document after document.
-    thread_local std::vector<std::pair<std::uint32_t, std::uint32_t>> tags;
-    thread_local std::vector<std::uint32_t> escrita;
+    auto& tags = ix.ordem;
     tags.clear();
+    ix.primeiras.assign(3 * 128, kNenhuma);
+    ix.nomes.reserve(128);
     if (ix.baldes.empty())
         ix.baldes.assign(256, {0, 0});
     if (++ix.carimbo == 0) {
@@ -646,37 +656,75 @@ void TLeitor::indexar(Indice& ix, std::string_view t)
             s = (s + 1) & mascara;
         ix.baldes[s] = {ix.carimbo, id + 1};
     };
-    std::uint32_t ultimaId = 0;
-    size_t ultimaPos = 0, ultimaTamanho = 0;
+    // The elements open at this point (name position, length, number): a closing tag mostly
+    // closes the one opened last, written alike, and then needs no look-up of its name. Tags never
+    // closed ("<?xml ", an empty element with attributes) are passed over when a closing tag
+    // matches one a little further down.
+    struct Aberto {
+        std::uint32_t pos, tamanho, id;
+    };
+    thread_local std::vector<Aberto> abertos;
+    abertos.clear();
+    // Documents repeat their structure (item after item): the name that followed a tag last time
+    // is tried first, before the hash table. Per key of the tag before, that name's number + 1.
+    thread_local std::vector<std::uint32_t> seguinte;
+    std::fill(seguinte.begin(), seguinte.end(), 0);
+    std::uint32_t anterior = 0; // key of the tag before + 1
     tags.reserve(n / 8);
-    size_t i = 0;
-    while (i < n) {
-        i = nextLt(base, i, n);
-        if (i >= n)
-            break;
-        size_t p = i + 1;
-        const bool closing = p < n && base[p] == '/';
-        if (closing)
-            ++p;
-        bool colon = false;
-        const size_t q = nameEnd(base, p, n, colon);
-        if (colon)
-            ix.comDoisPontos = true;
-        const bool plain = q < n && base[q] == '>';
-        const bool blank = !closing && q < n && base[q] == ' ';
-        if ((plain || blank) && q > p) {
+    for (size_t b = 0; b < n; b += 64) {
+        const Mascaras m = mascaras(base, b, n);
+        for (std::uint64_t lts = m.lt; lts; lts &= lts - 1) {
+            const size_t i = b + static_cast<size_t>(__builtin_ctzll(lts));
+            size_t p = i + 1;
+            const bool closing = p < n && base[p] == '/';
+            if (closing)
+                ++p;
+            // The end of the name, from the masks while it lies in this block.
+            bool colon = false;
+            size_t q;
+            const size_t r = p - b;
+            const std::uint64_t depois = r < 64 ? m.fim >> r : 0;
+            if (depois) {
+                const auto k = static_cast<unsigned>(__builtin_ctzll(depois));
+                q = p + k;
+                colon = ((m.dois >> r) & ((std::uint64_t(1) << k) - 1)) != 0;
+            } else {
+                q = nameEnd(base, p, n, colon);
+            }
+            if (colon)
+                ix.comDoisPontos = true;
+            const bool plain = q < n && base[q] == '>';
+            const bool blank = !closing && q < n && base[q] == ' ';
+            if (!(plain || blank) || q <= p)
+                continue;
             const size_t length = q - p;
             std::uint32_t id = 0;
-            // A closing tag mostly closes the element opened last, written alike.
-            const bool comoAberta = closing && length == ultimaTamanho && sameBytes(base + p, base + ultimaPos, length);
-            const bool achado = comoAberta;
+            bool achado = false;
+            if (closing) {
+                for (size_t k = abertos.size(), fundo = k > 3 ? k - 3 : 0; k > fundo; --k) {
+                    const Aberto& a = abertos[k - 1];
+                    if (a.tamanho == length && sameBytes(base + p, base + a.pos, length)) {
+                        id = a.id;
+                        achado = true;
+                        abertos.resize(k - 1);
+                        break;
+                    }
+                }
+            } else if (anterior > 0 && anterior <= seguinte.size() && seguinte[anterior - 1] > 0) {
+                const std::uint32_t palpite = seguinte[anterior - 1] - 1;
+                const Indice::Nome& e = ix.nomes[palpite];
+                if (e.tamanho == length && sameBytes(base + e.pos, base + p, length)) {
+                    id = palpite;
+                    achado = true;
+                }
+            }
             const std::uint32_t h = achado ? 0 : hashUpper(base + p, length);
-            size_t s = h & mascara;
-            for (; !achado; s = (s + 1) & mascara) {
+            for (size_t s = h & mascara; !achado; s = (s + 1) & mascara) {
                 const auto& balde = ix.baldes[s];
                 if (balde.first != ix.carimbo) {
                     id = static_cast<std::uint32_t>(ix.nomes.size());
-                    ix.nomes.push_back({static_cast<std::uint32_t>(p), static_cast<std::uint32_t>(length), h});
+                    ix.nomes.push_back(
+                        {static_cast<std::uint32_t>(p), static_cast<std::uint32_t>(length), h});
                     ix.baldes[s] = {ix.carimbo, id + 1};
                     // The table is kept at most half full.
                     if (ix.nomes.size() * 2 > ix.baldes.size()) {
@@ -694,29 +742,24 @@ void TLeitor::indexar(Indice& ix, std::string_view t)
                     break;
                 }
             }
-            if (comoAberta) {
-                id = ultimaId;
-            } else if (!closing) {
-                ultimaId = id;
-                ultimaPos = p;
-                ultimaTamanho = length;
+            if (!closing) {
+                abertos.push_back({static_cast<std::uint32_t>(p), static_cast<std::uint32_t>(length), id});
+                if (anterior > 0) {
+                    if (anterior > seguinte.size())
+                        seguinte.resize(std::max<size_t>(anterior, seguinte.size() * 2), 0);
+                    seguinte[anterior - 1] = id + 1;
+                }
             }
             const std::uint32_t tipo = closing ? tFecha : plain ? tAbre : tAbreAtrib;
-            tags.emplace_back(static_cast<std::uint32_t>(i), id * 3 + tipo);
+            const std::uint32_t chave = id * 3 + tipo;
+            tags.push_back({static_cast<std::uint32_t>(i), chave, static_cast<std::uint32_t>(q - i)});
+            if (chave >= ix.primeiras.size())
+                ix.primeiras.resize(std::max<size_t>(ix.nomes.size() * 3, ix.primeiras.size() * 2), kNenhuma);
+            if (ix.primeiras[chave] == kNenhuma)
+                ix.primeiras[chave] = static_cast<std::uint32_t>(i);
+            anterior = chave + 1;
         }
-        i = q;
     }
-    const size_t chaves = ix.nomes.size() * 3;
-    ix.inicio.assign(chaves + 1, 0);
-    for (const auto& tag : tags)
-        ++ix.inicio[tag.second + 1];
-    for (size_t k = 0; k < chaves; ++k)
-        ix.inicio[k + 1] += ix.inicio[k];
-    ix.posicoes.resize(tags.size());
-    escrita.assign(ix.inicio.begin(), ix.inicio.end() - 1);
-    ix.dica.assign(chaves, 0);
-    for (const auto& tag : tags)
-        ix.posicoes[escrita[tag.second]++] = tag.first;
 }
 
 namespace
@@ -738,80 +781,258 @@ template <class Indice> inline long long idDoNome(const Indice& ix, const char* 
     }
 }
 
-// The first position of key `chave` at or after desde whose tag (pula + tamanho characters and its
-// last one) ends before fim; with exato, the name written as in nome. npos when none.
-template <class Indice>
-inline size_t buscar(Indice& ix, const char* base, size_t chave, std::string_view nome, size_t pula, size_t desde,
-                     size_t fim, bool exato)
+} // namespace
+
+constinit thread_local std::array<TLeitor::NomeVisto, size_t(2) << TLeitor::kBitsNomesVistos>
+    TLeitor::FNomesVistos{};
+constinit thread_local std::uint64_t TLeitor::FGeracaoDicionario = 0;
+
+namespace
 {
-    const std::uint32_t* lista = ix.posicoes.data() + ix.inicio[chave];
-    const size_t total = ix.inicio[chave + 1] - ix.inicio[chave];
-    if (total == 0 || desde > 0xFFFFFFFFu)
-        return std::string::npos;
-    // Groups and fields are mostly read in document order: the place of the last answer, or the
-    // one after it, is tried before a binary search.
-    std::uint32_t& dica = ix.dica[chave];
-    const auto primeiraDesde = [&](size_t c) {
-        return c < total && lista[c] >= desde && (c == 0 || lista[c - 1] < desde);
-    };
-    size_t k;
-    if (primeiraDesde(dica))
-        k = dica;
-    else if (primeiraDesde(dica + 1))
-        k = dica + 1;
-    else
-        k = static_cast<size_t>(std::lower_bound(lista, lista + total, static_cast<std::uint32_t>(desde)) - lista);
-    if (k < total)
-        dica = static_cast<std::uint32_t>(k);
-    for (; k < total; ++k) {
-        // The tag counts only when it ends inside the part, its last character included.
-        if (lista[k] + pula + nome.size() >= fim)
-            return std::string::npos;
-        if (!exato || sameBytes(base + lista[k] + pula, nome.data(), nome.size()))
-            return lista[k];
+// The names of the thread, each with a number, letter case aside. Emptied before a text is mapped
+// when it would grow past kMaximo names; it then gets a new generation, and what was kept of the
+// old one is dropped.
+struct Dicionario {
+    static constexpr size_t kMaximo = 1u << 16;
+    std::uint64_t geracao = 0;
+    std::vector<std::string> nomes;
+    std::vector<std::uint32_t> hashes;
+    std::vector<std::uint32_t> baldes; // number + 1; 0 is empty
+
+    void esvaziar()
+    {
+        // Generations never repeat in the process, so a reader moved to another thread sees
+        // another dictionary.
+        static std::atomic<std::uint64_t> geracoes{1};
+        geracao = geracoes.fetch_add(1, std::memory_order_relaxed);
+        nomes.clear();
+        hashes.clear();
+        baldes.assign(1024, 0);
     }
-    return std::string::npos;
+    // The number of nome, given now when it has none. Numbers stay valid until esvaziar.
+    std::uint32_t numero(std::string_view nome)
+    {
+        if (geracao == 0)
+            esvaziar();
+        const std::uint32_t h = hashUpper(nome.data(), nome.size());
+        size_t mascara = baldes.size() - 1;
+        size_t b = h & mascara;
+        for (; baldes[b] != 0; b = (b + 1) & mascara) {
+            const std::uint32_t k = baldes[b] - 1;
+            if (hashes[k] == h && nomes[k].size() == nome.size() &&
+                sameName(nomes[k].data(), nome.data(), nome.size()))
+                return k;
+        }
+        const auto k = static_cast<std::uint32_t>(nomes.size());
+        nomes.emplace_back(nome);
+        hashes.push_back(h);
+        baldes[b] = k + 1;
+        // Kept at most half full.
+        if (nomes.size() * 2 > baldes.size()) {
+            baldes.assign(baldes.size() * 2, 0);
+            mascara = baldes.size() - 1;
+            for (std::uint32_t j = 0; j < nomes.size(); ++j) {
+                size_t c = hashes[j] & mascara;
+                while (baldes[c] != 0)
+                    c = (c + 1) & mascara;
+                baldes[c] = j + 1;
+            }
+        }
+        return k;
+    }
+};
+
+Dicionario& dicionario()
+{
+    thread_local Dicionario d;
+    if (d.geracao == 0)
+        d.esvaziar();
+    return d;
 }
 } // namespace
 
-long long TLeitor::acharNome(std::uint8_t fonte, std::string_view nome)
+long long TLeitor::acharNomeNovo(Indice& ix, std::uint8_t fonte, std::string_view nome, bool* simples)
 {
-    Indice& ix = indice(fonte);
-    return idDoNome(ix, texto(fonte).data(), nome);
+    Dicionario& d = dicionario();
+    if (ix.dicionario != d.geracao)
+        mapear(ix, fonte);
+    FGeracaoDicionario = d.geracao;
+    NomeVisto* conjunto = &FNomesVistos[conjuntoDe(nome)];
+    const NomeVisto* visto = conjunto[0].visto(d.geracao, nome)   ? &conjunto[0]
+                             : conjunto[1].visto(d.geracao, nome) ? &conjunto[1]
+                                                                  : nullptr;
+    thread_local NomeVisto longo; // a name too long to keep, for this answer only
+    if (!visto) {
+        bool plain = true;
+        for (char c : nome)
+            plain = plain && !kNameEnds.table[static_cast<unsigned char>(c)];
+        const std::uint32_t numero = d.numero(nome);
+        NomeVisto& novo = nome.size() <= sizeof conjunto->texto ? conjunto[0] : longo;
+        if (&novo == conjunto)
+            conjunto[1] = conjunto[0];
+        novo.endereco = &novo == &longo ? nullptr : nome.data();
+        novo.dicionario = d.geracao;
+        novo.numero = numero;
+        novo.tamanho = static_cast<std::uint8_t>(std::min<size_t>(nome.size(), 255));
+        novo.simples = plain;
+        std::memcpy(novo.texto, nome.data(), std::min(nome.size(), sizeof novo.texto));
+        visto = &novo;
+    }
+    if (simples)
+        *simples = visto->simples;
+    // A number given after the index was mapped is of a name the index does not hold.
+    return visto->numero < ix.local.size() ? ix.local[visto->numero] : -1;
 }
 
-size_t TLeitor::primeira(std::uint8_t fonte, long long id, std::string_view nome, Tipo tipo, const Vista& v,
-                         size_t de, bool exato)
+void TLeitor::mapear(Indice& ix, std::uint8_t fonte)
+{
+    Dicionario& d = dicionario();
+    // The dictionary is emptied only here, before a text is mapped, so that it holds at most the
+    // names of the texts read since then (and the names asked for).
+    if (!d.nomes.empty() && d.nomes.size() + ix.nomes.size() >= Dicionario::kMaximo)
+        d.esvaziar();
+    const char* base = texto(fonte).data();
+    std::vector<std::uint32_t> numeros(ix.nomes.size());
+    for (size_t k = 0; k < ix.nomes.size(); ++k)
+        numeros[k] = d.numero(std::string_view(base + ix.nomes[k].pos, ix.nomes[k].tamanho));
+    ix.local.assign(d.nomes.size(), -1);
+    for (size_t k = 0; k < numeros.size(); ++k)
+        ix.local[numeros[k]] = static_cast<std::int32_t>(k);
+    ix.dicionario = d.geracao;
+    FGeracaoDicionario = d.geracao;
+}
+
+namespace
+{
+// The first tag of ordem at or after pos. Parts are mostly searched in document order, near the
+// one searched before: it is looked for from there (dica), in steps that double, before halving.
+template <class Marca> size_t localizar(const std::vector<Marca>& ordem, size_t dica, std::uint32_t pos)
+{
+    const size_t n = ordem.size();
+    size_t baixo, alto; // the answer lies in [baixo, alto]
+    if (dica < n && ordem[dica].pos < pos) {
+        baixo = dica + 1;
+        size_t passo = 1;
+        alto = dica + passo;
+        while (alto < n && ordem[alto].pos < pos) {
+            baixo = alto + 1;
+            passo *= 2;
+            alto = dica + passo;
+        }
+        alto = std::min(alto, n);
+    } else {
+        dica = std::min(dica, n);
+        alto = dica;
+        size_t passo = 1;
+        baixo = dica >= passo ? dica - passo : 0;
+        while (baixo > 0 && ordem[baixo].pos >= pos) {
+            alto = baixo;
+            passo *= 2;
+            baixo = dica >= passo ? dica - passo : 0;
+        }
+    }
+    return static_cast<size_t>(
+        std::lower_bound(ordem.begin() + baixo, ordem.begin() + alto, pos,
+                         [](const Marca& tag, std::uint32_t p) { return tag.pos < p; }) -
+        ordem.begin());
+}
+} // namespace
+
+const TLeitor::Tabela& TLeitor::montarTabela(Tabela& t, const Indice& ix, const Vista& v)
+{
+    t.fonte = v.fonte;
+    t.ini = v.ini;
+    t.fim = v.fim;
+    t.geracao = ix.geracao;
+    if (t.chaves.size() < ix.nomes.size() * 3)
+        t.chaves.resize(ix.nomes.size() * 3);
+    if (++t.carimbo == 0) {
+        std::fill(t.chaves.begin(), t.chaves.end(), Tabela::Entrada{});
+        t.carimbo = 1;
+    }
+    const auto& ordem = ix.ordem;
+    if (v.ini == 0 && v.fim == texto(v.fonte).size()) {
+        // The whole text: its first tags were noted while it was indexed. Every listed tag ends
+        // before the end of the text.
+        for (size_t k = 0; k < ix.nomes.size() * 3; ++k)
+            t.chaves[k] = {t.carimbo, k < ix.primeiras.size() ? ix.primeiras[k] : kNenhuma};
+        return t;
+    }
+    const size_t ip = localizar(ordem, FDicaOrdem, v.ini);
+    FDicaOrdem = ip;
+    // Later tags of a key start later and are as long: the first one alone tells whether any ends
+    // inside.
+    const std::uint32_t carimbo = t.carimbo;
+    Tabela::Entrada* chaves = t.chaves.data();
+    for (auto it = ordem.begin() + ip; it != ordem.end() && it->pos < v.fim; ++it) {
+        Tabela::Entrada& e = chaves[it->chave];
+        if (e.marca != carimbo)
+            e = {carimbo, it->pos + it->alcance < v.fim ? it->pos : kNenhuma};
+    }
+    return t;
+}
+
+inline size_t TLeitor::primeiraExata(const Tabela& t, long long id, std::string_view nome, Tipo tipo,
+                                     size_t fim)
 {
     if (id < 0)
         return std::string::npos;
-    return buscar(FIndices[fonte], texto(fonte).data(), static_cast<size_t>(id) * 3 + tipo, nome,
-                  tipo == tFecha ? 2 : 1, std::max<size_t>(v.ini, de), v.fim, exato);
+    const size_t chave = static_cast<size_t>(id) * 3 + tipo;
+    const size_t p = primeiraNa(t, chave);
+    const size_t pula = tipo == tFecha ? 2 : 1;
+    if (p == std::string::npos || p + pula + nome.size() >= fim)
+        return std::string::npos;
+    if (sameBytes(texto(t.fonte).data() + p + pula, nome.data(), nome.size())) [[likely]]
+        return p;
+    return seguinteExata(t, chave, nome, pula, p, fim);
 }
 
-bool TLeitor::locateIndexed(int nivelTexto, std::string_view TagInicio, std::string_view TagFim, size_t& close,
-                            size_t& start)
+size_t TLeitor::seguinteExata(const Tabela& t, size_t chave, std::string_view nome, size_t pula, size_t p,
+                              size_t fim)
+{
+    // The first one is written in another letter case: a later one may be written alike.
+    const char* base = texto(t.fonte).data();
+    const auto& ordem = FIndices[t.fonte].ordem;
+    auto it = std::upper_bound(ordem.begin(), ordem.end(), static_cast<std::uint32_t>(p),
+                               [](std::uint32_t pos, const Indice::Marca& tag) { return pos < tag.pos; });
+    for (; it != ordem.end() && it->pos < fim; ++it) {
+        if (it->chave != chave)
+            continue;
+        if (it->pos + pula + nome.size() >= fim)
+            return std::string::npos;
+        if (sameBytes(base + it->pos + pula, nome.data(), nome.size()))
+            return it->pos;
+    }
+    return std::string::npos;
+}
+
+bool TLeitor::locateIndexed(int nivelTexto, std::string_view TagInicio, std::string_view TagFim,
+                            size_t& close, size_t& start)
 {
     // Only plain names: anything else is searched in the text.
-    for (std::string_view nome : {TagInicio, TagFim})
-        for (char c : nome)
-            if (kNameEnds.table[static_cast<unsigned char>(c)])
-                return false;
     const Vista v = nivelVista(nivelTexto);
-    if (indice(v.fonte).comDoisPontos)
+    bool simplesFim = true, simplesInicio = true;
+    const long long idFim = acharNome(v.fonte, TagFim, &simplesFim);
+    const bool mesmoNome =
+        TagInicio.data() == TagFim.data() ? TagInicio.size() == TagFim.size() : TagInicio == TagFim;
+    const long long idInicio = mesmoNome ? idFim : acharNome(v.fonte, TagInicio, &simplesInicio);
+    if (!simplesFim || !simplesInicio || indice(v.fonte).comDoisPontos)
         return false;
     constexpr size_t npos = std::string::npos;
-    const long long idFim = acharNome(v.fonte, TagFim);
-    const long long idInicio = TagInicio == TagFim ? idFim : acharNome(v.fonte, TagInicio);
-    const size_t c = primeira(v.fonte, idFim, TagFim, tFecha, v, v.ini, true);
+    if (idFim < 0 && idInicio < 0) {
+        // Names the text does not hold.
+        close = start = npos;
+        return true;
+    }
+    const Tabela& t = tabela(static_cast<size_t>(nivelTexto) + 1, v);
+    const size_t c = primeiraExata(t, idFim, TagFim, tFecha, v.fim);
     close = c == npos ? npos : c - v.ini;
     const size_t limit = close == npos ? 0 : close + 1;
     const size_t within = std::min<size_t>(v.fim - v.ini, limit + TagFim.size() + 3);
     // The opening tag must stand in the text up to that closing tag: "<TagInicio>" first, else "<TagInicio ".
-    const Vista ate{v.fonte, v.ini, static_cast<std::uint32_t>(v.ini + within)};
-    size_t s = primeira(v.fonte, idInicio, TagInicio, tAbre, ate, v.ini, true);
+    size_t s = primeiraExata(t, idInicio, TagInicio, tAbre, v.ini + within);
     if (s == npos)
-        s = primeira(v.fonte, idInicio, TagInicio, tAbreAtrib, ate, v.ini, true);
+        s = primeiraExata(t, idInicio, TagInicio, tAbreAtrib, v.ini + within);
     start = s == npos ? npos : s - v.ini;
     return true;
 }
@@ -820,22 +1041,25 @@ std::string_view TLeitor::fieldText(std::string_view TAG, std::string_view TAGpa
 {
     const std::string_view tag = trimView(TAG);
     const Vista g = grupoVista();
-    Indice& ix = indice(g.fonte);
     const char* base = texto(g.fonte).data();
     constexpr size_t npos = std::string::npos;
     // Positions relative to the group.
     size_t open = npos, close = npos;
-    const long long id = idDoNome(ix, base, tag);
+    const long long id = acharNome(g.fonte, tag);
+    const std::string_view stop = trimView(TAGparada);
+    // A name the text does not hold at all needs no look at the group.
+    if (id < 0 && stop.empty())
+        return {};
+    const Tabela& t = tabela(static_cast<size_t>(FGrupo + 1), g);
     if (id >= 0) {
         const size_t chave = static_cast<size_t>(id) * 3;
-        open = buscar(ix, base, chave + tAbre, tag, 1, g.ini, g.fim, false);
-        close = buscar(ix, base, chave + tFecha, tag, 2, g.ini, g.fim, false);
+        open = primeiraNa(t, chave + tAbre);
+        close = primeiraNa(t, chave + tFecha);
         if (open != npos)
             open -= g.ini;
         if (close != npos)
             close -= g.ini;
     }
-    const std::string_view stop = trimView(TAGparada);
     if (open == npos && close == npos && stop.empty())
         return {};
     const std::string_view grupo(base + g.ini, g.fim - g.ini);
@@ -843,7 +1067,8 @@ std::string_view TLeitor::fieldText(std::string_view TAG, std::string_view TAGpa
     const size_t start = open == npos ? 0 : open + 1;
     size_t limit;
     if (!stop.empty()) {
-        size_t s = primeira(g.fonte, idDoNome(ix, base, stop), stop, tAbre, g, g.ini, false);
+        const long long idStop = acharNome(g.fonte, stop);
+        size_t s = idStop < 0 ? npos : primeiraNa(t, static_cast<size_t>(idStop) * 3 + tAbre);
         limit = s == npos ? start : s - g.ini + 1;
     } else {
         limit = close == npos ? 0 : close + 1;
@@ -869,15 +1094,45 @@ std::string_view TLeitor::fieldText(std::string_view TAG, std::string_view TAGpa
     return trimView(grupo.substr(begin, end - begin));
 }
 
-std::string_view TLeitor::rTexto(std::string_view TAG, std::string_view TAGparada)
+void TLeitor::fazerTabelaAtual()
 {
-    return fieldText(TAG, TAGparada);
+    tabela(static_cast<size_t>(FGrupo + 1), grupoVista());
+    FVagaAtual = FGrupo + 1;
 }
 
 TfisValor TLeitor::rCampo(TfisTipoCampo Tipo, std::string_view TAG, std::string_view TAGparada)
 {
     // A view into the current group, valid until the group changes.
-    const std::string_view text = fieldText(TAG, TAGparada);
+    return converter(Tipo, rTexto(TAG, TAGparada), TAG);
+}
+
+TfisValor TLeitor::rCampo(TfisTipoCampo Tipo, NomeFixo& TAG)
+{
+    return converter(Tipo, rTexto(TAG), TAG.nome);
+}
+
+std::string_view TLeitor::rTextoNovo(NomeFixo& TAG)
+{
+    // The name's number in the thread's dictionary, as a look-up by text gives it.
+    if (FVagaAtual < 0)
+        fazerTabelaAtual();
+    const Tabela& t = FTabelas[static_cast<size_t>(FVagaAtual)];
+    Indice& ix = indice(t.fonte);
+    acharNome(t.fonte, TAG.nome);
+    const NomeVisto* conjunto = &FNomesVistos[conjuntoDe(TAG.nome)];
+    const NomeVisto* visto = conjunto[0].visto(FGeracaoDicionario, TAG.nome)   ? &conjunto[0]
+                             : conjunto[1].visto(FGeracaoDicionario, TAG.nome) ? &conjunto[1]
+                                                                               : nullptr;
+    if (visto && ix.dicionario == FGeracaoDicionario) {
+        TAG.dicionario = FGeracaoDicionario;
+        TAG.numero = visto->numero;
+        return rTexto(TAG);
+    }
+    return rTexto(TAG.nome);
+}
+
+TfisValor TLeitor::converter(TfisTipoCampo Tipo, std::string_view text, std::string_view TAG)
+{
     using K = TfisTipoCampo;
     switch (Tipo) {
     case K::tcStr:
@@ -1023,6 +1278,40 @@ std::string TLeitor::rAtributo(std::string_view Atributo, std::string_view Tag)
     return UnescapeXmlText(value);
 }
 
+size_t TLeitor::BuscarNoArquivo(std::string_view marca, size_t de, size_t ate)
+{
+    constexpr size_t npos = std::string::npos;
+    ate = std::min(ate, FArquivo.size());
+    if (de > ate || marca.size() > ate - de)
+        return npos;
+    const std::string_view texto(FArquivo.data(), ate);
+    // The name of the tag the text starts with, and its kind.
+    const bool fecha = marca.size() > 1 && marca[1] == '/';
+    const size_t p = fecha ? 2 : 1;
+    size_t q = p;
+    while (q < marca.size() && !kNameEnds.table[static_cast<unsigned char>(marca[q])] && marca[q] != ':')
+        ++q;
+    const bool comoTag = !marca.empty() && marca[0] == '<' && q > p && q < marca.size() &&
+                         (marca[q] == '>' || (!fecha && marca[q] == ' ')) &&
+                         (!fecha || q + 1 == marca.size());
+    if (!comoTag)
+        return texto.find(marca, de);
+    // Every '<' of the text followed by such a name and that character is listed in the index.
+    const Indice& ix = indice(kFonteArquivo);
+    const long long id = idDoNome(ix, FArquivo.data(), marca.substr(p, q - p));
+    if (id < 0)
+        return npos;
+    const std::uint32_t chave = static_cast<std::uint32_t>(id) * 3 + (fecha             ? tFecha
+                                                                      : marca[q] == '>' ? tAbre
+                                                                                        : tAbreAtrib);
+    const auto& ordem = ix.ordem;
+    FDicaBusca = localizar(ordem, FDicaBusca, static_cast<std::uint32_t>(de));
+    for (auto it = ordem.begin() + FDicaBusca; it != ordem.end() && it->pos + marca.size() <= ate; ++it)
+        if (it->chave == chave && sameBytes(texto.data() + it->pos, marca.data(), marca.size()))
+            return it->pos;
+    return npos;
+}
+
 int TLeitor::PosLast(std::string_view SubStr, std::string_view S) const
 {
     if (SubStr.empty())
@@ -1040,6 +1329,7 @@ void TLeitor::GroupRestore(bool ARemoveLast)
 {
     if (FGroup.empty()) {
         FGrupo = kGrupoArquivo;
+        FVagaAtual = -1;
         return;
     }
     std::string top = FGroup.back();

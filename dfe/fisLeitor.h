@@ -13,13 +13,18 @@
 //   rExtrai(1, "retEnviNFe"); rCampo(tcInt, "cStat").AsInteger() == 104.
 //
 // The file is indexed once: every plain opening tag ("<x>", "<x ") and closing
-// tag ("</x>") with its position, listed per tag name. The levels are parts of
-// the file (no copies), so finding a group or a field in any level is a look-up
-// in the lists of one name, whatever the depth. A group set by SetGrupo gets an
-// index of its own. Not thread-safe.
+// tag ("</x>") with its position, in document order. The levels are parts of
+// the file (no copies); the first time a part is searched, a table of the first
+// tag of each name and kind in it is made, so finding a group or a field is a
+// look-up in that table, whatever the depth and whether the name is there or
+// not. Names are numbered once per thread (a dictionary), and a name kept by
+// the caller (NomeFixo) carries its number. A group set by SetGrupo gets an
+// index of its own. A reader is not thread-safe; readers of different threads
+// share nothing they change.
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <iosfwd>
 #include <string>
 #include <string_view>
@@ -27,6 +32,43 @@
 
 #include "fisConversao.h"
 #include "fisValor.h"
+
+namespace fis_detail
+{
+// a[0, n) == b[0, n), a word at a time for the usual lengths of names.
+// s without the characters up to ' ' at both ends.
+inline std::string_view semBrancos(std::string_view s)
+{
+    size_t b = 0, e = s.size();
+    while (b < e && static_cast<unsigned char>(s[b]) <= ' ')
+        ++b;
+    while (e > b && static_cast<unsigned char>(s[e - 1]) <= ' ')
+        --e;
+    return s.substr(b, e - b);
+}
+
+inline bool mesmoTexto(const char* a, const char* b, size_t n)
+{
+    const auto palavra8 = [](const char* p) {
+        std::uint64_t w;
+        std::memcpy(&w, p, sizeof w);
+        return w;
+    };
+    const auto palavra4 = [](const char* p) {
+        std::uint32_t w;
+        std::memcpy(&w, p, sizeof w);
+        return w;
+    };
+    if (n >= 8 && n <= 16)
+        return palavra8(a) == palavra8(b) && palavra8(a + n - 8) == palavra8(b + n - 8);
+    if (n >= 4 && n < 8)
+        return palavra4(a) == palavra4(b) && palavra4(a + n - 4) == palavra4(b + n - 4);
+    for (size_t i = 0; i < n; ++i)
+        if (a[i] != b[i])
+            return false;
+    return true;
+}
+} // namespace fis_detail
 
 class TLeitor
 {
@@ -70,13 +112,75 @@ class TLeitor
     // standing after that tag counts as absent. Raises EConvertError for a
     // malformed date or time and EZURoException for a kind it does not read.
     TfisValor rCampo(TfisTipoCampo Tipo, std::string_view TAG, std::string_view TAGparada = {});
+    // A tag name asked for again and again, kept by the caller (one per name and thread): its
+    // number in the thread's dictionary of names is kept with it, so it is not looked up by its
+    // text each time. The name is written without blanks around it.
+    struct NomeFixo {
+        std::string_view nome;
+        std::uint64_t dicionario = 0;
+        std::uint32_t numero = 0;
+    };
+    // rCampo and rTexto of such a name, without a stop tag.
+    TfisValor rCampo(TfisTipoCampo Tipo, NomeFixo& TAG);
+    std::string_view rTexto(NomeFixo& TAG)
+    {
+        if (FVagaAtual < 0)
+            fazerTabelaAtual();
+        if (TAG.dicionario == FGeracaoDicionario && TAG.dicionario != 0) [[likely]] {
+            const Tabela& t = FTabelas[static_cast<size_t>(FVagaAtual)];
+            const Indice& ix = FIndices[t.fonte];
+            if (ix.dicionario == TAG.dicionario && ix.geracao == FGeracaoFonte[t.fonte]) [[likely]] {
+                const long long id = TAG.numero < ix.local.size() ? ix.local[TAG.numero] : -1;
+                if (id < 0)
+                    return {};
+                const size_t chave = static_cast<size_t>(id) * 3;
+                const size_t open = primeiraNa(t, chave + tAbre);
+                const size_t close = primeiraNa(t, chave + tFecha);
+                if (open == std::string::npos && close == std::string::npos)
+                    return {};
+                const size_t n = TAG.nome.size();
+                if (open != std::string::npos && close != std::string::npos && close >= open + n + 2)
+                    return fis_detail::semBrancos(
+                        std::string_view(texto(t.fonte).data() + open + n + 2, close - (open + n + 2)));
+                return fieldText(TAG.nome, {});
+            }
+        }
+        return rTextoNovo(TAG);
+    }
     // The text rCampo converts (trimmed, references left as they are), without a
     // copy; valid until the group changes.
-    std::string_view rTexto(std::string_view TAG, std::string_view TAGparada = {});
+    std::string_view rTexto(std::string_view TAG, std::string_view TAGparada = {})
+    {
+        // The usual case, a field without a stop tag that stands whole in the group, straight from
+        // the table; anything else goes through the general rules of fieldText.
+        if (TAGparada.empty()) [[likely]] {
+            const std::string_view tag = fis_detail::semBrancos(TAG);
+            if (FVagaAtual < 0)
+                fazerTabelaAtual();
+            const Tabela& t = FTabelas[static_cast<size_t>(FVagaAtual)];
+            const long long id = acharNome(t.fonte, tag);
+            if (id < 0)
+                return {};
+            const size_t chave = static_cast<size_t>(id) * 3;
+            const size_t open = primeiraNa(t, chave + tAbre);
+            const size_t close = primeiraNa(t, chave + tFecha);
+            if (open == std::string::npos && close == std::string::npos)
+                return {};
+            if (open != std::string::npos && close != std::string::npos && close >= open + tag.size() + 2) {
+                const size_t begin = open + tag.size() + 2;
+                return fis_detail::semBrancos(std::string_view(texto(t.fonte).data() + begin, close - begin));
+            }
+        }
+        return fieldText(TAG, TAGparada);
+    }
     // The "CNPJ" field of Grupo, or "CPF" when that is empty.
     std::string rCampoCNPJCPF(std::string_view TAGparada = {});
     // The value of an attribute in Grupo (after Tag when given); empty when absent.
     std::string rAtributo(std::string_view Atributo, std::string_view Tag = {});
+    // The position in Arquivo of the first occurrence of marca in Arquivo[de, ate), as a plain
+    // text search would give it; npos when none. A tag ("<name " or "<name>" and what follows, or
+    // "</name>") is found through the index of the tags.
+    size_t BuscarNoArquivo(std::string_view marca, size_t de, size_t ate);
     // 1-based position of the last occurrence; 0 when none.
     int PosLast(std::string_view SubStr, std::string_view S) const;
     void GroupStore();
@@ -99,10 +203,13 @@ class TLeitor
     };
     // Kinds of tag listed: "<x>", "<x " and "</x>".
     enum Tipo : std::uint32_t { tAbre = 0, tAbreAtrib = 1, tFecha = 2 };
-    // The tags of one text. Names are told apart without regard to letter case;
-    // the positions of each name and kind are in document order.
+    // The tags of one text. Names are told apart without regard to letter case.
     struct Indice {
         std::uint64_t geracao = ~std::uint64_t(0);
+        // Per number of the dictionary of the thread (see NomeVisto), the name's number here
+        // (-1 when absent), for the dictionary of that generation.
+        std::vector<std::int32_t> local;
+        std::uint64_t dicionario = 0;
         bool comDoisPontos = false; // some tag name holds ':'
         struct Nome {
             std::uint32_t pos = 0; // where the name is first written
@@ -113,33 +220,137 @@ class TLeitor
         // Hash table of the names: (stamp, name + 1); a bucket of another stamp is empty.
         std::vector<std::pair<std::uint32_t, std::uint32_t>> baldes;
         std::uint32_t carimbo = 0;
-        // The positions of the tags grouped by name and kind (key name * 3 + kind),
-        // in document order: those of key k are posicoes[inicio[k] .. inicio[k + 1]).
-        std::vector<std::uint32_t> inicio;
-        std::vector<std::uint32_t> posicoes;
-        std::vector<std::uint32_t> dica;    // per key, where the last look-up ended
+        // Every listed tag in document order.
+        struct Marca {
+            std::uint32_t pos;
+            std::uint32_t chave;   // the name's number * 3 + its Tipo
+            std::uint32_t alcance; // from pos to the character after the name
+        };
+        std::vector<Marca> ordem;
+        // Per key, its first tag in the whole text (kNenhuma when none): the table of the whole text.
+        std::vector<std::uint32_t> primeiras;
     };
+    // The first tag of each key inside one part of a text (the tag's last character inside
+    // too), made when the part is first searched: a field or a group is then found with one
+    // look-up, however many names are asked for and whether they are there or not.
+    struct Tabela {
+        std::uint8_t fonte = kFonteProprio;
+        std::uint32_t ini = 0;
+        std::uint32_t fim = 0;
+        std::uint64_t geracao = ~std::uint64_t(0); // of the text it was made from
+        // An entry counts only with this stamp; the others are keys absent from the part.
+        std::uint32_t carimbo = 0;
+        struct Entrada {
+            std::uint32_t marca = 0;
+            std::uint32_t pos = 0; // kNenhuma when the first one ends past the part
+        };
+        std::vector<Entrada> chaves;
+    };
+    static constexpr std::uint32_t kNenhuma = 0xFFFFFFFFu;
+    // Names already looked up, by the address of their text: their number in the dictionary of
+    // the thread (every name ever looked up or indexed by its readers, letter case aside). The
+    // text is kept as well, so a name written anew at the same address is looked up again;
+    // longer names are not kept.
+    struct NomeVisto {
+        const char* endereco = nullptr;
+        std::uint64_t dicionario = 0; // the dictionary's generation
+        std::uint32_t numero = 0;
+        std::uint8_t tamanho = 0;
+        bool simples = false;
+        char texto[26] = {};
+        bool visto(std::uint64_t d, std::string_view nome) const
+        {
+            return endereco == nome.data() && tamanho == nome.size() && dicionario == d &&
+                   fis_detail::mesmoTexto(texto, nome.data(), nome.size());
+        }
+    };
+    // Two places per set, the one kept last first; shared by the readers of a thread.
+    static constexpr unsigned kBitsNomesVistos = 9;
+    alignas(
+        64) static constinit thread_local std::array<NomeVisto, size_t(2) << kBitsNomesVistos> FNomesVistos;
+    // The generation of the thread's dictionary of names, 0 before it is made.
+    static constinit thread_local std::uint64_t FGeracaoDicionario;
+    // The first tag of key chave in the part of table t; npos when none.
+    static size_t primeiraNa(const Tabela& t, size_t chave)
+    {
+        const auto& e = t.chaves[chave];
+        return e.marca != t.carimbo || e.pos == kNenhuma ? std::string::npos : e.pos;
+    }
+    // Makes (or finds) the table of the current group and keeps its slot in FVagaAtual.
+    void fazerTabelaAtual();
 
     const std::string& texto(std::uint8_t fonte) const;
     std::string_view vistaTexto(const Vista& v) const;
     Vista nivelVista(int n) const;
     Vista grupoVista() const;
-    Indice& indice(std::uint8_t fonte);
+    Indice& indice(std::uint8_t fonte)
+    {
+        Indice& ix = FIndices[fonte];
+        if (ix.geracao != FGeracaoFonte[fonte]) [[unlikely]] {
+            indexar(ix, texto(fonte));
+            ix.geracao = FGeracaoFonte[fonte];
+        }
+        return ix;
+    }
     void indexar(Indice& ix, std::string_view t);
-    // The name's number in the index of the text (letter case aside); -1 when absent.
-    long long acharNome(std::uint8_t fonte, std::string_view nome);
-    // The first tag of that kind and name (number id) inside v (its last
-    // character too), at or after de; with exato, written in that letter case.
-    // npos when none.
-    size_t primeira(std::uint8_t fonte, long long id, std::string_view nome, Tipo tipo, const Vista& v, size_t de,
-                    bool exato);
+    // The name's number in the index of the text (letter case aside); -1 when absent. It is
+    // remembered by where the name is written: readers ask for the same literal names over and
+    // over. With simples, also whether the name holds no character that ends a tag name.
+    long long acharNome(std::uint8_t fonte, std::string_view nome, bool* simples = nullptr)
+    {
+        Indice& ix = indice(fonte);
+        const std::uint64_t geracao = FGeracaoDicionario;
+        const NomeVisto* conjunto = &FNomesVistos[conjuntoDe(nome)];
+        const NomeVisto* visto = conjunto[0].visto(geracao, nome)   ? &conjunto[0]
+                                 : conjunto[1].visto(geracao, nome) ? &conjunto[1]
+                                                                    : nullptr;
+        if (visto && ix.dicionario == geracao && geracao != 0) [[likely]] {
+            if (simples)
+                *simples = visto->simples;
+            return visto->numero < ix.local.size() ? ix.local[visto->numero] : -1;
+        }
+        return acharNomeNovo(ix, fonte, nome, simples);
+    }
+    long long acharNomeNovo(Indice& ix, std::uint8_t fonte, std::string_view nome, bool* simples);
+    static size_t conjuntoDe(std::string_view nome)
+    {
+        const auto endereco = reinterpret_cast<std::uintptr_t>(nome.data());
+        return 2 * (((endereco + nome.size()) * 0x9E3779B97F4A7C15u) >> (64 - kBitsNomesVistos));
+    }
+    // The numbers of the index's names in the dictionary of the thread, made again when that
+    // dictionary is another one.
+    void mapear(Indice& ix, std::uint8_t fonte);
+    // The table of part v, kept in slot `vaga` (a level + 1; 0 for the group of SetGrupo).
+    const Tabela& tabela(size_t vaga, const Vista& v)
+    {
+        const Tabela& t = FTabelas[vaga];
+        const Indice& ix = indice(v.fonte);
+        if (t.geracao == ix.geracao && t.ini == v.ini && t.fim == v.fim && t.fonte == v.fonte) [[likely]]
+            return t;
+        return montarTabela(FTabelas[vaga], ix, v);
+    }
+    const Tabela& montarTabela(Tabela& t, const Indice& ix, const Vista& v);
+    // The first tag of that kind and name (number id) in the part of table t, ending before fim
+    // and written in that letter case; npos when none.
+    size_t primeiraExata(const Tabela& t, long long id, std::string_view nome, Tipo tipo, size_t fim);
+    // The same, after the tag of key chave at p, written in another letter case.
+    size_t seguinteExata(const Tabela& t, size_t chave, std::string_view nome, size_t pula, size_t p,
+                         size_t fim);
     std::string_view fieldText(std::string_view TAG, std::string_view TAGparada);
+    // rTexto of a NomeFixo whose number is not kept yet (or no more).
+    std::string_view rTextoNovo(NomeFixo& TAG);
+    // The value of text as a field of that kind (TAG names it in errors).
+    TfisValor converter(TfisTipoCampo Tipo, std::string_view text, std::string_view TAG);
     // The first "</TagFim>" (close) and the opening tag (start) in the text of
     // level nivelTexto, relative to it, from the index; false when the index
     // cannot tell and the text must be searched.
     bool locateIndexed(int nivelTexto, std::string_view TagInicio, std::string_view TagFim, size_t& close,
                        size_t& start);
-    void mudarFonte(std::uint8_t fonte) { ++FGeracaoFonte[fonte]; }
+    void mudarFonte(std::uint8_t fonte)
+    {
+        ++FGeracaoFonte[fonte];
+        FVagaAtual = -1;
+    }
 
     std::string FArquivo;
     std::string FGrupoProprio;
@@ -152,6 +363,9 @@ class TLeitor
     static constexpr int kGrupoProprio = -1;
     static constexpr int kGrupoArquivo = 0;
     int FGrupo = kGrupoProprio;
+    // The slot of FTabelas that holds the table of the current group, once made; -1 after any
+    // change of the current group or of a text.
+    int FVagaAtual = -1;
     mutable std::string FGrupoCopia;
     // Bumped whenever a level changes (level 0: Arquivo).
     std::array<std::uint64_t, 11> FGeneration{};
@@ -159,7 +373,20 @@ class TLeitor
     // after cutting item - 1 groups named tag starts at offset.
     struct ItemCache {
         std::uint64_t generation = 0;
-        std::string tag;
+        // The tag, kept in place; a longer one is not kept and never matches.
+        char tag[30] = {};
+        std::uint8_t tamanho = 0xFF;
+        bool mesmaTag(std::string_view t) const
+        {
+            return tamanho == t.size() && fis_detail::mesmoTexto(tag, t.data(), t.size());
+        }
+        void guardarTag(std::string_view t)
+        {
+            tamanho = t.size() <= sizeof tag ? static_cast<std::uint8_t>(t.size()) : 0xFF;
+            if (tamanho != 0xFF)
+                for (size_t i = 0; i < t.size(); ++i)
+                    tag[i] = t[i];
+        }
         int item = 0;
         size_t offset = 0;
         size_t close = std::string::npos; // first "</tag>" after offset, when known
@@ -167,4 +394,7 @@ class TLeitor
     std::array<ItemCache, 11> FItemCache{};
     std::vector<std::string> FGroup;
     std::array<Indice, kFontes> FIndices{};
+    std::array<Tabela, 12> FTabelas{};
+    size_t FDicaOrdem = 0; // where the bounds of the last table were found in Indice::ordem
+    size_t FDicaBusca = 0; // where BuscarNoArquivo started last in Indice::ordem
 };

@@ -1,5 +1,6 @@
 #include "fisNFeR.h"
 
+#include <array>
 #include <cstdint>
 #include <cstring>
 #ifdef __SSE2__
@@ -21,6 +22,22 @@ namespace
 {
 
 using K = TfisTipoCampo;
+
+// A tag name written in the code: "vBC"_tag is the thread's TLeitor::NomeFixo of that name, so the
+// reader finds it by the number kept with it.
+template <size_t N> struct Literal {
+    char texto[N];
+    constexpr Literal(const char (&s)[N])
+    {
+        for (size_t i = 0; i < N; ++i)
+            texto[i] = s[i];
+    }
+};
+template <Literal L> TLeitor::NomeFixo& operator""_tag()
+{
+    thread_local TLeitor::NomeFixo nome{std::string_view(L.texto, sizeof L.texto - 1)};
+    return nome;
+}
 
 // The amount of a plain decimal text ("-12.3456"), exact; false for any other form or more than
 // four decimals, which then go through the general number reading.
@@ -101,8 +118,9 @@ size_t Buscar(std::string_view s, std::string_view needle, size_t from = 0)
         const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(base + i));
         const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(base + i + meio));
         const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(base + i + m - 1));
-        unsigned bits = static_cast<unsigned>(_mm_movemask_epi8(_mm_and_si128(
-            _mm_and_si128(_mm_cmpeq_epi8(a, primeiro), _mm_cmpeq_epi8(b, doMeio)), _mm_cmpeq_epi8(c, final))));
+        unsigned bits = static_cast<unsigned>(_mm_movemask_epi8(
+            _mm_and_si128(_mm_and_si128(_mm_cmpeq_epi8(a, primeiro), _mm_cmpeq_epi8(b, doMeio)),
+                          _mm_cmpeq_epi8(c, final))));
         while (bits) {
             const size_t k = i + static_cast<size_t>(__builtin_ctz(bits));
             if (std::memcmp(base + k, needle.data(), m) == 0)
@@ -147,22 +165,50 @@ void RemoverPrimeira(std::string& s, std::string_view marca)
 // ---------------------------------------------------------------------------------------------
 // Field readers. A conversion error names the element and the text found.
 
-std::string TNFeR::Str(std::string_view tag)
+TNFeR::CodigoLembrado* TNFeR::CodigoJaVisto(std::uintptr_t conversao, std::string_view codigo)
 {
-    return UnescapeXmlText(FL->rTexto(tag));
+    constexpr unsigned kBits = 8;
+    thread_local std::array<CodigoLembrado, size_t(1) << kBits> lembrados{};
+    if (codigo.size() > sizeof lembrados[0].codigo)
+        return nullptr;
+    std::uint64_t h = conversao ^ codigo.size();
+    for (char c : codigo)
+        h = (h ^ static_cast<unsigned char>(c)) * 0x100000001B3u;
+    CodigoLembrado& c = lembrados[(h * 0x9E3779B97F4A7C15u) >> (64 - kBits)];
+    if (c.conversao == conversao &&
+        (c.tamanho != codigo.size() || !fis_detail::mesmoTexto(c.codigo, codigo.data(), codigo.size())))
+        c.conversao = 0;
+    return &c;
 }
 
-std::string TNFeR::Esp(std::string_view tag)
+void TNFeR::CodigoLembrado::Guardar(std::uintptr_t c, std::string_view texto, long long v)
+{
+    conversao = c;
+    tamanho = static_cast<std::uint8_t>(texto.size());
+    std::memcpy(codigo, texto.data(), texto.size());
+    valor = v;
+}
+
+std::string TNFeR::Str(TLeitor::NomeFixo& tag)
+{
+    // rTexto trims as the unescaping does, so a text without references or markup is taken as is.
+    const std::string_view texto = FL->rTexto(tag);
+    if (SemMarcacao(texto))
+        return std::string(texto);
+    return UnescapeXmlText(texto);
+}
+
+std::string TNFeR::Esp(TLeitor::NomeFixo& tag)
 {
     return std::string(FL->rTexto(tag));
 }
 
-int TNFeR::Int(std::string_view tag)
+int TNFeR::Int(TLeitor::NomeFixo& tag)
 {
     return static_cast<int>(FL->rCampo(K::tcInt, tag).AsInteger());
 }
 
-Money TNFeR::Val(std::string_view tag)
+Money TNFeR::Val(TLeitor::NomeFixo& tag)
 {
     const std::string_view texto = FL->rTexto(tag);
     Money valor;
@@ -173,7 +219,7 @@ Money TNFeR::Val(std::string_view tag)
     return Money::FromDouble(FL->rCampo(K::tcDe4, tag).AsFloat());
 }
 
-double TNFeR::Dbl(std::string_view tag)
+double TNFeR::Dbl(TLeitor::NomeFixo& tag)
 {
     return FL->rCampo(K::tcDe10, tag).AsFloat();
 }
@@ -190,25 +236,25 @@ template <class F> TDateTime DataComNome(std::string_view tag, F&& ler)
 }
 } // namespace
 
-TDateTime TNFeR::Dat(std::string_view tag)
+TDateTime TNFeR::Dat(TLeitor::NomeFixo& tag)
 {
-    return DataComNome(tag, [&] { return FL->rCampo(K::tcDat, tag); });
+    return DataComNome(tag.nome, [&] { return FL->rCampo(K::tcDat, tag); });
 }
 
-TDateTime TNFeR::DatHor(std::string_view tag)
+TDateTime TNFeR::DatHor(TLeitor::NomeFixo& tag)
 {
-    return DataComNome(tag, [&] { return FL->rCampo(K::tcDatHor, tag); });
+    return DataComNome(tag.nome, [&] { return FL->rCampo(K::tcDatHor, tag); });
 }
 
-TDateTime TNFeR::Hor(std::string_view tag)
+TDateTime TNFeR::Hor(TLeitor::NomeFixo& tag)
 {
-    return DataComNome(tag, [&] { return FL->rCampo(K::tcHor, tag); });
+    return DataComNome(tag.nome, [&] { return FL->rCampo(K::tcHor, tag); });
 }
 
 bool TNFeR::Grupo(int nivel, std::string_view tag, int item)
 {
-    FL->Extrai(nivel, tag, {}, item);
-    return !FL->GrupoAtual().empty();
+    // A group found is never empty; one not found leaves an empty current group.
+    return FL->Extrai(nivel, tag, {}, item);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -261,42 +307,42 @@ void TNFeR::LerIde()
     if (!Grupo(1, "ide"))
         return;
     TIde& ide = NFe.Ide;
-    ide.cUF = Int("cUF");
-    ide.cNF = Int("cNF");
+    ide.cUF = Int("cUF"_tag);
+    ide.cNF = Int("cNF"_tag);
     if (ide.cNF == 0)
         ide.cNF = -2;
-    ide.natOp = Str("natOp");
-    ide.indPag = Enum(CodeToTfisIndicadorPagamento, "indPag");
-    ide.modelo = Int("mod");
-    ide.serie = Int("serie");
-    ide.nNF = Int("nNF");
+    ide.natOp = Str("natOp"_tag);
+    ide.indPag = Enum(CodeToTfisIndicadorPagamento, "indPag"_tag);
+    ide.modelo = Int("mod"_tag);
+    ide.serie = Int("serie"_tag);
+    ide.nNF = Int("nNF"_tag);
     if (FVer < 3.0) {
-        ide.dEmi = Dat("dEmi");
-        ide.dSaiEnt = Dat("dSaiEnt");
-        ide.hSaiEnt = Hor("hSaiEnt");
+        ide.dEmi = Dat("dEmi"_tag);
+        ide.dSaiEnt = Dat("dSaiEnt"_tag);
+        ide.hSaiEnt = Hor("hSaiEnt"_tag);
     } else {
-        ide.dEmi = DatHor("dhEmi");
-        ide.dSaiEnt = DatHor("dhSaiEnt");
+        ide.dEmi = DatHor("dhEmi"_tag);
+        ide.dSaiEnt = DatHor("dhSaiEnt"_tag);
     }
-    ide.tpNF = Enum(CodeToTfisTipoNFe, "tpNF");
+    ide.tpNF = Enum(CodeToTfisTipoNFe, "tpNF"_tag);
     if (FVer >= 3.0)
-        ide.idDest = Enum(CodeToTfisDestinoOperacao, "idDest");
-    ide.cMunFG = Int("cMunFG");
-    ide.tpImp = Enum(CodeToTfisTipoImpressao, "tpImp");
-    ide.tpEmis = Enum(CodeToTfisTipoEmissao, "tpEmis");
-    ide.cDV = Int("cDV");
-    ide.tpAmb = Enum(CodeToTfisTipoAmbiente, "tpAmb");
-    ide.finNFe = Enum(CodeToTfisFinalidadeNFe, "finNFe");
+        ide.idDest = Enum(CodeToTfisDestinoOperacao, "idDest"_tag);
+    ide.cMunFG = Int("cMunFG"_tag);
+    ide.tpImp = Enum(CodeToTfisTipoImpressao, "tpImp"_tag);
+    ide.tpEmis = Enum(CodeToTfisTipoEmissao, "tpEmis"_tag);
+    ide.cDV = Int("cDV"_tag);
+    ide.tpAmb = Enum(CodeToTfisTipoAmbiente, "tpAmb"_tag);
+    ide.finNFe = Enum(CodeToTfisFinalidadeNFe, "finNFe"_tag);
     if (FVer >= 3.0) {
-        ide.indFinal = Enum(CodeToTfisConsumidorFinal, "indFinal");
-        ide.indPres = Enum(CodeToTfisPresencaComprador, "indPres");
+        ide.indFinal = Enum(CodeToTfisConsumidorFinal, "indFinal"_tag);
+        ide.indPres = Enum(CodeToTfisPresencaComprador, "indPres"_tag);
     }
     if (FVer >= 4.0)
-        ide.indIntermed = Enum(CodeToTindIntermed, "indIntermed");
-    ide.procEmi = Enum(CodeToTfisProcessoEmissao, "procEmi");
-    ide.verProc = Str("verProc");
-    ide.dhCont = DatHor("dhCont");
-    ide.xJust = Str("xJust");
+        ide.indIntermed = Enum(CodeToTindIntermed, "indIntermed"_tag);
+    ide.procEmi = Enum(CodeToTfisProcessoEmissao, "procEmi"_tag);
+    ide.verProc = Str("verProc"_tag);
+    ide.dhCont = DatHor("dhCont"_tag);
+    ide.xJust = Str("xJust"_tag);
     LerNFref();
 }
 
@@ -306,70 +352,70 @@ void TNFeR::LerNFref()
     lista.Clear();
     for (int i = 1; Grupo(2, "NFref", i); ++i) {
         TNFrefCollectionItem& ref = *lista.New();
-        ref.refNFe = Esp("refNFe");
-        ref.refNFeSig = Esp("refNFeSig");
-        if (!TrimText(Esp("refNF")).empty()) {
-            ref.RefNF.cUF = Int("cUF");
-            ref.RefNF.AAMM = Esp("AAMM");
-            ref.RefNF.CNPJ = Esp("CNPJ");
-            ref.RefNF.modelo = Int("mod");
-            ref.RefNF.serie = Int("serie");
-            ref.RefNF.nNF = Int("nNF");
+        ref.refNFe = Esp("refNFe"_tag);
+        ref.refNFeSig = Esp("refNFeSig"_tag);
+        if (!TrimText(Esp("refNF"_tag)).empty()) {
+            ref.RefNF.cUF = Int("cUF"_tag);
+            ref.RefNF.AAMM = Esp("AAMM"_tag);
+            ref.RefNF.CNPJ = Esp("CNPJ"_tag);
+            ref.RefNF.modelo = Int("mod"_tag);
+            ref.RefNF.serie = Int("serie"_tag);
+            ref.RefNF.nNF = Int("nNF"_tag);
         }
-        if (!TrimText(Esp("refNFP")).empty()) {
-            ref.RefNFP.cUF = Int("cUF");
-            ref.RefNFP.AAMM = Esp("AAMM");
+        if (!TrimText(Esp("refNFP"_tag)).empty()) {
+            ref.RefNFP.cUF = Int("cUF"_tag);
+            ref.RefNFP.AAMM = Esp("AAMM"_tag);
             ref.RefNFP.CNPJCPF = FL->rCampoCNPJCPF();
-            ref.RefNFP.IE = Esp("IE");
-            ref.RefNFP.modelo = std::to_string(Int("mod"));
-            ref.RefNFP.serie = Int("serie");
-            ref.RefNFP.nNF = Int("nNF");
+            ref.RefNFP.IE = Esp("IE"_tag);
+            ref.RefNFP.modelo = std::to_string(Int("mod"_tag));
+            ref.RefNFP.serie = Int("serie"_tag);
+            ref.RefNFP.nNF = Int("nNF"_tag);
         }
-        ref.refCTe = Esp("refCTe");
-        ref.RefECF.modelo = Enum(CodeToTfisECFModRef, "mod");
-        ref.RefECF.nECF = Str("nECF");
-        ref.RefECF.nCOO = Str("nCOO");
+        ref.refCTe = Esp("refCTe"_tag);
+        ref.RefECF.modelo = Enum(CodeToTfisECFModRef, "mod"_tag);
+        ref.RefECF.nECF = Str("nECF"_tag);
+        ref.RefECF.nCOO = Str("nCOO"_tag);
     }
 }
 
 // The address fields shared by enderEmit and enderDest, with the country defaults.
 template <class T> void TNFeR::LerEndereco(T& e)
 {
-    e.xLgr = Str("xLgr");
-    e.nro = Str("nro");
-    e.xCpl = Str("xCpl");
-    e.xBairro = Str("xBairro");
-    e.cMun = Int("cMun");
-    e.xMun = Str("xMun");
-    e.UF = Str("UF");
-    e.CEP = Int("CEP");
-    e.cPais = Int("cPais");
+    e.xLgr = Str("xLgr"_tag);
+    e.nro = Str("nro"_tag);
+    e.xCpl = Str("xCpl"_tag);
+    e.xBairro = Str("xBairro"_tag);
+    e.cMun = Int("cMun"_tag);
+    e.xMun = Str("xMun"_tag);
+    e.UF = Str("UF"_tag);
+    e.CEP = Int("CEP"_tag);
+    e.cPais = Int("cPais"_tag);
     if (e.cPais == 0)
         e.cPais = 1058;
-    e.xPais = Str("xPais");
+    e.xPais = Str("xPais"_tag);
     if (e.xPais.empty())
         e.xPais = "BRASIL";
-    e.fone = Str("fone");
+    e.fone = Str("fone"_tag);
 }
 
 // The place groups retirada and entrega.
 template <class T> void TNFeR::LerLocal(T& l)
 {
     l.CNPJCPF = FL->rCampoCNPJCPF();
-    l.xNome = Str("xNome");
-    l.xLgr = Str("xLgr");
-    l.nro = Str("nro");
-    l.xCpl = Str("xCpl");
-    l.xBairro = Str("xBairro");
-    l.cMun = Int("cMun");
-    l.xMun = Str("xMun");
-    l.UF = Str("UF");
-    l.CEP = Int("CEP");
-    l.cPais = Int("cPais");
-    l.xPais = Str("xPais");
-    l.fone = Str("fone");
-    l.Email = Str("email");
-    l.IE = Str("IE");
+    l.xNome = Str("xNome"_tag);
+    l.xLgr = Str("xLgr"_tag);
+    l.nro = Str("nro"_tag);
+    l.xCpl = Str("xCpl"_tag);
+    l.xBairro = Str("xBairro"_tag);
+    l.cMun = Int("cMun"_tag);
+    l.xMun = Str("xMun"_tag);
+    l.UF = Str("UF"_tag);
+    l.CEP = Int("CEP"_tag);
+    l.cPais = Int("cPais"_tag);
+    l.xPais = Str("xPais"_tag);
+    l.fone = Str("fone"_tag);
+    l.Email = Str("email"_tag);
+    l.IE = Str("IE"_tag);
 }
 
 void TNFeR::LerEmit()
@@ -378,13 +424,13 @@ void TNFeR::LerEmit()
         return;
     TEmit& emit = NFe.Emit;
     emit.CNPJCPF = FL->rCampoCNPJCPF();
-    emit.xNome = Str("xNome");
-    emit.xFant = Str("xFant");
-    emit.IE = Str("IE");
-    emit.IEST = Str("IEST");
-    emit.IM = Str("IM");
-    emit.CNAE = Str("CNAE");
-    emit.CRT = Enum(CodeToTfisCRT, "CRT");
+    emit.xNome = Str("xNome"_tag);
+    emit.xFant = Str("xFant"_tag);
+    emit.IE = Str("IE"_tag);
+    emit.IEST = Str("IEST"_tag);
+    emit.IM = Str("IM"_tag);
+    emit.CNAE = Str("CNAE"_tag);
+    emit.CRT = Enum(CodeToTfisCRT, "CRT"_tag);
     if (Grupo(2, "enderEmit")) {
         LerEndereco(emit.EnderEmit);
     }
@@ -395,17 +441,17 @@ void TNFeR::LerAvulsa()
     if (!Grupo(1, "avulsa"))
         return;
     TAvulsa& a = NFe.Avulsa;
-    a.CNPJ = Str("CNPJ");
-    a.xOrgao = Str("xOrgao");
-    a.matr = Str("matr");
-    a.xAgente = Str("xAgente");
-    a.fone = Str("fone");
-    a.UF = Str("UF");
-    a.nDAR = Str("nDAR");
-    a.dEmi = Dat("dEmi");
-    a.vDAR = Val("vDAR");
-    a.repEmi = Str("repEmi");
-    a.dPag = Dat("dPag");
+    a.CNPJ = Str("CNPJ"_tag);
+    a.xOrgao = Str("xOrgao"_tag);
+    a.matr = Str("matr"_tag);
+    a.xAgente = Str("xAgente"_tag);
+    a.fone = Str("fone"_tag);
+    a.UF = Str("UF"_tag);
+    a.nDAR = Str("nDAR"_tag);
+    a.dEmi = Dat("dEmi"_tag);
+    a.vDAR = Val("vDAR"_tag);
+    a.repEmi = Str("repEmi"_tag);
+    a.dPag = Dat("dPag"_tag);
 }
 
 void TNFeR::LerDest()
@@ -417,15 +463,15 @@ void TNFeR::LerDest()
     }
     dest.CNPJCPF = FL->rCampoCNPJCPF();
     if (FVer >= 3.0)
-        dest.idEstrangeiro = Str("idEstrangeiro");
-    dest.xNome = Str("xNome");
+        dest.idEstrangeiro = Str("idEstrangeiro"_tag);
+    dest.xNome = Str("xNome"_tag);
     if (FVer >= 3.0)
-        dest.indIEDest = Enum(CodeToTfisindIEDest, "indIEDest");
-    dest.IE = Str("IE");
-    dest.ISUF = Str("ISUF");
+        dest.indIEDest = Enum(CodeToTfisindIEDest, "indIEDest"_tag);
+    dest.IE = Str("IE"_tag);
+    dest.ISUF = Str("ISUF"_tag);
     if (FVer >= 3.0)
-        dest.IM = Str("IM");
-    dest.Email = Str("email");
+        dest.IM = Str("IM"_tag);
+    dest.Email = Str("email"_tag);
     if (Grupo(2, "enderDest")) {
         LerEndereco(dest.EnderDest);
     }
@@ -484,11 +530,19 @@ void TNFeR::LerDet()
     // `sobras` holds what stood between the items taken out, which stays part of the area.
     std::string_view resto(area);
     std::string sobras;
+    // In the document's own text the tags are found through the reader's index.
+    const auto noResto = [&](std::string_view marca) -> size_t {
+        if (!noDocumento || resto.empty())
+            return Buscar(resto, marca);
+        const auto de = static_cast<size_t>(resto.data() - original.data());
+        const size_t at = Leitor.BuscarNoArquivo(marca, de, de + resto.size());
+        return at == std::string::npos ? std::string_view::npos : at - de;
+    };
     const auto proximoItem = [&]() -> std::string_view {
-        const size_t p = Buscar(resto, kInicio);
+        const size_t p = noResto(kInicio);
         if (p == std::string_view::npos || Buscar(sobras, kFim) != std::string::npos)
             return {};
-        const size_t q = Buscar(resto, kFim);
+        const size_t q = noResto(kFim);
         if (q == std::string_view::npos || q < p)
             return {};
         sobras.append(resto.substr(0, p));
@@ -533,160 +587,157 @@ void TNFeR::LerDet()
 
 void TNFeR::LerItem(TDetCollectionItem& det)
 {
-    det.infAdProd = Str("infAdProd");
+    det.infAdProd = Str("infAdProd"_tag);
     Grupo(2, "prod");
     LerProd(det.Prod);
     LerImposto(det);
     if (Grupo(2, "impostoDevol")) {
-        det.pDevol = Val("pDevol");
+        det.pDevol = Val("pDevol"_tag);
         if (Grupo(3, "IPI"))
-            det.vIPIDevol = Val("vIPIDevol");
+            det.vIPIDevol = Val("vIPIDevol"_tag);
     }
     if (Grupo(2, "obsItem")) {
         if (Grupo(3, "obsCont")) {
             det.obsCont.xCampo = TrimText(FL->rAtributo("xCampo"));
-            det.obsCont.xTexto = Str("xTexto");
+            det.obsCont.xTexto = Str("xTexto"_tag);
         }
         if (Grupo(3, "obsFisco")) {
             det.obsFisco.xCampo = TrimText(FL->rAtributo("xCampo"));
-            det.obsFisco.xTexto = Str("xTexto");
+            det.obsFisco.xTexto = Str("xTexto"_tag);
         }
     }
 }
 
 void TNFeR::LerProd(TProd& p)
 {
-    p.cProd = Str("cProd");
-    p.cEAN = Str("cEAN");
-    p.cBarra = Str("cBarra");
-    p.xProd = Str("xProd");
-    p.NCM = Str("NCM");
-    p.CEST = Str("CEST");
+    p.cProd = Str("cProd"_tag);
+    p.cEAN = Str("cEAN"_tag);
+    p.cBarra = Str("cBarra"_tag);
+    p.xProd = Str("xProd"_tag);
+    p.NCM = Str("NCM"_tag);
+    p.CEST = Str("CEST"_tag);
     if (FVer >= 4.0) {
-        p.indEscala = Enum(CodeToTfisIndEscala, "indEscala");
-        p.CNPJFab = Str("CNPJFab");
-        p.cBenef = Str("cBenef");
+        p.indEscala = Enum(CodeToTfisIndEscala, "indEscala"_tag);
+        p.CNPJFab = Str("CNPJFab"_tag);
+        p.cBenef = Str("cBenef"_tag);
     }
-    p.EXTIPI = Str("EXTIPI");
-    p.CFOP = Esp("CFOP");
-    p.uCom = Str("uCom");
-    p.qCom = Val("qCom");
-    p.vUnCom = Dbl("vUnCom");
-    p.vProd = Val("vProd");
-    p.cEANTrib = Str("cEANTrib");
-    p.cBarraTrib = Str("cBarraTrib");
-    p.uTrib = Str("uTrib");
-    p.qTrib = Val("qTrib");
-    p.vUnTrib = Dbl("vUnTrib");
-    p.vFrete = Val("vFrete");
-    p.vSeg = Val("vSeg");
-    p.vDesc = Val("vDesc");
-    p.vOutro = Val("vOutro");
-    {
-        bool found = false;
-        p.IndTot = CodeToTfisIndicadorTotal(found, std::to_string(Int("indTot")));
-    }
-    p.xPed = Str("xPed");
-    p.nItemPed = Str("nItemPed");
-    p.nRECOPI = Str("nRECOPI");
-    p.nFCI = Str("nFCI");
+    p.EXTIPI = Str("EXTIPI"_tag);
+    p.CFOP = Esp("CFOP"_tag);
+    p.uCom = Str("uCom"_tag);
+    p.qCom = Val("qCom"_tag);
+    p.vUnCom = Dbl("vUnCom"_tag);
+    p.vProd = Val("vProd"_tag);
+    p.cEANTrib = Str("cEANTrib"_tag);
+    p.cBarraTrib = Str("cBarraTrib"_tag);
+    p.uTrib = Str("uTrib"_tag);
+    p.qTrib = Val("qTrib"_tag);
+    p.vUnTrib = Dbl("vUnTrib"_tag);
+    p.vFrete = Val("vFrete"_tag);
+    p.vSeg = Val("vSeg"_tag);
+    p.vDesc = Val("vDesc"_tag);
+    p.vOutro = Val("vOutro"_tag);
+    p.IndTot = Codigo(CodeToTfisIndicadorTotal, std::to_string(Int("indTot"_tag)));
+    p.xPed = Str("xPed"_tag);
+    p.nItemPed = Str("nItemPed"_tag);
+    p.nRECOPI = Str("nRECOPI"_tag);
+    p.nFCI = Str("nFCI"_tag);
 
     p.NVE.Clear();
     for (int i = 1; Grupo(3, "NVE", i); ++i)
-        p.NVE.New()->NVE = Str("NVE");
+        p.NVE.New()->NVE = Str("NVE"_tag);
 
     p.DI.Clear();
     for (int i = 1; Grupo(3, "DI", i); ++i) {
         TDICollectionItem& di = *p.DI.New();
-        di.nDi = Str("nDI");
-        di.dDi = Dat("dDI");
-        di.xLocDesemb = Str("xLocDesemb");
-        di.UFDesemb = Str("UFDesemb");
-        di.dDesemb = Dat("dDesemb");
+        di.nDi = Str("nDI"_tag);
+        di.dDi = Dat("dDI"_tag);
+        di.xLocDesemb = Str("xLocDesemb"_tag);
+        di.UFDesemb = Str("UFDesemb"_tag);
+        di.dDesemb = Dat("dDesemb"_tag);
         bool found = false;
-        di.tpViaTransp = CodeToTfisTipoViaTransp(found, std::to_string(Int("tpViaTransp")));
-        di.vAFRMM = Val("vAFRMM");
-        di.tpIntermedio = CodeToTfisTipoIntermedio(found, std::to_string(Int("tpIntermedio")));
+        di.tpViaTransp = CodeToTfisTipoViaTransp(found, std::to_string(Int("tpViaTransp"_tag)));
+        di.vAFRMM = Val("vAFRMM"_tag);
+        di.tpIntermedio = CodeToTfisTipoIntermedio(found, std::to_string(Int("tpIntermedio"_tag)));
         di.CNPJ = FL->rCampoCNPJCPF();
-        di.UFTerceiro = Str("UFTerceiro");
-        di.cExportador = Str("cExportador");
+        di.UFTerceiro = Str("UFTerceiro"_tag);
+        di.cExportador = Str("cExportador"_tag);
         for (int j = 1; Grupo(4, "adi", j); ++j) {
             TAdiCollectionItem& adi = *di.adi.New();
-            adi.nAdicao = Int("nAdicao");
-            adi.nSeqAdi = Int("nSeqAdic");
-            adi.cFabricante = Str("cFabricante");
-            adi.vDescDI = Val("vDescDI");
-            adi.nDraw = Str("nDraw");
+            adi.nAdicao = Int("nAdicao"_tag);
+            adi.nSeqAdi = Int("nSeqAdic"_tag);
+            adi.cFabricante = Str("cFabricante"_tag);
+            adi.vDescDI = Val("vDescDI"_tag);
+            adi.nDraw = Str("nDraw"_tag);
         }
     }
 
     p.detExport.Clear();
     for (int i = 1; Grupo(3, "detExport", i); ++i) {
         TdetExportCollectionItem& ex = *p.detExport.New();
-        ex.nDraw = Str("nDraw");
+        ex.nDraw = Str("nDraw"_tag);
         Grupo(4, "exportInd");
-        ex.nRE = Str("nRE");
-        ex.chNFe = Str("chNFe");
-        ex.qExport = Val("qExport");
+        ex.nRE = Str("nRE"_tag);
+        ex.chNFe = Str("chNFe"_tag);
+        ex.qExport = Val("qExport"_tag);
     }
 
     p.rastro.Clear();
     for (int i = 1; Grupo(3, "rastro", i); ++i) {
         TRastroCollectionItem& r = *p.rastro.New();
-        r.nLote = Str("nLote");
-        r.qLote = Val("qLote");
-        r.dFab = Dat("dFab");
-        r.dVal = Dat("dVal");
-        r.cAgreg = Str("cAgreg");
+        r.nLote = Str("nLote"_tag);
+        r.qLote = Val("qLote"_tag);
+        r.dFab = Dat("dFab"_tag);
+        r.dVal = Dat("dVal"_tag);
+        r.cAgreg = Str("cAgreg"_tag);
     }
 
     if (Grupo(3, "veicProd")) {
         TveicProd& v = p.veicProd;
-        v.tpOP = Enum(CodeToTfisTipoOperacao, "tpOp");
-        v.chassi = Str("chassi");
-        v.cCor = Str("cCor");
-        v.xCor = Str("xCor");
-        v.pot = Str("pot");
-        v.Cilin = Str("cilin");
-        v.pesoL = Str("pesoL");
-        v.pesoB = Str("pesoB");
-        v.nSerie = Str("nSerie");
-        v.tpComb = Str("tpComb");
-        v.nMotor = Str("nMotor");
-        v.CMT = Str("CMT");
-        v.dist = Str("dist");
-        v.anoMod = Int("anoMod");
-        v.anoFab = Int("anoFab");
-        v.tpPint = Str("tpPint");
-        v.tpVeic = Int("tpVeic");
-        v.espVeic = Int("espVeic");
-        v.VIN = Str("VIN");
-        v.condVeic = Enum(CodeToTfisCondicaoVeiculo, "condVeic");
-        v.cMod = Str("cMod");
-        v.cCorDENATRAN = Str("cCorDENATRAN");
-        v.lota = Int("lota");
-        v.tpRest = Int("tpRest");
+        v.tpOP = Enum(CodeToTfisTipoOperacao, "tpOp"_tag);
+        v.chassi = Str("chassi"_tag);
+        v.cCor = Str("cCor"_tag);
+        v.xCor = Str("xCor"_tag);
+        v.pot = Str("pot"_tag);
+        v.Cilin = Str("cilin"_tag);
+        v.pesoL = Str("pesoL"_tag);
+        v.pesoB = Str("pesoB"_tag);
+        v.nSerie = Str("nSerie"_tag);
+        v.tpComb = Str("tpComb"_tag);
+        v.nMotor = Str("nMotor"_tag);
+        v.CMT = Str("CMT"_tag);
+        v.dist = Str("dist"_tag);
+        v.anoMod = Int("anoMod"_tag);
+        v.anoFab = Int("anoFab"_tag);
+        v.tpPint = Str("tpPint"_tag);
+        v.tpVeic = Int("tpVeic"_tag);
+        v.espVeic = Int("espVeic"_tag);
+        v.VIN = Str("VIN"_tag);
+        v.condVeic = Enum(CodeToTfisCondicaoVeiculo, "condVeic"_tag);
+        v.cMod = Str("cMod"_tag);
+        v.cCorDENATRAN = Str("cCorDENATRAN"_tag);
+        v.lota = Int("lota"_tag);
+        v.tpRest = Int("tpRest"_tag);
     }
 
     p.med.Clear();
     for (int i = 1; Grupo(3, "med", i); ++i) {
         TmedCollectionItem& m = *p.med.New();
-        m.cProdANVISA = Str("cProdANVISA");
-        m.xMotivoIsencao = Str("xMotivoIsencao");
-        m.nLote = Str("nLote");
-        m.qLote = Val("qLote");
-        m.dFab = Dat("dFab");
-        m.dVal = Dat("dVal");
-        m.vPMC = Val("vPMC");
+        m.cProdANVISA = Str("cProdANVISA"_tag);
+        m.xMotivoIsencao = Str("xMotivoIsencao"_tag);
+        m.nLote = Str("nLote"_tag);
+        m.qLote = Val("qLote"_tag);
+        m.dFab = Dat("dFab"_tag);
+        m.dVal = Dat("dVal"_tag);
+        m.vPMC = Val("vPMC"_tag);
     }
 
     p.arma.Clear();
     for (int i = 1; Grupo(3, "arma", i); ++i) {
         TarmaCollectionItem& a = *p.arma.New();
-        a.tpArma = Enum(CodeToTfisTipoArma, "tpArma");
-        a.nSerie = Str("nSerie");
-        a.nCano = Str("nCano");
-        a.descr = Str("descr");
+        a.tpArma = Enum(CodeToTfisTipoArma, "tpArma"_tag);
+        a.nSerie = Str("nSerie"_tag);
+        a.nCano = Str("nCano"_tag);
+        a.descr = Str("descr"_tag);
     }
 
     if (Grupo(3, "comb"))
@@ -695,52 +746,52 @@ void TNFeR::LerProd(TProd& p)
 
 void TNFeR::LerComb(TComb& c)
 {
-    c.cProdANP = Int("cProdANP");
-    c.pMixGN = Val("qMixGN");
-    c.descANP = Str("descANP");
-    c.pGLP = Val("pGLP");
-    c.pGNn = Val("pGNn");
-    c.pGNi = Val("pGNi");
-    c.vPart = Val("vPart");
-    c.CODIF = Esp("CODIF");
-    c.qTemp = Val("qTemp");
-    c.UFcons = Str("UFCons");
+    c.cProdANP = Int("cProdANP"_tag);
+    c.pMixGN = Val("qMixGN"_tag);
+    c.descANP = Str("descANP"_tag);
+    c.pGLP = Val("pGLP"_tag);
+    c.pGNn = Val("pGNn"_tag);
+    c.pGNi = Val("pGNi"_tag);
+    c.vPart = Val("vPart"_tag);
+    c.CODIF = Esp("CODIF"_tag);
+    c.qTemp = Val("qTemp"_tag);
+    c.UFcons = Str("UFCons"_tag);
     c.ICMSCons.UFcons = c.UFcons;
-    c.pBio = Val("pBio");
+    c.pBio = Val("pBio"_tag);
 
     c.origComb.Clear();
     for (int i = 1; Grupo(4, "origComb", i); ++i) {
         TorigCombCollectionItem& o = *c.origComb.New();
-        o.indImport = Enum(CodeToTindImport, "indImport");
-        o.cUFOrig = Int("cUFOrig");
-        o.pOrig = Val("pOrig");
+        o.indImport = Enum(CodeToTindImport, "indImport"_tag);
+        o.cUFOrig = Int("cUFOrig"_tag);
+        o.pOrig = Val("pOrig"_tag);
     }
     if (Grupo(4, "CIDE")) {
-        c.CIDE.qBCProd = Val("qBCProd");
-        c.CIDE.vAliqProd = Val("vAliqProd");
-        c.CIDE.vCIDE = Val("vCIDE");
+        c.CIDE.qBCProd = Val("qBCProd"_tag);
+        c.CIDE.vAliqProd = Val("vAliqProd"_tag);
+        c.CIDE.vCIDE = Val("vCIDE"_tag);
     }
     if (Grupo(4, "encerrante")) {
-        c.encerrante.nBico = Int("nBico");
-        c.encerrante.nBomba = Int("nBomba");
-        c.encerrante.nTanque = Int("nTanque");
-        c.encerrante.vEncIni = Val("vEncIni");
-        c.encerrante.vEncFin = Val("vEncFin");
+        c.encerrante.nBico = Int("nBico"_tag);
+        c.encerrante.nBomba = Int("nBomba"_tag);
+        c.encerrante.nTanque = Int("nTanque"_tag);
+        c.encerrante.vEncIni = Val("vEncIni"_tag);
+        c.encerrante.vEncFin = Val("vEncFin"_tag);
     }
     if (Grupo(4, "ICMSComb")) {
-        c.ICMS.vBCICMS = Val("vBCICMS");
-        c.ICMS.vICMS = Val("vICMS");
-        c.ICMS.vBCICMSST = Val("vBCICMSST");
-        c.ICMS.vICMSST = Val("vICMSST");
+        c.ICMS.vBCICMS = Val("vBCICMS"_tag);
+        c.ICMS.vICMS = Val("vICMS"_tag);
+        c.ICMS.vBCICMSST = Val("vBCICMSST"_tag);
+        c.ICMS.vICMSST = Val("vICMSST"_tag);
     }
     if (Grupo(4, "ICMSInter")) {
-        c.ICMSInter.vBCICMSSTDest = Val("vBCICMSSTDest");
-        c.ICMSInter.vICMSSTDest = Val("vICMSSTDest");
+        c.ICMSInter.vBCICMSSTDest = Val("vBCICMSSTDest"_tag);
+        c.ICMSInter.vICMSSTDest = Val("vICMSSTDest"_tag);
     }
     if (Grupo(4, "ICMSCons")) {
-        c.ICMSCons.vBCICMSSTCons = Val("vBCICMSSTCons");
-        c.ICMSCons.vICMSSTCons = Val("vICMSSTCons");
-        c.ICMSCons.UFcons = Str("UFCons");
+        c.ICMSCons.vBCICMSSTCons = Val("vBCICMSSTCons"_tag);
+        c.ICMSCons.vICMSSTCons = Val("vICMSSTCons"_tag);
+        c.ICMSCons.UFcons = Str("UFCons"_tag);
     }
 }
 
@@ -748,170 +799,167 @@ void TNFeR::LerImposto(TDetCollectionItem& det)
 {
     TImposto& imp = det.Imposto;
     Grupo(2, "imposto");
-    imp.vTotTrib = Val("vTotTrib");
+    imp.vTotTrib = Val("vTotTrib"_tag);
 
     if (Grupo(3, "ICMS"))
         LerICMS(imp.ICMS);
 
     if (Grupo(3, "ICMSUFDest")) {
         TICMSUFDest& u = imp.ICMSUFDest;
-        u.vBCUFDest = Val("vBCUFDest");
-        u.vBCFCPUFDest = Val("vBCFCPUFDest");
-        u.pFCPUFDest = Val("pFCPUFDest");
-        u.pICMSUFDest = Val("pICMSUFDest");
-        u.pICMSInter = Val("pICMSInter");
-        u.pICMSInterPart = Val("pICMSInterPart");
-        u.vFCPUFDest = Val("vFCPUFDest");
-        u.vICMSUFDest = Val("vICMSUFDest");
-        u.vICMSUFRemet = Val("vICMSUFRemet");
+        u.vBCUFDest = Val("vBCUFDest"_tag);
+        u.vBCFCPUFDest = Val("vBCFCPUFDest"_tag);
+        u.pFCPUFDest = Val("pFCPUFDest"_tag);
+        u.pICMSUFDest = Val("pICMSUFDest"_tag);
+        u.pICMSInter = Val("pICMSInter"_tag);
+        u.pICMSInterPart = Val("pICMSInterPart"_tag);
+        u.vFCPUFDest = Val("vFCPUFDest"_tag);
+        u.vICMSUFDest = Val("vICMSUFDest"_tag);
+        u.vICMSUFRemet = Val("vICMSUFRemet"_tag);
     }
 
     if (Grupo(3, "IPI")) {
         TIPI& ipi = imp.IPI;
-        ipi.clEnq = Str("clEnq");
-        ipi.CNPJProd = Str("CNPJProd");
-        ipi.cSelo = Str("cSelo");
-        ipi.qSelo = Int("qSelo");
-        ipi.cEnq = Str("cEnq");
+        ipi.clEnq = Str("clEnq"_tag);
+        ipi.CNPJProd = Str("CNPJProd"_tag);
+        ipi.cSelo = Str("cSelo"_tag);
+        ipi.qSelo = Int("qSelo"_tag);
+        ipi.cEnq = Str("cEnq"_tag);
         // An IPI group with neither sub-group keeps the situation that fits the note's direction.
         ipi.CST = NFe.Ide.tpNF == TfisTipoNFe::tnEntrada ? TfisCstIpi::ipi53 : TfisCstIpi::ipi03;
         if (Grupo(3, "IPITrib")) {
-            ipi.CST = Enum(CodeToTfisCstIpi, "CST");
-            ipi.vBC = Val("vBC");
-            ipi.qUnid = Val("qUnid");
-            ipi.vUnid = Val("vUnid");
-            ipi.pIPI = Val("pIPI");
-            ipi.vIPI = Val("vIPI");
+            ipi.CST = Enum(CodeToTfisCstIpi, "CST"_tag);
+            ipi.vBC = Val("vBC"_tag);
+            ipi.qUnid = Val("qUnid"_tag);
+            ipi.vUnid = Val("vUnid"_tag);
+            ipi.pIPI = Val("pIPI"_tag);
+            ipi.vIPI = Val("vIPI"_tag);
         }
         if (Grupo(3, "IPINT"))
-            ipi.CST = Enum(CodeToTfisCstIpi, "CST");
+            ipi.CST = Enum(CodeToTfisCstIpi, "CST"_tag);
     }
 
     if (Grupo(3, "II")) {
-        imp.II.vBc = Val("vBC");
-        imp.II.vDespAdu = Val("vDespAdu");
-        imp.II.vII = Val("vII");
-        imp.II.vIOF = Val("vIOF");
+        imp.II.vBc = Val("vBC"_tag);
+        imp.II.vDespAdu = Val("vDespAdu"_tag);
+        imp.II.vII = Val("vII"_tag);
+        imp.II.vIOF = Val("vIOF"_tag);
     }
 
     if (Grupo(3, "PIS")) {
         TPIS& pis = imp.PIS;
-        pis.CST = Enum(CodeToTfisCstPis, "CST");
-        pis.vBC = Val("vBC");
-        pis.pPIS = Val("pPIS");
-        pis.vPIS = Val("vPIS");
-        pis.qBCProd = Val("qBCProd");
-        pis.vAliqProd = Val("vAliqProd");
+        pis.CST = Enum(CodeToTfisCstPis, "CST"_tag);
+        pis.vBC = Val("vBC"_tag);
+        pis.pPIS = Val("pPIS"_tag);
+        pis.vPIS = Val("vPIS"_tag);
+        pis.qBCProd = Val("qBCProd"_tag);
+        pis.vAliqProd = Val("vAliqProd"_tag);
     }
     if (Grupo(3, "PISST")) {
         TPISST& st = imp.PISST;
-        st.vBc = Val("vBC");
-        st.pPis = Val("pPIS");
-        st.qBCProd = Val("qBCProd");
-        st.vAliqProd = Val("vAliqProd");
-        st.vPIS = Val("vPIS");
-        st.indSomaPISST = Enum(CodeToTIndSomaPISST, "indSomaPISST");
+        st.vBc = Val("vBC"_tag);
+        st.pPis = Val("pPIS"_tag);
+        st.qBCProd = Val("qBCProd"_tag);
+        st.vAliqProd = Val("vAliqProd"_tag);
+        st.vPIS = Val("vPIS"_tag);
+        st.indSomaPISST = Enum(CodeToTIndSomaPISST, "indSomaPISST"_tag);
     }
     if (Grupo(3, "COFINS")) {
         TCOFINS& cof = imp.COFINS;
-        cof.CST = Enum(CodeToTfisCstCofins, "CST");
-        cof.vBC = Val("vBC");
-        cof.pCOFINS = Val("pCOFINS");
-        cof.qBCProd = Val("qBCProd");
-        cof.vAliqProd = Val("vAliqProd");
-        cof.vCOFINS = Val("vCOFINS");
+        cof.CST = Enum(CodeToTfisCstCofins, "CST"_tag);
+        cof.vBC = Val("vBC"_tag);
+        cof.pCOFINS = Val("pCOFINS"_tag);
+        cof.qBCProd = Val("qBCProd"_tag);
+        cof.vAliqProd = Val("vAliqProd"_tag);
+        cof.vCOFINS = Val("vCOFINS"_tag);
     }
     if (Grupo(3, "COFINSST")) {
         TCOFINSST& st = imp.COFINSST;
-        st.vBC = Val("vBC");
-        st.pCOFINS = Val("pCOFINS");
-        st.qBCProd = Val("qBCProd");
-        st.vAliqProd = Val("vAliqProd");
-        st.vCOFINS = Val("vCOFINS");
-        st.indSomaCOFINSST = Enum(CodeToTIndSomaCOFINSST, "indSomaCOFINSST");
+        st.vBC = Val("vBC"_tag);
+        st.pCOFINS = Val("pCOFINS"_tag);
+        st.qBCProd = Val("qBCProd"_tag);
+        st.vAliqProd = Val("vAliqProd"_tag);
+        st.vCOFINS = Val("vCOFINS"_tag);
+        st.indSomaCOFINSST = Enum(CodeToTIndSomaCOFINSST, "indSomaCOFINSST"_tag);
     }
     if (Grupo(3, "ISSQN")) {
         TISSQN& iss = imp.ISSQN;
-        iss.vBC = Val("vBC");
-        iss.vAliq = Val("vAliq");
-        iss.vISSQN = Val("vISSQN");
-        iss.cMunFG = Int("cMunFG");
-        iss.cListServ = Str("cListServ");
-        iss.cSitTrib = Enum(CodeToTfisISSQNcSitTrib, "cSitTrib");
-        iss.vDeducao = Val("vDeducao");
-        iss.vOutro = Val("vOutro");
-        iss.vDescIncond = Val("vDescIncond");
-        iss.vDescCond = Val("vDescCond");
-        iss.vISSRet = Val("vISSRet");
-        iss.indISS = Enum(CodeToTfisindISS, "indISS");
-        iss.cServico = Str("cServico");
-        iss.cMun = Int("cMun");
-        iss.cPais = Int("cPais");
-        iss.nProcesso = Str("nProcesso");
-        iss.indIncentivo = Enum(CodeToTfisindIncentivo, "indIncentivo");
+        iss.vBC = Val("vBC"_tag);
+        iss.vAliq = Val("vAliq"_tag);
+        iss.vISSQN = Val("vISSQN"_tag);
+        iss.cMunFG = Int("cMunFG"_tag);
+        iss.cListServ = Str("cListServ"_tag);
+        iss.cSitTrib = Enum(CodeToTfisISSQNcSitTrib, "cSitTrib"_tag);
+        iss.vDeducao = Val("vDeducao"_tag);
+        iss.vOutro = Val("vOutro"_tag);
+        iss.vDescIncond = Val("vDescIncond"_tag);
+        iss.vDescCond = Val("vDescCond"_tag);
+        iss.vISSRet = Val("vISSRet"_tag);
+        iss.indISS = Enum(CodeToTfisindISS, "indISS"_tag);
+        iss.cServico = Str("cServico"_tag);
+        iss.cMun = Int("cMun"_tag);
+        iss.cPais = Int("cPais"_tag);
+        iss.nProcesso = Str("nProcesso"_tag);
+        iss.indIncentivo = Enum(CodeToTfisindIncentivo, "indIncentivo"_tag);
     }
 }
 
 void TNFeR::LerICMS(TICMS& i)
 {
-    i.orig = Enum(CodeToTfisOrigemMercadoria, "orig");
-    i.CST = Enum(CodeToTfisCSTIcms, "CST");
-    {
-        bool found = false;
-        i.CSOSN = CodeToTfisCSOSNIcms(found, std::to_string(Int("CSOSN")));
-    }
-    i.modBC = Enum(CodeToTfisDeterminacaoBaseIcms, "modBC");
-    i.pRedBC = Val("pRedBC");
-    i.vBC = Val("vBC");
-    i.pICMS = Val("pICMS");
-    i.vICMSOp = Val("vICMSOp");
-    i.pDif = Val("pDif");
-    i.vICMSDif = Val("vICMSDif");
-    i.vICMS = Val("vICMS");
-    i.vBCFCP = Val("vBCFCP");
-    i.pFCP = Val("pFCP");
-    i.vFCP = Val("vFCP");
-    i.modBCST = Enum(CodeToTfisDeterminacaoBaseIcmsST, "modBCST");
-    i.pMVAST = Val("pMVAST");
-    i.pRedBCST = Val("pRedBCST");
-    i.vBCST = Val("vBCST");
-    i.pICMSST = Val("pICMSST");
-    i.vICMSST = Val("vICMSST");
-    i.vBCFCPST = Val("vBCFCPST");
-    i.pFCPST = Val("pFCPST");
-    i.vFCPST = Val("vFCPST");
-    i.UFST = Str("UFST");
-    i.pBCOp = Val("pBCOp");
-    i.vBCSTRet = Val("vBCSTRet");
-    i.vICMSSTRet = Val("vICMSSTRet");
-    i.vICMSDeson = Val("vICMSDeson");
-    i.vBCFCPSTRet = Val("vBCFCPSTRet");
-    i.pFCPSTRet = Val("pFCPSTRet");
-    i.vFCPSTRet = Val("vFCPSTRet");
-    i.pST = Val("pST");
-    i.motDesICMS = Enum(CodeToTfisMotivoDesoneracaoICMS, "motDesICMS");
-    i.pCredSN = Val("pCredSN");
-    i.vCredICMSSN = Val("vCredICMSSN");
-    i.vBCSTDest = Val("vBCSTDest");
-    i.vICMSSTDest = Val("vICMSSTDest");
-    i.pRedBCEfet = Val("pRedBCEfet");
-    i.vBCEfet = Val("vBCEfet");
-    i.pICMSEfet = Val("pICMSEfet");
-    i.vICMSEfet = Val("vICMSEfet");
-    i.vICMSSTDeson = Val("vICMSSTDeson");
-    i.motDesICMSST = Enum(CodeToTfisMotivoDesoneracaoICMS, "motDesICMSST");
-    i.pFCPDif = Val("pFCPDif");
-    i.vFCPDif = Val("vFCPDif");
-    i.vFCPEfet = Val("vFCPEfet");
-    i.adRemICMS = Val("adRemICMS");
-    i.vICMSMono = Val("vICMSMono");
-    i.adRemICMSReten = Val("adRemICMSReten");
-    i.vICMSMonoReten = Val("vICMSMonoReten");
-    i.adRemICMSDif = Val("adRemICMSDif");
-    i.vICMSMonoDif = Val("vICMSMonoDif");
-    i.adRemICMSRet = Val("adRemICMSRet");
-    i.vICMSMonoRet = Val("vICMSMonoRet");
-    i.vICMSSubstituto = Val("vICMSSubstituto");
+    i.orig = Enum(CodeToTfisOrigemMercadoria, "orig"_tag);
+    i.CST = Enum(CodeToTfisCSTIcms, "CST"_tag);
+    i.CSOSN = Codigo(CodeToTfisCSOSNIcms, std::to_string(Int("CSOSN"_tag)));
+    i.modBC = Enum(CodeToTfisDeterminacaoBaseIcms, "modBC"_tag);
+    i.pRedBC = Val("pRedBC"_tag);
+    i.vBC = Val("vBC"_tag);
+    i.pICMS = Val("pICMS"_tag);
+    i.vICMSOp = Val("vICMSOp"_tag);
+    i.pDif = Val("pDif"_tag);
+    i.vICMSDif = Val("vICMSDif"_tag);
+    i.vICMS = Val("vICMS"_tag);
+    i.vBCFCP = Val("vBCFCP"_tag);
+    i.pFCP = Val("pFCP"_tag);
+    i.vFCP = Val("vFCP"_tag);
+    i.modBCST = Enum(CodeToTfisDeterminacaoBaseIcmsST, "modBCST"_tag);
+    i.pMVAST = Val("pMVAST"_tag);
+    i.pRedBCST = Val("pRedBCST"_tag);
+    i.vBCST = Val("vBCST"_tag);
+    i.pICMSST = Val("pICMSST"_tag);
+    i.vICMSST = Val("vICMSST"_tag);
+    i.vBCFCPST = Val("vBCFCPST"_tag);
+    i.pFCPST = Val("pFCPST"_tag);
+    i.vFCPST = Val("vFCPST"_tag);
+    i.UFST = Str("UFST"_tag);
+    i.pBCOp = Val("pBCOp"_tag);
+    i.vBCSTRet = Val("vBCSTRet"_tag);
+    i.vICMSSTRet = Val("vICMSSTRet"_tag);
+    i.vICMSDeson = Val("vICMSDeson"_tag);
+    i.vBCFCPSTRet = Val("vBCFCPSTRet"_tag);
+    i.pFCPSTRet = Val("pFCPSTRet"_tag);
+    i.vFCPSTRet = Val("vFCPSTRet"_tag);
+    i.pST = Val("pST"_tag);
+    i.motDesICMS = Enum(CodeToTfisMotivoDesoneracaoICMS, "motDesICMS"_tag);
+    i.pCredSN = Val("pCredSN"_tag);
+    i.vCredICMSSN = Val("vCredICMSSN"_tag);
+    i.vBCSTDest = Val("vBCSTDest"_tag);
+    i.vICMSSTDest = Val("vICMSSTDest"_tag);
+    i.pRedBCEfet = Val("pRedBCEfet"_tag);
+    i.vBCEfet = Val("vBCEfet"_tag);
+    i.pICMSEfet = Val("pICMSEfet"_tag);
+    i.vICMSEfet = Val("vICMSEfet"_tag);
+    i.vICMSSTDeson = Val("vICMSSTDeson"_tag);
+    i.motDesICMSST = Enum(CodeToTfisMotivoDesoneracaoICMS, "motDesICMSST"_tag);
+    i.pFCPDif = Val("pFCPDif"_tag);
+    i.vFCPDif = Val("vFCPDif"_tag);
+    i.vFCPEfet = Val("vFCPEfet"_tag);
+    i.adRemICMS = Val("adRemICMS"_tag);
+    i.vICMSMono = Val("vICMSMono"_tag);
+    i.adRemICMSReten = Val("adRemICMSReten"_tag);
+    i.vICMSMonoReten = Val("vICMSMonoReten"_tag);
+    i.adRemICMSDif = Val("adRemICMSDif"_tag);
+    i.vICMSMonoDif = Val("vICMSMonoDif"_tag);
+    i.adRemICMSRet = Val("adRemICMSRet"_tag);
+    i.vICMSMonoRet = Val("vICMSMonoRet"_tag);
+    i.vICMSSubstituto = Val("vICMSSubstituto"_tag);
 
     // The sharing and withholding groups tell back the situation the writer chose them for.
     if (Grupo(4, "ICMSPart")) {
@@ -936,59 +984,59 @@ void TNFeR::LerTotal()
         return;
     if (Grupo(2, "ICMSTot")) {
         TICMSTot& t = NFe.Total.ICMSTot;
-        t.vBC = Val("vBC");
-        t.vICMS = Val("vICMS");
-        t.vICMSDeson = Val("vICMSDeson");
-        t.vFCPUFDest = Val("vFCPUFDest");
-        t.vICMSUFDest = Val("vICMSUFDest");
-        t.vICMSUFRemet = Val("vICMSUFRemet");
-        t.vFCP = Val("vFCP");
-        t.vBCST = Val("vBCST");
-        t.vST = Val("vST");
-        t.vFCPST = Val("vFCPST");
-        t.vFCPSTRet = Val("vFCPSTRet");
-        t.vICMSMono = Val("vICMSMono");
-        t.vICMSMonoReten = Val("vICMSMonoReten");
-        t.vICMSMonoRet = Val("vICMSMonoRet");
-        t.vProd = Val("vProd");
-        t.vFrete = Val("vFrete");
-        t.vSeg = Val("vSeg");
-        t.vDesc = Val("vDesc");
-        t.vII = Val("vII");
-        t.vIPI = Val("vIPI");
-        t.vIPIDevol = Val("vIPIDevol");
-        t.vPIS = Val("vPIS");
-        t.vCOFINS = Val("vCOFINS");
-        t.vOutro = Val("vOutro");
-        t.vNF = Val("vNF");
-        t.vTotTrib = Val("vTotTrib");
+        t.vBC = Val("vBC"_tag);
+        t.vICMS = Val("vICMS"_tag);
+        t.vICMSDeson = Val("vICMSDeson"_tag);
+        t.vFCPUFDest = Val("vFCPUFDest"_tag);
+        t.vICMSUFDest = Val("vICMSUFDest"_tag);
+        t.vICMSUFRemet = Val("vICMSUFRemet"_tag);
+        t.vFCP = Val("vFCP"_tag);
+        t.vBCST = Val("vBCST"_tag);
+        t.vST = Val("vST"_tag);
+        t.vFCPST = Val("vFCPST"_tag);
+        t.vFCPSTRet = Val("vFCPSTRet"_tag);
+        t.vICMSMono = Val("vICMSMono"_tag);
+        t.vICMSMonoReten = Val("vICMSMonoReten"_tag);
+        t.vICMSMonoRet = Val("vICMSMonoRet"_tag);
+        t.vProd = Val("vProd"_tag);
+        t.vFrete = Val("vFrete"_tag);
+        t.vSeg = Val("vSeg"_tag);
+        t.vDesc = Val("vDesc"_tag);
+        t.vII = Val("vII"_tag);
+        t.vIPI = Val("vIPI"_tag);
+        t.vIPIDevol = Val("vIPIDevol"_tag);
+        t.vPIS = Val("vPIS"_tag);
+        t.vCOFINS = Val("vCOFINS"_tag);
+        t.vOutro = Val("vOutro"_tag);
+        t.vNF = Val("vNF"_tag);
+        t.vTotTrib = Val("vTotTrib"_tag);
     }
     if (Grupo(2, "ISSQNtot")) {
         TISSQNtot& t = NFe.Total.ISSQNtot;
-        t.vServ = Val("vServ");
-        t.vBC = Val("vBC");
-        t.vISS = Val("vISS");
-        t.vPIS = Val("vPIS");
-        t.vCOFINS = Val("vCOFINS");
+        t.vServ = Val("vServ"_tag);
+        t.vBC = Val("vBC"_tag);
+        t.vISS = Val("vISS"_tag);
+        t.vPIS = Val("vPIS"_tag);
+        t.vCOFINS = Val("vCOFINS"_tag);
         if (FVer >= 3.0) {
-            t.dCompet = Dat("dCompet");
-            t.vDeducao = Val("vDeducao");
-            t.vOutro = Val("vOutro");
-            t.vDescIncond = Val("vDescIncond");
-            t.vDescCond = Val("vDescCond");
-            t.vISSRet = Val("vISSRet");
-            t.cRegTrib = Enum(CodeToTfisRegTribISSQN, "cRegTrib");
+            t.dCompet = Dat("dCompet"_tag);
+            t.vDeducao = Val("vDeducao"_tag);
+            t.vOutro = Val("vOutro"_tag);
+            t.vDescIncond = Val("vDescIncond"_tag);
+            t.vDescCond = Val("vDescCond"_tag);
+            t.vISSRet = Val("vISSRet"_tag);
+            t.cRegTrib = Enum(CodeToTfisRegTribISSQN, "cRegTrib"_tag);
         }
     }
     if (Grupo(2, "retTrib")) {
         TretTrib& t = NFe.Total.retTrib;
-        t.vRetPIS = Val("vRetPIS");
-        t.vRetCOFINS = Val("vRetCOFINS");
-        t.vRetCSLL = Val("vRetCSLL");
-        t.vBCIRRF = Val("vBCIRRF");
-        t.vIRRF = Val("vIRRF");
-        t.vBCRetPrev = Val("vBCRetPrev");
-        t.vRetPrev = Val("vRetPrev");
+        t.vRetPIS = Val("vRetPIS"_tag);
+        t.vRetCOFINS = Val("vRetCOFINS"_tag);
+        t.vRetCSLL = Val("vRetCSLL"_tag);
+        t.vBCIRRF = Val("vBCIRRF"_tag);
+        t.vIRRF = Val("vIRRF"_tag);
+        t.vBCRetPrev = Val("vBCRetPrev"_tag);
+        t.vRetPrev = Val("vRetPrev"_tag);
     }
 }
 
@@ -997,53 +1045,53 @@ void TNFeR::LerTransp()
     if (!Grupo(1, "transp"))
         return;
     TTransp& t = NFe.Transp;
-    t.modFrete = Enum(CodeToTfisModalidadeFrete, "modFrete");
-    t.vagao = Str("vagao");
-    t.balsa = Str("balsa");
+    t.modFrete = Enum(CodeToTfisModalidadeFrete, "modFrete"_tag);
+    t.vagao = Str("vagao"_tag);
+    t.balsa = Str("balsa"_tag);
     if (Grupo(2, "transporta")) {
         t.Transporta.CNPJCPF = FL->rCampoCNPJCPF();
-        t.Transporta.xNome = Str("xNome");
-        t.Transporta.IE = Str("IE");
-        t.Transporta.xEnder = Str("xEnder");
-        t.Transporta.xMun = Str("xMun");
-        t.Transporta.UF = Str("UF");
+        t.Transporta.xNome = Str("xNome"_tag);
+        t.Transporta.IE = Str("IE"_tag);
+        t.Transporta.xEnder = Str("xEnder"_tag);
+        t.Transporta.xMun = Str("xMun"_tag);
+        t.Transporta.UF = Str("UF"_tag);
     }
     if (Grupo(2, "retTransp")) {
         TretTransp& r = t.retTransp;
-        r.vServ = Val("vServ");
-        r.vBCRet = Val("vBCRet");
-        r.pICMSRet = Val("pICMSRet");
-        r.vICMSRet = Val("vICMSRet");
-        r.CFOP = Esp("CFOP");
-        const std::string cMunFG = Str("cMunFG");
+        r.vServ = Val("vServ"_tag);
+        r.vBCRet = Val("vBCRet"_tag);
+        r.pICMSRet = Val("pICMSRet"_tag);
+        r.vICMSRet = Val("vICMSRet"_tag);
+        r.CFOP = Esp("CFOP"_tag);
+        const std::string cMunFG = Str("cMunFG"_tag);
         std::int64_t codigo = 0;
         if (!TfisValor(cMunFG).TryAsInteger(codigo))
             throw EConvertError("cMunFG: '" + cMunFG + "' não é um valor inteiro válido");
         r.cMunFG = static_cast<int>(codigo);
     }
     if (Grupo(2, "veicTransp")) {
-        t.veicTransp.placa = Str("placa");
-        t.veicTransp.UF = Str("UF");
-        t.veicTransp.RNTC = Str("RNTC");
+        t.veicTransp.placa = Str("placa"_tag);
+        t.veicTransp.UF = Str("UF"_tag);
+        t.veicTransp.RNTC = Str("RNTC"_tag);
     }
     t.Reboque.Clear();
     for (int i = 1; Grupo(2, "reboque", i); ++i) {
         TreboqueCollectionItem& r = *t.Reboque.New();
-        r.placa = Str("placa");
-        r.UF = Str("UF");
-        r.RNTC = Str("RNTC");
+        r.placa = Str("placa"_tag);
+        r.UF = Str("UF"_tag);
+        r.RNTC = Str("RNTC"_tag);
     }
     t.Vol.Clear();
     for (int i = 1; Grupo(2, "vol", i); ++i) {
         TVolCollectionItem& v = *t.Vol.New();
-        v.qVol = Int("qVol");
-        v.esp = Str("esp");
-        v.marca = Str("marca");
-        v.nVol = Str("nVol");
-        v.pesoL = Val("pesoL");
-        v.pesoB = Val("pesoB");
+        v.qVol = Int("qVol"_tag);
+        v.esp = Str("esp"_tag);
+        v.marca = Str("marca"_tag);
+        v.nVol = Str("nVol"_tag);
+        v.pesoL = Val("pesoL"_tag);
+        v.pesoB = Val("pesoB"_tag);
         for (int j = 1; Grupo(3, "lacres", j); ++j)
-            v.Lacres.New()->nLacre = Str("nLacre");
+            v.Lacres.New()->nLacre = Str("nLacre"_tag);
     }
 }
 
@@ -1053,17 +1101,17 @@ void TNFeR::LerCobr()
         return;
     if (Grupo(1, "fat")) {
         TFat& f = NFe.Cobr.Fat;
-        f.nFat = Str("nFat");
-        f.vOrig = Val("vOrig");
-        f.vDesc = Val("vDesc");
-        f.vLiq = Val("vLiq");
+        f.nFat = Str("nFat"_tag);
+        f.vOrig = Val("vOrig"_tag);
+        f.vDesc = Val("vDesc"_tag);
+        f.vLiq = Val("vLiq"_tag);
     }
     NFe.Cobr.Dup.Clear();
     for (int i = 1; Grupo(1, "dup", i); ++i) {
         TDupCollectionItem& d = *NFe.Cobr.Dup.New();
-        d.nDup = Str("nDup");
-        d.dVenc = Dat("dVenc");
-        d.vDup = Val("vDup");
+        d.nDup = Str("nDup"_tag);
+        d.dVenc = Dat("dVenc"_tag);
+        d.vDup = Val("vDup"_tag);
     }
 }
 
@@ -1074,19 +1122,19 @@ void TNFeR::LerPag()
     NFe.pag.Clear();
     const bool detalhado = FVer >= 4.0;
     if (detalhado && Grupo(1, "pag"))
-        NFe.pag.vTroco = Val("vTroco");
+        NFe.pag.vTroco = Val("vTroco"_tag);
     const std::string_view grupo = detalhado ? "detPag" : "pag";
     for (int i = 1; Grupo(1, grupo, i); ++i) {
         TpagCollectionItem& p = *NFe.pag.New();
-        p.indPag = Enum(CodeToTfisIndicadorPagamento, "indPag");
-        p.tPag = Enum(CodeToTfisFormaPagamento, "tPag");
-        p.xPag = Str("xPag");
-        p.vPag = Val("vPag");
+        p.indPag = Enum(CodeToTfisIndicadorPagamento, "indPag"_tag);
+        p.tPag = Enum(CodeToTfisFormaPagamento, "tPag"_tag);
+        p.xPag = Str("xPag"_tag);
+        p.vPag = Val("vPag"_tag);
         if (Grupo(2, "card")) {
-            p.tpIntegra = Enum(CodeToTtpIntegra, "tpIntegra");
-            p.CNPJ = Str("CNPJ");
-            p.tBand = Enum(CodeToTfisBandeiraCartao, "tBand");
-            p.cAut = Str("cAut");
+            p.tpIntegra = Enum(CodeToTtpIntegra, "tpIntegra"_tag);
+            p.CNPJ = Str("CNPJ"_tag);
+            p.tBand = Enum(CodeToTfisBandeiraCartao, "tBand"_tag);
+            p.cAut = Str("cAut"_tag);
         }
     }
 }
@@ -1095,8 +1143,8 @@ void TNFeR::LerInfIntermed()
 {
     if (!Grupo(1, "infIntermed"))
         return;
-    NFe.infIntermed.CNPJ = Str("CNPJ");
-    NFe.infIntermed.idCadIntTran = Str("idCadIntTran");
+    NFe.infIntermed.CNPJ = Str("CNPJ"_tag);
+    NFe.infIntermed.idCadIntTran = Str("idCadIntTran"_tag);
 }
 
 void TNFeR::LerInfAdic()
@@ -1104,26 +1152,26 @@ void TNFeR::LerInfAdic()
     if (!Grupo(1, "infAdic"))
         return;
     TInfAdic& a = NFe.InfAdic;
-    a.infAdFisco = Str("infAdFisco");
-    a.infCpl = Str("infCpl");
+    a.infAdFisco = Str("infAdFisco"_tag);
+    a.infCpl = Str("infCpl"_tag);
     a.obsCont.Clear();
     for (int i = 1; Grupo(2, "obsCont", i); ++i) {
         TobsContCollectionItem& o = *a.obsCont.New();
         o.xCampo = TrimText(FL->rAtributo("xCampo"));
-        o.xTexto = Str("xTexto");
+        o.xTexto = Str("xTexto"_tag);
     }
     a.obsFisco.Clear();
     for (int i = 1; Grupo(2, "obsFisco", i); ++i) {
         TobsFiscoCollectionItem& o = *a.obsFisco.New();
         o.xCampo = TrimText(FL->rAtributo("xCampo"));
-        o.xTexto = Str("xTexto");
+        o.xTexto = Str("xTexto"_tag);
     }
     a.procRef.Clear();
     for (int i = 1; Grupo(2, "procRef", i); ++i) {
         TprocRefCollectionItem& p = *a.procRef.New();
-        p.nProc = Str("nProc");
-        p.indProc = Enum(CodeToTfisIndicadorProcesso, "indProc");
-        p.tpAto = Enum(CodeToTtpAto, "tpAto");
+        p.nProc = Str("nProc"_tag);
+        p.indProc = Enum(CodeToTfisIndicadorProcesso, "indProc"_tag);
+        p.tpAto = Enum(CodeToTtpAto, "tpAto"_tag);
     }
 }
 
@@ -1132,20 +1180,20 @@ void TNFeR::LerExporta()
     if (!Grupo(1, "exporta"))
         return;
     TExporta& e = NFe.exporta;
-    e.UFembarq = Str("UFEmbarq");
-    e.xLocEmbarq = Str("xLocEmbarq");
-    e.UFSaidaPais = Str("UFSaidaPais");
-    e.xLocExporta = Str("xLocExporta");
-    e.xLocDespacho = Str("xLocDespacho");
+    e.UFembarq = Str("UFEmbarq"_tag);
+    e.xLocEmbarq = Str("xLocEmbarq"_tag);
+    e.UFSaidaPais = Str("UFSaidaPais"_tag);
+    e.xLocExporta = Str("xLocExporta"_tag);
+    e.xLocDespacho = Str("xLocDespacho"_tag);
 }
 
 void TNFeR::LerCompra()
 {
     if (!Grupo(1, "compra"))
         return;
-    NFe.compra.xNEmp = Str("xNEmp");
-    NFe.compra.xPed = Str("xPed");
-    NFe.compra.xCont = Str("xCont");
+    NFe.compra.xNEmp = Str("xNEmp"_tag);
+    NFe.compra.xPed = Str("xPed"_tag);
+    NFe.compra.xCont = Str("xCont"_tag);
 }
 
 void TNFeR::LerCana()
@@ -1153,14 +1201,14 @@ void TNFeR::LerCana()
     if (!Grupo(1, "cana"))
         return;
     TCana& c = NFe.cana;
-    c.safra = Str("safra");
-    c.ref = Str("ref");
-    c.qTotMes = Dbl("qTotMes");
-    c.qTotAnt = Dbl("qTotAnt");
-    c.qTotGer = Dbl("qTotGer");
-    c.vFor = Val("vFor");
-    c.vTotDed = Val("vTotDed");
-    c.vLiqFor = Val("vLiqFor");
+    c.safra = Str("safra"_tag);
+    c.ref = Str("ref"_tag);
+    c.qTotMes = Dbl("qTotMes"_tag);
+    c.qTotAnt = Dbl("qTotAnt"_tag);
+    c.qTotGer = Dbl("qTotGer"_tag);
+    c.vFor = Val("vFor"_tag);
+    c.vTotDed = Val("vTotDed"_tag);
+    c.vLiqFor = Val("vLiqFor"_tag);
     c.fordia.Clear();
     for (int i = 1; Grupo(2, "forDia", i); ++i) {
         TForDiaCollectionItem& f = *c.fordia.New();
@@ -1169,13 +1217,13 @@ void TNFeR::LerCana()
         if (!TfisValor(dia).TryAsInteger(valor))
             throw EConvertError("dia: '" + dia + "' não é um valor inteiro válido");
         f.dia = static_cast<int>(valor);
-        f.qtde = Val("qtde");
+        f.qtde = Val("qtde"_tag);
     }
     c.deduc.Clear();
     for (int i = 1; Grupo(2, "deduc", i); ++i) {
         TDeducCollectionItem& d = *c.deduc.New();
-        d.xDed = Str("xDed");
-        d.vDed = Val("vDed");
+        d.xDed = Str("xDed"_tag);
+        d.vDed = Val("vDed"_tag);
     }
 }
 
@@ -1184,12 +1232,12 @@ void TNFeR::LerInfRespTec()
     if (!Grupo(1, "infRespTec"))
         return;
     TinfRespTec& r = NFe.infRespTec;
-    r.CNPJ = Str("CNPJ");
-    r.xContato = Str("xContato");
-    r.email = Str("email");
-    r.fone = Str("fone");
-    r.idCSRT = Int("idCSRT");
-    r.hashCSRT = Str("hashCSRT");
+    r.CNPJ = Str("CNPJ"_tag);
+    r.xContato = Str("xContato"_tag);
+    r.email = Str("email"_tag);
+    r.fone = Str("fone"_tag);
+    r.idCSRT = Int("idCSRT"_tag);
+    r.hashCSRT = Str("hashCSRT"_tag);
 }
 
 void TNFeR::LerAssinatura()
@@ -1198,20 +1246,20 @@ void TNFeR::LerAssinatura()
     FL->GroupRestore();
     TSignature& s = NFe.signature;
     s.URI = FL->rAtributo("Reference URI=");
-    s.DigestValue = Str("DigestValue");
-    s.SignatureValue = Str("SignatureValue");
-    s.X509Certificate = Str("X509Certificate");
+    s.DigestValue = Str("DigestValue"_tag);
+    s.SignatureValue = Str("SignatureValue"_tag);
+    s.X509Certificate = Str("X509Certificate"_tag);
 }
 
 void TNFeR::LerInfNFeSupl()
 {
     if (!Grupo(1, "infNFeSupl"))
         return;
-    std::string qr = Str("qrCode");
+    std::string qr = Str("qrCode"_tag);
     RemoverPrimeira(qr, "<![CDATA[");
     RemoverPrimeira(qr, "]]>");
     NFe.infNFeSupl.qrCode = std::move(qr);
-    NFe.infNFeSupl.urlChave = Str("urlChave");
+    NFe.infNFeSupl.urlChave = Str("urlChave"_tag);
 }
 
 void TNFeR::LerProtNFe()
@@ -1219,16 +1267,16 @@ void TNFeR::LerProtNFe()
     if (!Grupo(1, "protNFe"))
         return;
     TProcNFe& p = NFe.procNFe;
-    p.tpAmb = Enum(CodeToTfisTipoAmbiente, "tpAmb");
-    p.verAplic = Str("verAplic");
-    p.chNFe = Str("chNFe");
-    p.dhRecbto = DatHor("dhRecbto");
-    p.nProt = Str("nProt");
-    p.digVal = Str("digVal");
-    p.cStat = Int("cStat");
-    p.xMotivo = Str("xMotivo");
-    p.cMsg = Int("cMsg");
-    p.xMsg = Str("xMsg");
+    p.tpAmb = Enum(CodeToTfisTipoAmbiente, "tpAmb"_tag);
+    p.verAplic = Str("verAplic"_tag);
+    p.chNFe = Str("chNFe"_tag);
+    p.dhRecbto = DatHor("dhRecbto"_tag);
+    p.nProt = Str("nProt"_tag);
+    p.digVal = Str("digVal"_tag);
+    p.cStat = Int("cStat"_tag);
+    p.xMotivo = Str("xMotivo"_tag);
+    p.cMsg = Int("cMsg"_tag);
+    p.xMsg = Str("xMsg"_tag);
 }
 
 } // namespace nfe

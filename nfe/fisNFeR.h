@@ -15,6 +15,7 @@
 // when infNFe has no usable Id or versao, and EConvertError (naming the element and the text) for
 // a value that does not convert; the document is then partly filled. Not thread-safe.
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -46,23 +47,55 @@ class TNFeR
     double FVer = 2.0;
 
     // Field readers of the current group.
-    std::string Str(std::string_view tag);
-    std::string Esp(std::string_view tag);
-    int Int(std::string_view tag);
-    Money Val(std::string_view tag);
-    double Dbl(std::string_view tag);
-    TDateTime Dat(std::string_view tag);
-    TDateTime DatHor(std::string_view tag);
-    TDateTime Hor(std::string_view tag);
-    template <class E> E Enum(E (*codeTo)(bool&, std::string_view), std::string_view tag)
+    std::string Str(TLeitor::NomeFixo& tag);
+    std::string Esp(TLeitor::NomeFixo& tag);
+    int Int(TLeitor::NomeFixo& tag);
+    Money Val(TLeitor::NomeFixo& tag);
+    double Dbl(TLeitor::NomeFixo& tag);
+    TDateTime Dat(TLeitor::NomeFixo& tag);
+    TDateTime DatHor(TLeitor::NomeFixo& tag);
+    TDateTime Hor(TLeitor::NomeFixo& tag);
+    // No reference ('&') and no markup ('<'): the text reads as it stands.
+    static bool SemMarcacao(std::string_view texto)
+    {
+        for (char c : texto)
+            if (c == '&' || c == '<')
+                return false;
+        return true;
+    }
+    template <class E> E Enum(E (*codeTo)(bool&, std::string_view), TLeitor::NomeFixo& tag)
     {
         bool found = false;
         // A code without references or markup reads as it stands.
         const std::string_view texto = FL->rTexto(tag);
-        if (texto.find_first_of("&<") == std::string_view::npos)
-            return codeTo(found, texto);
+        if (SemMarcacao(texto))
+            return Codigo(codeTo, texto);
         return codeTo(found, Str(tag));
     }
+    // codeTo(codigo), remembered by the thread: documents hold the same few codes item after item,
+    // and a conversion walks its whole table.
+    template <class E> E Codigo(E (*codeTo)(bool&, std::string_view), std::string_view codigo)
+    {
+        const auto conversao = reinterpret_cast<std::uintptr_t>(codeTo);
+        CodigoLembrado* c = CodigoJaVisto(conversao, codigo);
+        if (c && c->conversao == conversao)
+            return static_cast<E>(c->valor);
+        bool found = false;
+        const E valor = codeTo(found, codigo);
+        if (c)
+            c->Guardar(conversao, codigo, static_cast<long long>(valor));
+        return valor;
+    }
+    struct CodigoLembrado {
+        std::uintptr_t conversao = 0;
+        std::uint8_t tamanho = 0;
+        char codigo[15] = {};
+        long long valor = 0;
+        void Guardar(std::uintptr_t c, std::string_view texto, long long v);
+    };
+    // The place of the code of that conversion; its conversao is another one when the code is not
+    // there yet. Null for a code too long to keep.
+    static CodigoLembrado* CodigoJaVisto(std::uintptr_t conversao, std::string_view codigo);
     bool Grupo(int nivel, std::string_view tag, int item = 1);
 
     void LerIde();

@@ -309,3 +309,144 @@ TEST(fisLeitor, PartsSetByPositionReadAsFoundOnes)
     EXPECT_EQ(set.GrupoAtual(), "");
     EXPECT_THROW(set.DefinirNivel(11, 0, 1), EZURoException);
 }
+
+// The tags of a text are listed once and each group answers from its first tags: these cases
+// check that the answers are those of the position rules.
+TEST(fisLeitor, FieldsFoundThroughTheTagIndex)
+{
+    struct Caso {
+        const char* nome;
+        std::string texto;
+        const char* grupo;
+        const char* tag;
+        const char* esperado;
+    };
+    const std::string longo(70, 'x');
+    const std::vector<Caso> casos = {
+        {"child group first", "<g><h><v>1</v></h><v>2</v></g>", "g", "v", "1"},
+        {"name that is a prefix", "<g><vNF>9</vNF><v>1</v></g>", "g", "v", "1"},
+        {"longer name after a prefix", "<g><v>1</v><vNF>9</vNF></g>", "g", "vNF", "9"},
+        {"other letter case", "<g><VNF>9</VNF></g>", "g", "vNF", "9"},
+        {"same length, other name", "<g><x><ab>1</ab></x><x><cd>2</cd></x></g>", "g", "cd", "2"},
+        {"empty element with attributes", "<g><e k='1'/><f>5</f></g>", "g", "f", "5"},
+        {"declaration never closed", "<?xml version=\"1.0\"?><g><f>5</f></g>", "g", "f", "5"},
+        {"field of another group", "<r><g><a>1</a></g><h><b>2</b></h></r>", "g", "b", ""},
+        {"name with a colon", "<g><ns:a>1</ns:a><a>2</a></g>", "g", "a", "2"},
+        {"tag inside CDATA", "<g><q><![CDATA[<z>1</z>]]></q><z>2</z></g>", "g", "z", "1"},
+        {"tag inside a comment", "<g><!-- <z>1</z> --><z>2</z></g>", "g", "z", "1"},
+        {"long text before", "<g>" + longo + "<vNF>3</vNF></g>", "g", "vNF", "3"},
+    };
+    for (const Caso& c : casos) {
+        TLeitor r;
+        r.SetArquivo(c.texto);
+        r.rExtrai(1, c.grupo);
+        EXPECT_EQ(r.rCampo(K::tcStr, c.tag).TextRef(), c.esperado) << c.nome;
+        TLeitor porTexto;
+        porTexto.SetGrupo(r.Grupo());
+        EXPECT_EQ(porTexto.rCampo(K::tcStr, c.tag).TextRef(), c.esperado) << c.nome << " (group set by hand)";
+    }
+}
+
+// Tag names that end, or cross, where the text is cut into blocks for the search of tags.
+TEST(fisLeitor, TagsAtEveryPlaceOfTheText)
+{
+    for (size_t antes = 0; antes < 140; ++antes) {
+        const std::string texto =
+            "<r>" + std::string(antes, ' ') + "<grupo k=\"1\"><campoLongo>7</campoLongo><c>8</c></grupo></r>";
+        TLeitor r;
+        r.SetArquivo(texto);
+        ASSERT_TRUE(r.Extrai(1, "grupo")) << antes;
+        EXPECT_EQ(r.rAtributo("k"), "1") << antes;
+        EXPECT_EQ(r.rCampo(K::tcInt, "campoLongo").AsInteger(), 7) << antes;
+        EXPECT_EQ(r.rCampo(K::tcInt, "C").AsInteger(), 8) << antes;
+    }
+}
+
+// Names are remembered by the place they are written at: a name written anew in the same place,
+// and readers of other texts, still get their own answers.
+TEST(fisLeitor, NamesAskedFromTheSamePlaceOrOtherReaders)
+{
+    TLeitor a;
+    a.SetGrupo("<g><ab>1</ab><cd>2</cd></g>");
+    TLeitor b;
+    b.SetGrupo("<g><CD>3</CD><xy>4</xy></g>");
+    std::string nome = "ab";
+    EXPECT_EQ(a.rCampo(K::tcInt, nome).AsInteger(), 1);
+    nome[0] = 'c';
+    nome[1] = 'd';
+    EXPECT_EQ(a.rCampo(K::tcInt, nome).AsInteger(), 2);
+    EXPECT_EQ(b.rCampo(K::tcInt, nome).AsInteger(), 3);
+    nome[0] = 'x';
+    nome[1] = 'y';
+    EXPECT_EQ(a.rCampo(K::tcInt, nome).AsInteger(), 0);
+    EXPECT_EQ(b.rCampo(K::tcInt, nome).AsInteger(), 4);
+    a.SetGrupo("<g><xy>5</xy></g>");
+    EXPECT_EQ(a.rCampo(K::tcInt, nome).AsInteger(), 5);
+}
+
+TEST(fisLeitor, BuscarNoArquivo)
+{
+    const std::string texto =
+        "<r><DET nItem=\"0\"/><det nItem=\"1\"><a>1</a></det><det  nItem=\"2\"></det></r>";
+    TLeitor r;
+    r.SetArquivo(texto);
+    const std::vector<std::pair<std::string, size_t>> casos = {
+        {"<det nItem=", 0}, {"</det>", 0}, {"<DET nItem=", 0},  {"nItem=", 0},  {"<det  nItem=", 0},
+        {"<a>", 0},         {"</a>", 0},   {"<det nItem=", 20}, {"</det>", 50}, {"<x>", 0},
+    };
+    for (const auto& [marca, de] : casos)
+        EXPECT_EQ(r.BuscarNoArquivo(marca, de, texto.size()), texto.find(marca, de)) << marca << " " << de;
+    EXPECT_EQ(r.BuscarNoArquivo("</det>", 0, texto.find("</det>") + 5), std::string::npos)
+        << "must end inside";
+}
+
+// A name kept with its number answers as the same name given as text, whatever reader, text or
+// group it is asked in.
+TEST(fisLeitor, NamesKeptWithTheirNumber)
+{
+    const std::vector<std::string> textos = {
+        "<g><a>1</a><B>2</B><c k=\"1\">3</c></g>",
+        "<g><b>4</b><a>5</a></g>",
+        "<g><h><a>6</a></h><a>7</a><c></c></g>",
+        "<g></a><a>8</a></g>",
+    };
+    TLeitor::NomeFixo a{"a"}, b{"b"}, c{"c"}, z{"z"};
+    TLeitor um, outro;
+    for (int volta = 0; volta < 2; ++volta)
+        for (const std::string& texto : textos) {
+            um.SetArquivo(texto);
+            outro.SetGrupo("<g><a>9</a><z>0</z></g>");
+            for (TLeitor* r : {&um, &outro}) {
+                if (r == &um)
+                    r->rExtrai(1, "g");
+                for (TLeitor::NomeFixo* nome : {&a, &b, &c, &z}) {
+                    const std::string esperado(r->rTexto(nome->nome));
+                    EXPECT_EQ(r->rTexto(*nome), esperado) << texto << " " << nome->nome;
+                    EXPECT_EQ(r->rCampo(K::tcStr, *nome).TextRef(),
+                              r->rCampo(K::tcStr, nome->nome).TextRef());
+                }
+            }
+        }
+}
+
+// A text with more names than the dictionary of names keeps: the dictionary starts over, and
+// readers and kept names of the texts read before still find their fields.
+TEST(fisLeitor, TextWithMoreNamesThanTheDictionaryKeeps)
+{
+    TLeitor pequeno;
+    pequeno.SetGrupo("<g><a>1</a><vNF>2</vNF></g>");
+    TLeitor::NomeFixo vNF{"vNF"};
+    EXPECT_EQ(pequeno.rTexto(vNF), "2");
+    std::string muitos = "<g>";
+    for (int i = 0; i < 70000; ++i)
+        muitos += "<n" + std::to_string(i) + ">" + std::to_string(i) + "</n" + std::to_string(i) + ">";
+    muitos += "<vNF>3</vNF></g>";
+    TLeitor grande;
+    grande.SetGrupo(muitos);
+    EXPECT_EQ(grande.rTexto("n69999"), "69999");
+    EXPECT_EQ(grande.rTexto(vNF), "3");
+    EXPECT_EQ(pequeno.rTexto(vNF), "2");
+    EXPECT_EQ(pequeno.rTexto("a"), "1");
+    EXPECT_EQ(grande.rTexto("n0"), "0");
+    EXPECT_EQ(pequeno.rTexto("n0"), "");
+}
