@@ -282,13 +282,64 @@ namespace
 
 constexpr size_t npos = std::string::npos;
 
+// Classes of the bytes the scan meets, looked up instead of tested one by one.
+enum : unsigned char { kNomeInicio = 1, kNomeChar = 2 };
+constexpr struct TClasses {
+    unsigned char c[256] = {};
+    constexpr TClasses()
+    {
+        for (int i = 0; i < 256; ++i) {
+            const bool inicio = (i >= 'A' && i <= 'Z') || (i >= 'a' && i <= 'z') || i == '_';
+            const bool nome = inicio || (i >= '0' && i <= '9') || i == '-' || i == '.';
+            c[i] = static_cast<unsigned char>((inicio ? kNomeInicio : 0) | (nome ? kNomeChar : 0));
+        }
+    }
+} kClasses;
+
 bool NomeInicio(unsigned char c)
 {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
+    return kClasses.c[c] & kNomeInicio;
 }
 bool NomeChar(unsigned char c)
 {
-    return NomeInicio(c) || (c >= '0' && c <= '9') || c == '-' || c == '.';
+    return kClasses.c[c] & kNomeChar;
+}
+
+// Equality of two short views; views of the same bytes are equal without a look.
+inline bool Iguais(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size())
+        return false;
+    if (a.data() == b.data())
+        return true;
+    const size_t n = a.size();
+    const char* x = a.data();
+    const char* y = b.data();
+    if (n >= 8) {
+        for (size_t i = 0; i + 8 <= n; i += 8) {
+            uint64_t u, v;
+            std::memcpy(&u, x + i, 8);
+            std::memcpy(&v, y + i, 8);
+            if (u != v)
+                return false;
+        }
+        uint64_t u, v;
+        std::memcpy(&u, x + n - 8, 8);
+        std::memcpy(&v, y + n - 8, 8);
+        return u == v;
+    }
+    if (n >= 4) {
+        uint32_t u, v, w, z;
+        std::memcpy(&u, x, 4);
+        std::memcpy(&v, y, 4);
+        std::memcpy(&w, x + n - 4, 4);
+        std::memcpy(&z, y + n - 4, 4);
+        return u == v && w == z;
+    }
+    for (size_t i = 0; i < n; ++i)
+        if (x[i] != y[i])
+            return false;
+    return true;
 }
 bool Branco(char c)
 {
@@ -448,6 +499,38 @@ inline bool OitoSimples(const char* p)
     return !temZero(x ^ (um * '&')) && !temZero(x ^ (um * '<')) && !temZero(x ^ (um * '>'));
 }
 
+// The end of a run of plain ASCII character data from p: the position of the
+// '<' that ends it, or npos when a byte that needs a closer look (a reference,
+// '>', a control character, a byte of a multi-byte character) comes first or
+// the text ends. Eight bytes are looked at together; the lowest byte flagged is
+// always a true one.
+inline size_t FimTextoSimples(std::string_view s, size_t p)
+{
+    const size_t n = s.size();
+    const char* d = s.data();
+    constexpr uint64_t um = 0x0101010101010101ULL, alto = 0x8080808080808080ULL;
+    auto zero = [](uint64_t v) { return (v - um) & ~v & alto; };
+    while (p + 8 <= n) {
+        uint64_t x;
+        std::memcpy(&x, d + p, 8);
+        const uint64_t marca = zero(x ^ (um * '<')) | zero(x ^ (um * '&')) | zero(x ^ (um * '>')) |
+                               ((x - 0x2020202020202020ULL) & ~x & alto) | (x & alto);
+        if (marca) {
+            const size_t i = p + (static_cast<size_t>(__builtin_ctzll(marca)) >> 3);
+            return d[i] == '<' ? i : npos;
+        }
+        p += 8;
+    }
+    for (; p < n; ++p) {
+        const unsigned char c = static_cast<unsigned char>(d[p]);
+        if (c == '<')
+            return p;
+        if (c < 0x20 || c >= 0x80 || c == '&' || c == '>')
+            return npos;
+    }
+    return npos;
+}
+
 // Plain character data: no reference, no control character, no '>', and
 // valid UTF-8. Such a run is written as it stands in both forms.
 bool Simples(std::string_view run)
@@ -567,6 +650,14 @@ struct TVarredura {
 
         while (p < s.size()) {
             if (s[p] != '<') {
+                // Plain text inside the root is written as it stands in both forms.
+                if (!pilha.empty()) {
+                    const size_t fim = FimTextoSimples(s, p);
+                    if (fim != npos) {
+                        p = fim;
+                        continue;
+                    }
+                }
                 const char* lt = static_cast<const char*>(std::memchr(s.data() + p, '<', s.size() - p));
                 const size_t fim = lt ? static_cast<size_t>(lt - s.data()) : s.size();
                 const std::string_view run = s.substr(p, fim - p);
@@ -592,6 +683,21 @@ struct TVarredura {
             if (p + 1 >= s.size())
                 return false;
             if (s[p + 1] == '/') {
+                // The common closing tag: the open element's name and '>', where
+                // nothing is inserted and no canonical element ends.
+                if (!pilha.empty()) {
+                    const std::string_view topo = pilha.back().nome;
+                    const size_t f = p + 2 + topo.size();
+                    const size_t nivelTopo = pilha.size() - 1;
+                    if (f < s.size() && s[f] == '>' && nivelTopo != docNivel && nivelTopo != refNivel &&
+                        Iguais(s.substr(p + 2, topo.size()), topo)) {
+                        pilha.pop_back();
+                        if (pilha.empty())
+                            raizFechada = true;
+                        p = f + 1;
+                        continue;
+                    }
+                }
                 size_t q = p + 2;
                 const size_t ini = q;
                 while (q < s.size() && NomeChar(static_cast<unsigned char>(s[q])))
@@ -600,7 +706,7 @@ struct TVarredura {
                 const bool cru = q < s.size() && s[q] == '>';
                 while (q < s.size() && Branco(s[q]))
                     ++q;
-                if (q >= s.size() || s[q] != '>' || pilha.empty() || pilha.back().nome != nome)
+                if (q >= s.size() || s[q] != '>' || pilha.empty() || !Iguais(pilha.back().nome, nome))
                     return false;
                 if (pilha.size() - 1 == docNivel) {
                     DescarregarC(p);
@@ -634,6 +740,18 @@ struct TVarredura {
             while (q < s.size() && NomeChar(static_cast<unsigned char>(s[q])))
                 ++q;
             const std::string_view nome = s.substr(p + 1, q - p - 1);
+            // The common opening tag: no attributes, inside the root, none of the
+            // elements the scan looks for, and in the canonical form the same
+            // default namespace as its parent's: nothing to write but the run.
+            if (q < s.size() && s[q] == '>' && !pilha.empty() && !(recusarSignature && ComecaSignature(nome)) &&
+                !(!refAchado && Iguais(nome, refNome)) && !Iguais(nome, docNome)) {
+                const TNivel& pai = pilha.back();
+                if (refNivel == npos || Iguais(pai.ns, pai.nsC)) {
+                    pilha.push_back(TNivel{nome, pai.ns, refNivel == npos ? std::string_view() : pai.ns});
+                    p = q + 1;
+                    continue;
+                }
+            }
             if ((q < s.size() && s[q] == ':') || (recusarSignature && ComecaSignature(nome)))
                 return false; // prefixes, and signatures already there, go the DOM road
             attrs.clear();
@@ -744,7 +862,7 @@ struct TVarredura {
                 inicioC = fimTag;
             }
 
-            if (!refAchado && nome == refNome) {
+            if (!refAchado && Iguais(nome, refNome)) {
                 if (checarId) {
                     const auto it = std::find_if(attrs.begin(), attrs.end(),
                                                  [&](const TAtributo& a) { return a.nome == idAttr; });
@@ -755,7 +873,7 @@ struct TVarredura {
                 refNivel = pilha.size();
                 inicioK = p;
             }
-            if (nome == docNome) {
+            if (Iguais(nome, docNome)) {
                 if (docAchado || refNivel != npos)
                     return false; // more than one, or the signature would sit in the signed element
                 docAchado = true;
@@ -763,12 +881,12 @@ struct TVarredura {
             }
             if (refNivel != npos) {
                 nivel.nsC = nivel.ns;
-                const bool nsIgual = temNs ? nivel.ns != nsCPai : nivel.ns == nsCPai;
+                const bool nsIgual = temNs ? !Iguais(nivel.ns, nsCPai) : Iguais(nivel.ns, nsCPai);
                 if (!(cru && ordenado && nsIgual)) {
                     DescarregarK(p);
                     c14n.push_back('<');
                     c14n.append(nome);
-                    if (nivel.ns != nsCPai)
+                    if (!Iguais(nivel.ns, nsCPai))
                         c14n.append(" xmlns=\"", 8).append(nivel.ns).push_back('"');
                     ordem.resize(attrs.size());
                     for (size_t i = 0; i < ordem.size(); ++i)
