@@ -306,7 +306,7 @@ bool NomeChar(unsigned char c)
 }
 
 // Equality of two short views; views of the same bytes are equal without a look.
-inline bool Iguais(std::string_view a, std::string_view b)
+[[gnu::always_inline]] inline bool Iguais(std::string_view a, std::string_view b)
 {
     if (a.size() != b.size())
         return false;
@@ -745,9 +745,16 @@ struct TVarredura {
             // default namespace as its parent's: nothing to write but the run.
             if (q < s.size() && s[q] == '>' && !pilha.empty() && !(recusarSignature && ComecaSignature(nome)) &&
                 !(!refAchado && Iguais(nome, refNome)) && !Iguais(nome, docNome)) {
-                const TNivel& pai = pilha.back();
-                if (refNivel == npos || Iguais(pai.ns, pai.nsC)) {
-                    pilha.push_back(TNivel{nome, pai.ns, refNivel == npos ? std::string_view() : pai.ns});
+                const std::string_view nsPai = pilha.back().ns;
+                if (refNivel == npos || Iguais(nsPai, pilha.back().nsC)) {
+                    // Filled field by field: a whole level built aside and copied in
+                    // stalls on the copy.
+                    pilha.emplace_back();
+                    TNivel& novo = pilha.back();
+                    novo.nome = nome;
+                    novo.ns = nsPai;
+                    if (refNivel != npos)
+                        novo.nsC = nsPai;
                     p = q + 1;
                     continue;
                 }
