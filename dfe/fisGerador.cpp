@@ -339,6 +339,83 @@ std::string cat(std::initializer_list<std::string_view> parts)
     return s;
 }
 
+// The cleaning of a text field with accents removed, in one pass, for text made
+// only of ASCII and the Latin-1 letters and signs (U+00A0 to U+00FF) written as
+// well-formed UTF-8 - the names and descriptions of a sale. Gives what
+// AppendNormalizedXmlText gives for such a text: accents folded to their
+// letters, other characters outside printable ASCII as blanks (backspace and
+// line breaks stay), the five XML specials escaped, runs of blanks made one
+// when collapse is set, each line break (CR LF, CR or LF) written as lineBreak,
+// and the whole trimmed. False, with out untouched, for any other text.
+bool appendFoldedLatin1Text(std::string& out, bool collapse, std::string_view text, std::string_view lineBreak)
+{
+    const size_t start = out.size();
+    char previous = 0; // the last character before line breaks are replaced
+    const size_t n = text.size();
+    for (size_t i = 0; i < n;) {
+        unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c < 0x80) {
+            ++i;
+        } else if ((c == 0xC2 || c == 0xC3) && i + 1 < n &&
+                   (static_cast<unsigned char>(text[i + 1]) & 0xC0) == 0x80) {
+            const unsigned cp = ((c & 0x1Fu) << 6) | (static_cast<unsigned char>(text[i + 1]) & 0x3Fu);
+            if (cp < 0xA0) {
+                out.resize(start);
+                return false;
+            }
+            c = FoldLatin1Char(static_cast<std::uint8_t>(cp));
+            i += 2;
+        } else {
+            out.resize(start);
+            return false;
+        }
+        if (!(c == 8 || c == 10 || c == 13 || (c >= 32 && c <= 126)))
+            c = ' ';
+        if (c == ' ' && collapse && previous == ' ')
+            continue;
+        previous = static_cast<char>(c);
+        switch (c) {
+        case '&':
+            out += "&amp;";
+            break;
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        case '"':
+            out += "&quot;";
+            break;
+        case '\'':
+            out += "&#39;";
+            break;
+        case '\r':
+            out += lineBreak;
+            // CR LF is one break.
+            if (i < n && text[i] == '\n') {
+                ++i;
+                previous = '\n';
+            }
+            break;
+        case '\n':
+            out += lineBreak;
+            break;
+        default:
+            out += static_cast<char>(c);
+        }
+    }
+    // Trimmed as a whole: blanks and control characters at both ends go.
+    size_t b = start, e = out.size();
+    while (b < e && static_cast<unsigned char>(out[b]) <= ' ')
+        ++b;
+    while (e > b && static_cast<unsigned char>(out[e - 1]) <= ' ')
+        --e;
+    out.resize(e);
+    out.erase(start, b - start);
+    return true;
+}
+
 } // namespace
 
 // --- Groups --------------------------------------------------------------------------
@@ -382,39 +459,42 @@ void TGerador::appendIndent()
 void TGerador::wGrupo(std::string_view TAG, std::string_view ID, bool Identar)
 {
     const bool closing = !TAG.empty() && TAG.front() == '/';
-    std::string tag;
-    tag.reserve(TAG.size() + Prefixo.size() + 1);
-    if (closing) {
-        tag += '/';
-        tag += Prefixo;
-        tag += TAG.substr(1);
-    } else {
-        tag += Prefixo;
-        tag += TAG;
+    // The tag as written: the prefix goes before the name, after a closing "/".
+    std::string_view tag = TAG;
+    if (!Prefixo.empty()) {
+        FGrupoBuffer.clear();
+        if (closing) {
+            FGrupoBuffer += '/';
+            FGrupoBuffer += Prefixo;
+            FGrupoBuffer += TAG.substr(1);
+        } else {
+            FGrupoBuffer += Prefixo;
+            FGrupoBuffer += TAG;
+        }
+        tag = FGrupoBuffer;
     }
 
     gtNivel(ID);
 
     if (!LayoutArquivoTXT.Empty()) {
         const size_t eq = tag.find('=');
-        if (eq != std::string::npos && ((eq + 1 < tag.size() && tag[eq + 1] == '"') ||
-                                        (eq + 2 < tag.size() && tag[eq + 1] == ' ' && tag[eq + 2] == '"'))) {
+        if (eq != std::string_view::npos && ((eq + 1 < tag.size() && tag[eq + 1] == '"') ||
+                                             (eq + 2 < tag.size() && tag[eq + 1] == ' ' && tag[eq + 2] == '"'))) {
             const size_t blank = tag.find(' ');
-            const size_t nameEnd = tag.find('=', blank == std::string::npos ? 0 : blank);
+            const size_t nameEnd = tag.find('=', blank == std::string_view::npos ? 0 : blank);
             const size_t q1 = tag.find('"');
             const size_t q2 = tag.find('"', q1 + 1);
-            if (blank != std::string::npos && nameEnd != std::string::npos && q2 != std::string::npos)
+            if (blank != std::string_view::npos && nameEnd != std::string_view::npos &&
+                q2 != std::string_view::npos)
                 gtCampo(tag.substr(blank + 1, nameEnd - blank - 1), tag.substr(q1 + 1, q2 - q1 - 1));
         }
     }
 
     if (!FIgnorarTagNivelCache.Matches(tag, FIgnorarTagNivel)) {
         if (!closing) {
-            FTagNivel += '<';
-            FTagNivel += tag;
-            FTagNivel += '>';
+            appendParts(FTagNivel, {"<", tag, ">"});
         } else {
-            const std::string_view name = std::string_view(tag).substr(1);
+            const std::string_view name = tag.substr(1);
             if (name.starts_with("det")) {
                 const size_t at = FTagNivel.find("<det");
                 FTagNivel.erase(at == std::string::npos ? 0 : at);
@@ -604,8 +684,10 @@ void TGerador::writeField(const TFieldCall& call)
     std::string_view content = view;
     if (ParseTextoXML && textKind && !IsPlainXmlText(view)) {
         FNormBuffer.clear();
-        AppendNormalizedXmlText(FNormBuffer, Opcoes.RetirarEspacos, view, Opcoes.RetirarAcentos, true,
-                                Opcoes.QuebraLinha);
+        if (!Opcoes.RetirarAcentos ||
+            !appendFoldedLatin1Text(FNormBuffer, Opcoes.RetirarEspacos, view, Opcoes.QuebraLinha))
+            AppendNormalizedXmlText(FNormBuffer, Opcoes.RetirarEspacos, view, Opcoes.RetirarAcentos, true,
+                                    Opcoes.QuebraLinha);
         content = FNormBuffer;
     }
     appendElement(tag, Atributo, content);

@@ -141,5 +141,6 @@ class TGerador
     // Scratch buffers reused by every field, so a field costs no allocation.
     std::string FTagBuffer;
     std::string FCampoBuffer;
+    std::string FGrupoBuffer;
     void writeEmpty(std::string_view tag, std::string_view atributo);
 };
