@@ -326,6 +326,68 @@ void appendParts(std::string& out, std::initializer_list<std::string_view> parts
     }
 }
 
+// Appends "<" + tag + ">" (and a line break): joined on the stack, then one append.
+void appendTag(std::string& out, std::string_view tag, bool lineBreak)
+{
+    char buf[64];
+    if (tag.size() + 4 > sizeof buf) {
+        out += '<';
+        out += tag;
+        out += lineBreak ? ">\r\n" : ">";
+        return;
+    }
+    buf[0] = '<';
+    copySmall(buf + 1, tag.data(), tag.size());
+    size_t n = tag.size() + 1;
+    buf[n++] = '>';
+    if (lineBreak) {
+        buf[n++] = '\r';
+        buf[n++] = '\n';
+    }
+    out.append(buf, n);
+}
+
+// Appends "<tag attr>content</tag>": joined on the stack, then one append.
+void appendFieldElement(std::string& out, std::string_view tag, std::string_view atributo,
+                        std::string_view content)
+{
+    char buf[256];
+    const size_t total =
+        2 * tag.size() + 5 + content.size() + (atributo.empty() ? 0 : atributo.size() + 1);
+    if (total > sizeof buf) {
+        out += '<';
+        out += tag;
+        if (!atributo.empty()) {
+            out += ' ';
+            out += atributo;
+        }
+        out += '>';
+        out += content;
+        out += "</";
+        out += tag;
+        out += '>';
+        return;
+    }
+    char* d = buf;
+    *d++ = '<';
+    copySmall(d, tag.data(), tag.size());
+    d += tag.size();
+    if (!atributo.empty()) {
+        *d++ = ' ';
+        copySmall(d, atributo.data(), atributo.size());
+        d += atributo.size();
+    }
+    *d++ = '>';
+    copySmall(d, content.data(), content.size());
+    d += content.size();
+    *d++ = '<';
+    *d++ = '/';
+    copySmall(d, tag.data(), tag.size());
+    d += tag.size();
+    *d++ = '>';
+    out.append(buf, total);
+}
+
 // The pieces joined into one text (one allocation).
 std::string cat(std::initializer_list<std::string_view> parts)
 {
@@ -492,7 +554,7 @@ void TGerador::wGrupo(std::string_view TAG, std::string_view ID, bool Identar)
 
     if (!FIgnorarTagNivelCache.Matches(tag, FIgnorarTagNivel)) {
         if (!closing) {
-            appendParts(FTagNivel, {"<", tag, ">"});
+            appendTag(FTagNivel, tag, false);
         } else {
             const std::string_view name = tag.substr(1);
             if (name.starts_with("det")) {
@@ -519,7 +581,7 @@ void TGerador::wGrupo(std::string_view TAG, std::string_view ID, bool Identar)
 
     if (Opcoes.IdentarXML)
         appendIndent();
-    appendParts(ArquivoFormatoXML, {"<", tag, Opcoes.IdentarXML ? ">\r\n" : ">"});
+    appendTag(ArquivoFormatoXML, tag, Opcoes.IdentarXML);
 
     if (Identar && !closing)
         ++Opcoes.FNivelIdentacao;
@@ -695,40 +757,13 @@ void TGerador::writeField(const TFieldCall& call)
 
 void TGerador::appendElement(std::string_view tag, std::string_view atributo, std::string_view content)
 {
-    // One size change for the whole element: "<tag attr>content</tag>".
-    const size_t indent =
-        Opcoes.IdentarXML ? static_cast<size_t>(std::max(0, Opcoes.TamanhoIdentacao * Opcoes.FNivelIdentacao))
-                          : 0;
-    const size_t total = indent + 1 + tag.size() + (atributo.empty() ? 0 : 1 + atributo.size()) + 1 +
-                         content.size() + 2 + tag.size() + 1 + (Opcoes.IdentarXML ? 2 : 0);
-    std::string& xml = ArquivoFormatoXML;
-    const size_t at = xml.size();
-    if (xml.capacity() < at + total)
-        xml.reserve(std::max<size_t>(xml.capacity() * 2, at + total + 4096));
-    xml.resize(at + total);
-    char* d = xml.data() + at;
-    for (size_t i = 0; i < indent; ++i)
-        *d++ = ' ';
-    *d++ = '<';
-    copySmall(d, tag.data(), tag.size());
-    d += tag.size();
-    if (!atributo.empty()) {
-        *d++ = ' ';
-        copySmall(d, atributo.data(), atributo.size());
-        d += atributo.size();
+    if (!Opcoes.IdentarXML) {
+        appendFieldElement(ArquivoFormatoXML, tag, atributo, content);
+        return;
     }
-    *d++ = '>';
-    copySmall(d, content.data(), content.size());
-    d += content.size();
-    *d++ = '<';
-    *d++ = '/';
-    copySmall(d, tag.data(), tag.size());
-    d += tag.size();
-    *d++ = '>';
-    if (Opcoes.IdentarXML) {
-        *d++ = '\r';
-        *d++ = '\n';
-    }
+    appendIndent();
+    appendFieldElement(ArquivoFormatoXML, tag, atributo, content);
+    ArquivoFormatoXML += "\r\n";
 }
 
 void TGerador::writeEmpty(std::string_view tag, std::string_view atributo)
@@ -815,6 +850,11 @@ void TGerador::wAlerta(std::string_view ID, std::string_view TAG, std::string_vi
 void TGerador::wTexto(std::string_view Texto)
 {
     ArquivoFormatoXML += Texto;
+}
+
+void TGerador::wElementoPronto(std::string_view TAG, std::string_view Conteudo)
+{
+    appendFieldElement(ArquivoFormatoXML, TAG, {}, Conteudo);
 }
 
 bool TGerador::SalvarArquivo(const std::string& CaminhoArquivo, TfisFormatoGravacao FormatoGravacao)

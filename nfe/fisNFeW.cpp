@@ -87,18 +87,7 @@ bool TNFeW::EscritaDireta() const
 
 void TNFeW::AnexarElemento(std::string_view TAG, std::string_view conteudo)
 {
-    std::string& xml = Gerador.ArquivoFormatoXML;
-    const size_t antes = xml.size();
-    xml.resize(antes + 2 * TAG.size() + conteudo.size() + 5);
-    char* p = xml.data() + antes;
-    *p++ = '<';
-    p = std::copy(TAG.begin(), TAG.end(), p);
-    *p++ = '>';
-    p = std::copy(conteudo.begin(), conteudo.end(), p);
-    *p++ = '<';
-    *p++ = '/';
-    p = std::copy(TAG.begin(), TAG.end(), p);
-    *p = '>';
+    Gerador.wElementoPronto(TAG, conteudo);
 }
 
 void TNFeW::wInt(std::string_view ID, std::string_view TAG, int min, int max, int occ, std::int64_t valor,
