@@ -308,24 +308,6 @@ inline void copySmall(char* dst, const char* src, size_t n)
     }
 }
 
-// Appends the pieces with one size check: the writer's output is made of
-// many short pieces, and a library call per piece costs more than the copying.
-void appendParts(std::string& out, std::initializer_list<std::string_view> parts)
-{
-    size_t total = 0;
-    for (std::string_view p : parts)
-        total += p.size();
-    const size_t at = out.size();
-    if (out.capacity() < at + total)
-        out.reserve(std::max<size_t>(out.capacity() * 2, at + total + 4096));
-    out.resize(at + total);
-    char* dst = out.data() + at;
-    for (std::string_view p : parts) {
-        copySmall(dst, p.data(), p.size());
-        dst += p.size();
-    }
-}
-
 // Appends "<" + tag + ">" (and a line break): joined on the stack, then one append.
 void appendTag(std::string& out, std::string_view tag, bool lineBreak)
 {
