@@ -21,6 +21,15 @@ namespace
 
 constexpr const char* kNameSpace = "http://www.portalfiscal.inf.br/nfe";
 
+// Nothing but blanks and control characters (what the generator trims away).
+bool semTexto(std::string_view s)
+{
+    for (char c : s)
+        if (static_cast<unsigned char>(c) > ' ')
+            return false;
+    return true;
+}
+
 bool temTexto(std::string_view s)
 {
     for (char c : s)
@@ -64,6 +73,10 @@ void TNFeW::wStr(std::string_view ID, std::string_view TAG, int min, int max, in
         AnexarElemento(TAG, valor);
         return;
     }
+    // An optional element without a value writes nothing and raises no alert; only the TXT twin
+    // needs to hear of it.
+    if (occ == 0 && max >= 0 && EscritaDireta() && semTexto(valor))
+        return;
     // Control characters inside a value (a TAB from a product name) become blanks; line breaks
     // stay for the generator, which writes them as its line-break text.
     bool controle = false;
