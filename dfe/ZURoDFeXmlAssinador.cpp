@@ -1047,7 +1047,23 @@ int& TDFeXmlAssinador::AssinadosPorTexto()
 
 bool TDFeXmlAssinador::AssinarTexto(std::string_view xml, const std::string& docElement,
                                     const std::string& infElement, const std::string& IdSignature,
+                                    const std::string& IdAttr, std::string& corpo, bool comDeclaracao)
+{
+    std::string encoding;
+    return AssinarTexto(xml, docElement, infElement, IdSignature, IdAttr, corpo, comDeclaracao, encoding);
+}
+
+bool TDFeXmlAssinador::AssinarTexto(std::string_view xml, const std::string& docElement,
+                                    const std::string& infElement, const std::string& IdSignature,
                                     const std::string& IdAttr, std::string& corpo, std::string& encodingDeclarado)
+{
+    return AssinarTexto(xml, docElement, infElement, IdSignature, IdAttr, corpo, false, encodingDeclarado);
+}
+
+bool TDFeXmlAssinador::AssinarTexto(std::string_view xml, const std::string& docElement,
+                                    const std::string& infElement, const std::string& IdSignature,
+                                    const std::string& IdAttr, std::string& corpo, bool comDeclaracao,
+                                    std::string& encodingDeclarado)
 {
     if (SomenteDOM() || docElement.empty() || infElement.empty())
         return false;
@@ -1105,8 +1121,9 @@ bool TDFeXmlAssinador::AssinarTexto(std::string_view xml, const std::string& doc
     assinatura.replace(psv, vazioSV.size(), "<SignatureValue>" + sv + "</SignatureValue>");
 
     corpo.clear();
-    // Room for the declaration a signer may put in front.
     corpo.reserve(corpoDoc.size() + assinatura.size() + 64);
+    if (comDeclaracao)
+        corpo.append("<?xml version=\"1.0\" encoding=\"").append(encodingDeclarado).append("\"?>");
     corpo.append(corpoDoc, 0, doc.insercao);
     corpo += assinatura;
     corpo.append(corpoDoc, doc.insercao, npos);

@@ -95,9 +95,15 @@ class TDFeXmlAssinador
 
     // The text road. xml has no line breaks; docElement receives the template
     // (BuildSignatureTemplate of the URI with X509Data) as its last child.
-    // corpo receives the signed document without its declaration; false when
-    // the text is outside what the scan knows (nothing is signed then).
-    // temDeclaracaoUTF8/encoding tell the declaration the text had.
+    // corpo receives the signed document, led by the declaration
+    // <?xml version="1.0" encoding="..."?> with the text's own encoding name
+    // when comDeclaracao is set, else without one; false when the text is
+    // outside what the scan knows (nothing is signed then).
+    bool AssinarTexto(std::string_view xml, const std::string& docElement, const std::string& infElement,
+                      const std::string& IdSignature, const std::string& IdAttr, std::string& corpo,
+                      bool comDeclaracao);
+    // The same, corpo always without a declaration; encodingDeclarado receives
+    // the encoding name the text declared (empty when none).
     bool AssinarTexto(std::string_view xml, const std::string& docElement, const std::string& infElement,
                       const std::string& IdSignature, const std::string& IdAttr, std::string& corpo,
                       std::string& encodingDeclarado);
@@ -109,4 +115,7 @@ class TDFeXmlAssinador
 
   private:
     TDFeSSL& FSSL;
+    bool AssinarTexto(std::string_view xml, const std::string& docElement, const std::string& infElement,
+                      const std::string& IdSignature, const std::string& IdAttr, std::string& corpo,
+                      bool comDeclaracao, std::string& encodingDeclarado);
 };

@@ -189,12 +189,9 @@ std::string TDFeSSLXmlSignLibXml2::Assinar(const std::string& ConteudoXML, const
     const std::string_view texto = TextoParaAssinar(ConteudoXML, declaraUTF8, copia);
 
     TDFeXmlAssinador assinador(FpDFeSSL);
-    std::string corpo, encoding;
-    if (assinador.AssinarTexto(texto, docElement, infElement, IdSignature, IdAttr, corpo, encoding)) {
-        if (declaraUTF8)
-            corpo.insert(0, "<?xml version=\"1.0\" encoding=\"" + encoding + "\"?>");
+    std::string corpo;
+    if (assinador.AssinarTexto(texto, docElement, infElement, IdSignature, IdAttr, corpo, declaraUTF8))
         return corpo;
-    }
     const std::string xml =
         declaraUTF8 ? std::string(texto) : "<?xml version=\"1.0\" encoding=\"UTF-8\"?>" + std::string(texto);
 

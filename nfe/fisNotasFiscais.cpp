@@ -337,7 +337,7 @@ std::string NotaFiscal::GerarXML()
     return Gerar(TGeracao::Normal);
 }
 
-std::string NotaFiscal::Gerar(TGeracao geracao)
+const std::string& NotaFiscal::Gerar(TGeracao geracao)
 {
     const std::string idAnterior = NFe.infNFe.ID;
     const TNFeHostConfiguracoes& conf = Host().Configuracoes();
