@@ -747,6 +747,17 @@ struct TVarredura {
                 !(!refAchado && Iguais(nome, refNome)) && !Iguais(nome, docNome)) {
                 const std::string_view nsPai = pilha.back().ns;
                 if (refNivel == npos || Iguais(nsPai, pilha.back().nsC)) {
+                    // A leaf with plain text and its closing tag right after is taken
+                    // whole: it is written as it stands in both forms.
+                    const size_t fimTexto = FimTextoSimples(s, q + 1);
+                    if (fimTexto != npos) {
+                        const size_t f = fimTexto + 2 + nome.size();
+                        if (f < s.size() && s[fimTexto + 1] == '/' && s[f] == '>' &&
+                            Iguais(s.substr(fimTexto + 2, nome.size()), nome)) {
+                            p = f + 1;
+                            continue;
+                        }
+                    }
                     // Filled field by field: a whole level built aside and copied in
                     // stalls on the copy.
                     pilha.emplace_back();
