@@ -159,6 +159,47 @@ TEST(TDFeSSLXmlSign, TextsKeepTheirCharactersAndDeclaration)
     }
 }
 
+TEST(TDFeSSLXmlSign, TextRoadQuickStepsMatchTheDomRoad)
+{
+    // Bodies of infNFe around the scan's quick steps (plain runs read eight bytes at a time,
+    // attribute-free tags, leaves taken whole): both roads give the same bytes, or both refuse.
+    const std::string corpos[] = {
+        "<a>x</a>",
+        "<a></a><b>12345678</b><c>1234567</c><d>123456789</d>",
+        "<g><a>x</a><b>y</b></g><h><i><j>z</j></i></h>",
+        "<a>x &gt; y</a><b>a>b</b><c>p &amp; q</c><d>&#233;</d><e>\"q\" 'a'</e>",
+        "<a>tab\there</a><b>cr&#13;lf</b><c>Ação ÿ 漢</c><d>&lt;tag&gt;</d>",
+        "<a>x</a ><b >y</b><c/><d x=\"1\">z</d>",
+        "<a>x</b>",
+        "<a>x</ab>",
+        "<ab>x</a>",
+        "<a>x</a>y</infNFe><z>",
+        "<infNFe>x</infNFe>",
+        "<NFe>x</NFe>",
+        "<Signature>x</Signature>",
+        "<a><b>x</b>",
+        "<a>12345678<b>y</b>9</a>",
+    };
+    const Variante& v = kVariantes[0];
+    for (const std::string& corpo : corpos) {
+        SCOPED_TRACE(corpo);
+        Amostra a{"corpo",
+                  "<NFe xmlns=\"" + kNFe + "\"><infNFe Id=\"" + kChave + "\" versao=\"4.00\">" + corpo + "</infNFe></NFe>"};
+        std::string texto, dom;
+        try {
+            texto = Assinar(v, a, false);
+        } catch (const EZURoDFeException& e) {
+            texto = std::string("erro: ") + e.what();
+        }
+        try {
+            dom = Assinar(v, a, true);
+        } catch (const EZURoDFeException& e) {
+            dom = std::string("erro: ") + e.what();
+        }
+        EXPECT_EQ(texto, dom);
+    }
+}
+
 TEST(TDFeSSLXmlSign, AChangedDocumentOrSignatureFails)
 {
     PastaTemporaria pasta;
