@@ -308,49 +308,49 @@ inline void copySmall(char* dst, const char* src, size_t n)
     }
 }
 
-// Appends "<" + tag + ">" (and a line break): joined on the stack, then one append.
-void appendTag(std::string& out, std::string_view tag, bool lineBreak)
+// Whether the bytes at p begin with name, compared in place (names are short).
+inline bool sameShort(const char* p, std::string_view name)
 {
-    char buf[64];
-    if (tag.size() + 4 > sizeof buf) {
-        out += '<';
-        out += tag;
-        out += lineBreak ? ">\r\n" : ">";
-        return;
-    }
-    buf[0] = '<';
-    copySmall(buf + 1, tag.data(), tag.size());
-    size_t n = tag.size() + 1;
-    buf[n++] = '>';
-    if (lineBreak) {
-        buf[n++] = '\r';
-        buf[n++] = '\n';
-    }
-    out.append(buf, n);
+    for (size_t i = 0; i < name.size(); ++i)
+        if (p[i] != name[i])
+            return false;
+    return true;
 }
 
-// Appends "<tag attr>content</tag>": joined on the stack, then one append.
+// Grows out by n characters and answers where they start, for the caller to
+// write in place. Pieces are written straight into the text: joined first in a
+// buffer of their own, they would be read back by the copy right after being
+// written piecemeal, which stalls the processor.
+char* growBy(std::string& out, size_t n)
+{
+    const size_t at = out.size();
+    if (out.capacity() < at + n)
+        out.reserve(std::max<size_t>(out.capacity() * 2, at + n + 4096));
+    out.resize(at + n);
+    return out.data() + at;
+}
+
+// Appends "<" + tag + ">" (and a line break).
+void appendTag(std::string& out, std::string_view tag, bool lineBreak)
+{
+    char* d = growBy(out, tag.size() + (lineBreak ? 4 : 2));
+    *d++ = '<';
+    copySmall(d, tag.data(), tag.size());
+    d += tag.size();
+    *d++ = '>';
+    if (lineBreak) {
+        *d++ = '\r';
+        *d = '\n';
+    }
+}
+
+// Appends "<tag attr>content</tag>".
 void appendFieldElement(std::string& out, std::string_view tag, std::string_view atributo,
                         std::string_view content)
 {
-    char buf[256];
     const size_t total =
         2 * tag.size() + 5 + content.size() + (atributo.empty() ? 0 : atributo.size() + 1);
-    if (total > sizeof buf) {
-        out += '<';
-        out += tag;
-        if (!atributo.empty()) {
-            out += ' ';
-            out += atributo;
-        }
-        out += '>';
-        out += content;
-        out += "</";
-        out += tag;
-        out += '>';
-        return;
-    }
-    char* d = buf;
+    char* d = growBy(out, total);
     *d++ = '<';
     copySmall(d, tag.data(), tag.size());
     d += tag.size();
@@ -366,8 +366,7 @@ void appendFieldElement(std::string& out, std::string_view tag, std::string_view
     *d++ = '/';
     copySmall(d, tag.data(), tag.size());
     d += tag.size();
-    *d++ = '>';
-    out.append(buf, total);
+    *d = '>';
 }
 
 // The pieces joined into one text (one allocation).
@@ -543,15 +542,15 @@ void TGerador::wGrupo(std::string_view TAG, std::string_view ID, bool Identar)
                 const size_t at = FTagNivel.find("<det");
                 FTagNivel.erase(at == std::string::npos ? 0 : at);
             } else {
-                // Remove the first "<" + name + ">".
-                for (size_t at = FTagNivel.find('<'); at != std::string::npos;
-                     at = FTagNivel.find('<', at + 1)) {
-                    const std::string_view rest = std::string_view(FTagNivel).substr(at + 1);
-                    if (rest.size() > name.size() && rest.starts_with(name) && rest[name.size()] == '>') {
+                // Remove the first "<" + name + ">". The path is short and looked at in
+                // place; the '>' after the name turns most candidates away at once.
+                const char* d = FTagNivel.data();
+                const size_t n = FTagNivel.size();
+                for (size_t at = 0; at + name.size() + 1 < n; ++at)
+                    if (d[at] == '<' && d[at + 1 + name.size()] == '>' && sameShort(d + at + 1, name)) {
                         FTagNivel.erase(at, name.size() + 2);
                         break;
                     }
-                }
             }
         }
     }
