@@ -5,6 +5,10 @@
 #include <mutex>
 #include <vector>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include <libxml/c14n.h>
 #include <libxml/parser.h>
 #include <libxml/xmlsave.h>
@@ -508,6 +512,24 @@ inline size_t FimTextoSimples(std::string_view s, size_t p)
 {
     const size_t n = s.size();
     const char* d = s.data();
+#ifdef __SSE2__
+    // Sixteen bytes at once: most values end within the first block, so the
+    // loop's way out is foreseen.
+    while (p + 16 <= n) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + p));
+        const __m128i especiais = _mm_or_si128(
+            _mm_or_si128(_mm_cmpeq_epi8(x, _mm_set1_epi8('<')), _mm_cmpeq_epi8(x, _mm_set1_epi8('&'))),
+            _mm_or_si128(_mm_cmpeq_epi8(x, _mm_set1_epi8('>')),
+                         // Signed: bytes below 0x20 and those from 0x80 up.
+                         _mm_cmplt_epi8(x, _mm_set1_epi8(0x20))));
+        const unsigned marca = static_cast<unsigned>(_mm_movemask_epi8(especiais));
+        if (marca) {
+            const size_t i = p + static_cast<size_t>(__builtin_ctz(marca));
+            return d[i] == '<' ? i : npos;
+        }
+        p += 16;
+    }
+#endif
     constexpr uint64_t um = 0x0101010101010101ULL, alto = 0x8080808080808080ULL;
     auto zero = [](uint64_t v) { return (v - um) & ~v & alto; };
     while (p + 8 <= n) {
@@ -529,6 +551,36 @@ inline size_t FimTextoSimples(std::string_view s, size_t p)
             return npos;
     }
     return npos;
+}
+
+// The end of the name that goes on at p: the first position from p that holds
+// no name character (the text's size when it ends first).
+inline size_t FimNome(std::string_view s, size_t p)
+{
+    const size_t n = s.size();
+    const char* d = s.data();
+#ifdef __SSE2__
+    // Sixteen bytes at once: names are short, so the loop's way out is foreseen.
+    auto faixa = [](__m128i x, char de, char ate) {
+        // de <= x <= ate, for bytes below 0x80 (signed comparisons).
+        return _mm_and_si128(_mm_cmpgt_epi8(x, _mm_set1_epi8(static_cast<char>(de - 1))),
+                             _mm_cmplt_epi8(x, _mm_set1_epi8(static_cast<char>(ate + 1))));
+    };
+    while (p + 16 <= n) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + p));
+        const __m128i nome = _mm_or_si128(
+            _mm_or_si128(_mm_or_si128(faixa(x, 'a', 'z'), faixa(x, 'A', 'Z')), faixa(x, '0', '9')),
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(x, _mm_set1_epi8('_')), _mm_cmpeq_epi8(x, _mm_set1_epi8('-'))),
+                         _mm_cmpeq_epi8(x, _mm_set1_epi8('.'))));
+        const unsigned fora = ~static_cast<unsigned>(_mm_movemask_epi8(nome)) & 0xFFFFu;
+        if (fora)
+            return p + static_cast<size_t>(__builtin_ctz(fora));
+        p += 16;
+    }
+#endif
+    while (p < n && NomeChar(static_cast<unsigned char>(d[p])))
+        ++p;
+    return p;
 }
 
 // Plain character data: no reference, no control character, no '>', and
@@ -599,6 +651,11 @@ struct TVarredura {
     std::string_view nsInicial;
     // A document with a signature already goes the DOM road; the template is one.
     bool recusarSignature = true;
+    // Content of the element to canonicalise known to be in canonical form already: when the
+    // scan stands right inside that element at its start, it steps over it.
+    size_t saltoInicio = npos;
+    size_t saltoFim = npos;
+    bool saltou = false;
 
     std::string& corpo;
     std::string& c14n;
@@ -606,9 +663,9 @@ struct TVarredura {
     bool refAchado = false;
     bool docAchado = false;
 
+    // The serialised form is written after what corpoBuf already holds.
     TVarredura(std::string& corpoBuf, std::string& c14nBuf) : corpo(corpoBuf), c14n(c14nBuf)
     {
-        corpo.clear();
         c14n.clear();
     }
 
@@ -649,6 +706,13 @@ struct TVarredura {
         inicioK = npos;
 
         while (p < s.size()) {
+            if (p == saltoInicio && refNivel != npos && pilha.size() - 1 == refNivel) {
+                // Once only: an empty part leaves p where it was.
+                saltoInicio = npos;
+                p = saltoFim;
+                saltou = true;
+                continue;
+            }
             if (s[p] != '<') {
                 // Plain text inside the root is written as it stands in both forms.
                 if (!pilha.empty()) {
@@ -736,9 +800,7 @@ struct TVarredura {
             }
             if (raizFechada || !NomeInicio(static_cast<unsigned char>(s[p + 1])))
                 return false; // a second root, a comment, CDATA, a DOCTYPE, a PI
-            size_t q = p + 1;
-            while (q < s.size() && NomeChar(static_cast<unsigned char>(s[q])))
-                ++q;
+            size_t q = FimNome(s, p + 2);
             const std::string_view nome = s.substr(p + 1, q - p - 1);
             // The common opening tag: no attributes, inside the root, none of the
             // elements the scan looks for, and in the canonical form the same
@@ -991,6 +1053,142 @@ struct TVarredura {
     }
 };
 
+// A tag of a balanced content written as both forms write it: "name", "/name", or
+// "name attr=\"value\"" with one attribute (no namespace declaration) whose value is made of
+// name characters; no prefixes.
+bool TagCanonica(std::string_view tag)
+{
+    size_t i = !tag.empty() && tag.front() == '/' ? 1 : 0;
+    const bool fecho = i == 1;
+    if (i >= tag.size() || !NomeInicio(static_cast<unsigned char>(tag[i])))
+        return false;
+    while (i < tag.size() && NomeChar(static_cast<unsigned char>(tag[i])))
+        ++i;
+    if (i == tag.size())
+        return true;
+    if (fecho || tag[i] != ' ' || i + 1 >= tag.size() || !NomeInicio(static_cast<unsigned char>(tag[i + 1])))
+        return false;
+    const size_t atributo = ++i;
+    while (i < tag.size() && NomeChar(static_cast<unsigned char>(tag[i])))
+        ++i;
+    if (tag.substr(atributo, i - atributo).starts_with("xml") || i + 1 >= tag.size() || tag[i] != '=' ||
+        tag[i + 1] != '"')
+        return false;
+    i += 2;
+    while (i < tag.size() && NomeChar(static_cast<unsigned char>(tag[i])))
+        ++i;
+    return i + 1 == tag.size() && tag[i] == '"';
+}
+
+// Whether a content made of balanced elements with well-formed names (as its writer
+// vouches) is already in the canonical and in the serialised form, looking at its bytes
+// only: printable ASCII; '<' and '>' alternating, each '<' followed by a name or by '/' and a
+// name; inside tags nothing but name characters, or the one plain attribute of TagCanonica;
+// outside them '&' only in "&amp;", "&lt;" and "&gt;". Sixteen bytes are classified together,
+// and only the rare bytes are looked at one by one.
+bool ConteudoJaCanonico(std::string_view t)
+{
+    const size_t n = t.size();
+    bool dentro = false;      // inside a tag at the start of the block
+    bool depoisDeMenor = false; // the block's first byte follows a '<'
+    bool depoisDeBarra = false; // ... follows "</"
+    size_t validadoAte = 0;   // tags with an attribute already checked up to here
+    for (size_t base = 0; base < n; base += 16) {
+        const size_t k = std::min<size_t>(16, n - base);
+        // Full blocks are read where they lie (a copy read back at once would stall); the last
+        // one is padded with a name character.
+        unsigned char resto[16];
+        const unsigned char* bloco = reinterpret_cast<const unsigned char*>(t.data() + base);
+        if (k < 16) {
+            std::memset(resto, 'a', sizeof resto);
+            std::memcpy(resto, bloco, k);
+            bloco = resto;
+        }
+        const unsigned validos = k == 16 ? 0xFFFFu : (1u << k) - 1;
+        unsigned ruins = 0, menor = 0, maior = 0, ecomercial = 0, barra = 0, nome = 0, inicioNome = 0;
+#ifdef __SSE2__
+        {
+            const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bloco));
+            auto mascara = [](__m128i m) { return static_cast<unsigned>(_mm_movemask_epi8(m)); };
+            auto faixa = [](__m128i v, char de, char ate) {
+                return _mm_and_si128(_mm_cmpgt_epi8(v, _mm_set1_epi8(static_cast<char>(de - 1))),
+                                     _mm_cmplt_epi8(v, _mm_set1_epi8(static_cast<char>(ate + 1))));
+            };
+            ruins = mascara(_mm_or_si128(_mm_cmplt_epi8(x, _mm_set1_epi8(0x20)),
+                                         _mm_cmpeq_epi8(x, _mm_set1_epi8(0x7F))));
+            menor = mascara(_mm_cmpeq_epi8(x, _mm_set1_epi8('<')));
+            maior = mascara(_mm_cmpeq_epi8(x, _mm_set1_epi8('>')));
+            ecomercial = mascara(_mm_cmpeq_epi8(x, _mm_set1_epi8('&')));
+            barra = mascara(_mm_cmpeq_epi8(x, _mm_set1_epi8('/')));
+            const __m128i letras = _mm_or_si128(_mm_or_si128(faixa(x, 'a', 'z'), faixa(x, 'A', 'Z')),
+                                                _mm_cmpeq_epi8(x, _mm_set1_epi8('_')));
+            inicioNome = mascara(letras);
+            nome = mascara(_mm_or_si128(_mm_or_si128(letras, faixa(x, '0', '9')),
+                                        _mm_or_si128(_mm_cmpeq_epi8(x, _mm_set1_epi8('-')),
+                                                     _mm_cmpeq_epi8(x, _mm_set1_epi8('.')))));
+        }
+#else
+        for (size_t i = 0; i < 16; ++i) {
+            const unsigned char c = bloco[i];
+            const unsigned b = 1u << i;
+            ruins |= (c < 0x20 || c >= 0x7F) ? b : 0;
+            menor |= c == '<' ? b : 0;
+            maior |= c == '>' ? b : 0;
+            ecomercial |= c == '&' ? b : 0;
+            barra |= c == '/' ? b : 0;
+            inicioNome |= NomeInicio(c) ? b : 0;
+            nome |= NomeChar(c) ? b : 0;
+        }
+#endif
+        if (ruins & validos)
+            return false;
+        // Inside a tag from each '<' up to its '>': the parity of the boundaries so far.
+        unsigned paridade = menor | maior;
+        paridade ^= paridade << 1;
+        paridade ^= paridade << 2;
+        paridade ^= paridade << 4;
+        paridade ^= paridade << 8;
+        paridade &= 0xFFFFu;
+        if (dentro)
+            paridade ^= 0xFFFFu;
+        // A '<' must open (parity 1 after it), a '>' must close (parity 0 after it).
+        if ((menor & ~paridade) || (maior & paridade))
+            return false;
+        const unsigned aposMenor = ((menor << 1) | (depoisDeMenor ? 1u : 0u)) & 0xFFFFu;
+        const unsigned barraFecho = barra & aposMenor;
+        const unsigned aposBarra = ((barraFecho << 1) | (depoisDeBarra ? 1u : 0u)) & 0xFFFFu;
+        if (((aposMenor & ~barraFecho) | aposBarra) & ~inicioNome & validos)
+            return false;
+        const unsigned interior = paridade & ~menor;
+        if (ecomercial & interior)
+            return false;
+        for (unsigned e = ecomercial & validos; e; e &= e - 1) {
+            const std::string_view resto = t.substr(base + static_cast<size_t>(__builtin_ctz(e)));
+            if (!resto.starts_with("&amp;") && !resto.starts_with("&lt;") && !resto.starts_with("&gt;"))
+                return false;
+        }
+        // Anything else inside a tag: the tag must be one with a plain attribute.
+        for (unsigned r = interior & ~(nome | barraFecho) & validos; r; r &= r - 1) {
+            const size_t pos = base + static_cast<size_t>(__builtin_ctz(r));
+            if (pos < validadoAte)
+                continue;
+            const size_t abre = t.rfind('<', pos);
+            const size_t fecha = t.find('>', pos);
+            if (abre == npos || fecha == npos || !TagCanonica(t.substr(abre + 1, fecha - abre - 1)))
+                return false;
+            validadoAte = fecha;
+        }
+        dentro = (paridade >> 15) & 1u;
+        depoisDeMenor = (menor >> 15) & 1u;
+        depoisDeBarra = (barraFecho >> 15) & 1u;
+        if (k < 16) {
+            // The last block: the content ends outside any tag.
+            dentro = (paridade >> (k - 1)) & 1u;
+        }
+    }
+    return !dentro;
+}
+
 // The XML declaration: version 1.0 and at most a UTF-8 encoding. Answers the
 // position after it (0 without one) or npos when the text road cannot take it.
 size_t LerDeclaracao(std::string_view s, std::string& encoding)
@@ -1050,6 +1248,12 @@ bool& TDFeXmlAssinador::SomenteDOM()
     return somente;
 }
 
+int& TDFeXmlAssinador::TrechosCanonicos()
+{
+    static int n = 0;
+    return n;
+}
+
 int& TDFeXmlAssinador::AssinadosPorTexto()
 {
     static int n = 0;
@@ -1095,14 +1299,25 @@ bool TDFeXmlAssinador::AssinarTexto(std::string_view xml, const std::string& doc
 
     // The scan's buffers live on with the thread: a document of tens of
     // kilobytes is not allocated and given back at every signature.
-    thread_local std::string corpoDoc, c14nDoc, corpoSig, c14nSig;
-    TVarredura doc(corpoDoc, c14nDoc);
+    // The document is written straight into corpo, after the declaration; the signature goes
+    // in at its place afterwards, which moves only the closing tags after it.
+    thread_local std::string c14nDoc, corpoSig, c14nSig;
+    corpo.clear();
+    corpo.reserve(xml.size() + 4096);
+    if (comDeclaracao)
+        corpo.append("<?xml version=\"1.0\" encoding=\"").append(encodingDeclarado).append("\"?>");
+    TVarredura doc(corpo, c14nDoc);
     doc.s = xml;
     doc.refNome = infNome;
     doc.idAttr = idAttr;
     doc.idValor = uri;
     doc.checarId = true;
     doc.docNome = docNome;
+    if (FTrechoInicio != npos && FTrechoInicio <= FTrechoFim && FTrechoFim <= xml.size() &&
+        ConteudoJaCanonico(xml.substr(FTrechoInicio, FTrechoFim - FTrechoInicio))) {
+        doc.saltoInicio = FTrechoInicio;
+        doc.saltoFim = FTrechoFim;
+    }
     if (!doc.Executar(inicio) || !doc.refAchado || !doc.docAchado || doc.insercao == npos)
         return false;
 
@@ -1112,6 +1327,7 @@ bool TDFeXmlAssinador::AssinarTexto(std::string_view xml, const std::string& doc
     std::string modelo = BuildSignatureTemplate(uri, true, IdSignature, digest);
     const std::string vazioDV = "<DigestValue></DigestValue>";
     modelo.replace(modelo.find(vazioDV), vazioDV.size(), "<DigestValue>" + dv + "</DigestValue>");
+    corpoSig.clear();
     TVarredura sig(corpoSig, c14nSig);
     sig.s = modelo;
     sig.refNome = "SignedInfo";
@@ -1131,13 +1347,9 @@ bool TDFeXmlAssinador::AssinarTexto(std::string_view xml, const std::string& doc
                        "<X509Certificate>" + FSSL.DadosCertificado().DERBase64 + "</X509Certificate>");
     assinatura.replace(psv, vazioSV.size(), "<SignatureValue>" + sv + "</SignatureValue>");
 
-    corpo.clear();
-    corpo.reserve(corpoDoc.size() + assinatura.size() + 64);
-    if (comDeclaracao)
-        corpo.append("<?xml version=\"1.0\" encoding=\"").append(encodingDeclarado).append("\"?>");
-    corpo.append(corpoDoc, 0, doc.insercao);
-    corpo += assinatura;
-    corpo.append(corpoDoc, doc.insercao, npos);
+    corpo.insert(doc.insercao, assinatura);
     ++AssinadosPorTexto();
+    if (doc.saltou)
+        ++TrechosCanonicos();
     return true;
 }

@@ -272,7 +272,9 @@ bool TNFeW::GerarXml()
         Gerador.wGrupo("nfeProc " + versaoStr + " xmlns=\"" + kNameSpace + "\"", "");
     Gerador.wGrupo(std::string("NFe xmlns=\"") + kNameSpace + "\"", "");
     Gerador.wGrupo("infNFe " + versaoStr + " Id=\"" + NFe.infNFe.ID + "\"", "A01");
+    const size_t inicioConteudo = Gerador.ArquivoFormatoXML.size();
     GerarInfNFe();
+    const size_t fimConteudo = Gerador.ArquivoFormatoXML.size();
     Gerador.wGrupo("/infNFe");
     FFimInfNFe = {true,
                   comProtocolo,
@@ -280,9 +282,20 @@ bool TNFeW::GerarXml()
                   Gerador.ListaDeAlertas.Count(),
                   Gerador.FTagNivel,
                   Gerador.IDNivel,
-                  Gerador.Opcoes.FNivelIdentacao};
+                  Gerador.Opcoes.FNivelIdentacao,
+                  inicioConteudo,
+                  fimConteudo};
     GerarFinal(comProtocolo);
     return Gerador.ListaDeAlertas.Empty();
+}
+
+bool TNFeW::ConteudoInfNFe(size_t& inicio, size_t& fim) const
+{
+    if (!FFimInfNFe.valido || Gerador.ArquivoFormatoXML.size() < FFimInfNFe.tamanhoXML)
+        return false;
+    inicio = FFimInfNFe.inicioConteudo;
+    fim = FFimInfNFe.fimConteudo;
+    return true;
 }
 
 bool TNFeW::GerarXmlAposAssinar()

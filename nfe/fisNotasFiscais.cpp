@@ -373,6 +373,13 @@ void NotaFiscal::Assinar()
     Gerar(TGeracao::AntesDeAssinar);
     std::string assinado;
     try {
+        // The writer tells where infNFe's content lies: elements it balanced, which the signer
+        // need not follow one by one when their text is already in canonical form.
+        size_t inicio = 0, fim = 0;
+        if (FNFeW.ConteudoInfNFe(inicio, fim)) {
+            const char* texto = FXMLOriginal.data() + (FXMLOriginal.size() - FNFeW.Gerador.ArquivoFormatoXML.size());
+            ssl.SetTrechoCanonico({texto + inicio, texto + fim});
+        }
         assinado = ssl.Assinar(FXMLOriginal, "NFe", "infNFe");
     } catch (...) {
         // As GerarXML leaves it: a text written with a signature counts as signed.

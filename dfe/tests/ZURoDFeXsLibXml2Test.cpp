@@ -200,6 +200,53 @@ TEST(TDFeSSLXmlSign, TextRoadQuickStepsMatchTheDomRoad)
     }
 }
 
+TEST(TDFeSSLXmlSign, CanonicalContentNamedByItsWriter)
+{
+    // The content of infNFe named as balanced by its writer: the text road steps over it when its
+    // bytes show it already in canonical and serialised form, and follows it element by element
+    // otherwise; either way the bytes are those of the DOM road.
+    struct Caso {
+        std::string corpo;
+        bool passaPorCima;
+    };
+    const std::string longo(40, 'x');
+    const Caso casos[] = {
+        {"<ide><cUF>35</cUF><natOp>VENDA</natOp></ide>", true},
+        {"<det nItem=\"1\"><xProd>P &amp; C &lt;1&gt; \"aspas\" 'a' = b</xProd></det><a></a>", true},
+        {"<g><" + longo + ">" + longo + "</" + longo + "></g>", true},
+        {"texto solto<a>x</a>", true},
+        {"", true},
+        {"<a>x &quot;y&quot;</a>", false},
+        {"<a>x &#233;</a>", false},
+        {"<a>x > y</a>", false},
+        {"<a>tab\tx</a>", false},
+        {"<a>Ação</a>", false},
+        {"<a/>", false},
+        {"<a ></a>", false},
+        {"<a b=\"1\" c=\"2\"></a>", false},
+        {"<a c=\"2 3\"></a>", false},
+        {"<a b='1'></a>", false},
+        {"<a xmlns:p=\"urn:p\"><p:b>x</p:b></a>", false},
+        {"<a><!-- c --></a>", false},
+        {"<a>x</a >", false},
+        {"<a>\x7f</a>", false},
+    };
+    const Variante& v = kVariantes[0];
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.corpo);
+        const std::string inicio = "<NFe xmlns=\"" + kNFe + "\"><infNFe versao=\"4.00\" Id=\"" + kChave + "\">";
+        const std::string xml = inicio + c.corpo + "</infNFe></NFe>";
+        TDFeSSL ssl;
+        Configurar(ssl, v);
+        ssl.SetTrechoCanonico({xml.data() + inicio.size(), xml.data() + inicio.size() + c.corpo.size()});
+        const int antes = TDFeXmlAssinador::TrechosCanonicos();
+        const std::string texto = ssl.Assinar(xml, "NFe", "infNFe");
+        EXPECT_EQ(TDFeXmlAssinador::TrechosCanonicos() - antes, c.passaPorCima ? 1 : 0);
+        EXPECT_EQ(ssl.TrechoCanonico().Inicio, nullptr);
+        EXPECT_EQ(texto, Assinar(v, Amostra{"corpo", xml}, true));
+    }
+}
+
 TEST(TDFeSSLXmlSign, AChangedDocumentOrSignatureFails)
 {
     PastaTemporaria pasta;
