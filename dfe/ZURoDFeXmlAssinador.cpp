@@ -1082,16 +1082,15 @@ bool TagCanonica(std::string_view tag)
 
 // Whether a content made of balanced elements with well-formed names (as its writer
 // vouches) is already in the canonical and in the serialised form, looking at its bytes
-// only: printable ASCII; '<' and '>' alternating, each '<' followed by a name or by '/' and a
-// name; inside tags nothing but name characters, or the one plain attribute of TagCanonica;
-// outside them '&' only in "&amp;", "&lt;" and "&gt;". Sixteen bytes are classified together,
-// and only the rare bytes are looked at one by one.
+// only: printable ASCII; '<' and '>' alternating, no '<' opening a comment, CDATA or an
+// instruction; inside tags nothing but the name (and '/' of a closing tag), or the one plain
+// attribute of TagCanonica; outside them '&' only in "&amp;", "&lt;" and "&gt;". Sixteen
+// bytes are classified together, and only the rare bytes are looked at one by one.
 bool ConteudoJaCanonico(std::string_view t)
 {
     const size_t n = t.size();
     bool dentro = false;      // inside a tag at the start of the block
     bool depoisDeMenor = false; // the block's first byte follows a '<'
-    bool depoisDeBarra = false; // ... follows "</"
     size_t validadoAte = 0;   // tags with an attribute already checked up to here
     for (size_t base = 0; base < n; base += 16) {
         const size_t k = std::min<size_t>(16, n - base);
@@ -1105,27 +1104,22 @@ bool ConteudoJaCanonico(std::string_view t)
             bloco = resto;
         }
         const unsigned validos = k == 16 ? 0xFFFFu : (1u << k) - 1;
-        unsigned ruins = 0, menor = 0, maior = 0, ecomercial = 0, barra = 0, nome = 0, inicioNome = 0;
+        unsigned ruins = 0, menor = 0, maior = 0, ecomercial = 0, barra = 0, sinais = 0, marcacao = 0;
 #ifdef __SSE2__
         {
             const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bloco));
             auto mascara = [](__m128i m) { return static_cast<unsigned>(_mm_movemask_epi8(m)); };
-            auto faixa = [](__m128i v, char de, char ate) {
-                return _mm_and_si128(_mm_cmpgt_epi8(v, _mm_set1_epi8(static_cast<char>(de - 1))),
-                                     _mm_cmplt_epi8(v, _mm_set1_epi8(static_cast<char>(ate + 1))));
-            };
-            ruins = mascara(_mm_or_si128(_mm_cmplt_epi8(x, _mm_set1_epi8(0x20)),
-                                         _mm_cmpeq_epi8(x, _mm_set1_epi8(0x7F))));
-            menor = mascara(_mm_cmpeq_epi8(x, _mm_set1_epi8('<')));
-            maior = mascara(_mm_cmpeq_epi8(x, _mm_set1_epi8('>')));
-            ecomercial = mascara(_mm_cmpeq_epi8(x, _mm_set1_epi8('&')));
-            barra = mascara(_mm_cmpeq_epi8(x, _mm_set1_epi8('/')));
-            const __m128i letras = _mm_or_si128(_mm_or_si128(faixa(x, 'a', 'z'), faixa(x, 'A', 'Z')),
-                                                _mm_cmpeq_epi8(x, _mm_set1_epi8('_')));
-            inicioNome = mascara(letras);
-            nome = mascara(_mm_or_si128(_mm_or_si128(letras, faixa(x, '0', '9')),
-                                        _mm_or_si128(_mm_cmpeq_epi8(x, _mm_set1_epi8('-')),
-                                                     _mm_cmpeq_epi8(x, _mm_set1_epi8('.')))));
+            auto igual = [&x](char c) { return _mm_cmpeq_epi8(x, _mm_set1_epi8(c)); };
+            ruins = mascara(_mm_or_si128(_mm_cmplt_epi8(x, _mm_set1_epi8(0x20)), igual(0x7F)));
+            menor = mascara(igual('<'));
+            maior = mascara(igual('>'));
+            ecomercial = mascara(igual('&'));
+            barra = mascara(igual('/'));
+            // What inside a tag means more than a name: attributes, prefixes, quotes.
+            sinais = mascara(_mm_or_si128(_mm_or_si128(_mm_or_si128(igual(' '), igual('=')), igual(':')),
+                                          _mm_or_si128(igual('"'), igual('\''))));
+            // What after '<' opens no element: comments, CDATA, declarations, instructions.
+            marcacao = mascara(_mm_or_si128(igual('!'), igual('?')));
         }
 #else
         for (size_t i = 0; i < 16; ++i) {
@@ -1136,8 +1130,8 @@ bool ConteudoJaCanonico(std::string_view t)
             maior |= c == '>' ? b : 0;
             ecomercial |= c == '&' ? b : 0;
             barra |= c == '/' ? b : 0;
-            inicioNome |= NomeInicio(c) ? b : 0;
-            nome |= NomeChar(c) ? b : 0;
+            sinais |= (c == ' ' || c == '=' || c == ':' || c == '"' || c == '\'') ? b : 0;
+            marcacao |= (c == '!' || c == '?') ? b : 0;
         }
 #endif
         if (ruins & validos)
@@ -1156,8 +1150,7 @@ bool ConteudoJaCanonico(std::string_view t)
             return false;
         const unsigned aposMenor = ((menor << 1) | (depoisDeMenor ? 1u : 0u)) & 0xFFFFu;
         const unsigned barraFecho = barra & aposMenor;
-        const unsigned aposBarra = ((barraFecho << 1) | (depoisDeBarra ? 1u : 0u)) & 0xFFFFu;
-        if (((aposMenor & ~barraFecho) | aposBarra) & ~inicioNome & validos)
+        if (aposMenor & marcacao)
             return false;
         const unsigned interior = paridade & ~menor;
         if (ecomercial & interior)
@@ -1168,7 +1161,7 @@ bool ConteudoJaCanonico(std::string_view t)
                 return false;
         }
         // Anything else inside a tag: the tag must be one with a plain attribute.
-        for (unsigned r = interior & ~(nome | barraFecho) & validos; r; r &= r - 1) {
+        for (unsigned r = interior & (sinais | (barra & ~barraFecho)) & validos; r; r &= r - 1) {
             const size_t pos = base + static_cast<size_t>(__builtin_ctz(r));
             if (pos < validadoAte)
                 continue;
@@ -1180,7 +1173,6 @@ bool ConteudoJaCanonico(std::string_view t)
         }
         dentro = (paridade >> 15) & 1u;
         depoisDeMenor = (menor >> 15) & 1u;
-        depoisDeBarra = (barraFecho >> 15) & 1u;
         if (k < 16) {
             // The last block: the content ends outside any tag.
             dentro = (paridade >> (k - 1)) & 1u;
