@@ -1089,7 +1089,7 @@ bool TagCanonica(std::string_view tag)
 bool ConteudoJaCanonico(std::string_view t)
 {
     const size_t n = t.size();
-    bool dentro = false;      // inside a tag at the start of the block
+    unsigned dentro = 0;      // 1 when the block starts inside a tag
     bool depoisDeMenor = false; // the block's first byte follows a '<'
     size_t validadoAte = 0;   // tags with an attribute already checked up to here
     for (size_t base = 0; base < n; base += 16) {
@@ -1142,9 +1142,9 @@ bool ConteudoJaCanonico(std::string_view t)
         paridade ^= paridade << 2;
         paridade ^= paridade << 4;
         paridade ^= paridade << 8;
-        paridade &= 0xFFFFu;
-        if (dentro)
-            paridade ^= 0xFFFFu;
+        // Turned over when the block starts inside a tag (without a branch: the blocks' starts
+        // are not foreseeable).
+        paridade = (paridade ^ (0u - dentro)) & 0xFFFFu;
         // A '<' must open (parity 1 after it), a '>' must close (parity 0 after it).
         if ((menor & ~paridade) || (maior & paridade))
             return false;
