@@ -318,6 +318,11 @@ std::string TDFeSSL::Assinar(const std::string& ConteudoXML, const std::string& 
                              const std::string& SelectionNamespaces, const std::string& IdSignature,
                              const std::string& IdAttr)
 {
+    // The canonical part named for this text is good for this signing only.
+    struct TEsquecer {
+        TTrechoCanonico& t;
+        ~TEsquecer() { t = {}; }
+    } esquecer{FTrechoCanonico};
     const std::string declaracao =
         XmlDeclaresUTF8(ConteudoXML) ? GetXmlDeclaration(ConteudoXML) : std::string();
 

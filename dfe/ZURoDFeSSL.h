@@ -127,6 +127,18 @@ class TDFeSSL
     const TDFeSSLAntesDeAssinar& AntesDeAssinar() const { return FAntesDeAssinar; }
     void SetAntesDeAssinar(TDFeSSLAntesDeAssinar valor) { FAntesDeAssinar = std::move(valor); }
 
+    // A part of the next text given to Assinar that its writer knows to be the content of the
+    // signed element made of balanced elements with well-formed names: when every tag and text
+    // in it is already as the canonical form and a parser write them (which the libxml2 signer
+    // checks byte-wise), its text road takes the part without following each element. First
+    // and one-past-last byte inside that text; Assinar forgets it.
+    struct TTrechoCanonico {
+        const char* Inicio = nullptr;
+        const char* Fim = nullptr;
+    };
+    void SetTrechoCanonico(TTrechoCanonico valor) { FTrechoCanonico = valor; }
+    const TTrechoCanonico& TrechoCanonico() const { return FTrechoCanonico; }
+
     // The settings a transport sends with, as they are now.
     TDFeSSLHttpParametros ParametrosHttp();
 
@@ -235,6 +247,7 @@ class TDFeSSL
     std::string FCABundle;
     bool FIgnorarErrosCertificadoServidor = false;
     TDFeSSLAntesDeAssinar FAntesDeAssinar;
+    TTrechoCanonico FTrechoCanonico;
 };
 
 // A send on a worker thread (Enviar with TimeOutPorThread). The thread owns its

@@ -5,6 +5,10 @@
 #include <mutex>
 #include <vector>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include <libxml/c14n.h>
 #include <libxml/parser.h>
 #include <libxml/xmlsave.h>
@@ -282,13 +286,64 @@ namespace
 
 constexpr size_t npos = std::string::npos;
 
+// Classes of the bytes the scan meets, looked up instead of tested one by one.
+enum : unsigned char { kNomeInicio = 1, kNomeChar = 2 };
+constexpr struct TClasses {
+    unsigned char c[256] = {};
+    constexpr TClasses()
+    {
+        for (int i = 0; i < 256; ++i) {
+            const bool inicio = (i >= 'A' && i <= 'Z') || (i >= 'a' && i <= 'z') || i == '_';
+            const bool nome = inicio || (i >= '0' && i <= '9') || i == '-' || i == '.';
+            c[i] = static_cast<unsigned char>((inicio ? kNomeInicio : 0) | (nome ? kNomeChar : 0));
+        }
+    }
+} kClasses;
+
 bool NomeInicio(unsigned char c)
 {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
+    return kClasses.c[c] & kNomeInicio;
 }
 bool NomeChar(unsigned char c)
 {
-    return NomeInicio(c) || (c >= '0' && c <= '9') || c == '-' || c == '.';
+    return kClasses.c[c] & kNomeChar;
+}
+
+// Equality of two short views; views of the same bytes are equal without a look.
+[[gnu::always_inline]] inline bool Iguais(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size())
+        return false;
+    if (a.data() == b.data())
+        return true;
+    const size_t n = a.size();
+    const char* x = a.data();
+    const char* y = b.data();
+    if (n >= 8) {
+        for (size_t i = 0; i + 8 <= n; i += 8) {
+            uint64_t u, v;
+            std::memcpy(&u, x + i, 8);
+            std::memcpy(&v, y + i, 8);
+            if (u != v)
+                return false;
+        }
+        uint64_t u, v;
+        std::memcpy(&u, x + n - 8, 8);
+        std::memcpy(&v, y + n - 8, 8);
+        return u == v;
+    }
+    if (n >= 4) {
+        uint32_t u, v, w, z;
+        std::memcpy(&u, x, 4);
+        std::memcpy(&v, y, 4);
+        std::memcpy(&w, x + n - 4, 4);
+        std::memcpy(&z, y + n - 4, 4);
+        return u == v && w == z;
+    }
+    for (size_t i = 0; i < n; ++i)
+        if (x[i] != y[i])
+            return false;
+    return true;
 }
 bool Branco(char c)
 {
@@ -448,6 +503,86 @@ inline bool OitoSimples(const char* p)
     return !temZero(x ^ (um * '&')) && !temZero(x ^ (um * '<')) && !temZero(x ^ (um * '>'));
 }
 
+// The end of a run of plain ASCII character data from p: the position of the
+// '<' that ends it, or npos when a byte that needs a closer look (a reference,
+// '>', a control character, a byte of a multi-byte character) comes first or
+// the text ends. Eight bytes are looked at together; the lowest byte flagged is
+// always a true one.
+inline size_t FimTextoSimples(std::string_view s, size_t p)
+{
+    const size_t n = s.size();
+    const char* d = s.data();
+#ifdef __SSE2__
+    // Sixteen bytes at once: most values end within the first block, so the
+    // loop's way out is foreseen.
+    while (p + 16 <= n) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + p));
+        const __m128i especiais = _mm_or_si128(
+            _mm_or_si128(_mm_cmpeq_epi8(x, _mm_set1_epi8('<')), _mm_cmpeq_epi8(x, _mm_set1_epi8('&'))),
+            _mm_or_si128(_mm_cmpeq_epi8(x, _mm_set1_epi8('>')),
+                         // Signed: bytes below 0x20 and those from 0x80 up.
+                         _mm_cmplt_epi8(x, _mm_set1_epi8(0x20))));
+        const unsigned marca = static_cast<unsigned>(_mm_movemask_epi8(especiais));
+        if (marca) {
+            const size_t i = p + static_cast<size_t>(__builtin_ctz(marca));
+            return d[i] == '<' ? i : npos;
+        }
+        p += 16;
+    }
+#endif
+    constexpr uint64_t um = 0x0101010101010101ULL, alto = 0x8080808080808080ULL;
+    auto zero = [](uint64_t v) { return (v - um) & ~v & alto; };
+    while (p + 8 <= n) {
+        uint64_t x;
+        std::memcpy(&x, d + p, 8);
+        const uint64_t marca = zero(x ^ (um * '<')) | zero(x ^ (um * '&')) | zero(x ^ (um * '>')) |
+                               ((x - 0x2020202020202020ULL) & ~x & alto) | (x & alto);
+        if (marca) {
+            const size_t i = p + (static_cast<size_t>(__builtin_ctzll(marca)) >> 3);
+            return d[i] == '<' ? i : npos;
+        }
+        p += 8;
+    }
+    for (; p < n; ++p) {
+        const unsigned char c = static_cast<unsigned char>(d[p]);
+        if (c == '<')
+            return p;
+        if (c < 0x20 || c >= 0x80 || c == '&' || c == '>')
+            return npos;
+    }
+    return npos;
+}
+
+// The end of the name that goes on at p: the first position from p that holds
+// no name character (the text's size when it ends first).
+inline size_t FimNome(std::string_view s, size_t p)
+{
+    const size_t n = s.size();
+    const char* d = s.data();
+#ifdef __SSE2__
+    // Sixteen bytes at once: names are short, so the loop's way out is foreseen.
+    auto faixa = [](__m128i x, char de, char ate) {
+        // de <= x <= ate, for bytes below 0x80 (signed comparisons).
+        return _mm_and_si128(_mm_cmpgt_epi8(x, _mm_set1_epi8(static_cast<char>(de - 1))),
+                             _mm_cmplt_epi8(x, _mm_set1_epi8(static_cast<char>(ate + 1))));
+    };
+    while (p + 16 <= n) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + p));
+        const __m128i nome = _mm_or_si128(
+            _mm_or_si128(_mm_or_si128(faixa(x, 'a', 'z'), faixa(x, 'A', 'Z')), faixa(x, '0', '9')),
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(x, _mm_set1_epi8('_')), _mm_cmpeq_epi8(x, _mm_set1_epi8('-'))),
+                         _mm_cmpeq_epi8(x, _mm_set1_epi8('.'))));
+        const unsigned fora = ~static_cast<unsigned>(_mm_movemask_epi8(nome)) & 0xFFFFu;
+        if (fora)
+            return p + static_cast<size_t>(__builtin_ctz(fora));
+        p += 16;
+    }
+#endif
+    while (p < n && NomeChar(static_cast<unsigned char>(d[p])))
+        ++p;
+    return p;
+}
+
 // Plain character data: no reference, no control character, no '>', and
 // valid UTF-8. Such a run is written as it stands in both forms.
 bool Simples(std::string_view run)
@@ -516,6 +651,11 @@ struct TVarredura {
     std::string_view nsInicial;
     // A document with a signature already goes the DOM road; the template is one.
     bool recusarSignature = true;
+    // Content of the element to canonicalise known to be in canonical form already: when the
+    // scan stands right inside that element at its start, it steps over it.
+    size_t saltoInicio = npos;
+    size_t saltoFim = npos;
+    bool saltou = false;
 
     std::string& corpo;
     std::string& c14n;
@@ -523,9 +663,9 @@ struct TVarredura {
     bool refAchado = false;
     bool docAchado = false;
 
+    // The serialised form is written after what corpoBuf already holds.
     TVarredura(std::string& corpoBuf, std::string& c14nBuf) : corpo(corpoBuf), c14n(c14nBuf)
     {
-        corpo.clear();
         c14n.clear();
     }
 
@@ -566,7 +706,22 @@ struct TVarredura {
         inicioK = npos;
 
         while (p < s.size()) {
+            if (p == saltoInicio && refNivel != npos && pilha.size() - 1 == refNivel) {
+                // Once only: an empty part leaves p where it was.
+                saltoInicio = npos;
+                p = saltoFim;
+                saltou = true;
+                continue;
+            }
             if (s[p] != '<') {
+                // Plain text inside the root is written as it stands in both forms.
+                if (!pilha.empty()) {
+                    const size_t fim = FimTextoSimples(s, p);
+                    if (fim != npos) {
+                        p = fim;
+                        continue;
+                    }
+                }
                 const char* lt = static_cast<const char*>(std::memchr(s.data() + p, '<', s.size() - p));
                 const size_t fim = lt ? static_cast<size_t>(lt - s.data()) : s.size();
                 const std::string_view run = s.substr(p, fim - p);
@@ -592,6 +747,21 @@ struct TVarredura {
             if (p + 1 >= s.size())
                 return false;
             if (s[p + 1] == '/') {
+                // The common closing tag: the open element's name and '>', where
+                // nothing is inserted and no canonical element ends.
+                if (!pilha.empty()) {
+                    const std::string_view topo = pilha.back().nome;
+                    const size_t f = p + 2 + topo.size();
+                    const size_t nivelTopo = pilha.size() - 1;
+                    if (f < s.size() && s[f] == '>' && nivelTopo != docNivel && nivelTopo != refNivel &&
+                        Iguais(s.substr(p + 2, topo.size()), topo)) {
+                        pilha.pop_back();
+                        if (pilha.empty())
+                            raizFechada = true;
+                        p = f + 1;
+                        continue;
+                    }
+                }
                 size_t q = p + 2;
                 const size_t ini = q;
                 while (q < s.size() && NomeChar(static_cast<unsigned char>(s[q])))
@@ -600,7 +770,7 @@ struct TVarredura {
                 const bool cru = q < s.size() && s[q] == '>';
                 while (q < s.size() && Branco(s[q]))
                     ++q;
-                if (q >= s.size() || s[q] != '>' || pilha.empty() || pilha.back().nome != nome)
+                if (q >= s.size() || s[q] != '>' || pilha.empty() || !Iguais(pilha.back().nome, nome))
                     return false;
                 if (pilha.size() - 1 == docNivel) {
                     DescarregarC(p);
@@ -630,10 +800,38 @@ struct TVarredura {
             }
             if (raizFechada || !NomeInicio(static_cast<unsigned char>(s[p + 1])))
                 return false; // a second root, a comment, CDATA, a DOCTYPE, a PI
-            size_t q = p + 1;
-            while (q < s.size() && NomeChar(static_cast<unsigned char>(s[q])))
-                ++q;
+            size_t q = FimNome(s, p + 2);
             const std::string_view nome = s.substr(p + 1, q - p - 1);
+            // The common opening tag: no attributes, inside the root, none of the
+            // elements the scan looks for, and in the canonical form the same
+            // default namespace as its parent's: nothing to write but the run.
+            if (q < s.size() && s[q] == '>' && !pilha.empty() && !(recusarSignature && ComecaSignature(nome)) &&
+                !(!refAchado && Iguais(nome, refNome)) && !Iguais(nome, docNome)) {
+                const std::string_view nsPai = pilha.back().ns;
+                if (refNivel == npos || Iguais(nsPai, pilha.back().nsC)) {
+                    // A leaf with plain text and its closing tag right after is taken
+                    // whole: it is written as it stands in both forms.
+                    const size_t fimTexto = FimTextoSimples(s, q + 1);
+                    if (fimTexto != npos) {
+                        const size_t f = fimTexto + 2 + nome.size();
+                        if (f < s.size() && s[fimTexto + 1] == '/' && s[f] == '>' &&
+                            Iguais(s.substr(fimTexto + 2, nome.size()), nome)) {
+                            p = f + 1;
+                            continue;
+                        }
+                    }
+                    // Filled field by field: a whole level built aside and copied in
+                    // stalls on the copy.
+                    pilha.emplace_back();
+                    TNivel& novo = pilha.back();
+                    novo.nome = nome;
+                    novo.ns = nsPai;
+                    if (refNivel != npos)
+                        novo.nsC = nsPai;
+                    p = q + 1;
+                    continue;
+                }
+            }
             if ((q < s.size() && s[q] == ':') || (recusarSignature && ComecaSignature(nome)))
                 return false; // prefixes, and signatures already there, go the DOM road
             attrs.clear();
@@ -744,7 +942,7 @@ struct TVarredura {
                 inicioC = fimTag;
             }
 
-            if (!refAchado && nome == refNome) {
+            if (!refAchado && Iguais(nome, refNome)) {
                 if (checarId) {
                     const auto it = std::find_if(attrs.begin(), attrs.end(),
                                                  [&](const TAtributo& a) { return a.nome == idAttr; });
@@ -755,7 +953,7 @@ struct TVarredura {
                 refNivel = pilha.size();
                 inicioK = p;
             }
-            if (nome == docNome) {
+            if (Iguais(nome, docNome)) {
                 if (docAchado || refNivel != npos)
                     return false; // more than one, or the signature would sit in the signed element
                 docAchado = true;
@@ -763,12 +961,12 @@ struct TVarredura {
             }
             if (refNivel != npos) {
                 nivel.nsC = nivel.ns;
-                const bool nsIgual = temNs ? nivel.ns != nsCPai : nivel.ns == nsCPai;
+                const bool nsIgual = temNs ? !Iguais(nivel.ns, nsCPai) : Iguais(nivel.ns, nsCPai);
                 if (!(cru && ordenado && nsIgual)) {
                     DescarregarK(p);
                     c14n.push_back('<');
                     c14n.append(nome);
-                    if (nivel.ns != nsCPai)
+                    if (!Iguais(nivel.ns, nsCPai))
                         c14n.append(" xmlns=\"", 8).append(nivel.ns).push_back('"');
                     ordem.resize(attrs.size());
                     for (size_t i = 0; i < ordem.size(); ++i)
@@ -855,6 +1053,134 @@ struct TVarredura {
     }
 };
 
+// A tag of a balanced content written as both forms write it: "name", "/name", or
+// "name attr=\"value\"" with one attribute (no namespace declaration) whose value is made of
+// name characters; no prefixes.
+bool TagCanonica(std::string_view tag)
+{
+    size_t i = !tag.empty() && tag.front() == '/' ? 1 : 0;
+    const bool fecho = i == 1;
+    if (i >= tag.size() || !NomeInicio(static_cast<unsigned char>(tag[i])))
+        return false;
+    while (i < tag.size() && NomeChar(static_cast<unsigned char>(tag[i])))
+        ++i;
+    if (i == tag.size())
+        return true;
+    if (fecho || tag[i] != ' ' || i + 1 >= tag.size() || !NomeInicio(static_cast<unsigned char>(tag[i + 1])))
+        return false;
+    const size_t atributo = ++i;
+    while (i < tag.size() && NomeChar(static_cast<unsigned char>(tag[i])))
+        ++i;
+    if (tag.substr(atributo, i - atributo).starts_with("xml") || i + 1 >= tag.size() || tag[i] != '=' ||
+        tag[i + 1] != '"')
+        return false;
+    i += 2;
+    while (i < tag.size() && NomeChar(static_cast<unsigned char>(tag[i])))
+        ++i;
+    return i + 1 == tag.size() && tag[i] == '"';
+}
+
+// Whether a content made of balanced elements with well-formed names (as its writer
+// vouches) is already in the canonical and in the serialised form, looking at its bytes
+// only: printable ASCII; '<' and '>' alternating, no '<' opening a comment, CDATA or an
+// instruction; inside tags nothing but the name (and '/' of a closing tag), or the one plain
+// attribute of TagCanonica; outside them '&' only in "&amp;", "&lt;" and "&gt;". Sixteen
+// bytes are classified together, and only the rare bytes are looked at one by one.
+bool ConteudoJaCanonico(std::string_view t)
+{
+    const size_t n = t.size();
+    unsigned dentro = 0;      // 1 when the block starts inside a tag
+    bool depoisDeMenor = false; // the block's first byte follows a '<'
+    size_t validadoAte = 0;   // tags with an attribute already checked up to here
+    for (size_t base = 0; base < n; base += 16) {
+        const size_t k = std::min<size_t>(16, n - base);
+        // Full blocks are read where they lie (a copy read back at once would stall); the last
+        // one is padded with a name character.
+        unsigned char resto[16];
+        const unsigned char* bloco = reinterpret_cast<const unsigned char*>(t.data() + base);
+        if (k < 16) {
+            std::memset(resto, 'a', sizeof resto);
+            std::memcpy(resto, bloco, k);
+            bloco = resto;
+        }
+        const unsigned validos = k == 16 ? 0xFFFFu : (1u << k) - 1;
+        unsigned ruins = 0, menor = 0, maior = 0, ecomercial = 0, barra = 0, sinais = 0, marcacao = 0;
+#ifdef __SSE2__
+        {
+            const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bloco));
+            auto mascara = [](__m128i m) { return static_cast<unsigned>(_mm_movemask_epi8(m)); };
+            auto igual = [&x](char c) { return _mm_cmpeq_epi8(x, _mm_set1_epi8(c)); };
+            ruins = mascara(_mm_or_si128(_mm_cmplt_epi8(x, _mm_set1_epi8(0x20)), igual(0x7F)));
+            menor = mascara(igual('<'));
+            maior = mascara(igual('>'));
+            ecomercial = mascara(igual('&'));
+            barra = mascara(igual('/'));
+            // What inside a tag means more than a name: attributes, prefixes, quotes.
+            sinais = mascara(_mm_or_si128(_mm_or_si128(_mm_or_si128(igual(' '), igual('=')), igual(':')),
+                                          _mm_or_si128(igual('"'), igual('\''))));
+            // What after '<' opens no element: comments, CDATA, declarations, instructions.
+            marcacao = mascara(_mm_or_si128(igual('!'), igual('?')));
+        }
+#else
+        for (size_t i = 0; i < 16; ++i) {
+            const unsigned char c = bloco[i];
+            const unsigned b = 1u << i;
+            ruins |= (c < 0x20 || c >= 0x7F) ? b : 0;
+            menor |= c == '<' ? b : 0;
+            maior |= c == '>' ? b : 0;
+            ecomercial |= c == '&' ? b : 0;
+            barra |= c == '/' ? b : 0;
+            sinais |= (c == ' ' || c == '=' || c == ':' || c == '"' || c == '\'') ? b : 0;
+            marcacao |= (c == '!' || c == '?') ? b : 0;
+        }
+#endif
+        if (ruins & validos)
+            return false;
+        // Inside a tag from each '<' up to its '>': the parity of the boundaries so far.
+        unsigned paridade = menor | maior;
+        paridade ^= paridade << 1;
+        paridade ^= paridade << 2;
+        paridade ^= paridade << 4;
+        paridade ^= paridade << 8;
+        // Turned over when the block starts inside a tag (without a branch: the blocks' starts
+        // are not foreseeable).
+        paridade = (paridade ^ (0u - dentro)) & 0xFFFFu;
+        // A '<' must open (parity 1 after it), a '>' must close (parity 0 after it).
+        if ((menor & ~paridade) || (maior & paridade))
+            return false;
+        const unsigned aposMenor = ((menor << 1) | (depoisDeMenor ? 1u : 0u)) & 0xFFFFu;
+        const unsigned barraFecho = barra & aposMenor;
+        if (aposMenor & marcacao)
+            return false;
+        const unsigned interior = paridade & ~menor;
+        if (ecomercial & interior)
+            return false;
+        for (unsigned e = ecomercial & validos; e; e &= e - 1) {
+            const std::string_view resto = t.substr(base + static_cast<size_t>(__builtin_ctz(e)));
+            if (!resto.starts_with("&amp;") && !resto.starts_with("&lt;") && !resto.starts_with("&gt;"))
+                return false;
+        }
+        // Anything else inside a tag: the tag must be one with a plain attribute.
+        for (unsigned r = interior & (sinais | (barra & ~barraFecho)) & validos; r; r &= r - 1) {
+            const size_t pos = base + static_cast<size_t>(__builtin_ctz(r));
+            if (pos < validadoAte)
+                continue;
+            const size_t abre = t.rfind('<', pos);
+            const size_t fecha = t.find('>', pos);
+            if (abre == npos || fecha == npos || !TagCanonica(t.substr(abre + 1, fecha - abre - 1)))
+                return false;
+            validadoAte = fecha;
+        }
+        dentro = (paridade >> 15) & 1u;
+        depoisDeMenor = (menor >> 15) & 1u;
+        if (k < 16) {
+            // The last block: the content ends outside any tag.
+            dentro = (paridade >> (k - 1)) & 1u;
+        }
+    }
+    return !dentro;
+}
+
 // The XML declaration: version 1.0 and at most a UTF-8 encoding. Answers the
 // position after it (0 without one) or npos when the text road cannot take it.
 size_t LerDeclaracao(std::string_view s, std::string& encoding)
@@ -914,6 +1240,12 @@ bool& TDFeXmlAssinador::SomenteDOM()
     return somente;
 }
 
+int& TDFeXmlAssinador::TrechosCanonicos()
+{
+    static int n = 0;
+    return n;
+}
+
 int& TDFeXmlAssinador::AssinadosPorTexto()
 {
     static int n = 0;
@@ -922,7 +1254,23 @@ int& TDFeXmlAssinador::AssinadosPorTexto()
 
 bool TDFeXmlAssinador::AssinarTexto(std::string_view xml, const std::string& docElement,
                                     const std::string& infElement, const std::string& IdSignature,
+                                    const std::string& IdAttr, std::string& corpo, bool comDeclaracao)
+{
+    std::string encoding;
+    return AssinarTexto(xml, docElement, infElement, IdSignature, IdAttr, corpo, comDeclaracao, encoding);
+}
+
+bool TDFeXmlAssinador::AssinarTexto(std::string_view xml, const std::string& docElement,
+                                    const std::string& infElement, const std::string& IdSignature,
                                     const std::string& IdAttr, std::string& corpo, std::string& encodingDeclarado)
+{
+    return AssinarTexto(xml, docElement, infElement, IdSignature, IdAttr, corpo, false, encodingDeclarado);
+}
+
+bool TDFeXmlAssinador::AssinarTexto(std::string_view xml, const std::string& docElement,
+                                    const std::string& infElement, const std::string& IdSignature,
+                                    const std::string& IdAttr, std::string& corpo, bool comDeclaracao,
+                                    std::string& encodingDeclarado)
 {
     if (SomenteDOM() || docElement.empty() || infElement.empty())
         return false;
@@ -943,14 +1291,25 @@ bool TDFeXmlAssinador::AssinarTexto(std::string_view xml, const std::string& doc
 
     // The scan's buffers live on with the thread: a document of tens of
     // kilobytes is not allocated and given back at every signature.
-    thread_local std::string corpoDoc, c14nDoc, corpoSig, c14nSig;
-    TVarredura doc(corpoDoc, c14nDoc);
+    // The document is written straight into corpo, after the declaration; the signature goes
+    // in at its place afterwards, which moves only the closing tags after it.
+    thread_local std::string c14nDoc, corpoSig, c14nSig;
+    corpo.clear();
+    corpo.reserve(xml.size() + 4096);
+    if (comDeclaracao)
+        corpo.append("<?xml version=\"1.0\" encoding=\"").append(encodingDeclarado).append("\"?>");
+    TVarredura doc(corpo, c14nDoc);
     doc.s = xml;
     doc.refNome = infNome;
     doc.idAttr = idAttr;
     doc.idValor = uri;
     doc.checarId = true;
     doc.docNome = docNome;
+    if (FTrechoInicio != npos && FTrechoInicio <= FTrechoFim && FTrechoFim <= xml.size() &&
+        ConteudoJaCanonico(xml.substr(FTrechoInicio, FTrechoFim - FTrechoInicio))) {
+        doc.saltoInicio = FTrechoInicio;
+        doc.saltoFim = FTrechoFim;
+    }
     if (!doc.Executar(inicio) || !doc.refAchado || !doc.docAchado || doc.insercao == npos)
         return false;
 
@@ -960,6 +1319,7 @@ bool TDFeXmlAssinador::AssinarTexto(std::string_view xml, const std::string& doc
     std::string modelo = BuildSignatureTemplate(uri, true, IdSignature, digest);
     const std::string vazioDV = "<DigestValue></DigestValue>";
     modelo.replace(modelo.find(vazioDV), vazioDV.size(), "<DigestValue>" + dv + "</DigestValue>");
+    corpoSig.clear();
     TVarredura sig(corpoSig, c14nSig);
     sig.s = modelo;
     sig.refNome = "SignedInfo";
@@ -979,12 +1339,9 @@ bool TDFeXmlAssinador::AssinarTexto(std::string_view xml, const std::string& doc
                        "<X509Certificate>" + FSSL.DadosCertificado().DERBase64 + "</X509Certificate>");
     assinatura.replace(psv, vazioSV.size(), "<SignatureValue>" + sv + "</SignatureValue>");
 
-    corpo.clear();
-    // Room for the declaration a signer may put in front.
-    corpo.reserve(corpoDoc.size() + assinatura.size() + 64);
-    corpo.append(corpoDoc, 0, doc.insercao);
-    corpo += assinatura;
-    corpo.append(corpoDoc, doc.insercao, npos);
+    corpo.insert(doc.insercao, assinatura);
     ++AssinadosPorTexto();
+    if (doc.saltou)
+        ++TrechosCanonicos();
     return true;
 }

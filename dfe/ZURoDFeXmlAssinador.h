@@ -95,18 +95,41 @@ class TDFeXmlAssinador
 
     // The text road. xml has no line breaks; docElement receives the template
     // (BuildSignatureTemplate of the URI with X509Data) as its last child.
-    // corpo receives the signed document without its declaration; false when
-    // the text is outside what the scan knows (nothing is signed then).
-    // temDeclaracaoUTF8/encoding tell the declaration the text had.
+    // corpo receives the signed document, led by the declaration
+    // <?xml version="1.0" encoding="..."?> with the text's own encoding name
+    // when comDeclaracao is set, else without one; false when the text is
+    // outside what the scan knows (nothing is signed then).
+    bool AssinarTexto(std::string_view xml, const std::string& docElement, const std::string& infElement,
+                      const std::string& IdSignature, const std::string& IdAttr, std::string& corpo,
+                      bool comDeclaracao);
+    // The same, corpo always without a declaration; encodingDeclarado receives
+    // the encoding name the text declared (empty when none).
     bool AssinarTexto(std::string_view xml, const std::string& docElement, const std::string& infElement,
                       const std::string& IdSignature, const std::string& IdAttr, std::string& corpo,
                       std::string& encodingDeclarado);
+
+    // The part [inicio, fim) of the next text given to AssinarTexto is the content of the signed
+    // element, balanced elements with well-formed names (TDFeSSL::TTrechoCanonico): when its
+    // bytes show every tag and text already in canonical and serialised form, the scan steps
+    // over it.
+    void TrechoCanonico(size_t inicio, size_t fim)
+    {
+        FTrechoInicio = inicio;
+        FTrechoFim = fim;
+    }
 
     // Tests compare the two roads: with this set, AssinarTexto always answers false.
     static bool& SomenteDOM();
     // How many documents the text road signed in this process (for tests).
     static int& AssinadosPorTexto();
+    // How many of those the scan signed stepping over a canonical part (for tests).
+    static int& TrechosCanonicos();
 
   private:
     TDFeSSL& FSSL;
+    size_t FTrechoInicio = std::string::npos;
+    size_t FTrechoFim = std::string::npos;
+    bool AssinarTexto(std::string_view xml, const std::string& docElement, const std::string& infElement,
+                      const std::string& IdSignature, const std::string& IdAttr, std::string& corpo,
+                      bool comDeclaracao, std::string& encodingDeclarado);
 };

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <functional>
 
 #include <libxml/xmlschemas.h>
 
@@ -189,12 +190,17 @@ std::string TDFeSSLXmlSignLibXml2::Assinar(const std::string& ConteudoXML, const
     const std::string_view texto = TextoParaAssinar(ConteudoXML, declaraUTF8, copia);
 
     TDFeXmlAssinador assinador(FpDFeSSL);
-    std::string corpo, encoding;
-    if (assinador.AssinarTexto(texto, docElement, infElement, IdSignature, IdAttr, corpo, encoding)) {
-        if (declaraUTF8)
-            corpo.insert(0, "<?xml version=\"1.0\" encoding=\"" + encoding + "\"?>");
+    // A canonical part named in the text handed in keeps its place in the text scanned when that
+    // is a view of it.
+    const TDFeSSL::TTrechoCanonico& trecho = FpDFeSSL.TrechoCanonico();
+    const std::less<const char*> antes;
+    if (trecho.Inicio && trecho.Fim && !antes(trecho.Fim, trecho.Inicio) && !antes(trecho.Inicio, texto.data()) &&
+        !antes(texto.data() + texto.size(), trecho.Fim))
+        assinador.TrechoCanonico(static_cast<size_t>(trecho.Inicio - texto.data()),
+                                 static_cast<size_t>(trecho.Fim - texto.data()));
+    std::string corpo;
+    if (assinador.AssinarTexto(texto, docElement, infElement, IdSignature, IdAttr, corpo, declaraUTF8))
         return corpo;
-    }
     const std::string xml =
         declaraUTF8 ? std::string(texto) : "<?xml version=\"1.0\" encoding=\"UTF-8\"?>" + std::string(texto);
 

@@ -308,22 +308,65 @@ inline void copySmall(char* dst, const char* src, size_t n)
     }
 }
 
-// Appends the pieces with one size check: the writer's output is made of
-// many short pieces, and a library call per piece costs more than the copying.
-void appendParts(std::string& out, std::initializer_list<std::string_view> parts)
+// Whether the bytes at p begin with name, compared in place (names are short).
+inline bool sameShort(const char* p, std::string_view name)
 {
-    size_t total = 0;
-    for (std::string_view p : parts)
-        total += p.size();
+    for (size_t i = 0; i < name.size(); ++i)
+        if (p[i] != name[i])
+            return false;
+    return true;
+}
+
+// Grows out by n characters and answers where they start, for the caller to
+// write in place. Pieces are written straight into the text: joined first in a
+// buffer of their own, they would be read back by the copy right after being
+// written piecemeal, which stalls the processor.
+char* growBy(std::string& out, size_t n)
+{
     const size_t at = out.size();
-    if (out.capacity() < at + total)
-        out.reserve(std::max<size_t>(out.capacity() * 2, at + total + 4096));
-    out.resize(at + total);
-    char* dst = out.data() + at;
-    for (std::string_view p : parts) {
-        copySmall(dst, p.data(), p.size());
-        dst += p.size();
+    if (out.capacity() < at + n)
+        out.reserve(std::max<size_t>(out.capacity() * 2, at + n + 4096));
+    out.resize(at + n);
+    return out.data() + at;
+}
+
+// Appends "<" + tag + ">" (and a line break).
+void appendTag(std::string& out, std::string_view tag, bool lineBreak)
+{
+    char* d = growBy(out, tag.size() + (lineBreak ? 4 : 2));
+    *d++ = '<';
+    copySmall(d, tag.data(), tag.size());
+    d += tag.size();
+    *d++ = '>';
+    if (lineBreak) {
+        *d++ = '\r';
+        *d = '\n';
     }
+}
+
+// Appends "<tag attr>content</tag>".
+void appendFieldElement(std::string& out, std::string_view tag, std::string_view atributo,
+                        std::string_view content)
+{
+    const size_t total =
+        2 * tag.size() + 5 + content.size() + (atributo.empty() ? 0 : atributo.size() + 1);
+    char* d = growBy(out, total);
+    *d++ = '<';
+    copySmall(d, tag.data(), tag.size());
+    d += tag.size();
+    if (!atributo.empty()) {
+        *d++ = ' ';
+        copySmall(d, atributo.data(), atributo.size());
+        d += atributo.size();
+    }
+    *d++ = '>';
+    copySmall(d, content.data(), content.size());
+    d += content.size();
+    *d++ = '<';
+    *d++ = '/';
+    copySmall(d, tag.data(), tag.size());
+    d += tag.size();
+    *d = '>';
 }
 
 // The pieces joined into one text (one allocation).
@@ -337,6 +380,83 @@ std::string cat(std::initializer_list<std::string_view> parts)
     for (std::string_view p : parts)
         s.append(p.data(), p.size());
     return s;
+}
+
+// The cleaning of a text field with accents removed, in one pass, for text made
+// only of ASCII and the Latin-1 letters and signs (U+00A0 to U+00FF) written as
+// well-formed UTF-8 - the names and descriptions of a sale. Gives what
+// AppendNormalizedXmlText gives for such a text: accents folded to their
+// letters, other characters outside printable ASCII as blanks (backspace and
+// line breaks stay), the five XML specials escaped, runs of blanks made one
+// when collapse is set, each line break (CR LF, CR or LF) written as lineBreak,
+// and the whole trimmed. False, with out untouched, for any other text.
+bool appendFoldedLatin1Text(std::string& out, bool collapse, std::string_view text, std::string_view lineBreak)
+{
+    const size_t start = out.size();
+    char previous = 0; // the last character before line breaks are replaced
+    const size_t n = text.size();
+    for (size_t i = 0; i < n;) {
+        unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c < 0x80) {
+            ++i;
+        } else if ((c == 0xC2 || c == 0xC3) && i + 1 < n &&
+                   (static_cast<unsigned char>(text[i + 1]) & 0xC0) == 0x80) {
+            const unsigned cp = ((c & 0x1Fu) << 6) | (static_cast<unsigned char>(text[i + 1]) & 0x3Fu);
+            if (cp < 0xA0) {
+                out.resize(start);
+                return false;
+            }
+            c = FoldLatin1Char(static_cast<std::uint8_t>(cp));
+            i += 2;
+        } else {
+            out.resize(start);
+            return false;
+        }
+        if (!(c == 8 || c == 10 || c == 13 || (c >= 32 && c <= 126)))
+            c = ' ';
+        if (c == ' ' && collapse && previous == ' ')
+            continue;
+        previous = static_cast<char>(c);
+        switch (c) {
+        case '&':
+            out += "&amp;";
+            break;
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        case '"':
+            out += "&quot;";
+            break;
+        case '\'':
+            out += "&#39;";
+            break;
+        case '\r':
+            out += lineBreak;
+            // CR LF is one break.
+            if (i < n && text[i] == '\n') {
+                ++i;
+                previous = '\n';
+            }
+            break;
+        case '\n':
+            out += lineBreak;
+            break;
+        default:
+            out += static_cast<char>(c);
+        }
+    }
+    // Trimmed as a whole: blanks and control characters at both ends go.
+    size_t b = start, e = out.size();
+    while (b < e && static_cast<unsigned char>(out[b]) <= ' ')
+        ++b;
+    while (e > b && static_cast<unsigned char>(out[e - 1]) <= ' ')
+        --e;
+    out.resize(e);
+    out.erase(start, b - start);
+    return true;
 }
 
 } // namespace
@@ -382,52 +502,55 @@ void TGerador::appendIndent()
 void TGerador::wGrupo(std::string_view TAG, std::string_view ID, bool Identar)
 {
     const bool closing = !TAG.empty() && TAG.front() == '/';
-    std::string tag;
-    tag.reserve(TAG.size() + Prefixo.size() + 1);
-    if (closing) {
-        tag += '/';
-        tag += Prefixo;
-        tag += TAG.substr(1);
-    } else {
-        tag += Prefixo;
-        tag += TAG;
+    // The tag as written: the prefix goes before the name, after a closing "/".
+    std::string_view tag = TAG;
+    if (!Prefixo.empty()) {
+        FGrupoBuffer.clear();
+        if (closing) {
+            FGrupoBuffer += '/';
+            FGrupoBuffer += Prefixo;
+            FGrupoBuffer += TAG.substr(1);
+        } else {
+            FGrupoBuffer += Prefixo;
+            FGrupoBuffer += TAG;
+        }
+        tag = FGrupoBuffer;
     }
 
     gtNivel(ID);
 
     if (!LayoutArquivoTXT.Empty()) {
         const size_t eq = tag.find('=');
-        if (eq != std::string::npos && ((eq + 1 < tag.size() && tag[eq + 1] == '"') ||
-                                        (eq + 2 < tag.size() && tag[eq + 1] == ' ' && tag[eq + 2] == '"'))) {
+        if (eq != std::string_view::npos && ((eq + 1 < tag.size() && tag[eq + 1] == '"') ||
+                                             (eq + 2 < tag.size() && tag[eq + 1] == ' ' && tag[eq + 2] == '"'))) {
             const size_t blank = tag.find(' ');
-            const size_t nameEnd = tag.find('=', blank == std::string::npos ? 0 : blank);
+            const size_t nameEnd = tag.find('=', blank == std::string_view::npos ? 0 : blank);
             const size_t q1 = tag.find('"');
             const size_t q2 = tag.find('"', q1 + 1);
-            if (blank != std::string::npos && nameEnd != std::string::npos && q2 != std::string::npos)
+            if (blank != std::string_view::npos && nameEnd != std::string_view::npos &&
+                q2 != std::string_view::npos)
                 gtCampo(tag.substr(blank + 1, nameEnd - blank - 1), tag.substr(q1 + 1, q2 - q1 - 1));
         }
     }
 
     if (!FIgnorarTagNivelCache.Matches(tag, FIgnorarTagNivel)) {
         if (!closing) {
-            FTagNivel += '<';
-            FTagNivel += tag;
-            FTagNivel += '>';
+            appendTag(FTagNivel, tag, false);
         } else {
-            const std::string_view name = std::string_view(tag).substr(1);
+            const std::string_view name = tag.substr(1);
             if (name.starts_with("det")) {
                 const size_t at = FTagNivel.find("<det");
                 FTagNivel.erase(at == std::string::npos ? 0 : at);
             } else {
-                // Remove the first "<" + name + ">".
-                for (size_t at = FTagNivel.find('<'); at != std::string::npos;
-                     at = FTagNivel.find('<', at + 1)) {
-                    const std::string_view rest = std::string_view(FTagNivel).substr(at + 1);
-                    if (rest.size() > name.size() && rest.starts_with(name) && rest[name.size()] == '>') {
+                // Remove the first "<" + name + ">". The path is short and looked at in
+                // place; the '>' after the name turns most candidates away at once.
+                const char* d = FTagNivel.data();
+                const size_t n = FTagNivel.size();
+                for (size_t at = 0; at + name.size() + 1 < n; ++at)
+                    if (d[at] == '<' && d[at + 1 + name.size()] == '>' && sameShort(d + at + 1, name)) {
                         FTagNivel.erase(at, name.size() + 2);
                         break;
                     }
-                }
             }
         }
     }
@@ -439,7 +562,7 @@ void TGerador::wGrupo(std::string_view TAG, std::string_view ID, bool Identar)
 
     if (Opcoes.IdentarXML)
         appendIndent();
-    appendParts(ArquivoFormatoXML, {"<", tag, Opcoes.IdentarXML ? ">\r\n" : ">"});
+    appendTag(ArquivoFormatoXML, tag, Opcoes.IdentarXML);
 
     if (Identar && !closing)
         ++Opcoes.FNivelIdentacao;
@@ -604,8 +727,10 @@ void TGerador::writeField(const TFieldCall& call)
     std::string_view content = view;
     if (ParseTextoXML && textKind && !IsPlainXmlText(view)) {
         FNormBuffer.clear();
-        AppendNormalizedXmlText(FNormBuffer, Opcoes.RetirarEspacos, view, Opcoes.RetirarAcentos, true,
-                                Opcoes.QuebraLinha);
+        if (!Opcoes.RetirarAcentos ||
+            !appendFoldedLatin1Text(FNormBuffer, Opcoes.RetirarEspacos, view, Opcoes.QuebraLinha))
+            AppendNormalizedXmlText(FNormBuffer, Opcoes.RetirarEspacos, view, Opcoes.RetirarAcentos, true,
+                                    Opcoes.QuebraLinha);
         content = FNormBuffer;
     }
     appendElement(tag, Atributo, content);
@@ -613,40 +738,13 @@ void TGerador::writeField(const TFieldCall& call)
 
 void TGerador::appendElement(std::string_view tag, std::string_view atributo, std::string_view content)
 {
-    // One size change for the whole element: "<tag attr>content</tag>".
-    const size_t indent =
-        Opcoes.IdentarXML ? static_cast<size_t>(std::max(0, Opcoes.TamanhoIdentacao * Opcoes.FNivelIdentacao))
-                          : 0;
-    const size_t total = indent + 1 + tag.size() + (atributo.empty() ? 0 : 1 + atributo.size()) + 1 +
-                         content.size() + 2 + tag.size() + 1 + (Opcoes.IdentarXML ? 2 : 0);
-    std::string& xml = ArquivoFormatoXML;
-    const size_t at = xml.size();
-    if (xml.capacity() < at + total)
-        xml.reserve(std::max<size_t>(xml.capacity() * 2, at + total + 4096));
-    xml.resize(at + total);
-    char* d = xml.data() + at;
-    for (size_t i = 0; i < indent; ++i)
-        *d++ = ' ';
-    *d++ = '<';
-    copySmall(d, tag.data(), tag.size());
-    d += tag.size();
-    if (!atributo.empty()) {
-        *d++ = ' ';
-        copySmall(d, atributo.data(), atributo.size());
-        d += atributo.size();
+    if (!Opcoes.IdentarXML) {
+        appendFieldElement(ArquivoFormatoXML, tag, atributo, content);
+        return;
     }
-    *d++ = '>';
-    copySmall(d, content.data(), content.size());
-    d += content.size();
-    *d++ = '<';
-    *d++ = '/';
-    copySmall(d, tag.data(), tag.size());
-    d += tag.size();
-    *d++ = '>';
-    if (Opcoes.IdentarXML) {
-        *d++ = '\r';
-        *d++ = '\n';
-    }
+    appendIndent();
+    appendFieldElement(ArquivoFormatoXML, tag, atributo, content);
+    ArquivoFormatoXML += "\r\n";
 }
 
 void TGerador::writeEmpty(std::string_view tag, std::string_view atributo)
@@ -733,6 +831,11 @@ void TGerador::wAlerta(std::string_view ID, std::string_view TAG, std::string_vi
 void TGerador::wTexto(std::string_view Texto)
 {
     ArquivoFormatoXML += Texto;
+}
+
+void TGerador::wElementoPronto(std::string_view TAG, std::string_view Conteudo)
+{
+    appendFieldElement(ArquivoFormatoXML, TAG, {}, Conteudo);
 }
 
 bool TGerador::SalvarArquivo(const std::string& CaminhoArquivo, TfisFormatoGravacao FormatoGravacao)

@@ -103,6 +103,9 @@ class TGerador
                  std::string_view Alerta);
     // Appends raw text (an already built block).
     void wTexto(std::string_view Texto);
+    // Appends "<TAG>Conteudo</TAG>" as it stands: the caller has already checked and formatted
+    // the content (no alert, no TXT slot, no indentation, no prefix).
+    void wElementoPronto(std::string_view TAG, std::string_view Conteudo);
 
     // Writes the TXT or the XML text to the file as UTF-8; true. Raises
     // EZURoException when the file cannot be written.
@@ -141,5 +144,6 @@ class TGerador
     // Scratch buffers reused by every field, so a field costs no allocation.
     std::string FTagBuffer;
     std::string FCampoBuffer;
+    std::string FGrupoBuffer;
     void writeEmpty(std::string_view tag, std::string_view atributo);
 };

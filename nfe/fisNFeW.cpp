@@ -21,6 +21,15 @@ namespace
 
 constexpr const char* kNameSpace = "http://www.portalfiscal.inf.br/nfe";
 
+// Nothing but blanks and control characters (what the generator trims away).
+bool semTexto(std::string_view s)
+{
+    for (char c : s)
+        if (static_cast<unsigned char>(c) > ' ')
+            return false;
+    return true;
+}
+
 bool temTexto(std::string_view s)
 {
     for (char c : s)
@@ -64,6 +73,10 @@ void TNFeW::wStr(std::string_view ID, std::string_view TAG, int min, int max, in
         AnexarElemento(TAG, valor);
         return;
     }
+    // An optional element without a value writes nothing and raises no alert; only the TXT twin
+    // needs to hear of it.
+    if (occ == 0 && max >= 0 && EscritaDireta() && semTexto(valor))
+        return;
     // Control characters inside a value (a TAB from a product name) become blanks; line breaks
     // stay for the generator, which writes them as its line-break text.
     bool controle = false;
@@ -87,18 +100,7 @@ bool TNFeW::EscritaDireta() const
 
 void TNFeW::AnexarElemento(std::string_view TAG, std::string_view conteudo)
 {
-    std::string& xml = Gerador.ArquivoFormatoXML;
-    const size_t antes = xml.size();
-    xml.resize(antes + 2 * TAG.size() + conteudo.size() + 5);
-    char* p = xml.data() + antes;
-    *p++ = '<';
-    p = std::copy(TAG.begin(), TAG.end(), p);
-    *p++ = '>';
-    p = std::copy(conteudo.begin(), conteudo.end(), p);
-    *p++ = '<';
-    *p++ = '/';
-    p = std::copy(TAG.begin(), TAG.end(), p);
-    *p = '>';
+    Gerador.wElementoPronto(TAG, conteudo);
 }
 
 void TNFeW::wInt(std::string_view ID, std::string_view TAG, int min, int max, int occ, std::int64_t valor,
@@ -270,7 +272,9 @@ bool TNFeW::GerarXml()
         Gerador.wGrupo("nfeProc " + versaoStr + " xmlns=\"" + kNameSpace + "\"", "");
     Gerador.wGrupo(std::string("NFe xmlns=\"") + kNameSpace + "\"", "");
     Gerador.wGrupo("infNFe " + versaoStr + " Id=\"" + NFe.infNFe.ID + "\"", "A01");
+    const size_t inicioConteudo = Gerador.ArquivoFormatoXML.size();
     GerarInfNFe();
+    const size_t fimConteudo = Gerador.ArquivoFormatoXML.size();
     Gerador.wGrupo("/infNFe");
     FFimInfNFe = {true,
                   comProtocolo,
@@ -278,9 +282,20 @@ bool TNFeW::GerarXml()
                   Gerador.ListaDeAlertas.Count(),
                   Gerador.FTagNivel,
                   Gerador.IDNivel,
-                  Gerador.Opcoes.FNivelIdentacao};
+                  Gerador.Opcoes.FNivelIdentacao,
+                  inicioConteudo,
+                  fimConteudo};
     GerarFinal(comProtocolo);
     return Gerador.ListaDeAlertas.Empty();
+}
+
+bool TNFeW::ConteudoInfNFe(size_t& inicio, size_t& fim) const
+{
+    if (!FFimInfNFe.valido || Gerador.ArquivoFormatoXML.size() < FFimInfNFe.tamanhoXML)
+        return false;
+    inicio = FFimInfNFe.inicioConteudo;
+    fim = FFimInfNFe.fimConteudo;
+    return true;
 }
 
 bool TNFeW::GerarXmlAposAssinar()

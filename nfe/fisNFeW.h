@@ -101,6 +101,10 @@ class TNFeW
     // up to the end of infNFe are kept from that writing and only what follows is written. Falls
     // back to GerarXml when there is no such writing or a TXT is written alongside.
     bool GerarXmlAposAssinar();
+    // Where the content of infNFe lies in Gerador.ArquivoFormatoXML after the last GerarXml
+    // (first and one-past-last byte): elements this writer balanced, with the names it gives
+    // them. False when there is no such writing.
+    bool ConteudoInfNFe(size_t& inicio, size_t& fim) const;
     // The digits of infNFe.ID followed by "-nfe.xml".
     std::string ObterNomeArquivo() const;
 
@@ -155,6 +159,8 @@ class TNFeW
         std::string tagNivel;
         std::string idNivel;
         int nivelIdentacao = 0;
+        size_t inicioConteudo = 0;
+        size_t fimConteudo = 0;
     } FFimInfNFe;
 
     void GerarInfNFe();

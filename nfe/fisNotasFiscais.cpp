@@ -337,7 +337,7 @@ std::string NotaFiscal::GerarXML()
     return Gerar(TGeracao::Normal);
 }
 
-std::string NotaFiscal::Gerar(TGeracao geracao)
+const std::string& NotaFiscal::Gerar(TGeracao geracao)
 {
     const std::string idAnterior = NFe.infNFe.ID;
     const TNFeHostConfiguracoes& conf = Host().Configuracoes();
@@ -373,6 +373,13 @@ void NotaFiscal::Assinar()
     Gerar(TGeracao::AntesDeAssinar);
     std::string assinado;
     try {
+        // The writer tells where infNFe's content lies: elements it balanced, which the signer
+        // need not follow one by one when their text is already in canonical form.
+        size_t inicio = 0, fim = 0;
+        if (FNFeW.ConteudoInfNFe(inicio, fim)) {
+            const char* texto = FXMLOriginal.data() + (FXMLOriginal.size() - FNFeW.Gerador.ArquivoFormatoXML.size());
+            ssl.SetTrechoCanonico({texto + inicio, texto + fim});
+        }
         assinado = ssl.Assinar(FXMLOriginal, "NFe", "infNFe");
     } catch (...) {
         // As GerarXML leaves it: a text written with a signature counts as signed.
@@ -381,39 +388,52 @@ void NotaFiscal::Assinar()
         throw;
     }
     // Copied into the texts' own buffers: a document's texts keep their room from one signing to
-    // the next.
-    FXMLAssinado.assign(assinado);
-    FXMLOriginal.assign(assinado);
-
-    // The signature's values, read back from the signed text; the signer puts the Signature
-    // element last, and only that part is handed to the reader.
-    {
-        TLeitor leitor;
-        size_t inicio = assinado.rfind("<Signature ");
-        if (inicio == std::string::npos)
-            inicio = assinado.rfind("<Signature>");
-        leitor.SetArquivo(inicio == std::string::npos ? assinado : assinado.substr(inicio));
-        leitor.GroupRestore();
-        NFe.signature.URI = leitor.rAtributo("Reference URI=");
-        NFe.signature.DigestValue = leitor.rCampo(TfisTipoCampo::tcStr, "DigestValue").TextRef();
-        NFe.signature.SignatureValue = leitor.rCampo(TfisTipoCampo::tcStr, "SignatureValue").TextRef();
-        NFe.signature.X509Certificate = leitor.rCampo(TfisTipoCampo::tcStr, "X509Certificate").TextRef();
+    // the next. An NFC-e's texts are written once more below, with the QR code: until then the
+    // signed text stays here, and goes into them only should anything fail before that writing.
+    const bool escreverDeNovo = NFe.Ide.modelo == 65;
+    if (!escreverDeNovo) {
+        FXMLAssinado.assign(assinado);
+        FXMLOriginal.assign(assinado);
     }
+    try {
+        // The signature's values, read back from the signed text; the signer puts the Signature
+        // element last, and only that part is handed to the reader.
+        {
+            TLeitor leitor;
+            size_t inicio = assinado.rfind("<Signature ");
+            if (inicio == std::string::npos)
+                inicio = assinado.rfind("<Signature>");
+            leitor.SetArquivo(inicio == std::string::npos ? assinado : assinado.substr(inicio));
+            leitor.GroupRestore();
+            NFe.signature.URI = leitor.rAtributo("Reference URI=");
+            NFe.signature.DigestValue = leitor.rCampo(TfisTipoCampo::tcStr, "DigestValue").TextRef();
+            NFe.signature.SignatureValue = leitor.rCampo(TfisTipoCampo::tcStr, "SignatureValue").TextRef();
+            NFe.signature.X509Certificate = leitor.rCampo(TfisTipoCampo::tcStr, "X509Certificate").TextRef();
+        }
 
-    if (NFe.Ide.modelo == 65) {
-        const std::string destinatario = !TrimmedCopy(NFe.Dest.idEstrangeiro).empty()
-                                             ? TrimmedCopy(NFe.Dest.idEstrangeiro)
-                                             : TrimmedCopy(NFe.Dest.CNPJCPF);
-        NFe.infNFeSupl.qrCode =
-            host.GetURLQRCode(NFe.Ide.cUF, NFe.Ide.tpAmb, NumID(), destinatario, NFe.Ide.dEmi,
-                              NFe.Total.ICMSTot.vNF, NFe.Total.ICMSTot.vICMS, NFe.signature.DigestValue,
-                              NFe.infNFe.Versao());
-        if (NFe.infNFe.Versao() >= 4.0)
-            NFe.infNFeSupl.urlChave = host.GetURLConsultaNFCe(NFe.Ide.cUF, NFe.Ide.tpAmb, NFe.infNFe.Versao());
-        // Written again with the supplement and the signature; infNFe comes out unchanged, so the
-        // writer keeps its text from the first writing.
-        Gerar(TGeracao::AposAssinar);
-
+        if (escreverDeNovo) {
+            const std::string destinatario = !TrimmedCopy(NFe.Dest.idEstrangeiro).empty()
+                                                 ? TrimmedCopy(NFe.Dest.idEstrangeiro)
+                                                 : TrimmedCopy(NFe.Dest.CNPJCPF);
+            NFe.infNFeSupl.qrCode =
+                host.GetURLQRCode(NFe.Ide.cUF, NFe.Ide.tpAmb, NumID(), destinatario, NFe.Ide.dEmi,
+                                  NFe.Total.ICMSTot.vNF, NFe.Total.ICMSTot.vICMS, NFe.signature.DigestValue,
+                                  NFe.infNFe.Versao());
+            if (NFe.infNFe.Versao() >= 4.0)
+                NFe.infNFeSupl.urlChave =
+                    host.GetURLConsultaNFCe(NFe.Ide.cUF, NFe.Ide.tpAmb, NFe.infNFe.Versao());
+            // Written again with the supplement and the signature; infNFe comes out unchanged, so
+            // the writer keeps its text from the first writing.
+            Gerar(TGeracao::AposAssinar);
+        }
+    } catch (...) {
+        // The texts hold the signed text unless the last writing already gave them theirs (the
+        // signing left XMLAssinado empty).
+        if (escreverDeNovo && FXMLAssinado.empty()) {
+            FXMLAssinado.assign(assinado);
+            FXMLOriginal.assign(assinado);
+        }
+        throw;
     }
 
     const TNFeHostConfiguracoes& conf = host.Configuracoes();

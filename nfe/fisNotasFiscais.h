@@ -258,7 +258,7 @@ class NotaFiscal
     // GerarXML. Before signing, whether the text holds a signature is left for the signing to
     // settle; after it, only what follows infNFe is written again.
     enum class TGeracao { Normal, AntesDeAssinar, AposAssinar };
-    std::string Gerar(TGeracao geracao);
+    const std::string& Gerar(TGeracao geracao);
 
     TNotasFiscais& FColecao;
     TNFeW FNFeW;

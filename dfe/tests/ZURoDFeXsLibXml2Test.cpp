@@ -159,6 +159,94 @@ TEST(TDFeSSLXmlSign, TextsKeepTheirCharactersAndDeclaration)
     }
 }
 
+TEST(TDFeSSLXmlSign, TextRoadQuickStepsMatchTheDomRoad)
+{
+    // Bodies of infNFe around the scan's quick steps (plain runs read eight bytes at a time,
+    // attribute-free tags, leaves taken whole): both roads give the same bytes, or both refuse.
+    const std::string corpos[] = {
+        "<a>x</a>",
+        "<a></a><b>12345678</b><c>1234567</c><d>123456789</d>",
+        "<g><a>x</a><b>y</b></g><h><i><j>z</j></i></h>",
+        "<a>x &gt; y</a><b>a>b</b><c>p &amp; q</c><d>&#233;</d><e>\"q\" 'a'</e>",
+        "<a>tab\there</a><b>cr&#13;lf</b><c>Ação ÿ 漢</c><d>&lt;tag&gt;</d>",
+        "<a>x</a ><b >y</b><c/><d x=\"1\">z</d>",
+        "<a>x</b>",
+        "<a>x</ab>",
+        "<ab>x</a>",
+        "<a>x</a>y</infNFe><z>",
+        "<infNFe>x</infNFe>",
+        "<NFe>x</NFe>",
+        "<Signature>x</Signature>",
+        "<a><b>x</b>",
+        "<a>12345678<b>y</b>9</a>",
+    };
+    const Variante& v = kVariantes[0];
+    for (const std::string& corpo : corpos) {
+        SCOPED_TRACE(corpo);
+        Amostra a{"corpo",
+                  "<NFe xmlns=\"" + kNFe + "\"><infNFe Id=\"" + kChave + "\" versao=\"4.00\">" + corpo + "</infNFe></NFe>"};
+        std::string texto, dom;
+        try {
+            texto = Assinar(v, a, false);
+        } catch (const EZURoDFeException& e) {
+            texto = std::string("erro: ") + e.what();
+        }
+        try {
+            dom = Assinar(v, a, true);
+        } catch (const EZURoDFeException& e) {
+            dom = std::string("erro: ") + e.what();
+        }
+        EXPECT_EQ(texto, dom);
+    }
+}
+
+TEST(TDFeSSLXmlSign, CanonicalContentNamedByItsWriter)
+{
+    // The content of infNFe named as balanced by its writer: the text road steps over it when its
+    // bytes show it already in canonical and serialised form, and follows it element by element
+    // otherwise; either way the bytes are those of the DOM road.
+    struct Caso {
+        std::string corpo;
+        bool passaPorCima;
+    };
+    const std::string longo(40, 'x');
+    const Caso casos[] = {
+        {"<ide><cUF>35</cUF><natOp>VENDA</natOp></ide>", true},
+        {"<det nItem=\"1\"><xProd>P &amp; C &lt;1&gt; \"aspas\" 'a' = b</xProd></det><a></a>", true},
+        {"<g><" + longo + ">" + longo + "</" + longo + "></g>", true},
+        {"texto solto<a>x</a>", true},
+        {"", true},
+        {"<a>x &quot;y&quot;</a>", false},
+        {"<a>x &#233;</a>", false},
+        {"<a>x > y</a>", false},
+        {"<a>tab\tx</a>", false},
+        {"<a>Ação</a>", false},
+        {"<a/>", false},
+        {"<a ></a>", false},
+        {"<a b=\"1\" c=\"2\"></a>", false},
+        {"<a c=\"2 3\"></a>", false},
+        {"<a b='1'></a>", false},
+        {"<a xmlns:p=\"urn:p\"><p:b>x</p:b></a>", false},
+        {"<a><!-- c --></a>", false},
+        {"<a>x</a >", false},
+        {"<a>\x7f</a>", false},
+    };
+    const Variante& v = kVariantes[0];
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.corpo);
+        const std::string inicio = "<NFe xmlns=\"" + kNFe + "\"><infNFe versao=\"4.00\" Id=\"" + kChave + "\">";
+        const std::string xml = inicio + c.corpo + "</infNFe></NFe>";
+        TDFeSSL ssl;
+        Configurar(ssl, v);
+        ssl.SetTrechoCanonico({xml.data() + inicio.size(), xml.data() + inicio.size() + c.corpo.size()});
+        const int antes = TDFeXmlAssinador::TrechosCanonicos();
+        const std::string texto = ssl.Assinar(xml, "NFe", "infNFe");
+        EXPECT_EQ(TDFeXmlAssinador::TrechosCanonicos() - antes, c.passaPorCima ? 1 : 0);
+        EXPECT_EQ(ssl.TrechoCanonico().Inicio, nullptr);
+        EXPECT_EQ(texto, Assinar(v, Amostra{"corpo", xml}, true));
+    }
+}
+
 TEST(TDFeSSLXmlSign, AChangedDocumentOrSignatureFails)
 {
     PastaTemporaria pasta;

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "ZURoNumbers.h"
+#include "fisXmlTexto.h"
 #include "fisNFCeDemo.h"
 
 namespace
@@ -127,6 +128,40 @@ TEST(fisGerador, DecimalTextIsTheNumberRoutines)
             EXPECT_EQ(g.ArquivoFormatoXML, "<v>" + FloatToTextWithSeparator(v, '.', masks[k]) + "</v>")
                 << v << " mask " << masks[k];
         }
+}
+
+TEST(fisGerador, TextFieldsAreCleanedAsTheXmlTextRoutine)
+{
+    // Text fields are cleaned by a one-pass routine for ASCII and Latin-1 text, by the general
+    // routine for the rest: the two must agree on every text and every setting.
+    std::vector<std::string> texts = {
+        "PÃO FRANCÊS & CIA 01", "Ação  \"aspas\"  'simples' <b> a>b", "  margem  ", "\tTAB\tno meio\t",
+        "linha 1\r\nlinha 2\rlinha 3\nlinha 4", "\r\n", " \r\n ", "fim\r", "del\x7f" "bs\x08" "nul",
+        "nbsp\xC2\xA0" "x", "× ÷ ß ÿ ª º ¿", "\xC2\x85" "nel", "\xC3" "truncado", "\xC3" "(", "\xC3",
+        "€ 5", "Ω → 漢字", "😀", "\xFF\xFE", "&amp; já escapado", "", "   ", "a  \r\n  b"};
+    for (int cp = 0xA0; cp <= 0xFF; ++cp) {
+        std::string t = "<";
+        t += static_cast<char>(0xC0 | (cp >> 6));
+        t += static_cast<char>(0x80 | (cp & 0x3F));
+        texts.push_back(t + ">");
+    }
+    for (const std::string& text : texts)
+        for (bool collapse : {true, false})
+            for (const char* lineBreak : {";", "", "\r\n", " | "}) {
+                TGerador g;
+                g.Opcoes.RetirarEspacos = collapse;
+                g.Opcoes.QuebraLinha = lineBreak;
+                g.wCampo(K::tcStr, "X", "x", 0, 2000, 0, text);
+                // The value is trimmed of blanks and control characters first.
+                std::string trimmed = text;
+                while (!trimmed.empty() && static_cast<unsigned char>(trimmed.back()) <= ' ')
+                    trimmed.pop_back();
+                while (!trimmed.empty() && static_cast<unsigned char>(trimmed.front()) <= ' ')
+                    trimmed.erase(0, 1);
+                const std::string expected =
+                    trimmed.empty() ? "" : "<x>" + NormalizeXmlText(collapse, trimmed, true, true, lineBreak) + "</x>";
+                EXPECT_EQ(g.ArquivoFormatoXML, expected) << text << " collapse " << collapse << " break " << lineBreak;
+            }
 }
 
 TEST(fisGerador, GroupsPathAndAlertLine)

@@ -13,6 +13,7 @@
 #include "NFeWTestSupport.h"
 #include "PathMap.h"
 #include "ZURoDFeSSL.h"
+#include "ZURoDFeXmlAssinador.h"
 #include "fisNotasFiscais.h"
 #include "nfeHostTeste.h"
 #include "nfeTestDocs.h"
@@ -159,6 +160,25 @@ TEST_P(NotasAssinadas, SignedTextVerifiesAndValidates)
     EXPECT_EQ(nota.XMLAssinado(), xml);
     EXPECT_EQ(nota.Alertas(), alertas);
 
+    // The signer steps over the content the writer names when it is already canonical (the
+    // 50-item NFC-e's is); the DOM road, which parses and canonicalises everything, agrees.
+    nota.NFe.signature.Clear();
+    nota.NFe.infNFeSupl.qrCode.clear();
+    nota.NFe.infNFeSupl.urlChave.clear();
+    TDFeXmlAssinador::SomenteDOM() = true;
+    nota.Assinar();
+    TDFeXmlAssinador::SomenteDOM() = false;
+    EXPECT_EQ(nota.XMLAssinado(), xml);
+    if (std::string(GetParam().nome) == "NFCe50Itens") {
+        const int antes = TDFeXmlAssinador::TrechosCanonicos();
+        nota.NFe.signature.Clear();
+        nota.NFe.infNFeSupl.qrCode.clear();
+        nota.NFe.infNFeSupl.urlChave.clear();
+        nota.Assinar();
+        EXPECT_EQ(TDFeXmlAssinador::TrechosCanonicos() - antes, 1);
+        EXPECT_EQ(nota.XMLAssinado(), xml);
+    }
+
     // A changed document no longer verifies.
     std::string adulterado = xml;
     adulterado.replace(adulterado.find("<nNF>"), 6, "<nNF>9");
@@ -174,6 +194,33 @@ INSTANTIATE_TEST_SUITE_P(TestDocuments, NotasAssinadas,
                                            TAmostra{"NFeModelo55", testdocs::NFeModelo55},
                                            TAmostra{"NFeCompleta", testdocs::NFeCompleta}),
                          [](const auto& info) { return std::string(info.param.nome); });
+
+TEST_F(Notas, AFailedQRCodeLeavesTheSignedText)
+{
+    // The QR code comes after the signature: should it fail, the document's texts hold the
+    // signed text, without the supplement.
+    struct THostSemQRCode : THostTeste {
+        std::string GetURLQRCode(int, TfisTipoAmbiente, const std::string&, const std::string&, TDateTime, Money,
+                                 Money, const std::string&, double) override
+        {
+            throw EZURoNFeException("sem QR code");
+        }
+    } semQR;
+    semQR.Ssl.SetSSLCryptLib(TSSLCryptLib::cryOpenSSL);
+    semQR.Ssl.SetSSLXmlSignLib(TSSLXmlSignLib::xsLibXml2);
+    semQR.Ssl.SetArquivoPFX(Certificado::Um().pfx);
+    semQR.Ssl.SetSenha("1234");
+    TNotasFiscais notas(&semQR);
+    NotaFiscal& nota = notas.Add();
+    testdocs::NFCe50Itens(nota.NFe);
+    nota.NFe.Emit.CNPJCPF = "11222333000181";
+    EXPECT_THROW(nota.Assinar(), EZURoNFeException);
+    const std::string xml = nota.XMLAssinado();
+    EXPECT_EQ(xml, nota.XMLOriginal());
+    EXPECT_EQ(xml.find("<infNFeSupl>"), std::string::npos);
+    EXPECT_EQ(xml.find("<Signature"), xml.find("</infNFe>") + 9);
+    EXPECT_TRUE(XmlsecVerifica(xml));
+}
 
 TEST_F(Notas, ProcessedDocumentValidatesBuiltAndReadBack)
 {
