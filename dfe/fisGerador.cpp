@@ -10,6 +10,7 @@
 #include <limits>
 
 #include "ZURoException.h"
+#include "ZURoXml.h"
 #include "ZURoNumbers.h"
 #include "ZURoText.h"
 #include "fisChaveAcesso.h"
@@ -417,22 +418,9 @@ bool appendFoldedLatin1Text(std::string& out, bool collapse, std::string_view te
         if (c == ' ' && collapse && previous == ' ')
             continue;
         previous = static_cast<char>(c);
+        if (AppendXmlSpecial(out, c))
+            continue;
         switch (c) {
-        case '&':
-            out += "&amp;";
-            break;
-        case '<':
-            out += "&lt;";
-            break;
-        case '>':
-            out += "&gt;";
-            break;
-        case '"':
-            out += "&quot;";
-            break;
-        case '\'':
-            out += "&#39;";
-            break;
         case '\r':
             out += lineBreak;
             // CR LF is one break.

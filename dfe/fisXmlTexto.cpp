@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "ZURoText.h"
+#include "ZURoXml.h"
 
 namespace
 {
@@ -71,28 +72,12 @@ char32_t nextCodePoint(std::string_view s, size_t& i)
 
 void appendEscaped(std::string& out, char32_t cp)
 {
-    switch (cp) {
-    case U'&':
-        out += "&amp;";
-        break;
-    case U'<':
-        out += "&lt;";
-        break;
-    case U'>':
-        out += "&gt;";
-        break;
-    case U'"':
-        out += "&quot;";
-        break;
-    case U'\'':
-        out += "&#39;";
-        break;
-    default:
-        if (cp > 0xFF)
-            out += '?';
-        else
-            appendUTF8(out, cp);
-    }
+    if (AppendXmlSpecial(out, cp))
+        return;
+    if (cp > 0xFF)
+        out += '?';
+    else
+        appendUTF8(out, cp);
 }
 
 // The plain case of a value: printable ASCII without the five special

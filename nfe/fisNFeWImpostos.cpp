@@ -2,6 +2,7 @@
 // COFINSST, ISSQN, ICMSUFDest, impostoDevol and the item's observations.
 
 #include "ZURoText.h"
+#include "ZURoXml.h"
 #include "fisChaveAcesso.h"
 #include "fisNFeW.h"
 #include "fisXmlTexto.h"
@@ -47,27 +48,21 @@ std::string EscaparAtributo(std::string_view texto)
     out.reserve(texto.size() + 8);
     for (size_t i = 0; i < texto.size(); ++i) {
         const auto b = static_cast<unsigned char>(texto[i]);
-        switch (b) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        case '\'': out += "&#39;"; break;
-        default:
-            if (b < 0x20)
-                out += ' ';
-            else if (b >= 0xE0) {
-                // Three or four bytes: above U+00FF, which the layout's text type refuses.
-                out += '?';
-                while (i + 1 < texto.size() && (static_cast<unsigned char>(texto[i + 1]) & 0xC0) == 0x80)
-                    ++i;
-            } else if (b >= 0xC4 && b < 0xE0) {
-                out += '?';
-                if (i + 1 < texto.size())
-                    ++i;
-            } else
-                out += static_cast<char>(b);
-        }
+        if (AppendXmlSpecial(out, b))
+            continue;
+        if (b < 0x20)
+            out += ' ';
+        else if (b >= 0xE0) {
+            // Three or four bytes: above U+00FF, which the layout's text type refuses.
+            out += '?';
+            while (i + 1 < texto.size() && (static_cast<unsigned char>(texto[i + 1]) & 0xC0) == 0x80)
+                ++i;
+        } else if (b >= 0xC4 && b < 0xE0) {
+            out += '?';
+            if (i + 1 < texto.size())
+                ++i;
+        } else
+            out += static_cast<char>(b);
     }
     return out;
 }

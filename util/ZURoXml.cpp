@@ -92,25 +92,8 @@ std::string ConvertXmlEntities(std::string_view bytes, bool decode, bool isUTF8)
         std::string out;
         out.reserve(text.size());
         for (char c : text) {
-            switch (c) {
-            case '&':
-                out += "&amp;";
-                break;
-            case '<':
-                out += "&lt;";
-                break;
-            case '>':
-                out += "&gt;";
-                break;
-            case '"':
-                out += "&quot;";
-                break;
-            case '\'':
-                out += "&#39;";
-                break;
-            default:
+            if (!AppendXmlSpecial(out, static_cast<unsigned char>(c)))
                 out += c;
-            }
         }
         return out;
     }

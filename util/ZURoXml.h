@@ -21,6 +21,32 @@
 // The declaration ConvertXmlToUTF8 puts in front.
 inline constexpr std::string_view kUTF8XmlDeclaration = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
 
+// Appends the reference of one of XML's five special characters ("&amp;",
+// "&lt;", "&gt;", "&quot;", "&#39;") and answers true; false, with out
+// untouched, for any other character.
+inline bool AppendXmlSpecial(std::string& out, char32_t c)
+{
+    switch (c) {
+    case U'&':
+        out += "&amp;";
+        return true;
+    case U'<':
+        out += "&lt;";
+        return true;
+    case U'>':
+        out += "&gt;";
+        return true;
+    case U'"':
+        out += "&quot;";
+        return true;
+    case U'\'':
+        out += "&#39;";
+        return true;
+    default:
+        return false;
+    }
+}
+
 // Encoding (decode false): "&", "<", ">", '"' and "'" become "&amp;", "&lt;",
 // "&gt;", "&quot;" and "&#39;". Decoding: the table's entities (the five, "&#45;",
 // "&apos;" and the accented letters "&atilde;" ...) become characters, "&amp;"
