@@ -1,6 +1,7 @@
 #include "ZURoDFeXmlAssinador.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <mutex>
 #include <vector>
@@ -1084,47 +1085,56 @@ bool TagCanonica(std::string_view tag)
 // vouches) is already in the canonical and in the serialised form, looking at its bytes
 // only: printable ASCII; '<' and '>' alternating, no '<' opening a comment, CDATA or an
 // instruction; inside tags nothing but the name (and '/' of a closing tag), or the one plain
-// attribute of TagCanonica; outside them '&' only in "&amp;", "&lt;" and "&gt;". Sixteen
-// bytes are classified together, and only the rare bytes are looked at one by one.
+// attribute of TagCanonica; outside them '&' only in "&amp;", "&lt;" and "&gt;". Thirty-two
+// bytes are classified together (two 16-byte loads), and only the rare bytes are looked at one by one.
 bool ConteudoJaCanonico(std::string_view t)
 {
     const size_t n = t.size();
-    unsigned dentro = 0;      // 1 when the block starts inside a tag
+    uint32_t dentro = 0;        // 1 when the block starts inside a tag
     bool depoisDeMenor = false; // the block's first byte follows a '<'
-    size_t validadoAte = 0;   // tags with an attribute already checked up to here
-    for (size_t base = 0; base < n; base += 16) {
-        const size_t k = std::min<size_t>(16, n - base);
+    size_t validadoAte = 0;     // tags with an attribute already checked up to here
+    for (size_t base = 0; base < n; base += 32) {
+        const size_t k = std::min<size_t>(32, n - base);
         // Full blocks are read where they lie (a copy read back at once would stall); the last
         // one is padded with a name character.
-        unsigned char resto[16];
+        unsigned char resto[32];
         const unsigned char* bloco = reinterpret_cast<const unsigned char*>(t.data() + base);
-        if (k < 16) {
+        if (k < 32) {
             std::memset(resto, 'a', sizeof resto);
             std::memcpy(resto, bloco, k);
             bloco = resto;
         }
-        const unsigned validos = k == 16 ? 0xFFFFu : (1u << k) - 1;
-        unsigned ruins = 0, menor = 0, maior = 0, ecomercial = 0, barra = 0, sinais = 0, marcacao = 0;
+        const uint32_t validos = k == 32 ? 0xFFFFFFFFu : (uint32_t{1} << k) - 1;
+        uint32_t ruins = 0, menor = 0, maior = 0, ecomercial = 0, barra = 0, sinais = 0, marcacao = 0;
 #ifdef __SSE2__
         {
-            const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bloco));
-            auto mascara = [](__m128i m) { return static_cast<unsigned>(_mm_movemask_epi8(m)); };
-            auto igual = [&x](char c) { return _mm_cmpeq_epi8(x, _mm_set1_epi8(c)); };
-            ruins = mascara(_mm_or_si128(_mm_cmplt_epi8(x, _mm_set1_epi8(0x20)), igual(0x7F)));
-            menor = mascara(igual('<'));
-            maior = mascara(igual('>'));
-            ecomercial = mascara(igual('&'));
-            barra = mascara(igual('/'));
+            const __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bloco));
+            const __m128i hi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bloco + 16));
+            // One 32-bit mask from the same test on both halves.
+            auto mascara = [&lo, &hi](auto teste) {
+                return static_cast<uint32_t>(_mm_movemask_epi8(teste(lo))) |
+                       (static_cast<uint32_t>(_mm_movemask_epi8(teste(hi))) << 16);
+            };
+            auto igual = [](__m128i x, char c) { return _mm_cmpeq_epi8(x, _mm_set1_epi8(c)); };
+            ruins = mascara([&](__m128i x) {
+                return _mm_or_si128(_mm_cmplt_epi8(x, _mm_set1_epi8(0x20)), igual(x, 0x7F));
+            });
+            menor = mascara([&](__m128i x) { return igual(x, '<'); });
+            maior = mascara([&](__m128i x) { return igual(x, '>'); });
+            ecomercial = mascara([&](__m128i x) { return igual(x, '&'); });
+            barra = mascara([&](__m128i x) { return igual(x, '/'); });
             // What inside a tag means more than a name: attributes, prefixes, quotes.
-            sinais = mascara(_mm_or_si128(_mm_or_si128(_mm_or_si128(igual(' '), igual('=')), igual(':')),
-                                          _mm_or_si128(igual('"'), igual('\''))));
+            sinais = mascara([&](__m128i x) {
+                return _mm_or_si128(_mm_or_si128(_mm_or_si128(igual(x, ' '), igual(x, '=')), igual(x, ':')),
+                                    _mm_or_si128(igual(x, '"'), igual(x, '\'')));
+            });
             // What after '<' opens no element: comments, CDATA, declarations, instructions.
-            marcacao = mascara(_mm_or_si128(igual('!'), igual('?')));
+            marcacao = mascara([&](__m128i x) { return _mm_or_si128(igual(x, '!'), igual(x, '?')); });
         }
 #else
-        for (size_t i = 0; i < 16; ++i) {
+        for (size_t i = 0; i < 32; ++i) {
             const unsigned char c = bloco[i];
-            const unsigned b = 1u << i;
+            const uint32_t b = uint32_t{1} << i;
             ruins |= (c < 0x20 || c >= 0x7F) ? b : 0;
             menor |= c == '<' ? b : 0;
             maior |= c == '>' ? b : 0;
@@ -1137,31 +1147,32 @@ bool ConteudoJaCanonico(std::string_view t)
         if (ruins & validos)
             return false;
         // Inside a tag from each '<' up to its '>': the parity of the boundaries so far.
-        unsigned paridade = menor | maior;
+        uint32_t paridade = menor | maior;
         paridade ^= paridade << 1;
         paridade ^= paridade << 2;
         paridade ^= paridade << 4;
         paridade ^= paridade << 8;
+        paridade ^= paridade << 16;
         // Turned over when the block starts inside a tag (without a branch: the blocks' starts
         // are not foreseeable).
-        paridade = (paridade ^ (0u - dentro)) & 0xFFFFu;
+        paridade ^= uint32_t{0} - dentro;
         // A '<' must open (parity 1 after it), a '>' must close (parity 0 after it).
         if ((menor & ~paridade) || (maior & paridade))
             return false;
-        const unsigned aposMenor = ((menor << 1) | (depoisDeMenor ? 1u : 0u)) & 0xFFFFu;
-        const unsigned barraFecho = barra & aposMenor;
+        const uint32_t aposMenor = (menor << 1) | (depoisDeMenor ? 1u : 0u);
+        const uint32_t barraFecho = barra & aposMenor;
         if (aposMenor & marcacao)
             return false;
-        const unsigned interior = paridade & ~menor;
+        const uint32_t interior = paridade & ~menor;
         if (ecomercial & interior)
             return false;
-        for (unsigned e = ecomercial & validos; e; e &= e - 1) {
+        for (uint32_t e = ecomercial & validos; e; e &= e - 1) {
             const std::string_view resto = t.substr(base + static_cast<size_t>(__builtin_ctz(e)));
             if (!resto.starts_with("&amp;") && !resto.starts_with("&lt;") && !resto.starts_with("&gt;"))
                 return false;
         }
         // Anything else inside a tag: the tag must be one with a plain attribute.
-        for (unsigned r = interior & (sinais | (barra & ~barraFecho)) & validos; r; r &= r - 1) {
+        for (uint32_t r = interior & (sinais | (barra & ~barraFecho)) & validos; r; r &= r - 1) {
             const size_t pos = base + static_cast<size_t>(__builtin_ctz(r));
             if (pos < validadoAte)
                 continue;
@@ -1171,9 +1182,9 @@ bool ConteudoJaCanonico(std::string_view t)
                 return false;
             validadoAte = fecha;
         }
-        dentro = (paridade >> 15) & 1u;
-        depoisDeMenor = (menor >> 15) & 1u;
-        if (k < 16) {
+        dentro = paridade >> 31;
+        depoisDeMenor = (menor >> 31) != 0;
+        if (k < 32) {
             // The last block: the content ends outside any tag.
             dentro = (paridade >> (k - 1)) & 1u;
         }

@@ -232,18 +232,26 @@ TEST(TDFeSSLXmlSign, CanonicalContentNamedByItsWriter)
         {"<a>\x7f</a>", false},
     };
     const Variante& v = kVariantes[0];
-    for (const Caso& c : casos) {
-        SCOPED_TRACE(c.corpo);
-        const std::string inicio = "<NFe xmlns=\"" + kNFe + "\"><infNFe versao=\"4.00\" Id=\"" + kChave + "\">";
-        const std::string xml = inicio + c.corpo + "</infNFe></NFe>";
-        TDFeSSL ssl;
-        Configurar(ssl, v);
-        ssl.SetTrechoCanonico({xml.data() + inicio.size(), xml.data() + inicio.size() + c.corpo.size()});
-        const int antes = TDFeXmlAssinador::TrechosCanonicos();
-        const std::string texto = ssl.Assinar(xml, "NFe", "infNFe");
-        EXPECT_EQ(TDFeXmlAssinador::TrechosCanonicos() - antes, c.passaPorCima ? 1 : 0);
-        EXPECT_EQ(ssl.TrechoCanonico().Inicio, nullptr);
-        EXPECT_EQ(texto, Assinar(v, Amostra{"corpo", xml}, true));
+    // Each body also after a plain element of 7, 16, 32 and 33 bytes, so that what decides falls
+    // in either half of a block of bytes and across the blocks' edges.
+    const std::string prefixos[] = {"", "<f></f>", "<f>" + std::string(9, 'x') + "</f>",
+                                    "<f>" + std::string(25, 'x') + "</f>", "<f>" + std::string(26, 'x') + "</f>"};
+    for (const std::string& prefixo : prefixos) {
+        for (const Caso& c : casos) {
+            const std::string corpo = prefixo + c.corpo;
+            SCOPED_TRACE(corpo);
+            const std::string inicio =
+                "<NFe xmlns=\"" + kNFe + "\"><infNFe versao=\"4.00\" Id=\"" + kChave + "\">";
+            const std::string xml = inicio + corpo + "</infNFe></NFe>";
+            TDFeSSL ssl;
+            Configurar(ssl, v);
+            ssl.SetTrechoCanonico({xml.data() + inicio.size(), xml.data() + inicio.size() + corpo.size()});
+            const int antes = TDFeXmlAssinador::TrechosCanonicos();
+            const std::string texto = ssl.Assinar(xml, "NFe", "infNFe");
+            EXPECT_EQ(TDFeXmlAssinador::TrechosCanonicos() - antes, c.passaPorCima ? 1 : 0);
+            EXPECT_EQ(ssl.TrechoCanonico().Inicio, nullptr);
+            EXPECT_EQ(texto, Assinar(v, Amostra{"corpo", xml}, true));
+        }
     }
 }
 
