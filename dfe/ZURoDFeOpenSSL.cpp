@@ -345,6 +345,53 @@ Bytes TDFeOpenSSL::CalcHash(std::istream& AStream, TSSLDgst Digest, bool Assina)
     return Bytes(reinterpret_cast<const char*>(md), n);
 }
 
+namespace
+{
+// The digest implementations fetched once per thread (a fetch looks the name up among the
+// providers each time), with one context reused by every digest of the thread.
+struct TDigestsDaThread {
+    EVP_MD_CTX* ctx = EVP_MD_CTX_new();
+    EVP_MD* mds[8] = {};
+    ~TDigestsDaThread()
+    {
+        EVP_MD_CTX_free(ctx);
+        for (EVP_MD* md : mds)
+            EVP_MD_free(md);
+    }
+};
+} // namespace
+
+Bytes TDFeOpenSSL::CalcHashBytes(std::string_view Dados, TSSLDgst Digest, bool Assina)
+{
+    const char* nome = NomeDigest(Digest);
+    if (Assina && !FPrivKey)
+        CarregarCertificado();
+    thread_local TDigestsDaThread t;
+    const size_t i = static_cast<size_t>(Digest);
+    if (i >= std::size(t.mds))
+        return TDFeSSLCryptClass::CalcHashBytes(Dados, Digest, Assina);
+    if (!t.mds[i]) {
+        t.mds[i] = EVP_MD_fetch(nullptr, nome, nullptr);
+        if (!t.mds[i]) {
+            ERR_clear_error();
+            throw EZURoDFeException(std::string("Erro ao carregar Digest: ") + nome);
+        }
+    }
+    EVP_DigestInit_ex(t.ctx, t.mds[i], nullptr);
+    EVP_DigestUpdate(t.ctx, Dados.data(), Dados.size());
+    if (Assina) {
+        std::vector<unsigned char> assinatura(static_cast<size_t>(EVP_PKEY_get_size(FPrivKey)));
+        unsigned int n = 0;
+        if (EVP_SignFinal(t.ctx, assinatura.data(), &n, FPrivKey) != 1)
+            throw EZURoDFeException("Erro ao assinar: " + ErroOpenSSL());
+        return Bytes(reinterpret_cast<const char*>(assinatura.data()), n);
+    }
+    unsigned char md[EVP_MAX_MD_SIZE];
+    unsigned int n = 0;
+    EVP_DigestFinal_ex(t.ctx, md, &n);
+    return Bytes(reinterpret_cast<const char*>(md), n);
+}
+
 bool TDFeOpenSSL::ValidarHash(std::istream& AStream, TSSLDgst Digest, const Bytes& Hash, bool Assinado)
 {
     const char* nome = NomeDigest(Digest);

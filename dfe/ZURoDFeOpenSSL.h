@@ -39,6 +39,8 @@ class TDFeOpenSSL : public TDFeSSLCryptClass
     void Clear() override;
     std::string Versao() override { return OpenSSLVersion(); }
     Bytes CalcHash(std::istream& AStream, TSSLDgst Digest, bool Assina) override;
+    // Bytes in memory go to the digest directly, with the digest fetched once per thread.
+    Bytes CalcHashBytes(std::string_view Dados, TSSLDgst Digest, bool Assina) override;
     bool ValidarHash(std::istream& AStream, TSSLDgst Digest, const Bytes& Hash, bool Assinado) override;
     void DescarregarCertificado() override;
     bool CarregarCertificadoPublico(const std::string& DadosX509Base64) override;

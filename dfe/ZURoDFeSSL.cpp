@@ -399,7 +399,11 @@ Bytes TDFeSSL::CalcHash(std::istream* AStream, TSSLDgst Digest, TSSLHashOutput M
         throw EZURoDFeException("Stream inválido");
     if (TamanhoStream(*AStream) == 0)
         throw EZURoDFeException("Stream vazio");
-    const Bytes bruto = FSSLCryptClass->CalcHash(*AStream, Digest, Assina);
+    return FormatarHash(FSSLCryptClass->CalcHash(*AStream, Digest, Assina), ModoSaida);
+}
+
+Bytes TDFeSSL::FormatarHash(const Bytes& bruto, TSSLHashOutput ModoSaida)
+{
     switch (ModoSaida) {
     case TSSLHashOutput::outHexa:
         return BytesToHexText(bruto);
@@ -411,41 +415,11 @@ Bytes TDFeSSL::CalcHash(std::istream* AStream, TSSLDgst Digest, TSSLHashOutput M
     return bruto;
 }
 
-namespace
-{
-// A read-only stream over bytes held elsewhere: hashing a document does not
-// copy it first.
-class TMemoriaBuf : public std::streambuf
-{
-  public:
-    explicit TMemoriaBuf(const Bytes& b)
-    {
-        char* p = const_cast<char*>(b.data());
-        setg(p, p, p + b.size());
-    }
-
-  protected:
-    pos_type seekoff(off_type off, std::ios_base::seekdir dir, std::ios_base::openmode) override
-    {
-        off_type base = dir == std::ios_base::beg ? 0 : dir == std::ios_base::cur ? gptr() - eback() : egptr() - eback();
-        const off_type pos = base + off;
-        if (pos < 0 || pos > egptr() - eback())
-            return pos_type(off_type(-1));
-        setg(eback(), eback() + pos, egptr());
-        return pos_type(pos);
-    }
-    pos_type seekpos(pos_type pos, std::ios_base::openmode m) override
-    {
-        return seekoff(off_type(pos), std::ios_base::beg, m);
-    }
-};
-} // namespace
-
 Bytes TDFeSSL::CalcHash(const Bytes& BinaryString, TSSLDgst Digest, TSSLHashOutput ModoSaida, bool Assina)
 {
-    TMemoriaBuf buf(BinaryString);
-    std::istream s(&buf);
-    return CalcHash(&s, Digest, ModoSaida, Assina);
+    if (BinaryString.empty())
+        throw EZURoDFeException("Stream vazio");
+    return FormatarHash(FSSLCryptClass->CalcHashBytes(BinaryString, Digest, Assina), ModoSaida);
 }
 
 Bytes TDFeSSL::CalcHash(const platform::TStringList& AStringList, TSSLDgst Digest, TSSLHashOutput ModoSaida,

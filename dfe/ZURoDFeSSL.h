@@ -214,6 +214,8 @@ class TDFeSSL
     int InternalErrorCode() const { return FSSLHttpClass->InternalErrorCode(); }
 
   private:
+    // The raw digest or signature in the form asked for.
+    static Bytes FormatarHash(const Bytes& bruto, TSSLHashOutput ModoSaida);
     std::unique_ptr<TDFeSSLCryptClass> CriarCrypt(TSSLCryptLib valor);
     std::unique_ptr<TDFeSSLHttpClass> CriarHttp(TSSLHttpLib valor);
     std::unique_ptr<TDFeSSLXmlSignClass> CriarXmlSign(TSSLXmlSignLib valor);

@@ -231,6 +231,43 @@ Bytes TDFeSSLCryptClass::CalcHash(std::istream&, TSSLDgst, bool)
     NaoSuportado("CalcHash");
 }
 
+namespace
+{
+// A read-only stream over bytes held elsewhere: hashing a document does not
+// copy it first.
+class TMemoriaBuf : public std::streambuf
+{
+  public:
+    explicit TMemoriaBuf(std::string_view b)
+    {
+        char* p = const_cast<char*>(b.data());
+        setg(p, p, p + b.size());
+    }
+
+  protected:
+    pos_type seekoff(off_type off, std::ios_base::seekdir dir, std::ios_base::openmode) override
+    {
+        off_type base = dir == std::ios_base::beg ? 0 : dir == std::ios_base::cur ? gptr() - eback() : egptr() - eback();
+        const off_type pos = base + off;
+        if (pos < 0 || pos > egptr() - eback())
+            return pos_type(off_type(-1));
+        setg(eback(), eback() + pos, egptr());
+        return pos_type(pos);
+    }
+    pos_type seekpos(pos_type pos, std::ios_base::openmode m) override
+    {
+        return seekoff(off_type(pos), std::ios_base::beg, m);
+    }
+};
+} // namespace
+
+Bytes TDFeSSLCryptClass::CalcHashBytes(std::string_view Dados, TSSLDgst Digest, bool Assina)
+{
+    TMemoriaBuf buf(Dados);
+    std::istream s(&buf);
+    return CalcHash(s, Digest, Assina);
+}
+
 bool TDFeSSLCryptClass::ValidarHash(std::istream&, TSSLDgst, const Bytes&, bool)
 {
     NaoSuportado("ValidarHash");

@@ -19,6 +19,7 @@
 #include <istream>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "CertStore.h"
 #include "ZURoBase.h"
@@ -109,6 +110,8 @@ class TDFeSSLCryptClass
     // The digest of the stream, or with Assina its RSA signature (PKCS #1 v1.5,
     // most significant byte first). The stream is read from its start.
     virtual Bytes CalcHash(std::istream& AStream, TSSLDgst Digest, bool Assina);
+    // The same over bytes held in memory; by default read through a stream over them.
+    virtual Bytes CalcHashBytes(std::string_view Dados, TSSLDgst Digest, bool Assina);
     // With Assinado, whether Hash is the stream's signature by the loaded
     // certificate; otherwise whether Hash equals the stream's digest.
     virtual bool ValidarHash(std::istream& AStream, TSSLDgst Digest, const Bytes& Hash, bool Assinado);

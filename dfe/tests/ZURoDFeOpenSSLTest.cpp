@@ -156,6 +156,10 @@ TEST(TDFeOpenSSL, SignaturesVerifyWithTheOpensslCommand)
          {std::pair{TSSLDgst::dgstSHA1, "sha1"}, std::pair{TSSLDgst::dgstSHA256, "sha256"}}) {
         const Bytes assinatura = c.ssl.CalcHashArquivo(dados, digest, TSSLHashOutput::outBinary, true);
         EXPECT_EQ(assinatura.size(), 256u);
+        // The same bytes held in memory sign alike (PKCS #1 v1.5 is deterministic).
+        EXPECT_EQ(c.ssl.CalcHash(PastaTemporaria::Ler(dados), digest, TSSLHashOutput::outBinary, true),
+                  assinatura)
+            << nome;
         const std::string arq = pasta.Escrever(std::string("sig-") + nome, assinatura);
         EXPECT_EQ(kit::Executar(std::string("openssl dgst -") + nome + " -verify '" + (pasta / "pub.pem") +
                                 "' -signature '" + arq + "' '" + dados + "'"),
@@ -172,6 +176,8 @@ TEST(TDFeOpenSSL, SignaturesVerifyWithTheOpensslCommand)
               "ungWv48Bz+pBQUDeXa4iI7ADYaOWF3qctBD/YfIAFa0=");
     EXPECT_EQ(Mensagem([&] { c.ssl.CalcHash(Bytes("abc"), TSSLDgst::dgstSHA); }),
               "Erro ao carregar Digest: sha");
+    // A digest that failed to load leaves the others working.
+    EXPECT_EQ(c.ssl.CalcHash(Bytes("abc"), TSSLDgst::dgstSHA1, TSSLHashOutput::outBinary), sha1);
 }
 
 TEST(TDFeOpenSSL, PublicCertificateAndVersion)
