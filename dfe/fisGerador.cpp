@@ -9,6 +9,10 @@
 #include <fstream>
 #include <limits>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include "ZURoException.h"
 #include "ZURoXml.h"
 #include "ZURoNumbers.h"
@@ -331,6 +335,34 @@ char* growBy(std::string& out, size_t n)
     return out.data() + at;
 }
 
+// Where "<" + name + ">" first starts in the path, or npos. Sixteen places are tried together
+// for a '<' with a '>' just after the name's length, and only those are compared.
+size_t PrimeiroGrupo(std::string_view path, std::string_view name)
+{
+    const char* d = path.data();
+    const size_t n = path.size();
+    const size_t salto = name.size() + 1; // from the '<' to its '>'
+    size_t at = 0;
+#ifdef __SSE2__
+    const __m128i menor = _mm_set1_epi8('<'), maior = _mm_set1_epi8('>');
+    for (; at + salto + 16 <= n; at += 16) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + at));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + at + salto));
+        for (unsigned m = static_cast<unsigned>(
+                 _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(a, menor), _mm_cmpeq_epi8(b, maior))));
+             m; m &= m - 1) {
+            const size_t i = at + static_cast<size_t>(__builtin_ctz(m));
+            if (sameShort(d + i + 1, name))
+                return i;
+        }
+    }
+#endif
+    for (; at + salto < n; ++at)
+        if (d[at] == '<' && d[at + salto] == '>' && sameShort(d + at + 1, name))
+            return at;
+    return std::string_view::npos;
+}
+
 // Appends "<" + tag + ">" (and a line break).
 void appendTag(std::string& out, std::string_view tag, bool lineBreak)
 {
@@ -532,13 +564,9 @@ void TGerador::wGrupo(std::string_view TAG, std::string_view ID, bool Identar)
             } else {
                 // Remove the first "<" + name + ">". The path is short and looked at in
                 // place; the '>' after the name turns most candidates away at once.
-                const char* d = FTagNivel.data();
-                const size_t n = FTagNivel.size();
-                for (size_t at = 0; at + name.size() + 1 < n; ++at)
-                    if (d[at] == '<' && d[at + 1 + name.size()] == '>' && sameShort(d + at + 1, name)) {
-                        FTagNivel.erase(at, name.size() + 2);
-                        break;
-                    }
+                const size_t at = PrimeiroGrupo(FTagNivel, name);
+                if (at != std::string::npos)
+                    FTagNivel.erase(at, name.size() + 2);
             }
         }
     }

@@ -164,6 +164,34 @@ TEST(fisGerador, TextFieldsAreCleanedAsTheXmlTextRoutine)
             }
 }
 
+TEST(fisGerador, ClosingGroupLeavesThePathAtItsFirstOpening)
+{
+    // A closing tag takes its group's first "<name>" out of the path, wherever it lies in a long
+    // path; names that only start alike, or end alike, stay.
+    struct Caso {
+        std::string caminho, fecho, resto;
+    };
+    const std::string longo = "<grupoA><grupoB><grupoC><grupoD>";
+    const Caso casos[] = {
+        {"<a><b>", "/b", "<a>"},
+        {"<a><b>", "/a", "<b>"},
+        {"<a><b>", "/c", "<a><b>"},
+        {longo + "<ab><abc><b>", "/abc", longo + "<ab><b>"},
+        {longo + "<abc><bc><b>", "/bc", longo + "<abc><b>"},
+        {longo + "<x><y><x>", "/x", longo + "<y><x>"},
+        {longo + longo + "<fim>", "/fim", longo + longo},
+        {longo + "<fim>", "/grupoD", "<grupoA><grupoB><grupoC><fim>"},
+        {"<p1234567890123><z>", "/p1234567890123", "<z>"},
+        {"", "/a", ""},
+    };
+    for (const Caso& c : casos) {
+        TGerador g;
+        g.FTagNivel = c.caminho;
+        g.wGrupo(c.fecho);
+        EXPECT_EQ(g.FTagNivel, c.resto) << c.caminho << " " << c.fecho;
+    }
+}
+
 TEST(fisGerador, GroupsPathAndAlertLine)
 {
     TGerador g;
