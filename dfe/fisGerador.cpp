@@ -483,12 +483,15 @@ bool appendFoldedLatin1Text(std::string& out, bool collapse, std::string_view te
 
 // --- Groups --------------------------------------------------------------------------
 
-bool TGerador::TListCache::Matches(std::string_view tag, const std::string& list)
+bool TGerador::TListCache::Matches(std::string_view tag, const TListaTags& lista)
 {
+    const std::string& list = lista.Texto();
     if (list.empty())
         return false;
-    if (list != source) {
-        source = list;
+    if (owner != &lista || version != lista.Versao()) {
+        owner = &lista;
+        version = lista.Versao();
+        const std::string& source = list;
         items.clear();
         firstChars.reset();
         size_t pos = 0;

@@ -24,6 +24,7 @@
 #include <bitset>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "StringList.h"
@@ -75,8 +76,30 @@ class TGerador
     std::string Prefixo;
     // "|item|item|" lists of tag beginnings: tags that never enter the path,
     // and tags before which the indentation level drops by one more.
-    std::string FIgnorarTagNivel;
-    std::string FIgnorarTagIdentacao;
+    // Each assignment is counted, so that the list is split again only after one.
+    class TListaTags
+    {
+      public:
+        TListaTags() = default;
+        TListaTags(const TListaTags&) = default;
+        // Taking another list's text counts as an assignment here (its count is its own).
+        TListaTags& operator=(const TListaTags& outra) { return *this = std::string(outra.FTexto); }
+        TListaTags& operator=(std::string texto)
+        {
+            FTexto = std::move(texto);
+            ++FVersao;
+            return *this;
+        }
+        operator const std::string&() const { return FTexto; }
+        const std::string& Texto() const { return FTexto; }
+        unsigned Versao() const { return FVersao; }
+
+      private:
+        std::string FTexto;
+        unsigned FVersao = 0;
+    };
+    TListaTags FIgnorarTagNivel;
+    TListaTags FIgnorarTagIdentacao;
 
     // An opening group tag, or a closing one when TAG begins with "/". TAG may
     // carry attributes and may end in "/" (a self-closed element).
@@ -128,12 +151,14 @@ class TGerador
     };
     void writeField(const TFieldCall& call);
 
-    // The items of one of the "|" lists, split again only when the list changes.
+    // The items of one of the "|" lists, split again only when the list is assigned (or the
+    // cache was copied from another writer's).
     struct TListCache {
-        std::string source;
+        const TListaTags* owner = nullptr;
+        unsigned version = 0;
         std::vector<std::string> items;
         std::bitset<256> firstChars;
-        bool Matches(std::string_view tag, const std::string& list);
+        bool Matches(std::string_view tag, const TListaTags& list);
     };
 
     void appendIndent();

@@ -164,6 +164,30 @@ TEST(fisGerador, TextFieldsAreCleanedAsTheXmlTextRoutine)
             }
 }
 
+TEST(fisGerador, ListOfTagsOutOfThePathTakesEffectWhenChanged)
+{
+    // The list may change between groups, also by taking another writer's list of the same
+    // length, or with the writer copied: each group follows the list as it is then.
+    TGerador g, outro;
+    g.FIgnorarTagNivel = "|aa|";
+    outro.FIgnorarTagNivel = "|bb|";
+    g.wGrupo("aa");
+    g.wGrupo("bb");
+    EXPECT_EQ(g.FTagNivel, "<bb>");
+    g.FIgnorarTagNivel = outro.FIgnorarTagNivel;
+    g.wGrupo("aa");
+    g.wGrupo("bb");
+    EXPECT_EQ(g.FTagNivel, "<bb><aa>");
+    TGerador copia = g;
+    copia.FIgnorarTagNivel = "|cc|";
+    copia.wGrupo("bb");
+    copia.wGrupo("cc");
+    EXPECT_EQ(copia.FTagNivel, "<bb><aa><bb>");
+    g.FIgnorarTagNivel = "";
+    g.wGrupo("bb");
+    EXPECT_EQ(g.FTagNivel, "<bb><aa><bb>");
+}
+
 TEST(fisGerador, ClosingGroupLeavesThePathAtItsFirstOpening)
 {
     // A closing tag takes its group's first "<name>" out of the path, wherever it lies in a long
