@@ -26,26 +26,6 @@ namespace
 
 constexpr std::string_view kDiaeresis = "\xC2\xA8"; // "¨", the end of a TXT field slot
 
-std::string_view trimView(const char* data, size_t size)
-{
-    size_t b = 0, e = size;
-    while (b < e && static_cast<unsigned char>(data[b]) <= ' ')
-        ++b;
-    while (e > b && static_cast<unsigned char>(data[e - 1]) <= ' ')
-        --e;
-    return std::string_view(data + b, e - b);
-}
-
-std::string_view trimView(std::string_view s)
-{
-    size_t b = 0, e = s.size();
-    while (b < e && static_cast<unsigned char>(s[b]) <= ' ')
-        ++b;
-    while (e > b && static_cast<unsigned char>(s[e - 1]) <= ' ')
-        --e;
-    return s.substr(b, e - b);
-}
-
 // Characters (code points) of UTF-8 text.
 int charCount(std::string_view s)
 {
@@ -597,9 +577,9 @@ void TGerador::writeField(const TFieldCall& call)
     const bool ParseTextoXML = call.ParseTextoXML;
     const TfisValor& valor = call.valor;
     const std::string_view& Descricao = call.Descricao;
-    const std::string_view ID = trimView(call.ID.data(), call.ID.size());
-    const std::string_view Atributo = trimView(call.Atributo.data(), call.Atributo.size());
-    std::string_view tag = trimView(call.TAG.data(), call.TAG.size());
+    const std::string_view ID = TrimView(call.ID);
+    const std::string_view Atributo = TrimView(call.Atributo);
+    std::string_view tag = TrimView(call.TAG);
     if (!Prefixo.empty()) {
         FTagBuffer = Prefixo;
         FTagBuffer += tag;
@@ -620,9 +600,9 @@ void TGerador::writeField(const TFieldCall& call)
     case K::tcEsp:
         // A text value is used where it stands; zero fill needs a copy.
         if (valor.IsText() && Tipo != K::tcNumStr)
-            view = trimView(valor.TextRef());
+            view = TrimView(valor.TextRef());
         else if (valor.IsText())
-            text += trimView(valor.TextRef());
+            text += TrimView(valor.TextRef());
         else
             text += TrimText(valor.AsText());
         empty = view.data() ? view.empty() : text.empty();
@@ -647,7 +627,7 @@ void TGerador::writeField(const TFieldCall& call)
         if (!ok) {
             v = 0;
             // A value that is there but is no number must not pass as a valid 0.
-            if (!(valor.IsText() && trimView(valor.TextRef()).empty()))
+            if (!(valor.IsText() && TrimView(valor.TextRef()).empty()))
                 wAlerta(ID, tag, Descricao, "Conteúdo inválido [" + valor.AsText() + "]");
         }
         char buf[24];
@@ -682,7 +662,7 @@ void TGerador::writeField(const TFieldCall& call)
         double v = 0;
         if (!valor.TryAsFloat(v)) {
             v = 0;
-            if (!(valor.IsText() && trimView(valor.TextRef()).empty()))
+            if (!(valor.IsText() && TrimView(valor.TextRef()).empty()))
                 wAlerta(ID, tag, Descricao, "Conteúdo inválido [" + valor.AsText() + "]");
         }
         if (!Opcoes.SuprimirDecimais) {
@@ -837,13 +817,13 @@ void TGerador::wCampoCPF(std::string_view ID, std::string_view CPF, int cPais, b
 void TGerador::wAlerta(std::string_view ID, std::string_view TAG, std::string_view Descricao,
                        std::string_view Alerta)
 {
-    if (trimView(Alerta).empty())
+    if (TrimView(Alerta).empty())
         return;
     std::string line = FastReplace(Opcoes.FormatoAlerta, "%TAGNIVEL%", FTagNivel);
     line = FastReplace(line, "%TAG%", TAG);
     line = FastReplace(line, "%ID%", ID);
     line = FastReplace(line, "%MSG%", Alerta);
-    line = FastReplace(line, "%DESCRICAO%", trimView(Descricao));
+    line = FastReplace(line, "%DESCRICAO%", TrimView(Descricao));
     ListaDeAlertas.Add(std::move(line));
 }
 
@@ -922,7 +902,7 @@ void TGerador::gtCampo(std::string_view Tag, std::string_view ConteudoProcessado
     if (LayoutArquivoTXT.Empty())
         return;
     const std::string marker = cat({"<", IDNivel, ">"});
-    const std::string slot = cat({"|", upperAscii(trimView(Tag)), kDiaeresis});
+    const std::string slot = cat({"|", upperAscii(TrimView(Tag)), kDiaeresis});
     // A "|" or a line break inside the value would shift the record's fields or split the record:
     // each becomes a blank.
     std::string valor(ConteudoProcessado);

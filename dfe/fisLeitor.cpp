@@ -21,11 +21,6 @@
 namespace
 {
 
-std::string_view trimView(std::string_view s)
-{
-    return fis_detail::semBrancos(s);
-}
-
 std::string_view trimRight(std::string_view s)
 {
     size_t e = s.size();
@@ -409,8 +404,8 @@ void TLeitor::DefinirNivel(int nivel, size_t inicio, size_t tamanho)
 bool TLeitor::Extrai(int nivel, std::string_view TagInicio, std::string_view TagFim, int item)
 {
     checarNivel(nivel);
-    TagInicio = trimView(TagInicio);
-    TagFim = trimView(TagFim);
+    TagInicio = TrimView(TagInicio);
+    TagFim = TrimView(TagFim);
     if (TagFim.empty())
         TagFim = TagInicio;
     const size_t L = TagFim.size();
@@ -1039,14 +1034,14 @@ bool TLeitor::locateIndexed(int nivelTexto, std::string_view TagInicio, std::str
 
 std::string_view TLeitor::fieldText(std::string_view TAG, std::string_view TAGparada)
 {
-    const std::string_view tag = trimView(TAG);
+    const std::string_view tag = TrimView(TAG);
     const Vista g = grupoVista();
     const char* base = texto(g.fonte).data();
     constexpr size_t npos = std::string::npos;
     // Positions relative to the group.
     size_t open = npos, close = npos;
     const long long id = acharNome(g.fonte, tag);
-    const std::string_view stop = trimView(TAGparada);
+    const std::string_view stop = TrimView(TAGparada);
     // A name the text does not hold at all needs no look at the group.
     if (id < 0 && stop.empty())
         return {};
@@ -1091,7 +1086,7 @@ std::string_view TLeitor::fieldText(std::string_view TAG, std::string_view TAGpa
         end = findUpper(grupo, cat({"</", upperAscii(tag), ">"}), begin);
     if (end == npos)
         return {};
-    return trimView(grupo.substr(begin, end - begin));
+    return TrimView(grupo.substr(begin, end - begin));
 }
 
 void TLeitor::fazerTabelaAtual()
@@ -1203,7 +1198,7 @@ TfisValor TLeitor::converter(TfisTipoCampo Tipo, std::string_view text, std::str
         const int decimals = impliedDecimals(Tipo);
         if (decimals < 0)
             throw EZURoException(
-                cat({"Tag <", upperAscii(trimView(TAG)), "> com conteúdo inválido. ", text}));
+                cat({"Tag <", upperAscii(TrimView(TAG)), "> com conteúdo inválido. ", text}));
         if (FloatIsIntString) {
             if (text.empty())
                 return 0.0;
@@ -1224,17 +1219,17 @@ TfisValor TLeitor::converter(TfisTipoCampo Tipo, std::string_view text, std::str
 std::string TLeitor::rCampoCNPJCPF(std::string_view TAGparada)
 {
     std::string value = rCampo(TfisTipoCampo::tcStr, "CNPJ", TAGparada).TextRef();
-    if (trimView(value).empty())
+    if (TrimView(value).empty())
         value = rCampo(TfisTipoCampo::tcStr, "CPF", TAGparada).TextRef();
     return value;
 }
 
 std::string TLeitor::rAtributo(std::string_view Atributo, std::string_view Tag)
 {
-    const std::string_view name = trimView(Atributo);
+    const std::string_view name = TrimView(Atributo);
     if (name.empty())
         return {};
-    const std::string_view tag = trimView(Tag);
+    const std::string_view tag = TrimView(Tag);
     const std::string_view g = GrupoAtual();
     const size_t tagAt = tag.empty() ? std::string_view::npos : g.find(tag);
 
@@ -1256,7 +1251,7 @@ std::string TLeitor::rAtributo(std::string_view Atributo, std::string_view Tag)
     if (at == std::string_view::npos)
         return {};
 
-    std::string_view rest = trimView(g.substr(at + length));
+    std::string_view rest = TrimView(g.substr(at + length));
     const size_t dq = rest.find('"');
     const size_t sq = rest.find('\'');
     char quote = 0;
@@ -1270,7 +1265,7 @@ std::string TLeitor::rAtributo(std::string_view Atributo, std::string_view Tag)
     }
     if (!quote)
         return {};
-    rest = trimView(rest.substr(q + 1));
+    rest = TrimView(rest.substr(q + 1));
     const size_t endq = rest.find(quote);
     const std::string_view value = rest.substr(0, endq == std::string_view::npos ? rest.size() : endq);
     if (value.empty())

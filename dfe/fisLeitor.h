@@ -26,27 +26,18 @@
 #include <cstdint>
 #include <cstring>
 #include <iosfwd>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "ZURoText.h"
 #include "fisConversao.h"
 #include "fisValor.h"
 
 namespace fis_detail
 {
 // a[0, n) == b[0, n), a word at a time for the usual lengths of names.
-// s without the characters up to ' ' at both ends.
-inline std::string_view semBrancos(std::string_view s)
-{
-    size_t b = 0, e = s.size();
-    while (b < e && static_cast<unsigned char>(s[b]) <= ' ')
-        ++b;
-    while (e > b && static_cast<unsigned char>(s[e - 1]) <= ' ')
-        --e;
-    return s.substr(b, e - b);
-}
-
 inline bool mesmoTexto(const char* a, const char* b, size_t n)
 {
     const auto palavra8 = [](const char* p) {
@@ -131,17 +122,8 @@ class TLeitor
             const Indice& ix = FIndices[t.fonte];
             if (ix.dicionario == TAG.dicionario && ix.geracao == FGeracaoFonte[t.fonte]) [[likely]] {
                 const long long id = TAG.numero < ix.local.size() ? ix.local[TAG.numero] : -1;
-                if (id < 0)
-                    return {};
-                const size_t chave = static_cast<size_t>(id) * 3;
-                const size_t open = primeiraNa(t, chave + tAbre);
-                const size_t close = primeiraNa(t, chave + tFecha);
-                if (open == std::string::npos && close == std::string::npos)
-                    return {};
-                const size_t n = TAG.nome.size();
-                if (open != std::string::npos && close != std::string::npos && close >= open + n + 2)
-                    return fis_detail::semBrancos(
-                        std::string_view(texto(t.fonte).data() + open + n + 2, close - (open + n + 2)));
+                if (const std::optional<std::string_view> campo = campoDaTabela(t, id, TAG.nome.size()))
+                    return *campo;
                 return fieldText(TAG.nome, {});
             }
         }
@@ -154,22 +136,12 @@ class TLeitor
         // The usual case, a field without a stop tag that stands whole in the group, straight from
         // the table; anything else goes through the general rules of fieldText.
         if (TAGparada.empty()) [[likely]] {
-            const std::string_view tag = fis_detail::semBrancos(TAG);
+            const std::string_view tag = TrimView(TAG);
             if (FVagaAtual < 0)
                 fazerTabelaAtual();
             const Tabela& t = FTabelas[static_cast<size_t>(FVagaAtual)];
-            const long long id = acharNome(t.fonte, tag);
-            if (id < 0)
-                return {};
-            const size_t chave = static_cast<size_t>(id) * 3;
-            const size_t open = primeiraNa(t, chave + tAbre);
-            const size_t close = primeiraNa(t, chave + tFecha);
-            if (open == std::string::npos && close == std::string::npos)
-                return {};
-            if (open != std::string::npos && close != std::string::npos && close >= open + tag.size() + 2) {
-                const size_t begin = open + tag.size() + 2;
-                return fis_detail::semBrancos(std::string_view(texto(t.fonte).data() + begin, close - begin));
-            }
+            if (const std::optional<std::string_view> campo = campoDaTabela(t, acharNome(t.fonte, tag), tag.size()))
+                return *campo;
         }
         return fieldText(TAG, TAGparada);
     }
@@ -275,6 +247,25 @@ class TLeitor
     {
         const auto& e = t.chaves[chave];
         return e.marca != t.carimbo || e.pos == kNenhuma ? std::string::npos : e.pos;
+    }
+    // The field of name id (of tamanho characters) in table t, when the table alone decides it:
+    // empty when the name is absent from the group, its text (trimmed) when it stands whole
+    // there, between its opening and its closing tag; nullopt when the general rules of
+    // fieldText must decide.
+    std::optional<std::string_view> campoDaTabela(const Tabela& t, long long id, size_t tamanho) const
+    {
+        if (id < 0)
+            return std::string_view{};
+        const size_t chave = static_cast<size_t>(id) * 3;
+        const size_t open = primeiraNa(t, chave + tAbre);
+        const size_t close = primeiraNa(t, chave + tFecha);
+        if (open == std::string::npos && close == std::string::npos)
+            return std::string_view{};
+        if (open != std::string::npos && close != std::string::npos && close >= open + tamanho + 2) {
+            const size_t inicio = open + tamanho + 2;
+            return TrimView(std::string_view(texto(t.fonte).data() + inicio, close - inicio));
+        }
+        return std::nullopt;
     }
     // Makes (or finds) the table of the current group and keeps its slot in FVagaAtual.
     void fazerTabelaAtual();

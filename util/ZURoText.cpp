@@ -465,13 +465,7 @@ std::string LeftChars(std::string_view text, int count)
 
 std::string TrimText(std::string_view text)
 {
-    size_t b = 0;
-    size_t e = text.size();
-    while (b < e && static_cast<unsigned char>(text[b]) <= ' ')
-        ++b;
-    while (e > b && static_cast<unsigned char>(text[e - 1]) <= ' ')
-        --e;
-    return std::string(text.substr(b, e - b));
+    return std::string(TrimView(text));
 }
 
 std::string LowerAscii(std::string_view text)

@@ -103,6 +103,16 @@ int TextLength(std::string_view text);
 std::string LeftChars(std::string_view text, int count);
 // The text without leading and trailing characters up to the space.
 std::string TrimText(std::string_view text);
+// The same, as a view into text.
+inline std::string_view TrimView(std::string_view text)
+{
+    size_t b = 0, e = text.size();
+    while (b < e && static_cast<unsigned char>(text[b]) <= ' ')
+        ++b;
+    while (e > b && static_cast<unsigned char>(text[e - 1]) <= ' ')
+        --e;
+    return text.substr(b, e - b);
+}
 // The text with its ASCII letters in lower / upper case; other bytes (UTF-8
 // sequences included) stay as they are, whatever the locale.
 std::string LowerAscii(std::string_view text);
