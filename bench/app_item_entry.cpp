@@ -147,7 +147,16 @@ void ItemPorCodigoDeBarras(benchmark::State& state)
         }
         segundos += std::chrono::duration<double>(std::chrono::steady_clock::now() - inicio).count();
         state.PauseTiming();
-        venda.ExcluirVendaAtual(false);
+        // The sale ends as a concluded sale does: its rows stay and the
+        // connections close. Deleting every sale instead would free its
+        // pages, and the next sale's first item would allocate them again,
+        // a cost a shop's sales do not have.
+        QSqlQuery concluir(ctx.ConexaoPrincipal());
+        concluir.prepare(QStringLiteral("UPDATE VENDAS SET STATUS='S' WHERE CODIGO=?"));
+        concluir.addBindValue(venda.CodigoVenda());
+        concluir.exec();
+        concluir.clear();
+        venda.EncerrarVenda(false);
         state.ResumeTiming();
     }
     const double porItem = segundos / (static_cast<double>(state.iterations()) * itens);
