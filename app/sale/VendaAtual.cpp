@@ -359,7 +359,6 @@ void TVendaAtual::IniciarVenda(bool paraPedido)
     LerVenda(codigo);
     TabelaItemFecharAbrir();
     PrepararItemGravado();
-    PrepararPrimeiraAlteracao();
     // A new row has no items: its sums are known without reading them.
     FSomas = TSomasVenda{};
     FSomasDaVenda = FCodigoVenda;
@@ -389,29 +388,6 @@ void TVendaAtual::PrepararItemGravado()
     } catch (const EBancoDados&) {
         // Only a head start: the first item prepares them and reports the
         // database's error itself.
-    }
-}
-
-// Every sale runs on fresh connections (they close when a sale ends). On
-// the embedded engine the first change of an existing row on a connection
-// pays a one-off set-up of about a third of a millisecond, on top of the
-// change itself; inserts do not trigger it, so without this the first item's
-// totals update would pay it. The new row is changed here without a change
-// of value, and that is rolled back: nothing is stored, the row is not left
-// locked, and the set-up is paid while the sale opens. Only a head start: any
-// failure is left for the first item to meet.
-void TVendaAtual::PrepararPrimeiraAlteracao()
-{
-    if (FCodigoVenda <= 0)
-        return;
-    try {
-        persistencia::TTransacaoDireta transacao(Principal());
-        if (!transacao.propria())
-            return;
-        TComando q(Principal(), QStringLiteral("UPDATE VENDAS SET STATUS=STATUS WHERE CODIGO=?"), "IniciarVenda");
-        if (q.direto())
-            q.executar({FCodigoVenda});
-    } catch (const EBancoDados&) {
     }
 }
 

@@ -207,8 +207,6 @@ class TVendaAtual : public ITelaFinalizacao
     // Prepares and keeps what AcrescentarItem runs, for item entries in a
     // direct transaction (see ComandoDireto.h).
     void PrepararItemGravado();
-    // Makes the fresh connection ready to change rows (see the .cpp).
-    void PrepararPrimeiraAlteracao();
     void LerVenda(int codigo);
     void LerItens();
     int ContarItensAtivos();

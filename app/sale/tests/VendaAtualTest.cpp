@@ -257,35 +257,6 @@ TEST_F(VendaAtualTest, F3CriaALinhaAbertaDoTerminal)
     EXPECT_EQ(Valor(QStringLiteral("SELECT COUNT(*) FROM VENDAS")).toInt(), 1);
 }
 
-// Opening the sale also readies its fresh connection for changing rows,
-// through a change that is rolled back: whether that change goes through or
-// the database refuses it, the sale opens, its row stays as inserted, and no
-// transaction is left open (nor the row locked) on the connection.
-TEST_F(VendaAtualTest, F3NaoDeixaTransacaoAbertaNemAlteracao)
-{
-    for (const bool recusar : {false, true}) {
-        SCOPED_TRACE(recusar ? "changes refused" : "changes allowed");
-        Novo();
-        if (recusar) {
-            Sql(QStringLiteral("CREATE EXCEPTION E_VENDAS 'alteracao recusada'"));
-            Sql(QStringLiteral("CREATE TRIGGER T_VENDAS FOR VENDAS BEFORE UPDATE AS BEGIN EXCEPTION E_VENDAS; END"));
-        }
-        AbrirCaixa();
-        ASSERT_TRUE(F3());
-        EXPECT_TRUE(venda_->VendaIniciada());
-        const QSqlRecord r = Linha(venda_->CodigoVenda());
-        ASSERT_FALSE(r.isEmpty());
-        EXPECT_EQ(r.value("STATUS").toString(), "ABERTO");
-        EXPECT_TRUE(r.value("QTDE_PRODUTOS").isNull() || r.value("QTDE_PRODUTOS").toInt() == 0);
-        EXPECT_EQ(Valor(QStringLiteral("SELECT COUNT(*) FROM MON$TRANSACTIONS WHERE "
-                                       "MON$ATTACHMENT_ID=CURRENT_CONNECTION AND "
-                                       "MON$TRANSACTION_ID<>CURRENT_TRANSACTION"))
-                      .toInt(),
-                  0);
-        EXPECT_TRUE(tela_.mensagens.empty());
-    }
-}
-
 TEST_F(VendaAtualTest, DocumentoDaVendaPeloModoDoTerminal)
 {
     using pdvtest::TerminalConfig;
