@@ -4,7 +4,9 @@
 // sale screen drives (TVendaAtual). The reference, measured first in the
 // same run on the same set-up, is one commit of a one-row INSERT; each
 // item-entry benchmark prints its cost per item as a ratio to it
-// ("x_commit").
+// ("x_commit"). Between them, a pair measures one row change on a fresh
+// connection and on one that has already changed a row, against the same
+// reference.
 
 #include <algorithm>
 #include <chrono>
@@ -114,6 +116,50 @@ void UmCommit(benchmark::State& state)
                         static_cast<double>(state.iterations()));
 }
 BENCHMARK(UmCommit)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// One autocommitted UPDATE of an existing row, prepared beforehand, on a
+// connection opened just before it (argument 0) or on one that has already
+// changed a row once (argument 1). Firebird 3 builds its internal look-ups
+// of which tables' foreign keys refer to which once per connection, on the
+// first change that needs them (any UPDATE, or an INSERT into a table with a
+// foreign key); the sale's first item pays that on every sale, because the
+// connections close when a sale ends. The difference between the two
+// figures is that one-off cost.
+void AlteracaoNaConexao(benchmark::State& state)
+{
+    const bool jaAlterou = state.range(0) != 0;
+    pdvtest::TestEnvironment env{{.importDb = false, .useImport = false}};
+    QSqlDatabase db = env.mainDb();
+    QSqlQuery(db).exec("CREATE TABLE BENCH_ALTERACAO (ID INTEGER NOT NULL PRIMARY KEY, N INTEGER)");
+    QSqlQuery(db).exec("INSERT INTO BENCH_ALTERACAO (ID, N) VALUES (1, 0)");
+    const QString nome = QStringLiteral("bench.alteracao");
+    double segundos = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        {
+            QSqlDatabase conexao = QSqlDatabase::cloneDatabase(db, nome);
+            conexao.open();
+            QSqlQuery q(conexao);
+            q.prepare(QStringLiteral("UPDATE BENCH_ALTERACAO SET N = N + 1 WHERE ID = 1"));
+            if (jaAlterou)
+                q.exec();
+            state.ResumeTiming();
+            const auto inicio = std::chrono::steady_clock::now();
+            q.exec();
+            segundos += std::chrono::duration<double>(std::chrono::steady_clock::now() - inicio).count();
+            state.PauseTiming();
+            q.clear();
+            conexao.close();
+        }
+        QSqlDatabase::removeDatabase(nome);
+        state.ResumeTiming();
+    }
+    const double porAlteracao = segundos / static_cast<double>(state.iterations());
+    state.counters["ms_por_alteracao"] = porAlteracao * 1e3;
+    if (const double commit = Commit(); commit > 0)
+        state.counters["x_commit"] = porAlteracao / commit;
+}
+BENCHMARK(AlteracaoNaConexao)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void ItemPorCodigoDeBarras(benchmark::State& state)
 {
