@@ -20,13 +20,12 @@
 #include <string>
 
 #include "ZURoBase.h"
-
-// How TCasasDecimais formats: by a count of decimal places or by the masks.
-enum class TDetFormato { tdetInteger, tdetMascara };
+#include "fisConversao.h"
 
 // The decimal formats of item quantities and unit values on a receipt.
 // Invariant: qCom stays within 0..4 and vUnCom within 0..10 (the setters clamp).
 // Example: SetqCom(9) keeps 4, SetvUnCom(-1) keeps 0.
+// Formato: TDetFormato (fisConversao.h), by a count of decimal places or by the masks.
 class TCasasDecimais : public TZURoComponent
 {
   public:
