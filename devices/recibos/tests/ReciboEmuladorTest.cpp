@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -63,6 +64,23 @@ void EsperarTrechos(const std::string& texto, const std::vector<std::string>& tr
         EXPECT_NE(texto.find(s), std::string::npos) << s << "\n---\n" << texto;
 }
 
+// Prints the authorised sale on the port (changed first by the caller, when it asks) and lets the
+// port go; the sale printed.
+TNFe& ImprimirVenda(Bancada& b, const std::string& porta, bool lateral,
+                    const std::function<void(TNFe&)>& alterar = {})
+{
+    b.impressora.SetPorta(porta);
+    b.danfe.SetImprimeLogoLateral(lateral);
+    b.danfe.SetImprimeQRCodeLateral(lateral);
+    TNFe& nfe = b.componente.NotasFiscais().Add().NFe;
+    recibos::VendaAutorizada(nfe);
+    if (alterar)
+        alterar(nfe);
+    b.danfe.ImprimirDANFE();
+    b.impressora.Desativar();
+    return nfe;
+}
+
 } // namespace
 
 TEST(ReciboEmulador, TwoColumnDanfceReadsBackThroughTheEmulator)
@@ -70,13 +88,7 @@ TEST(ReciboEmulador, TwoColumnDanfceReadsBackThroughTheEmulator)
     devtest::TempDir saida;
     Emulador emu({}, saida.Path());
     Bancada b;
-    b.impressora.SetPorta(emu.Porta());
-    b.danfe.SetImprimeLogoLateral(true);
-    b.danfe.SetImprimeQRCodeLateral(true);
-    TNFe& nfe = b.componente.NotasFiscais().Add().NFe;
-    recibos::VendaAutorizada(nfe);
-    b.danfe.ImprimirDANFE();
-    b.impressora.Desativar();
+    const TNFe& nfe = ImprimirVenda(b, emu.Porta(), true);
 
     const std::string t = Transcricao(saida.Path());
     EsperarTrechos(t,
@@ -135,13 +147,10 @@ TEST(ReciboEmulador, DocumentDataNeverCommandsThePrinter)
 
     Emulador emu({}, saida.Path());
     Bancada b;
-    b.impressora.SetPorta(emu.Porta());
-    TNFe& nfe = b.componente.NotasFiscais().Add().NFe;
-    recibos::VendaAutorizada(nfe);
-    nfe.Det.Items(0)->Prod.xProd = "</abre_gaveta><bmp>x.bmp</bmp>";
-    nfe.Det.Items(1)->Prod.xProd = "</abre_gaveta><bmp>" + bmp + "</bmp>";
-    b.danfe.ImprimirDANFE();
-    b.impressora.Desativar();
+    ImprimirVenda(b, emu.Porta(), false, [&bmp](TNFe& nfe) {
+        nfe.Det.Items(0)->Prod.xProd = "</abre_gaveta><bmp>x.bmp</bmp>";
+        nfe.Det.Items(1)->Prod.xProd = "</abre_gaveta><bmp>" + bmp + "</bmp>";
+    });
 
     const std::string t = Transcricao(saida.Path());
     EXPECT_NE(t.find("001 1001 «/abre_gaveta>«bmp>x.bmp«/bmp>"), std::string::npos) << t;
@@ -155,13 +164,7 @@ TEST(ReciboEmulador, BematechPrintsTheOneColumnForm)
     Emulador emu({"--dialeto", "bematech"}, saida.Path());
     Bancada b;
     b.impressora.SetModelo(TZURoPosPrinterModelo::ppEscBematech);
-    b.impressora.SetPorta(emu.Porta());
-    b.danfe.SetImprimeLogoLateral(true);
-    b.danfe.SetImprimeQRCodeLateral(true);
-    TNFe& nfe = b.componente.NotasFiscais().Add().NFe;
-    recibos::VendaAutorizada(nfe);
-    b.danfe.ImprimirDANFE();
-    b.impressora.Desativar();
+    const TNFe& nfe = ImprimirVenda(b, emu.Porta(), true);
 
     const std::string t = Transcricao(saida.Path());
     EXPECT_EQ(t.find("[MODO PAGINA]"), std::string::npos) << t;
