@@ -121,7 +121,7 @@ void TZURoNFeDANFeESCPOS::PosPrinterDestruida(TZURoPosPrinter* APosPrinter)
         FPosPrinter = nullptr;
 }
 
-TZURoPosPrinter& TZURoNFeDANFeESCPOS::Impressora() const
+TZURoPosPrinter& TZURoNFeDANFeESCPOS::ImpressoraPos() const
 {
     if (!FPosPrinter)
         throw EZURoException("Componente PosPrinter não associado");
@@ -130,12 +130,12 @@ TZURoPosPrinter& TZURoNFeDANFeESCPOS::Impressora() const
 
 void TZURoNFeDANFeESCPOS::AtivarPosPrinter()
 {
-    Impressora().Ativar();
+    ImpressoraPos().Ativar();
 }
 
 void TZURoNFeDANFeESCPOS::Adicionar(const std::string& ALinha) const
 {
-    Impressora().Buffer().Add(ALinha);
+    ImpressoraPos().Buffer().Add(ALinha);
 }
 
 TZURoNFe& TZURoNFeDANFeESCPOS::ComponenteNFe() const
@@ -161,7 +161,7 @@ bool TZURoNFeDANFeESCPOS::PodeUsarModoPagina() const
 {
     // The normal font's columns, not Colunas(): that follows the font the last print left, so
     // the first receipt of the day would otherwise differ from the later ones.
-    TZURoPosPrinter& p = Impressora();
+    TZURoPosPrinter& p = ImpressoraPos();
     const auto& naoSuportadas = p.TagsNaoSuportadas();
     return FSuportaCondensado && p.ColunasFonteNormal() > 47 &&
            std::find(naoSuportadas.begin(), naoSuportadas.end(), "<mp>") == naoSuportadas.end();
@@ -169,7 +169,8 @@ bool TZURoNFeDANFeESCPOS::PodeUsarModoPagina() const
 
 int TZURoNFeDANFeESCPOS::ColunasUsadas() const
 {
-    return FSuportaCondensado ? Impressora().ColunasFonteCondensada() : Impressora().ColunasFonteNormal();
+    return FSuportaCondensado ? ImpressoraPos().ColunasFonteCondensada()
+                              : ImpressoraPos().ColunasFonteNormal();
 }
 
 std::string TZURoNFeDANFeESCPOS::TagCondensado() const
@@ -210,7 +211,7 @@ void TZURoNFeDANFeESCPOS::GerarDANFCe(const TNFe* ANFe, bool AResumido)
     // receipt leaves nothing behind for the next print.
     const std::string qrCode = Dado(CalcularQRCode());
     const bool qrLateral = PodeUsarModoPagina() && ImprimeQRCodeLateral();
-    const int alturaQRCode = qrLateral ? Impressora().CalcularAlturaQRCodeAlfaNumM(qrCode) : 0;
+    const int alturaQRCode = qrLateral ? ImpressoraPos().CalcularAlturaQRCodeAlfaNumM(qrCode) : 0;
     if (FpNFe->infNFeSupl.urlChave.empty() && !ZURoNFe())
         throw EZURoException("Componente ZURoNFe não atribuído");
 
@@ -228,7 +229,7 @@ void TZURoNFeDANFeESCPOS::GerarDANFCe(const TNFe* ANFe, bool AResumido)
         const std::string texto =
             NormalizarLinhas(std::string(kCRLF) + GerarConsumidor(true) + GerarIdentificacao(true) +
                              GerarObsFisco() + GerarMensagemFiscal(0));
-        TZURoPosPrinter& p = Impressora();
+        TZURoPosPrinter& p = ImpressoraPos();
         const int altura =
             std::max(p.CalcularAlturaTexto(static_cast<int>(Linhas(texto).size())), alturaQRCode);
         const int esquerda = std::max(0, kLarguraEsquerda - alturaQRCode / 2) / 2;
@@ -253,7 +254,7 @@ void TZURoNFeDANFeESCPOS::GerarDANFCe(const TNFe* ANFe, bool AResumido)
     GerarObsContribuinte();
     GerarTributos();
     GerarRodape();
-    Impressora().Imprimir("", false, true, true, NumCopias());
+    ImpressoraPos().Imprimir("", false, true, true, NumCopias());
 }
 
 void TZURoNFeDANFeESCPOS::GerarCabecalho()
@@ -287,7 +288,7 @@ void TZURoNFeDANFeESCPOS::GerarCabecalho()
             endereco += "<n>" + Dado(FormatPhoneNumber(TrimText(ender.fone), "")) + "</n>";
         texto += Quebrar(TrimText(endereco), H);
 
-        TZURoPosPrinter& p = Impressora();
+        TZURoPosPrinter& p = ImpressoraPos();
         const int altura =
             std::max(p.CalcularAlturaTexto(static_cast<int>(Linhas(texto).size())), kAlturaMinimaCabecalho);
         const auto direcao = TZURoPosDirecao::dirEsquerdaParaDireita;
@@ -498,7 +499,7 @@ std::string TZURoNFeDANFeESCPOS::GerarMensagemFiscal(char32_t APreenchimento) co
     const bool lateral = APreenchimento == 0;
     const std::string C = TagCondensado();
     const int W = ColunasUsadas();
-    TZURoPosPrinter& p = Impressora();
+    TZURoPosPrinter& p = ImpressoraPos();
     std::vector<std::string> linhas;
     if (FpNFe->Ide.tpAmb == TfisTipoAmbiente::taHomologacao)
         linhas.push_back(
@@ -570,7 +571,7 @@ std::string TZURoNFeDANFeESCPOS::GerarQRCode(const std::string& ADadosQRCode, bo
         linhas.push_back("</ce>Consulta via leitor de QR Code");
     }
     linhas.push_back("<qrcode_tipo>2</qrcode_tipo><qrcode_error>0</qrcode_error><qrcode_largura>" +
-                     std::to_string(Impressora().ConfigQRCode().LarguraModulo()) +
+                     std::to_string(ImpressoraPos().ConfigQRCode().LarguraModulo()) +
                      "</qrcode_largura><qrcode>" + ADadosQRCode + "</qrcode>");
     if (ACompleto) {
         linhas.push_back(C + "Protocolo de Autorização");
@@ -622,7 +623,7 @@ void TZURoNFeDANFeESCPOS::GerarRodape()
         Adicionar("</ce>" + C + Quebrar(Sistema(), W));
     if (!Site().empty())
         Adicionar("</ce>" + C + Quebrar(Site(), W));
-    Adicionar(Impressora().CortaPapel() ? "</corte>" : "</pular_linhas>");
+    Adicionar(ImpressoraPos().CortaPapel() ? "</corte>" : "</pular_linhas>");
 }
 
 // --- Cancelled DANFCe and event receipt -------------------------------------------------------
@@ -651,7 +652,7 @@ void TZURoNFeDANFeESCPOS::ImprimirDANFECancelado(const TNFe* ANFe)
     GerarJustificativaEvento();
     Adicionar(GerarQRCode(qrCode, true));
     GerarRodape();
-    Impressora().Imprimir("", false, true, true, NumCopias());
+    ImpressoraPos().Imprimir("", false, true, true, NumCopias());
 }
 
 void TZURoNFeDANFeESCPOS::GerarDadosEvento()
@@ -710,7 +711,7 @@ void TZURoNFeDANFeESCPOS::GerarJustificativaEvento()
 void TZURoNFeDANFeESCPOS::ImprimirINUTILIZACAO(const TNFe* ANFe)
 {
     TZURoNFe& componente = ComponenteNFe();
-    Impressora();
+    ImpressoraPos();
     if (!ANFe && componente.NotasFiscais().Count() > 0)
         ANFe = &componente.NotasFiscais().Items(0).NFe;
     FpNFe = ANFe;
@@ -723,7 +724,7 @@ void TZURoNFeDANFeESCPOS::ImprimirINUTILIZACAO(const TNFe* ANFe)
     GerarDadosInutilizacao();
     GerarRodape();
     // Imprimir opens the port itself when the printer controls it.
-    Impressora().Imprimir("", false, true, true, NumCopias());
+    ImpressoraPos().Imprimir("", false, true, true, NumCopias());
 }
 
 void TZURoNFeDANFeESCPOS::GerarTituloInutilizacao()
@@ -767,7 +768,7 @@ void TZURoNFeDANFeESCPOS::GerarDadosInutilizacao()
 void TZURoNFeDANFeESCPOS::ImprimirRelatorio(const std::vector<std::string>& ATexto, int AVias,
                                             bool ACortaPapel, bool ALogo)
 {
-    TZURoPosPrinter& p = Impressora();
+    TZURoPosPrinter& p = ImpressoraPos();
     Adicionar("</zera>" + std::string(ALogo ? "</ce></logo>" : "") + "</ae>");
     for (const std::string& linha : ATexto)
         Adicionar(linha);

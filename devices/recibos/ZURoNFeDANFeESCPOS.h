@@ -101,7 +101,8 @@ class TZURoNFeDANFeESCPOS : public TZURoNFeDANFCEClass, private IZURoPosPrinterV
 
   private:
     void PosPrinterDestruida(TZURoPosPrinter* APosPrinter) override;
-    TZURoPosPrinter& Impressora() const;
+    // The printer; raises "Componente PosPrinter não associado" without one.
+    TZURoPosPrinter& ImpressoraPos() const;
     void Adicionar(const std::string& ALinha) const;
     // The linked component as the NF-e component; raises without a link or for another host.
     TZURoNFe& ComponenteNFe() const;
