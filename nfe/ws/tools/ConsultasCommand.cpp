@@ -40,7 +40,7 @@ namespace
 void ConferirCadastro(const std::vector<std::string>& a)
 {
     cli::ArgCount(nfecheck::ArgsAfterName(a), 2, 2);
-    if (LookupUFCode(a[3]) == 0)
+    if (LookupUFCode(a[3]) <= 0)
         throw cli::BadArgument("UF: \"" + a[3] + "\" não é a sigla de um estado");
 }
 
