@@ -187,9 +187,15 @@ std::string Options::Value(std::string_view name, const std::string& fallback) c
     return fallback;
 }
 
-CommandRegistrar::CommandRegistrar(CommandMap& table, const std::string& name, std::string usage, Command run)
+CommandMap& ProgramCommands()
 {
-    table[name] = CommandEntry{std::move(usage), std::move(run), {}};
+    static CommandMap commands;
+    return commands;
+}
+
+CommandRegistrar::CommandRegistrar(const std::string& name, std::string usage, Command run)
+{
+    ProgramCommands()[name] = CommandEntry{std::move(usage), std::move(run), {}};
 }
 
 std::string CommandsUsage(std::string_view program, const CommandMap& commands)

@@ -123,10 +123,13 @@ struct CommandEntry {
 
 using CommandMap = std::map<std::string, CommandEntry>;
 
-// Adds a command to a tool's table: a static registrar in each command's file
-// lets every group of commands register its own.
+// The commands of this program, filled before main by a static
+// CommandRegistrar in each command's file, so that adding a command never
+// touches another group's file.
+CommandMap& ProgramCommands();
+
 struct CommandRegistrar {
-    CommandRegistrar(CommandMap& table, const std::string& name, std::string usage, Command run);
+    CommandRegistrar(const std::string& name, std::string usage, Command run);
 };
 
 // "uso: PROGRAM COMANDO [ARGUMENTOS]" and one line per form of every command.
