@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,12 @@ struct ExitCase {
     int status;
     const char* says; // a text of the output (standard output and error together)
 };
+
+// The case's name, for the test's description.
+void PrintTo(const ExitCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 std::string CaseName(const testing::TestParamInfo<ExitCase>& info)
 {

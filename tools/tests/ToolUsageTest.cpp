@@ -3,6 +3,7 @@
 // print a message naming the argument and the usage; all three exit 2 and
 // none of them touches a device.
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,12 @@ struct UsageCase {
     std::vector<std::string> bad;    // one wrong value
     const char* named;               // what the message about it names
 };
+
+// The tool's name, for the test's description.
+void PrintTo(const UsageCase& c, std::ostream* os)
+{
+    *os << c.tool;
+}
 
 class ToolUsage : public testing::TestWithParam<UsageCase>
 {
