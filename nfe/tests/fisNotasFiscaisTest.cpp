@@ -450,7 +450,7 @@ class DANFEGravador : public TZURoDFeDANFeReport
     void ImprimirDANFEPDF(const TNFe* n) override
     {
         chamadas.push_back(std::string("PDF ") + (n ? n->infNFe.ID : "*"));
-        ArquivoPDF = "/tmp/danfe.pdf";
+        SetArquivoPDF("/tmp/danfe.pdf");
     }
 };
 
@@ -497,7 +497,7 @@ TEST_F(Notas, PrintingGoesToTheLinkedDANFE)
     }
 
     DANFEGravador danfe;
-    danfe.TipoDANFE = TfisTipoImpressao::tiNFCe;
+    danfe.SetTipoDANFE(TfisTipoImpressao::tiNFCe);
     host.Danfe = &danfe;
     EXPECT_EQ(notas.Add().NFe.Ide.tpImp, TfisTipoImpressao::tiNFCe);
     nota.Imprimir();

@@ -252,7 +252,7 @@ void TZURoNFe::EnviarEmailEvento(const std::string& sPara, const std::string& sA
     GravarStream(xml);
     ImprimirEventoPDF();
     if (DANFE())
-        anexos.Add(DANFE()->ArquivoPDF);
+        anexos.Add(DANFE()->ArquivoPDF());
     const std::string id =
         EventoNFe().Evento().Count() > 0 ? EventoNFe().Evento().GetItem(0)->InfEvento.id : std::string();
     EnviarEmail(sPara, sAssunto, sMensagem, sCC, &anexos, &xml, KeepDigits(id) + "-procEventoNFe.xml",
