@@ -87,6 +87,23 @@ std::string AplicarTagEmPalavra(const std::string& texto, const std::string& pal
     return r;
 }
 
+// Street, number, complement, district, city-UF, the blank parts left out;
+// the separator goes between the street and ", " + number.
+std::string Endereco(const std::string& xLgr, const char* separador, const std::string& nro,
+                     const std::string& xCpl, const std::string& xBairro, const std::string& xMun,
+                     const std::string& UF)
+{
+    std::string a = TrimText(xLgr) + separador;
+    if (!Vazio(nro))
+        a += ", " + TrimText(nro);
+    a += " ";
+    if (!Vazio(xCpl))
+        a += TrimText(xCpl) + " ";
+    if (!Vazio(xBairro))
+        a += TrimText(xBairro) + " ";
+    return a + TrimText(xMun) + "-" + UF;
+}
+
 // Every ";" a line break.
 std::string PontoEVirgulaEmLinhas(const std::string& texto)
 {
@@ -254,16 +271,8 @@ std::string TZURoSATExtratoESCPOS::EnderecoEmitente() const
 {
     const TCFe& c = *CFe();
     const TenderEmit& e = c.Emit.EnderEmit;
-    std::string a = TrimText(e.xLgr);
-    if (!Vazio(e.nro))
-        a += ", " + TrimText(e.nro);
-    a += " ";
-    if (!Vazio(e.xCpl))
-        a += TrimText(e.xCpl) + " ";
-    if (!Vazio(e.xBairro))
-        a += TrimText(e.xBairro) + " ";
-    a += TrimText(e.xMun) + "-" + LookupUFAbbrev(c.ide.cUF) + " " + FormatCEPFromInt(e.CEP);
-    return Dado(a);
+    return Dado(Endereco(e.xLgr, "", e.nro, e.xCpl, e.xBairro, e.xMun, LookupUFAbbrev(c.ide.cUF)) + " " +
+                FormatCEPFromInt(e.CEP));
 }
 
 void TZURoSATExtratoESCPOS::GerarCabecalho()
@@ -460,15 +469,7 @@ void TZURoSATExtratoESCPOS::GerarEntrega()
     if (Vazio(e.xLgr) && Vazio(e.nro) && Vazio(e.xCpl) && Vazio(e.xBairro) && Vazio(e.xMun))
         return;
     const std::string rotulo = "ENDEREÇO DE ENTREGA:";
-    std::string t = rotulo + " " + TrimText(e.xLgr) + " ";
-    if (!Vazio(e.nro))
-        t += ", " + TrimText(e.nro);
-    t += " ";
-    if (!Vazio(e.xCpl))
-        t += TrimText(e.xCpl) + " ";
-    if (!Vazio(e.xBairro))
-        t += TrimText(e.xBairro) + " ";
-    t += TrimText(e.xMun) + "-" + e.UF;
+    const std::string t = rotulo + " " + Endereco(e.xLgr, " ", e.nro, e.xCpl, e.xBairro, e.xMun, e.UF);
     Adicionar("</ae><c> ");
     Adicionar(AplicarTagEmPalavra(B(Dado(t), FColunasCondensada), rotulo, "<n>", "</n>"));
 }

@@ -20,6 +20,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "Bancada.h"
 #include "DeviceTestHelpers.h"
 #include "EscPosEmulador.h"
 #include "ZURoSAT.h"
@@ -31,35 +32,17 @@
 namespace
 {
 
-// An ESC/POS printer writing to nowhere and the extrato linked to it. Texto()
-// is the printer's buffer as the last receipt filled it (captured as each
-// line goes in, before the print empties it), one printed line per line.
+// The receipt bench's printer with the extrato linked to it; Texto() is the
+// printer's buffer as the last receipt filled it, one printed line per line.
 class BancadaExtrato
 {
   public:
-    explicit BancadaExtrato(int colunas = 48)
+    explicit BancadaExtrato(int colunas = 48) : FBancada(colunas), impressora(FBancada.impressora)
     {
-        impressora.SetModelo(TZURoPosPrinterModelo::ppEscPosEpson);
-        impressora.SetPorta("NULL");
-        impressora.SetColunasFonteNormal(colunas);
-        impressora.Pausa = [](int) {};
-        auto original = impressora.Buffer().OnChange;
-        impressora.Buffer().OnChange = [this, original] {
-            FBuffer = impressora.Buffer().Linhas();
-            if (original)
-                original();
-        };
         extrato.SetPosPrinter(&impressora);
     }
 
-    std::string Texto() const
-    {
-        std::string r;
-        for (const std::string& l : FBuffer)
-            r += l + "\n";
-        return FastReplace(r, "\r\n", "\n");
-    }
-    // The captured text's lines.
+    std::string Texto() const { return FBancada.Texto(); }
     std::vector<std::string> Linhas() const
     {
         std::vector<std::string> linhas;
@@ -80,11 +63,12 @@ class BancadaExtrato
             l.begin(), l.end(), [&](const std::string& x) { return x.find(trecho) != std::string::npos; }));
     }
 
-    TZURoPosPrinter impressora;
-    TZURoSATExtratoESCPOS extrato;
-
   private:
-    std::vector<std::string> FBuffer;
+    recibotest::Bancada FBancada;
+
+  public:
+    TZURoPosPrinter& impressora;
+    TZURoSATExtratoESCPOS extrato;
 };
 
 std::string LerGolden(const std::string& nome)
@@ -121,6 +105,19 @@ void Imprimir(BancadaExtrato& b, Recibo recibo, TCFe& venda, TCFeCanc& canc)
     }
 }
 
+// Prints the production sale or its cancellation, the sale changed first when asked.
+void ImprimirProducao(BancadaExtrato& b, Recibo recibo,
+                      const std::function<void(BancadaExtrato&, TCFe&)>& alterar = {})
+{
+    TCFe venda;
+    TCFeCanc canc;
+    sat::testdocs::VendaProducao(venda);
+    sat::testdocs::CancelamentoProducao(canc);
+    if (alterar)
+        alterar(b, venda);
+    Imprimir(b, recibo, venda, canc);
+}
+
 struct CasoGolden {
     const char* arquivo;
     Recibo recibo;
@@ -135,16 +132,12 @@ class ExtratoGolden : public ::testing::TestWithParam<CasoGolden>
 TEST_P(ExtratoGolden, MatchesTheGoldenText)
 {
     const CasoGolden& caso = GetParam();
-    TCFe venda;
-    TCFeCanc canc;
-    sat::testdocs::VendaProducao(venda);
-    sat::testdocs::CancelamentoProducao(canc);
     BancadaExtrato b(caso.colunas);
     b.extrato.SetImprimeQRCodeLateral(caso.lateral);
     b.extrato.SetImprimeLogoLateral(caso.lateral);
     b.extrato.SetSistema("PDV Loja Mestre");
     b.extrato.SetSite("www.lojamestre.com.br");
-    Imprimir(b, caso.recibo, venda, canc);
+    ImprimirProducao(b, caso.recibo);
     ConfereGolden(caso.arquivo, b.Texto());
 
     // On 42 columns nothing goes beside: asking for it prints the one-column receipt.
@@ -152,7 +145,7 @@ TEST_P(ExtratoGolden, MatchesTheGoldenText)
         BancadaExtrato lateral(caso.colunas);
         lateral.extrato.SetSistema("PDV Loja Mestre");
         lateral.extrato.SetSite("www.lojamestre.com.br");
-        Imprimir(lateral, caso.recibo, venda, canc);
+        ImprimirProducao(lateral, caso.recibo);
         EXPECT_EQ(lateral.Texto(), b.Texto());
     }
 }
@@ -445,14 +438,9 @@ class ExtratoBorda : public ::testing::TestWithParam<CasoBorda>
 TEST_P(ExtratoBorda, PrintsTheExpectedLines)
 {
     const CasoBorda& caso = GetParam();
-    TCFe venda;
-    TCFeCanc canc;
-    sat::testdocs::VendaProducao(venda);
-    sat::testdocs::CancelamentoProducao(canc);
     BancadaExtrato b(caso.colunas);
     b.extrato.SetSistema("PDV");
-    caso.preparar(b, venda);
-    Imprimir(b, caso.recibo, venda, canc);
+    ImprimirProducao(b, caso.recibo, caso.preparar);
     for (const std::string& l : caso.linhas)
         EXPECT_TRUE(b.TemLinha(l)) << "missing: " << l << "\n" << b.Texto();
     for (const std::string& l : caso.ausentes)
@@ -516,7 +504,6 @@ TEST(ZURoSATExtratoESCPOS, PlainTextOfTheMFe)
     TCFe venda;
     sat::testdocs::VendaProducao(venda);
     BancadaExtrato b;
-    b.impressora.Buffer().OnChange = nullptr;
     const std::string texto = b.extrato.GerarImpressaoFiscalMFe(&venda);
     EXPECT_EQ(texto.find('<'), std::string::npos) << texto;
     EXPECT_EQ(texto.find('|'), std::string::npos) << texto; // no QR content

@@ -38,7 +38,8 @@ const char* const ASSINATURA_QRCODE_CANCELAMENTO =
 const char* const CHAVE_VENDA = "35261211222333000181599000040190012346543213";
 const char* const CHAVE_CANCELAMENTO = "35261211222333000181599000040190012351122336";
 
-void EmitenteProducao(TEmit& e)
+// The emitter of the production sale, in the sale's or the cancellation's form.
+template <class TEmitente> void EmitenteProducao(TEmitente& e)
 {
     e.CNPJ = CNPJ_EMITENTE;
     e.xNome = "Posto e Mercado Bom Preço Ltda";
@@ -51,6 +52,29 @@ void EmitenteProducao(TEmit& e)
     e.EnderEmit.CEP = 1310100;
     e.IE = "111111111111";
     e.IM = "123456";
+}
+
+// The identification the device fills, in the sale's or the cancellation's form.
+template <class TIdentificacao>
+void IdentificacaoProducao(TIdentificacao& ide, int nCFe, int cNF, TDateTime emissao, int cDV,
+                           const char* assinaturaQRCODE)
+{
+    ide.cUF = 35;
+    ide.cNF = cNF;
+    ide.modelo = 59;
+    ide.nserieSAT = 900004019;
+    ide.nCFe = nCFe;
+    ide.SetDataHoraEmissao(emissao);
+    ide.cDV = cDV;
+    ide.CNPJ = CNPJ_SOFTWARE_HOUSE;
+    ide.signAC = ASSINATURA_AC;
+    ide.assinaturaQRCODE = assinaturaQRCODE;
+    ide.numeroCaixa = 1;
+}
+
+TDateTime EmissaoVenda()
+{
+    return EncodeDateTime(2026, 12, 10, 14, 30, 5);
 }
 
 } // namespace
@@ -333,18 +357,8 @@ void VendaProducao(TCFe& c)
     c.infCFe.versaoDadosEnt = 0.08;
     c.infCFe.versaoSB = 10000;
     c.infCFe.ID = CHAVE_VENDA;
-    c.ide.cUF = 35;
-    c.ide.cNF = 654321;
-    c.ide.modelo = 59;
-    c.ide.nserieSAT = 900004019;
-    c.ide.nCFe = 1234;
-    c.ide.SetDataHoraEmissao(EncodeDateTime(2026, 12, 10, 14, 30, 5));
-    c.ide.cDV = 3;
+    IdentificacaoProducao(c.ide, 1234, 654321, EmissaoVenda(), 3, ASSINATURA_QRCODE_VENDA);
     c.ide.tpAmb = TfisTipoAmbiente::taProducao;
-    c.ide.CNPJ = CNPJ_SOFTWARE_HOUSE;
-    c.ide.signAC = ASSINATURA_AC;
-    c.ide.assinaturaQRCODE = ASSINATURA_QRCODE_VENDA;
-    c.ide.numeroCaixa = 1;
     EmitenteProducao(c.Emit);
     c.Emit.cRegTribISSQN = TfisRegTribISSQN::RTISSMicroempresaMunicipal;
     c.Emit.indRatISSQN = TfisindRatISSQN::irNao;
@@ -393,31 +407,10 @@ void CancelamentoProducao(TCFeCanc& c)
     c.infCFe.versao = 0.08;
     c.infCFe.ID = CHAVE_CANCELAMENTO;
     c.infCFe.chCanc = std::string("CFe") + CHAVE_VENDA;
-    c.infCFe.SetDataHoraEmissao(EncodeDateTime(2026, 12, 10, 14, 30, 5));
-    c.ide.cUF = 35;
-    c.ide.cNF = 112233;
-    c.ide.modelo = 59;
-    c.ide.nserieSAT = 900004019;
-    c.ide.nCFe = 1235;
-    c.ide.SetDataHoraEmissao(EncodeDateTime(2026, 12, 10, 14, 45, 0));
-    c.ide.cDV = 6;
-    c.ide.CNPJ = CNPJ_SOFTWARE_HOUSE;
-    c.ide.signAC = ASSINATURA_AC;
-    c.ide.assinaturaQRCODE = ASSINATURA_QRCODE_CANCELAMENTO;
-    c.ide.numeroCaixa = 1;
-    TEmit e;
-    EmitenteProducao(e);
-    c.Emit.CNPJ = e.CNPJ;
-    c.Emit.xNome = e.xNome;
-    c.Emit.xFant = e.xFant;
-    c.Emit.EnderEmit.xLgr = e.EnderEmit.xLgr;
-    c.Emit.EnderEmit.nro = e.EnderEmit.nro;
-    c.Emit.EnderEmit.xCpl = e.EnderEmit.xCpl;
-    c.Emit.EnderEmit.xBairro = e.EnderEmit.xBairro;
-    c.Emit.EnderEmit.xMun = e.EnderEmit.xMun;
-    c.Emit.EnderEmit.CEP = e.EnderEmit.CEP;
-    c.Emit.IE = e.IE;
-    c.Emit.IM = e.IM;
+    c.infCFe.SetDataHoraEmissao(EmissaoVenda());
+    IdentificacaoProducao(c.ide, 1235, 112233, EncodeDateTime(2026, 12, 10, 14, 45, 0), 6,
+                          ASSINATURA_QRCODE_CANCELAMENTO);
+    EmitenteProducao(c.Emit);
     c.Dest.CNPJCPF = "11144477735";
     c.Total.vCFe = M("270,57");
     c.signature.DigestValue = "ZGlnZXN0ZG9jYW5jZWxhbWVudG8=";
