@@ -1,6 +1,8 @@
-// recibo: prints an NFC-e receipt on a receipt printer.
+// recibo: prints an NFC-e receipt or a CF-e extrato on a receipt printer.
 //   recibo danfce|resumido|cancelado|inutilizacao|relatorio --porta PORTA [--modelo MODELO]
 //          [--xml ARQ | --fixture NOME] [--evento ARQ] [--inut ARQ] [--texto ARQ]
+//   recibo extrato|extrato-resumido|extrato-cancelamento --porta PORTA [--modelo MODELO]
+//          [--xml ARQ [--canc ARQ] | --fixture producao]
 // See Uso() for the whole text. Exit status 0 on success, 1 on a failure (its message on stderr),
 // 2 on bad arguments.
 
@@ -9,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "ReciboExtrato.h"
 #include "ReciboFixtures.h"
 #include "ZURoNFe.h"
 #include "ZURoNFeDANFeESCPOS.h"
@@ -47,7 +50,9 @@ void Uso(std::ostream& out)
            "  --texto ARQ       o texto do relatório\n"
            "  --help            mostra este texto\n"
            "\n"
-           "Saída: 0 impresso, 1 falha (a mensagem na saída de erros), 2 argumentos inválidos.\n";
+           "Saída: 0 impresso, 1 falha (a mensagem na saída de erros), 2 argumentos inválidos.\n"
+           "\n";
+    UsoReciboExtrato(out);
 }
 
 std::vector<std::string> LinhasDoArquivo(const std::string& arquivo)
@@ -69,6 +74,8 @@ std::vector<std::string> LinhasDoArquivo(const std::string& arquivo)
 
 int main(int argc, char** argv)
 {
+    if (const int rc = ReciboExtrato(std::vector<std::string>(argv + 1, argv + argc)); rc >= 0)
+        return rc;
     std::string recibo, porta, xml, fixture, arqEvento, arqInut, arqTexto;
     TZURoPosPrinterModelo modelo = TZURoPosPrinterModelo::ppEscPosEpson;
     for (int i = 1; i < argc; ++i) {
