@@ -2,7 +2,6 @@
 // the engine's lock folder follows the database file, so they coordinate.
 
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -16,8 +15,6 @@
 
 #include "TestDatabases.h"
 
-extern char** environ;
-
 namespace fs = std::filesystem;
 
 namespace
@@ -27,24 +24,15 @@ namespace
 // each builds its own Firebird root under its PDV_ROOT, as a checkout started afresh does.
 pid_t Sortear(const std::string& raiz, int quantidade)
 {
-    std::vector<std::string> ambiente;
-    for (char** e = environ; *e; ++e)
-        if (std::strncmp(*e, "PDV_ROOT=", 9) != 0 && std::strncmp(*e, "FIREBIRD=", 9) != 0 &&
-            std::strncmp(*e, "FIREBIRD_LOCK=", 14) != 0)
-            ambiente.emplace_back(*e);
-    ambiente.push_back("PDV_ROOT=" + raiz);
-    std::vector<std::string> argumentos = {"pdv-harness", "--worker", "draws", std::to_string(quantidade),
-                                           raiz + "/out"};
-    std::vector<char*> argv, envp;
-    for (auto& a : argumentos)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    for (auto& e : ambiente)
-        envp.push_back(e.data());
-    envp.push_back(nullptr);
+    const std::string numero = std::to_string(quantidade);
+    const std::string saida = raiz + "/out";
     const pid_t pid = ::fork();
     if (pid == 0) {
-        ::execve(PDV_BINARY_DIR "/bin/pdv-harness", argv.data(), envp.data());
+        ::unsetenv("FIREBIRD");
+        ::unsetenv("FIREBIRD_LOCK");
+        ::setenv("PDV_ROOT", raiz.c_str(), 1);
+        ::execl(PDV_BINARY_DIR "/bin/pdv-harness", "pdv-harness", "--worker", "draws", numero.c_str(),
+                saida.c_str(), static_cast<char*>(nullptr));
         ::_exit(127);
     }
     return pid;
