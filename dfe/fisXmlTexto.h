@@ -3,10 +3,12 @@
 // the web-service messages: cleaning a value before it goes into an element,
 // undoing XML escaping when a value is read, zero-filling a street number, a
 // conditional choice, a test of a tag text against a "|"-separated list of tag
-// beginnings, and a search from a position.
+// beginnings, a search from a position, and the attributes of a start tag.
 //
 // Text is UTF-8. Stateless and thread-safe.
 
+#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -46,3 +48,19 @@ bool StartsWithListedItem(std::string_view text, std::string_view list);
 // start; 0 when there is none or sub is empty. Positions count bytes, as every
 // search of the position reader does.
 int PosFrom(std::string_view sub, std::string_view text, int start);
+// XML white space: blank, tab, line feed or carriage return.
+inline bool IsXmlBlank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+// Walks the attributes of the start tag that begins the text ("<det nItem='1' a = \"2\">..."), as
+// XML writes them: each after white space, white space allowed around "=", the value between
+// double or single quotes. f(name, value) is called for each, in order, until it returns false.
+// True when the walk reached the tag's ">" or "/>"; false when f stopped it or the tag is not
+// written that way (f has then seen the attributes before the fault). Values are as written
+// (references not decoded).
+bool ForEachStartTagAttribute(std::string_view tag,
+                              const std::function<bool(std::string_view name, std::string_view value)>& f);
+// The value of one attribute of the start tag that begins the text (as above); nothing when the
+// tag does not carry it before its end or a fault.
+std::optional<std::string_view> StartTagAttribute(std::string_view tag, std::string_view name);

@@ -43,7 +43,6 @@ class TNFeR
     // The reader of the text being read: Leitor, or FLeitorItem while an item is read.
     TLeitor* FL = &Leitor;
     TLeitor FLeitorItem;
-    char FAspas = '"';
     double FVer = 2.0;
 
     // Field readers of the current group.

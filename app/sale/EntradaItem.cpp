@@ -5,6 +5,7 @@
 
 #include "Abort.h"
 #include "AlteraItem.h"
+#include "CodePage.h"
 #include "ComandoDireto.h"
 #include "Configuracao.h"
 #include "PersistenciaSql.h"
@@ -66,6 +67,20 @@ bool Pesado(const QString& balanca)
 {
     const QString valor = balanca.trimmed().toUpper();
     return valor == QLatin1String("S") || valor == QLatin1String("SIM");
+}
+
+// Whether a code can name a product: the columns it is looked up in
+// (REFERENCIA and CODIGO_BARRA, 30 characters of the database's WIN1252)
+// hold it. Any other code names none and is never sent to the database,
+// which would refuse it with an error instead of finding nothing.
+bool PodeNomearProduto(const QString& codigo)
+{
+    constexpr qsizetype kTamanhoColuna = 30;
+    if (codigo.size() > kTamanhoColuna) {
+        return false;
+    }
+    const std::string utf8 = codigo.toStdString();
+    return platform::Cp1252ToUtf8(platform::Utf8ToCp1252(utf8)) == utf8;
 }
 
 // The text as a product CODIGO; nothing when it is not a whole number that
@@ -184,10 +199,13 @@ void TEntradaItem::LerCodigo(const QString& lido, std::optional<int> codigoProdu
             const QString prefixo = QString::fromStdString(etiquetaBalanca.Prefixo());
             etiqueta = !prefixo.isEmpty() && lido.startsWith(prefixo);
 
-            TComando q(FPrincipal, kSqlProdutoPorBarras, "LerCodigoProduto");
-            q.executar({lido});
-            if (q.proxima()) {
-                produto = q.registro();
+            std::optional<TComando> q;
+            if (PodeNomearProduto(lido)) {
+                q.emplace(FPrincipal, kSqlProdutoPorBarras, "LerCodigoProduto");
+                q->executar({lido});
+            }
+            if (q && q->proxima()) {
+                produto = q->registro();
                 codigo = texto(produto->value("REFERENCIA")).trimmed();
             } else if (!etiqueta) {
                 produto = ResolverProduto(lido);
@@ -283,6 +301,9 @@ void TEntradaItem::LerCodigoEncadeado()
 
 std::optional<QSqlRecord> TEntradaItem::ResolverProduto(const QString& codigo) const
 {
+    if (!PodeNomearProduto(codigo)) {
+        return std::nullopt;
+    }
     {
         TComando q(FPrincipal, kSqlProdutoPorReferencia, "LerCodigoProduto");
         q.executar({codigo});

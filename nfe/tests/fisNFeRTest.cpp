@@ -387,6 +387,146 @@ TEST(NFeR, ErrorsNameTheAttributeOrElement)
     }
 }
 
+// Item openings written as XML allows: each item is read from its own group, whatever the form
+// of its opening or of the one before.
+struct TAbertura {
+    const char* nome;
+    std::string abertura; // of item 2; "#" stands for its number
+};
+
+std::vector<TAbertura> Aberturas()
+{
+    return {
+        {"Plain", "<det nItem=\"#\">"},
+        {"BlankBeforeGt", "<det nItem=\"#\" >"},
+        {"TabBeforeGt", "<det nItem=\"#\"\t>"},
+        {"LineFeedBeforeGt", "<det nItem=\"#\"\n>"},
+        {"CrLfBeforeGt", "<det nItem=\"#\"\r\n>"},
+        {"SingleQuotes", "<det nItem='#'>"},
+        {"LeadingZeros", "<det nItem=\"00#\">"},
+        {"OtherAttributeFirst", "<det xmlns:x=\"urn:x\" nItem=\"#\">"},
+        {"OtherAttributeAfter", "<det nItem=\"#\" x='1'>"},
+        {"BlanksAroundEquals", "<det\n  nItem = \"#\"\n>"},
+    };
+}
+
+std::string Abrir(std::string abertura, int n)
+{
+    abertura.replace(abertura.find('#'), 1, std::to_string(n));
+    return abertura;
+}
+
+// Two items, cProd 5001 and 5002, item 1 opened as `um` and item 2 as `dois`.
+std::string DoisItens(const std::string& um, const std::string& dois)
+{
+    const std::string ide = "<ide><cUF>35</cUF><mod>65</mod><tpNF>1</tpNF></ide>";
+    const auto item = [](const std::string& abertura, const char* cProd, const char* xProd) {
+        return abertura + "<prod><cProd>" + cProd + "</cProd><xProd>" + xProd +
+               "</xProd><qCom>1.0000</qCom>" +
+               "</prod><imposto><ICMS><ICMS00><CST>00</CST></ICMS00></ICMS></imposto></det>";
+    };
+    return Nota(ide + item(um, "5001", "ARROZ") + item(dois, "5002", "FEIJAO") +
+                "<total><ICMSTot><vNF>2.00</vNF></ICMSTot></total>");
+}
+
+TEST(NFeR, EveryItemOpeningReadsItsOwnItem)
+{
+    for (const TAbertura& a : Aberturas()) {
+        for (const bool primeiro : {false, true}) {
+            SCOPED_TRACE(std::string(a.nome) + (primeiro ? " on item 1" : " on item 2"));
+            const std::string xml = primeiro ? DoisItens(Abrir(a.abertura, 1), "<det nItem=\"2\">")
+                                             : DoisItens("<det nItem=\"1\">", Abrir(a.abertura, 2));
+            TNFe doc;
+            ASSERT_NO_THROW(doc.SetXMLString(xml));
+            ASSERT_EQ(doc.Det.Count(), 2);
+            EXPECT_EQ(doc.Det.Items(0)->Prod.nItem, 1);
+            EXPECT_EQ(doc.Det.Items(0)->Prod.cProd, "5001");
+            EXPECT_EQ(doc.Det.Items(0)->Prod.xProd, "ARROZ");
+            EXPECT_EQ(doc.Det.Items(1)->Prod.nItem, 2);
+            EXPECT_EQ(doc.Det.Items(1)->Prod.cProd, "5002");
+            EXPECT_EQ(doc.Det.Items(1)->Prod.xProd, "FEIJAO");
+            EXPECT_EQ(doc.Total.ICMSTot.vNF, Money(2));
+        }
+    }
+    // The two forms seen together: a blank before ">" on item 1 and a line break on item 2.
+    TNFe doc;
+    doc.SetXMLString(DoisItens("<det nItem=\"1\" >", "<det nItem=\"2\"\n>"));
+    ASSERT_EQ(doc.Det.Count(), 2);
+    EXPECT_EQ(doc.Det.Items(1)->Prod.cProd, "5002");
+}
+
+// An opening whose number cannot be read stops the reading with a conversion error; the item
+// is never read from the group before it.
+TEST(NFeR, UnreadableItemOpeningRaises)
+{
+    struct {
+        std::string dois;
+        std::string mensagem;
+    } casos[] = {
+        {"<det nItem=2>", "nItem: abertura do item inválida: '<det nItem=2>'"},
+        {"<det nItem=\"2'>", "nItem: abertura do item inválida"},
+        {"<det nItem=\"dois\">", "nItem: 'dois' não é um valor inteiro válido"},
+        {"<det nItem=\"\">", "nItem: '' não é um valor inteiro válido"},
+        {"<det nItem=\"99999999999\">", "nItem: '99999999999' não é um valor inteiro válido"},
+    };
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.dois);
+        TNFe doc;
+        try {
+            doc.SetXMLString(DoisItens("<det nItem=\"1\" >", caso.dois));
+            ADD_FAILURE() << "no exception";
+        } catch (const EConvertError& e) {
+            EXPECT_NE(std::string(e.what()).find(caso.mensagem), std::string::npos) << e.what();
+        }
+        ASSERT_EQ(doc.Det.Count(), 1);
+        EXPECT_EQ(doc.Det.Items(0)->Prod.cProd, "5001");
+    }
+}
+
+// A group whose opening has white space before ">" is found like any other.
+TEST(NFeR, GroupOpeningWithWhiteSpaceBeforeGt)
+{
+    TNFe doc;
+    doc.SetXMLString(Nota("<ide\t><cUF>35</cUF><nNF>7</nNF></ide><emit\n><xNome>LOJA</xNome></emit>"
+                          "<det nItem=\"1\"><prod\n><cProd>9</cProd></prod></det><total\r\n><ICMSTot>"
+                          "<vNF>1.00</vNF></ICMSTot></total>"));
+    EXPECT_EQ(doc.Ide.nNF, 7);
+    EXPECT_EQ(doc.Emit.xNome, "LOJA");
+    ASSERT_EQ(doc.Det.Count(), 1);
+    EXPECT_EQ(doc.Det.Items(0)->Prod.cProd, "9");
+    EXPECT_EQ(doc.Total.ICMSTot.vNF, Money(1));
+}
+
+#ifdef NFE_CHECK
+// nfe-check reler gives back every item's cProd, in its own item, whatever the opening.
+TEST(NFeCheck, RelerKeepsEveryItemWhateverItsOpening)
+{
+    const std::string arquivo = ::testing::TempDir() + "nfer-aberturas.xml";
+    for (const TAbertura& a : Aberturas()) {
+        SCOPED_TRACE(a.nome);
+        {
+            std::unique_ptr<FILE, int (*)(FILE*)> f(std::fopen(arquivo.c_str(), "wb"), std::fclose);
+            ASSERT_TRUE(f);
+            const std::string xml = DoisItens(Abrir(a.abertura, 1), Abrir(a.abertura, 2));
+            std::fwrite(xml.data(), 1, xml.size(), f.get());
+        }
+        const std::string comando = std::string(NFE_CHECK) + " reler '" + arquivo + "' 2>&1";
+        std::unique_ptr<FILE, int (*)(FILE*)> saida(popen(comando.c_str(), "r"), pclose);
+        ASSERT_TRUE(saida);
+        std::string texto;
+        char bloco[4096];
+        for (size_t n; (n = std::fread(bloco, 1, sizeof bloco, saida.get())) > 0;)
+            texto.append(bloco, n);
+        const size_t um = texto.find("<det nItem=\"1\"><prod><cProd>5001</cProd>");
+        const size_t dois = texto.find("<det nItem=\"2\"><prod><cProd>5002</cProd>");
+        EXPECT_NE(um, std::string::npos) << texto;
+        EXPECT_NE(dois, std::string::npos) << texto;
+        EXPECT_LT(um, dois);
+    }
+    std::remove(arquivo.c_str());
+}
+#endif
+
 } // namespace
 
 namespace
