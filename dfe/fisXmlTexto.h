@@ -46,3 +46,8 @@ bool StartsWithListedItem(std::string_view text, std::string_view list);
 // start; 0 when there is none or sub is empty. Positions count bytes, as every
 // search of the position reader does.
 int PosFrom(std::string_view sub, std::string_view text, int start);
+// The name of the first element of an XML text (its root), without a namespace prefix: a
+// byte-order mark, blanks, the declaration, processing instructions, comments and a document type
+// declaration before it are passed over. Empty when the text starts with anything else or holds no
+// element. Example: "<?xml version=\"1.0\"?><nfe:NFe xmlns:nfe=...>" gives "NFe".
+std::string_view XmlRootName(std::string_view xml);

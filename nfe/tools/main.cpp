@@ -195,7 +195,9 @@ int reler(const std::string& arquivo)
         return 1;
     }
     try {
-        std::cout << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>" << reescrever(texto) << '\n';
+        // Written first: a text that is no NF-e prints nothing on standard output.
+        const std::string escrito = reescrever(texto);
+        std::cout << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>" << escrito << '\n';
     } catch (const std::exception& e) {
         std::cerr << e.what() << '\n';
         return 1;
