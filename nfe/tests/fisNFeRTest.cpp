@@ -1,6 +1,5 @@
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
 #include <functional>
 #include <memory>
 #include <string>
@@ -12,6 +11,7 @@
 
 #include "ConvertError.h"
 #include "ZURoException.h"
+#include "ZonaDoSistema.h"
 #include "fisNFeR.h"
 #include "fisNFeW.h"
 #include "fisTimeZone.h"
@@ -108,34 +108,6 @@ INSTANTIATE_TEST_SUITE_P(TestDocuments, RoundTrip,
                                            TDocumento{"NFCe50Itens", testdocs::NFCe50Itens},
                                            TDocumento{"NFeCompleta", testdocs::NFeCompleta}),
                          [](const auto& info) { return std::string(info.param.nome); });
-
-// Pins TZ (and the system-zone mode of the offsets) for one scope.
-class ZonaDoSistema
-{
-  public:
-    explicit ZonaDoSistema(const char* zona)
-    {
-        antes_.Assign(GetTimeZoneConf());
-        GetTimeZoneConf().Assign(TTimeZoneConf());
-        if (const char* tz = std::getenv("TZ"))
-            tz_ = tz;
-        ::setenv("TZ", zona, 1);
-        ::tzset();
-    }
-    ~ZonaDoSistema()
-    {
-        GetTimeZoneConf().Assign(antes_);
-        if (tz_.empty())
-            ::unsetenv("TZ");
-        else
-            ::setenv("TZ", tz_.c_str(), 1);
-        ::tzset();
-    }
-
-  private:
-    TTimeZoneConf antes_;
-    std::string tz_;
-};
 
 // A document read and written again names the same instants: every date-time keeps the offset it
 // was written with, whatever the zone of the machine that reads and writes it.

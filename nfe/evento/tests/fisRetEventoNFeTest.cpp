@@ -1,5 +1,3 @@
-#include <cstdlib>
-#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -7,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "EventoTestSupport.h"
+#include "ZonaDoSistema.h"
 
 using namespace eventoteste;
 using T = TfisTpEvento;
@@ -229,31 +228,21 @@ TEST_F(RetEventoNFe, LoadedEventIsWrittenWithItsOwnOffset)
 {
     std::string evento = Evento();
     evento.replace(evento.find("-03:00</dhEvento>"), 6, "-04:00");
-    TTimeZoneConf antes;
-    antes.Assign(GetTimeZoneConf());
-    GetTimeZoneConf().Assign(TTimeZoneConf());
-    const std::string tz = std::getenv("TZ") ? std::getenv("TZ") : "";
-    ::setenv("TZ", "UTC", 1);
-    ::tzset();
-
-    TEventoNFe lote;
-    ASSERT_TRUE(lote.LerXMLFromString(Proc(evento, RetEvento(135, "135240000000111"))));
-    lote.GerarXML();
-    const std::string escrito = lote.Gerador.ArquivoFormatoXML;
-    // A new event of the program takes the zone's offset.
-    TInfEvento& novo = lote.Evento().New()->InfEvento;
-    novo.chNFe = K;
-    novo.tpEvento = T::teCancelamento;
-    novo.dhEvento = EncodeDateTime(2024, 1, 15, 11, 0, 0);
-    lote.GerarXML();
-    const std::string dois = lote.Gerador.ArquivoFormatoXML;
-
-    GetTimeZoneConf().Assign(antes);
-    if (tz.empty())
-        ::unsetenv("TZ");
-    else
-        ::setenv("TZ", tz.c_str(), 1);
-    ::tzset();
+    std::string escrito, dois;
+    {
+        ZonaDoSistema zona("UTC");
+        TEventoNFe lote;
+        ASSERT_TRUE(lote.LerXMLFromString(Proc(evento, RetEvento(135, "135240000000111"))));
+        lote.GerarXML();
+        escrito = lote.Gerador.ArquivoFormatoXML;
+        // A new event of the program takes the zone's offset.
+        TInfEvento& novo = lote.Evento().New()->InfEvento;
+        novo.chNFe = K;
+        novo.tpEvento = T::teCancelamento;
+        novo.dhEvento = EncodeDateTime(2024, 1, 15, 11, 0, 0);
+        lote.GerarXML();
+        dois = lote.Gerador.ArquivoFormatoXML;
+    }
     EXPECT_NE(escrito.find("<dhEvento>2024-01-15T10:30:00-04:00</dhEvento>"), std::string::npos) << escrito;
     EXPECT_NE(dois.find("<dhEvento>2024-01-15T11:00:00+00:00</dhEvento>"), std::string::npos) << dois;
 }
