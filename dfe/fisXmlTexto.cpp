@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 
 #include "ZURoText.h"
 #include "ZURoXml.h"
@@ -351,4 +352,43 @@ std::optional<std::string_view> StartTagAttribute(std::string_view tag, std::str
         return !achado;
     });
     return achado;
+}
+
+std::string_view XmlRootName(std::string_view xml)
+{
+    size_t i = xml.starts_with("\xEF\xBB\xBF") ? 3 : 0;
+    const auto pular = [&](std::string_view fim) {
+        const size_t at = xml.find(fim, i);
+        i = at == std::string_view::npos ? xml.size() : at + fim.size();
+    };
+    while (i < xml.size()) {
+        const char c = xml[i];
+        if (c == ' ' || c == '\t' || c == '\r' || c == '\n') {
+            ++i;
+            continue;
+        }
+        if (c != '<')
+            return {};
+        const std::string_view resto = xml.substr(i);
+        if (resto.starts_with("<?")) {
+            pular("?>");
+        } else if (resto.starts_with("<!--")) {
+            pular("-->");
+        } else if (resto.starts_with("<!")) {
+            // A document type declaration; an internal subset ends at "]>".
+            const size_t colchete = resto.find('[');
+            const size_t fecha = resto.find('>');
+            pular(colchete != std::string_view::npos && colchete < fecha ? "]>" : ">");
+        } else {
+            size_t fim = 1;
+            while (fim < resto.size() && !std::strchr(" \t\r\n/>", resto[fim]))
+                ++fim;
+            std::string_view nome = resto.substr(1, fim - 1);
+            const size_t doisPontos = nome.find(':');
+            if (doisPontos != std::string_view::npos)
+                nome.remove_prefix(doisPontos + 1);
+            return nome;
+        }
+    }
+    return {};
 }

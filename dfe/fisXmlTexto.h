@@ -64,3 +64,8 @@ bool ForEachStartTagAttribute(std::string_view tag,
 // The value of one attribute of the start tag that begins the text (as above); nothing when the
 // tag does not carry it before its end or a fault.
 std::optional<std::string_view> StartTagAttribute(std::string_view tag, std::string_view name);
+// The name of the first element of an XML text (its root), without a namespace prefix: a
+// byte-order mark, blanks, the declaration, processing instructions, comments and a document type
+// declaration before it are passed over. Empty when the text starts with anything else or holds no
+// element. Example: "<?xml version=\"1.0\"?><nfe:NFe xmlns:nfe=...>" gives "NFe".
+std::string_view XmlRootName(std::string_view xml);

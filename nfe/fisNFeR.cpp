@@ -271,9 +271,11 @@ TDateTime TNFeR::Dat(TLeitor::NomeFixo& tag)
     return DataComNome(tag.nome, [&] { return FL->rCampo(K::tcDat, tag); });
 }
 
-TDateTime TNFeR::DatHor(TLeitor::NomeFixo& tag)
+TDateTime TNFeR::DatHor(TLeitor::NomeFixo& tag, TFusoLido& fuso)
 {
-    return DataComNome(tag.nome, [&] { return FL->rCampo(K::tcDatHor, tag); });
+    const TDateTime valor = DataComNome(tag.nome, [&] { return FL->rCampo(K::tcDatHor, tag); });
+    fuso.Lembrar(FL->rTexto(tag));
+    return valor;
 }
 
 TDateTime TNFeR::Hor(TLeitor::NomeFixo& tag)
@@ -293,6 +295,13 @@ bool TNFeR::LerXml()
 {
     FL = &Leitor;
     FL->GroupRestore();
+    // Only a note, its processed form, a batch of notes or the containers the program stores them
+    // in: any other text (an event, a voiding, a CT-e...) would be read as a note it is not.
+    const std::string_view raiz = XmlRootName(FL->Arquivo());
+    if (raiz != "NFe" && raiz != "nfeProc" && raiz != "enviNFe" && raiz != "procNFe" && raiz != "NFeDFe")
+        throw EZURoException(raiz.empty()
+                                 ? std::string("O texto não é um XML de NF-e")
+                                 : "O XML não é de uma NF-e: elemento raiz <" + std::string(raiz) + ">");
 
     NFe.infNFe.ID = FL->rAtributo("Id=", "infNFe");
     if (KeepDigits(NFe.infNFe.ID).empty())
@@ -350,8 +359,8 @@ void TNFeR::LerIde()
         ide.dSaiEnt = Dat("dSaiEnt"_tag);
         ide.hSaiEnt = Hor("hSaiEnt"_tag);
     } else {
-        ide.dEmi = DatHor("dhEmi"_tag);
-        ide.dSaiEnt = DatHor("dhSaiEnt"_tag);
+        ide.dEmi = DatHor("dhEmi"_tag, ide.dEmiFuso);
+        ide.dSaiEnt = DatHor("dhSaiEnt"_tag, ide.dSaiEntFuso);
     }
     ide.tpNF = Enum(CodeToTfisTipoNFe, "tpNF"_tag);
     if (FVer >= 3.0)
@@ -370,7 +379,7 @@ void TNFeR::LerIde()
         ide.indIntermed = Enum(CodeToTindIntermed, "indIntermed"_tag);
     ide.procEmi = Enum(CodeToTfisProcessoEmissao, "procEmi"_tag);
     ide.verProc = Str("verProc"_tag);
-    ide.dhCont = DatHor("dhCont"_tag);
+    ide.dhCont = DatHor("dhCont"_tag, ide.dhContFuso);
     ide.xJust = Str("xJust"_tag);
     LerNFref();
 }
@@ -1300,7 +1309,7 @@ void TNFeR::LerProtNFe()
     p.tpAmb = Enum(CodeToTfisTipoAmbiente, "tpAmb"_tag);
     p.verAplic = Str("verAplic"_tag);
     p.chNFe = Str("chNFe"_tag);
-    p.dhRecbto = DatHor("dhRecbto"_tag);
+    p.dhRecbto = DatHor("dhRecbto"_tag, p.dhRecbtoFuso);
     p.nProt = Str("nProt"_tag);
     p.digVal = Str("digVal"_tag);
     p.cStat = Int("cStat"_tag);

@@ -385,3 +385,66 @@ TEST(TDFeSSLXmlSign, DfeCheckSignsAndVerifies)
     const std::string r = kit::Executar(bin + " verify '" + pasta.Escrever("x.xml", alterado) + "'; echo rc=$?");
     EXPECT_EQ(r, "DigestValue não confere. Conteúdo de \"infNFe\" foi alterado\nrc=1\n");
 }
+
+TEST(TDFeSSLXmlSign, BlanksBetweenTagsAreDroppedBeforeSigning)
+{
+    const struct {
+        const char* texto;
+        const char* compacto;
+    } casos[] = {
+        {"<a>\n  <b> x </b>\t<c> </c></a>", "<a><b> x </b><c> </c></a>"},
+        {"  <?xml version=\"1.0\"?>  <a  x=\"> <\" >  <b/>  </a>  ",
+         "<?xml version=\"1.0\"?><a  x=\"> <\" ><b/></a>"},
+        {"<a> <!-- > < --> <?p > < ?> </a>", "<a><!-- > < --><?p > < ?></a>"},
+        {"<a> <q> <![CDATA[ > < ]]> </q> </a>", "<a><q> <![CDATA[ > < ]]> </q></a>"},
+        {"<a>um <b/> dois</a>", "<a>um <b/> dois</a>"},
+        {"<a></a>", "<a></a>"},
+    };
+    for (const auto& c : casos)
+        EXPECT_EQ(SemBrancosEntreTags(c.texto), c.compacto) << c.texto;
+}
+
+TEST(TDFeSSLXmlSign, DfeCheckSignsAnIndentedDocumentAsTheCompactOne)
+{
+    // The NFC-e with every tag on a line of its own, indented by depth (as an editor or the writer's
+    // indentation option leaves it); the text of elements is left alone.
+    const std::string& compacto = NFCeParaAssinar();
+    std::string indentado;
+    int nivel = 0;
+    for (size_t i = 0; i < compacto.size(); ++i) {
+        const char c = compacto[i];
+        if (c == '<' && i > 0 && compacto[i - 1] == '>' && compacto[i + 1] != '!') {
+            const bool fecha = compacto[i + 1] == '/';
+            const bool vazio = fecha && compacto.rfind('<', i - 1) != std::string::npos &&
+                               compacto[compacto.rfind('<', i - 1) + 1] != '/' && compacto[i - 2] != '/';
+            if (fecha)
+                --nivel;
+            if (!vazio)
+                indentado += "\r\n" + std::string(static_cast<size_t>(std::max(nivel, 0)) * 2, ' ');
+        }
+        indentado += c;
+        if (c == '<' && compacto[i + 1] != '/' && compacto[i + 1] != '!') {
+            const size_t fim = compacto.find('>', i);
+            if (fim != std::string::npos && compacto[fim - 1] != '/')
+                ++nivel;
+        }
+    }
+    ASSERT_NE(indentado.find(">\r\n    <"), std::string::npos);
+
+    PastaTemporaria pasta;
+    const std::string bin = "'" + std::string(PDV_BINARY_DIR) + "/bin/dfe-check'";
+    const auto assinar = [&](const std::string& nome, const std::string& xml) {
+        return kit::Executar("PFX_SENHA=1234 " + bin + " sign '" + pasta.Escrever(nome, xml) + "' --pfx '" +
+                             kit::Arquivo("ecnpj.pfx") + "'");
+    };
+    const std::string deIndentado = assinar("indentado.xml", indentado);
+    const std::string deCompacto = assinar("compacto.xml", compacto);
+    const auto digest = [](const std::string& xml) {
+        const size_t ini = xml.find("<DigestValue>");
+        return ini == std::string::npos ? std::string() : xml.substr(ini, xml.find("</DigestValue>") - ini);
+    };
+    ASSERT_FALSE(digest(deCompacto).empty());
+    EXPECT_EQ(digest(deIndentado), digest(deCompacto));
+    EXPECT_EQ(deIndentado, deCompacto);
+    EXPECT_EQ(Xmlsec(pasta.Escrever("assinado.xml", deIndentado), "infNFe"), "");
+}

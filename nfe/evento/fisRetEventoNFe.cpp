@@ -10,6 +10,7 @@
 #include "ZURoText.h"
 #include "ZURoXml.h"
 #include "fisEventoNFe.h"
+#include "fisXmlTexto.h"
 
 namespace nfe::evento
 {
@@ -59,6 +60,7 @@ bool TRetEventoNFe::LerXml()
                 InfEvento.CNPJ = L.rCampoCNPJCPF();
                 InfEvento.chNFe = L.rCampo(K::tcStr, "chNFe").AsText();
                 InfEvento.dhEvento = L.rCampo(K::tcDatHor, "dhEvento").AsDateTime();
+                InfEvento.dhEventoFuso.Lembrar(L.rTexto("dhEvento"));
                 InfEvento.tpEvento = TipoEventoDoCodigo(L.rCampo(K::tcStr, "tpEvento").AsText());
                 InfEvento.nSeqEvento = static_cast<int>(L.rCampo(K::tcInt, "nSeqEvento").AsInteger());
                 InfEvento.versaoEvento = TextoDecimalCurto(L.rCampo(K::tcDe2, "verEvento").AsFloat());
@@ -76,15 +78,18 @@ bool TRetEventoNFe::LerXml()
                         Codigo<TfisTipoAutor>(CodeToTfisTipoAutor, L.rCampo(K::tcStr, "tpAutor").AsText());
                     det.verAplic = L.rCampo(K::tcStr, "verAplic").AsText();
                     det.dhEmi = L.rCampo(K::tcDatHor, "dhEmi").AsDateTime();
+                    det.dhEmiFuso.Lembrar(L.rTexto("dhEmi"));
                     det.tpNF = Codigo<TfisTipoNFe>(CodeToTfisTipoNFe, L.rCampo(K::tcStr, "tpNF").AsText());
                     det.IE = L.rCampo(K::tcStr, "IE").AsText();
                     det.dhEntrega = L.rCampo(K::tcDatHor, "dhEntrega").AsDateTime();
+                    det.dhEntregaFuso.Lembrar(L.rTexto("dhEntrega"));
                     det.nDoc = L.rCampo(K::tcStr, "nDoc").AsText();
                     det.xNome = L.rCampo(K::tcStr, "xNome").AsText();
                     det.latGPS = L.rCampo(K::tcDe6, "latGPS").AsFloat();
                     det.longGPS = L.rCampo(K::tcDe6, "longGPS").AsFloat();
                     det.hashComprovante = L.rCampo(K::tcStr, "hashComprovante").AsText();
                     det.dhHashComprovante = L.rCampo(K::tcDatHor, "dhHashComprovante").AsDateTime();
+                    det.dhHashComprovanteFuso.Lembrar(L.rTexto("dhHashComprovante"));
                     det.nProtEvento = L.rCampo(K::tcStr, "nProtEvento").AsText();
                     det.tpAutorizacao = Codigo<TAutorizacao>(CodeToTAutorizacao,
                                                              L.rCampo(K::tcStr, "tpAutorizacao").AsText());
@@ -170,6 +175,13 @@ bool TEventoNFe::LerXML(const std::string& CaminhoArquivo)
 
 bool TEventoNFe::LerXMLFromString(const std::string& AXML)
 {
+    // Only event texts: a note, a voiding or another kind of document's event would be read as an
+    // event it is not.
+    const std::string_view raiz = XmlRootName(AXML);
+    if (raiz != "envEvento" && raiz != "procEventoNFe" && raiz != "evento" && raiz != "retEnvEvento")
+        throw EventoException(raiz.empty() ? std::string("O texto não é um XML de evento de NF-e")
+                                           : "O XML não é de um evento de NF-e: elemento raiz <" +
+                                                 std::string(raiz) + ">");
     TRetEventoNFe ret;
     ret.Leitor.SetArquivo(AXML);
     if (!ret.LerXml() || !ret.FTemEvento)
@@ -185,6 +197,7 @@ bool TEventoNFe::LerXMLFromString(const std::string& AXML)
     ev.CNPJ = lido.CNPJ;
     ev.chNFe = lido.chNFe;
     ev.dhEvento = lido.dhEvento;
+    ev.dhEventoFuso = lido.dhEventoFuso;
     ev.tpEvento = lido.tpEvento;
     ev.nSeqEvento = lido.nSeqEvento;
     ev.versaoEvento = lido.versaoEvento;
@@ -201,6 +214,7 @@ bool TEventoNFe::LerXMLFromString(const std::string& AXML)
     d.tpAutor = s.tpAutor;
     d.verAplic = s.verAplic;
     d.dhEmi = s.dhEmi;
+    d.dhEmiFuso = s.dhEmiFuso;
     d.tpNF = s.tpNF;
     d.IE = s.IE;
     d.dest = s.dest;
@@ -208,12 +222,14 @@ bool TEventoNFe::LerXMLFromString(const std::string& AXML)
     d.vICMS = s.vICMS;
     d.vST = s.vST;
     d.dhEntrega = s.dhEntrega;
+    d.dhEntregaFuso = s.dhEntregaFuso;
     d.nDoc = s.nDoc;
     d.xNome = s.xNome;
     d.latGPS = s.latGPS;
     d.longGPS = s.longGPS;
     d.hashComprovante = s.hashComprovante;
     d.dhHashComprovante = s.dhHashComprovante;
+    d.dhHashComprovanteFuso = s.dhHashComprovanteFuso;
     d.nProtEvento = s.nProtEvento;
     d.tpAutorizacao = s.tpAutorizacao;
     for (const auto& a : s.autXML())

@@ -182,6 +182,7 @@ bool TZURoNFe::EnviarCartaCorrecao(std::int64_t idLote)
         para.CNPJ = de.CNPJ;
         para.chNFe = de.chNFe;
         para.dhEvento = de.dhEvento;
+        para.dhEventoFuso = de.dhEventoFuso;
         para.nSeqEvento = de.nSeqEvento;
         para.versaoEvento = de.versaoEvento;
         para.detEvento.versao = de.detEvento.versao;

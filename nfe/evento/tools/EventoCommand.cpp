@@ -5,7 +5,8 @@
 //     error. Exit code 0 without alerts, 1 with alerts or when the file holds no event.
 //   nfe-check evento --ler XML-FILE
 //     reads a stored event (evento or procEventoNFe) and prints one line each for its type, key,
-//     sequence, protocol and the answer's status. Exit code 1 when the file holds no event.
+//     sequence, protocol and the answer's status. Exit code 1 when the file holds no event (its
+//     root is not an event's, or no evento is in it).
 // Exit code 2 for bad usage or a file that cannot be read.
 
 #include <exception>
@@ -46,6 +47,10 @@ int ComandoEvento(const std::vector<std::string>& args)
             return 0;
         }
         lote.LerFromIni(arquivo);
+    } catch (const EventoException& e) {
+        // A file that holds something other than an event.
+        std::cerr << e.what() << '\n';
+        return 1;
     } catch (const std::exception& e) {
         std::cerr << e.what() << '\n';
         return 2;
