@@ -54,6 +54,18 @@ class VendasTest : public BancoVendaFixture
         Inserir("CAD_PRODUTOS", linha);
     }
 
+    // Product kProduto with those prices, ICMS 18, IPI 5, PIS 1.65 and COFINS 7.6.
+    void ProdutoTributado(double preco, double promocao, double promocaoDesconto)
+    {
+        NovoProduto(kProduto, {{"PRC_VENDA", preco},
+                               {"PROMOCAO", promocao},
+                               {"PROMOCAODESCONTO", promocaoDesconto},
+                               {"ICMS", 18.0},
+                               {"IPI", 5.0},
+                               {"PIS", 1.65},
+                               {"COFINS", 7.6}});
+    }
+
     QSqlRecord Item(int item = 1)
     {
         return Linha("SELECT * FROM VENDAS_ITENS WHERE CODIGO=? AND ITEM=?", {kVenda, item});
@@ -102,13 +114,7 @@ class InsercaoPreco : public VendasTest, public ::testing::WithParamInterface<Ca
 TEST_P(InsercaoPreco, GravaPrecoTotalEDesconto)
 {
     const CasoPreco& c = GetParam();
-    NovoProduto(kProduto, {{"PRC_VENDA", c.prcVenda},
-                           {"PROMOCAO", c.promocao},
-                           {"PROMOCAODESCONTO", c.promocaoDesconto},
-                           {"ICMS", 18.0},
-                           {"IPI", 5.0},
-                           {"PIS", 1.65},
-                           {"COFINS", 7.6}});
+    ProdutoTributado(c.prcVenda, c.promocao, c.promocaoDesconto);
     ASSERT_TRUE(vendas().InserirItemVenda(kEmpresa, kVenda, 1, M(c.quantidade), Produto(kProduto),
                                           M(c.precoExplicito), M(c.precoDigitado)));
     const QSqlRecord item = Item();
@@ -255,13 +261,7 @@ class DescontoItem : public VendasTest, public ::testing::WithParamInterface<Cas
 TEST_P(DescontoItem, RecalculaOItem)
 {
     const CasoDesconto& c = GetParam();
-    NovoProduto(kProduto, {{"PRC_VENDA", c.preco},
-                           {"PROMOCAO", c.promocao},
-                           {"PROMOCAODESCONTO", c.promocaoDesconto},
-                           {"ICMS", 18.0},
-                           {"IPI", 5.0},
-                           {"PIS", 1.65},
-                           {"COFINS", 7.6}});
+    ProdutoTributado(c.preco, c.promocao, c.promocaoDesconto);
     TVendas v = vendas();
     ASSERT_TRUE(v.InserirItemVenda(kEmpresa, kVenda, 1, M(c.quantidade), Produto(kProduto)));
     ASSERT_TRUE(v.AtualizarItemVenda(kVenda, 1, M(c.percentual)));
