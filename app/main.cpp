@@ -39,6 +39,7 @@
 #include "ZURoIntegradorCheckout.h"
 #include "ZURoSATCheckout.h"
 #include "ServicosVenda.h"
+#include "TraducoesQt.h"
 
 namespace
 {
@@ -139,6 +140,7 @@ int main(int argc, char* argv[])
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("pdv"));
     QApplication::setApplicationDisplayName(QStringLiteral("LOJACAIXA"));
+    InstalarTraducoesQt(app);
 
     TratarSinais();
     // SelecionarCertificado of the fiscal components opens the selection window.
