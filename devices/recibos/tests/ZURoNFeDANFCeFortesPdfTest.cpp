@@ -11,9 +11,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QBuffer>
+#include <QColor>
+#include <QImage>
+
 #include "DeviceTestHelpers.h"
 #include "PdfTeste.h"
 #include "ReciboFixtures.h"
+#include "RelatorioQt.h"
 #include "ZURoDFeUtil.h"
 #include "ZURoException.h"
 #include "ZURoNFe.h"
@@ -77,6 +82,18 @@ class DANFCeFortesPdf : public ::testing::Test
     TZURoNFe componente;
     TZURoNFeDANFCeFortes danfe;
 };
+
+// A 60 × 40 logo, dark blue, as PNG bytes (the Logo text itself).
+std::string LogoPNG()
+{
+    QImage logo(60, 40, QImage::Format_RGB32);
+    logo.fill(QColor(20, 40, 120));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    logo.save(&buffer, "PNG");
+    return std::string(bytes.constData(), static_cast<size_t>(bytes.size()));
+}
 
 // Every section found, each after the one before.
 void EsperarEmOrdem(const std::string& texto, const std::vector<std::string>& secoes)
@@ -166,6 +183,35 @@ TEST_F(DANFCeFortesPdf, FiftyItemsOnOneContinuousPageOrOnPagesOf80By400mm)
     }
     EsperarEmOrdem(pdftest::TextoPDF(danfe.ArquivoPDF()),
                    {"001 ", "050 ", "VALOR TOTAL R$", "Protocolo de Autorização", "LojaCaixa PDV"});
+}
+
+TEST_F(DANFCeFortesPdf, LateralLogoAndQRCodeStillRead)
+{
+    TNFe& nfe = Venda();
+    danfe.SetImprimeLogoLateral(true);
+    danfe.SetImprimeQRCodeLateral(true);
+    danfe.SetLogo(LogoPNG());
+    danfe.ImprimirDANFEPDF();
+    EsperarEmOrdem(pdftest::TextoPDF(danfe.ArquivoPDF()),
+                   {"CNPJ: 11.222.333/0001-81", "Consulte pela Chave de Acesso em",
+                    "CONSUMIDOR NÃO IDENTIFICADO", "NFC-e nº 000000101", "Série 001",
+                    "Protocolo de Autorização"});
+    EXPECT_EQ(QRCodes(danfe.ArquivoPDF(), "venda-lateral"),
+              std::vector<std::string>{"QR-Code:" + QRCodeEsperado(nfe)});
+}
+
+TEST_F(DANFCeFortesPdf, NovaEscalaScalesTheForm)
+{
+    Venda();
+    danfe.SetFormularioContinuo(true);
+    danfe.ImprimirDANFEPDF();
+    const double normal = pdftest::PaginasPDF(danfe.ArquivoPDF()).at(0).AlturaMM;
+    danfe.SetAlterarEscalaPadrao(true);
+    danfe.SetNovaEscala(static_cast<int>(2 * relatorio::PixelsPorPolegadaTela()));
+    danfe.ImprimirDANFEPDF();
+    const double dobro = pdftest::PaginasPDF(danfe.ArquivoPDF()).at(0).AlturaMM;
+    // Everything twice as large on paper of the same width (the margins stay).
+    EXPECT_GT(dobro - 16, 1.8 * (normal - 16));
 }
 
 TEST_F(DANFCeFortesPdf, AnExportThatCannotBeMadeRaisesAndLeavesNoEarlierFileNamed)

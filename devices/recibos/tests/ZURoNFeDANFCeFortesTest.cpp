@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QBuffer>
+#include <QImage>
+
 #include "ImpressaoRelatorio.h"
 #include "ZURoDFeUtil.h"
 #include "ZURoDates.h"
@@ -286,6 +289,46 @@ TEST(ZURoNFeDANFCeFortes, HeaderMessagesAndItemLines)
     EXPECT_EQ(linha.substr(linha.size() - valor.size()), valor) << linha;
     EXPECT_TRUE(p.Itens("rlbDetItem", "lTotalItem", 1).empty());
     EXPECT_TRUE(p.Itens("rlbDetItem", "mLinhaTotalItem", 1).empty());
+}
+
+TEST(ZURoNFeDANFCeFortes, LogoAboveTheIssuerOrBesideIt)
+{
+    QImage png(60, 40, QImage::Format_RGB32);
+    png.fill(Qt::black);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    png.save(&buffer, "PNG");
+    TNFe nfe;
+    recibos::VendaAutorizada(nfe);
+    TZURoNFeDANFCeFortes danfe;
+    danfe.SetLogo(std::string(bytes.constData(), static_cast<size_t>(bytes.size())));
+
+    // Above: a box TamanhoLogoWidth × TamanhoLogoHeight centred over the centred texts.
+    TRelatorioPreparado p = Preparar(danfe, nfe);
+    auto logo = p.Itens("rlbDadosCliche", "imgLogo");
+    auto razao = p.Itens("rlbDadosCliche", "lRazaoSocial");
+    ASSERT_EQ(logo.size(), 1u);
+    ASSERT_FALSE(razao.empty());
+    // The form's paper: 80 mm less its margins of 1 mm.
+    EXPECT_NEAR(logo[0]->Area.X + logo[0]->Area.Largura / 2, 78 * kPixelsPorMilimetro / 2, 1e-9);
+    EXPECT_LE(logo[0]->Area.Y + logo[0]->Area.Altura, razao[0]->Area.Y);
+    EXPECT_NEAR(logo[0]->Area.Altura, 50, 1e-9);
+
+    // Beside: the logo on the left, the texts after it, left-justified.
+    danfe.SetImprimeLogoLateral(true);
+    p = Preparar(danfe, nfe);
+    logo = p.Itens("rlbDadosCliche", "imgLogo");
+    razao = p.Itens("rlbDadosCliche", "lRazaoSocial");
+    ASSERT_EQ(logo.size(), 1u);
+    EXPECT_GE(logo[0]->Area.X, 0);
+    EXPECT_LE(logo[0]->Area.X + logo[0]->Area.Largura, 77);
+    EXPECT_DOUBLE_EQ(razao[0]->Area.X, 77);
+    EXPECT_LT(razao[0]->Area.Y, logo[0]->Area.Y + logo[0]->Area.Altura);
+
+    // A logo that is no picture: no logo panel.
+    danfe.SetLogo("não é imagem");
+    EXPECT_TRUE(Preparar(danfe, nfe).Itens("rlbDadosCliche", "imgLogo").empty());
 }
 
 TEST(ZURoNFeDANFCeFortes, CancellationReport)
