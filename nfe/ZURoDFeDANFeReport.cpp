@@ -79,6 +79,15 @@ TNotasFiscais& TZURoDFeDANFeReport::NotasFiscaisDoComponente() const
     return *notas;
 }
 
+const TNFe& TZURoDFeDANFeReport::DocumentoAImprimir(const TNFe* ANFe) const
+{
+    if (ANFe)
+        return *ANFe;
+    if (!ZURoNFe())
+        throw EZURoException("Componente ZURoNFe não atribuído");
+    return NotasFiscaisDoComponente().Items(0).NFe;
+}
+
 void TZURoDFeDANFeReport::ImprimirDANFE(const TNFe*)
 {
     NaoImplementado("ImprimirDANFE");

@@ -160,6 +160,9 @@ class TZURoDFeDANFeReport : public TZURoDFeReport
     // The component's document list; raises "ZURoDANFE.NFE deve ser do tipo TZURoNFe" on a host
     // that has none. The link must be set.
     TNotasFiscais& NotasFiscaisDoComponente() const;
+    // The given document, or the first of the linked component's list; "Componente ZURoNFe não
+    // atribuído" (EZURoException) with neither.
+    const TNFe& DocumentoAImprimir(const TNFe* ANFe) const;
 
   private:
     TNFeHost* FZURoNFe = nullptr;

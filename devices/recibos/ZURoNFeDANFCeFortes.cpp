@@ -9,7 +9,6 @@
 #include "ZURoException.h"
 #include "ZURoNFeDANFCeFortesFr.h"
 #include "ZURoText.h"
-#include "fisNotasFiscais.h"
 
 using namespace relatorio;
 
@@ -17,15 +16,6 @@ namespace nfe
 {
 
 TZURoNFeDANFCeFortes::TZURoNFeDANFCeFortes() : FFonteLinhaItem{"Lucida Console", PontosParaPixels(7)} {}
-
-const TNFe& TZURoNFeDANFCeFortes::DocumentoAImprimir(const TNFe* ANFe) const
-{
-    if (ANFe)
-        return *ANFe;
-    if (!ZURoNFe())
-        throw EZURoException("Componente ZURoNFe não atribuído");
-    return NotasFiscaisDoComponente().Items(0).NFe;
-}
 
 void TZURoNFeDANFCeFortes::ImprimirDANFE(const TNFe* ANFe)
 {

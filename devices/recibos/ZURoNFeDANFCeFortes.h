@@ -69,8 +69,6 @@ class TZURoNFeDANFCeFortes : public TZURoNFeDANFCEClass
                   std::ostream* AStream = nullptr);
 
   private:
-    const TNFe& DocumentoAImprimir(const TNFe* ANFe) const;
-
     int FTamanhoLogoHeight = 50;
     int FTamanhoLogoWidth = 77;
     relatorio::TFonte FFonteLinhaItem;

@@ -84,6 +84,47 @@ TPainel& Linha(TContainer& pai, const std::string& painel, const char* nomeTitul
     return p;
 }
 
+// A QR code's image across the band, the code centred and scaled into it.
+void ImagemQRCode(TContainer& pai, const char* nome)
+{
+    auto& img = pai.Novo<TImagem>(nome);
+    img.Ancora = TAncora::alTopo;
+    img.Altura = kAlturaQRCode;
+    img.Proporcional = true;
+    img.Centralizar = true;
+}
+
+// The end of a report: the Sistema label (bold italic, right-justified) and the final blank space.
+void Rodape(TContainer& pai, const char* sistema, const char* espacoFinal)
+{
+    auto& lSistema = pai.Novo<TRotulo>(sistema);
+    lSistema.Ancora = TAncora::alTopo;
+    lSistema.Alinhamento = TAlinhamento::taDireita;
+    lSistema.Fonte = TFonte{"Arial", 8, true, true};
+    auto& gapFinal = pai.Novo<TPainel>(espacoFinal);
+    gapFinal.Ancora = TAncora::alTopo;
+    gapFinal.AutoAjustar = false;
+}
+
+// The consumer's document: the foreign id after its label, "CPF: " or "CNPJ: " and the formatted
+// number (CPF for a trimmed number shorter than 12 characters); empty without any.
+std::string DocumentoConsumidor(const TDest& dest, const std::string& rotuloEstrangeiro)
+{
+    if (!dest.idEstrangeiro.empty())
+        return rotuloEstrangeiro + dest.idEstrangeiro;
+    const std::string documento = TrimText(dest.CNPJCPF);
+    if (documento.empty())
+        return {};
+    return TextLength(documento) < 12 ? "CPF: " + FormatCPF(documento) : "CNPJ: " + FormatCNPJ(documento);
+}
+
+// Sistema followed by 8 blanks, when there is one, into the label (else it keeps its caption).
+void PreencherSistema(TRotulo& rotulo, const std::string& sistema)
+{
+    if (!sistema.empty())
+        rotulo.Texto = sistema + std::string(8, ' ');
+}
+
 // Shows the memo with the text, or hides it when the text is blank.
 void MostrarSeHouver(TControleTexto& controle, const std::string& texto)
 {
@@ -244,12 +285,7 @@ void TZURoNFeDANFCeFortesFr::MontarVenda()
     Memo(mensagemFiscal, "lCancelada", TAlinhamento::taCentro, 9, true, "NFC-e CANCELADA");
     Memo(mensagemFiscal, "lMensagemFiscal");
     mensagemFiscal.AntesImprimir = handler(&TZURoNFeDANFCeFortesFr::rlbChaveDeAcessoBeforePrint);
-    TBanda& qrCode = r.NovaBanda("rlbQRCode", TTipoBanda::btSumario);
-    auto& imgQRCode = qrCode.Novo<TImagem>("imgQRCode");
-    imgQRCode.Ancora = TAncora::alTopo;
-    imgQRCode.Altura = kAlturaQRCode;
-    imgQRCode.Proporcional = true;
-    imgQRCode.Centralizar = true;
+    ImagemQRCode(r.NovaBanda("rlbQRCode", TTipoBanda::btSumario), "imgQRCode");
     TBanda& qrLateral = r.NovaBanda("rlbQRLateral", TTipoBanda::btSumario);
     auto& pQRCodeLateral = qrLateral.Novo<TPainel>("pQRCodeLateral");
     pQRCodeLateral.Ancora = TAncora::alEsquerda;
@@ -272,13 +308,7 @@ void TZURoNFeDANFCeFortesFr::MontarVenda()
     TBanda& rodape = r.NovaBanda("rlbRodape", TTipoBanda::btSumario);
     Memo(rodape, "lObservacoes", TAlinhamento::taEsquerda);
     Memo(rodape, "lTitLei12741");
-    auto& lSistema = rodape.Novo<TRotulo>("lSistema");
-    lSistema.Ancora = TAncora::alTopo;
-    lSistema.Alinhamento = TAlinhamento::taDireita;
-    lSistema.Fonte = TFonte{"Arial", 8, true, true};
-    auto& gapFinal = rodape.Novo<TPainel>("pGapEspacofinalVenda");
-    gapFinal.Ancora = TAncora::alTopo;
-    gapFinal.AutoAjustar = false;
+    Rodape(rodape, "lSistema", "pGapEspacofinalVenda");
     rodape.AntesImprimir = handler(&TZURoNFeDANFCeFortesFr::rlbRodapeBeforePrint);
 }
 
@@ -339,22 +369,11 @@ void TZURoNFeDANFCeFortesFr::rlVendaBeforePrint(TRelatorio&, bool&)
     TDFeReportFortes::DesenharQRCode(Venda<TImagem>(lateral ? "imgQRCodeLateral" : "imgQRCode"), qrCode,
                                      kModuloQRCode);
     const std::string sufixo = lateral ? "1" : "";
-    const TDest& dest = nfe.Dest;
-    const std::string documento = TrimText(dest.CNPJCPF);
-    std::string textoConsumidor;
-    std::string nome;
-    if (!dest.idEstrangeiro.empty()) {
-        textoConsumidor = "CONSUMIDOR Id. Estrangeiro: " + dest.idEstrangeiro;
-        nome = TrimText(dest.xNome);
-    } else if (!documento.empty()) {
-        textoConsumidor = TextLength(documento) < 12 ? "CONSUMIDOR CPF: " + FormatCPF(documento)
-                                                     : "CONSUMIDOR CNPJ: " + FormatCNPJ(documento);
-        nome = TrimText(dest.xNome);
-    } else {
-        textoConsumidor = "CONSUMIDOR NÃO IDENTIFICADO";
-    }
-    Venda<TMemo>("lConsumidor" + sufixo).Texto = textoConsumidor;
-    MostrarSeHouver(Venda<TMemo>("lNomeConsumidor" + sufixo), nome);
+    const std::string documento = DocumentoConsumidor(nfe.Dest, "Id. Estrangeiro: ");
+    Venda<TMemo>("lConsumidor" + sufixo).Texto =
+        documento.empty() ? "CONSUMIDOR NÃO IDENTIFICADO" : "CONSUMIDOR " + documento;
+    MostrarSeHouver(Venda<TMemo>("lNomeConsumidor" + sufixo),
+                    documento.empty() ? "" : TrimText(nfe.Dest.xNome));
     MostrarSeHouver(Venda<TMemo>("lEnderecoConsumidor" + sufixo), EnderecoConsumidor());
 
     auto& lProtocolo = Venda<TMemo>("lProtocolo" + sufixo);
@@ -613,8 +632,7 @@ void TZURoNFeDANFCeFortesFr::rlbRodapeBeforePrint(TBanda&, bool&)
         }
     observacoes.push_back(PontoEVirgulaEmLinhas(nfe.InfAdic.infCpl));
     MostrarSeHouver(Venda<TMemo>("lObservacoes"), Juntar(observacoes, "\r"));
-    if (!FDANFCe.Sistema().empty())
-        Venda<TRotulo>("lSistema").Texto = FDANFCe.Sistema() + std::string(8, ' ');
+    PreencherSistema(Venda<TRotulo>("lSistema"), FDANFCe.Sistema());
 }
 
 std::string TZURoNFeDANFCeFortesFr::EnderecoEmitente() const
@@ -705,19 +723,9 @@ void TZURoNFeDANFCeFortesFr::MontarCancelamento()
 
     TBanda& rodape = r.NovaBanda("rlbRodapeCanc", TTipoBanda::btSumario);
     Memo(rodape, "lTitQRCodeCanc", TAlinhamento::taCentro, 9, true, "Consulta via leitor de QR Code");
-    auto& imgQRCodeCanc = rodape.Novo<TImagem>("imgQRCodeCanc");
-    imgQRCodeCanc.Ancora = TAncora::alTopo;
-    imgQRCodeCanc.Altura = kAlturaQRCode;
-    imgQRCodeCanc.Proporcional = true;
-    imgQRCodeCanc.Centralizar = true;
+    ImagemQRCode(rodape, "imgQRCodeCanc");
     Memo(rodape, "lProtocoloCanc");
-    auto& lSistemaCanc = rodape.Novo<TRotulo>("lSistemaCanc");
-    lSistemaCanc.Ancora = TAncora::alTopo;
-    lSistemaCanc.Alinhamento = TAlinhamento::taDireita;
-    lSistemaCanc.Fonte = TFonte{"Arial", 8, true, true};
-    auto& gapFinal = rodape.Novo<TPainel>("pGapEspacofinalCanc");
-    gapFinal.Ancora = TAncora::alTopo;
-    gapFinal.AutoAjustar = false;
+    Rodape(rodape, "lSistemaCanc", "pGapEspacofinalCanc");
 }
 
 void TZURoNFeDANFCeFortesFr::rlCancelamentoBeforePrint(TRelatorio&, bool&)
@@ -742,8 +750,7 @@ void TZURoNFeDANFCeFortesFr::rlCancelamentoBeforePrint(TRelatorio&, bool&)
     if (nfe.procNFe.dhRecbto != 0)
         protocolo += " " + DataHora(nfe.procNFe.dhRecbto);
     Canc<TMemo>("lProtocoloCanc").Texto = protocolo;
-    if (!FDANFCe.Sistema().empty())
-        Canc<TRotulo>("lSistemaCanc").Texto = FDANFCe.Sistema() + std::string(8, ' ');
+    PreencherSistema(Canc<TRotulo>("lSistemaCanc"), FDANFCe.Sistema());
 }
 
 void TZURoNFeDANFCeFortesFr::rlbMensagemContribuinteCancBeforePrint(TBanda&, bool& PrintIt)
@@ -755,18 +762,10 @@ void TZURoNFeDANFCeFortesFr::rlbMensagemContribuinteCancBeforePrint(TBanda&, boo
 
 void TZURoNFeDANFCeFortesFr::rlbConsumidorCancBeforePrint(TBanda&, bool&)
 {
-    const TDest& dest = FpNFe->Dest;
-    const std::string documento = TrimText(dest.CNPJCPF);
-    std::string texto;
-    if (!dest.idEstrangeiro.empty())
-        texto = "CONSUMIDOR ID Estrangeiro: " + dest.idEstrangeiro + " " + dest.xNome;
-    else if (!documento.empty())
-        texto = (TextLength(documento) < 12 ? "CONSUMIDOR CPF: " + FormatCPF(documento)
-                                            : "CONSUMIDOR CNPJ: " + FormatCNPJ(documento)) +
-                " " + dest.xNome;
-    else
-        texto = "CONSUMIDOR NÃO IDENTIFICADO";
-    Canc<TMemo>("lCPF_CNPJ_ID_Canc").Texto = texto;
+    const std::string documento = DocumentoConsumidor(FpNFe->Dest, "ID Estrangeiro: ");
+    Canc<TMemo>("lCPF_CNPJ_ID_Canc").Texto = documento.empty()
+                                                 ? "CONSUMIDOR NÃO IDENTIFICADO"
+                                                 : "CONSUMIDOR " + documento + " " + FpNFe->Dest.xNome;
     MostrarSeHouver(Canc<TMemo>("lEnderecoConsumidorCanc"), EnderecoConsumidor());
 }
 

@@ -148,15 +148,6 @@ TZURoNFe& TZURoNFeDANFeESCPOS::ComponenteNFe() const
     return *componente;
 }
 
-const TNFe& TZURoNFeDANFeESCPOS::DocumentoAImprimir(const TNFe* ANFe) const
-{
-    if (ANFe)
-        return *ANFe;
-    if (!ZURoNFe())
-        throw EZURoException("Componente ZURoNFe não atribuído");
-    return NotasFiscaisDoComponente().Items(0).NFe;
-}
-
 bool TZURoNFeDANFeESCPOS::PodeUsarModoPagina() const
 {
     // The normal font's columns, not Colunas(): that follows the font the last print left, so

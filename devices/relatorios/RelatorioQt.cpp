@@ -1,6 +1,5 @@
 #include "RelatorioQt.h"
 
-#include <cctype>
 #include <fstream>
 #include <memory>
 #include <utility>
@@ -20,19 +19,13 @@
 
 #include "ImpressaoRelatorio.h"
 #include "ZURoException.h"
+#include "ZURoText.h"
 
 namespace relatorio
 {
 
 namespace
 {
-
-std::string Minusculas(std::string s)
-{
-    for (char& c : s)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
 
 QString Qs(const std::string& s)
 {
@@ -70,7 +63,7 @@ std::string NomeFonteInstalada(const std::string& nome)
         {"lucida console", "DejaVu Sans Mono"},
         {"courier new", "Liberation Mono"},
     };
-    const std::string chave = Minusculas(nome);
+    const std::string chave = LowerAscii(nome);
     for (const auto& [desenho, instalada] : kTabela)
         if (chave == desenho)
             return instalada;

@@ -32,31 +32,6 @@ using namespace nfe;
 namespace
 {
 
-std::string Servidor()
-{
-    const char* s = std::getenv("CUPS_SERVER");
-    return s ? s : "";
-}
-
-// A raw queue of the private scheduler sending its jobs to the listener's port.
-class Fila
-{
-  public:
-    Fila(std::string nome, const std::string& descricao, int porta) : FNome(std::move(nome))
-    {
-        const std::string cmd = "lpadmin -h " + Servidor() + " -p " + FNome + " -D " +
-                                pdftest::Aspas(descricao) +
-                                " -v socket://127.0.0.1:" + std::to_string(porta) + " -E 2>/dev/null";
-        FOk = std::system(cmd.c_str()) == 0;
-    }
-    ~Fila() { (void)!std::system(("lpadmin -h " + Servidor() + " -x " + FNome + " 2>/dev/null").c_str()); }
-    bool Ok() const { return FOk; }
-
-  private:
-    std::string FNome;
-    bool FOk = false;
-};
-
 // The attributes of the queue's jobs (Get-Jobs), the latest last.
 std::vector<std::map<std::string, std::string>> Trabalhos(const std::string& fila)
 {
@@ -108,13 +83,13 @@ int Contar(const std::string& texto, const std::string& trecho)
 
 TEST(ImpressaoRelatorios, DANFCeGoesToTheQueueItsDescriptionNamesWithItsCopiesAndDuplexOff)
 {
-    if (Servidor().empty() || Servidor()[0] == '/')
+    if (devtest::ServidorCups().empty())
         GTEST_SKIP() << "CUPS_SERVER não definido (scripts/cupsd start)";
     if (!pdftest::Disponivel("pdftotext"))
         GTEST_SKIP() << "poppler-utils ausente";
     devtest::LoopbackListener impressora;
     const std::string nome = "PDV_DANFCE_" + std::to_string(::getpid());
-    Fila fila(nome, "Impressora DANFCe " + std::to_string(::getpid()), impressora.Port());
+    devtest::FilaCups fila(nome, "Impressora DANFCe " + std::to_string(::getpid()), impressora.Port());
     ASSERT_TRUE(fila.Ok());
     relatorio::TGanchoImpressaoTemporario gancho({});
     InstalarImpressaoRelatorios([](QPrinter&) -> bool {
