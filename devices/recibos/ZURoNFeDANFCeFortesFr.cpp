@@ -125,6 +125,13 @@ void PreencherSistema(TRotulo& rotulo, const std::string& sistema)
         rotulo.Texto = sistema + std::string(8, ' ');
 }
 
+// The formatted access key, or, for a document the authority never received, the warning in red.
+void MostrarChave(TMemo& memo, const TNFe& nfe, bool naoEnviada)
+{
+    memo.Texto = naoEnviada ? "NFC-E NÃO ENVIADA PARA SEFAZ" : FormatAccessKey(KeepDigits(nfe.infNFe.ID));
+    memo.Fonte.Cor = naoEnviada ? 0xFF0000 : 0x000000;
+}
+
 // Shows the memo with the text, or hides it when the text is blank.
 void MostrarSeHouver(TControleTexto& controle, const std::string& texto)
 {
@@ -598,14 +605,8 @@ void TZURoNFeDANFCeFortesFr::rlbChaveDeAcessoBeforePrint(TBanda&, bool&)
     auto& lURLConsulta = Venda<TMemo>("lURLConsulta");
     lURLConsulta.Texto = FDANFCe.URLConsultaChave(nfe);
     TDFeReportFortes::DiminuirFonteSeNecessario(lURLConsulta, kTamanhoMinimoURL, rlVenda.Medidor());
-    auto& lChaveDeAcesso = Venda<TMemo>("lChaveDeAcesso");
-    if (nfe.Ide.tpEmis == TfisTipoEmissao::teNormal && nfe.procNFe.cStat == 0) {
-        lChaveDeAcesso.Texto = "NFC-E NÃO ENVIADA PARA SEFAZ";
-        lChaveDeAcesso.Fonte.Cor = 0xFF0000;
-    } else {
-        lChaveDeAcesso.Texto = FormatAccessKey(KeepDigits(nfe.infNFe.ID));
-        lChaveDeAcesso.Fonte.Cor = 0x000000;
-    }
+    MostrarChave(Venda<TMemo>("lChaveDeAcesso"), nfe,
+                 nfe.Ide.tpEmis == TfisTipoEmissao::teNormal && nfe.procNFe.cStat == 0);
     Venda<TMemo>("lCancelada").Visivel = FDANFCe.Cancelada;
 }
 
@@ -785,14 +786,7 @@ void TZURoNFeDANFCeFortesFr::rlbMensagemFiscalCancBeforePrint(TBanda&, bool&)
     auto& consulte = Canc<TMemo>("lTitConsulteChaveCanc");
     consulte.Texto = "Consulte pela Chave de Acesso em " + FDANFCe.URLConsultaChave(nfe);
     TDFeReportFortes::DiminuirFonteSeNecessario(consulte, kTamanhoMinimoURL, rlCancelamento.Medidor());
-    auto& chave = Canc<TMemo>("lChaveDeAcessoCanc");
-    if (nfe.procNFe.cStat == 0) {
-        chave.Texto = "NFC-E NÃO ENVIADA PARA SEFAZ";
-        chave.Fonte.Cor = 0xFF0000;
-    } else {
-        chave.Texto = FormatAccessKey(KeepDigits(nfe.infNFe.ID));
-        chave.Fonte.Cor = 0x000000;
-    }
+    MostrarChave(Canc<TMemo>("lChaveDeAcessoCanc"), nfe, nfe.procNFe.cStat == 0);
     Canc<TMemo>("lCanceladaCanc").Visivel = FDANFCe.Cancelada;
     MostrarSeHouver(Canc<TMemo>("rllFisco"), nfe.procNFe.xMsg);
 }
