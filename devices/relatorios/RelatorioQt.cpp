@@ -106,6 +106,13 @@ TFigura FiguraDeImagem(const QImage& imagem)
     return figura;
 }
 
+TMedidorQt::TMedidorQt()
+{
+    if (!qGuiApp)
+        throw EZURoException(
+            "Relatório sem aplicação gráfica: crie a QGuiApplication antes de preparar o relatório");
+}
+
 double TMedidorQt::Largura(const std::string& texto, const TFonte& fonte)
 {
     return QFontMetricsF(FonteQt(fonte)).horizontalAdvance(Qs(texto));

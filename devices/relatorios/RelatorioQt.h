@@ -34,10 +34,12 @@ QFont FonteQt(const TFonte& fonte);
 QImage ImagemQt(const TFigura& figura);
 TFigura FiguraDeImagem(const QImage& imagem);
 
-// Measures with QFontMetricsF of the fonts FonteQt gives.
+// Measures with QFontMetricsF of the fonts FonteQt gives. Raises EZURoException when there is no
+// QGuiApplication (Qt has no fonts without one).
 class TMedidorQt : public IMedidorTexto
 {
   public:
+    TMedidorQt();
     double Largura(const std::string& texto, const TFonte& fonte) override;
     double AlturaLinha(const TFonte& fonte) override;
     double Ascendente(const TFonte& fonte) override;
