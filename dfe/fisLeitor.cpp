@@ -275,6 +275,14 @@ void TLeitor::SetArquivo(std::string value)
         if (v.fonte != kFonteArquivo)
             continue;
         const auto fonte = static_cast<std::uint8_t>(kFonteNivel + n - 1);
+        // The level's previous copy goes: the deeper levels found in it end with it (empty).
+        for (size_t m = n + 1; m < FNivel.size(); ++m)
+            if (FNivel[m].fonte == fonte) {
+                FNivel[m] = Vista{};
+                ++FGeneration[m];
+                if (FGrupo == static_cast<int>(m))
+                    FGrupo = kGrupoProprio;
+            }
         FNivelProprio[n].assign(FArquivo, v.ini, v.fim - v.ini);
         v = {fonte, 0, static_cast<std::uint32_t>(FNivelProprio[n].size())};
         mudarFonte(fonte);

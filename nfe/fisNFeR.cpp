@@ -185,7 +185,9 @@ void TNFeR::CodigoLembrado::Guardar(std::uintptr_t c, std::string_view texto, lo
 {
     conversao = c;
     tamanho = static_cast<std::uint8_t>(texto.size());
-    std::memcpy(codigo, texto.data(), texto.size());
+    // An absent field is an empty view whose data may be null.
+    if (!texto.empty())
+        std::memcpy(codigo, texto.data(), texto.size());
     valor = v;
 }
 

@@ -9,6 +9,7 @@
 #include "ZURoFiles.h"
 #include "ZURoText.h"
 #include "ZURoXml.h"
+#include "fisEntrada.h"
 #include "fisEventoNFe.h"
 
 namespace nfe::evento
@@ -170,6 +171,7 @@ bool TEventoNFe::LerXML(const std::string& CaminhoArquivo)
 
 bool TEventoNFe::LerXMLFromString(const std::string& AXML)
 {
+    ChecarTextoXml(AXML, kLimiteXmlNFe, "XML do evento");
     TRetEventoNFe ret;
     ret.Leitor.SetArquivo(AXML);
     if (!ret.LerXml() || !ret.FTemEvento)
@@ -272,6 +274,7 @@ std::int64_t LerInt64(const platform::TMemIniFile& ini, const std::string& secao
 
 bool TEventoNFe::LerFromIni(const std::string& AIniString, bool CCe)
 {
+    ChecarTamanho(AIniString, kLimiteXmlNFe, "INI do evento");
     FEvento.Clear();
     platform::TMemIniFile ini;
     LoadIniFromFileOrText(AIniString, ini);
