@@ -141,8 +141,9 @@ void TCustomIniFile::LoadFromFile() const
         throw EIniFileException(e.what());
     }
     if (bytes.size() > kMaxFileSize)
-        throw EIniFileException("Arquivo INI grande demais: " + fileName_ + " (" + std::to_string(bytes.size()) +
-                                " bytes, acima do limite de " + std::to_string(kMaxFileSize) + " bytes)");
+        throw EIniFileException("Arquivo INI grande demais: " + fileName_ + " (" +
+                                std::to_string(bytes.size()) + " bytes, acima do limite de " +
+                                std::to_string(kMaxFileSize) + " bytes)");
     if (bytes.compare(0, kUtf8Bom.size(), kUtf8Bom) == 0) {
         utf8Bom_ = true;
         bytes.erase(0, kUtf8Bom.size());

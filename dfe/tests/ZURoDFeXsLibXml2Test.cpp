@@ -358,9 +358,9 @@ TEST(TDFeSSLXmlSign, DoctypeIsRefusedBeforeItsDeclarationsAreRead)
         std::string xml;
     } casos[] = {
         {"entidade interna", "<?xml version=\"1.0\"?><!DOCTYPE a [<!ENTITY e \"x\">]><a>&e;</a>"},
-        {"entidade interna com assinatura",
-         "<!DOCTYPE NFe [<!ENTITY e \"x\">]><NFe xmlns=\"" + kNFe + "\"><infNFe Id=\"" + kChave +
-             "\" versao=\"4.00\">&e;</infNFe>" + assinatura + "</NFe>"},
+        {"entidade interna com assinatura", "<!DOCTYPE NFe [<!ENTITY e \"x\">]><NFe xmlns=\"" + kNFe +
+                                                "\"><infNFe Id=\"" + kChave +
+                                                "\" versao=\"4.00\">&e;</infNFe>" + assinatura + "</NFe>"},
         {"bilhão de risos", "<!DOCTYPE r [" + risos + "]><r>&a9;</r>"},
         {"só a declaração de tipo", "<!-- c --><!DOCTYPE NFe SYSTEM \"nfe.dtd\"><NFe/>"},
     };
@@ -375,12 +375,13 @@ TEST(TDFeSSLXmlSign, DoctypeIsRefusedBeforeItsDeclarationsAreRead)
         std::string msg;
         EXPECT_FALSE(ssl.VerificarAssinatura(c.xml, msg, "infNFe")) << c.nome;
         EXPECT_NE(msg.find(kMensagemDoctype), std::string::npos) << c.nome << ": " << msg;
-        EXPECT_FALSE(ssl.Validar(c.xml, std::string(PDV_SOURCE_DIR) + "/schemas/nfe-4.00/nfe_v4.00.xsd", msg));
+        EXPECT_FALSE(
+            ssl.Validar(c.xml, std::string(PDV_SOURCE_DIR) + "/schemas/nfe-4.00/nfe_v4.00.xsd", msg));
         EXPECT_NE(msg.find(kMensagemDoctype), std::string::npos) << c.nome << ": " << msg;
         EXPECT_THROW(ssl.Assinar(c.xml, "NFe", "infNFe"), EZURoDFeException) << c.nome;
         // The command answers at once (it once never returned).
-        const std::string r =
-            kit::Executar("timeout 20 " + dfeCheck + " verify '" + pasta.Escrever("d.xml", c.xml) + "'; echo rc=$?");
+        const std::string r = kit::Executar("timeout 20 " + dfeCheck + " verify '" +
+                                            pasta.Escrever("d.xml", c.xml) + "'; echo rc=$?");
         EXPECT_NE(r.find(kMensagemDoctype), std::string::npos) << c.nome << ": " << r;
         EXPECT_NE(r.find("rc=1"), std::string::npos) << c.nome << ": " << r;
     }
