@@ -786,7 +786,7 @@ template <class Indice> inline long long idDoNome(const Indice& ix, const char* 
 
 } // namespace
 
-constinit thread_local std::array<TLeitor::NomeVisto, size_t(2) << TLeitor::kBitsNomesVistos>
+alignas(64) constinit thread_local std::array<TLeitor::NomeVisto, size_t(2) << TLeitor::kBitsNomesVistos>
     TLeitor::FNomesVistos{};
 constinit thread_local std::uint64_t TLeitor::FGeracaoDicionario = 0;
 

@@ -286,9 +286,11 @@ TEST_F(IniFileTest, AKeyLineNeverBecomesASectionHeader)
 
 TEST_F(IniFileTest, FileAboveTheLimitIsRefusedBeforeItIsRead)
 {
-    writeBytes(path(), "[A]\r\nx=" + std::string((size_t(16) << 20) - 6, '1'));
-    EXPECT_EQ(TMemIniFile(path()).ReadString("A", "x", "").size(), (size_t(16) << 20) - 6);
-    writeBytes(path(), "[A]\r\nx=" + std::string((size_t(16) << 20) - 5, '1'));
+    const std::string inicio = "[A]\r\nx=";
+    const size_t limite = size_t(16) << 20;
+    writeBytes(path(), inicio + std::string(limite - inicio.size(), '1'));
+    EXPECT_EQ(TMemIniFile(path()).ReadString("A", "x", "").size(), limite - inicio.size());
+    writeBytes(path(), inicio + std::string(limite - inicio.size() + 1, '1'));
     try {
         TMemIniFile ini(path());
         FAIL() << "a file of 16 MiB + 1 byte was read";
