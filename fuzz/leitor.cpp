@@ -31,12 +31,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* dados, std::size_t tam
     std::array<std::string, 11> nivel;
     std::array<bool, 11> conhecido{};
     conhecido[0] = true;
+    // PDV_FUZZ_TRACO=1 prints each step when an input is replayed.
+    static const bool traco = std::getenv("PDV_FUZZ_TRACO") != nullptr;
     for (int passo = 0; passo < 64 && !e.Vazia(); ++passo) {
         switch (e.Byte() % 8) {
         case 0: {
             const std::string t(e.Texto());
             leitor.SetArquivo(t);
             nivel[0] = t;
+            if (traco)
+                std::fprintf(stderr, "SetArquivo(%s)\n", t.c_str());
             // Levels found in the old text keep it; what is found inside them stays checkable.
             break;
         }
@@ -47,6 +51,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* dados, std::size_t tam
             const std::string_view fim = e.Byte() % 4 == 0 ? Tag(e) : std::string_view{};
             const int item = static_cast<int>(e.Byte() % 6);
             const std::string g = leitor.rExtrai(n, tag, fim, item);
+            if (traco)
+                std::fprintf(stderr, "rExtrai(%d, %.*s, %.*s, %d) = %s\n", n, int(tag.size()), tag.data(),
+                             int(fim.size()), fim.data(), item, g.c_str());
             if (!g.empty()) {
                 if (conhecido[static_cast<size_t>(n - 1)])
                     PDV_FUZZ_CHECK(nivel[static_cast<size_t>(n - 1)].find(g) != std::string::npos,
@@ -56,6 +63,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* dados, std::size_t tam
                 TLeitor copia(leitor);
                 PDV_FUZZ_CHECK(copia.Grupo() == g, "a cópia lê outro grupo");
             }
+            // A group not found leaves the level with the text it had.
+            if (g.empty())
+                break;
             nivel[static_cast<size_t>(n)] = g;
             conhecido[static_cast<size_t>(n)] = conhecido[static_cast<size_t>(n - 1)];
             // Deeper levels were found in the text this level had before.
@@ -91,11 +101,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* dados, std::size_t tam
             break;
         case 6:
             leitor.SetGrupo(std::string(e.Texto()));
+            if (traco)
+                std::fprintf(stderr, "SetGrupo(%s)\n", leitor.Grupo().c_str());
             break;
         case 7: {
             const int n = 1 + static_cast<int>(e.Byte() % 10);
             const size_t ini = e.Byte() * 7u, tam = e.Byte() * 5u;
             leitor.DefinirNivel(n, ini, tam);
+            if (traco)
+                std::fprintf(stderr, "DefinirNivel(%d, %zu, %zu) = %s\n", n, ini, tam,
+                             leitor.Grupo().c_str());
             nivel[static_cast<size_t>(n)] = leitor.Grupo();
             conhecido[static_cast<size_t>(n)] = true;
             for (size_t m = static_cast<size_t>(n) + 1; m < nivel.size(); ++m)

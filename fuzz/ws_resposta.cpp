@@ -1,6 +1,6 @@
 // One answer reader of the authority's web services, chosen at build time (PDV_FUZZ_RESPOSTA), on
-// any text, as it comes out of the SOAP envelope. A reader that answers true has found its answer
-// element; two readers of the same text read the same status and reason.
+// any text, as it comes out of the SOAP envelope. A reader that answers true has found the element
+// it keys on; two readers of the same text read the same status and reason.
 #include "ConvertError.h"
 #include "Fuzz.h"
 #include "fisEventoNFe.h"
@@ -60,10 +60,10 @@ PDV_LEITOR(nfe::TRetConsSitNFe, "retConsSitNFe");
 PDV_LEITOR(nfe::evento::TRetEventoNFe, "");
 #elif PDV_FUZZ_RESPOSTA == 6
 #define PDV_LER LerXml
-PDV_LEITOR(nfe::TRetInutNFe, "retInutNFe");
+PDV_LEITOR(nfe::TRetInutNFe, "retInutNFe|infInut");
 #elif PDV_FUZZ_RESPOSTA == 7
 #define PDV_LER LerXML
-PDV_LEITOR(nfe::TRetConsCad, "retConsCad");
+PDV_LEITOR(nfe::TRetConsCad, "infCons");
 #elif PDV_FUZZ_RESPOSTA == 8
 #define PDV_LER LerXml
 PDV_LEITOR(nfe::TRetAdmCSCNFCe, "retAdmCscNFCe");
@@ -79,8 +79,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* dados, std::size_t tam
 {
     const std::string texto(reinterpret_cast<const char*>(dados), tamanho);
     const Lido a = ler(texto);
-    if (a.ok && *kRaiz)
-        PDV_FUZZ_CHECK(texto.find(kRaiz) != std::string::npos, "resposta lida sem o seu elemento");
+    if (a.ok && *kRaiz) {
+        // The element the reader keys on (one of several, separated by "|").
+        bool achou = false;
+        for (std::string_view r = kRaiz; !r.empty();) {
+            const size_t barra = std::min(r.find('|'), r.size());
+            achou = achou || texto.find(r.substr(0, barra)) != std::string::npos;
+            r.remove_prefix(std::min(barra + 1, r.size()));
+        }
+        PDV_FUZZ_CHECK(achou, "resposta lida sem o seu elemento");
+    }
     const Lido b = ler(texto);
     PDV_FUZZ_CHECK(a.ok == b.ok && a.cStat == b.cStat && a.xMotivo == b.xMotivo,
                    "duas leituras do mesmo texto diferem");
