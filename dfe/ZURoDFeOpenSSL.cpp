@@ -25,7 +25,7 @@ void CarregarProvedoresOpenSSL()
 {
     static std::once_flag umaVez;
     // Loaded once for the whole process; the handles are kept, so the providers stay reachable.
-    static OSSL_PROVIDER* provedores[2] = {};
+    [[maybe_unused]] static OSSL_PROVIDER* provedores[2] = {};
     std::call_once(umaVez, [] {
         // Loading one provider explicitly stops the default one from loading
         // by itself, so both are loaded.
