@@ -16,6 +16,8 @@
 #include <string>
 #include <string_view>
 
+#include "ZURoException.h"
+
 #define PDV_FUZZ_CHECK(cond, what)                                                                           \
     do {                                                                                                     \
         if (!(cond)) {                                                                                       \
@@ -60,5 +62,26 @@ class Entrada
     std::string_view FTexto;
     std::size_t FPos = 0;
 };
+
+// A text the system wrote reads back and, written again twice, gives the same text both times:
+// the first writing may drop what the format cannot carry (a code outside its table, a service
+// item without values), from then on the text is a fixed point. reescrever reads a text and
+// writes it again; what it raises on the system's own text is a finding.
+template <class Reescrever> void ConferirPontoFixo(std::string escrito, Reescrever reescrever)
+{
+    std::string textos[2];
+    for (std::string& t : textos) {
+        try {
+            t = reescrever(escrito);
+        } catch (const EZURoException& e) {
+            std::fprintf(stderr, "%s\n%s\n", e.what(), escrito.c_str());
+            PDV_FUZZ_CHECK(false, "o texto escrito pelo próprio sistema não foi lido de volta");
+        }
+        escrito = t;
+    }
+    if (textos[1] != textos[0])
+        std::fprintf(stderr, "escrito:\n%s\nreescrito:\n%s\n", textos[0].c_str(), textos[1].c_str());
+    PDV_FUZZ_CHECK(textos[1] == textos[0], "lido, escrito e lido de novo, o documento mudou");
+}
 
 } // namespace fuzz

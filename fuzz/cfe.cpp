@@ -37,20 +37,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* dados, std::size_t tam
     } catch (const EZURoException&) {
         return 0;
     }
-    // The first writing may drop what the format cannot carry (a service item without values, a
-    // code outside its table); from then on the text must be a fixed point.
-    std::string textos[2];
-    for (std::string& t : textos) {
-        try {
-            t = Escrever(escrito);
-        } catch (const EZURoException& e) {
-            std::fprintf(stderr, "%s\n%s\n", e.what(), escrito.c_str());
-            PDV_FUZZ_CHECK(false, "o texto escrito pelo próprio sistema não foi lido de volta");
-        }
-        escrito = t;
-    }
-    if (textos[1] != textos[0])
-        std::fprintf(stderr, "escrito:\n%s\nreescrito:\n%s\n", textos[0].c_str(), textos[1].c_str());
-    PDV_FUZZ_CHECK(textos[1] == textos[0], "lido, escrito e lido de novo, o documento mudou");
+    fuzz::ConferirPontoFixo(escrito, Escrever);
     return 0;
 }

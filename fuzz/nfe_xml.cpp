@@ -31,24 +31,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* dados, std::size_t tam
     } catch (const EZURoException&) {
         return 0; // a text refused, or fields the writer refuses
     }
-    // The first writing may drop what the format cannot carry (a code outside its table); from then
-    // on each document's text must be a fixed point.
-    for (std::string escrito : escritos) {
-        std::string textos[2];
-        for (std::string& t : textos) {
-            std::vector<std::string> r;
-            try {
-                r = Escrever(host, escrito);
-            } catch (const EZURoException& e) {
-                std::fprintf(stderr, "%s\n%s\n", e.what(), escrito.c_str());
-                PDV_FUZZ_CHECK(false, "o texto escrito pelo próprio sistema não foi lido de volta");
-            }
+    for (const std::string& escrito : escritos)
+        fuzz::ConferirPontoFixo(escrito, [&](const std::string& t) {
+            const std::vector<std::string> r = Escrever(host, t);
             PDV_FUZZ_CHECK(r.size() == 1, "o texto escrito não é um documento");
-            t = escrito = r[0];
-        }
-        if (textos[1] != textos[0])
-            std::fprintf(stderr, "escrito:\n%s\nreescrito:\n%s\n", textos[0].c_str(), textos[1].c_str());
-        PDV_FUZZ_CHECK(textos[1] == textos[0], "lido, escrito e lido de novo, o documento mudou");
-    }
+            return r[0];
+        });
     return 0;
 }
