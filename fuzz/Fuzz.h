@@ -84,4 +84,19 @@ template <class Reescrever> void ConferirPontoFixo(std::string escrito, Reescrev
     PDV_FUZZ_CHECK(textos[1] == textos[0], "lido, escrito e lido de novo, o documento mudou");
 }
 
+// The round trip of a reader and its writer: escrever reads a text and writes the document again.
+// An outside text the reader refuses (EZURoException) ends the check; a text it reads must then be
+// written to a fixed point (ConferirPontoFixo).
+template <class Escrever> int ConferirIdaEVolta(const std::string& texto, Escrever escrever)
+{
+    std::string escrito;
+    try {
+        escrito = escrever(texto);
+    } catch (const EZURoException&) {
+        return 0;
+    }
+    ConferirPontoFixo(escrito, escrever);
+    return 0;
+}
+
 } // namespace fuzz

@@ -31,12 +31,5 @@ std::string Escrever(const std::string& texto)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* dados, std::size_t tamanho)
 {
     const std::string texto(reinterpret_cast<const char*>(dados), tamanho);
-    std::string escrito;
-    try {
-        escrito = Escrever(texto);
-    } catch (const EZURoException&) {
-        return 0;
-    }
-    fuzz::ConferirPontoFixo(escrito, Escrever);
-    return 0;
+    return fuzz::ConferirIdaEVolta(texto, Escrever);
 }

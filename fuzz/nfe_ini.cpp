@@ -24,12 +24,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* dados, std::size_t tam
     const std::string texto(reinterpret_cast<const char*>(dados), tamanho);
     if (!LooksLikeIniText(texto))
         return 0;
-    std::string escrito;
-    try {
-        escrito = Escrever(texto);
-    } catch (const EZURoException&) {
-        return 0;
-    }
-    fuzz::ConferirPontoFixo(escrito, Escrever);
-    return 0;
+    return fuzz::ConferirIdaEVolta(texto, Escrever);
 }
