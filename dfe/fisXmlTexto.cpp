@@ -292,3 +292,31 @@ int PosFrom(std::string_view sub, std::string_view text, int start)
     const size_t found = text.find(sub, static_cast<size_t>(start - 1));
     return found == std::string_view::npos ? 0 : static_cast<int>(found) + 1;
 }
+
+std::string EscapeXmlAttribute(std::string_view value)
+{
+    std::string out;
+    out.reserve(value.size());
+    for (char c : value) {
+        switch (c) {
+        case '&':
+            out += "&amp;";
+            break;
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        case '"':
+            out += "&quot;";
+            break;
+        case '\'':
+            out += "&#39;";
+            break;
+        default:
+            out += c;
+        }
+    }
+    return out;
+}

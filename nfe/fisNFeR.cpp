@@ -218,7 +218,7 @@ Money TNFeR::Val(TLeitor::NomeFixo& tag)
         return valor;
     if (texto.empty())
         return Money();
-    return Money::FromDouble(FL->rCampo(K::tcDe4, tag).AsFloat());
+    return Money::FromReadDouble(FL->rCampo(K::tcDe4, tag).AsFloat(), tag.nome);
 }
 
 double TNFeR::Dbl(TLeitor::NomeFixo& tag)

@@ -90,9 +90,9 @@ bool TRetEventoNFe::LerXml()
                     det.tpAutorizacao = Codigo<TAutorizacao>(CodeToTAutorizacao,
                                                              L.rCampo(K::tcStr, "tpAutorizacao").AsText());
                     // The values of an EPEC stand inside dest (NF-e) or after it (NFC-e).
-                    det.vNF = Money::FromDouble(L.rCampo(K::tcDe2, "vNF").AsFloat());
-                    det.vICMS = Money::FromDouble(L.rCampo(K::tcDe2, "vICMS").AsFloat());
-                    det.vST = Money::FromDouble(L.rCampo(K::tcDe2, "vST").AsFloat());
+                    det.vNF = Money::FromReadDouble(L.rCampo(K::tcDe2, "vNF").AsFloat(), "vNF");
+                    det.vICMS = Money::FromReadDouble(L.rCampo(K::tcDe2, "vICMS").AsFloat(), "vICMS");
+                    det.vST = Money::FromReadDouble(L.rCampo(K::tcDe2, "vST").AsFloat(), "vST");
 
                     if (!L.rExtrai(4, "dest").empty()) {
                         det.dest.UF = L.rCampo(K::tcStr, "UF").AsText();
@@ -256,7 +256,7 @@ TDateTime LerDataHora(const platform::TMemIniFile& ini, const std::string& secao
 
 Money LerValor(const platform::TMemIniFile& ini, const std::string& secao, const std::string& chave)
 {
-    return Money::FromDouble(TfisValor(ini.ReadString(secao, chave, "")).AsFloat());
+    return Money::FromReadDouble(TfisValor(ini.ReadString(secao, chave, "")).AsFloat(), chave);
 }
 
 std::int64_t LerInt64(const platform::TMemIniFile& ini, const std::string& secao, const std::string& chave,
