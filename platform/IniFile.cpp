@@ -223,10 +223,9 @@ void TCustomIniFile::WriteString(const std::string& section, const std::string& 
     checkName("Seção", section);
     checkName("Chave", key);
     checkName("Valor", value);
-    // A key line must read back as the same key: "=" would end the name early, and a name that
-    // starts with "[" or ";" would turn the line into a section header or a comment.
-    // Names are read without the blanks around them, so a name written with them would never be
-    // found again.
+    // A key line must read back as the same key: "=" would end the name early, a name that starts
+    // with "[" or ";" would turn the line into a section header or a comment, and names are read
+    // without the blanks around them.
     const std::string_view keyName = trimView(key);
     if (key.find('=') != std::string::npos || keyName.empty() || keyName.size() != key.size() ||
         keyName.front() == '[' || keyName.front() == ';')

@@ -2,8 +2,8 @@
 
 #include "Base64.h"
 #include "ZURoDFe.h"
-#include "ZURoDFeXmlAssinador.h"
 #include "ZURoDFeException.h"
+#include "ZURoDFeXmlAssinador.h"
 #include "ZURoDates.h"
 #include "ZURoText.h"
 #include "ZURoXml.h"
@@ -251,11 +251,12 @@ void TDFeWebService::SendData()
                 FPRetornoWS.clear();
         }
     } while (retentar);
-    // An answer longer than any the authority gives is not read at all.
-    if (FPRetornoWS.size() > kLimiteRespostaWS) {
-        const std::string recebido = std::move(FPRetornoWS);
+    // An answer longer than any the authority gives, or one carrying a DOCTYPE, is not read at all.
+    try {
+        ChecarTextoXml(FPRetornoWS, kLimiteRespostaWS, "Texto da resposta do webservice");
+    } catch (...) {
         FPRetornoWS.clear();
-        ChecarTamanho(recebido, kLimiteRespostaWS, "Texto da resposta do webservice");
+        throw;
     }
 }
 
