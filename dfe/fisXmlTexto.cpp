@@ -293,7 +293,7 @@ int PosFrom(std::string_view sub, std::string_view text, int start)
     return found == std::string_view::npos ? 0 : static_cast<int>(found) + 1;
 }
 
-std::string EscapeXmlAttribute(std::string_view value)
+std::string EscapeXmlChars(std::string_view value)
 {
     std::string out;
     out.reserve(value.size());
