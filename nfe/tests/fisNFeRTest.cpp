@@ -69,9 +69,8 @@ TEST_P(RoundTrip, WrittenReadAndWrittenAgainIsIdentical)
     EXPECT_EQ(Reescrever(xml), xml);
 
     // With the NFC-e supplement, the signature values and the protocol (nfeProc form).
-    doc.infNFeSupl.qrCode =
-        "https://www.homologacao.nfce.fazenda.sp.gov.br/qrcode?p=" + doc.infNFe.ID.substr(3) +
-        "|2|2|1|ABCDEF0123456789ABCDEF0123456789ABCDEF01";
+    doc.infNFeSupl.qrCode = "https://www.homologacao.nfce.fazenda.sp.gov.br/qrcode?p=" +
+                            doc.infNFe.ID.substr(3) + "|2|2|1|ABCDEF0123456789ABCDEF0123456789ABCDEF01";
     doc.infNFeSupl.urlChave = "https://www.homologacao.nfce.fazenda.sp.gov.br/consulta";
     doc.signature.DigestValue = "qd8Hb1HhSFqNk8cY2v3bJtR2QXU=";
     doc.signature.SignatureValue = "c2lnbmF0dXJlIHZhbHVlIG9mIHRoZSB0ZXN0";
@@ -80,6 +79,7 @@ TEST_P(RoundTrip, WrittenReadAndWrittenAgainIsIdentical)
     ASSERT_NE(assinado.find("<infNFeSupl>"), std::string::npos);
     ASSERT_NE(assinado.find("<SignatureValue>"), std::string::npos);
     EXPECT_EQ(Reescrever(assinado), assinado);
+
     doc.procNFe.tpAmb = TfisTipoAmbiente::taHomologacao;
     doc.procNFe.verAplic = "SP_NFE_PL009_V4";
     doc.procNFe.chNFe = doc.infNFe.ID.substr(3);
@@ -96,7 +96,8 @@ TEST_P(RoundTrip, WrittenReadAndWrittenAgainIsIdentical)
     EXPECT_EQ(lido.procNFe.cStat, 100);
     EXPECT_EQ(Escrever(lido), proc);
 
-    // Values read from outside with characters of markup are written escaped and read back as they were.
+    // Values read from outside with characters of markup are written escaped and read back as
+    // they were.
     const int pagamentos = doc.pag.Count();
     doc.infNFeSupl.qrCode += "&x=</qrCode><pag>";
     doc.infNFeSupl.urlChave += "?a=<b>&c";
@@ -122,8 +123,7 @@ TEST(NFeCheck, SampleThenRoundtripPrintsIdentical)
 {
     for (const char* kind : {"nfce-simples", "nfce-normal", "nfe", "nfce-50", "nfe-completa"}) {
         const std::string arquivo = ::testing::TempDir() + "nfer-" + kind + ".xml";
-        const std::string gerar =
-            std::string(NFE_CHECK) + " sample " + kind + " > '" + arquivo + "' 2>/dev/null";
+        const std::string gerar = std::string(NFE_CHECK) + " sample " + kind + " > '" + arquivo + "' 2>/dev/null";
         ASSERT_NE(std::system(gerar.c_str()), -1);
         const std::string comparar = std::string(NFE_CHECK) + " roundtrip '" + arquivo + "'";
         std::unique_ptr<FILE, int (*)(FILE*)> saida(popen(comparar.c_str(), "r"), pclose);
@@ -150,8 +150,8 @@ std::string Nota(const std::string& corpo, const std::string& versao = "4.00")
 std::string Item(const std::string& n, const std::string& imposto, const std::string& prod = {},
                  const std::string& depois = {})
 {
-    return "<det nItem=" + n + "><prod><cProd>1</cProd>" + prod + "</prod><imposto>" + imposto +
-           "</imposto>" + depois + "</det>";
+    return "<det nItem=" + n + "><prod><cProd>1</cProd>" + prod + "</prod><imposto>" + imposto + "</imposto>" +
+           depois + "</det>";
 }
 
 struct TCaso {
@@ -169,10 +169,8 @@ std::vector<TCaso> Casos()
         {"WrapperVersionPassedOver",
          "<nfeProc versao=\"9.99\" xmlns=\"http://www.portalfiscal.inf.br/nfe\">" +
              Nota(ide + "<total/>", "3.10") +
-             "<protNFe "
-             "versao=\"3.10\"><infProt><tpAmb>2</tpAmb><chNFe>35230311222333000181650010000000011000000015"
-             "</chNFe><dhRecbto>2023-03-07T10:16:00-03:00</dhRecbto><nProt>135230000000001</"
-             "nProt><cStat>100</cStat>"
+             "<protNFe versao=\"3.10\"><infProt><tpAmb>2</tpAmb><chNFe>35230311222333000181650010000000011000000015"
+             "</chNFe><dhRecbto>2023-03-07T10:16:00-03:00</dhRecbto><nProt>135230000000001</nProt><cStat>100</cStat>"
              "<xMotivo>Autorizado o uso da NF-e</xMotivo></infProt></protNFe></nfeProc>",
          {},
          [](const TNFe& d) {
@@ -184,8 +182,7 @@ std::vector<TCaso> Casos()
              EXPECT_EQ(d.procNFe.dhRecbto, EncodeDateTime(2023, 3, 7, 10, 16, 0));
          }},
         {"CnfAbsentAndOffsetDropped",
-         Nota("<ide><cUF>35</cUF><mod>65</mod><dhEmi>2023-03-07T10:15:00-03:00</dhEmi></ide>"),
-         {},
+         Nota("<ide><cUF>35</cUF><mod>65</mod><dhEmi>2023-03-07T10:15:00-03:00</dhEmi></ide>"), {},
          [](const TNFe& d) {
              EXPECT_EQ(d.Ide.cNF, -2);
              EXPECT_EQ(d.Ide.dEmi, EncodeDateTime(2023, 3, 7, 10, 15, 0));
@@ -201,8 +198,7 @@ std::vector<TCaso> Casos()
              EXPECT_NEAR(d.Ide.hSaiEnt, 8.5 / 24, 1e-9);
          }},
         {"ChildGroupFieldComesFirst",
-         Nota("<ide><NFref><refECF><mod>2B</mod><nECF>001</nECF><nCOO>000123</nCOO></refECF></NFref><mod>65</"
-              "mod>"
+         Nota("<ide><NFref><refECF><mod>2B</mod><nECF>001</nECF><nCOO>000123</nCOO></refECF></NFref><mod>65</mod>"
               "</ide>"),
          {},
          [](const TNFe& d) {
@@ -257,8 +253,7 @@ std::vector<TCaso> Casos()
         {"SingleQuotes",
          "<NFe><infNFe versao='4.00' Id='NFe35230311222333000181650010000000011000000015'>" + ide +
              Item("'1'", "") +
-             "<total/><infAdic><obsCont xCampo='CAMPO &amp; "
-             "1'><xTexto>T</xTexto></obsCont></infAdic></infNFe></NFe>",
+             "<total/><infAdic><obsCont xCampo='CAMPO &amp; 1'><xTexto>T</xTexto></obsCont></infAdic></infNFe></NFe>",
          {},
          [](const TNFe& d) {
              EXPECT_EQ(d.infNFe.ID, "NFe35230311222333000181650010000000011000000015");
@@ -275,11 +270,9 @@ std::vector<TCaso> Casos()
              EXPECT_EQ(d.infNFeSupl.urlChave, "http://u");
          }},
         {"QrCodeWithEntities",
-         Nota(ide + "<total/>") + "<infNFeSupl><qrCode>http://q/?p=1|2&amp;x=&lt;y&gt;</qrCode></infNFeSupl>",
-         {},
+         Nota(ide + "<total/>") + "<infNFeSupl><qrCode>http://q/?p=1|2&amp;x=&lt;y&gt;</qrCode></infNFeSupl>", {},
          [](const TNFe& d) { EXPECT_EQ(d.infNFeSupl.qrCode, "http://q/?p=1|2&x=<y>"); }},
-        {"ElementInOtherCase",
-         Nota(ide + "<total><ICMSTot><VNF>10.50</VNF><vprod>10.5</vprod></ICMSTot></total>"),
+        {"ElementInOtherCase", Nota(ide + "<total><ICMSTot><VNF>10.50</VNF><vprod>10.5</vprod></ICMSTot></total>"),
          {},
          [](const TNFe& d) {
              EXPECT_EQ(d.Total.ICMSTot.vNF, Money::Parse("10.50"));
@@ -298,13 +291,10 @@ std::vector<TCaso> Casos()
         {"IcmsSituationRefined",
          Nota(ide +
               Item("\"1\"", "<ICMS><ICMS10><orig>0</orig><CST>10</CST><vBC>1.00</vBC></ICMS10></ICMS>") +
-              Item("\"2\"",
-                   "<ICMS><ICMSPart><orig>0</orig><CST>10</CST><pBCOp>50.00</pBCOp></ICMSPart></ICMS>") +
+              Item("\"2\"", "<ICMS><ICMSPart><orig>0</orig><CST>10</CST><pBCOp>50.00</pBCOp></ICMSPart></ICMS>") +
               Item("\"3\"", "<ICMS><ICMS60><orig>0</orig><CST>60</CST></ICMS60></ICMS>") +
-              Item("\"4\"",
-                   "<ICMS><ICMSST><orig>0</orig><CST>60</CST><vBCSTRet>2.00</vBCSTRet></ICMSST></ICMS>") +
-              Item("\"5\"", "<ICMS><ICMSSN102><orig>0</orig><CSOSN>102</CSOSN></ICMSSN102></ICMS>") +
-              "<total/>"),
+              Item("\"4\"", "<ICMS><ICMSST><orig>0</orig><CST>60</CST><vBCSTRet>2.00</vBCSTRet></ICMSST></ICMS>") +
+              Item("\"5\"", "<ICMS><ICMSSN102><orig>0</orig><CSOSN>102</CSOSN></ICMSSN102></ICMS>") + "<total/>"),
          {},
          [f](const TNFe& d) mutable {
              ASSERT_EQ(d.Det.Count(), 5);
@@ -330,10 +320,8 @@ std::vector<TCaso> Casos()
         {"ProductGroups",
          Nota(ide +
               Item("\"1\"", "",
-                   "<indTot>0</indTot><detExport><nDraw>20230000001</nDraw></"
-                   "detExport><comb><cProdANP>210203001"
-                   "</cProdANP><UFCons>SP</UFCons><ICMSCons><vBCICMSSTCons>1.00</vBCICMSSTCons><UFcons>RJ</"
-                   "UFcons>"
+                   "<indTot>0</indTot><detExport><nDraw>20230000001</nDraw></detExport><comb><cProdANP>210203001"
+                   "</cProdANP><UFCons>SP</UFCons><ICMSCons><vBCICMSSTCons>1.00</vBCICMSSTCons><UFcons>RJ</UFcons>"
                    "</ICMSCons></comb>") +
               Item("\"2\"", "", "<indTot>1</indTot><comb><cProdANP>1</cProdANP><UFCons>SP</UFCons></comb>") +
               "<total/>"),
@@ -354,9 +342,8 @@ std::vector<TCaso> Casos()
              EXPECT_EQ(q.comb.ICMSCons.UFcons, "SP");
          }},
         {"TruncatedItemEndsTheLoop",
-         Nota(ide + Item("\"1\"", "") +
-              "<det nItem=\"2\"><prod><cProd>2</cProd></prod><total><ICMSTot><vNF>1.00"
-              "</vNF></ICMSTot></total>"),
+         Nota(ide + Item("\"1\"", "") + "<det nItem=\"2\"><prod><cProd>2</cProd></prod><total><ICMSTot><vNF>1.00"
+                                         "</vNF></ICMSTot></total>"),
          {},
          [](const TNFe& d) {
              ASSERT_EQ(d.Det.Count(), 1);
@@ -387,17 +374,14 @@ TEST(NFeR, ErrorsNameTheAttributeOrElement)
         bool conversao;
     } casos[] = {
         {kNS + "<infNFe versao=\"4.00\"><ide/></infNFe></NFe>", "Não encontrei o atributo: Id", false},
-        {kNS + "<infNFe versao=\"4.00\" Id=\"NFe\"><ide/></infNFe></NFe>", "Não encontrei o atributo: Id",
-         false},
-        {kNS + "<infNFe versao=\"x\" Id=\"NFe1\"><ide/></infNFe></NFe>", "Não encontrei o atributo: versao",
-         false},
+        {kNS + "<infNFe versao=\"4.00\" Id=\"NFe\"><ide/></infNFe></NFe>", "Não encontrei o atributo: Id", false},
+        {kNS + "<infNFe versao=\"x\" Id=\"NFe1\"><ide/></infNFe></NFe>", "Não encontrei o atributo: versao", false},
         {Nota("<ide><dhEmi>2023-13-07T10:15:00-03:00</dhEmi></ide>"), "dhEmi", true},
         {Nota("<ide/>" + Item("\"1a\"", "") + "<total/>"), "nItem: '1a'", true},
-        {Nota("<ide/><transp><modFrete>9</modFrete><retTransp><vServ>1.00</vServ></retTransp></transp>"),
-         "cMunFG", true},
+        {Nota("<ide/><transp><modFrete>9</modFrete><retTransp><vServ>1.00</vServ></retTransp></transp>"), "cMunFG",
+         true},
         {Nota("<ide/><cana><safra>2023</safra><forDia><qtde>1.0</qtde></forDia></cana>"), "dia", true},
-        {Nota("<ide/>" + Item("\"1\"", "", "<rastro><nLote>1</nLote><dFab>2023-02-30</dFab></rastro>") +
-              "<total/>"),
+        {Nota("<ide/>" + Item("\"1\"", "", "<rastro><nLote>1</nLote><dFab>2023-02-30</dFab></rastro>") + "<total/>"),
          "dFab: '2023-02-30'", true},
     };
     for (const auto& caso : casos) {
