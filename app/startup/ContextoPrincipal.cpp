@@ -20,6 +20,9 @@
 #include "ZURoIntegradorCheckout.h"
 #include "ZURoSATCheckout.h"
 #include "ZURoException.h"
+#include "ZURoMail.h"
+#include "ZURoNFeDANFeESCPOS.h"
+#include "ZURoSATExtratoESCPOS.h"
 
 namespace
 {
@@ -197,12 +200,9 @@ void TContextoPrincipal::GetInformacoes()
     if (OnModoFiscal)
         OnModoFiscal(TipoDFe());
 
+    // The SAT's signature and activation-code events answer these (the fiscal routines' handlers).
     FAssinatura = Texto(linha, "SATASSINATURA");
     FCodAtivacao = Texto(linha, "SATCODATIV");
-    // The SAT library takes both texts as 8-bit strings.
-    ZURoSAT1->SetOnGetsignAC([this](std::string& valor) { valor = FAssinatura.toLatin1().toStdString(); });
-    ZURoSAT1->SetOnGetcodigoDeAtivacao(
-        [this](std::string& valor) { valor = FCodAtivacao.toLatin1().toStdString(); });
 
     std::optional<QString> primeiroErro;
     auto configurar = [&](const std::function<void()>& passo) {
