@@ -28,6 +28,7 @@
 #include "FPergunta.h"
 #include "FSelecionarCertificado.h"
 #include "FStatusNFe.h"
+#include "ImpressaoRelatorios.h"
 #include "ImpressoraPos.h"
 #include "InstanciaUnica.h"
 #include "JanelasFuncoes.h"
@@ -40,6 +41,7 @@
 #include "ServicosSAT.h"
 #include "ZURoIntegradorCheckout.h"
 #include "ZURoMail.h"
+#include "ZURoNFeDANFCeFortes.h"
 #include "ZURoNFeDANFeESCPOS.h"
 #include "ZURoSATCheckout.h"
 #include "ZURoSATExtratoESCPOS.h"
@@ -110,6 +112,7 @@ void MontarServicos(TContextoPrincipal& contexto)
     contexto.ZURoPosPrinter1 = CriarZURoPosPrinter();
     contexto.ZURoBAL1 = CriarZURoBAL();
     contexto.ZURoNFeDANFeESCPOS1 = std::make_unique<nfe::TZURoNFeDANFeESCPOS>();
+    contexto.ZURoNFeDANFCeFortes1 = std::make_unique<nfe::TZURoNFeDANFCeFortes>();
     contexto.ZURoSATExtratoESCPOS1 = std::make_unique<TZURoSATExtratoESCPOS>();
     contexto.ZURoMail1 = std::make_unique<TZURoMail>();
     TTelaFiscal tela;
@@ -159,6 +162,8 @@ int main(int argc, char* argv[])
     TratarSinais();
     // SelecionarCertificado of the fiscal components opens the selection window.
     InstalarSeletorCertificado();
+    // The report-form receipts print and preview through Qt Print Support.
+    InstalarImpressaoRelatorios();
 
     TInstanciaUnica instancia;
     if (!instancia.Iniciar()) {

@@ -145,6 +145,7 @@ TAjustesFiscais AjustesFiscais(const TRConfiguracao& configuracao, const TLinhaC
     n.SSLType = TipoSSL(c.NFETSL_TIPO);
     n.IniServicos = estado.NFeServicos;
     n.CABundle = estado.NFeCA;
+    n.DANFCeFortes = c.TIPO_IMPRESSAO != QLatin1String("PDV");
     if (nfce) {
         if (!erroAmbiente.isEmpty())
             n.Erro = erroAmbiente;
@@ -253,6 +254,7 @@ QString DescreverAjustes(const TAjustesFiscais& a)
     t("ZURoNFe1.SSL.SSLType", Nome(n.SSLType, kTiposSSL));
     t("ZURoNFe1.Arquivos.IniServicos", n.IniServicos);
     t("ZURoNFe1.SSL.CABundle", n.CABundle);
+    t("EmitirNFCe.DANFCe", n.DANFCeFortes ? "ZURoNFeDANFCeFortes1" : "ZURoNFeDANFeESCPOS1");
     t("ZURoNFe1.Erro", n.Erro);
 
     const TAjustesImpressora& i = a.Impressora;

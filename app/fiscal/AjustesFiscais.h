@@ -108,6 +108,9 @@ struct TAjustesNFe {
     TSSLType SSLType = TSSLType::LT_all;
     QString IniServicos;
     QString CABundle;
+    // The DANFCe an issue prints through: the report form (ZURoNFeDANFCeFortes1)
+    // for a print mode (TIPO_IMPRESSAO) other than "PDV", else the ESC/POS one.
+    bool DANFCeFortes = false;
     // What stops the set-up of a fiscal NFC-e terminal; empty when nothing does.
     QString Erro;
 };

@@ -16,6 +16,7 @@
 #include "ZURoIntegradorCheckout.h"
 #include "ZURoMail.h"
 #include "ZURoNFeCheckout.h"
+#include "ZURoNFeDANFCeFortes.h"
 #include "ZURoNFeDANFeESCPOS.h"
 #include "ZURoSATCheckout.h"
 #include "ZURoSATExtratoESCPOS.h"
@@ -165,17 +166,23 @@ void TServicosFiscais::AplicarProjeto()
         cfg.Arquivos().SetSepararPorMes(p.NFeSepararPorMes);
         cfg.WebServices().SetQuebradeLinha(p.NFeQuebradeLinha.toStdString());
     }
-    if (nfe::TZURoNFeDANFeESCPOS* danfe = FContexto.ZURoNFeDANFeESCPOS1.get()) {
-        danfe->SetTipoDANFE(p.DANFCeTipo);
-        danfe->SetLarguraBobina(p.DANFCeLarguraBobina);
-        danfe->SetImprimeQRCodeLateral(p.DANFCeQRCodeLateral);
-        danfe->SetImprimeLogoLateral(p.DANFCeLogoLateral);
-        danfe->CasasDecimais().SetqCom(p.DANFCeCasasQuantidade);
-        danfe->CasasDecimais().SetvUnCom(p.DANFCeCasasValorUnitario);
-        danfe->SetSistema(sistema);
-        if (nfe)
-            danfe->SetZURoNFe(nfe);
+    // Both DANFCe objects print the NFC-e on a roll 298 pixels wide, QR code and logo beside the text.
+    for (nfe::TZURoNFeDANFCEClass* danfce :
+         {static_cast<nfe::TZURoNFeDANFCEClass*>(FContexto.ZURoNFeDANFeESCPOS1.get()),
+          static_cast<nfe::TZURoNFeDANFCEClass*>(FContexto.ZURoNFeDANFCeFortes1.get())}) {
+        if (!danfce)
+            continue;
+        danfce->SetTipoDANFE(p.DANFCeTipo);
+        danfce->SetLarguraBobina(p.DANFCeLarguraBobina);
+        danfce->SetImprimeQRCodeLateral(p.DANFCeQRCodeLateral);
+        danfce->SetImprimeLogoLateral(p.DANFCeLogoLateral);
+        danfce->CasasDecimais().SetqCom(p.DANFCeCasasQuantidade);
+        danfce->CasasDecimais().SetvUnCom(p.DANFCeCasasValorUnitario);
+        danfce->SetSistema(sistema);
     }
+    // The ESC/POS DANFCe is the NF-e component's receipt.
+    if (nfe && FContexto.ZURoNFeDANFeESCPOS1)
+        FContexto.ZURoNFeDANFeESCPOS1->SetZURoNFe(nfe);
     if (TZURoSATExtratoESCPOS* extrato = FContexto.ZURoSATExtratoESCPOS1.get())
         extrato->SetSistema(sistema);
     if (TZURoSAT* sat = SAT()) {

@@ -21,6 +21,7 @@
 #include "ZURoSATCheckout.h"
 #include "ZURoException.h"
 #include "ZURoMail.h"
+#include "ZURoNFeDANFCeFortes.h"
 #include "ZURoNFeDANFeESCPOS.h"
 #include "ZURoSATExtratoESCPOS.h"
 

@@ -29,8 +29,9 @@ class TZURoMail;
 class TZURoSATExtratoESCPOS;
 namespace nfe
 {
+class TZURoNFeDANFCeFortes;
 class TZURoNFeDANFeESCPOS;
-}
+} // namespace nfe
 class IZURoBAL;
 class IZURoIntegrador;
 class IZURoNFe;
@@ -83,6 +84,7 @@ class TContextoPrincipal
     // SAT is given; made by the program's entry with the components (null
     // until then). The fiscal routines link and configure them.
     std::unique_ptr<nfe::TZURoNFeDANFeESCPOS> ZURoNFeDANFeESCPOS1;
+    std::unique_ptr<nfe::TZURoNFeDANFCeFortes> ZURoNFeDANFCeFortes1;
     std::unique_ptr<TZURoSATExtratoESCPOS> ZURoSATExtratoESCPOS1;
     std::unique_ptr<TZURoMail> ZURoMail1;
     std::unique_ptr<IServicosFiscais> ServicosFiscais;

@@ -21,6 +21,7 @@
 #include "ZURoIntegradorCheckout.h"
 #include "ZURoMail.h"
 #include "ZURoNFeCheckout.h"
+#include "ZURoNFeDANFCeFortes.h"
 #include "ZURoNFeDANFeESCPOS.h"
 #include "ZURoSATCheckout.h"
 #include "ZURoSATExtratoESCPOS.h"
@@ -37,6 +38,7 @@ inline void MontarComponentes(TContextoPrincipal& ctx)
     ctx.FZURoIntegradorCeara = std::make_unique<TZURoIntegradorCheckout>();
     ctx.ZURoPosPrinter1 = CriarZURoPosPrinter();
     ctx.ZURoNFeDANFeESCPOS1 = std::make_unique<nfe::TZURoNFeDANFeESCPOS>();
+    ctx.ZURoNFeDANFCeFortes1 = std::make_unique<nfe::TZURoNFeDANFCeFortes>();
     ctx.ZURoSATExtratoESCPOS1 = std::make_unique<TZURoSATExtratoESCPOS>();
     ctx.ZURoMail1 = std::make_unique<TZURoMail>();
 }
