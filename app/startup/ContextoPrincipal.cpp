@@ -1,6 +1,7 @@
 #include "ContextoPrincipal.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <optional>
 
 #include <QSqlError>
@@ -267,6 +268,11 @@ QString TContextoPrincipal::NomeLog(const QString& prefixo, const QDate& dia)
 void TContextoPrincipal::ConfigurarLogs()
 {
     const QDate hoje = Agora().date();
+    // The back office's Log folder, made when missing: the components append
+    // to their logs without making folders, so their lines would be lost.
+    std::error_code erro;
+    std::filesystem::create_directories(
+        std::filesystem::path(NomeLog(QString(), hoje).toStdString()).parent_path(), erro);
     const auto log = [&](const char* prefixo) {
         const QString nome = NomeLog(QString::fromLatin1(prefixo), hoje);
         ProtegerArquivo(nome.toStdString());

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -16,6 +17,7 @@
 #include "ContextoPrincipal.h"
 #include "EscPosEmulador.h"
 #include "MontagemFiscalTeste.h"
+#include "PathMap.h"
 #include "SefazStandin.h"
 #include "ServicosFiscaisPrincipal.h"
 #include "TestDatabases.h"
@@ -119,6 +121,11 @@ TEST_F(ConfiguracaoFiscal, StandinDoAmbienteComOCertificadoDaEmpresa)
     const Variavel servicosStandin("PDV_NFE_SERVICOS", standin.Dir() + "ZURoNFeServicos.ini");
     const Variavel ca("PDV_NFE_CA", standin.Dir() + "certs/ca.pem");
     Abrir(pdvtest::TerminalConfig::NFCe, Certificado(standin, kSenhaStandin));
+    // The schema package in the terminal's Schemas folder, as the back office installs it.
+    std::filesystem::copy(std::string(PDV_SOURCE_DIR) + "/schemas/nfe-4.00",
+                          platform::MapWindowsPath("C:\\LOJAMESTRE\\Schemas"),
+                          std::filesystem::copy_options::recursive);
+    servicos->CriarPastasFiscais();
     servicos->NFCePreparaImpressora();
     servicos->SetCertificado();
     EXPECT_TRUE(tela.mensagens.empty());
@@ -243,6 +250,8 @@ TEST_F(ConfiguracaoFiscal, ImpressoraProntaAbreAGavetaDaVenda)
     QTemporaryDir saida;
     Emulador emulador({}, saida.path().toStdString());
     Abrir(pdvtest::TerminalConfig::NFCe, "UPDATE CONFIGURACAO SET PORTAESCPOS = '" + emulador.Porta() + "';");
+    ctx->ConfigurarLogs();
+    servicos->SetCertificado();
     servicos->NFCePreparaImpressora();
     IZURoPosPrinter& impressora = *ctx->ZURoPosPrinter1;
     impressora.Ativar();
@@ -255,6 +264,10 @@ TEST_F(ConfiguracaoFiscal, ImpressoraProntaAbreAGavetaDaVenda)
             fiscalteste::LerArquivo(saida.filePath(QStringLiteral("transcricao.txt")).toStdString());
     }
     EXPECT_NE(transcricao.find("[GAVETA 1]"), std::string::npos) << transcricao;
+    const std::string logImpressora = fiscalteste::LerArquivo(
+        TContextoPrincipal::NomeLog(QStringLiteral("POSPRINTER_"), ctx->Agora().date()).toStdString());
+    EXPECT_NE(logImpressora.find("AbrirGaveta"), std::string::npos);
+    EXPECT_EQ(logImpressora.find(kCSCDemo), std::string::npos);
 }
 
 TEST_F(ConfiguracaoFiscal, EventosDoSAT)
