@@ -183,8 +183,11 @@ void TServicosFiscais::AplicarProjeto()
     // The ESC/POS DANFCe is the NF-e component's receipt.
     if (nfe && FContexto.ZURoNFeDANFeESCPOS1)
         FContexto.ZURoNFeDANFeESCPOS1->SetZURoNFe(nfe);
-    if (TZURoSATExtratoESCPOS* extrato = FContexto.ZURoSATExtratoESCPOS1.get())
-        extrato->SetSistema(sistema);
+    for (TZURoSATExtratoClass* extrato :
+         {static_cast<TZURoSATExtratoClass*>(FContexto.ZURoSATExtratoESCPOS1.get()),
+          FContexto.ZURoSATExtratoFortes1.get()})
+        if (extrato)
+            extrato->SetSistema(sistema);
     if (TZURoSAT* sat = SAT()) {
         sat->ConfigArquivos.PrefixoArqCFe = p.SATPrefixoCFe.toStdString();
         sat->ConfigArquivos.PrefixoArqCFeCanc = p.SATPrefixoCFeCanc.toStdString();
@@ -414,12 +417,17 @@ void TServicosFiscais::AplicarSAT(const TAjustesFiscais& ajustes)
     sat->SetModelo(*a.Modelo);
     sat->Config.ide_tpAmb = *a.ide_tpAmb;
 
-    // The report-form extrato is not part of the program yet: the ESC/POS one
-    // serves every print mode meanwhile.
-    TZURoSATExtratoESCPOS* extrato = FContexto.ZURoSATExtratoESCPOS1.get();
-    if (extrato) {
-        extrato->SetPosPrinter(Impressora());
-        extrato->SetImprimeQRCode(a.ImprimeQRCode);
+    // The report form for a print mode other than "PDV", when the program
+    // has one; the ESC/POS extrato otherwise.
+    TZURoSATExtratoClass* extrato = nullptr;
+    if (TZURoSATExtratoClass* fortes = FContexto.ZURoSATExtratoFortes1.get(); a.ExtratoFortes && fortes) {
+        fortes->SetImpressora(a.ImpressoraFortes.toStdString());
+        fortes->SetMostraPreview(a.MostraPreview);
+        extrato = fortes;
+    } else if (TZURoSATExtratoESCPOS* escpos = FContexto.ZURoSATExtratoESCPOS1.get()) {
+        escpos->SetPosPrinter(Impressora());
+        escpos->SetImprimeQRCode(a.ImprimeQRCode);
+        extrato = escpos;
     }
     sat->SetExtrato(extrato);
 

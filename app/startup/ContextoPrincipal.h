@@ -26,6 +26,7 @@
 class IServicosFiscais;
 class TConexoes;
 class TZURoMail;
+class TZURoSATExtratoClass;
 class TZURoSATExtratoESCPOS;
 namespace nfe
 {
@@ -86,6 +87,9 @@ class TContextoPrincipal
     std::unique_ptr<nfe::TZURoNFeDANFeESCPOS> ZURoNFeDANFeESCPOS1;
     std::unique_ptr<nfe::TZURoNFeDANFCeFortes> ZURoNFeDANFCeFortes1;
     std::unique_ptr<TZURoSATExtratoESCPOS> ZURoSATExtratoESCPOS1;
+    // The report-form extrato of the CF-e, for a print mode other than "PDV";
+    // while it is null the ESC/POS extrato serves every print mode.
+    std::unique_ptr<TZURoSATExtratoClass> ZURoSATExtratoFortes1;
     std::unique_ptr<TZURoMail> ZURoMail1;
     std::unique_ptr<IServicosFiscais> ServicosFiscais;
     // In-store barcode parser: its mask comes from the scale keys (ConfigurarBalanca).

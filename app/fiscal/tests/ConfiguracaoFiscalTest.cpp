@@ -25,6 +25,7 @@
 #include "ZURoNFe.h"
 #include "ZURoPosPrinterTypes.h"
 #include "ZURoSAT.h"
+#include "ZURoSATExtrato.h"
 #include "nfeWebServices.h"
 
 namespace
@@ -61,7 +62,8 @@ class ConfiguracaoFiscal : public ::testing::Test
   protected:
     // The demo terminal of that kind with the SQL applied, loaded, and the
     // fiscal routines over the program's components.
-    void Abrir(pdvtest::TerminalConfig terminal, const std::string& sql = {})
+    void Abrir(pdvtest::TerminalConfig terminal, const std::string& sql = {},
+               const std::function<void(TContextoPrincipal&)>& montar = {})
     {
         env = std::make_unique<pdvtest::TestEnvironment>(
             pdvtest::EnvironmentOptions{.terminal = terminal, .importDb = false, .useImport = false});
@@ -69,6 +71,8 @@ class ConfiguracaoFiscal : public ::testing::Test
             env->runSql(pdvtest::Database::Terminal, sql);
         ctx = std::make_unique<TContextoPrincipal>(env->conexoes());
         fiscalteste::MontarComponentes(*ctx);
+        if (montar)
+            montar(*ctx);
         ctx->OnLog = [this](const QString& linha) { log << linha; };
         ctx->OnErroDispositivo = [this](const QString& mensagem) { erros << mensagem; };
         ctx->ServicosFiscais = std::make_unique<TServicosFiscais>(*ctx, TServicosFiscais::TCriarPreview{},
@@ -249,7 +253,8 @@ TEST_F(ConfiguracaoFiscal, ImpressoraProntaAbreAGavetaDaVenda)
 {
     QTemporaryDir saida;
     Emulador emulador({}, saida.path().toStdString());
-    Abrir(pdvtest::TerminalConfig::NFCe, "UPDATE CONFIGURACAO SET PORTAESCPOS = '" + emulador.Porta() + "';");
+    Abrir(pdvtest::TerminalConfig::NFCe, "UPDATE CONFIGURACAO SET PORTAESCPOS = '" + emulador.Porta() +
+                                             "', NFE_CERTIFICADO_SENHA = 'Senha.Secreta#1';");
     ctx->ConfigurarLogs();
     servicos->SetCertificado();
     servicos->NFCePreparaImpressora();
@@ -268,6 +273,44 @@ TEST_F(ConfiguracaoFiscal, ImpressoraProntaAbreAGavetaDaVenda)
         TContextoPrincipal::NomeLog(QStringLiteral("POSPRINTER_"), ctx->Agora().date()).toStdString());
     EXPECT_NE(logImpressora.find("AbrirGaveta"), std::string::npos);
     EXPECT_EQ(logImpressora.find(kCSCDemo), std::string::npos);
+    EXPECT_EQ(logImpressora.find("Senha.Secreta#1"), std::string::npos);
+}
+
+TEST_F(ConfiguracaoFiscal, ExtratoDoSATPeloModoDeImpressao)
+{
+    const struct {
+        const char* modo;
+        const char* porta;
+        bool comRelatorio; // the program has the report-form extrato
+        bool usaRelatorio;
+        bool preview;
+    } casos[] = {
+        {"PDV", "", true, false, false},
+        {"TELA", "", true, true, true},
+        {"", "TCP:127.0.0.1:9", true, true, false},
+        {"TELA", "", false, false, false},
+    };
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(std::string(caso.modo) + "|" + caso.porta + "|" + (caso.comRelatorio ? "1" : "0"));
+        // A library that does not load: the extrato is linked before the SAT starts.
+        Abrir(pdvtest::TerminalConfig::SAT,
+              std::string("UPDATE CONFIGURACAO SET SATDLL = '/nao/carrega.so', NFCE_DANFE = '") + caso.modo +
+                  "', PORTAESCPOS = '" + caso.porta + "';",
+              [&](TContextoPrincipal& c) {
+                  if (caso.comRelatorio)
+                      c.ZURoSATExtratoFortes1 = std::make_unique<TZURoSATExtratoClass>();
+              });
+        TZURoSATExtratoClass* extrato = servicos->SAT()->Extrato();
+        if (!caso.usaRelatorio) {
+            EXPECT_EQ(extrato, ctx->ZURoSATExtratoESCPOS1.get());
+            continue;
+        }
+        ASSERT_EQ(extrato, ctx->ZURoSATExtratoFortes1.get());
+        EXPECT_EQ(extrato->Impressora(), caso.porta);
+        EXPECT_EQ(extrato->MostraPreview(), caso.preview);
+        EXPECT_EQ(extrato->Sistema(), "LOJAMESTRE");
+        EXPECT_FALSE(extrato->PathPDF().empty());
+    }
 }
 
 TEST_F(ConfiguracaoFiscal, EventosDoSAT)
