@@ -1,6 +1,7 @@
 #include "ContextoPrincipal.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <optional>
 
 #include <QSqlError>
@@ -20,6 +21,10 @@
 #include "ZURoIntegradorCheckout.h"
 #include "ZURoSATCheckout.h"
 #include "ZURoException.h"
+#include "ZURoMail.h"
+#include "ZURoNFeDANFCeFortes.h"
+#include "ZURoNFeDANFeESCPOS.h"
+#include "ZURoSATExtratoESCPOS.h"
 
 namespace
 {
@@ -197,12 +202,9 @@ void TContextoPrincipal::GetInformacoes()
     if (OnModoFiscal)
         OnModoFiscal(TipoDFe());
 
+    // The SAT's signature and activation-code events answer these (the fiscal routines' handlers).
     FAssinatura = Texto(linha, "SATASSINATURA");
     FCodAtivacao = Texto(linha, "SATCODATIV");
-    // The SAT library takes both texts as 8-bit strings.
-    ZURoSAT1->SetOnGetsignAC([this](std::string& valor) { valor = FAssinatura.toLatin1().toStdString(); });
-    ZURoSAT1->SetOnGetcodigoDeAtivacao(
-        [this](std::string& valor) { valor = FCodAtivacao.toLatin1().toStdString(); });
 
     std::optional<QString> primeiroErro;
     auto configurar = [&](const std::function<void()>& passo) {
@@ -266,6 +268,11 @@ QString TContextoPrincipal::NomeLog(const QString& prefixo, const QDate& dia)
 void TContextoPrincipal::ConfigurarLogs()
 {
     const QDate hoje = Agora().date();
+    // The back office's Log folder, made when missing: the components append
+    // to their logs without making folders, so their lines would be lost.
+    std::error_code erro;
+    std::filesystem::create_directories(
+        std::filesystem::path(NomeLog(QString(), hoje).toStdString()).parent_path(), erro);
     const auto log = [&](const char* prefixo) {
         const QString nome = NomeLog(QString::fromLatin1(prefixo), hoje);
         ProtegerArquivo(nome.toStdString());
