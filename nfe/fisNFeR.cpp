@@ -215,7 +215,9 @@ void TNFeR::CodigoLembrado::Guardar(std::uintptr_t c, std::string_view texto, lo
 {
     conversao = c;
     tamanho = static_cast<std::uint8_t>(texto.size());
-    std::memcpy(codigo, texto.data(), texto.size());
+    // An absent field is an empty view whose data may be null.
+    if (!texto.empty())
+        std::memcpy(codigo, texto.data(), texto.size());
     valor = v;
 }
 
@@ -246,7 +248,7 @@ Money TNFeR::Val(TLeitor::NomeFixo& tag)
         return valor;
     if (texto.empty())
         return Money();
-    return Money::FromDouble(FL->rCampo(K::tcDe4, tag).AsFloat());
+    return Money::FromReadDouble(FL->rCampo(K::tcDe4, tag).AsFloat(), tag.nome);
 }
 
 double TNFeR::Dbl(TLeitor::NomeFixo& tag)

@@ -99,6 +99,19 @@ TEST_P(RoundTrip, WrittenReadAndWrittenAgainIsIdentical)
     EXPECT_EQ(lido.procNFe.nProt, "135260000012345");
     EXPECT_EQ(lido.procNFe.cStat, 100);
     EXPECT_EQ(Escrever(lido), proc);
+
+    // Values read from outside with characters of markup are written escaped and read back as
+    // they were.
+    const int pagamentos = doc.pag.Count();
+    doc.infNFeSupl.qrCode += "&x=</qrCode><pag>";
+    doc.infNFeSupl.urlChave += "?a=<b>&c";
+    doc.signature.SignatureValue += "</SignatureValue>";
+    TNFe relido;
+    relido.SetXMLString(Escrever(doc));
+    EXPECT_EQ(relido.infNFeSupl.qrCode, doc.infNFeSupl.qrCode);
+    EXPECT_EQ(relido.infNFeSupl.urlChave, doc.infNFeSupl.urlChave);
+    EXPECT_EQ(relido.signature.SignatureValue, doc.signature.SignatureValue);
+    EXPECT_EQ(relido.pag.Count(), pagamentos);
 }
 
 INSTANTIATE_TEST_SUITE_P(TestDocuments, RoundTrip,
