@@ -134,16 +134,20 @@ void TFinalizacaoVenda::FinalizarVenda()
                               QStringLiteral("Venda não concluída."), true);
         return;
     }
-    // Whatever the authority or the device answered, the sale goes on to its
-    // completion; only an exception stops here, leaving it open.
-    Documento();
-
     auto depois = [this] {
         FTela.ExibirTotais();
         const TSequencias sequencias(FContexto.ConexaoTerminal());
         FTela.MostrarUltimaVendaNFCe(QStringLiteral("Última Venda NFCe: ") +
                                      QString::number(sequencias.SequenciaAtualNFCe()));
     };
+    // The sale concludes only with its document settled: an NFC-e
+    // authorised, denied or recorded in contingency. An NFC-e refused or
+    // without an answer leaves it open (its message shown), as does an
+    // exception, and F5 settles it later.
+    if (!Documento()) {
+        depois();
+        return;
+    }
     try {
         ConcluirVenda();
     } catch (...) {
@@ -182,17 +186,18 @@ void TFinalizacaoVenda::RegistrarPagamento(const TValoresPagamento& valores, Mon
     persistencia::executar(q, "registrar o pagamento da venda");
 }
 
-void TFinalizacaoVenda::Documento()
+bool TFinalizacaoVenda::Documento()
 {
     IServicosFiscais& fiscal = *FContexto.ServicosFiscais;
     if (!FContexto.FTipoVendaFiscal) {
         fiscal.CupomNaoFiscal(FCodigoVenda);
     } else if (FContexto.FNaturezaFiscal == QLatin1String("NFCE")) {
-        fiscal.EmitirNFCe();
+        return fiscal.EmitirNFCe(FCodigoVenda, FConsumidorNFCe);
     } else {
         fiscal.GerarCFe(0);
         fiscal.EnviarSAT();
     }
+    return true;
 }
 
 bool TFinalizacaoVenda::ConcluirVenda()

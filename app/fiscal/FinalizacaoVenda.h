@@ -33,6 +33,7 @@
 #include <QSqlDatabase>
 #include <QString>
 
+#include "DocumentoNFCe.h"
 #include "Money.h"
 #include "PagamentoVenda.h"
 
@@ -96,6 +97,10 @@ class TFinalizacaoVenda
     TFinalizacaoVenda(TContextoPrincipal& contexto, ITelaFinalizacao& tela, int codigoVenda, int idCliente,
                       QString documentoCliente, TRelogio relogio = {});
 
+    // The consumer of the sale's NFC-e (the CPF typed with F9, or the
+    // instalment customer), as the sale screen holds it; none by default.
+    void SetConsumidorNFCe(const TConsumidorNFCe& consumidor) { FConsumidorNFCe = consumidor; }
+
     // The F5 action. Refusals are shown and end it; an exception of the
     // document step leaves the sale open with its payment recorded and is
     // passed on (the caller's guard shows it).
@@ -125,7 +130,9 @@ class TFinalizacaoVenda
     QString Origem() const;
     QDateTime Agora() const;
     void RegistrarPagamento(const TValoresPagamento& valores, Money totalNF);
-    void Documento();
+    // The sale's document; false when the sale must stay open (an NFC-e not
+    // settled, with its message shown).
+    bool Documento();
     void Completar(QSqlDatabase principal);
 
     TContextoPrincipal& FContexto;
@@ -134,4 +141,5 @@ class TFinalizacaoVenda
     const int FIDCliente;
     const QString FDocumentoCliente;
     TRelogio FRelogio;
+    TConsumidorNFCe FConsumidorNFCe;
 };

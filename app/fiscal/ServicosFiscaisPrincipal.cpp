@@ -4,10 +4,13 @@
 #include "Configuracao.h"
 #include "ContextoPrincipal.h"
 #include "CupomNaoFiscal.h"
+#include "EmissorNFCe.h"
 #include "ImpressoraTexto.h"
 #include "RelatorioGerencial.h"
 #include "ServicosNFe.h"
 #include "TextoRelatorio.h"
+#include "ZURoNFe.h"
+#include "nfeConfiguracoes.h"
 
 QStringList MontarComCabecalho(const TRConfiguracao& configuracao, const QString& titulo,
                                const QString& texto)
@@ -62,12 +65,21 @@ void TServicosFiscais::CriarPastasFiscais()
 {
     FPendentes->CriarPastasFiscais();
 }
-bool TServicosFiscais::EmitirNFCe()
+bool TServicosFiscais::EmitirNFCe(int codigoVenda, const TConsumidorNFCe& consumidor)
 {
     if (!FContexto.FTipoVendaFiscal || FContexto.FNaturezaFiscal != QLatin1String("NFCE"))
         return false;
     PrepararNFCe();
-    return FPendentes->EmitirNFCe();
+    nfe::TZURoNFe* componente = NFe();
+    if (!componente)
+        return FPendentes->EmitirNFCe(codigoVenda, consumidor);
+    if (FEsperaNFCe > 0)
+        componente->Configuracoes().WebServices().SetTimeOut(FEsperaNFCe);
+    TEmissorNFCe emissor(
+        FContexto, *componente,
+        [this](const QString& texto, const QString& titulo, bool erro) { Mensagem(texto, titulo, erro); },
+        [this] { return Agora(); });
+    return emissor.EmitirNFCe(codigoVenda, consumidor);
 }
 void TServicosFiscais::GerarCFe(int naoUsado)
 {

@@ -106,7 +106,7 @@ class TServicosFiscais : public IServicosFiscais
     void verificastatusfiscal() override;
     void ConfigurarSAT(int terminal) override;
     bool VerificarCertificado() override;
-    bool EmitirNFCe() override;
+    bool EmitirNFCe(int codigoVenda, const TConsumidorNFCe& consumidor) override;
     void GerarCFe(int naoUsado) override;
     void EnviarSAT() override;
 
@@ -126,6 +126,10 @@ class TServicosFiscais : public IServicosFiscais
     // refused, library that does not load, environment refused...); every
     // CF-e routine calls it before anything is drawn.
     void ExigirSAT() const;
+    // The wait for each answer of the authority to an NFC-e issue, in
+    // milliseconds, in place of the set-up's 18 s (0: the set-up's). For the
+    // tests and the fault harness.
+    void SetEsperaNFCe(int milissegundos) { FEsperaNFCe = milissegundos; }
 
     // The settings of every component now (the record, the row read afresh,
     // the flags, the environment), for the SAT of that cash register (the
@@ -174,4 +178,5 @@ class TServicosFiscais : public IServicosFiscais
     QString FErroSAT;
     // The services table file the NF-e component read last (empty: the built-in table).
     std::optional<QString> FTabelaServicos;
+    int FEsperaNFCe = 0;
 };

@@ -832,6 +832,7 @@ void TVendaAtual::FinalizarVenda()
     }
     // The customer as chosen on screen (none: 0 and empty, and the row keeps its own).
     TFinalizacaoVenda finalizacao(FContexto, *this, FCodigoVenda, mCliente.IDCliente, mCliente.Documento);
+    finalizacao.SetConsumidorNFCe(ConsumidorNFCe());
     try {
         finalizacao.FinalizarVenda();
     } catch (...) {

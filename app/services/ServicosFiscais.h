@@ -18,6 +18,7 @@
 #include <QStringList>
 
 class IZURoNFe;
+struct TConsumidorNFCe;
 
 class IServicosFiscais
 {
@@ -37,7 +38,10 @@ class IServicosFiscais
     // Configures and initialises the SAT component in SAT mode.
     virtual void ConfigurarSAT(int terminal) = 0;
     virtual bool VerificarCertificado() = 0;
-    virtual bool EmitirNFCe() = 0;
+    // Issues the NFC-e of the sale with that CODIGO for that consumer; true
+    // when the sale may conclude (a document authorised, denied or recorded
+    // in contingency), false when it stays open after a message.
+    virtual bool EmitirNFCe(int codigoVenda, const TConsumidorNFCe& consumidor) = 0;
     virtual void GerarCFe(int naoUsado) = 0;
     virtual void EnviarSAT() = 0;
     virtual void CupomNaoFiscal(int aNumeroNota) = 0;
@@ -81,7 +85,7 @@ class TServicosFiscaisNaoImplementado : public IServicosFiscais
     void verificastatusfiscal() override {}
     void ConfigurarSAT(int) override {}
     bool VerificarCertificado() override { return true; }
-    bool EmitirNFCe() override { return false; }
+    bool EmitirNFCe(int, const TConsumidorNFCe&) override { return false; }
     void GerarCFe(int) override {}
     void EnviarSAT() override {}
     void CupomNaoFiscal(int) override {}

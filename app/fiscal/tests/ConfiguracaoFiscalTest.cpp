@@ -15,6 +15,7 @@
 #include <QTemporaryDir>
 
 #include "ContextoPrincipal.h"
+#include "DocumentoNFCe.h"
 #include "EscPosEmulador.h"
 #include "MontagemFiscalTeste.h"
 #include "PathMap.h"
@@ -179,7 +180,7 @@ TEST_F(ConfiguracaoFiscal, CertificadoAusenteAvisaEAVendaFalhaSemTirarNumero)
     EXPECT_EQ(tela.mensagens[0].titulo, QStringLiteral("Atenção"));
 
     const QString sequencia = SequenciaNFCe();
-    EXPECT_EQ(Erro([this] { servicos->EmitirNFCe(); }), esperado);
+    EXPECT_EQ(Erro([this] { servicos->EmitirNFCe(1, TConsumidorNFCe{}); }), esperado);
     EXPECT_EQ(SequenciaNFCe(), sequencia);
     EXPECT_EQ(tela.mensagens.size(), 1u);
 }
@@ -192,7 +193,7 @@ TEST_F(ConfiguracaoFiscal, SenhaQueNaoAbreOCertificadoDitaNaConfiguracao)
     ASSERT_FALSE(erro.isEmpty());
     EXPECT_FALSE(erro.contains(QStringLiteral("Senha.Errada#2")));
     EXPECT_EQ(Erro([this] { servicos->PrepararNFCe(); }), erro);
-    EXPECT_EQ(Erro([this] { servicos->EmitirNFCe(); }), erro);
+    EXPECT_EQ(Erro([this] { servicos->EmitirNFCe(1, TConsumidorNFCe{}); }), erro);
 }
 
 TEST_F(ConfiguracaoFiscal, ArquivoDoAmbienteQueNaoExisteRecusado)
@@ -213,7 +214,7 @@ TEST_F(ConfiguracaoFiscal, AmbienteForaDaListaParaAConfiguracaoFiscal)
     EXPECT_EQ(Erro([this] { servicos->SetCertificado(); }), esperado);
     EXPECT_EQ(servicos->NFe()->Configuracoes().WebServices().Ambiente(), TfisTipoAmbiente::taHomologacao)
         << "nunca produção";
-    EXPECT_EQ(Erro([this] { servicos->EmitirNFCe(); }), esperado);
+    EXPECT_EQ(Erro([this] { servicos->EmitirNFCe(1, TConsumidorNFCe{}); }), esperado);
 }
 
 TEST_F(ConfiguracaoFiscal, SATModelo3ForaDoCearaRecusadoPeloComponente)

@@ -365,7 +365,7 @@ class FiscalGravador : public TServicosFiscaisNaoImplementado
 {
   public:
     using TServicosFiscaisNaoImplementado::TServicosFiscaisNaoImplementado;
-    bool EmitirNFCe() override
+    bool EmitirNFCe(int, const TConsumidorNFCe&) override
     {
         Chamadas << "EmitirNFCe";
         Falhar();

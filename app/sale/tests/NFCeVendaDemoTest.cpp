@@ -62,7 +62,7 @@ class TNFCeDemo : public TServicosFiscaisNaoImplementado
     {
     }
 
-    bool EmitirNFCe() override
+    bool EmitirNFCe(int, const TConsumidorNFCe&) override
     {
         try {
             auto nfce = [this] {

@@ -38,6 +38,12 @@ case, e.g. "NfeStatusServico") or "*" to a dict:
   {"conexao": "fechar"}                close the connection after each answer
   {"trocar": [[A, B], ...]}            the answer with every text A replaced by B (an answer
                                        that speaks of another document than the request's)
+  {"falha": "reter"}                   hold each request unprocessed until the service's entry
+                                       of controle.json changes; then the held requests are
+                                       processed in the order they came
+  {"sortear": [C, ...], "semente": S}  each request draws one of the dicts C (merged over the
+                                       rest of the entry), from a sequence fixed by S; the draws
+                                       are logged in estado/sorteios.log
 """
 
 import base64
@@ -49,6 +55,7 @@ import importlib.util
 import http.server
 import json
 import os
+import random
 import re
 import socket
 import socketserver
@@ -86,6 +93,9 @@ SERVICOS = {
 
 LOCK = threading.Lock()
 ULTIMO = [time.time()]
+# Held requests ("reter") go on in the order they came: each takes a ticket.
+FILA = threading.Condition()
+BILHETES = {"emitido": 0, "vez": 1}
 
 # Answer makers of the services beyond the status, by service stem. Each comes
 # from a module of this folder named servico_*.py whose registrar(standin)
@@ -323,6 +333,19 @@ MOTIVOS = {
 }
 
 
+def proximo_sorteio(pasta):
+    """The number of the next draw of "sortear"; the caller holds LOCK."""
+    arq = os.path.join(pasta, "estado", "sorteio")
+    try:
+        with open(arq) as f:
+            n = int(f.read().strip() or 0)
+    except (OSError, ValueError):
+        n = 0
+    with open(arq, "w") as f:
+        f.write(str(n + 1))
+    return n + 1
+
+
 def agora():
     tz = datetime.timezone(datetime.timedelta(hours=-3))
     return datetime.datetime.now(tz).replace(microsecond=0).isoformat()
@@ -363,16 +386,46 @@ class Handler(http.server.BaseHTTPRequestHandler):
     def log_message(self, fmt, *args):
         pass
 
-    def controle(self, stem):
+    def controle(self, stem, sortear=True):
         try:
             with open(os.path.join(self.server.pasta, "controle.json")) as f:
                 c = json.load(f)
         except (OSError, ValueError):
             return {}
-        for chave, valor in c.items():
+        valor = c.get("*", {})
+        for chave, v in c.items():
             if chave.lower() == stem:
-                return valor
-        return c.get("*", {})
+                valor = v
+                break
+        if not sortear or not isinstance(valor, dict) or not valor.get("sortear"):
+            return valor
+        with LOCK:
+            n = proximo_sorteio(self.server.pasta)
+        escolha = random.Random("%s-%d" % (valor.get("semente", 0), n)).choice(valor["sortear"])
+        sorteado = {k: v for k, v in valor.items() if k not in ("sortear", "semente")}
+        sorteado.update(escolha if isinstance(escolha, dict) else {})
+        with LOCK:
+            with open(os.path.join(self.server.pasta, "estado", "sorteios.log"), "a") as f:
+                f.write("%d %s %s\n" % (n, stem, json.dumps(escolha, sort_keys=True)))
+        return sorteado
+
+    def reter(self, stem):
+        """Holds the request while the service's entry of controle.json stays as it was,
+        then waits for the requests held before it."""
+        antes = json.dumps(self.controle(stem, sortear=False), sort_keys=True)
+        with FILA:
+            BILHETES["emitido"] += 1
+            bilhete = BILHETES["emitido"]
+        while json.dumps(self.controle(stem, sortear=False), sort_keys=True) == antes:
+            time.sleep(0.05)
+        with FILA:
+            while BILHETES["vez"] != bilhete:
+                FILA.wait(0.5)
+
+    def liberar_vez(self):
+        with FILA:
+            BILHETES["vez"] += 1
+            FILA.notify_all()
 
     def responder(self, codigo, corpo, tipo="application/soap+xml; charset=utf-8", fechar=False):
         dados = corpo.encode("utf-8")
@@ -447,6 +500,19 @@ class Handler(http.server.BaseHTTPRequestHandler):
 
         nome = "%s-%d-%s.xml" % (time.strftime("%Y%m%d%H%M%S"), threading.get_ident() % 100000, stem)
         guardar(pasta, "pedidos", nome, corpo)
+
+        if ctl.get("falha") == "reter":
+            self.reter(stem)
+            ctl = {k: v for k, v in ctl.items() if k != "falha"}
+            try:
+                return self.atender(pasta, secao, chave, stem, corpo, pedido, ctl, fechar, wsdls, resultado)
+            except OSError:
+                return None
+            finally:
+                self.liberar_vez()
+        return self.atender(pasta, secao, chave, stem, corpo, pedido, ctl, fechar, wsdls, resultado)
+
+    def atender(self, pasta, secao, chave, stem, corpo, pedido, ctl, fechar, wsdls, resultado):
 
         tpAmb = "1" if secao.endswith("_P") else "2"
         cStat, xMotivo = 107, MOTIVOS[107]

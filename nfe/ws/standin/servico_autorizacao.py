@@ -16,8 +16,16 @@ indSinc 1 answers 104 with the protocol at once; indSinc 0 answers 103 with a
 receipt (estado/recibos/<nRec>.json) that the receipt service answers 105 as
 many times as controle.json asks, then 104 with the protocols.
 
+The stand-in keeps a ledger of the numbers it has taken (estado/numeros, one
+file per state, CNPJ, model, series and number, holding the key): a second key
+for a number already held, authorised or denied, gets 539 and nothing else.
+
 controle.json, for "NfeAutorizacao":
   {"cStat": 539}       the notes are refused with 539 (nothing authorised)
+  {"protocolo": N}     each note gets a protocol of status N: 110, 301, 302 and
+                       303 are denials (numbered, kept in estado/denegadas, the
+                       number held, the query answers them); any other N is a
+                       rejection (nothing kept)
   {"cStat": 103}       an indSinc 1 batch is only received (103 + receipt)
   {"digVal": "..."}    the protocol carries that digest instead of the note's
   {"falha": "fechar"}  (core) authorise, then drop the answer
@@ -184,6 +192,30 @@ def protocolo(tpAmb, chave, cStat, xMotivo, nProt=None, digVal=None, dhRecbto=No
     return "".join(partes)
 
 
+DENEGACOES = (110, 301, 302, 303)
+
+
+def numero_da_chave(chave):
+    """The ledger's name of the number a key takes: state, CNPJ, model, series and number."""
+    return chave[0:2] + chave[6:34]
+
+
+def dono_do_numero(pasta, chave):
+    """The key that holds the key's number in the ledger, or None; the caller holds S.LOCK."""
+    try:
+        with open(os.path.join(pasta, "estado", "numeros", numero_da_chave(chave))) as f:
+            return f.read().strip() or None
+    except OSError:
+        return None
+
+
+def tomar_numero(pasta, chave):
+    d = os.path.join(pasta, "estado", "numeros")
+    os.makedirs(d, exist_ok=True)
+    with open(os.path.join(d, numero_da_chave(chave)), "w") as f:
+        f.write(chave)
+
+
 def julgar(p, nfe, forcado):
     """The protocol text of one note of the batch."""
     inf = nfe.find(ns("infNFe"))
@@ -198,7 +230,29 @@ def julgar(p, nfe, forcado):
             return protocolo(p.tpAmb, chave, r, S.MOTIVOS[r])
     pasta = os.path.join(p.pasta, "estado", "autorizadas")
     arquivo = os.path.join(pasta, "%s-procNFe.xml" % chave)
+    negada = os.path.join(p.pasta, "estado", "denegadas", "%s-procNFe.xml" % chave)
     with S.LOCK:
+        dono = dono_do_numero(p.pasta, chave)
+        if dono is not None and dono != chave:
+            return protocolo(p.tpAmb, chave, 539, "%s [chNFe:%s]" % (S.MOTIVOS[539], dono))
+        if os.path.exists(negada):
+            anterior = etree.parse(negada).getroot()
+            return etree.tostring(anterior.find(ns("protNFe")), encoding="unicode")
+        pedido = p.ctl.get("protocolo")
+        if pedido is not None and not os.path.exists(arquivo):
+            pedido = int(pedido)
+            if pedido not in DENEGACOES:
+                return protocolo(p.tpAmb, chave, pedido, S.MOTIVOS.get(pedido, "Rejeição: %d" % pedido))
+            nProt = "1%s%s%010d" % (chave[0:2], chave[2:4], proximo(p.pasta, "nProt"))
+            texto = protocolo(p.tpAmb, chave, pedido, S.MOTIVOS[pedido], nProt=nProt, digVal=digest)
+            proc = '<nfeProc xmlns="%s" versao="4.00">%s%s</nfeProc>' % (
+                S.NS_NFE, etree.tostring(S.sem_contexto(nfe), encoding="unicode"), texto)
+            os.makedirs(os.path.dirname(negada), exist_ok=True)
+            with open(negada + ".novo", "wb") as f:
+                f.write(proc.encode("utf-8"))
+            os.replace(negada + ".novo", negada)
+            tomar_numero(p.pasta, chave)
+            return texto
         if os.path.exists(arquivo):
             anterior = etree.parse(arquivo).getroot()
             nProt = anterior.findtext(".//" + ns("nProt"))
@@ -213,6 +267,7 @@ def julgar(p, nfe, forcado):
         with open(arquivo + ".novo", "wb") as f:
             f.write(proc.encode("utf-8"))
         os.replace(arquivo + ".novo", arquivo)
+        tomar_numero(p.pasta, chave)
     return texto
 
 
@@ -280,8 +335,14 @@ def registrar(standin):
         395: "Rejeição: Endereço do site da UF da Consulta via QR Code diverge do previsto",
         464: "Rejeição: Código de Hash no QR-Code difere do calculado",
         539: "Rejeição: Duplicidade de NF-e com diferença na Chave de Acesso",
+        110: "Uso Denegado",
+        301: "Uso Denegado: Irregularidade fiscal do emitente",
+        302: "Uso Denegado: Irregularidade fiscal do destinatário",
+        303: "Uso Denegado: Destinatário não habilitado a operar na UF",
+        778: "Rejeição: Informado NCM inexistente",
         878: "Rejeição: Endereço do site da UF da Consulta por chave de acesso diverge do previsto",
     })
+    standin.KINDS.extend(["denegadas", "numeros"])
     standin.RESPOSTAS["nfeautorizacao"] = autorizar
     standin.RESPOSTAS["nferetautorizacao"] = consultar_recibo
 

@@ -90,7 +90,14 @@ def resposta_consulta(p):
     cStat, xMotivo = p.cStat, p.xMotivo
     if cStat == 107:
         arq = os.path.join(pasta_estado(p, "autorizadas"), chave + "-procNFe.xml")
-        if not os.path.exists(arq):
+        denegada = os.path.join(pasta_estado(p, "denegadas"), chave + "-procNFe.xml")
+        if not os.path.exists(arq) and os.path.exists(denegada):
+            # A denied note: its number is held, and its denial is its state.
+            prot = ler(denegada).find(q("protNFe"))
+            cStat = int(prot.findtext(".//" + q("cStat")))
+            xMotivo = prot.findtext(".//" + q("xMotivo"))
+            corpo += xml(prot)
+        elif not os.path.exists(arq):
             cStat, xMotivo = 217, MOTIVOS[217]
         else:
             proc = ler(arq)
