@@ -215,7 +215,10 @@ TEST_F(NFCeVendaDemoTest, SignedSchemaValidAndAuthorised)
     EXPECT_EQ(rc, 0) << assinatura;
 
     // The QR code as nfe-check computes it from the same values and the stand-in's CSC.
-    const std::string qrCode = Entre(xml, "<qrCode><![CDATA[", "]]>");
+    // Written as text (a version-2 code holds no character to escape) or in a CDATA section.
+    std::string qrCode = Entre(xml, "<qrCode>", "</qrCode>");
+    if (qrCode.rfind("<![CDATA[", 0) == 0)
+        qrCode = qrCode.substr(9, qrCode.size() - 12);
     ASSERT_NE(qrCode.find("?p="), std::string::npos) << xml;
     const std::string dhEmi = Entre(xml, "<dhEmi>", "</dhEmi>");
     const std::string comando = std::string(NFE_CHECK) + " qrcode --uf 35 --amb 2 --chave " +
