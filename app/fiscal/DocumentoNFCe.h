@@ -40,8 +40,9 @@
 // "Situação tributária "%s" desconhecida." (ICMS CST under the normal
 // regime), "Situação tributária no simples nacional "%s" desconhecida.",
 // "Situação tributária do PIS "%s" desconhecida." and "Situação tributária do
-// COFINS "%s" desconhecida.", each with the product's code as a number. An
-// unknown origin gives "0". VerificarItensNFCe runs the same checks alone.
+// COFINS "%s" desconhecida.", each with the product's tax code as a whole
+// number (0 when the column is not one). An unknown origin gives "0".
+// VerificarItensNFCe runs the same checks alone.
 //
 // Plain values and pure functions; any thread.
 

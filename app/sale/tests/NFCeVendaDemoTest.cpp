@@ -96,21 +96,6 @@ class TNFCeDemo : public TServicosFiscaisNaoImplementado
     TEmitida& FEmitida;
 };
 
-// An in-store label for the mask: "C" the product code, "T" the total in
-// cents, digits kept, the last position the EAN-13 check digit.
-QString Etiqueta(const QString& mascara, const QString& codigo, const QString& totalCentavos)
-{
-    QString etiqueta;
-    int c = 0;
-    int t = 0;
-    for (const QChar ch : mascara.left(12))
-        etiqueta += ch == QLatin1Char('C')   ? codigo.at(c++)
-                    : ch == QLatin1Char('T') ? totalCentavos.at(t++)
-                    : ch.isDigit()           ? ch
-                                             : QLatin1Char('0');
-    return etiqueta + QString::fromStdString(EAN13CheckDigit(etiqueta.toStdString()));
-}
-
 // The text between the first `abre` and the next `fecha`.
 std::string Entre(const std::string& xml, const std::string& abre, const std::string& fecha)
 {
@@ -165,11 +150,9 @@ class NFCeVendaDemoTest : public janelateste::TesteJanelaPrincipal
 
 TEST_F(NFCeVendaDemoTest, SignedSchemaValidAndAuthorised)
 {
-    QString mascara = janela_->Contexto().Configuracao.BalancaMascara.trimmed();
-    if (mascara.isEmpty())
-        mascara = QStringLiteral("2CCCC0TTTTTTDV");
     // 0,750 kg of product 12 at 6,00/kg: a label of 4,50.
-    const QString etiqueta = Etiqueta(mascara, QStringLiteral("0012"), QStringLiteral("000450"));
+    const QString etiqueta = janelateste::EtiquetaBalanca(janela_->Contexto().Configuracao.BalancaMascara,
+                                                          QStringLiteral("0012"), QStringLiteral("000450"));
 
     QTest::keyClick(janela_.get(), Qt::Key_F3);
     ASSERT_TRUE(janela_->Venda().VendaIniciada());
@@ -215,7 +198,10 @@ TEST_F(NFCeVendaDemoTest, SignedSchemaValidAndAuthorised)
     EXPECT_EQ(rc, 0) << assinatura;
 
     // The QR code as nfe-check computes it from the same values and the stand-in's CSC.
-    const std::string qrCode = Entre(xml, "<qrCode><![CDATA[", "]]>");
+    // Written as text (a version-2 code holds no character to escape) or in a CDATA section.
+    std::string qrCode = Entre(xml, "<qrCode>", "</qrCode>");
+    if (qrCode.rfind("<![CDATA[", 0) == 0)
+        qrCode = qrCode.substr(9, qrCode.size() - 12);
     ASSERT_NE(qrCode.find("?p="), std::string::npos) << xml;
     const std::string dhEmi = Entre(xml, "<dhEmi>", "</dhEmi>");
     const std::string comando = std::string(NFE_CHECK) + " qrcode --uf 35 --amb 2 --chave " +
