@@ -5,8 +5,9 @@
 // fiscal and printing components (certificate and NF-e component, receipt
 // printer and ESC/POS DANFCe, SAT component and its extrato, MF-e
 // integrator, emission-mode hints) with the components' events and the
-// fiscal-status window. The NFC-e and CF-e issue still answer through the
-// stand-ins of ServicosFiscais.h until they exist.
+// fiscal-status window. The NFC-e of a sale is issued by TEmissorNFCe
+// (EmissorNFCe.h); the CF-e issue still answers through the stand-ins of
+// ServicosFiscais.h until it exists.
 //
 // Also MontarComCabecalho: the lines ImprimirComCabecalho shows.
 //

@@ -35,28 +35,7 @@ namespace
 const char* const kSenhaStandin = "Senha.Standin#7";
 const char* const kCSCDemo = "0123456789ABCDEF0123456789ABCDEF";
 
-// An environment variable set for one test and restored after.
-class Variavel
-{
-  public:
-    Variavel(const char* nome, const std::string& valor) : FNome(nome)
-    {
-        if (const char* antes = std::getenv(nome))
-            FAntes = antes;
-        ::setenv(nome, valor.c_str(), 1);
-    }
-    ~Variavel()
-    {
-        if (FAntes)
-            ::setenv(FNome, FAntes->c_str(), 1);
-        else
-            ::unsetenv(FNome);
-    }
-
-  private:
-    const char* FNome;
-    std::optional<std::string> FAntes;
-};
+using fiscalteste::Variavel;
 
 class ConfiguracaoFiscal : public ::testing::Test
 {

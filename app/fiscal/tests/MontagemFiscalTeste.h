@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -67,6 +68,31 @@ struct TelaGravada {
         };
         return tela;
     }
+};
+
+// An environment variable set for the life of the object and restored after.
+class Variavel
+{
+  public:
+    Variavel(const char* nome, const std::string& valor) : FNome(nome)
+    {
+        if (const char* antes = std::getenv(nome))
+            FAntes = antes;
+        ::setenv(nome, valor.c_str(), 1);
+    }
+    ~Variavel()
+    {
+        if (FAntes)
+            ::setenv(FNome, FAntes->c_str(), 1);
+        else
+            ::unsetenv(FNome);
+    }
+    Variavel(const Variavel&) = delete;
+    Variavel& operator=(const Variavel&) = delete;
+
+  private:
+    const char* FNome;
+    std::optional<std::string> FAntes;
 };
 
 inline std::string LerArquivo(const std::string& caminho)

@@ -47,28 +47,7 @@ const char* const kIdCSCStandin = "000001";
 const char* const kCSCStandin = "G8063VRTNDMO886SFNK5LDUDEI24XJ22YIPO";
 const char* const kSenhaStandin = "Senha.Standin#7";
 
-// An environment variable for the life of the object.
-class Variavel
-{
-  public:
-    Variavel(const char* nome, const std::string& valor) : FNome(nome)
-    {
-        if (const char* antes = std::getenv(nome))
-            FAntes = antes;
-        ::setenv(nome, valor.c_str(), 1);
-    }
-    ~Variavel()
-    {
-        if (FAntes)
-            ::setenv(FNome, FAntes->c_str(), 1);
-        else
-            ::unsetenv(FNome);
-    }
-
-  private:
-    const char* FNome;
-    std::optional<std::string> FAntes;
-};
+using fiscalteste::Variavel;
 
 std::string Aspas(const std::string& texto)
 {
