@@ -1,13 +1,22 @@
 #include "ReciboExtrato.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <iostream>
+#include <sstream>
 #include <stdexcept>
+
+#include <unistd.h>
+
+#include <QGuiApplication>
 
 #include "CFe.h"
 #include "CFeCanc.h"
 #include "ZURoPosPrinter.h"
 #include "ZURoSATExtratoESCPOS.h"
+#include "ZURoSATExtratoFortes.h"
 #include "satTestDocs.h"
 
 namespace
@@ -22,8 +31,8 @@ bool EhReciboExtrato(const std::string& recibo)
 // nor an option's value; empty when help is asked.
 std::string ReciboPedido(const std::vector<std::string>& args)
 {
-    static const std::vector<std::string> comValor{"--porta",   "--modelo", "--xml",  "--canc",
-                                                   "--fixture", "--evento", "--inut", "--texto"};
+    static const std::vector<std::string> comValor{"--porta",  "--modelo", "--xml",   "--canc", "--fixture",
+                                                   "--evento", "--inut",   "--texto", "--pdf",  "--html"};
     std::string recibo;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
@@ -35,6 +44,56 @@ std::string ReciboPedido(const std::vector<std::string>& args)
             recibo = a;
     }
     return recibo;
+}
+
+// The extrato's report form written to the file, as PDF or HTML; no display needed (offscreen
+// fonts). Made in full before the file is named, so a failure leaves no half-written file.
+int GravarArquivo(const std::string& recibo, TCFe& venda, TCFeCanc& cancelado, const std::string& arqPdf,
+                  const std::string& arqHtml)
+{
+    if (!std::getenv("QT_QPA_PLATFORM"))
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    static char nome[] = "recibo";
+    static char* argv[] = {nome, nullptr};
+    static int argc = 1;
+    QGuiApplication app(argc, argv);
+
+    TZURoSATExtratoFortes extrato;
+    const auto imprimir = [&](auto&&... fluxo) {
+        if (recibo == "extrato")
+            extrato.ImprimirExtrato(fluxo..., &venda);
+        else if (recibo == "extrato-resumido")
+            extrato.ImprimirExtratoResumido(fluxo..., &venda);
+        else
+            extrato.ImprimirExtratoCancelamento(fluxo..., &venda, &cancelado);
+    };
+    if (!arqPdf.empty()) {
+        std::ostringstream pdf;
+        imprimir(pdf);
+        std::ofstream saida(arqPdf, std::ios::binary | std::ios::trunc);
+        saida << pdf.str();
+        saida.close();
+        if (!saida)
+            throw std::runtime_error("Não foi possível gravar " + arqPdf);
+        return 0;
+    }
+    // The component writes its HTML file under a folder of its own, then it takes the name asked.
+    const std::filesystem::path destino = std::filesystem::absolute(arqHtml);
+    const std::filesystem::path pasta =
+        destino.parent_path() / (".recibo-html-" + std::to_string(::getpid()));
+    extrato.SetFiltro(TZURoSATExtratoFiltro::fiHTML);
+    extrato.SetPathPDF(pasta.string());
+    extrato.SetNomeDocumento("extrato");
+    try {
+        imprimir();
+        std::filesystem::rename(extrato.ArquivoPDF(), destino);
+    } catch (...) {
+        std::error_code ignorado;
+        std::filesystem::remove_all(pasta, ignorado);
+        throw;
+    }
+    std::filesystem::remove_all(pasta);
+    return 0;
 }
 
 } // namespace
@@ -51,14 +110,20 @@ void UsoReciboExtrato(std::ostream& out)
            "  --xml ARQ             o CF-e da venda devolvido pelo SAT (AD<chave>.xml, de sat-check venda)\n"
            "  --canc ARQ            o cancelamento devolvido pelo SAT (ADC<chave>.xml, de sat-check\n"
            "                        cancelar)\n"
-           "  --fixture producao    a venda de exemplo (produção) e o seu cancelamento\n";
+           "  --fixture producao    a venda de exemplo (produção) e o seu cancelamento\n"
+           "  recibo extrato|extrato-resumido|extrato-cancelamento --pdf ARQ|--html ARQ\n"
+           "         [--xml ARQ [--canc ARQ] | --fixture producao]\n"
+           "  --pdf ARQ             grava o extrato em formulário como PDF em ARQ, em vez de imprimir\n"
+           "                        (sem --porta)\n"
+           "  --html ARQ            grava o extrato em formulário como HTML em ARQ, em vez de imprimir\n"
+           "                        (sem --porta)\n";
 }
 
 int ReciboExtrato(const std::vector<std::string>& args)
 {
     if (!EhReciboExtrato(ReciboPedido(args)))
         return -1;
-    std::string recibo, porta, xml, canc, fixture;
+    std::string recibo, porta, xml, canc, fixture, arqPdf, arqHtml;
     TZURoPosPrinterModelo modelo = TZURoPosPrinterModelo::ppEscPosEpson;
     const auto invalido = [](const std::string& erro) {
         std::cerr << erro << "\n";
@@ -81,6 +146,10 @@ int ReciboExtrato(const std::vector<std::string>& args)
             canc = args[++i];
         } else if (a == "--fixture" && temValor) {
             fixture = args[++i];
+        } else if (a == "--pdf" && temValor) {
+            arqPdf = args[++i];
+        } else if (a == "--html" && temValor) {
+            arqHtml = args[++i];
         } else if (recibo.empty() && !a.starts_with("-")) {
             recibo = a;
         } else {
@@ -90,7 +159,10 @@ int ReciboExtrato(const std::vector<std::string>& args)
     const bool cancelamento = recibo == "extrato-cancelamento";
     if (!EhReciboExtrato(recibo))
         return invalido(recibo.empty() ? "Informe o recibo." : "Recibo desconhecido: " + recibo);
-    if (porta.empty())
+    const bool arquivo = !arqPdf.empty() || !arqHtml.empty();
+    if (!arqPdf.empty() && !arqHtml.empty())
+        return invalido("Use --pdf ou --html, não os dois.");
+    if (porta.empty() && !arquivo)
         return invalido("Informe a porta (--porta).");
     if (!fixture.empty() && (!xml.empty() || !canc.empty()))
         return invalido("Use --xml ou --fixture, não os dois.");
@@ -121,6 +193,8 @@ int ReciboExtrato(const std::vector<std::string>& args)
             }
         }
 
+        if (arquivo)
+            return GravarArquivo(recibo, venda, cancelado, arqPdf, arqHtml);
         TZURoPosPrinter impressora;
         impressora.SetModelo(modelo);
         impressora.SetPorta(porta);

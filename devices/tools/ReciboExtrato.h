@@ -1,6 +1,7 @@
 #pragma once
 // The CF-e extrato commands of recibo (extrato, extrato-resumido,
-// extrato-cancelamento).
+// extrato-cancelamento), on the receipt printer or as the report form's PDF or
+// HTML file.
 
 #include <iosfwd>
 #include <string>
