@@ -137,6 +137,10 @@ void RodapeDocumento(TContainer& banda, const std::string& s)
     Memo(pSAT, "lDataHora" + s);
     Memo(banda, "lChaveAcesso" + s, TAlinhamento::taCentro, 8);
     for (const char* n : {"bcChaveAcesso1", "bcChaveAcesso2"}) {
+        // A gap above each half, so the two read as two symbols.
+        auto& gap = Painel(banda, std::string("pGap") + n + s);
+        gap.AutoAjustar = false;
+        gap.Altura = 4;
         auto& bc = banda.Novo<TCodigoBarras>(n + s);
         bc.Ancora = TAncora::alTopo;
         bc.Altura = kAlturaBarras;
