@@ -13,6 +13,7 @@
 #include <QGuiApplication>
 
 #include "CFe.h"
+#include "CommandLine.h"
 #include "CFeCanc.h"
 #include "ZURoPosPrinter.h"
 #include "ZURoSATExtratoESCPOS.h"
@@ -51,12 +52,7 @@ std::string ReciboPedido(const std::vector<std::string>& args)
 int GravarArquivo(const std::string& recibo, TCFe& venda, TCFeCanc& cancelado, const std::string& arqPdf,
                   const std::string& arqHtml)
 {
-    if (!std::getenv("QT_QPA_PLATFORM"))
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    static char nome[] = "recibo";
-    static char* argv[] = {nome, nullptr};
-    static int argc = 1;
-    QGuiApplication app(argc, argv);
+    const auto app = AplicacaoSemTela();
 
     TZURoSATExtratoFortes extrato;
     const auto imprimir = [&](auto&&... fluxo) {
@@ -98,6 +94,16 @@ int GravarArquivo(const std::string& recibo, TCFe& venda, TCFeCanc& cancelado, c
 
 } // namespace
 
+std::unique_ptr<QGuiApplication> AplicacaoSemTela()
+{
+    if (!std::getenv("QT_QPA_PLATFORM"))
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    static char nome[] = "recibo";
+    static char* argv[] = {nome, nullptr};
+    static int argc = 1;
+    return std::make_unique<QGuiApplication>(argc, argv);
+}
+
 void UsoReciboExtrato(std::ostream& out)
 {
     out << "Extrato do CF-e SAT:\n"
@@ -125,21 +131,15 @@ int ReciboExtrato(const std::vector<std::string>& args)
         return -1;
     std::string recibo, porta, xml, canc, fixture, arqPdf, arqHtml;
     TZURoPosPrinterModelo modelo = TZURoPosPrinterModelo::ppEscPosEpson;
-    const auto invalido = [](const std::string& erro) {
-        std::cerr << erro << "\n";
-        UsoReciboExtrato(std::cerr);
-        return 2;
-    };
+    const auto invalido = [](const std::string& erro) -> int { throw cli::BadArgument(erro); };
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         const bool temValor = i + 1 < args.size();
         if (a == "--porta" && temValor) {
             porta = args[++i];
         } else if (a == "--modelo" && temValor) {
-            if (!ModeloPosPrinterPorTexto(args[++i], modelo)) {
-                std::cerr << "Modelo desconhecido: " << args[i] << "\n";
-                return 2;
-            }
+            if (!ModeloPosPrinterPorTexto(args[++i], modelo))
+                return invalido("Modelo desconhecido: " + args[i]);
         } else if (a == "--xml" && temValor) {
             xml = args[++i];
         } else if (a == "--canc" && temValor) {
@@ -170,10 +170,8 @@ int ReciboExtrato(const std::vector<std::string>& args)
         return invalido("Informe o CF-e (--xml ou --fixture).");
     if (cancelamento && fixture.empty() && canc.empty())
         return invalido("Informe o cancelamento (--canc).");
-    if (!fixture.empty() && fixture != "producao") {
-        std::cerr << "Fixture desconhecida: " << fixture << "\n";
-        return 2;
-    }
+    if (!fixture.empty() && fixture != "producao")
+        return invalido("Fixture desconhecida: " + fixture);
 
     try {
         TCFe venda;
