@@ -127,15 +127,11 @@ void TZURoSATExtratoFortes::Imprimir()
         break;
     case TZURoSATExtratoFiltro::fiPDF:
     case TZURoSATExtratoFiltro::fiHTML: {
-        TFiltroPDF saida;
         if (std::ostream* stream = Stream()) {
-            TDFeReportFortes::AjustarFiltroStream(saida, *this);
-            const std::string pdf = ExportarPDF(rl);
-            stream->write(pdf.data(), static_cast<std::streamsize>(pdf.size()));
-            if (!*stream)
-                throw EZURoException("Erro ao gerar PDF. O fluxo de saída não aceitou o documento");
+            TDFeReportFortes::ExportarPDFStream(rl, *stream, *this);
             break;
         }
+        TFiltroPDF saida;
         const bool html = filtro == TZURoSATExtratoFiltro::fiHTML;
         const std::string nome = NomeDocumento().empty() ? titulo : NomeDocumento();
         TDFeReportFortes::AjustarFiltroPDF(

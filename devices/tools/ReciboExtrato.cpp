@@ -66,11 +66,7 @@ int GravarArquivo(const std::string& recibo, TCFe& venda, TCFeCanc& cancelado, c
     if (!arqPdf.empty()) {
         std::ostringstream pdf;
         imprimir(pdf);
-        std::ofstream saida(arqPdf, std::ios::binary | std::ios::trunc);
-        saida << pdf.str();
-        saida.close();
-        if (!saida)
-            throw std::runtime_error("Não foi possível gravar " + arqPdf);
+        GravarBytes(arqPdf, pdf.str());
         return 0;
     }
     // The component writes its HTML file under a folder of its own, then it takes the name asked.
@@ -102,6 +98,15 @@ std::unique_ptr<QGuiApplication> AplicacaoSemTela()
     static char* argv[] = {nome, nullptr};
     static int argc = 1;
     return std::make_unique<QGuiApplication>(argc, argv);
+}
+
+void GravarBytes(const std::string& arquivo, const std::string& bytes)
+{
+    std::ofstream saida(arquivo, std::ios::binary | std::ios::trunc);
+    saida << bytes;
+    saida.close();
+    if (!saida)
+        throw std::runtime_error("Não foi possível gravar " + arquivo);
 }
 
 void UsoReciboExtrato(std::ostream& out)

@@ -109,11 +109,7 @@ int GravarPdf(const std::string& recibo, const std::string& xml, const std::stri
         danfe.ImprimirDANFEResumidoPDF(pdf);
     else
         danfe.ImprimirEVENTOPDF(pdf);
-    std::ofstream saida(arqPdf, std::ios::binary | std::ios::trunc);
-    saida << pdf.str();
-    saida.close();
-    if (!saida)
-        throw std::runtime_error("Não foi possível gravar " + arqPdf);
+    GravarBytes(arqPdf, pdf.str());
     return 0;
 }
 
