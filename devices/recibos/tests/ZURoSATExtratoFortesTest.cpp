@@ -2,7 +2,9 @@
 // controls say, measured with the fixed-width measurer; the component's defaults and the logo.
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -15,6 +17,7 @@
 #include "CFe.h"
 #include "CFeCanc.h"
 #include "DeviceTestHelpers.h"
+#include "ZURoException.h"
 #include "ZURoSATExtratoFortes.h"
 #include "ZURoSATExtratoFortesFr.h"
 #include "ZURoText.h"
@@ -240,4 +243,31 @@ TEST(ZURoSATExtratoFortes, ItemLinesAndAdjustments)
     EXPECT_NE(duas.find('\n'), std::string::npos) << duas;
     EXPECT_FALSE(Imprimiu(p, "rlbDescItem"));
     EXPECT_TRUE(Imprimiu(p, "rlbDeducISSQN"));
+}
+
+TEST(ZURoSATExtratoFortes, AnExportThatCannotBeMadeRaisesAndNamesNoEarlierFile)
+{
+    TCFe venda;
+    sat::testdocs::VendaProducao(venda);
+    devtest::TempDir dir;
+    TZURoSATExtratoFortes e;
+    e.SetFiltro(TZURoSATExtratoFiltro::fiPDF);
+    e.SetPathPDF(dir.File("pdf"));
+    e.ImprimirExtrato(&venda);
+    ASSERT_FALSE(e.ArquivoPDF().empty());
+    EXPECT_TRUE(std::filesystem::exists(e.ArquivoPDF()));
+
+    // A folder that cannot be made (below a file).
+    std::ofstream(dir.File("arquivo")) << "x";
+    e.SetPathPDF(dir.File("arquivo") + "/pdf");
+    e.SetFiltro(TZURoSATExtratoFiltro::fiHTML);
+    EXPECT_THROW(e.ImprimirExtrato(&venda), EZURoException);
+    EXPECT_EQ(e.ArquivoPDF(), "");
+
+    // A stream that refuses the document: raised, the filter put back, the stream forgotten.
+    std::ostringstream fechado;
+    fechado.setstate(std::ios::badbit);
+    EXPECT_THROW(e.ImprimirExtrato(fechado, &venda), EZURoException);
+    EXPECT_EQ(e.Filtro(), TZURoSATExtratoFiltro::fiHTML);
+    EXPECT_EQ(e.Stream(), nullptr);
 }
