@@ -37,6 +37,7 @@
 #include "ServicosFiscaisPrincipal.h"
 #include "ServicosNFe.h"
 #include "ZURoNFeCheckout.h"
+#include "ZURoSATExtratoFortes.h"
 #include "ServicosPedidos.h"
 #include "ServicosSAT.h"
 #include "ZURoIntegradorCheckout.h"
@@ -114,8 +115,7 @@ void MontarServicos(TContextoPrincipal& contexto)
     contexto.ZURoNFeDANFeESCPOS1 = std::make_unique<nfe::TZURoNFeDANFeESCPOS>();
     contexto.ZURoNFeDANFCeFortes1 = std::make_unique<nfe::TZURoNFeDANFCeFortes>();
     contexto.ZURoSATExtratoESCPOS1 = std::make_unique<TZURoSATExtratoESCPOS>();
-    // ZURoSATExtratoFortes1, the report-form extrato, is made here once it is
-    // part of the program; until then the ESC/POS extrato prints every CF-e.
+    contexto.ZURoSATExtratoFortes1 = std::make_unique<TZURoSATExtratoFortes>();
     contexto.ZURoMail1 = std::make_unique<TZURoMail>();
     TTelaFiscal tela;
     tela.MostrarMensagem = [](const QString& mensagem, const QString& titulo, bool erro) {

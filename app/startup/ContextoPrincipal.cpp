@@ -202,9 +202,13 @@ void TContextoPrincipal::GetInformacoes()
     if (OnModoFiscal)
         OnModoFiscal(TipoDFe());
 
-    // The SAT's signature and activation-code events answer these (the fiscal routines' handlers).
     FAssinatura = Texto(linha, "SATASSINATURA");
     FCodAtivacao = Texto(linha, "SATCODATIV");
+    // The SAT library takes both texts as 8-bit strings. The fiscal routines
+    // put their own handlers (answering the same) when they set the SAT up.
+    ZURoSAT1->SetOnGetsignAC([this](std::string& valor) { valor = FAssinatura.toLatin1().toStdString(); });
+    ZURoSAT1->SetOnGetcodigoDeAtivacao(
+        [this](std::string& valor) { valor = FCodAtivacao.toLatin1().toStdString(); });
 
     std::optional<QString> primeiroErro;
     auto configurar = [&](const std::function<void()>& passo) {

@@ -277,8 +277,8 @@ TEST_F(ConfiguracaoFiscal, ExtratoDoSATPeloModoDeImpressao)
               std::string("UPDATE CONFIGURACAO SET SATDLL = '/nao/carrega.so', NFCE_DANFE = '") + caso.modo +
                   "', PORTAESCPOS = '" + caso.porta + "';",
               [&](TContextoPrincipal& c) {
-                  if (caso.comRelatorio)
-                      c.ZURoSATExtratoFortes1 = std::make_unique<TZURoSATExtratoClass>();
+                  if (!caso.comRelatorio)
+                      c.ZURoSATExtratoFortes1.reset();
               });
         TZURoSATExtratoClass* extrato = servicos->SAT()->Extrato();
         if (!caso.usaRelatorio) {

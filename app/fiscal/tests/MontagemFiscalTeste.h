@@ -26,6 +26,7 @@
 #include "ZURoNFeDANFeESCPOS.h"
 #include "ZURoSATCheckout.h"
 #include "ZURoSATExtratoESCPOS.h"
+#include "ZURoSATExtratoFortes.h"
 
 namespace fiscalteste
 {
@@ -41,6 +42,7 @@ inline void MontarComponentes(TContextoPrincipal& ctx)
     ctx.ZURoNFeDANFeESCPOS1 = std::make_unique<nfe::TZURoNFeDANFeESCPOS>();
     ctx.ZURoNFeDANFCeFortes1 = std::make_unique<nfe::TZURoNFeDANFCeFortes>();
     ctx.ZURoSATExtratoESCPOS1 = std::make_unique<TZURoSATExtratoESCPOS>();
+    ctx.ZURoSATExtratoFortes1 = std::make_unique<TZURoSATExtratoFortes>();
     ctx.ZURoMail1 = std::make_unique<TZURoMail>();
 }
 
