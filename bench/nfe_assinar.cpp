@@ -15,6 +15,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "ReferenciaRSA.h"
 #include "ZURoDFeSSL.h"
 #include "fisNotasFiscais.h"
 #include "nfeHostTeste.h"
@@ -22,13 +23,6 @@
 
 namespace
 {
-
-// The fastest repetition: on a loaded machine the other sessions slow some repetitions down, never
-// speed one up.
-double Menor(const std::vector<double>& v)
-{
-    return v.empty() ? 0.0 : *std::min_element(v.begin(), v.end());
-}
 
 std::string ArquivoPFX()
 {
@@ -73,7 +67,54 @@ void BM_AssinarNFCe50Itens(benchmark::State& state)
     }
     state.counters["bytes"] = static_cast<double>(bytes);
 }
-BENCHMARK(BM_AssinarNFCe50Itens)->UseRealTime()->ComputeStatistics("min", Menor);
+BENCHMARK(BM_AssinarNFCe50Itens)->UseRealTime()->ComputeStatistics("min", bench::Menor);
+
+// A sale's new document each time: a fresh note of the list, the same 50 items under another
+// number (so another access key), signed once. Only the signing is timed.
+void BM_AssinarNFCe50ItensNova(benchmark::State& state)
+{
+    nfe::testdocs::THostTeste host;
+    host.Ssl.SetSSLCryptLib(TSSLCryptLib::cryOpenSSL);
+    host.Ssl.SetSSLXmlSignLib(TSSLXmlSignLib::xsLibXml2);
+    host.Ssl.SetArquivoPFX(ArquivoPFX());
+    host.Ssl.SetSenha("1234");
+    host.Ssl.CarregarCertificado();
+    nfe::TNotasFiscais notas(&host);
+    int numero = 1000;
+    size_t bytes = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        notas.Clear();
+        nfe::NotaFiscal& nota = notas.Add();
+        nfe::testdocs::NFCe50Itens(nota.NFe);
+        nota.NFe.Ide.nNF = ++numero;
+        state.ResumeTiming();
+        nota.Assinar();
+        bytes = nota.XMLAssinado().size();
+        benchmark::DoNotOptimize(bytes);
+    }
+    state.counters["bytes"] = static_cast<double>(bytes);
+}
+BENCHMARK(BM_AssinarNFCe50ItensNova)->UseRealTime()->ComputeStatistics("min", bench::Menor);
+
+// Validar of the signed 50-item NFC-e against the official schema (compiled once per process).
+void BM_ValidarNFCe50Itens(benchmark::State& state)
+{
+    nfe::testdocs::THostTeste host;
+    host.Ssl.SetSSLCryptLib(TSSLCryptLib::cryOpenSSL);
+    host.Ssl.SetSSLXmlSignLib(TSSLXmlSignLib::xsLibXml2);
+    host.Ssl.SetArquivoPFX(ArquivoPFX());
+    host.Ssl.SetSenha("1234");
+    host.Ssl.CarregarCertificado();
+    host.Conf.Arquivos.PathSchemas = PDV_SOURCE_DIR "/schemas/nfe-4.00";
+    nfe::TNotasFiscais notas(&host);
+    nfe::NotaFiscal& nota = notas.Add();
+    nfe::testdocs::NFCe50Itens(nota.NFe);
+    nota.Assinar();
+    for (auto _ : state)
+        nota.Validar();
+}
+BENCHMARK(BM_ValidarNFCe50Itens)->UseRealTime()->ComputeStatistics("min", bench::Menor);
 
 // The signer alone on the generated text, to tell its share of the figure above.
 void BM_SomenteAssinadorNFCe50Itens(benchmark::State& state)
@@ -93,6 +134,6 @@ void BM_SomenteAssinadorNFCe50Itens(benchmark::State& state)
         benchmark::DoNotOptimize(assinado.data());
     }
 }
-BENCHMARK(BM_SomenteAssinadorNFCe50Itens)->UseRealTime()->ComputeStatistics("min", Menor);
+BENCHMARK(BM_SomenteAssinadorNFCe50Itens)->UseRealTime()->ComputeStatistics("min", bench::Menor);
 
 } // namespace
