@@ -26,6 +26,7 @@
 #include "FPDVPrint.h"
 #include "FPrincipal.h"
 #include "FSelecionarCertificado.h"
+#include "ImpressaoRelatorios.h"
 #include "ImpressoraPos.h"
 #include "InstanciaUnica.h"
 #include "JanelasFuncoes.h"
@@ -40,6 +41,7 @@
 #include "ZURoIntegradorCheckout.h"
 #include "ZURoSATCheckout.h"
 #include "ServicosVenda.h"
+#include "TraducoesQt.h"
 
 namespace
 {
@@ -141,10 +143,13 @@ int main(int argc, char* argv[])
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("pdv"));
     QApplication::setApplicationDisplayName(QStringLiteral("LOJACAIXA"));
+    InstalarTraducoesQt(app);
 
     TratarSinais();
     // SelecionarCertificado of the fiscal components opens the selection window.
     InstalarSeletorCertificado();
+    // The report-form receipts print and preview through Qt Print Support.
+    InstalarImpressaoRelatorios();
 
     TInstanciaUnica instancia;
     if (!instancia.Iniciar()) {

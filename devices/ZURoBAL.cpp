@@ -4,12 +4,16 @@
 #include <chrono>
 #include <thread>
 
+#include <sys/stat.h>
+
+#include "DevicePort.h"
 #include "ZURoBALFramed.h"
 #include "ZURoBALLabelled.h"
 #include "ZURoBALRegras.h"
 #include "ZURoBALToledo.h"
 #include "ZURoDates.h"
 #include "ZURoDevice.h"
+#include "ZURoDeviceLPT.h"
 #include "ZURoException.h"
 #include "ZURoFiles.h"
 
@@ -17,6 +21,32 @@ using namespace ZURoBALRegras;
 
 namespace
 {
+
+// A scale is a device: a port that names a path of this machine must name a character device
+// (a serial port, a pseudo-terminal) or a FIFO. A plain file, or for the file and parallel
+// channels a path that does not exist (they would create it), is refused before anything opens
+// it, so a port typed wrongly never empties or creates a file.
+void ConferirPortaDaBalanca(const TZURoDevice& device)
+{
+    const TZURoDeviceType tipo = device.DeviceType();
+    std::string caminho;
+    bool criaria = false;
+    if (tipo == TZURoDeviceType::dtFile || tipo == TZURoDeviceType::dtParallel) {
+        caminho = TZURoDeviceLPT::NomeArquivo(device.Porta());
+        criaria = true;
+    } else if (tipo == TZURoDeviceType::dtSerial) {
+        // A missing serial port is the serial channel's own message.
+        caminho = platform::MapDevicePortName(device.Porta());
+    } else {
+        return;
+    }
+    struct stat st {
+    };
+    if (::stat(caminho.c_str(), &st) == 0 ? S_ISCHR(st.st_mode) || S_ISFIFO(st.st_mode) : !criaria)
+        return;
+    throw EZURoException("A porta da balança \"" + device.Porta() +
+                         "\" não é um dispositivo (porta serial ou FIFO); nenhum arquivo foi aberto.");
+}
 constexpr std::string_view kNomesModelo[TZURoBALModeloCount] = {
     "balNenhum",
     "balFilizola",
@@ -240,8 +270,10 @@ void TZURoBALClass::Ativar()
     GravarLog(kCRLF + kLinha80 + kCRLF + "ATIVAR - " + FormatDateTimeDMY(Now(), "dd/mm/yy hh:nn:ss:zzz") +
               " - Modelo: " + fpModeloStr + " - Porta: " + fpDevice->Porta() +
               "         Device: " + fpDevice->DeviceToString(false) + kCRLF + kLinha80 + kCRLF);
-    if (!fpDevice->Porta().empty())
+    if (!fpDevice->Porta().empty()) {
+        ConferirPortaDaBalanca(*fpDevice);
         fpDevice->Ativar();
+    }
     fAtivo = true;
     fpUltimaResposta.clear();
     fpUltimoPesoLido = 0;

@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "ArquivosProtegidos.h"
 #include "DeviceIo.h"
 #include "DevicePort.h"
 #include "ZURoDevice.h"
@@ -35,6 +36,15 @@ bool Existe(const std::string& nome)
     return ::stat(nome.c_str(), &st) == 0;
 }
 
+// A plain file: what a file port starts afresh. A device node or a FIFO is written, never
+// deleted.
+bool ArquivoComum(const std::string& nome)
+{
+    struct stat st {
+    };
+    return ::stat(nome.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
 [[noreturn]] void ErroES(const std::string& acao, const std::string& nome, int erro)
 {
     throw std::system_error(erro, std::generic_category(), acao + " " + nome);
@@ -56,8 +66,9 @@ void TZURoDeviceLPT::Conectar(const std::string& porta, int timeOutMilissegundos
     fsTimeOut = timeOutMilissegundos;
     const std::string nome = NomeArquivo(porta);
     GravaLog("  NomeArq: " + nome);
+    RecusarArquivoProtegido(nome);
     try {
-        if (fpOwner->DeviceType() == TZURoDeviceType::dtFile && nome.rfind("/dev/", 0) != 0 && Existe(nome)) {
+        if (fpOwner->DeviceType() == TZURoDeviceType::dtFile && ArquivoComum(nome)) {
             GravaLog("  DeleteFile(" + nome + ")");
             if (::unlink(nome.c_str()) != 0)
                 ErroES("Não foi possível apagar", nome, errno);
@@ -83,9 +94,18 @@ void TZURoDeviceLPT::EnviaString(const Bytes& dados)
     }
 }
 
+void TZURoDeviceLPT::RecusarArquivoProtegido(const std::string& nome)
+{
+    if (ArquivoProtegido(nome) || MesmoArquivo(nome, fpOwner->ArqLOG()))
+        DoException("A porta \"" + fpPorta +
+                    "\" é um arquivo do próprio sistema (banco de dados, INI ou log)" +
+                    " e não pode ser usada para imprimir.");
+}
+
 void TZURoDeviceLPT::EnviarStringNormal(const Bytes& dados, bool registrar)
 {
     const std::string nome = NomeArquivo(fpPorta);
+    RecusarArquivoProtegido(nome);
     const bool arquivo = fpOwner->DeviceType() == TZURoDeviceType::dtFile;
     int flags = O_WRONLY | O_NONBLOCK | O_CLOEXEC;
     if (arquivo && Existe(nome))

@@ -4,7 +4,9 @@
 // files. Nothing stays open between sends: each send opens, writes and closes.
 // A file port (dtFile) collects every send since it was opened; a parallel
 // port (dtParallel) is rewritten by each send. A write to a device that stops
-// taking bytes gives up after the device's time-out.
+// taking bytes gives up after the device's time-out. Only a plain file is
+// started afresh (a device node or a FIFO is written as it is), and the
+// checkout's own files (ArquivosProtegidos.h) and the device's log are refused.
 
 #include <string>
 
@@ -29,6 +31,8 @@ class TZURoDeviceLPT : public TZURoDeviceClass
 
   private:
     void EnviarStringNormal(const Bytes& dados, bool registrar);
+    // Raises when the file is one of the checkout's own files or the device's log.
+    void RecusarArquivoProtegido(const std::string& nome);
 
     int fsTimeOut = 3000;
 };

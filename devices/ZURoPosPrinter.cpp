@@ -121,6 +121,17 @@ std::string NomeModeloPosPrinter(TZURoPosPrinterModelo modelo)
     return nomes[static_cast<int>(modelo)];
 }
 
+bool ModeloPosPrinterPorTexto(const std::string& texto, TZURoPosPrinterModelo& modelo)
+{
+    for (int i = 0; i <= static_cast<int>(TZURoPosPrinterModelo::ppExterno); ++i)
+        if (texto == NomeModeloPosPrinter(static_cast<TZURoPosPrinterModelo>(i)) ||
+            texto == std::to_string(i)) {
+            modelo = static_cast<TZURoPosPrinterModelo>(i);
+            return true;
+        }
+    return false;
+}
+
 std::string NomeTipoStatus(TZURoPosTipoStatus status)
 {
     static const char* const nomes[] = {
@@ -213,11 +224,26 @@ TZURoPosPrinter::TZURoPosPrinter()
 
 TZURoPosPrinter::~TZURoPosPrinter()
 {
+    const auto vinculos = FVinculos;
+    FVinculos.clear();
+    for (IZURoPosPrinterVinculo* v : vinculos)
+        v->PosPrinterDestruida(this);
     try {
         if (FAtivo)
             FDevice->Desativar();
     } catch (...) {
     }
+}
+
+void TZURoPosPrinter::FreeNotification(IZURoPosPrinterVinculo* AVinculo)
+{
+    if (AVinculo && std::find(FVinculos.begin(), FVinculos.end(), AVinculo) == FVinculos.end())
+        FVinculos.push_back(AVinculo);
+}
+
+void TZURoPosPrinter::RemoveFreeNotification(IZURoPosPrinterVinculo* AVinculo)
+{
+    FVinculos.erase(std::remove(FVinculos.begin(), FVinculos.end(), AVinculo), FVinculos.end());
 }
 
 void TZURoPosPrinter::SetModelo(TZURoPosPrinterModelo valor)

@@ -46,6 +46,19 @@ class TZURoBufferLinhas
     std::vector<std::string> FLinhas;
 };
 
+class TZURoPosPrinter;
+
+// A component that keeps a link to a printer (a receipt that prints through it): told when the
+// printer is destroyed, so that it drops the link.
+class IZURoPosPrinterVinculo
+{
+  public:
+    virtual void PosPrinterDestruida(TZURoPosPrinter* APosPrinter) = 0;
+
+  protected:
+    ~IZURoPosPrinterVinculo() = default;
+};
+
 class TZURoPosPrinter
 {
   public:
@@ -166,6 +179,10 @@ class TZURoPosPrinter
 
     void GravarLog(const std::string& AString, bool Traduz = false, bool AdicionaTempo = true);
 
+    // Components told by the destructor that the printer goes (each registered once).
+    void FreeNotification(IZURoPosPrinterVinculo* AVinculo);
+    void RemoveFreeNotification(IZURoPosPrinterVinculo* AVinculo);
+
   private:
     void RegistrarTags();
     void TraduzirTagHandler(const std::string& ATag, Bytes& TagTraduzida);
@@ -215,6 +232,7 @@ class TZURoPosPrinter
     bool FEsvaziandoBuffer = false;
     TZURoPosCheques FPosCheques;
     bool FCancelarEsperaCheque = false;
+    std::vector<IZURoPosPrinterVinculo*> FVinculos;
 };
 
 // Creates the dialect object of a model (not ppExterno); null for a model

@@ -99,6 +99,8 @@ using TZURoPosFonte = TZURoConjunto<TZURoPosTipoFonte>;
 using TZURoPosPrinterStatus = TZURoConjunto<TZURoPosTipoStatus>;
 
 std::string NomeModeloPosPrinter(TZURoPosPrinterModelo modelo);
+// The dialect named by its name ("ppEscPosEpson") or its number ("1"); false for any other text.
+bool ModeloPosPrinterPorTexto(const std::string& texto, TZURoPosPrinterModelo& modelo);
 std::string NomeTipoStatus(TZURoPosTipoStatus status);
 // The Windows code page number: 0 for pcNone, 65001 for pcUTF8.
 int NumeroPaginaCodigo(TZURoPosPaginaCodigo pagina);

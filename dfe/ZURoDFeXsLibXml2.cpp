@@ -59,6 +59,89 @@ std::string SemQuebrasDeLinha(const std::string& texto)
     return r;
 }
 
+namespace
+{
+
+// True when some blank follows the end of a tag or leads the text: only then can there be
+// blanks between tags.
+bool PodeTerBrancosEntreTags(std::string_view t)
+{
+    if (!t.empty() && (t[0] == ' ' || t[0] == '\t'))
+        return true;
+    for (size_t at = t.find('>'); at != std::string_view::npos; at = t.find('>', at + 1))
+        if (at + 1 < t.size() && (t[at + 1] == ' ' || t[at + 1] == '\t'))
+            return true;
+    return false;
+}
+
+} // namespace
+
+std::string SemBrancosEntreTags(std::string_view t)
+{
+    std::string r;
+    r.reserve(t.size());
+    // Whether the last tag copied opens an element (not a closing or self-closed tag): blanks
+    // between it and the closing tag that follows are that element's text.
+    bool abertura = false;
+    size_t i = 0;
+    while (i < t.size()) {
+        const std::string_view resto = t.substr(i);
+        const auto ate = [&resto](size_t de, std::string_view fim) {
+            const size_t at = resto.find(fim, de);
+            return at == std::string_view::npos ? resto.size() : at + fim.size();
+        };
+        if (resto[0] == '<' && !resto.starts_with("<![CDATA[")) {
+            size_t n;
+            if (resto.starts_with("<!--"))
+                n = ate(0, "-->");
+            else if (resto.starts_with("<?"))
+                n = ate(0, "?>");
+            else {
+                // A tag; a '>' inside a quoted attribute value does not end it.
+                char aspas = 0;
+                n = 1;
+                for (; n < resto.size(); ++n) {
+                    const char c = resto[n];
+                    if (aspas) {
+                        if (c == aspas)
+                            aspas = 0;
+                    } else if (c == '"' || c == '\'') {
+                        aspas = c;
+                    } else if (c == '>') {
+                        ++n;
+                        break;
+                    }
+                }
+            }
+            abertura = resto.size() > 1 && resto[1] != '/' && resto[1] != '!' && resto[1] != '?' && n >= 2 &&
+                       resto[n - 1] == '>' && resto[n - 2] != '/';
+            r.append(resto.substr(0, n));
+            i += n;
+            continue;
+        }
+        // Text up to the next tag; a CDATA section is text, and never blank.
+        bool branco = true;
+        size_t n = 0;
+        while (n < resto.size()) {
+            if (resto[n] == '<') {
+                if (!resto.substr(n).starts_with("<![CDATA["))
+                    break;
+                branco = false;
+                n = ate(n, "]]>");
+            } else {
+                const char c = resto[n++];
+                if (c != ' ' && c != '\t' && c != '\r' && c != '\n')
+                    branco = false;
+            }
+        }
+        const bool conteudo = abertura && n + 1 < resto.size() && resto[n + 1] == '/';
+        if (!branco || conteudo)
+            r.append(resto.substr(0, n));
+        i += n;
+    }
+    return r;
+}
+
 std::string SemDeclaracaoInicial(const std::string& texto)
 {
     // Only the start is looked at: a long document without a declaration is
@@ -75,6 +158,14 @@ std::string_view TextoParaAssinar(const std::string& texto, bool declaraUTF8, st
     if (std::memchr(texto.data(), '\n', texto.size()) || std::memchr(texto.data(), '\r', texto.size())) {
         copia = SemQuebrasDeLinha(texto);
         v = copia;
+    }
+    // An indented text is signed as the compact text the writers make.
+    if (PodeTerBrancosEntreTags(v)) {
+        std::string compacto = SemBrancosEntreTags(v);
+        if (compacto.size() != v.size()) {
+            copia = std::move(compacto);
+            v = copia;
+        }
     }
     if (!declaraUTF8) {
         const size_t ini = v.find_first_not_of(" \t");

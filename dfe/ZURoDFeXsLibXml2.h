@@ -63,7 +63,14 @@ class TDFeSSLXmlSignLibXml2 : public TDFeSSLXmlSignClass
 std::string SemQuebrasDeLinha(const std::string& texto);
 // The text without the XML declaration it starts with (after blanks), if any.
 std::string SemDeclaracaoInicial(const std::string& texto);
-// The text a signer works on: without line breaks (copied into copia only
-// when it has some) and, when it does not declare UTF-8, without the
-// declaration it starts with.
+// The text without the blanks (spaces, tabs, line breaks) that stand alone
+// between two tags, as an indented text has them; the text of an element,
+// even one of blanks only ("<a> </a>"), with the blanks next to a CDATA
+// section, attribute values, comments and processing instructions stay as
+// they are.
+// Example: "<a>\n  <b> x </b>\t<c> </c></a>" -> "<a><b> x </b><c> </c></a>".
+std::string SemBrancosEntreTags(std::string_view texto);
+// The text a signer works on: without line breaks and without the blanks
+// between tags (copied into copia only when it has some) and, when it does
+// not declare UTF-8, without the declaration it starts with.
 std::string_view TextoParaAssinar(const std::string& texto, bool declaraUTF8, std::string& copia);

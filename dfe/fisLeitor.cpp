@@ -197,8 +197,9 @@ size_t findTag(std::string_view text, std::string_view name, bool closing, char 
     return std::string_view::npos;
 }
 
-// The first "<name>", else the first "<name ", else the first "<name:", in one pass.
-size_t findOpeningTag(std::string_view text, std::string_view name)
+// The first "<name>", else the first "<name" followed by white space, else the first "<name:",
+// in one pass.
+size_t findOpeningTagByName(std::string_view text, std::string_view name)
 {
     if (name.empty())
         return std::string_view::npos;
@@ -218,7 +219,7 @@ size_t findOpeningTag(std::string_view text, std::string_view name)
                 const char term = base[i + name.size()];
                 if (term == '>')
                     return i - 1;
-                if (term == ' ' && blank == std::string_view::npos)
+                if (IsXmlBlank(term) && blank == std::string_view::npos)
                     blank = i - 1;
                 else if (term == ':' && colon == std::string_view::npos)
                     colon = i - 1;
@@ -227,6 +228,48 @@ size_t findOpeningTag(std::string_view text, std::string_view name)
         ++i;
     }
     return blank != std::string_view::npos ? blank : colon;
+}
+
+// The opening tag of a group. A start text holding attributes ("det nItem=\"2\"") finds the first
+// start tag of that name carrying them with those values, written as XML allows: in either
+// quote, among other attributes in any order, white space around "=" and before ">". Any other
+// start text is a name (findOpeningTagByName).
+size_t findOpeningTag(std::string_view text, std::string_view start)
+{
+    size_t nameEnd = 0;
+    while (nameEnd < start.size() && !IsXmlBlank(start[nameEnd]))
+        ++nameEnd;
+    if (nameEnd == start.size())
+        return findOpeningTagByName(text, start);
+    const std::string_view name = start.substr(0, nameEnd);
+    std::vector<std::pair<std::string_view, std::string_view>> wanted;
+    const std::string spec = cat({"<", start, ">"});
+    if (!ForEachStartTagAttribute(spec, [&](std::string_view a, std::string_view v) {
+            wanted.emplace_back(a, v);
+            return true;
+        }))
+        return findOpeningTagByName(text, start);
+    // The values point into spec, which lives until the end.
+    const std::string lead = cat({"<", name});
+    for (size_t at = text.find(lead); at != std::string_view::npos; at = text.find(lead, at + 1)) {
+        const size_t after = at + lead.size();
+        if (after >= text.size())
+            break;
+        if (!IsXmlBlank(text[after]))
+            continue;
+        const std::string_view tag = text.substr(at);
+        bool all = true;
+        for (const auto& [a, v] : wanted) {
+            const std::optional<std::string_view> got = StartTagAttribute(tag, a);
+            if (!got || *got != v) {
+                all = false;
+                break;
+            }
+        }
+        if (all)
+            return at;
+    }
+    return std::string_view::npos;
 }
 
 // An optional "-", digits, and at most one "." followed by digits.
@@ -275,6 +318,14 @@ void TLeitor::SetArquivo(std::string value)
         if (v.fonte != kFonteArquivo)
             continue;
         const auto fonte = static_cast<std::uint8_t>(kFonteNivel + n - 1);
+        // The level's previous copy goes: the deeper levels found in it end with it (empty).
+        for (size_t m = n + 1; m < FNivel.size(); ++m)
+            if (FNivel[m].fonte == fonte) {
+                FNivel[m] = Vista{};
+                ++FGeneration[m];
+                if (FGrupo == static_cast<int>(m))
+                    FGrupo = kGrupoProprio;
+            }
         FNivelProprio[n].assign(FArquivo, v.ini, v.fim - v.ini);
         v = {fonte, 0, static_cast<std::uint32_t>(FNivelProprio[n].size())};
         mudarFonte(fonte);
@@ -689,7 +740,7 @@ void TLeitor::indexar(Indice& ix, std::string_view t)
             if (colon)
                 ix.comDoisPontos = true;
             const bool plain = q < n && base[q] == '>';
-            const bool blank = !closing && q < n && base[q] == ' ';
+            const bool blank = !closing && q < n && IsXmlBlank(base[q]);
             if (!(plain || blank) || q <= p)
                 continue;
             const size_t length = q - p;
@@ -778,7 +829,7 @@ template <class Indice> inline long long idDoNome(const Indice& ix, const char* 
 
 } // namespace
 
-constinit thread_local std::array<TLeitor::NomeVisto, size_t(2) << TLeitor::kBitsNomesVistos>
+alignas(64) constinit thread_local std::array<TLeitor::NomeVisto, size_t(2) << TLeitor::kBitsNomesVistos>
     TLeitor::FNomesVistos{};
 constinit thread_local std::uint64_t TLeitor::FGeracaoDicionario = 0;
 

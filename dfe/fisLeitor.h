@@ -12,7 +12,7 @@
 // Example: Arquivo "<retEnviNFe><cStat>104</cStat>...</retEnviNFe>";
 //   rExtrai(1, "retEnviNFe"); rCampo(tcInt, "cStat").AsInteger() == 104.
 //
-// The file is indexed once: every plain opening tag ("<x>", "<x ") and closing
+// The file is indexed once: every plain opening tag ("<x>", "<x" and white space) and closing
 // tag ("</x>") with its position, in document order. The levels are parts of
 // the file (no copies); the first time a part is searched, a table of the first
 // tag of each name and kind in it is made, so finding a group or a field is a
@@ -74,7 +74,9 @@ class TLeitor
     bool FloatIsIntString = false;
 
     const std::string& Arquivo() const { return FArquivo; }
-    // A new text; levels found in the old one keep their part of it.
+    // A new text; levels found in the old one keep their part of it (a copy). When a level's
+    // copy is replaced so, the levels found inside that copy end (empty): a level never outlives
+    // the text it was found in.
     void SetArquivo(std::string value);
     // The current group (a copy of its part of the text is made on each call).
     const std::string& Grupo() const;
@@ -92,7 +94,10 @@ class TLeitor
 
     // The item-th group TagInicio..TagFim inside the group of level nivel-1
     // (level 0 is the whole text); it becomes Grupo and level nivel. Empty when
-    // absent. Raises EZURoException for a level outside 1..10.
+    // absent. The opening is "<TagInicio>", else "<TagInicio" followed by white
+    // space; a TagInicio holding attributes ("det nItem=\"2\"") is found with
+    // them written as XML allows (either quote, other attributes around, white
+    // space around "="). Raises EZURoException for a level outside 1..10.
     std::string rExtrai(int nivel, std::string_view TagInicio, std::string_view TagFim = {}, int item = 1);
     // rExtrai without the copy of the group: true when it was found.
     bool Extrai(int nivel, std::string_view TagInicio, std::string_view TagFim = {}, int item = 1);
@@ -173,7 +178,7 @@ class TLeitor
         std::uint32_t ini = 0;
         std::uint32_t fim = 0;
     };
-    // Kinds of tag listed: "<x>", "<x " and "</x>".
+    // Kinds of tag listed: "<x>", "<x" followed by white space, and "</x>".
     enum Tipo : std::uint32_t { tAbre = 0, tAbreAtrib = 1, tFecha = 2 };
     // The tags of one text. Names are told apart without regard to letter case.
     struct Indice {

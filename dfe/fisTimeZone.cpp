@@ -181,6 +181,54 @@ std::string GetTimeZoneOffset(std::string_view uf, TDateTime value)
     return "-03:00";
 }
 
+// --- Offsets read ----------------------------------------------------------------
+
+void TFusoLido::Lembrar(std::string_view texto)
+{
+    Data.clear();
+    Fuso.clear();
+    texto = TrimView(texto);
+    // "YYYY-MM-DDThh:nn:ss", optional decimals of the second, then "Z" or "±hh:mm" and nothing else.
+    static constexpr std::string_view kForma = "9999-99-99T99:99:99";
+    if (texto.size() <= kForma.size())
+        return;
+    for (size_t i = 0; i < kForma.size(); ++i) {
+        const bool digito = texto[i] >= '0' && texto[i] <= '9';
+        if (kForma[i] == '9' ? !digito : texto[i] != kForma[i])
+            return;
+    }
+    std::string_view resto = texto.substr(kForma.size());
+    if (resto[0] == '.') {
+        size_t n = 1;
+        while (n < resto.size() && resto[n] >= '0' && resto[n] <= '9')
+            ++n;
+        resto.remove_prefix(n);
+    }
+    const auto digito = [](char c) { return c >= '0' && c <= '9'; };
+    const bool zulu = resto == "Z";
+    const bool horas = resto.size() == 6 && (resto[0] == '+' || resto[0] == '-') && digito(resto[1]) &&
+                       digito(resto[2]) && resto[3] == ':' && digito(resto[4]) && digito(resto[5]);
+    if (!zulu && !horas)
+        return;
+    Data.assign(texto.substr(0, kForma.size()));
+    Fuso.assign(resto);
+}
+
+std::string TFusoLido::Para(std::string_view uf, TDateTime value) const
+{
+    if (!Fuso.empty() && FormatXmlDateTime(value) == Data)
+        return Fuso;
+    return GetTimeZoneOffset(uf, value);
+}
+
+std::string FormatXmlDateTimeZone(TDateTime value, std::string_view uf, const TFusoLido& lido)
+{
+    std::string texto = FormatXmlDateTime(value);
+    if (!lido.Fuso.empty() && texto == lido.Data)
+        return texto + lido.Fuso;
+    return texto + GetTimeZoneOffset(uf, value);
+}
+
 // --- Summer time -------------------------------------------------------------------
 
 bool IsBrazilianSummerTime(std::string_view uf, TDateTime value)

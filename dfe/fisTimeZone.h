@@ -66,6 +66,28 @@ std::string ZeroPadInt(long long value, int width);
 std::string GetTimeZoneOffset(std::string_view uf, TDateTime value);
 // The system zone's offset now, daylight saving included: "-03:00", "+05:30", "+00:00".
 std::string SystemTimeZoneText();
+// The UTC offset a date-time element was written with, kept by a reader beside the zone-less
+// value it gives the model. Writing that same value again writes the same offset, so a document
+// read and written back names the same instants whatever the machine's or the configured zone;
+// a value the program changed since takes the configured zone's offset (GetTimeZoneOffset).
+// Example: Lembrar("2017-05-02T18:10:30-04:00") keeps Data "2017-05-02T18:10:30" and Fuso
+// "-04:00"; a text without an offset ("2017-05-02T18:10:30", "02/05/2017 18:10") keeps nothing.
+struct TFusoLido {
+    std::string Data; // the date-time read, as FormatXmlDateTime writes it
+    std::string Fuso; // "±hh:mm" or "Z" as written
+
+    // Remembers the offset of the text of a date-time element (trimmed); forgets it when the
+    // text carries none.
+    void Lembrar(std::string_view texto);
+    // The offset to write after FormatXmlDateTime(value): Fuso when that text is Data, else the
+    // configured offset of the state at that moment.
+    std::string Para(std::string_view uf, TDateTime value) const;
+
+    bool operator==(const TFusoLido&) const = default;
+};
+// FormatXmlDateTime(value) + lido.Para(uf, value).
+std::string FormatXmlDateTimeZone(TDateTime value, std::string_view uf, const TFusoLido& lido);
+
 // True when the moment lies in the state's summer-time window (tzUF table).
 bool IsBrazilianSummerTime(std::string_view uf, TDateTime value);
 

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 
 #include "ZURoText.h"
 #include "ZURoXml.h"
@@ -291,4 +292,113 @@ int PosFrom(std::string_view sub, std::string_view text, int start)
         return 0;
     const size_t found = text.find(sub, static_cast<size_t>(start - 1));
     return found == std::string_view::npos ? 0 : static_cast<int>(found) + 1;
+}
+
+bool ForEachStartTagAttribute(std::string_view tag,
+                              const std::function<bool(std::string_view name, std::string_view value)>& f)
+{
+    if (tag.empty() || tag[0] != '<')
+        return false;
+    const auto fimDeNome = [](char c) {
+        return IsXmlBlank(c) || c == '=' || c == '>' || c == '/' || c == '<';
+    };
+    size_t i = 1;
+    while (i < tag.size() && !fimDeNome(tag[i]))
+        ++i;
+    const auto brancos = [&] {
+        while (i < tag.size() && IsXmlBlank(tag[i]))
+            ++i;
+    };
+    for (;;) {
+        const size_t antes = i;
+        brancos();
+        if (i >= tag.size())
+            return false;
+        if (tag[i] == '>' || (tag[i] == '/' && i + 1 < tag.size() && tag[i + 1] == '>'))
+            return true;
+        // Attributes stand after white space.
+        if (i == antes || fimDeNome(tag[i]))
+            return false;
+        const size_t inicio = i;
+        while (i < tag.size() && !fimDeNome(tag[i]))
+            ++i;
+        const std::string_view nome = tag.substr(inicio, i - inicio);
+        brancos();
+        if (i >= tag.size() || tag[i] != '=')
+            return false;
+        ++i;
+        brancos();
+        if (i >= tag.size() || (tag[i] != '"' && tag[i] != '\''))
+            return false;
+        const size_t fim = tag.find(tag[i], i + 1);
+        if (fim == std::string_view::npos)
+            return false;
+        const std::string_view valor = tag.substr(i + 1, fim - i - 1);
+        // A value holds no "<": a quote left open would otherwise run into the next tags.
+        if (valor.find('<') != std::string_view::npos)
+            return false;
+        if (!f(nome, valor))
+            return false;
+        i = fim + 1;
+    }
+}
+
+std::optional<std::string_view> StartTagAttribute(std::string_view tag, std::string_view name)
+{
+    std::optional<std::string_view> achado;
+    ForEachStartTagAttribute(tag, [&](std::string_view nome, std::string_view valor) {
+        if (nome == name)
+            achado = valor;
+        return !achado;
+    });
+    return achado;
+}
+
+std::string_view XmlRootName(std::string_view xml)
+{
+    size_t i = xml.starts_with("\xEF\xBB\xBF") ? 3 : 0;
+    const auto pular = [&](std::string_view fim) {
+        const size_t at = xml.find(fim, i);
+        i = at == std::string_view::npos ? xml.size() : at + fim.size();
+    };
+    while (i < xml.size()) {
+        const char c = xml[i];
+        if (c == ' ' || c == '\t' || c == '\r' || c == '\n') {
+            ++i;
+            continue;
+        }
+        if (c != '<')
+            return {};
+        const std::string_view resto = xml.substr(i);
+        if (resto.starts_with("<?")) {
+            pular("?>");
+        } else if (resto.starts_with("<!--")) {
+            pular("-->");
+        } else if (resto.starts_with("<!")) {
+            // A document type declaration; an internal subset ends at "]>".
+            const size_t colchete = resto.find('[');
+            const size_t fecha = resto.find('>');
+            pular(colchete != std::string_view::npos && colchete < fecha ? "]>" : ">");
+        } else {
+            size_t fim = 1;
+            while (fim < resto.size() && !std::strchr(" \t\r\n/>", resto[fim]))
+                ++fim;
+            std::string_view nome = resto.substr(1, fim - 1);
+            const size_t doisPontos = nome.find(':');
+            if (doisPontos != std::string_view::npos)
+                nome.remove_prefix(doisPontos + 1);
+            return nome;
+        }
+    }
+    return {};
+}
+
+std::string EscapeXmlChars(std::string_view value)
+{
+    std::string out;
+    out.reserve(value.size());
+    for (char c : value)
+        if (!AppendXmlSpecial(out, static_cast<unsigned char>(c)))
+            out += c;
+    return out;
 }

@@ -3,10 +3,12 @@
 // the web-service messages: cleaning a value before it goes into an element,
 // undoing XML escaping when a value is read, zero-filling a street number, a
 // conditional choice, a test of a tag text against a "|"-separated list of tag
-// beginnings, and a search from a position.
+// beginnings, a search from a position, and the attributes of a start tag.
 //
 // Text is UTF-8. Stateless and thread-safe.
 
+#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -31,6 +33,10 @@ void AppendNormalizedXmlText(std::string& out, bool collapseBlanks, std::string_
 // references "&#NNN;" / "&#xHH;" (as Unicode code points, into UTF-8), so
 // "&amp;lt;" gives "&lt;" and "&#xE9;" gives "é". Anything else stays.
 std::string UnescapeXmlText(std::string_view text);
+// A value ready to stand between the quotes of an attribute or between two tags, as it is: "&",
+// "<", ">", '"' and "'" written as "&amp;", "&lt;", "&gt;", "&quot;" and "&#39;", nothing else
+// changed (a Base64 text or a key goes through untouched). UnescapeXmlText undoes it.
+std::string EscapeXmlChars(std::string_view value);
 // The trimmed street number; with pad, a number of one or two digits is
 // left-filled with "0" to three ("7" -> "007"). Other texts stay ("S/N").
 std::string PadAddressNumber(bool pad, std::string_view number);
@@ -46,3 +52,24 @@ bool StartsWithListedItem(std::string_view text, std::string_view list);
 // start; 0 when there is none or sub is empty. Positions count bytes, as every
 // search of the position reader does.
 int PosFrom(std::string_view sub, std::string_view text, int start);
+// XML white space: blank, tab, line feed or carriage return.
+inline bool IsXmlBlank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+// Walks the attributes of the start tag that begins the text ("<det nItem='1' a = \"2\">..."), as
+// XML writes them: each after white space, white space allowed around "=", the value between
+// double or single quotes. f(name, value) is called for each, in order, until it returns false.
+// True when the walk reached the tag's ">" or "/>"; false when f stopped it or the tag is not
+// written that way (f has then seen the attributes before the fault). Values are as written
+// (references not decoded).
+bool ForEachStartTagAttribute(std::string_view tag,
+                              const std::function<bool(std::string_view name, std::string_view value)>& f);
+// The value of one attribute of the start tag that begins the text (as above); nothing when the
+// tag does not carry it before its end or a fault.
+std::optional<std::string_view> StartTagAttribute(std::string_view tag, std::string_view name);
+// The name of the first element of an XML text (its root), without a namespace prefix: a
+// byte-order mark, blanks, the declaration, processing instructions, comments and a document type
+// declaration before it are passed over. Empty when the text starts with anything else or holds no
+// element. Example: "<?xml version=\"1.0\"?><nfe:NFe xmlns:nfe=...>" gives "NFe".
+std::string_view XmlRootName(std::string_view xml);

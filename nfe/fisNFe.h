@@ -29,6 +29,7 @@
 #include "fisNFeTotais.h"
 #include "fisProcNFe.h"
 #include "fisSignature.h"
+#include "fisTimeZone.h"
 
 namespace nfe
 {
@@ -119,6 +120,10 @@ struct TIde : TNFeGrupo<TIde> {
     // Emission date and time (dhEmi).
     TDateTime dEmi = 0;
     TDateTime dSaiEnt = 0;
+    // The offsets dhEmi, dhSaiEnt and dhCont were read with, written again with the same values.
+    TFusoLido dEmiFuso;
+    TFusoLido dSaiEntFuso;
+    TFusoLido dhContFuso;
     TDateTime hSaiEnt = 0;
     TfisTipoNFe tpNF = TfisTipoNFe::tnEntrada;
     TfisDestinoOperacao idDest = TfisDestinoOperacao::doInterna;

@@ -514,8 +514,12 @@ class TEscritorIni
         Num("pFCPUFDest", u.pFCPUFDest);
         Num("vFCPUFDest", u.vFCPUFDest);
 
+        // The group whenever the item has one (a legal code, a CST or any value), so an untaxed IPI
+        // (CST 53, 55...) or one of zero values comes back from the INI as it was.
         const TIPI& ipi = imp.IPI;
-        if (ipi.vBC > Money() || ipi.qUnid > Money() || ipi.vIPI > Money() || ipi.cEnq == "999") {
+        if (!ipi.cEnq.empty() || ipi.CST != TfisCstIpi::ipi00 || !ipi.clEnq.empty() ||
+            !ipi.CNPJProd.empty() || !ipi.cSelo.empty() || ipi.qSelo != 0 || !ipi.vBC.IsZero() ||
+            !ipi.qUnid.IsZero() || !ipi.vUnid.IsZero() || !ipi.pIPI.IsZero() || !ipi.vIPI.IsZero()) {
             Secao("IPI" + ii);
             Str("CST", TfisCstIpiToCode(ipi.CST));
             Str("cEnq", ipi.cEnq);

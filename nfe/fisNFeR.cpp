@@ -1,8 +1,10 @@
 #include "fisNFeR.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
@@ -74,21 +76,37 @@ bool ValorExato(std::string_view t, Money& out)
     return true;
 }
 
-// The 1-based position of "nItem=" plus its quote, the number between the quotes.
-int NumeroDoItem(std::string_view item, char& aspas)
+// The text of an item's opening tag (from "<det" up to its ">", or to the next "<" when it has
+// none), for messages.
+std::string_view AberturaEscrita(std::string_view item)
 {
-    const size_t at = item.find("nItem=");
-    std::string_view resto = at == std::string_view::npos ? std::string_view() : item.substr(at + 6);
-    aspas = !resto.empty() && (resto[0] == '"' || resto[0] == '\'') ? resto[0] : '"';
-    if (!resto.empty() && resto[0] == aspas)
-        resto.remove_prefix(1);
-    const size_t fim = resto.find(aspas);
-    const std::string_view texto = resto.substr(0, fim == std::string_view::npos ? resto.size() : fim);
+    const size_t fim = std::min(item.find('>'), item.find('<', 1));
+    return item.substr(0, fim == std::string_view::npos ? item.size() : fim + (item[fim] == '>'));
+}
+
+// Whether the "<det" that begins s opens an item: a start tag "<det" and white space carrying an
+// nItem attribute, in either quote and among any others. An opening that names nItem but is not
+// written as XML writes it is an item too, which NumeroDoItem then refuses.
+bool AberturaDeItem(std::string_view s)
+{
+    if (s.size() < 5 || !IsXmlBlank(s[4]))
+        return false;
+    return StartTagAttribute(s, "nItem") || AberturaEscrita(s).find("nItem") != std::string_view::npos;
+}
+
+// The item's number: its nItem attribute as a whole number, leading zeros allowed ("02" is 2).
+// An opening whose nItem cannot be read raises EConvertError: the item is not read at all.
+int NumeroDoItem(std::string_view item)
+{
+    const std::optional<std::string_view> atributo = StartTagAttribute(item, "nItem");
+    if (!atributo)
+        throw EConvertError("nItem: abertura do item inválida: '" + std::string(AberturaEscrita(item)) + "'");
+    const std::string_view texto = *atributo;
     size_t i = !texto.empty() && (texto[0] == '-' || texto[0] == '+') ? 1 : 0;
-    bool ok = i < texto.size() && texto.size() <= 10;
+    bool ok = i < texto.size();
     std::int64_t valor = 0;
     for (; ok && i < texto.size(); ++i) {
-        if (texto[i] < '0' || texto[i] > '9')
+        if (texto[i] < '0' || texto[i] > '9' || valor > 2147483647)
             ok = false;
         else
             valor = valor * 10 + (texto[i] - '0');
@@ -134,6 +152,18 @@ size_t Buscar(std::string_view s, std::string_view needle, size_t from = 0)
         if (base[i] == needle[0] && std::memcmp(base + i, needle.data(), m) == 0)
             return i;
     return std::string_view::npos;
+}
+
+// The first item opening in s at or after de, given `usual`, the first "<det nItem=" there (npos
+// when none), which is one: openings written otherwise are looked for only before it.
+size_t PrimeiraAbertura(std::string_view s, size_t de, size_t usual)
+{
+    const size_t ate = std::min(usual, s.size());
+    for (size_t p = Buscar(s, "<det", de); p != std::string_view::npos && p < ate;
+         p = Buscar(s, "<det", p + 4))
+        if (AberturaDeItem(s.substr(p)))
+            return p;
+    return usual;
 }
 
 void RemoverCRLF(std::string& s)
@@ -185,7 +215,9 @@ void TNFeR::CodigoLembrado::Guardar(std::uintptr_t c, std::string_view texto, lo
 {
     conversao = c;
     tamanho = static_cast<std::uint8_t>(texto.size());
-    std::memcpy(codigo, texto.data(), texto.size());
+    // An absent field is an empty view whose data may be null.
+    if (!texto.empty())
+        std::memcpy(codigo, texto.data(), texto.size());
     valor = v;
 }
 
@@ -216,7 +248,7 @@ Money TNFeR::Val(TLeitor::NomeFixo& tag)
         return valor;
     if (texto.empty())
         return Money();
-    return Money::FromDouble(FL->rCampo(K::tcDe4, tag).AsFloat());
+    return Money::FromReadDouble(FL->rCampo(K::tcDe4, tag).AsFloat(), tag.nome);
 }
 
 double TNFeR::Dbl(TLeitor::NomeFixo& tag)
@@ -241,9 +273,11 @@ TDateTime TNFeR::Dat(TLeitor::NomeFixo& tag)
     return DataComNome(tag.nome, [&] { return FL->rCampo(K::tcDat, tag); });
 }
 
-TDateTime TNFeR::DatHor(TLeitor::NomeFixo& tag)
+TDateTime TNFeR::DatHor(TLeitor::NomeFixo& tag, TFusoLido& fuso)
 {
-    return DataComNome(tag.nome, [&] { return FL->rCampo(K::tcDatHor, tag); });
+    const TDateTime valor = DataComNome(tag.nome, [&] { return FL->rCampo(K::tcDatHor, tag); });
+    fuso.Lembrar(FL->rTexto(tag));
+    return valor;
 }
 
 TDateTime TNFeR::Hor(TLeitor::NomeFixo& tag)
@@ -263,7 +297,13 @@ bool TNFeR::LerXml()
 {
     FL = &Leitor;
     FL->GroupRestore();
-    FAspas = FL->Arquivo().find("versao=\"") != std::string::npos ? '"' : '\'';
+    // Only a note, its processed form, a batch of notes or the containers the program stores them
+    // in: any other text (an event, a voiding, a CT-e...) would be read as a note it is not.
+    const std::string_view raiz = XmlRootName(FL->Arquivo());
+    if (raiz != "NFe" && raiz != "nfeProc" && raiz != "enviNFe" && raiz != "procNFe" && raiz != "NFeDFe")
+        throw EZURoException(raiz.empty()
+                                 ? std::string("O texto não é um XML de NF-e")
+                                 : "O XML não é de uma NF-e: elemento raiz <" + std::string(raiz) + ">");
 
     NFe.infNFe.ID = FL->rAtributo("Id=", "infNFe");
     if (KeepDigits(NFe.infNFe.ID).empty())
@@ -321,8 +361,8 @@ void TNFeR::LerIde()
         ide.dSaiEnt = Dat("dSaiEnt"_tag);
         ide.hSaiEnt = Hor("hSaiEnt"_tag);
     } else {
-        ide.dEmi = DatHor("dhEmi"_tag);
-        ide.dSaiEnt = DatHor("dhSaiEnt"_tag);
+        ide.dEmi = DatHor("dhEmi"_tag, ide.dEmiFuso);
+        ide.dSaiEnt = DatHor("dhSaiEnt"_tag, ide.dSaiEntFuso);
     }
     ide.tpNF = Enum(CodeToTfisTipoNFe, "tpNF"_tag);
     if (FVer >= 3.0)
@@ -341,7 +381,7 @@ void TNFeR::LerIde()
         ide.indIntermed = Enum(CodeToTindIntermed, "indIntermed"_tag);
     ide.procEmi = Enum(CodeToTfisProcessoEmissao, "procEmi"_tag);
     ide.verProc = Str("verProc"_tag);
-    ide.dhCont = DatHor("dhCont"_tag);
+    ide.dhCont = DatHor("dhCont"_tag, ide.dhContFuso);
     ide.xJust = Str("xJust"_tag);
     LerNFref();
 }
@@ -504,6 +544,7 @@ void TNFeR::LerAutXML()
 
 void TNFeR::LerDet()
 {
+    // The usual opening; others ("<det  nItem=", another attribute first) are found by their name.
     static constexpr std::string_view kInicio = "<det nItem=";
     static constexpr std::string_view kFim = "</det>";
     const std::string& original = Leitor.Arquivo();
@@ -514,7 +555,7 @@ void TNFeR::LerDet()
     std::string copia;
     std::string_view area;
     {
-        const size_t inicio = Buscar(original, kInicio);
+        const size_t inicio = PrimeiraAbertura(original, 0, Buscar(original, kInicio));
         const size_t total = Buscar(original, "<total");
         if (inicio != std::string::npos && total != std::string::npos && total > inicio)
             area = std::string_view(original).substr(inicio, total - inicio);
@@ -538,8 +579,17 @@ void TNFeR::LerDet()
         const size_t at = Leitor.BuscarNoArquivo(marca, de, de + resto.size());
         return at == std::string::npos ? std::string_view::npos : at - de;
     };
+    // The next usual opening, kept while the area is consumed up to it (null: none left).
+    const char* usual = nullptr;
+    bool usualConhecida = false;
     const auto proximoItem = [&]() -> std::string_view {
-        const size_t p = noResto(kInicio);
+        if (!usualConhecida || (usual && usual < resto.data())) {
+            const size_t u = noResto(kInicio);
+            usual = u == std::string_view::npos ? nullptr : resto.data() + u;
+            usualConhecida = true;
+        }
+        const size_t p = PrimeiraAbertura(
+            resto, 0, usual ? static_cast<size_t>(usual - resto.data()) : std::string_view::npos);
         if (p == std::string_view::npos || Buscar(sobras, kFim) != std::string::npos)
             return {};
         const size_t q = noResto(kFim);
@@ -551,37 +601,28 @@ void TNFeR::LerDet()
         return item;
     };
 
-    // Each item is read as a text of its own holding "Item " and the item's text, so the groups of
-    // one item are never looked for in another. An item that starts with its own opening tag as
-    // written here (the usual case) would be found whole at level 1 of that text: it is made level
-    // 1 of the document's reader directly, with no copy.
+    // Each item is read as a text of its own: its opening tag through its "</det>" is level 1, so
+    // the groups of one item are never looked for in another, and an item is never read from the
+    // group of the one before. In the document's own text that level is the item where it stands.
     std::string_view item = proximoItem();
     struct Devolver {
         TNFeR& r;
         ~Devolver() { r.FL = &r.Leitor; }
     } devolver{*this};
-    std::string texto;
-    std::string inicio;
-    while (item.find(kInicio) != std::string_view::npos) {
-        char aspas = FAspas;
-        const int nItem = NumeroDoItem(item, aspas);
-        inicio.assign("det nItem=").append(1, aspas).append(std::to_string(nItem)).append(1, aspas);
-        if (noDocumento && item.size() > inicio.size() + 1 && item[0] == '<' &&
-            item.compare(1, inicio.size(), inicio) == 0 && item[inicio.size() + 1] == '>') {
+    while (!item.empty()) {
+        const int nItem = NumeroDoItem(item);
+        if (noDocumento) {
             FL = &Leitor;
             Leitor.DefinirNivel(1, static_cast<size_t>(item.data() - original.data()), item.size());
         } else {
             FL = &FLeitorItem;
-            texto.assign("Item ");
-            texto.append(item);
-            FL->SetArquivo(std::move(texto));
-            FL->Extrai(1, inicio, "det");
+            FL->SetArquivo(std::string(item));
+            FL->DefinirNivel(1, 0, item.size());
         }
         item = proximoItem();
         TDetCollectionItem& det = *NFe.Det.New();
         det.Prod.nItem = nItem;
         LerItem(det);
-        texto = std::string();
     }
 }
 
@@ -1270,7 +1311,7 @@ void TNFeR::LerProtNFe()
     p.tpAmb = Enum(CodeToTfisTipoAmbiente, "tpAmb"_tag);
     p.verAplic = Str("verAplic"_tag);
     p.chNFe = Str("chNFe"_tag);
-    p.dhRecbto = DatHor("dhRecbto"_tag);
+    p.dhRecbto = DatHor("dhRecbto"_tag, p.dhRecbtoFuso);
     p.nProt = Str("nProt"_tag);
     p.digVal = Str("digVal"_tag);
     p.cStat = Int("cStat"_tag);

@@ -2,8 +2,9 @@
 // TNFeR: the XML reader of one NF-e/NFC-e document, bare or inside an nfeProc wrapper. It is a
 // tolerant text reader over TLeitor, not a parser: groups are cut out of the text by name, elements
 // are found by tag without regard to letter case, the first occurrence in the group wins, and a
-// missing element reads as an empty text, 0 or the zero date. A missing group leaves its part of
-// the document as it was; lists are emptied and filled again from the text.
+// missing element reads as an empty text, 0 or the zero date. A date-time keeps the offset it was
+// written with beside it (TFusoLido), so the writer gives the same text back. A missing group leaves
+// its part of the document as it was; lists are emptied and filled again from the text.
 //
 // Example:
 //   nfe::TNFe doc;
@@ -12,6 +13,7 @@
 //   r.LerXml();            // doc.Ide.nNF, doc.Det... hold what the text holds
 //
 // The reader does not reset the document first: read into a new one. It raises EZURoException
+// when the text's root is not NFe, nfeProc, enviNFe, procNFe or NFeDFe (nothing is read then),
 // when infNFe has no usable Id or versao, and EConvertError (naming the element and the text) for
 // a value that does not convert; the document is then partly filled. Not thread-safe.
 
@@ -43,7 +45,6 @@ class TNFeR
     // The reader of the text being read: Leitor, or FLeitorItem while an item is read.
     TLeitor* FL = &Leitor;
     TLeitor FLeitorItem;
-    char FAspas = '"';
     double FVer = 2.0;
 
     // Field readers of the current group.
@@ -53,7 +54,8 @@ class TNFeR
     Money Val(TLeitor::NomeFixo& tag);
     double Dbl(TLeitor::NomeFixo& tag);
     TDateTime Dat(TLeitor::NomeFixo& tag);
-    TDateTime DatHor(TLeitor::NomeFixo& tag);
+    // The date-time, its offset kept in fuso.
+    TDateTime DatHor(TLeitor::NomeFixo& tag, TFusoLido& fuso);
     TDateTime Hor(TLeitor::NomeFixo& tag);
     // No reference ('&') and no markup ('<'): the text reads as it stands.
     static bool SemMarcacao(std::string_view texto)

@@ -199,9 +199,9 @@ void TNFeW::wVal(std::string_view ID, std::string_view TAG, int occ, Money valor
     wDec(ID, TAG, 2, 1, 15, occ, valor, desc);
 }
 
-std::string TNFeW::DataHoraComFuso(TDateTime valor) const
+std::string TNFeW::DataHoraComFuso(TDateTime valor, const TFusoLido& lido) const
 {
-    return FormatXmlDateTime(valor) + GetTimeZoneOffset(UFCodeToAbbrev(NFe.Ide.cUF), valor);
+    return FormatXmlDateTimeZone(valor, UFCodeToAbbrev(NFe.Ide.cUF), lido);
 }
 
 bool TNFeW::ForcarTag938() const
@@ -381,12 +381,15 @@ void TNFeW::GerarInfNFeSupl()
 {
     Gerador.wGrupo("infNFeSupl", "ZX01");
     std::string qr = NFe.infNFeSupl.qrCode;
+    // Written as it is, so its characters of markup (none in a code of our own) are escaped.
     if (qr.find("?p=") == std::string::npos)
         qr = "<![CDATA[" + qr + "]]>";
+    else
+        qr = EscapeXmlChars(qr);
     Gerador.wCampo(TfisTipoCampo::tcStr, "ZX02", "qrCode", 100, 600, 1, TfisValor(qr),
                    "Texto com o QR-Code impresso no DANFE NFC-e.", false);
     if (FVer >= 4.0)
-        Gerador.wCampo(TfisTipoCampo::tcStr, "ZX03", "urlChave", 21, 85, 1, TfisValor(NFe.infNFeSupl.urlChave),
+        Gerador.wCampo(TfisTipoCampo::tcStr, "ZX03", "urlChave", 21, 85, 1, TfisValor(EscapeXmlChars(NFe.infNFeSupl.urlChave)),
                        "URL de consulta por chave de acesso a ser impressa no DANFE NFC-e", false);
     Gerador.wGrupo("/infNFeSupl");
 }
@@ -415,7 +418,7 @@ void TNFeW::GerarProtNFe()
     elemento("chNFe", esc(p.chNFe));
     std::string recebimento = FormatXmlDateTime(p.dhRecbto);
     if (FVer >= 3.10 - 1e-9)
-        recebimento += GetTimeZoneOffset(UFCodeToAbbrev(NFe.Ide.cUF), p.dhRecbto);
+        recebimento += p.dhRecbtoFuso.Para(UFCodeToAbbrev(NFe.Ide.cUF), p.dhRecbto);
     elemento("dhRecbto", recebimento);
     elemento("nProt", esc(p.nProt));
     elemento("digVal", esc(p.digVal));
@@ -453,9 +456,9 @@ void TNFeW::GerarIde()
         if (ide.dSaiEnt > 0)
             wHor("B10a", "hSaiEnt", 8, 8, 0, ide.hSaiEnt, "Hora de saída ou entrada da mercadoria/produto");
     } else {
-        wStr("B09", "dhEmi", 25, 25, 1, DataHoraComFuso(ide.dEmi), "Data de emissão");
+        wStr("B09", "dhEmi", 25, 25, 1, DataHoraComFuso(ide.dEmi, ide.dEmiFuso), "Data de emissão");
         if (ide.modelo == 55 && ide.dSaiEnt != 0)
-            wStr("B10", "dhSaiEnt", 25, 25, 0, DataHoraComFuso(ide.dSaiEnt),
+            wStr("B10", "dhSaiEnt", 25, 25, 0, DataHoraComFuso(ide.dSaiEnt, ide.dSaiEntFuso),
                  "Data de saída ou entrada da mercadoria/produto");
     }
     wStr("B11", "tpNF", 1, 1, 1, TfisTipoNFeToCode(ide.tpNF), "Tipo do Documento Fiscal");
@@ -488,7 +491,8 @@ void TNFeW::GerarIde()
         if (FVer < 3.0)
             wStr("B28", "dhCont", 19, 19, 1, FormatXmlDateTime(ide.dhCont), "Data e Hora de entrada em contingencia");
         else
-            wStr("B28", "dhCont", 25, 25, 1, DataHoraComFuso(ide.dhCont), "Data e Hora de entrada em contingencia");
+            wStr("B28", "dhCont", 25, 25, 1, DataHoraComFuso(ide.dhCont, ide.dhContFuso),
+                 "Data e Hora de entrada em contingencia");
         wStr("B29", "xJust", 1, 256, 1, ide.xJust, "Justificativa de entrada em contingencia");
     }
     if (FVer >= 3.0)

@@ -144,7 +144,8 @@ class TNFeW
     // The rate format: 4 decimals (1-7) from 3.10, else 2 (1-5).
     void wRate(std::string_view ID, std::string_view TAG, int occ, Money valor, std::string_view desc = {});
     void wVal(std::string_view ID, std::string_view TAG, int occ, Money valor, std::string_view desc = {});
-    std::string DataHoraComFuso(TDateTime valor) const;
+    // The date-time with the offset it was read with, or the configured one (see TFusoLido).
+    std::string DataHoraComFuso(TDateTime valor, const TFusoLido& lido) const;
     // The xCampo attribute of an observation, escaped, with its length and emptiness alerts.
     std::string AtributoXCampo(std::string_view xCampo, std::string_view idAlerta);
 

@@ -23,6 +23,7 @@
 #include "ZURoDates.h"
 #include "ZURoText.h"
 #include "fisChaveAcesso.h"
+#include "fisEntrada.h"
 #include "fisLeitor.h"
 #include "fisXmlTexto.h"
 
@@ -137,76 +138,6 @@ std::shared_ptr<const std::vector<TArquivoSchema>> ArquivosDaPasta(const std::st
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
-// DANFE base.
-
-TZURoDFeDANFeReport::~TZURoDFeDANFeReport()
-{
-    SetZURoNFe(nullptr);
-}
-
-void TZURoDFeDANFeReport::SetZURoNFe(TNFeHost* AValue)
-{
-    if (AValue == FZURoNFe)
-        return;
-    TNFeHost* anterior = FZURoNFe;
-    FZURoNFe = AValue;
-    if (anterior && anterior->DANFE() == this)
-        anterior->SetDANFE(nullptr);
-    if (AValue && AValue->DANFE() != this)
-        AValue->SetDANFE(this);
-}
-
-void TZURoDFeDANFeReport::NaoImplementado(const std::string& operacao) const
-{
-    throw EZURoNFeException(operacao + " não implementado em: " + NomeClasse());
-}
-
-void TZURoDFeDANFeReport::ImprimirDANFE(const TNFe*)
-{
-    NaoImplementado("ImprimirDANFE");
-}
-void TZURoDFeDANFeReport::ImprimirDANFECancelado(const TNFe*)
-{
-    NaoImplementado("ImprimirDANFECancelado");
-}
-void TZURoDFeDANFeReport::ImprimirDANFEResumido(const TNFe*)
-{
-    NaoImplementado("ImprimirDANFEResumido");
-}
-void TZURoDFeDANFeReport::ImprimirDANFEPDF(const TNFe*)
-{
-    NaoImplementado("ImprimirDANFEPDF");
-}
-void TZURoDFeDANFeReport::ImprimirDANFEPDF(std::ostream&, const TNFe*)
-{
-    NaoImplementado("ImprimirDANFEPDF");
-}
-void TZURoDFeDANFeReport::ImprimirDANFEResumidoPDF(const TNFe*)
-{
-    NaoImplementado("ImprimirDANFEResumidoPDF");
-}
-void TZURoDFeDANFeReport::ImprimirDANFEResumidoPDF(std::ostream&, const TNFe*)
-{
-    NaoImplementado("ImprimirDANFEResumidoPDF");
-}
-void TZURoDFeDANFeReport::ImprimirEVENTO(const TNFe*)
-{
-    NaoImplementado("ImprimirEVENTO");
-}
-void TZURoDFeDANFeReport::ImprimirEVENTOPDF(const TNFe*)
-{
-    NaoImplementado("ImprimirEVENTOPDF");
-}
-void TZURoDFeDANFeReport::ImprimirINUTILIZACAO(const TNFe*)
-{
-    NaoImplementado("ImprimirINUTILIZACAO");
-}
-void TZURoDFeDANFeReport::ImprimirINUTILIZACAOPDF(const TNFe*)
-{
-    NaoImplementado("ImprimirINUTILIZACAOPDF");
-}
-
-// ---------------------------------------------------------------------------------------------
 // Host defaults.
 
 std::string TNFeHost::GetPathNFe(TDateTime, const std::string&, const std::string&, int)
@@ -317,7 +248,7 @@ NotaFiscal::NotaFiscal(TNotasFiscais& Collection) : FColecao(Collection), FNFeW(
     NFe.Ide.tpAmb = conf.WebServices.Ambiente;
     NFe.Ide.tpEmis = conf.Geral.FormaEmissao;
     if (const TZURoDFeDANFeReport* danfe = Host().DANFE())
-        NFe.Ide.tpImp = danfe->TipoDANFE;
+        NFe.Ide.tpImp = danfe->TipoDANFE();
     NFe.Emit.EnderEmit.xPais = "BRASIL";
     NFe.Emit.EnderEmit.cPais = 1058;
     NFe.Emit.EnderEmit.nro = "SEM NUMERO";
@@ -630,7 +561,7 @@ void NotaFiscal::EnviarEmail(const std::string& sPara, const std::string& sAssun
     if (EnviaPDF) {
         if (TZURoDFeDANFeReport* danfe = Host().DANFE()) {
             danfe->ImprimirDANFEPDF(&NFe);
-            anexos.Add(danfe->ArquivoPDF);
+            anexos.Add(danfe->ArquivoPDF());
         }
     }
     const platform::TStringList vazia;
@@ -764,6 +695,7 @@ void TNotasFiscais::ImprimirResumidoPDF(std::ostream& AStream)
 
 bool TNotasFiscais::LoadFromString(const std::string& AXMLString, bool AGerarNFe)
 {
+    ChecarTextoXml(AXMLString, kLimiteXmlNFe, "XML da NF-e");
     std::string resto = SemDeclaracao(AXMLString);
     // Each document ends at the closing tag of the element that is open where it starts: an NFe
     // followed by an nfeProc gives two documents.

@@ -41,53 +41,15 @@ class EZURoNFeException : public EZURoDFeException
     using EZURoDFeException::EZURoDFeException;
 };
 
-// The DANFE component linked to the NF-e component: the receipt printers implement these
-// operations. Given a document they print (or make the PDF of) that document; given none, every
-// document of the list. The base implements none of them and raises.
-class TNFeHost;
+} // namespace nfe
 
-class TZURoDFeDANFeReport
+// The receipt base (TZURoDFeDANFeReport) the DANFE link points to.
+#include "ZURoDFeDANFeReport.h"
+
+class TZURoDFe;
+
+namespace nfe
 {
-  public:
-    TZURoDFeDANFeReport() = default;
-    TZURoDFeDANFeReport(const TZURoDFeDANFeReport&) = delete;
-    TZURoDFeDANFeReport& operator=(const TZURoDFeDANFeReport&) = delete;
-    // A printer that goes is unlinked from its component.
-    virtual ~TZURoDFeDANFeReport();
-
-    // The NF-e component the printer is linked to. Both sides change together:
-    // linking makes the printer the component's DANFE (and unlinks it from the
-    // component it had), null unlinks.
-    TNFeHost* ZURoNFe() const { return FZURoNFe; }
-    void SetZURoNFe(TNFeHost* AValue);
-
-    virtual void ImprimirDANFE(const TNFe* ANFe = nullptr);
-    virtual void ImprimirDANFECancelado(const TNFe* ANFe = nullptr);
-    virtual void ImprimirDANFEResumido(const TNFe* ANFe = nullptr);
-    virtual void ImprimirDANFEPDF(const TNFe* ANFe = nullptr);
-    virtual void ImprimirDANFEPDF(std::ostream& AStream, const TNFe* ANFe = nullptr);
-    virtual void ImprimirDANFEResumidoPDF(const TNFe* ANFe = nullptr);
-    virtual void ImprimirDANFEResumidoPDF(std::ostream& AStream, const TNFe* ANFe = nullptr);
-    // The event and voiding documents of the linked component (given none, all of them).
-    virtual void ImprimirEVENTO(const TNFe* ANFe = nullptr);
-    virtual void ImprimirEVENTOPDF(const TNFe* ANFe = nullptr);
-    virtual void ImprimirINUTILIZACAO(const TNFe* ANFe = nullptr);
-    virtual void ImprimirINUTILIZACAOPDF(const TNFe* ANFe = nullptr);
-
-    // The print format copied into new documents.
-    TfisTipoImpressao TipoDANFE = TfisTipoImpressao::tiRetrato;
-    // Path of the last PDF made.
-    std::string ArquivoPDF;
-
-  protected:
-    // The class name used in the "not implemented" message.
-    virtual std::string NomeClasse() const { return "TZURoDFeDANFeReport"; }
-
-  private:
-    [[noreturn]] void NaoImplementado(const std::string& operacao) const;
-
-    TNFeHost* FZURoNFe = nullptr;
-};
 
 // The settings the documents read.
 struct TNFeHostConfiguracoes {
@@ -164,6 +126,10 @@ class TNFeHost
     virtual TZURoDFeDANFeReport* DANFE() const { return nullptr; }
     // Links the printer (null unlinks); a host without a printer link ignores it.
     virtual void SetDANFE(TZURoDFeDANFeReport*) {}
+    // What only the NF-e component has and its receipts read: its document list, and the
+    // framework component behind it (file settings, model name). Null on another host.
+    virtual TNotasFiscais* ListaNotasFiscais() { return nullptr; }
+    virtual TZURoDFe* ComponenteDFe() { return nullptr; }
     // Sends the mail with the document's XML attached; the base raises "Componente ZURoMail não
     // associado".
     virtual void EnviarEmail(const std::string& sPara, const std::string& sAssunto,

@@ -84,6 +84,7 @@ void TProcNFe::Assign(const TProcNFe& source)
     verAplic = source.verAplic;
     chNFe = source.chNFe;
     dhRecbto = source.dhRecbto;
+    dhRecbtoFuso = source.dhRecbtoFuso;
     nProt = source.nProt;
     digVal = source.digVal;
     cStat = source.cStat;
@@ -153,7 +154,7 @@ std::string TProcNFe::ProtocoloDosCampos() const
         uf = UFCodeToAbbrev(std::atoi(chNFe.substr(0, 2).c_str()));
     std::string recebimento = FormatXmlDateTime(dhRecbto);
     if (Versao >= "3.10")
-        recebimento += GetTimeZoneOffset(uf, dhRecbto);
+        recebimento += dhRecbtoFuso.Para(uf, dhRecbto);
 
     const std::string id = nProt.find("ID") != std::string::npos ? nProt : "ID" + nProt;
     std::string texto = "<protNFe versao=\"" + Versao + "\"><infProt Id=\"" + id + "\">";

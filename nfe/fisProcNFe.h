@@ -24,6 +24,7 @@
 
 #include "ZURoDates.h"
 #include "fisConversao.h"
+#include "fisTimeZone.h"
 
 class TGerador;
 
@@ -57,6 +58,8 @@ class TProcNFe
     std::string verAplic;
     std::string chNFe;
     TDateTime dhRecbto = 0;
+    // The offset dhRecbto was read with, written again with the same value.
+    TFusoLido dhRecbtoFuso;
     std::string nProt;
     std::string digVal;
     int cStat = 0;

@@ -112,6 +112,10 @@ std::string TZURoExtensoIdiomaClass::TraduzValor(double aValor)
 
     const bool quilo = FFormato == TZURoExtensoFormato::extQuilo;
     const double v = RoundNBR5891(aValor, quilo ? 3 : 2);
+    // An amount in words is never negative (a cheque, a weight): refused rather
+    // than spelled as zero.
+    if (v < 0)
+        throw EZURoException(LiteralAsNative("Valor negativo não permitido"));
     const auto inteiro = static_cast<long long>(std::trunc(v));
     const long long fracao = std::llround((v - static_cast<double>(inteiro)) * (quilo ? 1000.0 : 100.0));
 

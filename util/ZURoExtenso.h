@@ -6,7 +6,8 @@
 // Trinta e Quatro Reais e Cinquenta e Seis Centavos".
 //
 // The largest amount spelled is 999999999999.99; a larger one raises
-// EZURoException("Valor acima do permitido"). Not thread-safe.
+// EZURoException("Valor acima do permitido"), a negative one (after rounding)
+// EZURoException("Valor negativo não permitido"). Not thread-safe.
 
 #include <array>
 #include <memory>

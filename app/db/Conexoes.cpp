@@ -67,6 +67,10 @@ void TConexoes::Abrir(QSqlDatabase& conexao)
 {
     if (conexao.isOpen())
         return;
+    // The first file opened by the embedded engine chooses its lock folder (the main database,
+    // which ConectarBancos opens first).
+    if (conexao.hostName().isEmpty())
+        PrepararLockFirebird(conexao.databaseName().toStdString());
     if (!conexao.open()) {
         const QSqlError erro = conexao.lastError();
         QString texto = erro.databaseText().trimmed();

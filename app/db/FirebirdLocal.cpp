@@ -96,14 +96,8 @@ std::string PastaFirebirdInstalado()
 
 std::string PrepararFirebird(const std::string& pasta)
 {
-    if (const char* atual = std::getenv("FIREBIRD"); atual && *atual) {
-        if (const char* lock = std::getenv("FIREBIRD_LOCK"); !lock || !*lock) {
-            const fs::path pastaLock = fs::path(atual) / "lock";
-            criarPasta(pastaLock);
-            ::setenv("FIREBIRD_LOCK", pastaLock.c_str(), 1);
-        }
+    if (const char* atual = std::getenv("FIREBIRD"); atual && *atual)
         return atual;
-    }
 
     const fs::path raiz = pasta.empty() ? fs::path(platform::PdvRoot()) / "firebird" : fs::path(pasta);
     const std::string instalado = PastaFirebirdInstalado();
@@ -112,7 +106,6 @@ std::string PrepararFirebird(const std::string& pasta)
     const fs::path origem(instalado);
 
     criarPasta(raiz / "intl");
-    criarPasta(raiz / "lock");
     for (const char* nome : {"UDF", "firebird.msg", "lib", "plugins", "plugins.conf"})
         if (fs::exists(origem / nome))
             ligar(origem / nome, raiz / nome);
@@ -126,7 +119,31 @@ std::string PrepararFirebird(const std::string& pasta)
                                           "DeadlockTimeout = 1\n");
 
     ::setenv("FIREBIRD", raiz.c_str(), 1);
-    if (const char* lock = std::getenv("FIREBIRD_LOCK"); !lock || !*lock)
-        ::setenv("FIREBIRD_LOCK", (raiz / "lock").c_str(), 1);
     return raiz.string();
+}
+
+std::string PrepararLockFirebird(const std::string& arquivoBanco)
+{
+    if (const char* lock = std::getenv("FIREBIRD_LOCK"); lock && *lock)
+        return lock;
+    // The folder that really holds the file: a link to it, or another spelling of its path,
+    // leads every process to the same folder. A file not made yet counts where it will be.
+    std::error_code ec;
+    fs::path real;
+    if (!arquivoBanco.empty())
+        real = fs::weakly_canonical(fs::absolute(arquivoBanco), ec);
+    fs::path pasta;
+    if (!real.empty() && !ec && real.has_parent_path()) {
+        pasta = real.parent_path() / ".firebird-lock";
+        fs::create_directories(pasta, ec);
+        if (ec || !fs::is_directory(pasta, ec) || ::access(pasta.c_str(), W_OK | X_OK) != 0)
+            pasta.clear();
+    }
+    if (pasta.empty()) {
+        const char* raiz = std::getenv("FIREBIRD");
+        pasta = (raiz && *raiz ? fs::path(raiz) : fs::path(platform::PdvRoot()) / "firebird") / "lock";
+        criarPasta(pasta);
+    }
+    ::setenv("FIREBIRD_LOCK", pasta.c_str(), 1);
+    return pasta.string();
 }

@@ -1,6 +1,7 @@
 #include "Vendas.h"
 
 #include <iterator>
+#include <optional>
 #include <vector>
 
 #include <QSqlQuery>
@@ -130,6 +131,10 @@ bool TVendas::InserirItemVenda(int empresa, int codigoVenda, int item, Money qua
     const Money desconto =
         positivo(percentualPromocao) ? percentualArredondado(total, percentualPromocao) : zero();
     const int cfopProduto = inteiro(produto.value("CFOPDENTROESTADO"));
+    // The value charged, stored as VLR_TOTAL: the promotion total when there
+    // is one. The item's taxes are computed on it, so that the fiscal
+    // document's base times rate gives the stored tax value.
+    const Money cobrado = positivo(totalPromocao) ? totalPromocao : total;
 
     // The tax columns come in pairs, ICMS last: IPI, VLR_IPI, PPIS, VPIS,
     // PCOFINS, VCOFINS, VLR_ICMS, ICMS.
@@ -139,7 +144,7 @@ bool TVendas::InserirItemVenda(int empresa, int codigoVenda, int item, Money qua
         const Money percentual = dinheiro(produto.value(kImpostos[i].produto));
         const bool tem = positivo(percentual);
         percentuais[i] = tem ? percentual : zero();
-        valores[i] = tem ? percentualArredondado(total, percentual) : zero();
+        valores[i] = tem ? percentualArredondado(cobrado, percentual) : zero();
     }
     TComando qi(principal_, kSqlInserirItem, "InserirItemVenda");
     qi.executar({
@@ -155,7 +160,7 @@ bool TVendas::InserirItemVenda(int empresa, int codigoVenda, int item, Money qua
         paraBanco(q),
         paraBanco(positivo(totalPromocao) ? promocao : preco),
         paraBanco(positivo(promocao) ? zero() : desconto),
-        paraBanco(positivo(totalPromocao) ? totalPromocao : total),
+        paraBanco(cobrado),
         produto.value("IDNCM"),
         produto.value("EXTIPI"),
         produto.value("IDCEST"),
@@ -208,6 +213,8 @@ bool TVendas::AtualizarItemVenda(int codigoVenda, int item, Money percentualDesc
     const Money desconto =
         positivo(percentualDesconto) ? percentualArredondado(total, percentualDesconto) : zero();
     const Money limitado = desconto.units() > total.units() ? total : desconto; // at most the total
+    // The value charged (the new VLR_TOTAL): the taxes follow it.
+    const Money cobrado = (total - limitado).RoundTo(2);
 
     QString sql =
         "UPDATE VENDAS_ITENS SET DESCONTO=:DESCONTO, VLR_DESCONTO=:VLR_DESCONTO, VLR_TOTAL=:VLR_TOTAL";
@@ -227,11 +234,11 @@ bool TVendas::AtualizarItemVenda(int codigoVenda, int item, Money percentualDesc
     preparar(qu, sql, "AtualizarItemVenda");
     qu.bindValue(":DESCONTO", paraBanco(percentualDesconto));
     qu.bindValue(":VLR_DESCONTO", paraBanco(limitado));
-    qu.bindValue(":VLR_TOTAL", paraBanco((total - limitado).RoundTo(2)));
+    qu.bindValue(":VLR_TOTAL", paraBanco(cobrado));
     for (const Imposto* imposto : impostos) {
         const Money percentual = dinheiro(produto.value(imposto->produto));
         qu.bindValue(QString(":") + imposto->percentual, paraBanco(percentual));
-        qu.bindValue(QString(":") + imposto->valor, paraBanco(percentualArredondado(total, percentual)));
+        qu.bindValue(QString(":") + imposto->valor, paraBanco(percentualArredondado(cobrado, percentual)));
     }
     vincularIBPT(qu, ibpt, total);
     qu.bindValue(":ID", codigoVenda);
@@ -242,11 +249,10 @@ bool TVendas::AtualizarItemVenda(int codigoVenda, int item, Money percentualDesc
 
 void TVendas::ExcluirItemVenda(int codigoVenda, int item)
 {
-    QSqlQuery q(aberta(principal_));
-    preparar(q, "DELETE FROM VENDAS_ITENS WHERE CODIGO=:ID AND ITEM=:ITEM", "ExcluirItemVenda");
-    q.bindValue(":ID", codigoVenda);
-    q.bindValue(":ITEM", item);
-    executar(q, "ExcluirItemVenda");
+    // Inside a direct transaction (an item entry that replaces an item) it
+    // runs there, with the rest of the entry.
+    TComando q(aberta(principal_), "DELETE FROM VENDAS_ITENS WHERE CODIGO=? AND ITEM=?", "ExcluirItemVenda");
+    q.executar({codigoVenda, item});
 }
 
 void TVendas::RenumerarItensVenda(int codigoVenda)
@@ -256,18 +262,19 @@ void TVendas::RenumerarItensVenda(int codigoVenda)
     }
     std::vector<int> itens;
     {
-        QSqlQuery q(aberta(principal_));
-        preparar(q, "SELECT CODIGO, ITEM FROM VENDAS_ITENS WHERE CODIGO=:ID ORDER BY ITEM",
-                 "RenumerarItensVenda");
-        q.bindValue(":ID", codigoVenda);
-        executar(q, "RenumerarItensVenda");
-        while (q.next()) {
-            itens.push_back(inteiro(q.value("ITEM")));
+        TComando q(aberta(principal_), "SELECT CODIGO, ITEM FROM VENDAS_ITENS WHERE CODIGO=? ORDER BY ITEM",
+                   "RenumerarItensVenda");
+        q.executar({codigoVenda});
+        while (q.proxima()) {
+            itens.push_back(inteiro(q.valor(1)));
         }
     }
-    TransacaoLocal transacao(principal_);
-    QSqlQuery q(aberta(principal_));
-    preparar(q, "UPDATE VENDAS_ITENS SET ITEM=:NOVO WHERE CODIGO=:ID AND ITEM=:ITEM", "RenumerarItensVenda");
+    // One transaction of its own, unless the caller's direct one holds it.
+    std::optional<TransacaoLocal> transacao;
+    if (!transacaoDiretaAberta(principal_)) {
+        transacao.emplace(principal_);
+    }
+    TComando q(principal_, "UPDATE VENDAS_ITENS SET ITEM=? WHERE CODIGO=? AND ITEM=?", "RenumerarItensVenda");
     // Walking upwards, the new number is never above the old one and every
     // lower number is already taken by an earlier row: no two rows collide.
     for (std::size_t i = 0; i < itens.size(); ++i) {
@@ -275,12 +282,11 @@ void TVendas::RenumerarItensVenda(int codigoVenda)
         if (itens[i] == novo) {
             continue;
         }
-        q.bindValue(":NOVO", novo);
-        q.bindValue(":ID", codigoVenda);
-        q.bindValue(":ITEM", itens[i]);
-        executar(q, "RenumerarItensVenda");
+        q.executar({novo, codigoVenda, itens[i]});
     }
-    transacao.confirmar("RenumerarItensVenda");
+    if (transacao) {
+        transacao->confirmar("RenumerarItensVenda");
+    }
 }
 
 bool TVendas::AtualizarEstoqueVenda(int codigoVenda, const QString& sinal)

@@ -60,9 +60,11 @@ class TVendas
     // when above 0, else the price typed on the sale screen when above 0, else
     // PRC_VENDA. A promotion price (PROMOCAO above 0) becomes the unit price
     // and total; a promotion discount (PROMOCAODESCONTO) applies only without
-    // a promotion price. Taxes and approximate taxes are computed on the
-    // quantity at the regular (or typed, or explicit) price.
-    // Example: 2 x 10.00 with ICMS 18 -> VLR_TOTAL 20.00, VLR_ICMS 3.60.
+    // a promotion price. The product's taxes (VLR_ICMS, VLR_IPI, VPIS,
+    // VCOFINS) are computed on VLR_TOTAL, the value charged; the approximate
+    // taxes on the quantity at the regular (or typed, or explicit) price.
+    // Example: 2 x 10.00 with ICMS 18 -> VLR_TOTAL 20.00, VLR_ICMS 3.60; the
+    // same with a promotion price of 8.00 -> VLR_TOTAL 16.00, VLR_ICMS 2.88.
     bool InserirItemVenda(int empresa, int codigoVenda, int item, Money quantidade, const QSqlRecord& produto,
                           Money precoExplicito = Money(), Money precoDigitado = Money());
     // Prepares InserirItemVenda's statements without running them, so that
@@ -70,9 +72,10 @@ class TVendas
     // of a sale (connections are closed after every sale).
     static void PrepararInsercaoItem(QSqlDatabase principal);
     // Applies a discount percentage to item (codigoVenda, item): the discount
-    // is capped at the item's gross total, VLR_TOTAL becomes the net total, and
-    // the product's taxes and approximate taxes are computed again on the
-    // gross total. False when the item or its product does not exist.
+    // is capped at the item's gross total, VLR_TOTAL becomes the net total, the
+    // product's taxes are computed again on that net total and the
+    // approximate taxes on the gross total. False when the item or its
+    // product does not exist.
     // Example: 150 % on 20.00 -> VLR_DESCONTO 20.00, VLR_TOTAL 0.00.
     bool AtualizarItemVenda(int codigoVenda, int item, Money percentualDesconto);
     // Deletes item (codigoVenda, item).

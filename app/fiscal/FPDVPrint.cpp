@@ -121,13 +121,13 @@ void TFrmPDVPrint::Adicionar(const QString& aTexto)
 {
     QTextCursor cursor(Memo->document());
     cursor.movePosition(QTextCursor::End);
-    if (!FVazio)
+    if (!FLinhas.isEmpty())
         cursor.insertBlock();
     // Line breaks of any kind become the document's paragraphs.
     QString texto = aTexto;
     texto.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    cursor.insertText(texto);
-    FVazio = false;
+    FLinhas += texto.split(QLatin1Char('\n'));
+    cursor.insertText(TextoComoImpresso(texto));
     AplicarAlinhamento();
 }
 
@@ -140,10 +140,10 @@ void TFrmPDVPrint::AplicarAlinhamento()
     cursor.mergeBlockFormat(formato);
 }
 
-QStringList TFrmPDVPrint::Linhas() const
+QStringList TFrmPDVPrint::LinhasMostradas() const
 {
     QStringList linhas;
-    if (FVazio)
+    if (FLinhas.isEmpty())
         return linhas;
     for (QTextBlock b = Memo->document()->begin(); b.isValid(); b = b.next())
         linhas << b.text();

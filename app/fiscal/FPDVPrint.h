@@ -9,6 +9,11 @@
 // the same behaviour. Each window has one owner (the opener), which runs it
 // modally and frees it; it never deletes itself.
 //
+// The preview shows the text as the receipt printer prints it, without the
+// printer's tags ("<c>", TextoComoImpresso); the receipt printer and the
+// saved file get the text as it was added, tags included, while the system
+// printer prints what the preview shows.
+//
 // Keys: Ctrl+P prints, Ctrl+S saves, Esc closes. The print and save actions
 // run inside AppGuard, so a printer error is shown and the window stays open.
 //
@@ -54,10 +59,12 @@ class TFrmPDVPrint : public QDialog, public IFrmPDVPrint
     bool ImpressaoDireta = false; // true: print on the system printer without the dialog
     Qt::Alignment Alinhamento = Qt::AlignLeft;
 
-    // The preview's lines, in order (nothing added: empty).
-    QStringList Linhas() const;
-    // The whole text: every line followed by a line break.
+    // The lines added, in order, tags included (nothing added: empty).
+    QStringList Linhas() const { return FLinhas; }
+    // The whole text added: every line followed by a line break.
     QString Texto() const;
+    // The lines the preview shows, as printed (without the printer's tags).
+    QStringList LinhasMostradas() const;
 
     // Prints on the receipt printer with FPorta and FModelo.
     void Imprimir();
@@ -104,7 +111,7 @@ class TFrmPDVPrint : public QDialog, public IFrmPDVPrint
     QString EscolherArquivoPadrao();
 
     std::unique_ptr<IZURoPosPrinterTexto> FImpressora;
-    bool FVazio = true;
+    QStringList FLinhas;
 };
 
 // The receipt-copy preview ("Segunda Via de Recibo"): the same window.

@@ -4,12 +4,12 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QShowEvent>
 #include <QVBoxLayout>
 
 #include "AppGuard.h"
+#include "CaixaMensagem.h"
 
 TFrmsenha::TFrmsenha(QSqlDatabase principal, QWidget* parent) : QDialog(parent), FPrincipal(principal)
 {
@@ -50,7 +50,8 @@ void TFrmsenha::showEvent(QShowEvent* event)
 void TFrmsenha::Confirmar()
 {
     if (!BuscarVendedorPorSenha(FPrincipal, edtsenha->text(), Acesso)) {
-        QMessageBox::information(this, windowTitle(), QStringLiteral("Senha de Acesso Inválido"));
+        CaixaMensagem(this, QMessageBox::Information, windowTitle(),
+                      QStringLiteral("Senha de Acesso Inválido"));
         edtsenha->clear();
         edtsenha->setFocus();
         return;

@@ -2,8 +2,8 @@
 
 #include <QInputDialog>
 #include <QLineEdit>
-#include <QMessageBox>
 
+#include "CaixaMensagem.h"
 #include "FDescontoVenda.h"
 #include "FItemDialogos.h"
 #include "FPergunta.h"
@@ -22,9 +22,8 @@ void TDialogosItem::MostrarMensagem(const QString& mensagem, const QString& titu
 
 bool TDialogosItem::ConfirmarAviso(const QString& mensagem)
 {
-    return QMessageBox::warning(FPai, QStringLiteral("Atenção"), mensagem,
-                                QMessageBox::Ok | QMessageBox::Cancel,
-                                QMessageBox::Cancel) == QMessageBox::Ok;
+    return CaixaMensagem(FPai, QMessageBox::Warning, QStringLiteral("Atenção"), mensagem,
+                         QMessageBox::Ok | QMessageBox::Cancel) == QMessageBox::Ok;
 }
 
 TRespostaQuantidade TDialogosItem::InformarQuantidade(const TProdutoQuantidade& produto)

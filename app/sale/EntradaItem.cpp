@@ -5,6 +5,7 @@
 
 #include "Abort.h"
 #include "AlteraItem.h"
+#include "CodePage.h"
 #include "ComandoDireto.h"
 #include "Configuracao.h"
 #include "PersistenciaSql.h"
@@ -28,7 +29,6 @@ constexpr const char* kSqlProdutoPorReferencia =
     "SELECT FIRST 1 * FROM CAD_PRODUTOS WHERE REFERENCIA=? ORDER BY CODIGO";
 constexpr const char* kSqlProdutoPorCodigo = "SELECT * FROM CAD_PRODUTOS WHERE CODIGO=?";
 constexpr const char* kSqlEstoqueNegativo = "SELECT FIRST 1 ESTOQUE_NEGATIVO FROM PARAMETROSCR";
-constexpr int kTempoLeituraBalanca = 10000; // ms
 
 // The transaction of one entry. A screen that keeps the sale's rows follows
 // the item written through the sale (TVendaAtual), whose statements, like
@@ -66,6 +66,20 @@ bool Pesado(const QString& balanca)
 {
     const QString valor = balanca.trimmed().toUpper();
     return valor == QLatin1String("S") || valor == QLatin1String("SIM");
+}
+
+// Whether a code can name a product: the columns it is looked up in
+// (REFERENCIA and CODIGO_BARRA, 30 characters of the database's WIN1252)
+// hold it. Any other code names none and is never sent to the database,
+// which would refuse it with an error instead of finding nothing.
+bool PodeNomearProduto(const QString& codigo)
+{
+    constexpr qsizetype kTamanhoColuna = 30;
+    if (codigo.size() > kTamanhoColuna) {
+        return false;
+    }
+    const std::string utf8 = codigo.toStdString();
+    return platform::Cp1252ToUtf8(platform::Utf8ToCp1252(utf8)) == utf8;
 }
 
 // The text as a product CODIGO; nothing when it is not a whole number that
@@ -147,7 +161,7 @@ void TEntradaItem::LerCodigoProduto()
     LerCodigo(codigo, std::nullopt);
 }
 
-void TEntradaItem::LerCodigo(const QString& lido, std::optional<int> codigoProduto)
+void TEntradaItem::LerCodigo(const QString& lido, std::optional<int> codigoProduto, const TItem* substituido)
 {
     if (lido.isEmpty()) {
         return;
@@ -158,7 +172,12 @@ void TEntradaItem::LerCodigo(const QString& lido, std::optional<int> codigoProdu
     // window, error) it is rolled back.
     std::optional<TransacaoEntrada> transacao;
     transacao.emplace(FPrincipal, FTela.ItensLidos() != nullptr);
-    VerificarItemPesado();
+    if (!substituido) {
+        VerificarItemPesado();
+    } else if (const int ultimo = UltimoItem(); ultimo != substituido->Item) {
+        // The item being weighed blocks nothing; another one still unweighed does.
+        VerificarPesado(Item(ultimo));
+    }
 
     bool gravado = false;
     {
@@ -184,10 +203,13 @@ void TEntradaItem::LerCodigo(const QString& lido, std::optional<int> codigoProdu
             const QString prefixo = QString::fromStdString(etiquetaBalanca.Prefixo());
             etiqueta = !prefixo.isEmpty() && lido.startsWith(prefixo);
 
-            TComando q(FPrincipal, kSqlProdutoPorBarras, "LerCodigoProduto");
-            q.executar({lido});
-            if (q.proxima()) {
-                produto = q.registro();
+            std::optional<TComando> q;
+            if (PodeNomearProduto(lido)) {
+                q.emplace(FPrincipal, kSqlProdutoPorBarras, "LerCodigoProduto");
+                q->executar({lido});
+            }
+            if (q && q->proxima()) {
+                produto = q->registro();
                 codigo = texto(produto->value("REFERENCIA")).trimmed();
             } else if (!etiqueta) {
                 produto = ResolverProduto(lido);
@@ -231,7 +253,16 @@ void TEntradaItem::LerCodigo(const QString& lido, std::optional<int> codigoProdu
 
         Money precoDigitado;
         if (codigo.size() < 13 && !etiqueta) {
-            const TRespostaQuantidade resposta = FDialogos.InformarQuantidade(DadosQuantidade(*produto));
+            TProdutoQuantidade dados = DadosQuantidade(*produto);
+            if (substituido) {
+                // The weight read is proposed, and the reading it replaces
+                // no longer holds stock.
+                dados.Quantidade = quantidade;
+                if (substituido->IdProduto == inteiro(produto->value("CODIGO"))) {
+                    dados.Saldo = dados.Saldo + substituido->Quantidade;
+                }
+            }
+            const TRespostaQuantidade resposta = FDialogos.InformarQuantidade(dados);
             if (!resposta.CodigoBarras.isEmpty()) {
                 FTela.DefinirCodigo(resposta.CodigoBarras);
             }
@@ -248,11 +279,22 @@ void TEntradaItem::LerCodigo(const QString& lido, std::optional<int> codigoProdu
         try {
             TVendas vendas(FPrincipal, FConfiguracao.TerminalPDV, FConfiguracao.CFOP);
             vendas.UsarAliquotasLidas(LidosDaVenda().Aliquotas);
+            if (substituido) {
+                vendas.ExcluirItemVenda(FTela.CodigoVenda(), substituido->Item);
+                vendas.RenumerarItensVenda(FTela.CodigoVenda());
+                FTela.TabelaItemFecharAbrir();
+            }
             const int item = UltimoItem() + 1;
             vendas.InserirItemVenda(FConfiguracao.Loja, FTela.CodigoVenda(), item, quantidade.RoundTo(4),
                                     *produto, Money(), precoDigitado);
             PontoDeFalha("entrada.item");
-            FTela.ItemGravado(item);
+            if (substituido) {
+                // Rows were renumbered and removed: the screen reads the sale again.
+                FTela.TabelaItemFecharAbrir();
+                FTela.CalcularVenda();
+            } else {
+                FTela.ItemGravado(item);
+            }
             transacao->confirmar("LerCodigoProduto");
             LidosDaVenda().UltimoItem = item;
         } catch (...) {
@@ -283,6 +325,9 @@ void TEntradaItem::LerCodigoEncadeado()
 
 std::optional<QSqlRecord> TEntradaItem::ResolverProduto(const QString& codigo) const
 {
+    if (!PodeNomearProduto(codigo)) {
+        return std::nullopt;
+    }
     {
         TComando q(FPrincipal, kSqlProdutoPorReferencia, "LerCodigoProduto");
         q.executar({codigo});
@@ -461,7 +506,11 @@ bool TEntradaItem::TemItens() const
 
 void TEntradaItem::VerificarItemPesado()
 {
-    const std::optional<TItem> item = Item(FTela.ItemAtual());
+    VerificarPesado(Item(FTela.ItemAtual()));
+}
+
+void TEntradaItem::VerificarPesado(const std::optional<TItem>& item)
+{
     if (!item || !Pesado(item->Balanca) || item->Quantidade.units() > 0) {
         return;
     }
@@ -563,7 +612,7 @@ void TEntradaItem::Repesar()
         FBalanca.Ativar();
         FLeituraPeso = true;
         FTela.MostrarInformacao(QString::fromUtf8(kAguardandoBalanca));
-        leitura = FBalanca.LePeso(kTempoLeituraBalanca);
+        leitura = FBalanca.LePeso(FTempoLeituraBalanca);
     } catch (...) {
         try {
             desligar();
@@ -589,11 +638,9 @@ void TEntradaItem::UsarPeso(const TItem& item, Money peso)
     const std::optional<int> idProduto = item.IdProduto;
     const QString codigo = item.CodigoBarra.trimmed().isEmpty() && idProduto ? QString::number(*idProduto)
                                                                              : item.CodigoBarra.trimmed();
-    FTela.DefinirCodigo(codigo);
-    FEditQtde = TextoPeso(peso);
-    RemoverItem(item);
     FTela.DefinirCodigo(QString());
-    LerCodigo(codigo, idProduto);
+    FEditQtde = TextoPeso(peso);
+    LerCodigo(codigo, idProduto, &item);
     FTela.MostrarInformacao(QString());
     FTela.MostrarInstrucao(QString());
 }

@@ -173,6 +173,9 @@ class TEntradaItem
     // The in-store label mask in use: the configuration's, or the default.
     QString MascaraBalanca() const;
 
+    // The time-out of a scale reading in milliseconds (10000 by default).
+    void SetTempoLeituraBalanca(int ms) { FTempoLeituraBalanca = ms; }
+
     // Texts of the routines.
     static constexpr const char* kAguardandoBalanca = "Aguardando leitura da balança...";
     static constexpr const char* kColoqueNaBalanca = "Coloque produto na balança. E pressione / ";
@@ -191,7 +194,11 @@ class TEntradaItem
         std::optional<int> IdProduto;
     };
 
-    void LerCodigo(const QString& codigo, std::optional<int> codigoProduto);
+    // Reads one item. With `substituido` (re-weighing) the new reading takes
+    // the place of that item: the item is removed in the same transaction
+    // that stores the new one, and stays as it was when nothing is stored.
+    void LerCodigo(const QString& codigo, std::optional<int> codigoProduto,
+                   const TItem* substituido = nullptr);
     std::optional<QSqlRecord> ResolverProduto(const QString& codigo) const;
     std::optional<QSqlRecord> ProdutoPorCodigo(int codigo) const;
     TProdutoQuantidade DadosQuantidade(const QSqlRecord& produto);
@@ -199,6 +206,7 @@ class TEntradaItem
     int UltimoItem();
     bool TemItens() const;
     void RemoverItem(const TItem& item);
+    void VerificarPesado(const std::optional<TItem>& item);
     void UsarPeso(const TItem& item, Money peso);
     Money InformarPesoManual();
     void LerCodigoEncadeado();
@@ -211,6 +219,7 @@ class TEntradaItem
 
     QString FEditQtde = QStringLiteral("1");
     bool FLeituraPeso = false;
+    int FTempoLeituraBalanca = 10000; // ms
 
     // What item entry keeps of the sale it last wrote to; it starts afresh
     // when the sale code changes.

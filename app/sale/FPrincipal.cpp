@@ -9,7 +9,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
 #include <QStandardItemModel>
@@ -20,6 +19,7 @@
 
 #include "AppFuncoes.h"
 #include "AppGuard.h"
+#include "CaixaMensagem.h"
 #include "Conexoes.h"
 #include "ContextoPrincipal.h"
 #include "DialogosItem.h"
@@ -941,8 +941,8 @@ void TFrmPrincipal::FormClose()
         TContextoPrincipal& ctx = *FContexto;
         TVendas vendas(ctx.ConexaoPrincipal(), ctx.Configuracao.TerminalPDV, ctx.Configuracao.CFOP);
         if (vendas.VerificarVendasContingencia(CodigoVendaAtual()))
-            QMessageBox::information(this, QGuiApplication::applicationDisplayName(),
-                                     QString::fromUtf8(MensagemVendasContingencia));
+            CaixaMensagem(this, QMessageBox::Information, QGuiApplication::applicationDisplayName(),
+                          QString::fromUtf8(MensagemVendasContingencia));
     });
     Timer1->stop();
 }

@@ -4,10 +4,11 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QRegularExpressionValidator>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include "CaixaMensagem.h"
 
 namespace
 {
@@ -64,7 +65,9 @@ TFrmQuantidade::TFrmQuantidade(const TProdutoQuantidade& produto, QWidget* paren
     for (QLineEdit* e : {edtquant, edtvalor, saldo}) {
         e->installEventFilter(this);
     }
-    Aviso = [this](const QString& texto) { QMessageBox::information(this, windowTitle(), texto); };
+    Aviso = [this](const QString& texto) {
+        CaixaMensagem(this, QMessageBox::Information, windowTitle(), texto);
+    };
 }
 
 void TFrmQuantidade::showEvent(QShowEvent* event)
@@ -82,7 +85,7 @@ void TFrmQuantidade::showEvent(QShowEvent* event)
     } else {
         FPisca->stop();
     }
-    edtquant->setText(FormatarQuantidade(Money(1)));
+    edtquant->setText(FormatarQuantidade(p.Quantidade.units() > 0 ? p.Quantidade : Money(1)));
     saldo->setText(FormatarQuantidade(p.Saldo));
     edtquant->setFocus();
     edtquant->selectAll();

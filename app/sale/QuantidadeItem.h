@@ -25,6 +25,7 @@ struct TProdutoQuantidade {
     Money Promocao;          // PROMOCAO; above 0 means the product is on promotion
     Money Saldo;             // ESTOQUESALDO less what the open sale already holds
     QString EstoqueNegativo; // PARAMETROSCR.ESTOQUE_NEGATIVO: "N" forbids selling beyond the stock
+    Money Quantidade;        // quantity proposed (a weight read); 0: "1,000"
 };
 
 // What the quantity window hands back.

@@ -61,6 +61,12 @@ class TZURoPosPrinterTextoNaoImplementado : public IZURoPosPrinterTexto
 // never be read as a printer tag ("</abre_gaveta>" prints as text).
 QString SemTagsImpressora(const QString& dado);
 
+// The text as the receipt printer prints it, for a preview on screen: every
+// tag the printer knows is taken out ("<c>", "</corte_total>"), a block tag
+// keeps its content ("<ce>TOTAL</ce>" shows "TOTAL"); any other text, an
+// unknown "<...>" included, stays as it is.
+QString TextoComoImpresso(const QString& texto);
+
 // Prints a preview's text on the receipt printer: sets the port and the
 // dialect, activates the printer, replaces its buffer by "</zera><c>" + texto
 // + "</c>" and "</corte_total></zera>" (reset, condensed font, the text,

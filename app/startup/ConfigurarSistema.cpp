@@ -12,6 +12,7 @@
 #include "AppGetConnect.h"
 #include "Conexoes.h"
 #include "ContextoPrincipal.h"
+#include "FirebirdLocal.h"
 #include "IniFile.h"
 #include "ServicosFiscais.h"
 #include "ServicosNFe.h"
@@ -303,7 +304,10 @@ bool TestarConexaoImportacao(const QString& caminho)
         db.setDatabaseName(CaminhoLocal(caminho));
         db.setUserName(QStringLiteral("sysdba"));
         db.setPassword(QString::fromLatin1(SenhaBanco));
-        aberta = !caminho.trimmed().isEmpty() && db.open();
+        if (!caminho.trimmed().isEmpty()) {
+            PrepararLockFirebird(db.databaseName().toStdString());
+            aberta = db.open();
+        }
         db.close();
     }
     QSqlDatabase::removeDatabase(nome);

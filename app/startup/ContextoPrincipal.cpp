@@ -10,6 +10,7 @@
 #include "AppFuncoes.h"
 #include "Cadastros.h"
 #include "AppGetConnect.h"
+#include "ArquivosProtegidos.h"
 #include "Conexoes.h"
 #include "PathMap.h"
 #include "ServicosDispositivos.h"
@@ -265,9 +266,21 @@ QString TContextoPrincipal::NomeLog(const QString& prefixo, const QDate& dia)
 void TContextoPrincipal::ConfigurarLogs()
 {
     const QDate hoje = Agora().date();
-    ZURoSAT1->SetArqLOG(NomeLog(QStringLiteral("SAT_"), hoje));
-    ZURoPosPrinter1->SetArqLOG(NomeLog(QStringLiteral("POSPRINTER_"), hoje));
-    FZURoIntegradorCeara->SetArqLOG(NomeLog(QStringLiteral("INTEGRADOR_"), hoje));
-    ZURoBAL1->SetArqLOG(NomeLog(QStringLiteral("BALANCA_"), hoje));
-    ZURoBAL1->Device().SetArqLOG(NomeLog(QStringLiteral("BALANCA_DEVICE_"), hoje));
+    const auto log = [&](const char* prefixo) {
+        const QString nome = NomeLog(QString::fromLatin1(prefixo), hoje);
+        ProtegerArquivo(nome.toStdString());
+        return nome;
+    };
+    ZURoSAT1->SetArqLOG(log("SAT_"));
+    ZURoPosPrinter1->SetArqLOG(log("POSPRINTER_"));
+    FZURoIntegradorCeara->SetArqLOG(log("INTEGRADOR_"));
+    ZURoBAL1->SetArqLOG(log("BALANCA_"));
+    ZURoBAL1->Device().SetArqLOG(log("BALANCA_DEVICE_"));
+
+    // No printer port may write the checkout's INI file or the database files it opens here.
+    ProtegerArquivo(CaminhoIni().toStdString());
+    for (const QSqlDatabase& banco :
+         {FConexoes.ConnectFirebird(), FConexoes.ConnectConfigPDV(), FConexoes.DBoutro()})
+        if (banco.hostName().isEmpty())
+            ProtegerArquivo(banco.databaseName().toStdString());
 }

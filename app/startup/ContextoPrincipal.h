@@ -111,7 +111,9 @@ class TContextoPrincipal
     QString TipoDFe() const;
 
     // Names the daily log files of the SAT, the receipt printer, the MF-e
-    // integrator, the scale and its port after the given day.
+    // integrator, the scale and its port after the given day. Those files, the
+    // INI file and the database files opened here become files no printer port
+    // may write (ArquivosProtegidos.h).
     void ConfigurarLogs();
     // "C:\LOJAMESTRE\Log\" + prefix + yyyymmdd + ".log", mapped onto this machine.
     static QString NomeLog(const QString& prefixo, const QDate& dia);

@@ -164,7 +164,13 @@ std::string ScriptsDir()
 void PrepareFirebird()
 {
     static const bool prepared = [] {
-        PrepararFirebird((fs::path(PDV_TEST_STATE_DIR) / "root").string());
+        const fs::path root = PrepararFirebird((fs::path(PDV_TEST_STATE_DIR) / "root").string());
+        // One lock folder for every test process and the isql-fb they start, wherever their
+        // databases lie: a test process opens files in many temporary folders over its life.
+        if (const char* lock = std::getenv("FIREBIRD_LOCK"); !lock || !*lock) {
+            fs::create_directories(root / "lock");
+            ::setenv("FIREBIRD_LOCK", (root / "lock").c_str(), 1);
+        }
         return true;
     }();
     (void)prepared;

@@ -10,6 +10,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "CaixaMensagem.h"
 #include "FStatus.h"
 
 namespace
@@ -88,10 +89,10 @@ TFrmPergunta::TFrmPergunta(QWidget* parent) : QDialog(parent)
     auto* botoesLayout = new QHBoxLayout(pnBotoes);
     btnOk = new QPushButton(QStringLiteral("Sim"), pnBotoes);
     btnCancelar = new QPushButton(QStringLiteral("Não"), pnBotoes);
-    for (QPushButton* botao : {btnOk, btnCancelar}) {
-        botao->setAutoDefault(false);
+    for (QPushButton* botao : {btnOk, btnCancelar})
         botao->setMinimumSize(150, 40);
-    }
+    // Enter answers with the focused button (OK when the focus is on OK), Esc with "Não".
+    DefinirTeclasResposta(*this, btnOk, btnCancelar);
     botoesLayout->addWidget(btnOk);
     botoesLayout->addStretch();
     botoesLayout->addWidget(btnCancelar);

@@ -4,7 +4,8 @@
 // focus on OK) and MostrarMensagem (one "&Ok" button, optionally with the
 // error look: red title and a fixed font).
 //
-// Both run the window modally and free it whatever closes it. Esc cancels.
+// Both run the window modally and free it whatever closes it. Enter answers
+// with the focused button, Esc cancels (CaixaMensagem.h).
 //
 // Tests answer the window through DefinirRespostaPergunta: the function given
 // is called with the window once it is on screen, and may read its texts and

@@ -5,12 +5,12 @@
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QSqlError>
 #include <QSqlRecord>
 
 #include <typeinfo>
 
+#include "CaixaMensagem.h"
 #include "ConvertError.h"
 #include "ISFEditRules.h"
 
@@ -24,7 +24,7 @@ template <typename F> void Guarded(QWidget* owner, F&& action)
     try {
         action();
     } catch (const std::exception& e) {
-        QMessageBox::warning(owner, QStringLiteral("Atenção"), QString::fromUtf8(e.what()));
+        CaixaMensagem(owner, QMessageBox::Warning, QStringLiteral("Atenção"), QString::fromUtf8(e.what()));
     }
 }
 
@@ -286,11 +286,9 @@ void TIDBEdit::keyPressEvent(QKeyEvent* event)
 void TIDBEdit::SearchButtonClick()
 {
     if (!DataSource() && !DataField().isEmpty()) {
-        QMessageBox box(QMessageBox::Warning, QStringLiteral("Atenção"),
-                        QStringLiteral("Programador(a), não foi definido um DataSource para o componente ") +
-                            objectName(),
-                        QMessageBox::Ok, window());
-        box.exec();
+        CaixaMensagem(window(), QMessageBox::Warning, QStringLiteral("Atenção"),
+                      QStringLiteral("Programador(a), não foi definido um DataSource para o componente ") +
+                          objectName());
         return;
     }
     if (ButtonSearchDialog && Execute()) {

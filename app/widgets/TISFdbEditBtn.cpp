@@ -2,9 +2,10 @@
 
 #include <QApplication>
 #include <QKeyEvent>
-#include <QMessageBox>
 
 #include <stdexcept>
+
+#include "CaixaMensagem.h"
 
 namespace
 {
@@ -237,6 +238,6 @@ void TISFdbEditBtn::focusOutEvent(QFocusEvent* event)
         // being lost on the way out.
         setFocus(Qt::OtherFocusReason);
         SelectAll();
-        QMessageBox::warning(window(), QStringLiteral("Atenção"), QString::fromUtf8(e.what()));
+        CaixaMensagem(window(), QMessageBox::Warning, QStringLiteral("Atenção"), QString::fromUtf8(e.what()));
     }
 }

@@ -196,6 +196,52 @@ TEST(ZURoBALTest, APortThatDoesNotOpenRaisesAndRestoresTheState)
     EXPECT_FALSE(bal.Ativo());
 }
 
+// A scale port that names a plain file (or, on the file channel, a path that does not exist) is
+// refused with a message naming the port, and the file is left byte for byte as it was.
+TEST(ZURoBALTest, APortNamingAPlainFileIsRefusedAndTheFileUntouched)
+{
+    const std::string pasta =
+        (std::filesystem::path(testing::TempDir()) / ("bal-arquivo-" + std::to_string(::getpid()))).string();
+    std::filesystem::create_directories(pasta);
+    const std::string arquivo = pasta + "/dados.bin";
+    std::string conteudo(1 << 20, '\0');
+    for (size_t i = 0; i < conteudo.size(); ++i)
+        conteudo[i] = static_cast<char>((i * 2654435761u) >> 13);
+    std::ofstream(arquivo, std::ios::binary) << conteudo;
+    const std::string ausente = pasta + "/ausente.txt";
+    const char* antes = std::getenv("PDV_PORTAS");
+    const std::string portasAntes = antes ? antes : "";
+    ::setenv("PDV_PORTAS", ("COM7=" + arquivo).c_str(), 1);
+    for (const std::string& porta : {arquivo, "FILE:" + arquivo, std::string("COM7"), ausente}) {
+        SCOPED_TRACE(porta);
+        TZURoBAL bal;
+        bal.SetModelo(M::balToledo);
+        bal.SetPorta(porta);
+        std::string erro;
+        try {
+            bal.LePeso(500);
+        } catch (const std::exception& e) {
+            erro = e.what();
+        }
+        EXPECT_NE(erro.find("A porta da balança \"" + porta + "\" não é um dispositivo"), std::string::npos)
+            << erro;
+        EXPECT_FALSE(bal.Ativo());
+    }
+    if (antes)
+        ::setenv("PDV_PORTAS", portasAntes.c_str(), 1);
+    else
+        ::unsetenv("PDV_PORTAS");
+    EXPECT_FALSE(std::filesystem::exists(ausente));
+    EXPECT_TRUE(lerArquivo(arquivo) == conteudo);
+
+    // The command as a user would run it.
+    const std::string comando = std::string(PDV_BINARY_DIR) + "/bin/scale-read --modelo balToledo --porta " +
+                                arquivo + " --timeout 500 >/dev/null 2>&1";
+    EXPECT_NE(std::system(comando.c_str()), -1);
+    EXPECT_TRUE(lerArquivo(arquivo) == conteudo);
+    std::filesystem::remove_all(pasta);
+}
+
 // --- on a pseudo-terminal with the scale emulator ------------------------------------------
 
 TEST(ZURoBALPortaTest, ToledoReadsAndLogsOnAClosedComponent)

@@ -4,6 +4,9 @@
 #include <cstdlib>
 #include <regex>
 
+#include <sys/stat.h>
+
+#include "ArquivosProtegidos.h"
 #include "DeviceTestHelpers.h"
 #include "ZURoDevice.h"
 #include "ZURoException.h"
@@ -199,6 +202,66 @@ TEST(ZURoDeviceTest, FilePortCollectsSendsAndParallelReplacesThem)
     device.EnviaString("tres");
     device.EnviaString("quatro");
     EXPECT_EQ(ReadFile(arquivo), "quatro");
+}
+
+// The checkout's own files and the device's log are never a printer's file: refused before
+// anything is deleted or written, under any spelling of their path, on either channel kind.
+TEST(ZURoDeviceTest, FilePortRefusesTheCheckoutsOwnFiles)
+{
+    TempDir dir;
+    std::filesystem::create_directories(dir.File("DB"));
+    const std::string banco = dir.File("DB/LOJAMESTRE.fdb");
+    const std::string log = dir.File("POSPRINTER_20260102.log");
+    std::ofstream(banco) << "banco de dados";
+    std::ofstream(log) << "linhas do log";
+    ProtegerArquivo(banco);
+    ::symlink(banco.c_str(), dir.File("atalho.prn").c_str());
+    for (const std::string& porta : {"FILE:" + banco, dir.Path() + "/DB/../DB/LOJAMESTRE.fdb",
+                                    "FILE:" + dir.File("atalho.prn"), "FILE:" + log}) {
+        SCOPED_TRACE(porta);
+        for (const TZURoDeviceType tipo : {TZURoDeviceType::dtFile, TZURoDeviceType::dtParallel}) {
+            TZURoDevice device;
+            device.SetArqLOG(log);
+            device.SetPorta(porta);
+            device.SetDeviceType(tipo);
+            const std::string erro = MensagemDe([&] { device.Ativar(); });
+            EXPECT_NE(erro.find("é um arquivo do próprio sistema"), std::string::npos) << erro;
+            EXPECT_FALSE(device.Ativo());
+        }
+    }
+    EXPECT_EQ(ReadFile(banco), "banco de dados");
+    EXPECT_TRUE(ReadFile(log).starts_with("linhas do log"));
+
+    // Any other file is still started afresh.
+    const std::string cupom = dir.File("DB/cupom.txt");
+    std::ofstream(cupom) << "velho";
+    TZURoDevice device;
+    device.SetPorta(cupom);
+    device.Ativar();
+    device.EnviaString("novo");
+    EXPECT_EQ(ReadFile(cupom), "novo");
+}
+
+// A FIFO named by a file port is written, never deleted and replaced by a plain file.
+TEST(ZURoDeviceTest, FilePortWritesAFifoWithoutReplacingIt)
+{
+    TempDir dir;
+    const std::string fifo = dir.File("saida.txt");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const int leitor = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(leitor, 0);
+    TZURoDevice device;
+    device.SetPorta(fifo);
+    device.Ativar();
+    device.EnviaString("abc");
+    char lido[8] = {};
+    EXPECT_EQ(::read(leitor, lido, sizeof lido), 3);
+    EXPECT_STREQ(lido, "abc");
+    ::close(leitor);
+    struct stat st {
+    };
+    ASSERT_EQ(::stat(fifo.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
 }
 
 TEST(ZURoDeviceTest, WindowsFilePathMapsUnderTheRoot)

@@ -28,6 +28,7 @@
 #include <iterator>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -37,6 +38,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include "CommandLine.h"
 #include "EscPosDecoder.h"
 
 namespace
@@ -105,51 +107,53 @@ void Servir(int fd, const Opcoes& o, TEscPosDecoder& d)
     }
 }
 
-int Uso()
+const char* const kUso =
+    "uso: escpos-emu [--porta N | --pty] [--estado E] [--saida DIR] [--silencioso] [--parar-leitura]\n"
+    "                  [--dialeto D] [--cheque N] [--cmc7 LINHA]\n"
+    "       escpos-emu --decodificar ARQ [--saida DIR] [--dialeto D]\n"
+    "  E: pronto, pouco-papel, sem-papel, tampa-aberta, offline, gaveta-aberta\n"
+    "  D: bematech, elgin, daruma, diebold, custom, star, zjiang, gprinter, datecs, sunmi, epsonp2\n";
+
+Opcoes LerOpcoes(const std::vector<std::string>& args)
 {
-    std::cerr
-        << "uso: escpos-emu [--porta N | --pty] [--estado E] [--saida DIR] [--silencioso] [--parar-leitura]\n"
-           "                  [--dialeto D] [--cheque N] [--cmc7 LINHA]\n"
-           "       escpos-emu --decodificar ARQ [--saida DIR] [--dialeto D]\n";
-    return 2;
+    const cli::Options lidas(args, {{"--porta"},
+                                    {"--pty", false},
+                                    {"--estado"},
+                                    {"--saida"},
+                                    {"--silencioso", false},
+                                    {"--parar-leitura", false},
+                                    {"--decodificar"},
+                                    {"--dialeto"},
+                                    {"--cheque"},
+                                    {"--cmc7"}});
+    cli::ArgCount(lidas.Positional(), 0, 0);
+    Opcoes o;
+    if (lidas.Has("--porta"))
+        o.porta = cli::IntArg("--porta", lidas.Value("--porta"), 0, 65535);
+    o.pty = lidas.Has("--pty");
+    if (lidas.Has("--estado") && !EstadoEmuladorPorNome(lidas.Value("--estado"), o.estado))
+        throw cli::BadArgument("--estado: estado desconhecido: " + lidas.Value("--estado"));
+    o.saida = lidas.Value("--saida");
+    o.silencioso = lidas.Has("--silencioso");
+    o.pararLeitura = lidas.Has("--parar-leitura");
+    o.dialeto = lidas.Value("--dialeto");
+    if (lidas.Has("--dialeto") && !DialetoEmuladorValido(o.dialeto))
+        throw cli::BadArgument("--dialeto: dialeto desconhecido: " + o.dialeto);
+    if (lidas.Has("--cheque")) {
+        o.cheque = cli::IntArg("--cheque", lidas.Value("--cheque"), -1000000, 1000000);
+        // -1 is "no slip station"; any negative count given means a slip that never comes.
+        if (o.cheque == -1)
+            o.cheque = -2;
+    }
+    o.cmc7 = lidas.Value("--cmc7");
+    if (lidas.Has("--decodificar"))
+        o.decodificar = cli::FileArg("--decodificar", lidas.Value("--decodificar"));
+    return o;
 }
 
-} // namespace
-
-int main(int argc, char** argv)
+int Emular(const std::vector<std::string>& args)
 {
-    Opcoes o;
-    for (int i = 1; i < argc; ++i) {
-        const std::string a = argv[i];
-        const bool temValor = i + 1 < argc;
-        if (a == "--porta" && temValor)
-            o.porta = std::atoi(argv[++i]);
-        else if (a == "--pty")
-            o.pty = true;
-        else if (a == "--estado" && temValor) {
-            if (!EstadoEmuladorPorNome(argv[++i], o.estado))
-                return Uso();
-        } else if (a == "--saida" && temValor)
-            o.saida = argv[++i];
-        else if (a == "--silencioso")
-            o.silencioso = true;
-        else if (a == "--parar-leitura")
-            o.pararLeitura = true;
-        else if (a == "--decodificar" && temValor)
-            o.decodificar = argv[++i];
-        else if (a == "--dialeto" && temValor) {
-            o.dialeto = argv[++i];
-            if (!DialetoEmuladorValido(o.dialeto))
-                return Uso();
-        } else if (a == "--cheque" && temValor) {
-            o.cheque = std::atoi(argv[++i]);
-            if (o.cheque == -1)
-                o.cheque = -2;
-        } else if (a == "--cmc7" && temValor)
-            o.cmc7 = argv[++i];
-        else
-            return Uso();
-    }
+    const Opcoes o = LerOpcoes(args);
 
     TEscPosDecoder decodificador(o.saida);
     decodificador.Dialeto = o.dialeto;
@@ -232,4 +236,11 @@ int main(int argc, char** argv)
     }
     ::close(s);
     return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    return cli::RunTool("escpos-emu", kUso, argc, argv, Emular);
 }

@@ -8,34 +8,31 @@
 #include <string>
 #include <vector>
 
+#include "CommandLine.h"
 #include "ZURoDevice.h"
 
-int main(int argc, char** argv)
+namespace
 {
-    std::vector<std::string> args(argv + 1, argv + argc);
+
+const char* const kUso = "uso: port-send PORTA TEXTO [--log ARQ]   envia TEXTO pela porta\n"
+                         "       port-send --listar                  lista as portas encontradas\n";
+
+int Enviar(const std::vector<std::string>& args)
+{
+    const cli::Options opcoes(args, {{"--log"}, {"--listar", false}});
+    const std::vector<std::string>& posicionais = opcoes.Positional();
+    const bool listar = opcoes.Has("--listar");
+    cli::ArgCount(posicionais, listar ? 0 : 2, listar ? 0 : 2);
     try {
-        if (args.size() == 1 && args[0] == "--listar") {
-            TZURoDevice device;
+        TZURoDevice device;
+        if (listar) {
             std::vector<std::string> portas;
             device.AcharPortas(portas);
             for (const std::string& p : portas)
                 std::cout << p << '\n';
             return 0;
         }
-        std::string log;
-        std::vector<std::string> posicionais;
-        for (size_t i = 0; i < args.size(); ++i) {
-            if (args[i] == "--log" && i + 1 < args.size())
-                log = args[++i];
-            else
-                posicionais.push_back(args[i]);
-        }
-        if (posicionais.size() != 2) {
-            std::cerr << "uso: port-send PORTA TEXTO [--log ARQ]\n       port-send --listar\n";
-            return 2;
-        }
-        TZURoDevice device;
-        device.SetArqLOG(log);
+        device.SetArqLOG(opcoes.Value("--log"));
         device.SetPorta(posicionais[0]);
         device.Ativar();
         device.EnviaString(posicionais[1]);
@@ -45,4 +42,11 @@ int main(int argc, char** argv)
         std::cerr << e.what() << '\n';
         return 1;
     }
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    return cli::RunTool("port-send", kUso, argc, argv, Enviar);
 }

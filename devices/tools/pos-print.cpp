@@ -13,59 +13,56 @@
 #include <string>
 #include <vector>
 
+#include "CommandLine.h"
 #include "ZURoPosPrinter.h"
 
 namespace
 {
 
-bool ModeloPorTexto(const std::string& texto, TZURoPosPrinterModelo& modelo)
+constexpr int kModelos = static_cast<int>(TZURoPosPrinterModelo::ppExterno) + 1;
+
+std::string Uso()
 {
-    for (int i = 0; i <= static_cast<int>(TZURoPosPrinterModelo::ppExterno); ++i)
-        if (texto == NomeModeloPosPrinter(static_cast<TZURoPosPrinterModelo>(i)) ||
-            texto == std::to_string(i)) {
-            modelo = static_cast<TZURoPosPrinterModelo>(i);
-            return true;
-        }
-    return false;
+    std::vector<std::string> modelos;
+    for (int i = 0; i < kModelos; ++i)
+        modelos.push_back(NomeModeloPosPrinter(static_cast<TZURoPosPrinterModelo>(i)) + " (" +
+                          std::to_string(i) + ")");
+    return "uso: pos-print --porta PORTA [--modelo MODELO] [TEXTO]   imprime TEXTO (ou a entrada padrão)\n"
+           "       pos-print --porta PORTA [--modelo MODELO] --status  lista o status da impressora\n"
+           "       pos-print --porta PORTA [--modelo MODELO] --info    mostra a identificação da impressora\n"
+           "       pos-print --tags                                    lista as tags com a ajuda de cada "
+           "uma\n" +
+           cli::ValuesLines("MODELO", modelos);
 }
 
-} // namespace
-
-int main(int argc, char** argv)
+TZURoPosPrinterModelo ModeloPorTexto(const std::string& texto)
 {
-    std::string porta, texto, acao = "imprimir";
-    bool temTexto = false;
-    TZURoPosPrinterModelo modelo = TZURoPosPrinterModelo::ppEscPosEpson;
-    for (int i = 1; i < argc; ++i) {
-        const std::string a = argv[i];
-        if (a == "--porta" && i + 1 < argc)
-            porta = argv[++i];
-        else if (a == "--modelo" && i + 1 < argc) {
-            if (!ModeloPorTexto(argv[++i], modelo)) {
-                std::cerr << "Modelo desconhecido: " << argv[i] << "\n";
-                return 2;
-            }
-        } else if (a == "--status")
-            acao = "status";
-        else if (a == "--info")
-            acao = "info";
-        else if (a == "--tags")
-            acao = "tags";
-        else if (!temTexto) {
-            texto = a;
-            temTexto = true;
-        } else {
-            acao.clear();
-        }
-    }
-    if (acao.empty() || (acao != "tags" && porta.empty())) {
-        std::cerr << "uso: pos-print --porta PORTA [--modelo MODELO] [TEXTO | --status | --info]\n"
-                     "       pos-print --tags\n";
-        return 2;
-    }
+    for (int i = 0; i < kModelos; ++i)
+        if (texto == NomeModeloPosPrinter(static_cast<TZURoPosPrinterModelo>(i)) ||
+            texto == std::to_string(i))
+            return static_cast<TZURoPosPrinterModelo>(i);
+    throw cli::BadArgument("--modelo: modelo desconhecido: " + texto);
+}
+
+int Imprimir(const std::vector<std::string>& args)
+{
+    const cli::Options opcoes(
+        args, {{"--porta"}, {"--modelo"}, {"--status", false}, {"--info", false}, {"--tags", false}});
+    const std::vector<std::string>& textos = opcoes.Positional();
+    int acoes = 0;
+    for (const char* acao : {"--status", "--info", "--tags"})
+        acoes += opcoes.Has(acao) ? 1 : 0;
+    cli::ArgCount(textos, 0, acoes == 0 ? 1 : 0);
+    if (acoes > 1)
+        throw cli::BadArgument("--status, --info e --tags não vão juntos");
+    const TZURoPosPrinterModelo modelo = opcoes.Has("--modelo") ? ModeloPorTexto(opcoes.Value("--modelo"))
+                                                                : TZURoPosPrinterModelo::ppEscPosEpson;
+    const std::string porta = opcoes.Value("--porta");
+    if (!opcoes.Has("--tags") && porta.empty())
+        throw cli::BadArgument("falta --porta");
     try {
         TZURoPosPrinter impressora;
-        if (acao == "tags") {
+        if (opcoes.Has("--tags")) {
             std::vector<std::string> linhas;
             impressora.RetornarTags(linhas, true);
             for (const std::string& l : linhas)
@@ -75,22 +72,23 @@ int main(int argc, char** argv)
         impressora.SetModelo(modelo);
         impressora.SetPorta(porta);
         impressora.Device().SetTimeOut(3);
-        if (acao == "status") {
+        if (opcoes.Has("--status")) {
             const TZURoPosPrinterStatus st = impressora.LerStatusImpressora(1);
             for (int i = 0; i <= static_cast<int>(TZURoPosTipoStatus::stBOF); ++i)
                 if (st.Contem(static_cast<TZURoPosTipoStatus>(i)))
                     std::cout << NomeTipoStatus(static_cast<TZURoPosTipoStatus>(i)) << '\n';
             return 0;
         }
-        if (acao == "info") {
+        if (opcoes.Has("--info")) {
             std::string info = impressora.LerInfoImpressora();
             for (char c : info)
                 if (c != '\r')
                     std::cout << c;
             return 0;
         }
-        if (!temTexto)
-            texto.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
+        const std::string texto = textos.empty() ? std::string(std::istreambuf_iterator<char>(std::cin),
+                                                               std::istreambuf_iterator<char>())
+                                                 : textos[0];
         impressora.Ativar();
         impressora.Imprimir(texto, false, true, true, 1);
         impressora.Desativar();
@@ -99,4 +97,11 @@ int main(int argc, char** argv)
         std::cerr << e.what() << '\n';
         return 1;
     }
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    return cli::RunTool("pos-print", Uso(), argc, argv, Imprimir);
 }

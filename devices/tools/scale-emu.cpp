@@ -19,7 +19,9 @@
 #include <iostream>
 #include <string>
 #include <thread>
+#include <vector>
 
+#include "CommandLine.h"
 #include "ScaleEmulator.h"
 #include "ZURoNumbers.h"
 
@@ -32,46 +34,55 @@ void aoSinal(int)
     gParar = true;
 }
 
-int uso()
-{
-    std::cerr << "uso: scale-emu [--pedido BYTES] [--atraso MS] [--pedacos N] [--intervalo-pedacos MS]\n"
-                 "                [--periodo MS] --resposta BYTES ... [--registro ARQ]\n";
-    return 2;
-}
-} // namespace
+const char* const kUso =
+    "uso: scale-emu [--pedido BYTES] [--atraso MS] [--pedacos N] [--intervalo-pedacos MS]\n"
+    "                [--periodo MS] --resposta BYTES ... [--registro ARQ]\n";
 
-int main(int argc, char** argv)
+// A number of milliseconds or pieces: 0 to one hour.
+int Numero(const std::string& opcao, const std::string& valor)
 {
+    return cli::IntArg(opcao, valor, 0, 3600000);
+}
+
+int Emular(const std::vector<std::string>& args)
+{
+    const cli::Options opcoes(args, {{"--pedido"},
+                                     {"--atraso"},
+                                     {"--pedacos"},
+                                     {"--intervalo-pedacos"},
+                                     {"--periodo"},
+                                     {"--resposta"},
+                                     {"--registro"}});
+    cli::ArgCount(opcoes.Positional(), 0, 0);
     ScaleEmulator::Regra regra;
     regra.Pedido = "\x05";
     std::string registro;
+    std::vector<ScaleEmulator::Regra> regras;
+    // The options in the order given: each --resposta closes a rule.
+    for (const auto& [opcao, valor] : opcoes.Given()) {
+        if (opcao == "--pedido")
+            regra.Pedido = valor == "*" ? std::string() : DecodeHexEscapes(valor);
+        else if (opcao == "--atraso")
+            regra.AtrasoMs = Numero(opcao, valor);
+        else if (opcao == "--pedacos")
+            regra.Pedacos = Numero(opcao, valor);
+        else if (opcao == "--intervalo-pedacos")
+            regra.IntervaloPedacosMs = Numero(opcao, valor);
+        else if (opcao == "--periodo")
+            regra.PeriodoMs = Numero(opcao, valor);
+        else if (opcao == "--registro")
+            registro = valor;
+        else {
+            regra.Resposta = DecodeHexEscapes(valor);
+            regras.push_back(regra);
+            regra = ScaleEmulator::Regra();
+            regra.Pedido = "\x05";
+        }
+    }
     try {
         ScaleEmulator emulador;
-        for (int i = 1; i < argc; ++i) {
-            const std::string opcao = argv[i];
-            if (i + 1 >= argc)
-                return uso();
-            const std::string valor = argv[++i];
-            if (opcao == "--pedido")
-                regra.Pedido = valor == "*" ? std::string() : DecodeHexEscapes(valor);
-            else if (opcao == "--atraso")
-                regra.AtrasoMs = std::stoi(valor);
-            else if (opcao == "--pedacos")
-                regra.Pedacos = std::stoi(valor);
-            else if (opcao == "--intervalo-pedacos")
-                regra.IntervaloPedacosMs = std::stoi(valor);
-            else if (opcao == "--periodo")
-                regra.PeriodoMs = std::stoi(valor);
-            else if (opcao == "--registro")
-                registro = valor;
-            else if (opcao == "--resposta") {
-                regra.Resposta = DecodeHexEscapes(valor);
-                emulador.AdicionarRegra(regra);
-                regra = ScaleEmulator::Regra();
-                regra.Pedido = "\x05";
-            } else
-                return uso();
-        }
+        for (const ScaleEmulator::Regra& r : regras)
+            emulador.AdicionarRegra(r);
         std::signal(SIGTERM, aoSinal);
         std::signal(SIGINT, aoSinal);
         std::cout << emulador.Caminho() << std::endl;
@@ -92,4 +103,11 @@ int main(int argc, char** argv)
         return 1;
     }
     return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    return cli::RunTool("scale-emu", kUso, argc, argv, Emular);
 }

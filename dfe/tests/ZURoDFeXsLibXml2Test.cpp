@@ -9,6 +9,7 @@
 #include "ZURoDFeException.h"
 #include "ZURoDFeSSL.h"
 #include "ZURoDFeXmlAssinador.h"
+#include "fisEntrada.h"
 #include "fisNFCeAssinavel.h"
 
 namespace kit = kitcertificados;
@@ -338,6 +339,54 @@ TEST(TDFeSSLXmlSign, NothingOutsideTheTextIsRead)
     }
 }
 
+TEST(TDFeSSLXmlSign, DoctypeIsRefusedBeforeItsDeclarationsAreRead)
+{
+    // An internal entity once made the signature check of a 61-byte text loop for ever; a
+    // billion-laughs subset would expand to gigabytes. No fiscal document carries a DOCTYPE.
+    std::string risos = "<!ENTITY a0 \"ha\">";
+    for (int i = 1; i <= 9; ++i)
+        risos += "<!ENTITY a" + std::to_string(i) + " \"" + [&] {
+            std::string r;
+            for (int k = 0; k < 10; ++k)
+                r += "&a" + std::to_string(i - 1) + ";";
+            return r;
+        }() + "\">";
+    const std::string assinatura = "<Signature xmlns=\"http://www.w3.org/2000/09/xmldsig#\"><SignedInfo/>"
+                                   "</Signature>";
+    const struct {
+        const char* nome;
+        std::string xml;
+    } casos[] = {
+        {"entidade interna", "<?xml version=\"1.0\"?><!DOCTYPE a [<!ENTITY e \"x\">]><a>&e;</a>"},
+        {"entidade interna com assinatura", "<!DOCTYPE NFe [<!ENTITY e \"x\">]><NFe xmlns=\"" + kNFe +
+                                                "\"><infNFe Id=\"" + kChave +
+                                                "\" versao=\"4.00\">&e;</infNFe>" + assinatura + "</NFe>"},
+        {"bilhão de risos", "<!DOCTYPE r [" + risos + "]><r>&a9;</r>"},
+        {"só a declaração de tipo", "<!-- c --><!DOCTYPE NFe SYSTEM \"nfe.dtd\"><NFe/>"},
+    };
+    const std::string dfeCheck = "'" + std::string(PDV_BINARY_DIR) + "/bin/dfe-check'";
+    PastaTemporaria pasta;
+    for (const auto& c : casos) {
+        dfexml::TErroXml erro;
+        EXPECT_EQ(dfexml::LerXml(c.xml, &erro), nullptr) << c.nome;
+        EXPECT_EQ(erro.Mensagem, kMensagemDoctype) << c.nome;
+        TDFeSSL ssl;
+        Configurar(ssl, kVariantes[0]);
+        std::string msg;
+        EXPECT_FALSE(ssl.VerificarAssinatura(c.xml, msg, "infNFe")) << c.nome;
+        EXPECT_NE(msg.find(kMensagemDoctype), std::string::npos) << c.nome << ": " << msg;
+        EXPECT_FALSE(
+            ssl.Validar(c.xml, std::string(PDV_SOURCE_DIR) + "/schemas/nfe-4.00/nfe_v4.00.xsd", msg));
+        EXPECT_NE(msg.find(kMensagemDoctype), std::string::npos) << c.nome << ": " << msg;
+        EXPECT_THROW(ssl.Assinar(c.xml, "NFe", "infNFe"), EZURoDFeException) << c.nome;
+        // The command answers at once (it once never returned).
+        const std::string r = kit::Executar("timeout 20 " + dfeCheck + " verify '" +
+                                            pasta.Escrever("d.xml", c.xml) + "'; echo rc=$?");
+        EXPECT_NE(r.find(kMensagemDoctype), std::string::npos) << c.nome << ": " << r;
+        EXPECT_NE(r.find("rc=1"), std::string::npos) << c.nome << ": " << r;
+    }
+}
+
 TEST(TDFeSSLXmlSign, LibXml2SignerDetails)
 {
     TDFeSSL ssl;
@@ -384,4 +433,67 @@ TEST(TDFeSSLXmlSign, DfeCheckSignsAndVerifies)
     alterado.replace(alterado.find("<qCom>") + 6, 1, "9");
     const std::string r = kit::Executar(bin + " verify '" + pasta.Escrever("x.xml", alterado) + "'; echo rc=$?");
     EXPECT_EQ(r, "DigestValue não confere. Conteúdo de \"infNFe\" foi alterado\nrc=1\n");
+}
+
+TEST(TDFeSSLXmlSign, BlanksBetweenTagsAreDroppedBeforeSigning)
+{
+    const struct {
+        const char* texto;
+        const char* compacto;
+    } casos[] = {
+        {"<a>\n  <b> x </b>\t<c> </c></a>", "<a><b> x </b><c> </c></a>"},
+        {"  <?xml version=\"1.0\"?>  <a  x=\"> <\" >  <b/>  </a>  ",
+         "<?xml version=\"1.0\"?><a  x=\"> <\" ><b/></a>"},
+        {"<a> <!-- > < --> <?p > < ?> </a>", "<a><!-- > < --><?p > < ?></a>"},
+        {"<a> <q> <![CDATA[ > < ]]> </q> </a>", "<a><q> <![CDATA[ > < ]]> </q></a>"},
+        {"<a>um <b/> dois</a>", "<a>um <b/> dois</a>"},
+        {"<a></a>", "<a></a>"},
+    };
+    for (const auto& c : casos)
+        EXPECT_EQ(SemBrancosEntreTags(c.texto), c.compacto) << c.texto;
+}
+
+TEST(TDFeSSLXmlSign, DfeCheckSignsAnIndentedDocumentAsTheCompactOne)
+{
+    // The NFC-e with every tag on a line of its own, indented by depth (as an editor or the writer's
+    // indentation option leaves it); the text of elements is left alone.
+    const std::string& compacto = NFCeParaAssinar();
+    std::string indentado;
+    int nivel = 0;
+    for (size_t i = 0; i < compacto.size(); ++i) {
+        const char c = compacto[i];
+        if (c == '<' && i > 0 && compacto[i - 1] == '>' && compacto[i + 1] != '!') {
+            const bool fecha = compacto[i + 1] == '/';
+            const bool vazio = fecha && compacto.rfind('<', i - 1) != std::string::npos &&
+                               compacto[compacto.rfind('<', i - 1) + 1] != '/' && compacto[i - 2] != '/';
+            if (fecha)
+                --nivel;
+            if (!vazio)
+                indentado += "\r\n" + std::string(static_cast<size_t>(std::max(nivel, 0)) * 2, ' ');
+        }
+        indentado += c;
+        if (c == '<' && compacto[i + 1] != '/' && compacto[i + 1] != '!') {
+            const size_t fim = compacto.find('>', i);
+            if (fim != std::string::npos && compacto[fim - 1] != '/')
+                ++nivel;
+        }
+    }
+    ASSERT_NE(indentado.find(">\r\n    <"), std::string::npos);
+
+    PastaTemporaria pasta;
+    const std::string bin = "'" + std::string(PDV_BINARY_DIR) + "/bin/dfe-check'";
+    const auto assinar = [&](const std::string& nome, const std::string& xml) {
+        return kit::Executar("PFX_SENHA=1234 " + bin + " sign '" + pasta.Escrever(nome, xml) + "' --pfx '" +
+                             kit::Arquivo("ecnpj.pfx") + "'");
+    };
+    const std::string deIndentado = assinar("indentado.xml", indentado);
+    const std::string deCompacto = assinar("compacto.xml", compacto);
+    const auto digest = [](const std::string& xml) {
+        const size_t ini = xml.find("<DigestValue>");
+        return ini == std::string::npos ? std::string() : xml.substr(ini, xml.find("</DigestValue>") - ini);
+    };
+    ASSERT_FALSE(digest(deCompacto).empty());
+    EXPECT_EQ(digest(deIndentado), digest(deCompacto));
+    EXPECT_EQ(deIndentado, deCompacto);
+    EXPECT_EQ(Xmlsec(pasta.Escrever("assinado.xml", deIndentado), "infNFe"), "");
 }

@@ -174,6 +174,43 @@ TEST_F(TimeZoneMode, SystemZoneAtTheMomentGiven)
     EXPECT_EQ(GetTimeZoneOffset("SP", At(2024, 5, 1)), "+00:00");
 }
 
+TEST_F(TimeZoneMode, OffsetReadIsWrittenBackWithTheSameValueOnly)
+{
+    Mode(TTimeZoneModoDeteccao::tzSistema);
+    PinnedZone zone("UTC");
+    const TDateTime t = At(2017, 5, 2, 18, 10, 30);
+    struct Row {
+        const char* text;
+        const char* written; // FormatXmlDateTimeZone of t afterwards
+    } rows[] = {
+        {"2017-05-02T18:10:30-03:00", "2017-05-02T18:10:30-03:00"},
+        {" 2017-05-02T18:10:30-04:00 ", "2017-05-02T18:10:30-04:00"},
+        {"2017-05-02T18:10:30+05:30", "2017-05-02T18:10:30+05:30"},
+        {"2017-05-02T18:10:30Z", "2017-05-02T18:10:30Z"},
+        {"2017-05-02T18:10:30.250-02:00", "2017-05-02T18:10:30-02:00"},
+        // No offset, or none in the form of one: the configured zone's.
+        {"2017-05-02T18:10:30", "2017-05-02T18:10:30+00:00"},
+        {"2017-05-02T18:10:30-0300", "2017-05-02T18:10:30+00:00"},
+        {"2017-05-02T18:10:30 -03:00", "2017-05-02T18:10:30+00:00"},
+        {"02/05/2017 18:10:30", "2017-05-02T18:10:30+00:00"},
+        {"", "2017-05-02T18:10:30+00:00"},
+    };
+    for (const Row& row : rows) {
+        TFusoLido lido;
+        lido.Fuso = "-01:00"; // what an earlier reading left is forgotten
+        lido.Lembrar(row.text);
+        EXPECT_EQ(FormatXmlDateTimeZone(t, "SP", lido), row.written) << row.text;
+        EXPECT_EQ(FormatXmlDateTime(t) + lido.Para("SP", t), row.written) << row.text;
+    }
+    // A value changed since it was read takes the configured offset; the same value again, the one read.
+    TFusoLido lido;
+    lido.Lembrar("2017-05-02T18:10:30-04:00");
+    EXPECT_EQ(FormatXmlDateTimeZone(t + 1.0 / 86400, "SP", lido), "2017-05-02T18:10:31+00:00");
+    EXPECT_EQ(FormatXmlDateTimeZone(t + 0.4 / 86400, "SP", lido), "2017-05-02T18:10:30-04:00");
+    Mode(TTimeZoneModoDeteccao::tzUF);
+    EXPECT_EQ(FormatXmlDateTimeZone(t, "SP", TFusoLido()), "2017-05-02T18:10:30-03:00");
+}
+
 // The state table against tzdata: each state's capital, every day at noon
 // from 2008 to 2025. They differ only where the table knowingly keeps today's
 // rules against history.

@@ -50,6 +50,14 @@ TEST(fisXmlTexto, UnescapeXmlText)
         EXPECT_EQ(UnescapeXmlText(row.text), row.expected) << row.text;
 }
 
+TEST(fisXmlTexto, EscapeXmlCharsIsUndoneByUnescape)
+{
+    EXPECT_EQ(EscapeXmlChars("MIIDOzCCAiOgAwIBAgIIRSgABewbnIUw+/=="), "MIIDOzCCAiOgAwIBAgIIRSgABewbnIUw+/==");
+    EXPECT_EQ(EscapeXmlChars("a\"b<c>&'d"), "a&quot;b&lt;c&gt;&amp;&#39;d");
+    for (const char* v : {"a\"b<c>&'d", "&amp;", "</DigestValue>", ""})
+        EXPECT_EQ(UnescapeXmlText(EscapeXmlChars(v)), v) << v;
+}
+
 TEST(fisXmlTexto, SmallRoutines)
 {
     EXPECT_EQ(PadAddressNumber(true, " 7 "), "007");
@@ -69,4 +77,27 @@ TEST(fisXmlTexto, SmallRoutines)
     EXPECT_EQ(PosFrom("", "banana", 1), 0);
     EXPECT_EQ(IfThenVariant(true, 1, 2), 1);
     EXPECT_EQ(IfThenVariant(false, std::string("a"), std::string("b")), "b");
+}
+
+TEST(fisXmlTexto, XmlRootName)
+{
+    const struct {
+        const char* text;
+        const char* root;
+    } rows[] = {
+        {"<NFe xmlns=\"x\"><infNFe/></NFe>", "NFe"},
+        {"\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<nfeProc versao=\"4.00\">", "nfeProc"},
+        {"  <!-- a comment <NFe> --><?pi x?>\n<envEvento>", "envEvento"},
+        {"<!DOCTYPE e [<!ENTITY a \"<NFe>\">]><evento/>", "evento"},
+        {"<!DOCTYPE evento SYSTEM \"e.dtd\"><evento>", "evento"},
+        {"<nfe:NFe xmlns:nfe=\"x\">", "NFe"},
+        {"<CTe>", "CTe"},
+        {"<retEnvEvento\r\nversao=\"1.00\">", "retEnvEvento"},
+        {"<a/>", "a"},
+        {"texto <NFe>", ""},
+        {"<?xml version=\"1.0\"?>", ""},
+        {"", ""},
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(XmlRootName(row.text), row.root) << row.text;
 }

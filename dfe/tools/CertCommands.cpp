@@ -16,13 +16,10 @@ namespace
 
 int Cert(const std::vector<std::string>& args, std::ostream& out)
 {
-    if (args.size() != 1) {
-        out << "uso: PFX_SENHA=... dfe-check cert ARQUIVO\n";
-        return 2;
-    }
+    cli::ArgCount(args, 1, 1);
     TDFeSSL ssl;
     ssl.SetSSLCryptLib(TSSLCryptLib::cryOpenSSL);
-    ssl.SetArquivoPFX(args[0]);
+    ssl.SetArquivoPFX(cli::FileArg("ARQUIVO", args[0]));
     const char* senha = std::getenv("PFX_SENHA");
     ssl.SetSenha(senha ? senha : "");
     ssl.CarregarCertificado();

@@ -14,32 +14,30 @@
 namespace
 {
 
-bool ReadNumber(const std::string& text, int& value)
+// A field of the key: up to nine digits.
+int ReadNumber(const char* name, const std::string& text)
 {
-    if (!IsAllDigits(text) || text.size() > 9)
-        return false;
-    value = std::stoi(text);
-    return true;
+    return cli::IntArg(name, text, 0, 999999999);
 }
 
 int ChaveNova(const std::vector<std::string>& args, std::ostream& out)
 {
-    int uf = 0, model = 0, series = 0, number = 0, emission = 0, code = -1;
-    const bool ufOk = IsAllDigits(args.empty() ? "" : args[0])
-                          ? ReadNumber(args[0], uf) && IsValidUFCode(uf)
-                          : (uf = LookupUFCode(args.empty() ? "" : args[0])) > 0;
-    if (args.size() < 7 || args.size() > 8 || !ufOk || args[1].size() != 4 || !IsAllDigits(args[1]) ||
-        !ReadNumber(args[3], model) || !ReadNumber(args[4], series) || !ReadNumber(args[5], number) ||
-        !ReadNumber(args[6], emission) || (args.size() == 8 && !ReadNumber(args[7], code))) {
-        out << "uso: dfe-check chave-nova UF AAMM CNPJ-OU-CPF MODELO SERIE NUMERO TPEMIS [CNF]\n";
-        return 2;
-    }
+    cli::ArgCount(args, 7, 8);
+    // The state by its abbreviation ("SP") or its IBGE code ("35").
+    const bool codigo = !args[0].empty() && IsAllDigits(args[0]);
+    const int uf = !codigo ? LookupUFCode(args[0]) : args[0].size() <= 2 ? std::stoi(args[0]) : 0;
+    if (!IsValidUFCode(uf))
+        throw cli::BadArgument("UF: \"" + args[0] + "\" não é uma sigla nem um código IBGE de estado");
+    if (args[1].size() != 4 || !IsAllDigits(args[1]) || args[1].compare(2, 2, "01") < 0 ||
+        args[1].compare(2, 2, "12") > 0)
+        throw cli::BadArgument("AAMM: \"" + args[1] + "\" não é um ano e mês (2401 para janeiro de 2024)");
     const int year = 2000 + std::stoi(args[1].substr(0, 2));
     const int month = std::stoi(args[1].substr(2, 2));
-    if (month < 1 || month > 12) {
-        out << "AAMM invalido: " << args[1] << '\n';
-        return 2;
-    }
+    const int model = ReadNumber("MODELO", args[3]);
+    const int series = ReadNumber("SERIE", args[4]);
+    const int number = ReadNumber("NUMERO", args[5]);
+    const int emission = ReadNumber("TPEMIS", args[6]);
+    const int code = args.size() == 8 ? ReadNumber("CNF", args[7]) : -1;
     out << BuildAccessKey(uf, EncodeDateTime(year, month, 1), args[2], series, number, emission, code, model)
         << '\n';
     return 0;
@@ -47,10 +45,7 @@ int ChaveNova(const std::vector<std::string>& args, std::ostream& out)
 
 int Csrt(const std::vector<std::string>& args, std::ostream& out)
 {
-    if (args.size() != 2) {
-        out << "uso: dfe-check csrt CSRT CHAVE\n";
-        return 2;
-    }
+    cli::ArgCount(args, 2, 2);
     out << CalcCSRTHash(args[0], args[1]) << '\n';
     return 0;
 }

@@ -13,10 +13,7 @@ namespace
 
 int NFCeDemo(const std::vector<std::string>& args, std::ostream& out)
 {
-    if (!args.empty()) {
-        out << "uso: dfe-check nfce-demo\n";
-        return 2;
-    }
+    cli::ArgCount(args, 0, 0);
     TGerador g;
     WriteNFCeDemo(g);
     out << g.ArquivoFormatoXML << '\n';

@@ -17,10 +17,7 @@ namespace
 
 int Chave(const std::vector<std::string>& args, std::ostream& out)
 {
-    if (args.size() != 1) {
-        out << "uso: dfe-check chave CHAVE\n";
-        return 2;
-    }
+    cli::ArgCount(args, 1, 1);
     const std::string& key = args[0];
     const std::string digits = KeepDigits(key);
     const bool valid = IsValidAccessKey(key);
@@ -51,21 +48,24 @@ int Chave(const std::vector<std::string>& args, std::ostream& out)
 
 TDateTime ReadDateTime(const std::string& text)
 {
-    if (text.size() >= 10 && text[4] == '-')
-        return ParseDateTimeText(NormalizeDateTimeSeparators(text, '-', ':').replace(10, 1, " "),
-                                 "yyyy-mm-dd hh:nn:ss");
-    return ParseDateTimeText(text);
+    try {
+        if (text.size() >= 10 && text[4] == '-')
+            return ParseDateTimeText(NormalizeDateTimeSeparators(text, '-', ':').replace(10, 1, " "),
+                                     "yyyy-mm-dd hh:nn:ss");
+        return ParseDateTimeText(text);
+    } catch (const std::exception&) {
+        throw cli::BadArgument("DATA-HORA: \"" + text +
+                               "\" não é uma data e hora (AAAA-MM-DDThh:nn:ss ou DD/MM/AAAA hh:nn:ss)");
+    }
 }
 
 int Fuso(const std::vector<std::string>& args, std::ostream& out)
 {
-    const std::string mode = args.size() >= 3 ? args[2] : "uf";
-    const bool manual = mode == "manual";
-    if (args.size() < 2 || args.size() > (manual ? 4u : 3u) ||
-        (mode != "sistema" && mode != "uf" && !manual)) {
-        out << "uso: dfe-check fuso UF DATA-HORA [sistema|uf|manual DESLOCAMENTO]\n";
-        return 2;
-    }
+    cli::ArgCount(args, 2, 4);
+    const std::string mode =
+        args.size() >= 3 ? cli::ChoiceArg("modo", args[2], {"sistema", "uf", "manual"}) : "uf";
+    cli::ArgCount(args, 2, mode == "manual" ? 4 : 3);
+    const TDateTime moment = ReadDateTime(args[1]);
     TTimeZoneConf& conf = GetTimeZoneConf();
     if (mode == "sistema")
         conf.SetModoDeteccao(TTimeZoneModoDeteccao::tzSistema);
@@ -75,7 +75,7 @@ int Fuso(const std::vector<std::string>& args, std::ostream& out)
         conf.SetModoDeteccao(TTimeZoneModoDeteccao::tzManual);
         conf.SetTimeZoneStr(args.size() == 4 ? args[3] : std::string());
     }
-    out << GetTimeZoneOffset(args[0], ReadDateTime(args[1])) << '\n';
+    out << GetTimeZoneOffset(args[0], moment) << '\n';
     return 0;
 }
 

@@ -23,11 +23,11 @@ std::string environment(const char* name)
 
 int Mail(const std::vector<std::string>& args, std::ostream& out)
 {
-    const std::string mode = args.size() == 6 ? args[5] : "plain";
-    if ((args.size() != 5 && args.size() != 6) || (mode != "plain" && mode != "starttls" && mode != "tls")) {
-        out << "uso: dfe-check mail SERVIDOR PORTA DE PARA ARQUIVO [plain|starttls|tls]\n";
-        return 2;
-    }
+    cli::ArgCount(args, 5, 6);
+    const std::string mode =
+        args.size() == 6 ? cli::ChoiceArg("modo", args[5], {"plain", "starttls", "tls"}) : "plain";
+    cli::IntArg("PORTA", args[1], 1, 65535);
+    cli::FileArg("ARQUIVO", args[4]);
     TZURoMail mail;
     mail.SetHost(args[0]);
     mail.SetPort(args[1]);

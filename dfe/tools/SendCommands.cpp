@@ -27,11 +27,8 @@ std::string environment(const char* name)
 
 int Send(const std::vector<std::string>& args, std::ostream& out)
 {
-    if (args.size() != 2) {
-        out << "uso: dfe-check send URL ARQUIVO\n";
-        return 2;
-    }
-    std::ifstream file(args[1], std::ios::binary);
+    cli::ArgCount(args, 2, 2);
+    std::ifstream file(cli::FileArg("ARQUIVO", args[1]), std::ios::binary);
     if (!file) {
         out << "Arquivo: " << args[1] << " não encontrado\n";
         return 1;
@@ -40,6 +37,8 @@ int Send(const std::vector<std::string>& args, std::ostream& out)
     content << file.rdbuf();
 
     const std::string http = environment("DFE_HTTP");
+    if (!http.empty())
+        cli::ChoiceArg("DFE_HTTP", http, {"winhttp", "wininet", "indy", "openssl"});
     TSSLHttpLib lib = TSSLHttpLib::httpWinHttp;
     if (http == "wininet")
         lib = TSSLHttpLib::httpWinINet;
@@ -47,17 +46,15 @@ int Send(const std::vector<std::string>& args, std::ostream& out)
         lib = TSSLHttpLib::httpIndy;
     else if (http == "openssl")
         lib = TSSLHttpLib::httpOpenSSL;
-    else if (!http.empty() && http != "winhttp") {
-        out << "DFE_HTTP: winhttp, wininet, indy ou openssl\n";
-        return 2;
-    }
+    const std::string timeout = environment("DFE_TIMEOUT");
+    const int timeoutMs = timeout.empty() ? 0 : cli::IntArg("DFE_TIMEOUT", timeout, 0, 2147483647);
     try {
         TDFeSSL ssl;
         ssl.SetSSLCryptLib(TSSLCryptLib::cryOpenSSL);
         ssl.SetSSLHttpLib(lib);
         ssl.SetCABundle(environment("DFE_CA"));
-        if (!environment("DFE_TIMEOUT").empty())
-            ssl.SetTimeOut(std::atoi(environment("DFE_TIMEOUT").c_str()));
+        if (!timeout.empty())
+            ssl.SetTimeOut(timeoutMs);
         const std::string pfx = environment("PFX_ARQUIVO");
         if (pfx.empty()) {
             ssl.SetUseCertificateHTTP(false);

@@ -30,19 +30,18 @@ class ComponenteServicos : public TZURoDFe
 
 int Servico(const std::vector<std::string>& args, std::ostream& out)
 {
-    const bool comIni = args.size() == 7 && args[5] == "--ini";
-    if ((args.size() != 5 && !comIni) || (args[2] != "P" && args[2] != "H")) {
-        out << "uso: dfe-check servico MODELO UF P|H SERVICO VERSAO [--ini ARQUIVO]\n";
-        return 2;
-    }
+    const cli::Options opcoes(args, {{"--ini"}});
+    const std::vector<std::string>& p = opcoes.Positional();
+    cli::ArgCount(p, 5, 5);
+    const std::string ambiente = cli::ChoiceArg("P|H", p[2], {"P", "H"});
+    double versao = cli::DecimalArg("VERSAO", p[4]);
     ComponenteServicos dfe;
-    if (comIni)
-        dfe.Configuracoes().Arquivos().SetIniServicos(args[6]);
-    double versao = TextToFloatOrDefault(args[4], 0);
+    if (opcoes.Has("--ini"))
+        dfe.Configuracoes().Arquivos().SetIniServicos(cli::FileArg("--ini", opcoes.Value("--ini")));
     std::string url, servico, soapAction;
-    dfe.LerServicoDeParams(args[0], args[1],
-                           args[2] == "P" ? TfisTipoAmbiente::taProducao : TfisTipoAmbiente::taHomologacao,
-                           args[3], versao, url, servico, soapAction);
+    dfe.LerServicoDeParams(p[0], p[1],
+                           ambiente == "P" ? TfisTipoAmbiente::taProducao : TfisTipoAmbiente::taHomologacao,
+                           p[3], versao, url, servico, soapAction);
     out << "URL: " << url << '\n';
     out << "versao: " << FloatToTextWithSeparator(versao, '.', "0.00") << '\n';
     out << "WSDL: " << servico << '\n';

@@ -23,7 +23,7 @@ namespace
 
 bool Ler(const std::string& arquivo, std::string& texto, std::ostream& out)
 {
-    std::ifstream in(arquivo, std::ios::binary);
+    std::ifstream in(cli::FileArg("ARQUIVO", arquivo), std::ios::binary);
     if (!in) {
         out << "Arquivo: " << arquivo << " não encontrado\n";
         return false;
@@ -34,17 +34,18 @@ bool Ler(const std::string& arquivo, std::string& texto, std::ostream& out)
 
 int Sign(const std::vector<std::string>& args, std::ostream& out)
 {
-    if (args.size() != 3 || args[1] != "--pfx") {
-        out << "uso: PFX_SENHA=... dfe-check sign ARQUIVO.xml --pfx ARQUIVO.pfx\n";
-        return 2;
-    }
+    const cli::Options opcoes(args, {{"--pfx"}});
+    cli::ArgCount(opcoes.Positional(), 1, 1);
+    if (!opcoes.Has("--pfx"))
+        throw cli::BadArgument("falta --pfx ARQUIVO.pfx");
+    const std::string pfx = cli::FileArg("--pfx", opcoes.Value("--pfx"));
     std::string xml;
-    if (!Ler(args[0], xml, out))
+    if (!Ler(opcoes.Positional()[0], xml, out))
         return 1;
     TDFeSSL ssl;
     ssl.SetSSLCryptLib(TSSLCryptLib::cryWinCrypt);
     ssl.SetSSLXmlSignLib(TSSLXmlSignLib::xsMsXml);
-    ssl.SetArquivoPFX(args[2]);
+    ssl.SetArquivoPFX(pfx);
     const char* senha = std::getenv("PFX_SENHA");
     ssl.SetSenha(senha ? senha : "");
     std::string doc = "NFe", inf = "infNFe";
@@ -61,10 +62,7 @@ int Sign(const std::vector<std::string>& args, std::ostream& out)
 
 int Verify(const std::vector<std::string>& args, std::ostream& out)
 {
-    if (args.size() != 1) {
-        out << "uso: dfe-check verify ARQUIVO.xml\n";
-        return 2;
-    }
+    cli::ArgCount(args, 1, 1);
     std::string xml;
     if (!Ler(args[0], xml, out))
         return 1;
@@ -116,10 +114,8 @@ int Verify(const std::vector<std::string>& args, std::ostream& out)
 
 int Validate(const std::vector<std::string>& args, std::ostream& out)
 {
-    if (args.size() != 2) {
-        out << "uso: dfe-check validate ARQUIVO.xml SCHEMA.xsd\n";
-        return 2;
-    }
+    cli::ArgCount(args, 2, 2);
+    cli::FileArg("SCHEMA.xsd", args[1]);
     std::string xml;
     if (!Ler(args[0], xml, out))
         return 1;

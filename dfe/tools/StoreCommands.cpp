@@ -16,10 +16,9 @@ namespace
 
 int Store(const std::vector<std::string>& args, std::ostream& out)
 {
-    if (args.size() > 2 || (!args.empty() && args[0] != "LocalMachine" && args[0] != "CurrentUser")) {
-        out << "uso: dfe-check store [LocalMachine|CurrentUser] [NOME]\n";
-        return 2;
-    }
+    cli::ArgCount(args, 0, 2);
+    if (!args.empty())
+        cli::ChoiceArg("local", args[0], {"LocalMachine", "CurrentUser"});
     TDFeSSL ssl;
     ssl.SetSSLCryptLib(TSSLCryptLib::cryWinCrypt);
     if (!args.empty() && args[0] == "LocalMachine")

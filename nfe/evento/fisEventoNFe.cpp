@@ -91,10 +91,11 @@ bool EhManifestacao(TfisTpEvento t)
            t == TfisTpEvento::teManifDestDesconhecimento || t == TfisTpEvento::teManifDestOperNaoRealizada;
 }
 
-// "yyyy-mm-ddThh:nn:ss" and the UTC offset of the state of that authority code at that moment.
-std::string DataHoraComFuso(TDateTime valor, int codigoUF)
+// "yyyy-mm-ddThh:nn:ss" and the offset it was read with, or the UTC offset of the state of that
+// authority code at that moment.
+std::string DataHoraComFuso(TDateTime valor, const TFusoLido& lido, int codigoUF)
 {
-    return FormatXmlDateTime(valor) + GetTimeZoneOffset(UFCodeToAbbrev(codigoUF), valor);
+    return FormatXmlDateTimeZone(valor, UFCodeToAbbrev(codigoUF), lido);
 }
 
 } // namespace
@@ -216,7 +217,8 @@ void GerarDetalhe(TGerador& g, const TInfEvento& ev, const std::string& modelo)
         break;
     case T::teEPECNFe:
         GerarAutor(g, det);
-        g.wCampo(K::tcStr, "P23", "dhEmi", 1, 50, 1, DataHoraComFuso(det.dhEmi, det.cOrgaoAutor));
+        g.wCampo(K::tcStr, "P23", "dhEmi", 1, 50, 1,
+                 DataHoraComFuso(det.dhEmi, det.dhEmiFuso, det.cOrgaoAutor));
         g.wCampo(K::tcStr, "P24", "tpNF", 1, 1, 1, TfisTipoNFeToCode(det.tpNF));
         g.wCampo(K::tcStr, "P25", "IE", 2, 14, 1, det.IE);
         if (modelo == "55") {
@@ -253,15 +255,16 @@ void GerarDetalhe(TGerador& g, const TInfEvento& ev, const std::string& modelo)
         break;
     case T::teComprEntregaNFe:
         GerarAutor(g, det);
-        g.wCampo(K::tcStr, "P30", "dhEntrega", 25, 25, 1, DataHoraComFuso(det.dhEntrega, det.cOrgaoAutor),
-                 "Data de emissão");
+        g.wCampo(K::tcStr, "P30", "dhEntrega", 25, 25, 1,
+                 DataHoraComFuso(det.dhEntrega, det.dhEntregaFuso, det.cOrgaoAutor), "Data de emissão");
         g.wCampo(K::tcStr, "P31", "nDoc", 2, 20, 1, det.nDoc);
         g.wCampo(K::tcStr, "P32", "xNome", 2, 60, 1, det.xNome);
         g.wCampo(K::tcDe6, "P33", "latGPS", 1, 10, 0, det.latGPS);
         g.wCampo(K::tcDe6, "P34", "longGPS", 1, 11, 0, det.longGPS);
         g.wCampo(K::tcStr, "P35", "hashComprovante", 28, 28, 1, det.hashComprovante);
         g.wCampo(K::tcStr, "P36", "dhHashComprovante", 25, 25, 1,
-                 DataHoraComFuso(det.dhHashComprovante, det.cOrgaoAutor), "Data de emissão");
+                 DataHoraComFuso(det.dhHashComprovante, det.dhHashComprovanteFuso, det.cOrgaoAutor),
+                 "Data de emissão");
         break;
     case T::teCancComprEntregaNFe:
         GerarAutor(g, det);
@@ -333,7 +336,8 @@ bool TEventoNFe::GerarXML()
         g.wCampo(K::tcStr, "HP12", "chNFe", 44, 44, 1, ev.chNFe, "Chave do DFe");
         if (!IsValidAccessKey(ev.chNFe))
             g.wAlerta("HP12", "chNFe", "Chave do DFe", "Chave de NFe inválida");
-        g.wCampo(K::tcStr, "HP13", "dhEvento", 1, 50, 1, DataHoraComFuso(ev.dhEvento, ev.cOrgao()));
+        g.wCampo(K::tcStr, "HP13", "dhEvento", 1, 50, 1,
+                 DataHoraComFuso(ev.dhEvento, ev.dhEventoFuso, ev.cOrgao()));
         g.wCampo(K::tcInt, "HP14", "tpEvento", 6, 6, 1, ev.TipoEvento());
         g.wCampo(K::tcInt, "HP15", "nSeqEvento", 1, 2, 1, ev.nSeqEvento);
         g.wCampo(K::tcStr, "HP16", "verEvento", 1, 4, 1, Versao);

@@ -35,6 +35,7 @@
 #include "fisGerador.h"
 #include "fisLeitor.h"
 #include "fisSignature.h"
+#include "fisTimeZone.h"
 
 namespace nfe::evento
 {
@@ -117,6 +118,7 @@ class TDetEvento
     std::string verAplic;
     std::string chNFeRef;
     TDateTime dhEmi = 0;
+    TFusoLido dhEmiFuso;
     TfisTipoNFe tpNF = TfisTipoNFe::tnEntrada;
     std::string IE;
     TDestinatario dest;
@@ -125,12 +127,14 @@ class TDetEvento
     Money vST;
     std::string idPedidoCancelado;
     TDateTime dhEntrega = 0;
+    TFusoLido dhEntregaFuso;
     std::string nDoc;
     std::string xNome;
     double latGPS = 0;
     double longGPS = 0;
     std::string hashComprovante;
     TDateTime dhHashComprovante = 0;
+    TFusoLido dhHashComprovanteFuso;
     std::string nProtEvento;
     TAutorizacao tpAutorizacao = TAutorizacao::taNaoPermite;
 
@@ -161,6 +165,8 @@ class TInfEvento
     std::string CNPJ;
     std::string chNFe;
     TDateTime dhEvento = 0;
+    // The offset dhEvento was read with (a loaded event), written again with the same value.
+    TFusoLido dhEventoFuso;
     TfisTpEvento tpEvento = TfisTpEvento::teNaoMapeado;
     int nSeqEvento = 0;
     std::string versaoEvento;
@@ -294,7 +300,8 @@ class TEventoNFe
     // the file cannot be read.
     bool LerXML(const std::string& CaminhoArquivo);
     // Appends the event held by the text, with its signature and first answer, when reading succeeded;
-    // otherwise the batch stays as it was and the result is false.
+    // otherwise the batch stays as it was and the result is false. A text whose root is not envEvento,
+    // procEventoNFe, evento or retEnvEvento raises EventoException and changes nothing.
     bool LerXMLFromString(const std::string& AXML);
     // Replaces the events by those of the INI text (or of the INI file so named). With CCe every event
     // is a correction letter. True; raises the INI loader's messages for a text that is neither.

@@ -9,7 +9,9 @@
 #include "ZURoFiles.h"
 #include "ZURoText.h"
 #include "ZURoXml.h"
+#include "fisEntrada.h"
 #include "fisEventoNFe.h"
+#include "fisXmlTexto.h"
 
 namespace nfe::evento
 {
@@ -59,6 +61,7 @@ bool TRetEventoNFe::LerXml()
                 InfEvento.CNPJ = L.rCampoCNPJCPF();
                 InfEvento.chNFe = L.rCampo(K::tcStr, "chNFe").AsText();
                 InfEvento.dhEvento = L.rCampo(K::tcDatHor, "dhEvento").AsDateTime();
+                InfEvento.dhEventoFuso.Lembrar(L.rTexto("dhEvento"));
                 InfEvento.tpEvento = TipoEventoDoCodigo(L.rCampo(K::tcStr, "tpEvento").AsText());
                 InfEvento.nSeqEvento = static_cast<int>(L.rCampo(K::tcInt, "nSeqEvento").AsInteger());
                 InfEvento.versaoEvento = TextoDecimalCurto(L.rCampo(K::tcDe2, "verEvento").AsFloat());
@@ -76,22 +79,25 @@ bool TRetEventoNFe::LerXml()
                         Codigo<TfisTipoAutor>(CodeToTfisTipoAutor, L.rCampo(K::tcStr, "tpAutor").AsText());
                     det.verAplic = L.rCampo(K::tcStr, "verAplic").AsText();
                     det.dhEmi = L.rCampo(K::tcDatHor, "dhEmi").AsDateTime();
+                    det.dhEmiFuso.Lembrar(L.rTexto("dhEmi"));
                     det.tpNF = Codigo<TfisTipoNFe>(CodeToTfisTipoNFe, L.rCampo(K::tcStr, "tpNF").AsText());
                     det.IE = L.rCampo(K::tcStr, "IE").AsText();
                     det.dhEntrega = L.rCampo(K::tcDatHor, "dhEntrega").AsDateTime();
+                    det.dhEntregaFuso.Lembrar(L.rTexto("dhEntrega"));
                     det.nDoc = L.rCampo(K::tcStr, "nDoc").AsText();
                     det.xNome = L.rCampo(K::tcStr, "xNome").AsText();
                     det.latGPS = L.rCampo(K::tcDe6, "latGPS").AsFloat();
                     det.longGPS = L.rCampo(K::tcDe6, "longGPS").AsFloat();
                     det.hashComprovante = L.rCampo(K::tcStr, "hashComprovante").AsText();
                     det.dhHashComprovante = L.rCampo(K::tcDatHor, "dhHashComprovante").AsDateTime();
+                    det.dhHashComprovanteFuso.Lembrar(L.rTexto("dhHashComprovante"));
                     det.nProtEvento = L.rCampo(K::tcStr, "nProtEvento").AsText();
                     det.tpAutorizacao = Codigo<TAutorizacao>(CodeToTAutorizacao,
                                                              L.rCampo(K::tcStr, "tpAutorizacao").AsText());
                     // The values of an EPEC stand inside dest (NF-e) or after it (NFC-e).
-                    det.vNF = Money::FromDouble(L.rCampo(K::tcDe2, "vNF").AsFloat());
-                    det.vICMS = Money::FromDouble(L.rCampo(K::tcDe2, "vICMS").AsFloat());
-                    det.vST = Money::FromDouble(L.rCampo(K::tcDe2, "vST").AsFloat());
+                    det.vNF = Money::FromReadDouble(L.rCampo(K::tcDe2, "vNF").AsFloat(), "vNF");
+                    det.vICMS = Money::FromReadDouble(L.rCampo(K::tcDe2, "vICMS").AsFloat(), "vICMS");
+                    det.vST = Money::FromReadDouble(L.rCampo(K::tcDe2, "vST").AsFloat(), "vST");
 
                     if (!L.rExtrai(4, "dest").empty()) {
                         det.dest.UF = L.rCampo(K::tcStr, "UF").AsText();
@@ -170,6 +176,14 @@ bool TEventoNFe::LerXML(const std::string& CaminhoArquivo)
 
 bool TEventoNFe::LerXMLFromString(const std::string& AXML)
 {
+    ChecarTextoXml(AXML, kLimiteXmlNFe, "XML do evento");
+    // Only event texts: a note, a voiding or another kind of document's event would be read as an
+    // event it is not.
+    const std::string_view raiz = XmlRootName(AXML);
+    if (raiz != "envEvento" && raiz != "procEventoNFe" && raiz != "evento" && raiz != "retEnvEvento")
+        throw EventoException(raiz.empty() ? std::string("O texto não é um XML de evento de NF-e")
+                                           : "O XML não é de um evento de NF-e: elemento raiz <" +
+                                                 std::string(raiz) + ">");
     TRetEventoNFe ret;
     ret.Leitor.SetArquivo(AXML);
     if (!ret.LerXml() || !ret.FTemEvento)
@@ -185,6 +199,7 @@ bool TEventoNFe::LerXMLFromString(const std::string& AXML)
     ev.CNPJ = lido.CNPJ;
     ev.chNFe = lido.chNFe;
     ev.dhEvento = lido.dhEvento;
+    ev.dhEventoFuso = lido.dhEventoFuso;
     ev.tpEvento = lido.tpEvento;
     ev.nSeqEvento = lido.nSeqEvento;
     ev.versaoEvento = lido.versaoEvento;
@@ -201,6 +216,7 @@ bool TEventoNFe::LerXMLFromString(const std::string& AXML)
     d.tpAutor = s.tpAutor;
     d.verAplic = s.verAplic;
     d.dhEmi = s.dhEmi;
+    d.dhEmiFuso = s.dhEmiFuso;
     d.tpNF = s.tpNF;
     d.IE = s.IE;
     d.dest = s.dest;
@@ -208,12 +224,14 @@ bool TEventoNFe::LerXMLFromString(const std::string& AXML)
     d.vICMS = s.vICMS;
     d.vST = s.vST;
     d.dhEntrega = s.dhEntrega;
+    d.dhEntregaFuso = s.dhEntregaFuso;
     d.nDoc = s.nDoc;
     d.xNome = s.xNome;
     d.latGPS = s.latGPS;
     d.longGPS = s.longGPS;
     d.hashComprovante = s.hashComprovante;
     d.dhHashComprovante = s.dhHashComprovante;
+    d.dhHashComprovanteFuso = s.dhHashComprovanteFuso;
     d.nProtEvento = s.nProtEvento;
     d.tpAutorizacao = s.tpAutorizacao;
     for (const auto& a : s.autXML())
@@ -254,7 +272,7 @@ TDateTime LerDataHora(const platform::TMemIniFile& ini, const std::string& secao
 
 Money LerValor(const platform::TMemIniFile& ini, const std::string& secao, const std::string& chave)
 {
-    return Money::FromDouble(TfisValor(ini.ReadString(secao, chave, "")).AsFloat());
+    return Money::FromReadDouble(TfisValor(ini.ReadString(secao, chave, "")).AsFloat(), chave);
 }
 
 std::int64_t LerInt64(const platform::TMemIniFile& ini, const std::string& secao, const std::string& chave,
@@ -272,6 +290,7 @@ std::int64_t LerInt64(const platform::TMemIniFile& ini, const std::string& secao
 
 bool TEventoNFe::LerFromIni(const std::string& AIniString, bool CCe)
 {
+    ChecarTamanho(AIniString, kLimiteXmlNFe, "INI do evento");
     FEvento.Clear();
     platform::TMemIniFile ini;
     LoadIniFromFileOrText(AIniString, ini);

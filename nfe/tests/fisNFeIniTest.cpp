@@ -136,6 +136,55 @@ INSTANTIATE_TEST_SUITE_P(Documentos, IniIdaEVolta,
                                            Documento{"NFeCompletaEstendida", NFeCompletaEstendida}),
                          [](const auto& info) { return std::string(info.param.nome); });
 
+// A document read from its XML, written as INI text and read from that gives its XML back, IPI
+// groups included: untaxed ones (IPINT) with any legal code, and taxed ones of zero values.
+TEST_F(IniBase, XmlReadThroughTheIniGivesTheSameXml)
+{
+    struct Caso {
+        const char* nome;
+        void (*montar)(TNFe&);
+        TfisCstIpi cst;
+        const char* cEnq;
+        const char* grupo; // the item's IPI group in the XML; empty: the document as it is
+    };
+    const Caso casos[] = {
+        {"NFCeSimplesNacional", testdocs::NFCeSimplesNacional, {}, "", ""},
+        {"NFCeRegimeNormal", testdocs::NFCeRegimeNormal, {}, "", ""},
+        {"NFeModelo55", testdocs::NFeModelo55, {}, "", ""},
+        {"NFCe50Itens", testdocs::NFCe50Itens, {}, "", ""},
+        {"NFeCompleta", testdocs::NFeCompleta, {}, "", ""},
+        {"NFeCompletaEstendida", NFeCompletaEstendida, {}, "", ""},
+        {"IPI CST 53", testdocs::NFeModelo55, TfisCstIpi::ipi53, "301",
+         "<IPI><cEnq>301</cEnq><IPINT><CST>53</CST></IPINT></IPI>"},
+        {"IPI CST 55", testdocs::NFeModelo55, TfisCstIpi::ipi55, "122",
+         "<IPI><cEnq>122</cEnq><IPINT><CST>55</CST></IPINT></IPI>"},
+        {"IPI CST 99 of zero values", testdocs::NFeModelo55, TfisCstIpi::ipi99, "999",
+         "<IPI><cEnq>999</cEnq><IPITrib><CST>99</CST><vBC>0.00</vBC><pIPI>0.0000</pIPI><vIPI>0.00</vIPI>"
+         "</IPITrib></IPI>"},
+    };
+    for (const Caso& caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        TNotasFiscais original{&host}, porXml{&host}, porIni{&host};
+        NotaFiscal& nota = original.Add();
+        caso.montar(nota.NFe);
+        if (*caso.grupo) {
+            TIPI& ipi = nota.NFe.Det.Items(0)->Imposto.IPI;
+            ipi = TIPI();
+            ipi.CST = caso.cst;
+            ipi.cEnq = caso.cEnq;
+        }
+        const std::string xml = nota.GerarXML();
+        if (*caso.grupo) {
+            ASSERT_NE(xml.find(caso.grupo), std::string::npos) << xml;
+        }
+
+        ASSERT_TRUE(porXml.LoadFromString(xml));
+        const std::string ini = porXml[0].GerarNFeIni();
+        ASSERT_TRUE(porIni.LoadFromIni(ini));
+        EXPECT_EQ(porIni[0].XMLOriginal(), xml);
+    }
+}
+
 TEST_F(IniBase, MendedFieldsComeBackFromTheIni)
 {
     NotaFiscal& original = notas.Add();

@@ -1,13 +1,17 @@
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include "ConvertError.h"
 #include "ZURoException.h"
+#include "ZonaDoSistema.h"
 #include "fisNFeR.h"
 #include "fisNFeW.h"
 #include "fisTimeZone.h"
@@ -95,6 +99,19 @@ TEST_P(RoundTrip, WrittenReadAndWrittenAgainIsIdentical)
     EXPECT_EQ(lido.procNFe.nProt, "135260000012345");
     EXPECT_EQ(lido.procNFe.cStat, 100);
     EXPECT_EQ(Escrever(lido), proc);
+
+    // Values read from outside with characters of markup are written escaped and read back as
+    // they were.
+    const int pagamentos = doc.pag.Count();
+    doc.infNFeSupl.qrCode += "&x=</qrCode><pag>";
+    doc.infNFeSupl.urlChave += "?a=<b>&c";
+    doc.signature.SignatureValue += "</SignatureValue>";
+    TNFe relido;
+    relido.SetXMLString(Escrever(doc));
+    EXPECT_EQ(relido.infNFeSupl.qrCode, doc.infNFeSupl.qrCode);
+    EXPECT_EQ(relido.infNFeSupl.urlChave, doc.infNFeSupl.urlChave);
+    EXPECT_EQ(relido.signature.SignatureValue, doc.signature.SignatureValue);
+    EXPECT_EQ(relido.pag.Count(), pagamentos);
 }
 
 INSTANTIATE_TEST_SUITE_P(TestDocuments, RoundTrip,
@@ -105,7 +122,95 @@ INSTANTIATE_TEST_SUITE_P(TestDocuments, RoundTrip,
                                            TDocumento{"NFeCompleta", testdocs::NFeCompleta}),
                          [](const auto& info) { return std::string(info.param.nome); });
 
+// A document read and written again names the same instants: every date-time keeps the offset it
+// was written with, whatever the zone of the machine that reads and writes it.
+TEST(NFeR, DateTimesKeepTheirOffsetsThroughReadingAndWriting)
+{
+    const struct {
+        const char* fuso;
+        TDateTime emissao;
+    } linhas[] = {
+        {"-03:00", EncodeDateTime(2017, 5, 2, 18, 10, 30)},
+        {"-04:00", EncodeDateTime(2017, 5, 2, 18, 10, 30)},
+        {"-05:00", EncodeDateTime(2017, 5, 2, 23, 59, 59)},
+        {"-02:00", EncodeDateTime(2018, 1, 15, 0, 30, 0)}, // summer time
+    };
+    for (const auto& linha : linhas) {
+        TNFe doc;
+        testdocs::NFeModelo55(doc);
+        doc.Ide.dEmi = linha.emissao;
+        doc.Ide.dSaiEnt = linha.emissao + 1.0 / 24;
+        doc.Ide.dhCont = linha.emissao - 1.0 / 24;
+        doc.Ide.xJust = "Falha de comunicacao com a SEFAZ";
+        doc.signature.DigestValue = "qd8Hb1HhSFqNk8cY2v3bJtR2QXU=";
+        doc.signature.SignatureValue = "c2lnbmF0dXJlIHZhbHVlIG9mIHRoZSB0ZXN0";
+        doc.signature.X509Certificate = "MIIBszCCAVmgAwIBAgIUQ2VydGlmaWNhZG8gZGUgdGVzdGU=";
+        doc.procNFe.verAplic = "SP_NFE_PL009_V4";
+        doc.procNFe.dhRecbto = linha.emissao + 1.0 / 1440;
+        doc.procNFe.nProt = "135170000012345";
+        doc.procNFe.cStat = 100;
+        doc.procNFe.xMotivo = "Autorizado o uso da NF-e";
+        std::string texto;
+        {
+            FusoFixo fixo;
+            texto = Escrever(doc);
+        }
+        // The same document written with the row's offset after each of its four date-times.
+        size_t trocas = 0;
+        for (size_t at = texto.find("-03:00</"); at != std::string::npos;
+             at = texto.find("-03:00</", at + 1)) {
+            texto.replace(at, 6, linha.fuso);
+            ++trocas;
+        }
+        ASSERT_EQ(trocas, 4u) << texto;
+        ASSERT_EQ(texto.rfind("<nfeProc ", 0), 0u);
+
+        for (const char* zona : {"UTC", "America/Sao_Paulo"}) {
+            SCOPED_TRACE(std::string(linha.fuso) + " lido em " + zona);
+            ZonaDoSistema z(zona);
+            TNFe lido;
+            lido.SetXMLString(texto);
+            EXPECT_EQ(Escrever(lido), texto);
+
+            // A value the program changes takes the zone's offset again.
+            lido.Ide.dEmi += 1.0 / 1440;
+            const std::string mudado = Escrever(lido);
+            const std::string esperado =
+                FormatXmlDateTime(lido.Ide.dEmi) + GetTimeZoneOffset("SP", lido.Ide.dEmi);
+            EXPECT_NE(mudado.find("<dhEmi>" + esperado + "</dhEmi>"), std::string::npos) << mudado;
+            EXPECT_NE(mudado.find(std::string(linha.fuso) + "</dhSaiEnt>"), std::string::npos);
+        }
+    }
+}
+
 #ifdef NFE_CHECK
+// reler and roundtrip of a text that is no NF-e: the reader's message and exit status 1, nothing printed.
+TEST(NFeCheck, ReadingAnotherDocumentFails)
+{
+    const std::string arquivo = ::testing::TempDir() + "nfer-evento-" + std::to_string(::getpid()) + ".xml";
+    {
+        std::unique_ptr<FILE, int (*)(FILE*)> f(std::fopen(arquivo.c_str(), "w"), std::fclose);
+        ASSERT_TRUE(f);
+        std::fputs(
+            "<envEvento xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"1.00\"><idLote>1</idLote>"
+            "<evento versao=\"1.00\"><infEvento "
+            "Id=\"ID1101113523031122233300018165001000000001100000001501\">"
+            "<cOrgao>35</cOrgao></infEvento></evento></envEvento>",
+            f.get());
+    }
+    for (const char* comando : {" reler '", " roundtrip '"}) {
+        const std::string linha = std::string(NFE_CHECK) + comando + arquivo + "' 2>&1; echo \"rc=$?\"";
+        std::unique_ptr<FILE, int (*)(FILE*)> saida(popen(linha.c_str(), "r"), pclose);
+        ASSERT_TRUE(saida);
+        std::string texto;
+        char buf[256];
+        while (fgets(buf, sizeof buf, saida.get()))
+            texto += buf;
+        EXPECT_EQ(texto, "O XML não é de uma NF-e: elemento raiz <envEvento>\nrc=1\n") << comando;
+    }
+    std::remove(arquivo.c_str());
+}
+
 TEST(NFeCheck, SampleThenRoundtripPrintsIdentical)
 {
     for (const char* kind : {"nfce-simples", "nfce-normal", "nfe", "nfce-50", "nfe-completa"}) {
@@ -361,15 +466,29 @@ TEST(NFeR, ErrorsNameTheAttributeOrElement)
         bool conversao;
     } casos[] = {
         {kNS + "<infNFe versao=\"4.00\"><ide/></infNFe></NFe>", "Não encontrei o atributo: Id", false},
-        {kNS + "<infNFe versao=\"4.00\" Id=\"NFe\"><ide/></infNFe></NFe>", "Não encontrei o atributo: Id", false},
-        {kNS + "<infNFe versao=\"x\" Id=\"NFe1\"><ide/></infNFe></NFe>", "Não encontrei o atributo: versao", false},
+        {kNS + "<infNFe versao=\"4.00\" Id=\"NFe\"><ide/></infNFe></NFe>", "Não encontrei o atributo: Id",
+         false},
+        {kNS + "<infNFe versao=\"x\" Id=\"NFe1\"><ide/></infNFe></NFe>", "Não encontrei o atributo: versao",
+         false},
         {Nota("<ide><dhEmi>2023-13-07T10:15:00-03:00</dhEmi></ide>"), "dhEmi", true},
         {Nota("<ide/>" + Item("\"1a\"", "") + "<total/>"), "nItem: '1a'", true},
-        {Nota("<ide/><transp><modFrete>9</modFrete><retTransp><vServ>1.00</vServ></retTransp></transp>"), "cMunFG",
-         true},
+        {Nota("<ide/><transp><modFrete>9</modFrete><retTransp><vServ>1.00</vServ></retTransp></transp>"),
+         "cMunFG", true},
         {Nota("<ide/><cana><safra>2023</safra><forDia><qtde>1.0</qtde></forDia></cana>"), "dia", true},
-        {Nota("<ide/>" + Item("\"1\"", "", "<rastro><nLote>1</nLote><dFab>2023-02-30</dFab></rastro>") + "<total/>"),
+        {Nota("<ide/>" + Item("\"1\"", "", "<rastro><nLote>1</nLote><dFab>2023-02-30</dFab></rastro>") +
+              "<total/>"),
          "dFab: '2023-02-30'", true},
+        // Texts of other documents: nothing is read from them.
+        {"<?xml version=\"1.0\"?><envEvento versao=\"1.00\"><idLote>1</idLote><evento><infEvento "
+         "Id=\"ID1101113523031122233300018165001000000001100000001501\"><verEvento>1.00</verEvento></"
+         "infEvento>"
+         "</evento></envEvento>",
+         "O XML não é de uma NF-e: elemento raiz <envEvento>", false},
+        {"<inutNFe versao=\"4.00\"><infInut Id=\"ID35231122233300018165001000000010000000012\"/></inutNFe>",
+         "O XML não é de uma NF-e: elemento raiz <inutNFe>", false},
+        {"<CTe><infCte versao=\"4.00\" Id=\"CTe35230311222333000181570010000000011000000015\"/></CTe>",
+         "O XML não é de uma NF-e: elemento raiz <CTe>", false},
+        {"NFe35230311222333000181650010000000011000000015", "O texto não é um XML de NF-e", false},
     };
     for (const auto& caso : casos) {
         SCOPED_TRACE(caso.mensagem);
@@ -386,6 +505,146 @@ TEST(NFeR, ErrorsNameTheAttributeOrElement)
         }
     }
 }
+
+// Item openings written as XML allows: each item is read from its own group, whatever the form
+// of its opening or of the one before.
+struct TAbertura {
+    const char* nome;
+    std::string abertura; // of item 2; "#" stands for its number
+};
+
+std::vector<TAbertura> Aberturas()
+{
+    return {
+        {"Plain", "<det nItem=\"#\">"},
+        {"BlankBeforeGt", "<det nItem=\"#\" >"},
+        {"TabBeforeGt", "<det nItem=\"#\"\t>"},
+        {"LineFeedBeforeGt", "<det nItem=\"#\"\n>"},
+        {"CrLfBeforeGt", "<det nItem=\"#\"\r\n>"},
+        {"SingleQuotes", "<det nItem='#'>"},
+        {"LeadingZeros", "<det nItem=\"00#\">"},
+        {"OtherAttributeFirst", "<det xmlns:x=\"urn:x\" nItem=\"#\">"},
+        {"OtherAttributeAfter", "<det nItem=\"#\" x='1'>"},
+        {"BlanksAroundEquals", "<det\n  nItem = \"#\"\n>"},
+    };
+}
+
+std::string Abrir(std::string abertura, int n)
+{
+    abertura.replace(abertura.find('#'), 1, std::to_string(n));
+    return abertura;
+}
+
+// Two items, cProd 5001 and 5002, item 1 opened as `um` and item 2 as `dois`.
+std::string DoisItens(const std::string& um, const std::string& dois)
+{
+    const std::string ide = "<ide><cUF>35</cUF><mod>65</mod><tpNF>1</tpNF></ide>";
+    const auto item = [](const std::string& abertura, const char* cProd, const char* xProd) {
+        return abertura + "<prod><cProd>" + cProd + "</cProd><xProd>" + xProd +
+               "</xProd><qCom>1.0000</qCom>" +
+               "</prod><imposto><ICMS><ICMS00><CST>00</CST></ICMS00></ICMS></imposto></det>";
+    };
+    return Nota(ide + item(um, "5001", "ARROZ") + item(dois, "5002", "FEIJAO") +
+                "<total><ICMSTot><vNF>2.00</vNF></ICMSTot></total>");
+}
+
+TEST(NFeR, EveryItemOpeningReadsItsOwnItem)
+{
+    for (const TAbertura& a : Aberturas()) {
+        for (const bool primeiro : {false, true}) {
+            SCOPED_TRACE(std::string(a.nome) + (primeiro ? " on item 1" : " on item 2"));
+            const std::string xml = primeiro ? DoisItens(Abrir(a.abertura, 1), "<det nItem=\"2\">")
+                                             : DoisItens("<det nItem=\"1\">", Abrir(a.abertura, 2));
+            TNFe doc;
+            ASSERT_NO_THROW(doc.SetXMLString(xml));
+            ASSERT_EQ(doc.Det.Count(), 2);
+            EXPECT_EQ(doc.Det.Items(0)->Prod.nItem, 1);
+            EXPECT_EQ(doc.Det.Items(0)->Prod.cProd, "5001");
+            EXPECT_EQ(doc.Det.Items(0)->Prod.xProd, "ARROZ");
+            EXPECT_EQ(doc.Det.Items(1)->Prod.nItem, 2);
+            EXPECT_EQ(doc.Det.Items(1)->Prod.cProd, "5002");
+            EXPECT_EQ(doc.Det.Items(1)->Prod.xProd, "FEIJAO");
+            EXPECT_EQ(doc.Total.ICMSTot.vNF, Money(2));
+        }
+    }
+    // The two forms seen together: a blank before ">" on item 1 and a line break on item 2.
+    TNFe doc;
+    doc.SetXMLString(DoisItens("<det nItem=\"1\" >", "<det nItem=\"2\"\n>"));
+    ASSERT_EQ(doc.Det.Count(), 2);
+    EXPECT_EQ(doc.Det.Items(1)->Prod.cProd, "5002");
+}
+
+// An opening whose number cannot be read stops the reading with a conversion error; the item
+// is never read from the group before it.
+TEST(NFeR, UnreadableItemOpeningRaises)
+{
+    struct {
+        std::string dois;
+        std::string mensagem;
+    } casos[] = {
+        {"<det nItem=2>", "nItem: abertura do item inválida: '<det nItem=2>'"},
+        {"<det nItem=\"2'>", "nItem: abertura do item inválida"},
+        {"<det nItem=\"dois\">", "nItem: 'dois' não é um valor inteiro válido"},
+        {"<det nItem=\"\">", "nItem: '' não é um valor inteiro válido"},
+        {"<det nItem=\"99999999999\">", "nItem: '99999999999' não é um valor inteiro válido"},
+    };
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.dois);
+        TNFe doc;
+        try {
+            doc.SetXMLString(DoisItens("<det nItem=\"1\" >", caso.dois));
+            ADD_FAILURE() << "no exception";
+        } catch (const EConvertError& e) {
+            EXPECT_NE(std::string(e.what()).find(caso.mensagem), std::string::npos) << e.what();
+        }
+        ASSERT_EQ(doc.Det.Count(), 1);
+        EXPECT_EQ(doc.Det.Items(0)->Prod.cProd, "5001");
+    }
+}
+
+// A group whose opening has white space before ">" is found like any other.
+TEST(NFeR, GroupOpeningWithWhiteSpaceBeforeGt)
+{
+    TNFe doc;
+    doc.SetXMLString(Nota("<ide\t><cUF>35</cUF><nNF>7</nNF></ide><emit\n><xNome>LOJA</xNome></emit>"
+                          "<det nItem=\"1\"><prod\n><cProd>9</cProd></prod></det><total\r\n><ICMSTot>"
+                          "<vNF>1.00</vNF></ICMSTot></total>"));
+    EXPECT_EQ(doc.Ide.nNF, 7);
+    EXPECT_EQ(doc.Emit.xNome, "LOJA");
+    ASSERT_EQ(doc.Det.Count(), 1);
+    EXPECT_EQ(doc.Det.Items(0)->Prod.cProd, "9");
+    EXPECT_EQ(doc.Total.ICMSTot.vNF, Money(1));
+}
+
+#ifdef NFE_CHECK
+// nfe-check reler gives back every item's cProd, in its own item, whatever the opening.
+TEST(NFeCheck, RelerKeepsEveryItemWhateverItsOpening)
+{
+    const std::string arquivo = ::testing::TempDir() + "nfer-aberturas.xml";
+    for (const TAbertura& a : Aberturas()) {
+        SCOPED_TRACE(a.nome);
+        {
+            std::unique_ptr<FILE, int (*)(FILE*)> f(std::fopen(arquivo.c_str(), "wb"), std::fclose);
+            ASSERT_TRUE(f);
+            const std::string xml = DoisItens(Abrir(a.abertura, 1), Abrir(a.abertura, 2));
+            std::fwrite(xml.data(), 1, xml.size(), f.get());
+        }
+        const std::string comando = std::string(NFE_CHECK) + " reler '" + arquivo + "' 2>&1";
+        std::unique_ptr<FILE, int (*)(FILE*)> saida(popen(comando.c_str(), "r"), pclose);
+        ASSERT_TRUE(saida);
+        std::string texto;
+        char bloco[4096];
+        for (size_t n; (n = std::fread(bloco, 1, sizeof bloco, saida.get())) > 0;)
+            texto.append(bloco, n);
+        const size_t um = texto.find("<det nItem=\"1\"><prod><cProd>5001</cProd>");
+        const size_t dois = texto.find("<det nItem=\"2\"><prod><cProd>5002</cProd>");
+        EXPECT_NE(um, std::string::npos) << texto;
+        EXPECT_NE(dois, std::string::npos) << texto;
+        EXPECT_LT(um, dois);
+    }
+    std::remove(arquivo.c_str());
+}
+#endif
 
 } // namespace
 

@@ -13,26 +13,45 @@
 #include <string>
 #include <vector>
 
+#include "CommandLine.h"
+#include "IniFile.h"
+#include "NfeCheckCommands.h"
+#include "ZURoFiles.h"
 #include "ZURoText.h"
 #include "fisNotasFiscais.h"
 #include "nfeHostTeste.h"
 
+namespace
+{
+
+// True when the INI file holds a document: the INI form always has its identification
+// section ("Identificacao", or "ide" as the XML names it). An empty or binary file holds none,
+// though the INI reader would make an empty document of it.
+bool IniTemDocumento(const std::string& arquivo)
+{
+    platform::TMemIniFile ini;
+    LoadIniFromFileOrText(arquivo, ini);
+    return ini.SectionExists("Identificacao") || ini.SectionExists("ide");
+}
+
 int ComandoIniTxt(const std::vector<std::string>& args)
 {
-    if (args.size() != 2) {
-        std::cerr << "uso: nfe-check xml2ini FILE\n     nfe-check ini2xml FILE\n     nfe-check txt FILE\n";
-        return 2;
-    }
+    cli::ArgCount(nfecheck::ArgsAfterName(args), 1, 1);
+    const std::string arquivo = cli::FileArg("FILE", args[1]);
     nfe::testdocs::THostTeste host;
     nfe::TNotasFiscais notas(&host);
     try {
         if (args[0] == "ini2xml") {
-            notas.LoadFromIni(args[1]);
+            if (!IniTemDocumento(arquivo)) {
+                std::cerr << "nenhum documento em " << arquivo << '\n';
+                return 1;
+            }
+            notas.LoadFromIni(arquivo);
             std::cout << notas[0].XMLOriginal() << '\n';
             return 0;
         }
-        if (!notas.LoadFromFile(args[1])) {
-            std::cerr << "nenhum documento em " << args[1] << '\n';
+        if (!notas.LoadFromFile(arquivo)) {
+            std::cerr << "nenhum documento em " << arquivo << '\n';
             return 1;
         }
         if (args[0] == "xml2ini")
@@ -45,3 +64,9 @@ int ComandoIniTxt(const std::vector<std::string>& args)
         return 1;
     }
 }
+
+const nfecheck::NfeCheckRegistrar kXml2Ini("xml2ini", "FILE", ComandoIniTxt);
+const nfecheck::NfeCheckRegistrar kIni2Xml("ini2xml", "FILE", ComandoIniTxt);
+const nfecheck::NfeCheckRegistrar kTxt("txt", "FILE", ComandoIniTxt);
+
+} // namespace

@@ -14,31 +14,37 @@
 #include <string>
 #include <vector>
 
+#include "CommandLine.h"
+#include "NfeCheckCommands.h"
 #include "ZURoDates.h"
 #include "fisNotasFiscais.h"
 #include "fisUF.h"
 #include "nfeHostTeste.h"
 
+namespace
+{
+
 int ComandoRegras(const std::vector<std::string>& args)
 {
-    if (args.size() != 4 || args[2] != "--agora") {
-        std::cerr << "uso: nfe-check rules FILE --agora \"dd/mm/yyyy hh:nn:ss\"\n";
-        return 2;
-    }
+    const cli::Options opcoes(nfecheck::ArgsAfterName(args), {{"--agora"}});
+    cli::ArgCount(opcoes.Positional(), 1, 1);
+    if (!opcoes.Has("--agora"))
+        throw cli::BadArgument("falta --agora");
+    const std::string arquivo = cli::FileArg("FILE", opcoes.Positional()[0]);
     TDateTime agora = 0;
     try {
-        agora = ParseDateTimeText(args[3], "dd/mm/yyyy hh:nn:ss");
+        agora = ParseDateTimeText(opcoes.Value("--agora"), "dd/mm/yyyy hh:nn:ss");
     } catch (const std::exception&) {
-        std::cerr << "data e hora inválidas: " << args[3] << '\n';
-        return 2;
+        throw cli::BadArgument("--agora: \"" + opcoes.Value("--agora") +
+                               "\" não é uma data e hora dd/mm/yyyy hh:nn:ss");
     }
     SetDateTimeClock([agora] { return agora; });
 
     nfe::testdocs::THostTeste host;
     nfe::TNotasFiscais notas(&host);
     try {
-        if (!notas.LoadFromFile(args[1])) {
-            std::cerr << "nenhum documento em " << args[1] << '\n';
+        if (!notas.LoadFromFile(arquivo)) {
+            std::cerr << "nenhum documento em " << arquivo << '\n';
             return 2;
         }
     } catch (const std::exception& e) {
@@ -60,3 +66,7 @@ int ComandoRegras(const std::vector<std::string>& args)
     }
     return resultado;
 }
+
+const nfecheck::NfeCheckRegistrar kRules("rules", "FILE --agora \"dd/mm/yyyy hh:nn:ss\"", ComandoRegras);
+
+} // namespace

@@ -1,15 +1,19 @@
 // nfe-check: prints one of the library's test documents as NF-e XML, so a person (or a script with
-// xmllint) can look at the writer's output without code, and reads documents back.
+// xmllint) can look at the writer's output without code, reads documents back and, with the web
+// services, talks to the authority. Each command registers itself (NfeCheckCommands.h); "nfe-check
+// --help" lists them all:
 //
 //   nfe-check sample KIND [--template]
-//   nfe-check --config FILE status      (when built with the web services)
-//   nfe-check --config FILE cadastro UF CNPJ|IE|CPF | csc ... | dist [--ult-nsu N]   (same)
 //   nfe-check roundtrip FILE...
 //   nfe-check reler FILE
-//   nfe-check evento INI-FILE | --ler XML-FILE   (see nfe/evento/tools/EventoCommand.cpp)
 //   nfe-check sign KIND --pfx FILE --senha TEXT
+//   nfe-check evento INI-FILE | --ler XML-FILE   (see nfe/evento/tools/EventoCommand.cpp)
 //   nfe-check rules FILE --agora "dd/mm/yyyy hh:nn:ss"   (see RegrasCommand.cpp)
-//   nfe-check xml2ini FILE | ini2xml FILE | txt FILE   (see nfe/tools/IniTxtCommand.cpp)
+//   nfe-check xml2ini FILE | ini2xml FILE | txt FILE   (see IniTxtCommand.cpp)
+//   nfe-check --config FILE status | cadastro ... | csc ... | dist ...   (nfe/ws/tools/)
+//   nfe-check [--config FILE] consultar ... | cancelar ... | inutilizar ...   (nfe/ws/tools/)
+//   nfe-check qrcode ... | urlconsulta ...   (nfe/ws/tools/QRCodeCommand.cpp)
+// A wrong argument (a folder for a file, an unknown option) prints the usage, exit code 2.
 //
 // sample: KIND is one of the test documents (see the usage text). --template adds the empty
 // signature template, which the schema accepts, so the output validates without a certificate. The
@@ -23,34 +27,22 @@
 // sign: prints the test document signed by the document list with the certificate of the PKCS#12
 // file (an NFC-e gets a fixed test QR code and the consultation address).
 
-#include <cstring>
+#include <algorithm>
 #include <fstream>
-#include <iterator>
 #include <functional>
+#include <iterator>
 #include <iostream>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "CommandLine.h"
+#include "NfeCheckCommands.h"
 #include "fisNFeR.h"
 #include "fisNFeW.h"
 #include "fisNotasFiscais.h"
 #include "nfeHostTeste.h"
 #include "nfeTestDocs.h"
-
-#ifdef NFE_CHECK_STATUS
-int ComandoStatus(const std::string& arquivoConfig);
-// consultar, cancelar, inutilizar (nfe/ws/tools/EventosCommand.cpp); -1 for any other command.
-int ComandoEventosWS(const std::vector<std::string>& args);
-#endif
-#ifdef NFE_CHECK_STATUS
-// nfe-check qrcode ... | urlconsulta ... (nfe/ws/tools/QRCodeCommand.cpp).
-int ComandoQRCode(const std::vector<std::string>& args);
-#endif
-#ifdef NFE_CHECK_CONSULTAS
-// --config FILE cadastro|csc|dist ... (nfe/ws/tools/ConsultasCommand.cpp).
-int ComandoConsultas(const std::vector<std::string>& args);
-#endif
 
 namespace
 {
@@ -65,20 +57,13 @@ const std::vector<std::pair<std::string, std::function<void(nfe::TNFe&)>>>& amos
     return lista;
 }
 
-void uso(std::ostream& out)
+// The maker of the test document named; BadArgument for an unknown name.
+const std::function<void(nfe::TNFe&)>& amostra(const std::string& nome)
 {
-    out << "uso: nfe-check sample KIND [--template]\n"
-           "     nfe-check roundtrip FILE...\n"
-           "     nfe-check reler FILE\n"
-           "     nfe-check evento INI-FILE\n"
-           "     nfe-check evento --ler XML-FILE\n"
-           "     nfe-check sign KIND --pfx FILE --senha TEXT\n"
-           "     nfe-check xml2ini FILE\n"
-           "     nfe-check ini2xml FILE\n"
-           "     nfe-check txt FILE\n  KIND:";
-    for (const auto& [nome, _] : amostras())
-        out << ' ' << nome;
-    out << '\n';
+    for (const auto& [n, montar] : amostras())
+        if (n == nome)
+            return montar;
+    throw cli::BadArgument("documento desconhecido: " + nome);
 }
 
 bool lerArquivo(const std::string& caminho, std::string& texto)
@@ -114,8 +99,12 @@ std::string reescrever(const std::string& texto)
     return w.Gerador.ArquivoFormatoXML;
 }
 
-int roundtrip(const std::vector<std::string>& arquivos)
+int roundtrip(const std::vector<std::string>& args)
 {
+    const std::vector<std::string> arquivos = nfecheck::ArgsAfterName(args);
+    cli::ArgCount(arquivos, 1, arquivos.size());
+    for (const std::string& arquivo : arquivos)
+        cli::FileArg("FILE", arquivo);
     int resultado = 0;
     for (const std::string& arquivo : arquivos) {
         const std::string prefixo = arquivos.size() > 1 ? arquivo + ": " : "";
@@ -153,49 +142,46 @@ int roundtrip(const std::vector<std::string>& arquivos)
 
 int assinar(const std::vector<std::string>& args)
 {
-    std::string pfx, senha;
-    for (size_t i = 2; i + 1 < args.size(); i += 2) {
-        if (args[i] == "--pfx")
-            pfx = args[i + 1];
-        else if (args[i] == "--senha")
-            senha = args[i + 1];
+    const cli::Options opcoes(nfecheck::ArgsAfterName(args), {{"--pfx"}, {"--senha"}});
+    cli::ArgCount(opcoes.Positional(), 1, 1);
+    for (const char* obrigatoria : {"--pfx", "--senha"})
+        if (!opcoes.Has(obrigatoria))
+            throw cli::BadArgument(std::string("falta ") + obrigatoria);
+    const auto& montar = amostra(opcoes.Positional()[0]);
+    const std::string pfx = cli::FileArg("--pfx", opcoes.Value("--pfx"));
+    try {
+        nfe::testdocs::THostTeste host;
+        host.Ssl.SetSSLCryptLib(TSSLCryptLib::cryOpenSSL);
+        host.Ssl.SetSSLXmlSignLib(TSSLXmlSignLib::xsLibXml2);
+        host.Ssl.SetArquivoPFX(pfx);
+        host.Ssl.SetSenha(opcoes.Value("--senha"));
+        nfe::TNotasFiscais notas(&host);
+        nfe::NotaFiscal& nota = notas.Add();
+        montar(nota.NFe);
+        nota.Assinar();
+        std::cout << nota.XMLAssinado() << '\n';
+        if (!nota.Alertas().empty())
+            std::cerr << nota.Alertas();
+        return 0;
+    } catch (const std::exception& e) {
+        std::cerr << e.what() << '\n';
+        return 1;
     }
-    for (const auto& [nome, montar] : amostras()) {
-        if (nome != args[1])
-            continue;
-        try {
-            nfe::testdocs::THostTeste host;
-            host.Ssl.SetSSLCryptLib(TSSLCryptLib::cryOpenSSL);
-            host.Ssl.SetSSLXmlSignLib(TSSLXmlSignLib::xsLibXml2);
-            host.Ssl.SetArquivoPFX(pfx);
-            host.Ssl.SetSenha(senha);
-            nfe::TNotasFiscais notas(&host);
-            nfe::NotaFiscal& nota = notas.Add();
-            montar(nota.NFe);
-            nota.Assinar();
-            std::cout << nota.XMLAssinado() << '\n';
-            if (!nota.Alertas().empty())
-                std::cerr << nota.Alertas();
-            return 0;
-        } catch (const std::exception& e) {
-            std::cerr << e.what() << '\n';
-            return 1;
-        }
-    }
-    std::cerr << "documento desconhecido: " << args[1] << '\n';
-    uso(std::cerr);
-    return 2;
 }
 
-int reler(const std::string& arquivo)
+int reler(const std::vector<std::string>& args)
 {
+    cli::ArgCount(nfecheck::ArgsAfterName(args), 1, 1);
+    const std::string arquivo = cli::FileArg("FILE", args[1]);
     std::string texto;
     if (!lerArquivo(arquivo, texto)) {
         std::cerr << "não foi possível ler o arquivo: " << arquivo << '\n';
         return 1;
     }
     try {
-        std::cout << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>" << reescrever(texto) << '\n';
+        // Written whole before anything is printed, so a failure prints nothing on standard output.
+        const std::string escrito = reescrever(texto);
+        std::cout << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>" << escrito << '\n';
     } catch (const std::exception& e) {
         std::cerr << e.what() << '\n';
         return 1;
@@ -203,65 +189,81 @@ int reler(const std::string& arquivo)
     return 0;
 }
 
+int sample(const std::vector<std::string>& args)
+{
+    const cli::Options opcoes(nfecheck::ArgsAfterName(args), {{"--template", false}});
+    cli::ArgCount(opcoes.Positional(), 1, 1);
+    nfe::TNFe doc;
+    amostra(opcoes.Positional()[0])(doc);
+    nfe::TNFeW w(doc);
+    if (opcoes.Has("--template"))
+        w.Opcoes.GerarTagAssinatura = TfisTagAssinatura::taSempre;
+    const bool ok = w.GerarXml();
+    std::cout << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>" << w.Gerador.ArquivoFormatoXML << '\n';
+    for (const std::string& alerta : w.Gerador.ListaDeAlertas)
+        std::cerr << alerta << '\n';
+    return ok ? 0 : 1;
+}
+
+const nfecheck::NfeCheckRegistrar kSample("sample", "KIND [--template]", sample);
+const nfecheck::NfeCheckRegistrar kRoundtrip("roundtrip", "FILE...", roundtrip);
+const nfecheck::NfeCheckRegistrar kReler("reler", "FILE", reler);
+const nfecheck::NfeCheckRegistrar kSign("sign", "KIND --pfx FILE --senha TEXT", assinar);
+
+// Every command, each "--config FILE" form as the command takes it, and the test documents.
+std::string uso()
+{
+    cli::CommandMap comandos;
+    for (const auto& [nome, comando] : nfecheck::Commands())
+        comandos[nome] = cli::CommandEntry{comando.usage,
+                                           {},
+                                           comando.config == nfecheck::Config::required   ? "--config FILE"
+                                           : comando.config == nfecheck::Config::optional ? "[--config FILE]"
+                                                                                          : ""};
+    std::string texto = cli::CommandsUsage("nfe-check", comandos) + "  KIND:";
+    for (const auto& [nome, _] : amostras())
+        texto += ' ' + nome;
+    return texto + '\n';
+}
+
 } // namespace
 
-// nfe-check evento ... (nfe/evento/tools/EventoCommand.cpp).
-int ComandoEvento(const std::vector<std::string>& args);
-// nfe-check rules ... (nfe/tools/RegrasCommand.cpp).
-int ComandoRegras(const std::vector<std::string>& args);
-// nfe-check xml2ini / ini2xml / txt FILE (nfe/tools/IniTxtCommand.cpp).
-int ComandoIniTxt(const std::vector<std::string>& args);
+namespace nfecheck
+{
+std::map<std::string, CommandEntry>& Commands()
+{
+    static std::map<std::string, CommandEntry> comandos;
+    return comandos;
+}
+
+std::vector<std::string> ArgsAfterName(const std::vector<std::string>& args)
+{
+    const size_t nome = args.size() >= 2 && args[0] == "--config" ? 2 : 0;
+    return std::vector<std::string>(
+        args.begin() + static_cast<std::ptrdiff_t>(std::min(nome + 1, args.size())), args.end());
+}
+} // namespace nfecheck
 
 int main(int argc, char** argv)
 {
-    std::vector<std::string> args(argv + 1, argv + argc);
-#ifdef NFE_CHECK_STATUS
-    if (args.size() == 3 && args[0] == "--config" && args[2] == "status")
-        return ComandoStatus(args[1]);
-    if (const int rc = ComandoEventosWS(args); rc >= 0)
-        return rc;
-#endif
-#ifdef NFE_CHECK_STATUS
-    if (!args.empty() && (args[0] == "qrcode" || args[0] == "urlconsulta"))
-        return ComandoQRCode(args);
-#endif
-#ifdef NFE_CHECK_CONSULTAS
-    if (args.size() >= 3 && args[0] == "--config" &&
-        (args[2] == "cadastro" || args[2] == "csc" || args[2] == "dist"))
-        return ComandoConsultas(args);
-#endif
-    if (!args.empty() && args[0] == "evento")
-        return ComandoEvento(args);
-    if (!args.empty() && args[0] == "rules")
-        return ComandoRegras(args);
-    if (!args.empty() && (args[0] == "xml2ini" || args[0] == "ini2xml" || args[0] == "txt"))
-        return ComandoIniTxt(args);
-    if (args.size() >= 2 && args[0] == "roundtrip")
-        return roundtrip(std::vector<std::string>(args.begin() + 1, args.end()));
-    if (args.size() == 2 && args[0] == "reler")
-        return reler(args[1]);
-    if (args.size() == 6 && args[0] == "sign")
-        return assinar(args);
-    if (args.size() < 2 || args.size() > 3 || args[0] != "sample" ||
-        (args.size() == 3 && args[2] != "--template")) {
-        uso(std::cerr);
-        return 2;
-    }
-    for (const auto& [nome, montar] : amostras()) {
-        if (nome != args[1])
-            continue;
-        nfe::TNFe doc;
-        montar(doc);
-        nfe::TNFeW w(doc);
-        if (args.size() == 3)
-            w.Opcoes.GerarTagAssinatura = TfisTagAssinatura::taSempre;
-        const bool ok = w.GerarXml();
-        std::cout << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>" << w.Gerador.ArquivoFormatoXML << '\n';
-        for (const std::string& alerta : w.Gerador.ListaDeAlertas)
-            std::cerr << alerta << '\n';
-        return ok ? 0 : 1;
-    }
-    std::cerr << "documento desconhecido: " << args[1] << '\n';
-    uso(std::cerr);
-    return 2;
+    return cli::RunTool("nfe-check", uso(), argc, argv, [](const std::vector<std::string>& args) {
+        // The command is the first word after an optional "--config FILE".
+        const bool comConfig = !args.empty() && args[0] == "--config";
+        const size_t i = comConfig ? 2 : 0;
+        if (comConfig && args.size() < 2)
+            throw cli::BadArgument("--config: falta o valor");
+        if (args.size() <= i)
+            throw cli::BadArgument();
+        const auto it = nfecheck::Commands().find(args[i]);
+        if (it == nfecheck::Commands().end())
+            throw cli::BadArgument("comando desconhecido: " + args[i]);
+        const nfecheck::Config config = it->second.config;
+        if (comConfig && config == nfecheck::Config::none)
+            throw cli::BadArgument("--config: " + args[i] + " não lê configuração");
+        if (!comConfig && config == nfecheck::Config::required)
+            throw cli::BadArgument(args[i] + ": falta --config FILE");
+        if (comConfig)
+            cli::FileArg("--config", args[1]);
+        return it->second.run(args);
+    });
 }

@@ -88,6 +88,8 @@ class TZURoNFe : public TZURoDFe, public TNFeHost
     // The linked receipt printer (not owned); the link is undone when either side goes.
     TZURoDFeDANFeReport* DANFE() const override { return FDANFE; }
     void SetDANFE(TZURoDFeDANFeReport* AValue) override;
+    TNotasFiscais* ListaNotasFiscais() override { return FNotasFiscais.get(); }
+    TZURoDFe* ComponenteDFe() override { return this; }
     bool CstatConfirmada(int AValue) const override;
     bool CstatProcessado(int AValue) const override;
     bool CstatCancelada(int AValue) const override;

@@ -182,6 +182,7 @@ bool TZURoNFe::EnviarCartaCorrecao(std::int64_t idLote)
         para.CNPJ = de.CNPJ;
         para.chNFe = de.chNFe;
         para.dhEvento = de.dhEvento;
+        para.dhEventoFuso = de.dhEventoFuso;
         para.nSeqEvento = de.nSeqEvento;
         para.versaoEvento = de.versaoEvento;
         para.detEvento.versao = de.detEvento.versao;
@@ -252,7 +253,7 @@ void TZURoNFe::EnviarEmailEvento(const std::string& sPara, const std::string& sA
     GravarStream(xml);
     ImprimirEventoPDF();
     if (DANFE())
-        anexos.Add(DANFE()->ArquivoPDF);
+        anexos.Add(DANFE()->ArquivoPDF());
     const std::string id =
         EventoNFe().Evento().Count() > 0 ? EventoNFe().Evento().GetItem(0)->InfEvento.id : std::string();
     EnviarEmail(sPara, sAssunto, sMensagem, sCC, &anexos, &xml, KeepDigits(id) + "-procEventoNFe.xml",

@@ -128,6 +128,7 @@ void MesclarProtocolo(TZURoNFe& dono, NotaFiscal& nota, const TProtDFeCollection
     p.verAplic = verAplic;
     p.chNFe = prot.chDFe;
     p.dhRecbto = prot.dhRecbto;
+    p.dhRecbtoFuso = prot.dhRecbtoFuso;
     p.nProt = prot.nProt;
     p.digVal = prot.digVal;
     p.cStat = prot.cStat;
@@ -161,6 +162,7 @@ void LerProtocolo(TLeitor& leitor, TProtDFeCollectionItem& prot, const std::stri
     prot.verAplic = LerTexto(leitor, "verAplic");
     prot.chDFe = LerTexto(leitor, ("ch" + sufixo).c_str());
     prot.dhRecbto = leitor.rCampo(TfisTipoCampo::tcDatHor, "dhRecbto").AsDateTime();
+    prot.dhRecbtoFuso.Lembrar(leitor.rTexto("dhRecbto"));
     prot.nProt = LerTexto(leitor, "nProt");
     prot.digVal = LerTexto(leitor, "digVal");
     prot.cStat = LerInteiro(leitor, "cStat");
@@ -702,6 +704,7 @@ bool TNFeRetRecepcao::MergeProtocols()
             p.xMotivo.clear();
             p.xMsg.clear();
             p.dhRecbto = 0;
+            p.dhRecbtoFuso = {};
             p.cStat = 0;
             p.cMsg = 0;
         }

@@ -23,6 +23,7 @@
 #include "fisConversaoNFe.h"
 #include "fisGerador.h"
 #include "fisLeitor.h"
+#include "fisTimeZone.h"
 #include "nfeWebServices.h"
 
 namespace nfe
@@ -66,6 +67,8 @@ class TProtDFeCollectionItem
     std::string verAplic;
     std::string chDFe;
     TDateTime dhRecbto = 0;
+    // The offset dhRecbto was written with.
+    TFusoLido dhRecbtoFuso;
     std::string nProt;
     std::string digVal;
     int cStat = 0;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <vector>
 
 #include "ZURoDFeException.h"
 #include "ZURoFiles.h"
@@ -67,6 +68,7 @@ bool TRetConsSitNFe::LerXml()
                 protNFe.verAplic = L.rCampo(K::tcStr, "verAplic").AsText();
                 protNFe.chNFe = L.rCampo(K::tcStr, "chNFe").AsText();
                 protNFe.dhRecbto = L.rCampo(K::tcDatHor, "dhRecbto").AsDateTime();
+                protNFe.dhRecbtoFuso.Lembrar(L.rTexto("dhRecbto"));
                 protNFe.nProt = L.rCampo(K::tcStr, "nProt").AsText();
                 protNFe.digVal = L.rCampo(K::tcStr, "digVal").AsText();
                 protNFe.cStat = Inteiro(L.rCampo(K::tcInt, "cStat"));
@@ -107,6 +109,31 @@ bool TRetConsSitNFe::LerXml()
 }
 
 // --- TNFeConsulta ------------------------------------------------------------------------
+
+namespace
+{
+
+// The first key named by the answer that is not the one asked about; empty when every key it
+// names (most name one, some none) is that one.
+std::string ChaveDeOutraNota(const TRetConsSitNFe& ret, const std::string& consultada)
+{
+    std::vector<std::string> chaves = {ret.chNfe, ret.protNFe.chNFe, ret.retCancNFe.chNFE};
+    if (ret.procEventoNFe)
+        for (int i = 0; i < ret.procEventoNFe->Count(); ++i) {
+            const evento::TRetEventoNFe& e = ret.procEventoNFe->GetItem(i)->RetEventoNFe;
+            chaves.push_back(e.InfEvento.chNFe);
+            for (int j = 0; j < e.retEvento.Count(); ++j)
+                chaves.push_back(e.retEvento.GetItem(j)->RetInfEvento.chNFe);
+        }
+    for (const std::string& c : chaves) {
+        const std::string digitos = KeepDigits(c);
+        if (!digitos.empty() && digitos != consultada)
+            return digitos;
+    }
+    return {};
+}
+
+} // namespace
 
 TNFeConsulta::TNFeConsulta(TZURoNFe& AOwner, TNotasFiscais* ANotas) : TNFeWebService(AOwner), FNotas(ANotas)
 {
@@ -256,6 +283,14 @@ bool TNFeConsulta::TratarResposta()
     ret.Leitor.SetArquivo(ConvertXmlEntities(DecodeUTF8XmlWithoutDeclaration(FPRetWS), true, true));
     ret.LerXml();
 
+    // An answer that names another key (in the answer, its protocol, its cancellation or its
+    // events) tells nothing of the key asked about: none of it is kept, no note changes.
+    const std::string outra = ChaveDeOutraNota(ret, FNFeChave);
+    if (!outra.empty()) {
+        FPMsg = "A resposta da consulta é da chave " + outra + ", não da chave consultada " + FNFeChave;
+        return false;
+    }
+
     Fversao = ret.versao;
     FTpAmb = ret.tpAmb;
     FverAplic = ret.verAplic;
@@ -283,6 +318,7 @@ bool TNFeConsulta::TratarResposta()
         p.verAplic = r.verAplic;
         p.chNFe = r.chNFe;
         p.dhRecbto = r.dhRecbto;
+        p.dhRecbtoFuso = r.dhRecbtoFuso;
         p.nProt = r.nProt;
         p.digVal = r.digVal;
         p.cStat = r.cStat;
@@ -373,6 +409,7 @@ bool TNFeConsulta::TratarResposta()
                 proc.verAplic = r.verAplic;
                 proc.chNFe = r.chNFe;
                 proc.dhRecbto = r.dhRecbto;
+                proc.dhRecbtoFuso = r.dhRecbtoFuso;
                 proc.nProt = r.nProt;
                 proc.digVal = r.digVal;
                 proc.cStat = r.cStat;

@@ -69,6 +69,7 @@ void CopiarEvento(const TInfEvento& de, TInfEvento& para, TfisTipoAmbiente tpAmb
     para.SetcOrgao(de.cOrgao());
     para.chNFe = de.chNFe;
     para.dhEvento = de.dhEvento;
+    para.dhEventoFuso = de.dhEventoFuso;
     para.tpEvento = de.tpEvento;
     para.nSeqEvento = de.nSeqEvento;
     para.versaoEvento = de.versaoEvento;
@@ -94,6 +95,7 @@ void CopiarEvento(const TInfEvento& de, TInfEvento& para, TfisTipoAmbiente tpAmb
     case T::teEPECNFe:
         autor();
         b.dhEmi = a.dhEmi;
+        b.dhEmiFuso = a.dhEmiFuso;
         b.tpNF = a.tpNF;
         b.IE = a.IE;
         b.dest = a.dest;
@@ -124,12 +126,14 @@ void CopiarEvento(const TInfEvento& de, TInfEvento& para, TfisTipoAmbiente tpAmb
     case T::teComprEntregaNFe:
         autor();
         b.dhEntrega = a.dhEntrega;
+        b.dhEntregaFuso = a.dhEntregaFuso;
         b.nDoc = a.nDoc;
         b.xNome = a.xNome;
         b.latGPS = a.latGPS;
         b.longGPS = a.longGPS;
         b.hashComprovante = a.hashComprovante;
         b.dhHashComprovante = a.dhHashComprovante;
+        b.dhHashComprovanteFuso = a.dhHashComprovanteFuso;
         break;
     case T::teCancComprEntregaNFe:
         autor();
@@ -355,18 +359,26 @@ bool TNFeEnvEvento::TratarResposta()
     for (int i = 0; i < FEvento.Evento().Count(); ++i) {
         evento::TInfEventoCollectionItem& ev = *FEvento.Evento().GetItem(i);
         // By key, type and sequence; by position when none has all three, so
-        // two events of one key each get their own answer.
+        // two events of one key each get their own answer. An answer about another
+        // key never belongs to the event; one that names no key is taken by position
+        // only to tell a rejection.
+        const std::string chave = KeepDigits(ev.InfEvento.chNFe);
         int j = -1;
         for (int k = 0; k < ret.retEvento.Count(); ++k) {
             const evento::TRetInfEvento& r = ret.retEvento.GetItem(k)->RetInfEvento;
-            if (KeepDigits(r.chNFe) == KeepDigits(ev.InfEvento.chNFe) &&
-                r.tpEvento == ev.InfEvento.tpEvento && r.nSeqEvento == ev.InfEvento.nSeqEvento) {
+            if (KeepDigits(r.chNFe) == chave && r.tpEvento == ev.InfEvento.tpEvento &&
+                r.nSeqEvento == ev.InfEvento.nSeqEvento) {
                 j = k;
                 break;
             }
         }
-        if (j < 0 && i < ret.retEvento.Count())
-            j = i;
+        if (j < 0 && i < ret.retEvento.Count()) {
+            const evento::TRetInfEvento& r = ret.retEvento.GetItem(i)->RetInfEvento;
+            const std::string daResposta = KeepDigits(r.chNFe);
+            const bool registro = r.cStat == 135 || r.cStat == 136 || r.cStat == 155;
+            if (daResposta == chave || (daResposta.empty() && !registro))
+                j = i;
+        }
         if (j < 0)
             continue;
         evento::TRetInfEvento& resp = ret.retEvento.GetItem(j)->RetInfEvento;

@@ -55,6 +55,7 @@ void CopiarRetEvento(const evento::TRetEventoNFe& de, evento::TRetEventoNFe& par
     b.CNPJ = a.CNPJ;
     b.chNFe = a.chNFe;
     b.dhEvento = a.dhEvento;
+    b.dhEventoFuso = a.dhEventoFuso;
     b.tpEvento = a.tpEvento;
     b.nSeqEvento = a.nSeqEvento;
     b.versaoEvento = a.versaoEvento;

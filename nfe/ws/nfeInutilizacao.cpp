@@ -28,6 +28,40 @@ std::string Digitos(std::int64_t valor, int largura)
     return t.substr(t.size() - static_cast<size_t>(largura));
 }
 
+// The first field in which a voiding answer differs from what was asked, named as in the message
+// with both values ("serie 920 (pedido: 1)"); empty when the answer is the request's. The answer's
+// echo of the request is optional: a field it leaves out differs in nothing.
+std::string DiferencaDoPedido(const std::string& resposta, int cUF, int ano, const std::string& documento,
+                              int modelo, int serie, int inicial, int final)
+{
+    TLeitor L;
+    L.SetArquivo(resposta);
+    if (L.rExtrai(1, "retInutNFe").empty())
+        L.rExtrai(1, "infInut");
+    const auto campo = [&L](std::string_view tag) { return std::string(TrimView(L.rTexto(tag))); };
+    const auto semZeros = [](const std::string& t) {
+        const size_t i = t.find_first_not_of('0');
+        return i == std::string::npos ? std::string("0") : t.substr(i);
+    };
+    std::string dif;
+    const auto comparar = [&](const char* tag, const std::string& lido, const std::string& pedido) {
+        if (dif.empty() && !lido.empty() && semZeros(lido) != semZeros(pedido))
+            dif = std::string(tag) + " " + lido + " (pedido: " + pedido + ")";
+    };
+    // A CPF may come in its own field or zero-filled in the CNPJ one, as in the request's Id.
+    std::string doc = campo("CNPJ");
+    if (doc.empty())
+        doc = campo("CPF");
+    comparar("CNPJ/CPF", doc, KeepDigits(documento));
+    comparar("cUF", campo("cUF"), std::to_string(cUF));
+    comparar("ano", campo("ano"), std::to_string(ano > 2000 ? ano - 2000 : ano));
+    comparar("mod", campo("mod"), std::to_string(modelo));
+    comparar("serie", campo("serie"), std::to_string(serie));
+    comparar("nNFIni", campo("nNFIni"), std::to_string(inicial));
+    comparar("nNFFin", campo("nNFFin"), std::to_string(final));
+    return dif;
+}
+
 } // namespace
 
 // --- TRetInutNFe -------------------------------------------------------------------------
@@ -302,6 +336,18 @@ bool TNFeInutilizacao::TratarResposta()
     TRetInutNFe ret;
     ret.Leitor.SetArquivo(ConvertXmlEntities(DecodeUTF8XmlWithoutDeclaration(FPRetWS), true, true));
     ret.LerXml();
+
+    // An accepted answer is the proof of the voiding: one that speaks of another taxpayer, state,
+    // year, model, series or range proves nothing of this request, so none of it is kept or saved.
+    if (ret.cStat == 102 || ret.cStat == 563) {
+        const std::string diferenca =
+            DiferencaDoPedido(ret.Leitor.Arquivo(), FPConfiguracoesNFe.WebServices().UFCodigo(), Ano, CNPJ,
+                              Modelo, Serie, NumeroInicial, NumeroFinal);
+        if (!diferenca.empty()) {
+            FPMsg = "A resposta da inutilização não corresponde ao pedido: " + diferenca;
+            return false;
+        }
+    }
 
     Fversao = ret.versao;
     FTpAmb = ret.tpAmb;

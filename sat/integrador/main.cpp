@@ -5,12 +5,15 @@
 // to "IntegradorEmulador" beside the input folder. Once it watches, it writes
 // its PID to <estado>/pronto.
 #include <csignal>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <string>
+#include <vector>
+
 #include <unistd.h>
 
+#include "CommandLine.h"
 #include "IntegradorEmulador.h"
 #include "IntegradorMFe.h"
 
@@ -21,23 +24,15 @@ void Parar(int)
 {
     gParar = 1;
 }
-} // namespace
 
-int main(int argc, char** argv)
+int Emular(const std::vector<std::string>& args)
 {
-    std::string in, out, estado;
-    for (int i = 1; i + 1 < argc; i += 2) {
-        if (std::strcmp(argv[i], "--in") == 0)
-            in = argv[i + 1];
-        else if (std::strcmp(argv[i], "--out") == 0)
-            out = argv[i + 1];
-        else if (std::strcmp(argv[i], "--estado") == 0)
-            estado = argv[i + 1];
-    }
-    if (in.empty() || out.empty()) {
-        std::cerr << "uso: integrador-emulador --in PASTA --out PASTA [--estado PASTA]\n";
-        return 2;
-    }
+    const cli::Options opcoes(args, {{"--in"}, {"--out"}, {"--estado"}});
+    cli::ArgCount(opcoes.Positional(), 0, 0);
+    const std::string in = opcoes.Value("--in"), out = opcoes.Value("--out");
+    std::string estado = opcoes.Value("--estado");
+    if (in.empty() || out.empty())
+        throw cli::BadArgument(in.empty() ? "falta --in" : "falta --out");
     if (estado.empty())
         estado = (std::filesystem::absolute(in).lexically_normal().parent_path() / "IntegradorEmulador").string();
     std::signal(SIGTERM, Parar);
@@ -57,4 +52,13 @@ int main(int argc, char** argv)
         return 1;
     }
     return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    return cli::RunTool("integrador-emulador",
+                        "uso: integrador-emulador --in PASTA --out PASTA [--estado PASTA]\n", argc, argv,
+                        Emular);
 }

@@ -414,6 +414,9 @@ TEST_F(ZURoSATProtocolo, ModelAndLibrarySettings)
 class TExtratoTeste : public TZURoSATExtratoClass
 {
   public:
+    using TZURoSATExtratoClass::ImprimirExtrato;
+    using TZURoSATExtratoClass::ImprimirExtratoCancelamento;
+    using TZURoSATExtratoClass::ImprimirExtratoResumido;
     int impressoes = 0;
     void ImprimirExtrato(TCFe*) override { ++impressoes; }
     void ImprimirExtratoResumido(TCFe*) override { ++impressoes; }

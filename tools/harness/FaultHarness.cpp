@@ -60,6 +60,7 @@
 
 #include "Abort.h"
 #include "AppGetConnect.h"
+#include "CommandLine.h"
 #include "Conexoes.h"
 #include "ContextoPrincipal.h"
 #include "EntradaItem.h"
@@ -713,15 +714,44 @@ int Harness::Executar()
     return (falhas_ == 0 && duplicados == 0 && perdidos == 0 && metade == 0 && travados_ == 0) ? 0 : 1;
 }
 
-int Numero(const char* texto, const char* nome)
+const char* const kUsage =
+    "usage: pdv-harness [--server] [--processes P] [--draws N] [--sales S] [--kills K]\n"
+    "                   [--kill-at random|points|both] [--keep]\n";
+
+// A count of the command line: 0 to a million.
+int Numero(const std::string& nome, const std::string& texto)
 {
-    char* fim = nullptr;
-    const long n = std::strtol(texto ? texto : "", &fim, 10);
-    if (!texto || *fim != '\0' || n < 0 || n > 1000000) {
-        std::fprintf(stderr, "pdv-harness: %s needs a number\n", nome);
-        std::exit(2);
+    return cli::IntArg(nome, texto, 0, 1000000);
+}
+
+Opcoes LerOpcoes(const std::vector<std::string>& args)
+{
+    const cli::Options lidas(args, {{"--server", false},
+                                    {"--keep", false},
+                                    {"--processes"},
+                                    {"--draws"},
+                                    {"--sales"},
+                                    {"--kills"},
+                                    {"--kill-at"}});
+    cli::ArgCount(lidas.Positional(), 0, 0);
+    Opcoes opcoes;
+    opcoes.servidor = lidas.Has("--server");
+    opcoes.manter = lidas.Has("--keep");
+    if (lidas.Has("--processes"))
+        opcoes.processos = std::max(1, Numero("--processes", lidas.Value("--processes")));
+    if (lidas.Has("--draws"))
+        opcoes.sorteios = Numero("--draws", lidas.Value("--draws"));
+    if (lidas.Has("--sales"))
+        opcoes.vendas = Numero("--sales", lidas.Value("--sales"));
+    if (lidas.Has("--kills"))
+        opcoes.mortes = Numero("--kills", lidas.Value("--kills"));
+    if (lidas.Has("--kill-at")) {
+        const std::string onde =
+            cli::ChoiceArg("--kill-at", lidas.Value("--kill-at"), {"random", "points", "both"});
+        opcoes.mortesAleatorias = onde != "points";
+        opcoes.mortesEmPontos = onde != "random";
     }
-    return static_cast<int>(n);
+    return opcoes;
 }
 
 } // namespace
@@ -729,43 +759,20 @@ int Numero(const char* texto, const char* nome)
 int main(int argc, char* argv[])
 {
     QCoreApplication app(argc, argv);
+    // A worker: this program started again by the harness itself.
     if (argc == 5 && std::strcmp(argv[1], "--worker") == 0)
-        return Trabalhar(argv[2], Numero(argv[3], "--worker"), argv[4]);
-
-    Opcoes opcoes;
-    for (int i = 1; i < argc; ++i) {
-        const std::string a = argv[i];
-        const char* valor = i + 1 < argc ? argv[i + 1] : nullptr;
-        if (a == "--server")
-            opcoes.servidor = true;
-        else if (a == "--keep")
-            opcoes.manter = true;
-        else if (a == "--processes")
-            opcoes.processos = std::max(1, Numero(valor, "--processes")), ++i;
-        else if (a == "--draws")
-            opcoes.sorteios = Numero(valor, "--draws"), ++i;
-        else if (a == "--sales")
-            opcoes.vendas = Numero(valor, "--sales"), ++i;
-        else if (a == "--kills")
-            opcoes.mortes = Numero(valor, "--kills"), ++i;
-        else if (a == "--kill-at" && valor && (std::strcmp(valor, "random") == 0 ||
-                                               std::strcmp(valor, "points") == 0 ||
-                                               std::strcmp(valor, "both") == 0)) {
-            opcoes.mortesAleatorias = std::strcmp(valor, "points") != 0;
-            opcoes.mortesEmPontos = std::strcmp(valor, "random") != 0;
-            ++i;
-        }
-        else {
-            std::fprintf(stderr, "usage: pdv-harness [--server] [--processes P] [--draws N] [--sales S] "
-                                 "[--kills K] [--kill-at random|points|both] [--keep]\n");
+        return cli::RunTool("pdv-harness", kUsage, argc, argv, [&](const std::vector<std::string>&) {
+            return Trabalhar(argv[2], Numero("--worker", argv[3]), argv[4]);
+        });
+    return cli::RunTool("pdv-harness", kUsage, argc, argv, [](const std::vector<std::string>& args) {
+        try {
+            Harness harness(LerOpcoes(args));
+            return harness.Executar();
+        } catch (const cli::BadArgument&) {
+            throw;
+        } catch (const std::exception& erro) {
+            std::fprintf(stderr, "pdv-harness: %s\n", erro.what());
             return 2;
         }
-    }
-    try {
-        Harness harness(opcoes);
-        return harness.Executar();
-    } catch (const std::exception& erro) {
-        std::fprintf(stderr, "pdv-harness: %s\n", erro.what());
-        return 2;
-    }
+    });
 }

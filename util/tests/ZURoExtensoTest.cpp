@@ -67,7 +67,7 @@ INSTANTIATE_TEST_SUITE_P(
         SpellCase{"Largest", I::idiPortuguesBr, F::extPadrao, 999999999999.99,
                   "Novecentos e Noventa e Nove Bilhões, Novecentos e Noventa e Nove Milhões, Novecentos e "
                   "Noventa e Nove Mil, Novecentos e Noventa e Nove Reais e Noventa e Nove Centavos"},
-        SpellCase{"NegativeSpellsZero", I::idiPortuguesBr, F::extPadrao, -5, "Zero"},
+        SpellCase{"NegativeBelowHalfACentSpellsZero", I::idiPortuguesBr, F::extPadrao, -0.004, "Zero"},
         SpellCase{"Dollars", I::idiPortuguesBr, F::extDolar, 1000.01, "Um Mil Dolares e Um Centavo de Dólar"},
         SpellCase{"Kilograms", I::idiPortuguesBr, F::extQuilo, 1.250,
                   "Um Quilo e Duzentos e Cinquenta Gramas"},
@@ -100,6 +100,23 @@ TEST(Extenso, AboveTheLargestAmountRaisesAndKeepsTheText)
     EXPECT_THROW(extenso.SetValor(std::nan("")), EZURoException);
     EXPECT_THROW(extenso.SetValor(HUGE_VAL), EZURoException);
     EXPECT_EQ(extenso.Texto(), "Dois Reais");
+}
+
+TEST(Extenso, NegativeAmountRaisesAndKeepsTheText)
+{
+    TZURoExtenso extenso;
+    extenso.SetIdioma(I::idiPortuguesBr);
+    extenso.SetValor(2);
+    for (const double negativo : {-5.5, -0.01, -1000000.0}) {
+        try {
+            extenso.SetValor(negativo);
+            ADD_FAILURE() << negativo << " spelled as " << extenso.Texto();
+        } catch (const EZURoException& e) {
+            EXPECT_STREQ(e.what(), "Valor negativo não permitido");
+        }
+        EXPECT_EQ(extenso.Texto(), "Dois Reais");
+    }
+    EXPECT_THROW(extenso.ValorToTexto(-0.001, F::extQuilo), EZURoException);
 }
 
 TEST(Extenso, ZeroAEsquerdaFalseOmitsTheZero)

@@ -2,7 +2,6 @@
 //   util-check ibge CODE   state and name of a city code from the table beside
 //                          the program, e.g. "ibge 2304400" -> CE Fortaleza
 
-#include <charconv>
 #include <ostream>
 
 #include "CheckCommands.h"
@@ -13,12 +12,8 @@ namespace
 
 int ibgeCommand(const std::vector<std::string>& args, std::ostream& out)
 {
-    int codigo = 0;
-    if (args.size() != 1 ||
-        std::from_chars(args[0].data(), args[0].data() + args[0].size(), codigo).ptr != args[0].data() + args[0].size()) {
-        out << "uso: util-check ibge CODIGO\n";
-        return 2;
-    }
+    cli::ArgCount(args, 1, 1);
+    const int codigo = cli::IntArg("CODIGO", args[0], 0, 9999999);
     TZURoIBGE ibge;
     if (ibge.BuscarPorCodigo(codigo) == 0) {
         out << "Município não encontrado: " << codigo << '\n';

@@ -4,10 +4,8 @@
 //   util-check format KIND NUMBER [UF] a document in its printed layout, e.g. "format cpf 11144477735"
 // VALUE may use "," or "." as the decimal separator.
 
-#include <charconv>
 #include <cstdlib>
 #include <ostream>
-#include <sstream>
 
 #include "CheckCommands.h"
 #include "ValidatorCommands.h"
@@ -16,20 +14,13 @@
 namespace
 {
 
-bool parseInt(const std::string& text, int& value)
-{
-    const auto res = std::from_chars(text.data(), text.data() + text.size(), value);
-    return res.ec == std::errc() && res.ptr == text.data() + text.size();
-}
-
 int roundCommand(const std::vector<std::string>& args, std::ostream& out)
 {
-    int decimals = 0;
-    if (args.size() != 2 || !parseInt(args[1], decimals)) {
-        out << "uso: util-check round VALOR DECIMAIS\n";
-        return 2;
-    }
-    const double rounded = RoundNBR5891(ParseDecimalText(args[0]), decimals);
+    cli::ArgCount(args, 2, 2);
+    const double value = cli::DecimalArg("VALOR", args[0]);
+    // The rounding works on at most 400 decimal places either side.
+    const int decimals = cli::IntArg("DECIMAIS", args[1], -400, 400);
+    const double rounded = RoundNBR5891(value, decimals);
     out << FormatDecimalComma(rounded, BuildDecimalMask(std::abs(decimals), false)) << '\n';
     return 0;
 }
@@ -37,16 +28,10 @@ int roundCommand(const std::vector<std::string>& args, std::ostream& out)
 int formatCommand(const std::vector<std::string>& args, std::ostream& out)
 {
     // A document kind as first word selects the document layout; anything else is a number.
-    std::ostringstream document;
-    if (const int rc = utilcheck::FormatDocumentCommand(args, document); rc != 2) {
-        out << document.str();
-        return rc;
-    }
-    if (args.size() != 2) {
-        out << "uso: util-check format VALOR MASCARA\n";
-        return 2;
-    }
-    out << FormatDecimalComma(ParseDecimalText(args[0]), args[1]) << '\n';
+    if (!args.empty() && utilcheck::IsDocumentKind(args[0]))
+        return utilcheck::FormatDocumentCommand(args, out);
+    cli::ArgCount(args, 2, 2);
+    out << FormatDecimalComma(cli::DecimalArg("VALOR", args[0]), args[1]) << '\n';
     return 0;
 }
 

@@ -1,8 +1,10 @@
 // util-check commands of the document validator and its neighbours:
 //   util-check cpf|cnpj|ie|gtin|pis|cep|... NUMBER [UF]   "OK" (exit 0) or the validator's message (exit 1)
 //   util-check format KIND NUMBER [UF]                    the number in its printed layout
-//   (NumberCommands.cpp) util-check extenso VALUE                              the amount in words, e.g.
-//   "extenso 1234,56" util-check cmc7 BAND                                  the fields of a cheque band
+//                                                         (NumberCommands.cpp)
+//   util-check extenso VALUE                              the amount in words, e.g. "extenso 1234,56";
+//                                                         a negative amount is refused (exit 1)
+//   util-check cmc7 BAND                                  the fields of a cheque band
 //   util-check instore CODE [MASK]                        the fields of a scale label (mask 2CCCC0TTTTTTDV)
 
 #include "ValidatorCommands.h"
@@ -52,12 +54,9 @@ std::optional<K> KindNamed(const std::string& name)
     return std::nullopt;
 }
 
-int CheckKind(K kind, const char* name, const std::vector<std::string>& args, std::ostream& out)
+int CheckKind(K kind, const std::vector<std::string>& args, std::ostream& out)
 {
-    if (args.empty() || args.size() > 2) {
-        out << "uso: util-check " << name << " NUMERO [UF]\n";
-        return 2;
-    }
+    cli::ArgCount(args, 1, 2);
     const std::string msg = CheckDocument(kind, args[0], args.size() > 1 ? args[1] : std::string());
     out << (msg.empty() ? "OK" : msg) << '\n';
     return msg.empty() ? 0 : 1;
@@ -71,8 +70,8 @@ struct KindRegistrars {
             const char* n = name;
             const K k = kind;
             utilcheck::CheckCommandRegistrar(n, "NUMERO [UF]",
-                                             [n, k](const std::vector<std::string>& args, std::ostream& out) {
-                                                 return CheckKind(k, n, args, out);
+                                             [k](const std::vector<std::string>& args, std::ostream& out) {
+                                                 return CheckKind(k, args, out);
                                              });
         }
     }
@@ -80,22 +79,17 @@ struct KindRegistrars {
 
 int ExtensoCommand(const std::vector<std::string>& args, std::ostream& out)
 {
-    if (args.size() != 1) {
-        out << "uso: util-check extenso VALOR\n";
-        return 2;
-    }
+    cli::ArgCount(args, 1, 1);
+    const double valor = cli::DecimalArg("VALOR", args[0]);
     TZURoExtenso extenso;
     extenso.SetIdioma(TZURoExtensoIdioma::idiPortuguesBr);
-    out << extenso.ValorToTexto(ParseDecimalText(args[0])) << '\n';
+    out << extenso.ValorToTexto(valor) << '\n';
     return 0;
 }
 
 int Cmc7Command(const std::vector<std::string>& args, std::ostream& out)
 {
-    if (args.size() != 1) {
-        out << "uso: util-check cmc7 BANDA\n";
-        return 2;
-    }
+    cli::ArgCount(args, 1, 1);
     TZURoCMC7 cmc7;
     cmc7.SetCMC7(args[0]);
     out << "Banco=" << cmc7.Banco() << " Agencia=" << cmc7.Agencia() << " DvCCT=" << cmc7.DvCCT()
@@ -107,10 +101,7 @@ int Cmc7Command(const std::vector<std::string>& args, std::ostream& out)
 
 int InStoreCommand(const std::vector<std::string>& args, std::ostream& out)
 {
-    if (args.empty() || args.size() > 2) {
-        out << "uso: util-check instore CODIGO [MASCARA]\n";
-        return 2;
-    }
+    cli::ArgCount(args, 1, 2);
     TZURoInStore inStore;
     inStore.SetCodificacao(args.size() > 1 ? args[1] : "2CCCC0TTTTTTDV");
     inStore.Desmembrar(args[0]);
@@ -130,13 +121,17 @@ const utilcheck::CheckCommandRegistrar inStoreRegistrar("instore", "CODIGO [MASC
 namespace utilcheck
 {
 
+bool IsDocumentKind(const std::string& name)
+{
+    return KindNamed(name).has_value();
+}
+
 int FormatDocumentCommand(const std::vector<std::string>& args, std::ostream& out)
 {
-    const std::optional<K> kind = args.empty() ? std::nullopt : KindNamed(args[0]);
-    if (!kind || args.size() < 2 || args.size() > 3) {
-        out << "uso: util-check format TIPO NUMERO [UF]\n";
-        return 2;
-    }
+    cli::ArgCount(args, 2, 3);
+    const std::optional<K> kind = KindNamed(args[0]);
+    if (!kind)
+        throw cli::BadArgument("TIPO: \"" + args[0] + "\" não é um tipo de documento");
     TZURoValidador validador;
     validador.SetTipoDocto(*kind);
     validador.SetDocumento(args[1]);

@@ -9,10 +9,12 @@
 namespace utilcheck
 {
 
-// args: KIND NUMBER [UF], KIND being a document kind of the validator (cpf,
-// cnpj, ie, cep, ...). Prints the number in the kind's printed layout and
-// returns 0; returns 2 when args[0] is not a document kind or NUMBER is
-// missing.
+// True when name is a document kind of the validator (cpf, cnpj, ie, cep, ...).
+bool IsDocumentKind(const std::string& name);
+
+// args: KIND NUMBER [UF], KIND being a document kind. Prints the number in the
+// kind's printed layout and returns 0; throws cli::BadArgument for a wrong
+// count of words or a KIND that is no document kind.
 int FormatDocumentCommand(const std::vector<std::string>& args, std::ostream& out);
 
 } // namespace utilcheck

@@ -7,6 +7,7 @@
 
 #include "AppGetConnect.h"
 #include "BancoVendaFixture.h"
+#include "PersistenciaSql.h"
 #include "ZURoException.h"
 
 namespace
@@ -53,9 +54,35 @@ class VendasTest : public BancoVendaFixture
         Inserir("CAD_PRODUTOS", linha);
     }
 
+    // Product kProduto with those prices, ICMS 18, IPI 5, PIS 1.65 and COFINS 7.6.
+    void ProdutoTributado(double preco, double promocao, double promocaoDesconto)
+    {
+        NovoProduto(kProduto, {{"PRC_VENDA", preco},
+                               {"PROMOCAO", promocao},
+                               {"PROMOCAODESCONTO", promocaoDesconto},
+                               {"ICMS", 18.0},
+                               {"IPI", 5.0},
+                               {"PIS", 1.65},
+                               {"COFINS", 7.6}});
+    }
+
     QSqlRecord Item(int item = 1)
     {
         return Linha("SELECT * FROM VENDAS_ITENS WHERE CODIGO=? AND ITEM=?", {kVenda, item});
+    }
+
+    // Every tax value of the row is its rate applied to the value charged
+    // (VLR_TOTAL), as the fiscal documents and the daily summary take it.
+    static void ImpostosSobreOValorCobrado(const QSqlRecord& item, const char* caso)
+    {
+        const Money cobrado = M(item.value("VLR_TOTAL"));
+        const std::pair<const char*, const char*> colunas[] = {
+            {"ICMS", "VLR_ICMS"}, {"IPI", "VLR_IPI"}, {"PPIS", "VPIS"}, {"PCOFINS", "VCOFINS"}};
+        for (const auto& [percentual, valor] : colunas) {
+            EXPECT_EQ(M(item.value(valor)),
+                      persistencia::percentualArredondado(cobrado, M(item.value(percentual))))
+                << caso << ": " << valor;
+        }
     }
 
     TVendas vendas() { return TVendas(principal, kTerminal, kCfopConfiguracao); }
@@ -73,7 +100,7 @@ struct CasoPreco {
     const char* quantidadeGravada;
     const char* vlrDesconto;
     const char* vlrTotal;
-    const char* vlrIcms; // ICMS 18 %, always on quantity x regular price
+    const char* vlrIcms; // ICMS 18 % on VLR_TOTAL, the value charged
 };
 void PrintTo(const CasoPreco& c, std::ostream* os)
 {
@@ -87,10 +114,7 @@ class InsercaoPreco : public VendasTest, public ::testing::WithParamInterface<Ca
 TEST_P(InsercaoPreco, GravaPrecoTotalEDesconto)
 {
     const CasoPreco& c = GetParam();
-    NovoProduto(kProduto, {{"PRC_VENDA", c.prcVenda},
-                           {"PROMOCAO", c.promocao},
-                           {"PROMOCAODESCONTO", c.promocaoDesconto},
-                           {"ICMS", 18.0}});
+    ProdutoTributado(c.prcVenda, c.promocao, c.promocaoDesconto);
     ASSERT_TRUE(vendas().InserirItemVenda(kEmpresa, kVenda, 1, M(c.quantidade), Produto(kProduto),
                                           M(c.precoExplicito), M(c.precoDigitado)));
     const QSqlRecord item = Item();
@@ -99,15 +123,17 @@ TEST_P(InsercaoPreco, GravaPrecoTotalEDesconto)
     EXPECT_EQ(M(item.value("VLR_DESCONTO")), M(c.vlrDesconto));
     EXPECT_EQ(M(item.value("VLR_TOTAL")), M(c.vlrTotal));
     EXPECT_EQ(M(item.value("VLR_ICMS")), M(c.vlrIcms));
+    ImpostosSobreOValorCobrado(item, c.nome);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Vendas, InsercaoPreco,
     ::testing::Values(
         CasoPreco{"PrecoDeVenda", 10, 0, 0, "2", "0", "0", "10", "2", "0", "20", "3.60"},
-        CasoPreco{"PromocaoDefineUnitarioETotal", 10, 8, 0, "2", "0", "0", "8", "2", "0", "16", "3.60"},
+        CasoPreco{"PromocaoDefineUnitarioETotal", 10, 8, 0, "2", "0", "0", "8", "2", "0", "16", "2.88"},
+        CasoPreco{"PromocaoUmaUnidade", 10, 8, 0, "1", "0", "0", "8", "1", "0", "8", "1.44"},
         CasoPreco{"PromocaoDispensaDescontoPromocional", 10, 8, 10, "2", "0", "0", "8", "2", "0", "16",
-                  "3.60"},
+                  "2.88"},
         CasoPreco{"DescontoPromocionalArredondado", 9.99, 0, 10, "1", "0", "0", "9.99", "1", "1.00", "9.99",
                   "1.80"},
         CasoPreco{"QuantidadeNegativaContaUm", 10, 0, 0, "-3", "0", "0", "10", "1", "0", "10", "1.80"},
@@ -215,13 +241,13 @@ TEST_F(VendasTest, InsercaoCopiaOCadastroDoProduto)
 
 struct CasoDesconto {
     const char* nome;
-    double preco, promocao;
+    double preco, promocao, promocaoDesconto;
     const char* quantidade;
     const char* percentual;
     const char* vlrDesconto;
     const char* vlrTotal;
-    const char* vlrIcms; // ICMS 18 % on quantity x VLR_UNIT
-    const char* inFederal;
+    const char* vlrIcms;   // ICMS 18 % on the net VLR_TOTAL
+    const char* inFederal; // on quantity x VLR_UNIT
 };
 void PrintTo(const CasoDesconto& c, std::ostream* os)
 {
@@ -235,7 +261,7 @@ class DescontoItem : public VendasTest, public ::testing::WithParamInterface<Cas
 TEST_P(DescontoItem, RecalculaOItem)
 {
     const CasoDesconto& c = GetParam();
-    NovoProduto(kProduto, {{"PRC_VENDA", c.preco}, {"PROMOCAO", c.promocao}, {"ICMS", 18.0}});
+    ProdutoTributado(c.preco, c.promocao, c.promocaoDesconto);
     TVendas v = vendas();
     ASSERT_TRUE(v.InserirItemVenda(kEmpresa, kVenda, 1, M(c.quantidade), Produto(kProduto)));
     ASSERT_TRUE(v.AtualizarItemVenda(kVenda, 1, M(c.percentual)));
@@ -245,15 +271,19 @@ TEST_P(DescontoItem, RecalculaOItem)
     EXPECT_EQ(M(item.value("VLR_TOTAL")), M(c.vlrTotal));
     EXPECT_EQ(M(item.value("VLR_ICMS")), M(c.vlrIcms));
     EXPECT_EQ(M(item.value("IN_VL_FEDERAL")), M(c.inFederal));
+    ImpostosSobreOValorCobrado(item, c.nome);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Vendas, DescontoItem,
-    ::testing::Values(CasoDesconto{"DezPorCento", 10, 0, "2", "10", "2.00", "18.00", "3.60", "0.84"},
-                      CasoDesconto{"DescontoArredondado", 9.99, 0, "1", "10", "1.00", "8.99", "1.80", "0.42"},
-                      CasoDesconto{"LimitadoAoTotal", 10, 0, "2", "150", "20.00", "0.00", "3.60", "0.84"},
-                      CasoDesconto{"ItemEmPromocao", 10, 8, "2", "10", "1.60", "14.40", "2.88", "0.67"},
-                      CasoDesconto{"ZeroPorCento", 10, 0, "2", "0", "0", "20.00", "3.60", "0.84"}),
+    ::testing::Values(
+        CasoDesconto{"DezPorCento", 10, 0, 0, "2", "10", "2.00", "18.00", "3.24", "0.84"},
+        CasoDesconto{"DescontoArredondado", 9.99, 0, 0, "1", "10", "1.00", "8.99", "1.62", "0.42"},
+        CasoDesconto{"LimitadoAoTotal", 10, 0, 0, "2", "150", "20.00", "0.00", "0", "0.84"},
+        CasoDesconto{"ItemEmPromocao", 10, 8, 0, "2", "10", "1.60", "14.40", "2.59", "0.67"},
+        // The typed percentage replaces the promotion discount of the insert.
+        CasoDesconto{"ComDescontoPromocional", 10, 0, 20, "1", "5", "0.50", "9.50", "1.71", "0.42"},
+        CasoDesconto{"ZeroPorCento", 10, 0, 0, "2", "0", "0", "20.00", "3.60", "0.84"}),
     [](const auto& info) { return std::string(info.param.nome); });
 
 TEST_F(VendasTest, ProdutoSemReferenciaAceitaDescontoEExclusao)

@@ -129,6 +129,20 @@ TEST_F(FPDVPrintTest, ImprimeNoPDVComPortaEModeloDoTerminal)
     EXPECT_EQ(dialogosImpressao, 0);
 }
 
+TEST_F(FPDVPrintTest, PreviaMostraOTextoComoImpressoEAImpressoraRecebeAsTags)
+{
+    janela.Adicionar(QStringLiteral("<c>\n</ce>RESUMO <n>DIA</n>"));
+    janela.Adicionar(QStringLiteral("<ce><n>TOTAL</n></ce> <xyz> a < b"));
+    // Printer tags go, a block keeps its content, anything else stays.
+    EXPECT_EQ(janela.LinhasMostradas(), QStringList({"", "RESUMO DIA", "TOTAL <xyz> a < b"}));
+    EXPECT_EQ(janela.Linhas(),
+              QStringList({"<c>", "</ce>RESUMO <n>DIA</n>", "<ce><n>TOTAL</n></ce> <xyz> a < b"}));
+    janela.btnImprimir->click();
+    EXPECT_EQ(gravadora->Impresso,
+              QStringList({"</zera><c><c>\n</ce>RESUMO <n>DIA</n>\n<ce><n>TOTAL</n></ce> <xyz> a < b\n</c>",
+                           "</corte_total></zera>"}));
+}
+
 TEST_F(FPDVPrintTest, TextoEmBrancoNaoImprimeEmNenhumLocal)
 {
     janela.Adicionar(QStringLiteral("   \n \n"));

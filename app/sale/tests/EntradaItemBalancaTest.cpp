@@ -41,6 +41,8 @@ class EntradaItemBalancaTest : public BancoVendaFixture
         tela = std::make_unique<TelaFalsa>(principal, kVenda);
         balanca = CriarZURoBAL();
         entrada = std::make_unique<TEntradaItem>(principal, configuracao, *balanca, *tela, dialogos);
+        // A silent scale answers within this time, not the 10 s of a shop.
+        entrada->SetTempoLeituraBalanca(300);
     }
 
     void TearDown() override

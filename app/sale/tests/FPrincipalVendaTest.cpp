@@ -21,6 +21,7 @@
 #include "FOutrasFuncoes.h"
 #include "FPrincipal.h"
 #include "FProdutos.h"
+#include "RelatorioGerencial.h"
 #include "RespondedorVenda.h"
 #include "ServicosFiscais.h"
 
@@ -148,6 +149,53 @@ TEST_F(FPrincipalVendaTest, VendeTresItensPelasTeclasEPagaEmDinheiro)
     EXPECT_FALSE(janela_->EditCodigo->isEnabled());
     EXPECT_EQ(janela_->FModeloItens->rowCount(), 0);
     EXPECT_EQ(janela_->lblValorTotal->text(), QStringLiteral("0"));
+}
+
+// The taxes of each item row are its rates on the value charged: the demo's
+// promotional item (8,00 instead of 10,00, ICMS 18 %) stores 1,44, and the
+// daily summary's ICMS line adds up base times rate.
+TEST_F(FPrincipalVendaTest, ImpostosDoItemSobreOValorCobradoChegamAoResumo)
+{
+    AbrirCaixa();
+    AbrirIniciada();
+    Tecla(Qt::Key_F3);
+    ASSERT_TRUE(janela_->Venda().VendaIniciada());
+    const int codigo = janela_->CodigoVendaAtual();
+    for (const char* produto : {"2", "1", "3"})
+        Digitar(produto);
+    Tecla(Qt::Key_F5);
+    for (const Mensagem& m : mensagens_)
+        ADD_FAILURE() << m.titulo.toStdString() << ": " << m.texto.toStdString();
+    ASSERT_EQ(Venda(codigo).value("STATUS").toString(), QStringLiteral("S"));
+
+    QSqlQuery q(janela_->Contexto().ConexaoPrincipal());
+    q.prepare(QStringLiteral("SELECT VLR_TOTAL, VLR_ICMS FROM VENDAS_ITENS WHERE CODIGO=? ORDER BY ITEM"));
+    q.addBindValue(codigo);
+    ASSERT_TRUE(q.exec());
+    // VLR_TOTAL and VLR_ICMS of the promotional item, the plain one and the
+    // one with a promotion discount (whose VLR_TOTAL is the gross total).
+    const double esperado[][2] = {{8.00, 1.44}, {10.00, 1.80}, {9.99, 1.80}};
+    double base = 0;
+    double icms = 0;
+    for (const auto& [total, vlrIcms] : esperado) {
+        ASSERT_TRUE(q.next());
+        EXPECT_DOUBLE_EQ(q.value("VLR_TOTAL").toDouble(), total);
+        EXPECT_DOUBLE_EQ(q.value("VLR_ICMS").toDouble(), vlrIcms);
+        base += total;
+        icms += vlrIcms;
+    }
+
+    const QDate dia = Venda(codigo).value("EMISSAO").toDate();
+    const QStringList resumo =
+        TRelatorioGerencial(janela_->Contexto().ConexaoPrincipal(), janela_->Contexto().Configuracao, [] {
+            return Agora();
+        }).Linhas(QStringLiteral("RESUMO"), dia);
+    const QString linha = QStringLiteral("18,00").leftJustified(30) +
+                          QString::number(icms, 'f', 2).replace('.', ',').rightJustified(10) +
+                          QString(9, ' ') +
+                          QString::number(base, 'f', 2).replace('.', ',').rightJustified(12);
+    EXPECT_TRUE(resumo.contains(linha)) << linha.toStdString() << "\n" << resumo.join('\n').toStdString();
+    EXPECT_EQ(linha.simplified(), QStringLiteral("18,00 5,04 27,99"));
 }
 
 // Items entered add their rows to the grid one by one; the grid and its

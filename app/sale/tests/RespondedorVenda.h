@@ -67,6 +67,8 @@ class RespondedorVenda
     QString dinheiro;
     // Runs once, when the next quantity window opens (before it is answered).
     std::function<void()> aoAbrirQuantidade;
+    // When set, answers the quantity windows instead of Enter in both fields.
+    std::function<void(TFrmQuantidade*)> responderQuantidade;
     // Answers any other modal window.
     std::function<void(QWidget*)> outraJanela;
     // When set, pays in the payment window instead of the cash above.
@@ -91,6 +93,10 @@ class RespondedorVenda
                 auto acao = std::move(aoAbrirQuantidade);
                 aoAbrirQuantidade = {};
                 acao();
+            }
+            if (responderQuantidade) {
+                responderQuantidade(quantidade);
+                return;
             }
             QTest::keyClick(quantidade->edtquant, Qt::Key_Return);
             QTest::keyClick(quantidade->edtvalor, Qt::Key_Return);
@@ -160,12 +166,15 @@ class TesteJanelaPrincipal : public testing::Test
                                               "VALUES (1, 1, '2024-03-05 08:00:00', 'ABERTO');");
     }
 
-    // Starts the window as the program does and shows it.
-    void Abrir()
+    // Starts the window as the program does and shows it; `montar` may set
+    // the context's components first (as the program's services do).
+    void Abrir(const std::function<void(TContextoPrincipal&)>& montar = {})
     {
         auto conexoes = std::make_unique<TConexoes>();
         conexoes->DefinirEspera([](int) {});
         auto contexto = std::make_unique<TContextoPrincipal>(*conexoes, [] { return Agora(); });
+        if (montar)
+            montar(*contexto);
         janela_ = std::make_unique<TFrmPrincipal>(std::move(conexoes), std::move(contexto));
         janela_->show();
     }

@@ -75,6 +75,12 @@ TEST(NfeCheckEvento, IniToEnvEventoAndStoredEventSummary)
             "\nnSeqEvento: 1\nnProt: 135240000099999\ncStat: 135 Evento registrado e vinculado a NF-e\n");
 
     EXPECT_EQ(Rodar(std::string(NFE_CHECK) + " evento --ler " + ini, saida), 1);
+    // A batch of notes is no event: refused with the reader's message, nothing printed.
+    const std::string notas = (pasta / "enviNFe.xml").string();
+    std::ofstream(notas) << "<enviNFe xmlns=\"" << kNS << "\" versao=\"4.00\"><idLote>1</idLote>" << evento
+                         << "</enviNFe>";
+    EXPECT_EQ(Rodar("(" + std::string(NFE_CHECK) + " evento --ler " + notas + " 2>&1)", saida), 1);
+    EXPECT_EQ(saida, "O XML não é de um evento de NF-e: elemento raiz <enviNFe>\n");
     EXPECT_EQ(Rodar(std::string(NFE_CHECK) + " evento", saida), 2);
     EXPECT_EQ(Rodar(std::string(NFE_CHECK) + " evento " + (pasta / "falta.ini").string(), saida), 2);
     fs::remove_all(pasta);

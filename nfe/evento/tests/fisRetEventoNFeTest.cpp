@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "EventoTestSupport.h"
+#include "ZonaDoSistema.h"
 
 using namespace eventoteste;
 using T = TfisTpEvento;
@@ -176,9 +177,32 @@ TEST_F(RetEventoNFe, LoadingStoredEventsAppendsOnePerCall)
     lote.Evento().New()->InfEvento.chNFe = "ja estava";
     ASSERT_TRUE(lote.LerXMLFromString(Proc(Evento(), RetEvento(135, "135240000000111"))));
     ASSERT_TRUE(lote.LerXMLFromString(subst));
-    EXPECT_FALSE(lote.LerXMLFromString("<retConsStatServ><cStat>107</cStat></retConsStatServ>"));
-    EXPECT_FALSE(lote.LerXMLFromString(
-        "<retEvento versao=\"1.00\"><infEvento><cStat>135</cStat></infEvento></retEvento>"));
+    // A batch answer without its event adds nothing; a text that is no event's is refused.
+    EXPECT_FALSE(lote.LerXMLFromString("<retEnvEvento versao=\"1.00\"><cStat>128</cStat>" +
+                                       RetEvento(135, "135240000000112") + "</retEnvEvento>"));
+    const struct {
+        std::string texto;
+        const char* mensagem;
+    } alheios[] = {
+        {"<retConsStatServ><cStat>107</cStat></retConsStatServ>",
+         "O XML não é de um evento de NF-e: elemento raiz <retConsStatServ>"},
+        {"<retEvento versao=\"1.00\"><infEvento><cStat>135</cStat></infEvento></retEvento>",
+         "O XML não é de um evento de NF-e: elemento raiz <retEvento>"},
+        {"<?xml version=\"1.0\"?><eventoCTe versao=\"4.00\">" + Evento().substr(Evento().find("<infEvento")) +
+             "</eventoCTe>",
+         "O XML não é de um evento de NF-e: elemento raiz <eventoCTe>"},
+        {"<enviNFe versao=\"4.00\"><idLote>1</idLote>" + Evento() + "</enviNFe>",
+         "O XML não é de um evento de NF-e: elemento raiz <enviNFe>"},
+        {"[EVENTO001]\nchNFe=" + K, "O texto não é um XML de evento de NF-e"},
+    };
+    for (const auto& a : alheios) {
+        try {
+            lote.LerXMLFromString(a.texto);
+            ADD_FAILURE() << "aceito: " << a.texto;
+        } catch (const EventoException& e) {
+            EXPECT_STREQ(e.what(), a.mensagem);
+        }
+    }
     ASSERT_EQ(lote.Evento().Count(), 3);
 
     const TInfEventoCollectionItem& a = *lote.Evento().GetItem(1);
@@ -196,6 +220,31 @@ TEST_F(RetEventoNFe, LoadingStoredEventsAppendsOnePerCall)
     EXPECT_EQ(b.InfEvento.tpEvento, T::teCancSubst);
     EXPECT_EQ(b.InfEvento.detEvento.chNFeRef, chRef);
     EXPECT_EQ(b.RetInfEvento.cStat, 0);
+}
+
+// A stored event written again keeps its instant: the offset it was written with, not the zone of
+// the machine that loads it.
+TEST_F(RetEventoNFe, LoadedEventIsWrittenWithItsOwnOffset)
+{
+    std::string evento = Evento();
+    evento.replace(evento.find("-03:00</dhEvento>"), 6, "-04:00");
+    std::string escrito, dois;
+    {
+        ZonaDoSistema zona("UTC");
+        TEventoNFe lote;
+        ASSERT_TRUE(lote.LerXMLFromString(Proc(evento, RetEvento(135, "135240000000111"))));
+        lote.GerarXML();
+        escrito = lote.Gerador.ArquivoFormatoXML;
+        // A new event of the program takes the zone's offset.
+        TInfEvento& novo = lote.Evento().New()->InfEvento;
+        novo.chNFe = K;
+        novo.tpEvento = T::teCancelamento;
+        novo.dhEvento = EncodeDateTime(2024, 1, 15, 11, 0, 0);
+        lote.GerarXML();
+        dois = lote.Gerador.ArquivoFormatoXML;
+    }
+    EXPECT_NE(escrito.find("<dhEvento>2024-01-15T10:30:00-04:00</dhEvento>"), std::string::npos) << escrito;
+    EXPECT_NE(dois.find("<dhEvento>2024-01-15T11:00:00+00:00</dhEvento>"), std::string::npos) << dois;
 }
 
 TEST_F(RetEventoNFe, LoadingAFileWithByteOrderMark)

@@ -52,15 +52,6 @@ void Identificacao(TNFe& nfe, int modelo, int nNF, int cNF, TfisTipoAmbiente amb
     ide.verProc = "LOJACAIXA 1.0";
 }
 
-void Chave(TNFe& nfe)
-{
-    const TIde& ide = nfe.Ide;
-    const std::string chave = ChaveDeAcesso(ide.cUF, ide.dEmi, nfe.Emit.CNPJCPF, ide.modelo, ide.serie,
-                                            ide.nNF, static_cast<int>(ide.tpEmis) + 1, ide.cNF);
-    nfe.infNFe.ID = "NFe" + chave;
-    nfe.Ide.cDV = chave.back() - '0';
-}
-
 void EnderecoEmitente(TEmit& emit)
 {
     emit.EnderEmit.xLgr = "RUA DAS FLORES";
@@ -200,11 +191,20 @@ std::string ChaveDeAcesso(int cUF, TDateTime dEmi, const std::string& CNPJCPF, i
     return chave + static_cast<char>('0' + digito);
 }
 
+void AtualizarChave(TNFe& nfe)
+{
+    const TIde& ide = nfe.Ide;
+    const std::string chave = ChaveDeAcesso(ide.cUF, ide.dEmi, nfe.Emit.CNPJCPF, ide.modelo, ide.serie,
+                                            ide.nNF, static_cast<int>(ide.tpEmis) + 1, ide.cNF);
+    nfe.infNFe.ID = "NFe" + chave;
+    nfe.Ide.cDV = chave.back() - '0';
+}
+
 void NFCeSimplesNacional(TNFe& nfe)
 {
     EmitenteSimples(nfe);
     Identificacao(nfe, 65, 101, 48213579, TfisTipoAmbiente::taProducao);
-    Chave(nfe);
+    AtualizarChave(nfe);
     ConsumidorFinal(nfe);
 
     TDetCollectionItem* det =
@@ -254,7 +254,7 @@ void NFCeRegimeNormal(TNFe& nfe)
 {
     EmitenteNormal(nfe);
     Identificacao(nfe, 65, 202, 31415926, TfisTipoAmbiente::taHomologacao);
-    Chave(nfe);
+    AtualizarChave(nfe);
     ConsumidorFinal(nfe);
     nfe.Dest.CNPJCPF = "12345678909";
     nfe.Dest.xNome = "MARIA DA SILVA";
@@ -312,7 +312,7 @@ void NFeModelo55(TNFe& nfe)
     EmitenteNormal(nfe);
     Identificacao(nfe, 55, 303, 27182818, TfisTipoAmbiente::taProducao);
     nfe.Ide.dSaiEnt = nfe.Ide.dEmi;
-    Chave(nfe);
+    AtualizarChave(nfe);
 
     TDest& dest = nfe.Dest;
     dest.CNPJCPF = "77888999000181";
@@ -430,7 +430,7 @@ void NFCe50Itens(TNFe& nfe)
 {
     EmitenteNormal(nfe);
     Identificacao(nfe, 65, 404, 16180339, TfisTipoAmbiente::taProducao);
-    Chave(nfe);
+    AtualizarChave(nfe);
     ConsumidorFinal(nfe);
 
     static const char* const kNomes[] = {"PÃO FRANCÊS & CIA",           "AÇÚCAR CRISTAL & REFINADO",
@@ -476,7 +476,7 @@ void NFeCompleta(TNFe& nfe)
     ide.tpNF = TfisTipoNFe::tnEntrada;
     ide.idDest = TfisDestinoOperacao::doExterior;
     ide.dSaiEnt = ide.dEmi;
-    Chave(nfe);
+    AtualizarChave(nfe);
 
     const TDateTime hoje = static_cast<double>(static_cast<long long>(ide.dEmi));
 

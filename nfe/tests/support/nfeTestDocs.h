@@ -47,5 +47,8 @@ void NFeCompleta(TNFe& nfe);
 // The 44-digit access key; the check digit is modulo 11 of the first 43 digits.
 std::string ChaveDeAcesso(int cUF, TDateTime dEmi, const std::string& CNPJCPF, int modelo, int serie, int nNF,
                           int tpEmis, int cNF);
+// Fills infNFe.ID and cDV from the identification and the issuer (after a change of date, number
+// or emission type).
+void AtualizarChave(TNFe& nfe);
 
 } // namespace nfe::testdocs

@@ -39,6 +39,8 @@ case, e.g. "NfeStatusServico") or "*" to a dict:
   {"cStat": N, "xMotivo": T}           answer with that status
   {"prefixo": "soap"|"env"|"", "declaracao": true|false}
   {"conexao": "fechar"}                close the connection after each answer
+  {"trocar": [[A, B], ...]}            the answer with every text A replaced by B (an answer
+                                       that speaks of another document than the request's)
 """
 
 import base64
@@ -492,6 +494,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
         else:
             resposta = gerar(Pedido(pasta=pasta, secao=secao, chave=chave, stem=stem, tpAmb=tpAmb, corpo=corpo,
                                     pedido=pedido, cStat=cStat, xMotivo=xMotivo, ctl=ctl, erro=erro))
+        for antes, depois in ctl.get("trocar", []):
+            resposta = resposta.replace(antes, depois)
         falha = validar(etree.fromstring(resposta.encode("utf-8")))
         if falha:
             with open(os.path.join(pasta, "erros.log"), "a") as f:

@@ -67,3 +67,14 @@ TEST_F(EventosCommand, QueryCancelAndVoidPrintStatusAndFile)
     l = Linhas("inutilizar 2024 um 10 12 'Numeracao pulada no PDV'", rc);
     EXPECT_EQ(rc, 2);
 }
+
+// An accepted voiding answer that speaks of another series is refused: its message, exit 1, no file.
+TEST_F(EventosCommand, VoidingAnswerOfAnotherSeriesIsRefused)
+{
+    sefaz->Controle(R"({"NfeInutilizacao": {"trocar": [["<serie>1</serie>", "<serie>920</serie>"]]}})");
+    int rc = -1;
+    const auto l = Linhas("inutilizar 2024 1 40 42 'Numeracao pulada no PDV'", rc);
+    EXPECT_EQ(rc, 1);
+    ASSERT_EQ(l.size(), 1u);
+    EXPECT_EQ(l[0], "A resposta da inutilização não corresponde ao pedido: serie 920 (pedido: 1)");
+}

@@ -27,7 +27,7 @@ class DANFEGravador : public TZURoDFeDANFeReport
     void ImprimirEVENTOPDF(const TNFe*) override
     {
         chamadas += "EVENTOPDF;";
-        ArquivoPDF = "/tmp/evento.pdf";
+        SetArquivoPDF("/tmp/evento.pdf");
     }
     void ImprimirINUTILIZACAO(const TNFe*) override { chamadas += "INUTILIZACAO;"; }
     void ImprimirINUTILIZACAOPDF(const TNFe*) override { chamadas += "INUTILIZACAOPDF;"; }

@@ -78,6 +78,29 @@ TEST_F(Consulta, AuthorisedKeyGivesItsProtocol)
     EXPECT_FALSE(std::filesystem::exists(sefaz->Dir() + "erros.log"));
 }
 
+// An answer about another key tells nothing of the one asked about: refused, nothing kept, and the
+// note of the key asked about keeps its protocol and its file.
+TEST_F(Consulta, AnswerAboutAnotherKeyIsRefusedAndChangesNoNote)
+{
+    const std::string chave = ChaveSP(6);
+    const std::string outra = ChaveSP(7);
+    Autorizar(chave);
+    sefaz->Controle(R"({"NfeConsultaProtocolo": {"trocar": [[")" + chave + R"(", ")" + outra + R"("]]}})");
+    NotaFiscal& nota = nfe.NotasFiscais().Add();
+    nota.NFe.infNFe.ID = "NFe" + chave;
+    nota.NFe.Ide.tpAmb = TfisTipoAmbiente::taHomologacao;
+    nota.NFe.procNFe.nProt = "135240000000001";
+    TNFeConsulta& c = nfe.WebServices().Consulta();
+    c.SetNFeChave(chave);
+    EXPECT_FALSE(c.Executar());
+    EXPECT_EQ(c.Msg(), "A resposta da consulta é da chave " + outra + ", não da chave consultada " + chave);
+    EXPECT_EQ(c.cStat(), 0);
+    EXPECT_TRUE(c.Protocolo().empty());
+    EXPECT_EQ(nota.NFe.procNFe.nProt, "135240000000001");
+    EXPECT_EQ(nota.NFe.procNFe.cStat, 0);
+    EXPECT_TRUE(Arquivos(pasta / "nfe", ".xml").empty());
+}
+
 TEST_F(Consulta, CancelledKeyIs101WithTheEventAndItsFileExtracted)
 {
     const std::string chave = ChaveSP(5);

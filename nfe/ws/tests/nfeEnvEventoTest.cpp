@@ -167,6 +167,25 @@ TEST_F(EnvEvento, MixedResultsOnRequest)
     EXPECT_FALSE(Ret(1).NomeArquivo.empty());
 }
 
+// An answer item about another key belongs to no event of the batch, wherever it stands: the event
+// keeps its record as it was and nothing is stored for it.
+TEST_F(EnvEvento, AnswerAboutAnotherKeyChangesNothing)
+{
+    const std::string chave = ChaveSP(307);
+    const std::string outra = ChaveSP(308);
+    sefaz->Controle(R"({"RecepcaoEvento": {"trocar": [["<chNFe>)" + chave + R"(</chNFe>", "<chNFe>)" + outra +
+                    R"(</chNFe>"]]}})");
+    Novo(T::teCCe, chave);
+    ASSERT_TRUE(Enviar()) << log;
+    ASSERT_EQ(nfe.WebServices().EnvEvento().EventoRetorno().retEvento.Count(), 1);
+    EXPECT_EQ(nfe.WebServices().EnvEvento().EventoRetorno().retEvento.GetItem(0)->RetInfEvento.cStat, 135);
+    EXPECT_EQ(Ret(0).cStat, 0);
+    EXPECT_TRUE(Ret(0).nProt.empty());
+    EXPECT_TRUE(Ret(0).NomeArquivo.empty());
+    EXPECT_TRUE(Ret(0).XML.empty());
+    EXPECT_TRUE(Arquivos(pasta / "eventos", ".xml").empty());
+}
+
 TEST_F(EnvEvento, BatchRejectionLeavesEveryAnswerRecordAsItWas)
 {
     sefaz->Controle(R"({"RecepcaoEvento": {"cStat": 215}})");

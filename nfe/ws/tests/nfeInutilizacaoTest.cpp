@@ -136,3 +136,40 @@ TEST_F(Inutilizacao, VoidedThenVoidedAgainThenARangeHoldingAnAuthorisedNumber)
     EXPECT_FALSE(std::filesystem::exists(sefaz->Dir() + "erros.log"))
         << PastaTemporaria::Ler(sefaz->Dir() + "erros.log");
 }
+
+// An accepted answer that speaks of another taxpayer, state, series or range than the request's
+// proves nothing of it: refused, naming the field, with nothing kept and no document written.
+TEST_F(Inutilizacao, AnswerOfAnotherRequestIsRefusedAndNothingIsWritten)
+{
+    const struct {
+        const char* trocar;
+        const char* mensagem;
+    } casos[] = {
+        // A CPF, written as the answer's schema holds one.
+        {R"([["<CNPJ>11222333000181</CNPJ>", "<CNPJ>00052998224725</CNPJ>"]])",
+         "CNPJ/CPF 00052998224725 (pedido: 11222333000181)"},
+        {R"([["<cUF>35</cUF>", "<cUF>33</cUF>"]])", "cUF 33 (pedido: 35)"},
+        {R"([["<ano>24</ano>", "<ano>23</ano>"]])", "ano 23 (pedido: 24)"},
+        {R"([["<mod>55</mod>", "<mod>65</mod>"]])", "mod 65 (pedido: 55)"},
+        {R"([["<serie>1</serie>", "<serie>920</serie>"]])", "serie 920 (pedido: 1)"},
+        {R"([["<nNFIni>30</nNFIni>", "<nNFIni>429</nNFIni>"]])", "nNFIni 429 (pedido: 30)"},
+        {R"([["<nNFFin>32</nNFFin>", "<nNFFin>429</nNFFin>"]])", "nNFFin 429 (pedido: 32)"},
+    };
+    TNFeInutilizacao& s = nfe.WebServices().Inutilizacao();
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.trocar);
+        sefaz->Controle(std::string(R"({"NfeInutilizacao": {"trocar": )") + c.trocar + "}}");
+        const std::string antes = s.NomeArquivo;
+        EXPECT_EQ(ErroDe(2024, 1, 30, 32),
+                  std::string("A resposta da inutilização não corresponde ao pedido: ") + c.mensagem);
+        EXPECT_EQ(s.cStat(), 0);
+        EXPECT_TRUE(s.Protocolo.empty());
+        EXPECT_TRUE(s.XML_ProcInutNFe().empty());
+        EXPECT_EQ(s.NomeArquivo, antes);
+        EXPECT_TRUE(Arquivos(pasta / "inu", ".xml").empty());
+        // The stand-in voided the range: the next request of it is another range.
+        std::filesystem::remove_all(sefaz->Dir() + "estado/inutilizacoes");
+    }
+    EXPECT_FALSE(std::filesystem::exists(sefaz->Dir() + "erros.log"))
+        << PastaTemporaria::Ler(sefaz->Dir() + "erros.log");
+}

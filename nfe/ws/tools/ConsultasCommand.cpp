@@ -22,10 +22,13 @@
 #include <string>
 #include <vector>
 
+#include "CommandLine.h"
 #include "IniFile.h"
+#include "NfeCheckCommands.h"
 #include "ZURoNFe.h"
 #include "ZURoText.h"
 #include "fisChaveAcesso.h"
+#include "fisUF.h"
 #include "nfeAdmCSC.h"
 #include "nfeConsCad.h"
 #include "nfeDistDFe.h"
@@ -33,18 +36,36 @@
 namespace
 {
 
-int Uso()
+// The words of each query, checked before anything is sent.
+void ConferirCadastro(const std::vector<std::string>& a)
 {
-    std::cerr << "uso: nfe-check --config FILE cadastro UF CNPJ|IE|CPF\n"
-                 "     nfe-check --config FILE csc consultar RAIZ | novo RAIZ | revogar RAIZ ID CODIGO\n"
-                 "     nfe-check --config FILE dist [--ult-nsu N]\n";
-    return 2;
+    cli::ArgCount(nfecheck::ArgsAfterName(a), 2, 2);
+    if (LookupUFCode(a[3]) <= 0)
+        throw cli::BadArgument("UF: \"" + a[3] + "\" não é a sigla de um estado");
+}
+
+void ConferirCsc(const std::vector<std::string>& a)
+{
+    cli::ArgCount(nfecheck::ArgsAfterName(a), 2, 4);
+    const std::string operacao = cli::ChoiceArg("operação", a[3], {"consultar", "novo", "revogar"});
+    const size_t n = operacao == "revogar" ? 4 : 2;
+    cli::ArgCount(nfecheck::ArgsAfterName(a), n, n);
+    if (operacao == "revogar")
+        cli::IntArg("ID", a[5], 0, 999999);
+}
+
+void ConferirDist(const std::vector<std::string>& a)
+{
+    const cli::Options opcoes(nfecheck::ArgsAfterName(a), {{"--ult-nsu"}});
+    cli::ArgCount(opcoes.Positional(), 0, 0);
+    const std::string nsu = opcoes.Value("--ult-nsu", "0");
+    // An NSU has 15 digits.
+    if (nsu.empty() || nsu.size() > 15 || !IsAllDigits(nsu))
+        throw cli::BadArgument("--ult-nsu: \"" + nsu + "\" não é um NSU (até 15 dígitos)");
 }
 
 int Cadastro(nfe::TZURoNFe& c, const std::vector<std::string>& a)
 {
-    if (a.size() != 5)
-        return Uso();
     nfe::TNFeConsultaCadastro& s = c.WebServices().ConsultaCadastro();
     s.SetUF(a[3]);
     const std::string digitos = KeepDigits(a[4]);
@@ -61,22 +82,19 @@ int Cadastro(nfe::TZURoNFe& c, const std::vector<std::string>& a)
 
 int Csc(nfe::TZURoNFe& c, const std::vector<std::string>& a)
 {
-    if (a.size() < 5)
-        return Uso();
     nfe::TAdministrarCSCNFCe& s = c.WebServices().AdministrarCSCNFCe();
     s.RaizCNPJ = a[4];
     s.idCsc = 0;
     s.codigoCsc.clear();
-    if (a[3] == "consultar" && a.size() == 5)
+    if (a[3] == "consultar")
         s.indOP = TfisIndOperacao::ioConsultaCSC;
-    else if (a[3] == "novo" && a.size() == 5)
+    else if (a[3] == "novo")
         s.indOP = TfisIndOperacao::ioNovoCSC;
-    else if (a[3] == "revogar" && a.size() == 7) {
+    else {
         s.indOP = TfisIndOperacao::ioRevogaCSC;
-        s.idCsc = std::stoi("0" + KeepDigits(a[5]));
+        s.idCsc = std::stoi(a[5]);
         s.codigoCsc = a[6];
-    } else
-        return Uso();
+    }
     const bool ok = s.Executar();
     std::cout << s.retAdmCSCNFCe().cStat << " - " << s.MsgMascarada() << '\n';
     return ok ? 0 : 1;
@@ -84,11 +102,7 @@ int Csc(nfe::TZURoNFe& c, const std::vector<std::string>& a)
 
 int Dist(nfe::TZURoNFe& c, const std::vector<std::string>& a)
 {
-    std::string ult = "0";
-    if (a.size() == 5 && a[3] == "--ult-nsu")
-        ult = a[4];
-    else if (a.size() != 3)
-        return Uso();
+    std::string ult = cli::Options(nfecheck::ArgsAfterName(a), {{"--ult-nsu"}}).Value("--ult-nsu", "0");
     c.Configuracoes().Arquivos().SetSalvar(true);
     c.Configuracoes().Arquivos().SetSalvarEvento(true);
     nfe::TDistribuicaoDFe& s = c.WebServices().DistribuicaoDFe();
@@ -115,10 +129,14 @@ int Dist(nfe::TZURoNFe& c, const std::vector<std::string>& a)
     }
 }
 
-} // namespace
-
 int ComandoConsultas(const std::vector<std::string>& args)
 {
+    if (args[2] == "cadastro")
+        ConferirCadastro(args);
+    else if (args[2] == "csc")
+        ConferirCsc(args);
+    else
+        ConferirDist(args);
     try {
         nfe::TZURoNFe componente;
         platform::TMemIniFile ini(args[1]);
@@ -136,3 +154,12 @@ int ComandoConsultas(const std::vector<std::string>& args)
         return 1;
     }
 }
+
+const nfecheck::NfeCheckRegistrar kCadastro("cadastro", "UF CNPJ|IE|CPF", ComandoConsultas,
+                                            nfecheck::Config::required);
+const nfecheck::NfeCheckRegistrar kCsc("csc", "consultar RAIZ\nnovo RAIZ\nrevogar RAIZ ID CODIGO",
+                                       ComandoConsultas, nfecheck::Config::required);
+const nfecheck::NfeCheckRegistrar kDist("dist", "[--ult-nsu N]", ComandoConsultas,
+                                        nfecheck::Config::required);
+
+} // namespace

@@ -21,7 +21,9 @@
 #include <string>
 #include <vector>
 
+#include "CommandLine.h"
 #include "IniFile.h"
+#include "NfeCheckCommands.h"
 #include "ZURoDates.h"
 #include "ZURoFiles.h"
 #include "ZURoNFe.h"
@@ -33,22 +35,6 @@
 
 namespace
 {
-
-int Uso()
-{
-    std::cerr << "uso: nfe-check [--config FILE] consultar KEY\n"
-                 "     nfe-check [--config FILE] cancelar KEY NPROT JUSTIFICATIVA\n"
-                 "     nfe-check [--config FILE] inutilizar ANO SERIE INICIAL FINAL JUSTIFICATIVA\n";
-    return 2;
-}
-
-bool Numero(const std::string& texto, int& valor)
-{
-    if (texto.empty() || texto.size() > 9 || !IsAllDigits(texto))
-        return false;
-    valor = std::stoi(texto);
-    return true;
-}
 
 void Configurar(nfe::TZURoNFe& componente, const std::string& arquivo)
 {
@@ -66,22 +52,23 @@ void Arquivo(const std::string& caminho)
         std::cout << caminho << '\n';
 }
 
-} // namespace
-
 int ComandoEventosWS(const std::vector<std::string>& todos)
 {
-    std::vector<std::string> args = todos;
-    std::string config = "nfe.ini";
-    if (args.size() >= 2 && args[0] == "--config") {
-        config = args[1];
-        args.erase(args.begin(), args.begin() + 2);
+    const bool comConfig = todos[0] == "--config";
+    const std::string config = comConfig ? todos[1] : "nfe.ini";
+    const std::string& comando = todos[comConfig ? 2 : 0];
+    // args: the command and its words, as "nfe-check consultar KEY" has them.
+    std::vector<std::string> args = nfecheck::ArgsAfterName(todos);
+    const size_t n = comando == "consultar" ? 1 : comando == "cancelar" ? 3 : 5;
+    cli::ArgCount(args, n, n);
+    args.insert(args.begin(), comando);
+    int ano = 0, serie = 0, inicial = 0, final = 0;
+    if (comando == "inutilizar") {
+        ano = cli::IntArg("ANO", args[1], 0, 999999999);
+        serie = cli::IntArg("SERIE", args[2], 0, 999999999);
+        inicial = cli::IntArg("INICIAL", args[3], 0, 999999999);
+        final = cli::IntArg("FINAL", args[4], 0, 999999999);
     }
-    if (args.empty() || (args[0] != "consultar" && args[0] != "cancelar" && args[0] != "inutilizar"))
-        return -1;
-    const std::string& comando = args[0];
-    if ((comando == "consultar" && args.size() != 2) || (comando == "cancelar" && args.size() != 4) ||
-        (comando == "inutilizar" && args.size() != 6))
-        return Uso();
 
     try {
         nfe::TZURoNFe componente;
@@ -112,10 +99,6 @@ int ComandoEventosWS(const std::vector<std::string>& todos)
             return r.cStat == 135 || r.cStat == 136 || r.cStat == 155 ? 0 : 1;
         }
 
-        int ano = 0, serie = 0, inicial = 0, final = 0;
-        if (!Numero(args[1], ano) || !Numero(args[2], serie) || !Numero(args[3], inicial) ||
-            !Numero(args[4], final))
-            return Uso();
         nfe::TNFeInutilizacao& inu = componente.WebServices().Inutilizacao();
         int rc = 0;
         try {
@@ -135,3 +118,12 @@ int ComandoEventosWS(const std::vector<std::string>& todos)
         return 1;
     }
 }
+
+const nfecheck::NfeCheckRegistrar kConsultar("consultar", "KEY", ComandoEventosWS,
+                                             nfecheck::Config::optional);
+const nfecheck::NfeCheckRegistrar kCancelar("cancelar", "KEY NPROT JUSTIFICATIVA", ComandoEventosWS,
+                                            nfecheck::Config::optional);
+const nfecheck::NfeCheckRegistrar kInutilizar("inutilizar", "ANO SERIE INICIAL FINAL JUSTIFICATIVA",
+                                              ComandoEventosWS, nfecheck::Config::optional);
+
+} // namespace

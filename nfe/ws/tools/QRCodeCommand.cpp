@@ -15,7 +15,9 @@
 #include <string>
 #include <vector>
 
+#include "CommandLine.h"
 #include "Money.h"
+#include "NfeCheckCommands.h"
 #include "TextCompare.h"
 #include "ZURoDates.h"
 #include "ZURoNFe.h"
@@ -25,42 +27,22 @@
 namespace
 {
 
-void usoQRCode(std::ostream& out)
+// The "--name value" pairs after the command, by name; a stray word is a wrong argument.
+std::map<std::string, std::string> lerOpcoes(const std::vector<std::string>& args,
+                                             std::initializer_list<cli::Options::Spec> conhecidas)
 {
-    out << "uso: nfe-check qrcode --uf N --amb 1|2 --chave KEY --emissao AAAA-MM-DDThh:mm:ss --vnf V --vicms "
-           "V\n"
-           "                      --digest B64 [--dest DOC] [--layout 4.00] [--versao-qr 0|1|2] --idcsc ID\n"
-           "                      --csc CSC [--url BASE]\n"
-           "     nfe-check urlconsulta --uf N --amb 1|2\n";
+    const cli::Options opcoes(nfecheck::ArgsAfterName(args), conhecidas);
+    cli::ArgCount(opcoes.Positional(), 0, 0);
+    std::map<std::string, std::string> lidas;
+    for (const auto& [nome, valor] : opcoes.Given())
+        lidas[nome] = valor;
+    return lidas;
 }
 
-// The "--name value" pairs after the command; false for a stray word, a missing value or an
-// unknown name.
-bool lerOpcoes(const std::vector<std::string>& args, const std::vector<std::string>& conhecidas,
-               std::map<std::string, std::string>& opcoes)
+TfisTipoAmbiente lerAmbiente(const std::string& texto)
 {
-    for (size_t i = 1; i < args.size(); i += 2) {
-        if (i + 1 >= args.size())
-            return false;
-        bool conhecida = false;
-        for (const std::string& nome : conhecidas)
-            conhecida = conhecida || args[i] == nome;
-        if (!conhecida)
-            return false;
-        opcoes[args[i]] = args[i + 1];
-    }
-    return true;
-}
-
-bool lerAmbiente(const std::string& texto, TfisTipoAmbiente& amb)
-{
-    if (texto == "1")
-        amb = TfisTipoAmbiente::taProducao;
-    else if (texto == "2")
-        amb = TfisTipoAmbiente::taHomologacao;
-    else
-        return false;
-    return true;
+    return cli::ChoiceArg("--amb", texto, {"1", "2"}) == "1" ? TfisTipoAmbiente::taProducao
+                                                             : TfisTipoAmbiente::taHomologacao;
 }
 
 bool lerEmissao(const std::string& texto, TDateTime& valor)
@@ -75,37 +57,28 @@ bool lerEmissao(const std::string& texto, TDateTime& valor)
     return TryEncodeDateTime(p, valor);
 }
 
-bool lerInteiro(const std::string& texto, int& valor)
-{
-    try {
-        size_t fim = 0;
-        valor = std::stoi(texto, &fim);
-        return fim == texto.size();
-    } catch (const std::exception&) {
-        return false;
-    }
-}
-
 int qrcode(const std::vector<std::string>& args)
 {
-    std::map<std::string, std::string> o;
-    if (!lerOpcoes(args,
-                   {"--uf", "--amb", "--chave", "--emissao", "--vnf", "--vicms", "--digest", "--dest",
-                    "--layout", "--versao-qr", "--idcsc", "--csc", "--url"},
-                   o)) {
-        usoQRCode(std::cerr);
-        return 2;
-    }
+    std::map<std::string, std::string> o = lerOpcoes(args, {{"--uf"},
+                                                            {"--amb"},
+                                                            {"--chave"},
+                                                            {"--emissao"},
+                                                            {"--vnf"},
+                                                            {"--vicms"},
+                                                            {"--digest"},
+                                                            {"--dest"},
+                                                            {"--layout"},
+                                                            {"--versao-qr"},
+                                                            {"--idcsc"},
+                                                            {"--csc"},
+                                                            {"--url"}});
     for (const char* obrigatoria :
          {"--uf", "--amb", "--chave", "--emissao", "--vnf", "--vicms", "--digest", "--idcsc", "--csc"})
-        if (!o.contains(obrigatoria)) {
-            std::cerr << "falta " << obrigatoria << '\n';
-            usoQRCode(std::cerr);
-            return 2;
-        }
+        if (!o.contains(obrigatoria))
+            throw cli::BadArgument(std::string("falta ") + obrigatoria);
 
-    int uf = 0;
-    TfisTipoAmbiente amb{};
+    const int uf = cli::IntArg("--uf", o["--uf"], 0, 99);
+    const TfisTipoAmbiente amb = lerAmbiente(o["--amb"]);
     TDateTime emissao = 0;
     Money vnf, vicms;
     double layout = 4.0;
@@ -114,11 +87,7 @@ int qrcode(const std::vector<std::string>& args)
                                                                   {"1", nfe::TfisVersaoQrCode::veqr100},
                                                                   {"2", nfe::TfisVersaoQrCode::veqr200}};
     std::string erro;
-    if (!lerInteiro(o["--uf"], uf))
-        erro = "--uf: código IBGE numérico";
-    else if (!lerAmbiente(o["--amb"], amb))
-        erro = "--amb: 1 ou 2";
-    else if (!lerEmissao(o["--emissao"], emissao))
+    if (!lerEmissao(o["--emissao"], emissao))
         erro = "--emissao: AAAA-MM-DDThh:mm:ss";
     else if (!Money::TryParse(o["--vnf"], vnf))
         erro = "--vnf: valor";
@@ -128,10 +97,8 @@ int qrcode(const std::vector<std::string>& args)
         erro = "--layout: versão (4.00, 3.10...)";
     else if (o.contains("--versao-qr") && !versoes.contains(o["--versao-qr"]))
         erro = "--versao-qr: 0, 1 ou 2";
-    if (!erro.empty()) {
-        std::cerr << erro << '\n';
-        return 2;
-    }
+    if (!erro.empty())
+        throw cli::BadArgument(erro);
     if (o.contains("--versao-qr"))
         versaoQR = versoes.at(o["--versao-qr"]);
 
@@ -166,14 +133,12 @@ int qrcode(const std::vector<std::string>& args)
 
 int urlConsulta(const std::vector<std::string>& args)
 {
-    std::map<std::string, std::string> o;
-    int uf = 0;
-    TfisTipoAmbiente amb{};
-    if (!lerOpcoes(args, {"--uf", "--amb"}, o) || !o.contains("--uf") || !o.contains("--amb") ||
-        !lerInteiro(o["--uf"], uf) || !lerAmbiente(o["--amb"], amb)) {
-        usoQRCode(std::cerr);
-        return 2;
-    }
+    std::map<std::string, std::string> o = lerOpcoes(args, {{"--uf"}, {"--amb"}});
+    for (const char* obrigatoria : {"--uf", "--amb"})
+        if (!o.contains(obrigatoria))
+            throw cli::BadArgument(std::string("falta ") + obrigatoria);
+    const int uf = cli::IntArg("--uf", o["--uf"], 0, 99);
+    const TfisTipoAmbiente amb = lerAmbiente(o["--amb"]);
     try {
         nfe::TZURoNFe componente;
         componente.Configuracoes().Geral().SetModeloDF(nfe::TfisModeloDF::moNFCe);
@@ -185,11 +150,11 @@ int urlConsulta(const std::vector<std::string>& args)
     }
 }
 
-} // namespace
+const nfecheck::NfeCheckRegistrar
+    kQRCode("qrcode",
+            "--uf N --amb 1|2 --chave KEY --emissao AAAA-MM-DDThh:mm:ss --vnf V --vicms V --digest B64 "
+            "[--dest DOC] [--layout 4.00] [--versao-qr 0|1|2] --idcsc ID --csc CSC [--url BASE]",
+            qrcode);
+const nfecheck::NfeCheckRegistrar kUrlConsulta("urlconsulta", "--uf N --amb 1|2", urlConsulta);
 
-int ComandoQRCode(const std::vector<std::string>& args)
-{
-    if (!args.empty() && args[0] == "urlconsulta")
-        return urlConsulta(args);
-    return qrcode(args);
-}
+} // namespace

@@ -8,13 +8,21 @@
 #include <exception>
 #include <iostream>
 #include <string>
+#include <vector>
 
+#include "CommandLine.h"
 #include "IniFile.h"
+#include "NfeCheckCommands.h"
 #include "ZURoNFe.h"
 #include "nfeWebServices.h"
 
-int ComandoStatus(const std::string& arquivoConfig)
+namespace
 {
+
+int ComandoStatus(const std::vector<std::string>& args)
+{
+    cli::ArgCount(nfecheck::ArgsAfterName(args), 0, 0);
+    const std::string& arquivoConfig = args[1];
     try {
         nfe::TZURoNFe componente;
         platform::TMemIniFile ini(arquivoConfig);
@@ -31,3 +39,7 @@ int ComandoStatus(const std::string& arquivoConfig)
         return 1;
     }
 }
+
+const nfecheck::NfeCheckRegistrar kStatus("status", "", ComandoStatus, nfecheck::Config::required);
+
+} // namespace

@@ -1,0 +1,24 @@
+#pragma once
+// Runs one of the project's command-line programs as a person would (no
+// shell in between), with standard input empty, and keeps its exit status,
+// standard output and standard error apart.
+
+#include <string>
+#include <vector>
+
+struct ToolRun {
+    int status = -1; // the exit status; -1 when killed by a signal or never started
+    std::string out;
+    std::string err;
+    std::string All() const { return out + err; }
+};
+
+// The path of a program of the build: build/bin/NAME.
+std::string ToolPath(const std::string& name);
+
+// Runs the program with the words given; env holds "NAME=value" entries added
+// to the test's environment. A program still running after two minutes is
+// killed (status -1), so a tool that waits for ever fails its test instead
+// of hanging the run.
+ToolRun RunToolProgram(const std::string& name, const std::vector<std::string>& args,
+                       const std::vector<std::string>& env = {});

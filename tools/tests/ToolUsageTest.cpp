@@ -1,0 +1,147 @@
+// Every command-line program of the project explains itself: --help prints
+// its full usage (every command it accepts), no argument and a wrong value
+// print a message naming the argument and the usage; all three exit 2 and
+// none of them touches a device.
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "ToolRunner.h"
+
+namespace
+{
+
+struct UsageCase {
+    const char* tool;
+    std::vector<std::string> listed; // what --help shows: every command and option
+    bool needsArguments;             // without arguments it prints the usage (servers start instead)
+    std::vector<std::string> bad;    // one wrong value
+    const char* named;               // what the message about it names
+};
+
+// The tool's name, for the test's description.
+void PrintTo(const UsageCase& c, std::ostream* os)
+{
+    *os << c.tool;
+}
+
+class ToolUsage : public testing::TestWithParam<UsageCase>
+{
+};
+
+// The first line of the usage, as --help printed it.
+std::string FirstLine(const std::string& text)
+{
+    return text.substr(0, text.find('\n'));
+}
+
+TEST_P(ToolUsage, HelpNoArgumentAndABadValue)
+{
+    const UsageCase& c = GetParam();
+
+    const ToolRun help = RunToolProgram(c.tool, {"--help"});
+    EXPECT_EQ(help.status, 2) << help.All();
+    EXPECT_TRUE(help.out.starts_with("uso: ") || help.out.starts_with("usage: ")) << help.out;
+    EXPECT_EQ(help.err, "");
+    for (const std::string& palavra : c.listed)
+        EXPECT_NE(help.out.find(palavra), std::string::npos) << c.tool << " --help lacks " << palavra << ":\n"
+                                                             << help.out;
+    const std::string uso = FirstLine(help.out);
+
+    if (c.needsArguments) {
+        const ToolRun nada = RunToolProgram(c.tool, {});
+        EXPECT_EQ(nada.status, 2) << nada.All();
+        EXPECT_NE(nada.err.find(uso), std::string::npos) << nada.All();
+    }
+
+    const ToolRun ruim = RunToolProgram(c.tool, c.bad);
+    EXPECT_EQ(ruim.status, 2) << ruim.All();
+    const std::string mensagem = FirstLine(ruim.err);
+    EXPECT_TRUE(mensagem.starts_with(std::string(c.tool) + ": ")) << ruim.err;
+    EXPECT_NE(mensagem.find(c.named), std::string::npos) << ruim.err;
+    EXPECT_NE(ruim.err.find(uso), std::string::npos) << ruim.err;
+    EXPECT_EQ(ruim.out, "");
+    for (const char* cru : {"stoi", "terminate", "basic_", "Biblioteca"})
+        EXPECT_EQ(ruim.All().find(cru), std::string::npos) << ruim.All();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tools, ToolUsage,
+    testing::Values(
+        UsageCase{"util-check",
+                  {"cpf", "cnpj", "ie", "gtin", "extenso", "cmc7", "instore", "format", "round", "ibge"},
+                  true,
+                  {"round", "1,5", "dois"},
+                  "DECIMAIS"},
+        UsageCase{"dfe-check",
+                  {"cert", "chave", "chave-nova", "csrt", "fuso", "mail", "nfce-demo", "send", "servico",
+                   "sign", "store", "validate", "verify"},
+                  true,
+                  {"fuso", "SP", "ontem"},
+                  "DATA-HORA"},
+        UsageCase{"nfe-check",
+                  {"sample", "roundtrip", "reler", "evento", "sign", "rules", "xml2ini", "ini2xml", "txt",
+                   "status", "consultar", "cancelar", "inutilizar", "cadastro", "csc", "dist", "qrcode",
+                   "urlconsulta", "--config"},
+                  true,
+                  {"inutilizar", "24", "1", "dez", "12", "Numeracao pulada"},
+                  "INICIAL"},
+        UsageCase{"sat-check",
+                  {"ativar", "associar", "status", "venda", "cancelar", "sessao", "--lib", "--entrada"},
+                  true,
+                  {"ativar", "11222333000181", "SP"},
+                  "UF"},
+        UsageCase{"scale-read",
+                  {"--modelo", "--porta", "--timeout", "--baud", "--log", "balToledo", "balFilizola"},
+                  true,
+                  {"--modelo", "balToledo", "--porta", "/dev/null", "--baud", "abc"},
+                  "--baud"},
+        UsageCase{"pos-print",
+                  {"--porta", "--modelo", "--status", "--info", "--tags", "TEXTO", "ppEscPosEpson",
+                   "ppEscBematech"},
+                  true,
+                  {"--porta", "FILE:/dev/null", "--modelo", "ppNenhum"},
+                  "--modelo"},
+        UsageCase{"port-send", {"PORTA TEXTO", "--log", "--listar"}, true, {"--listar", "--log"}, "--log"},
+        UsageCase{"escpos-emu",
+                  {"--porta", "--pty", "--estado", "--saida", "--dialeto", "--cheque", "--decodificar",
+                   "pouco-papel"},
+                  false,
+                  {"--porta", "noventa"},
+                  "--porta"},
+        UsageCase{"scale-emu",
+                  {"--pedido", "--atraso", "--pedacos", "--periodo", "--resposta", "--registro"},
+                  false,
+                  {"--atraso", "abc", "--resposta", "x"},
+                  "--atraso"},
+        UsageCase{
+            "integrador-emulador", {"--in", "--out", "--estado"}, true, {"--in", "a", "--out"}, "--out"},
+        UsageCase{"pdv-harness",
+                  {"--server", "--processes", "--draws", "--sales", "--kills", "--kill-at", "--keep"},
+                  false,
+                  {"--processes", "99999999999"},
+                  "--processes"}),
+    [](const testing::TestParamInfo<UsageCase>& info) {
+        std::string nome = info.param.tool;
+        for (char& c : nome)
+            if (c == '-')
+                c = '_';
+        return nome;
+    });
+
+// sat-check answers its usage without the device library: none is found here.
+TEST(SatCheckUsage, HelpLoadsNoLibrary)
+{
+    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+             {"--help"}, {"status", "--help"}, {"--lib", "/nao/existe/SAT.DLL", "--help"}, {"-h"}}) {
+        const ToolRun r = RunToolProgram("sat-check", args);
+        EXPECT_EQ(r.status, 2) << r.All();
+        EXPECT_TRUE(r.out.starts_with("uso: sat-check")) << r.All();
+        EXPECT_EQ(r.err, "");
+    }
+}
+
+} // namespace
