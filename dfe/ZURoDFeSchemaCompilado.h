@@ -14,6 +14,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include <libxml/xmlschemas.h>
 
@@ -36,5 +37,21 @@ std::shared_ptr<xmlSchema> SchemaCompilado(const std::string& arquivo, TFalhaSch
 
 // How many times this process compiled a schema (for tests).
 int SchemasCompilados();
+
+// What checking a text against a compiled schema as it is read gave.
+enum class TValidacaoXml {
+    Valido,
+    Invalido, // the first validation error in erro
+    Ilegivel, // the text did not parse: the reading's error in erro, as LerXml gives it
+    Indecisa  // only the document built can answer (see ValidarEmFluxo)
+};
+
+// Reads the UTF-8 text as LerXml does (no network; a DOCTYPE stops it with kMensagemDoctype) and
+// validates it against the schema as it goes, without building the document: the parse feeds the
+// validator through SAX. Indecisa when a value of an attribute named Id (in any letter case)
+// appears twice, since xs:ID values are only checked for uniqueness against a built document, when
+// a prefix has no namespace (the built document keeps the prefix in the element's name), or when
+// no parser or validation context could be had (an empty text has none).
+TValidacaoXml ValidarEmFluxo(std::string_view texto, xmlSchemaPtr schema, TErroXml& erro);
 
 } // namespace dfexml

@@ -328,16 +328,31 @@ bool TDFeSSLXmlSignLibXml2::Validar(const std::string& ConteudoXML, const std::s
 {
     MsgErro.clear();
     InitLibXml2();
+    // Compiled once per process and shared (the file's size and time tell a changed schema).
+    TFalhaSchema falha = TFalhaSchema::Nenhuma;
+    TErroXml erroSchema;
+    const std::shared_ptr<xmlSchema> schema = SchemaCompilado(ArqSchema, falha, erroSchema);
     TErroXml erro;
+    // Validated as it is read, without building the document; the same answers as below.
+    if (schema) {
+        switch (ValidarEmFluxo(ConteudoXML, schema.get(), erro)) {
+        case TValidacaoXml::Valido:
+            return true;
+        case TValidacaoXml::Invalido:
+            MsgErro = erro.Vazio() ? "Erro indefinido, ao validar o Documento com o Schema" : Sufixo("", erro);
+            return false;
+        case TValidacaoXml::Ilegivel:
+            MsgErro = Sufixo("Erro: Falha ao interpretar o XML \"xmlParseDoc\"", erro);
+            return false;
+        case TValidacaoXml::Indecisa:
+            break;
+        }
+    }
     DocXml doc(LerXml(ConteudoXML, &erro));
     if (!doc.doc || !xmlDocGetRootElement(doc.doc)) {
         MsgErro = Sufixo("Erro: Falha ao interpretar o XML \"xmlParseDoc\"", erro);
         return false;
     }
-    // Compiled once per process and shared (the file's size and time tell a changed schema).
-    TFalhaSchema falha = TFalhaSchema::Nenhuma;
-    TErroXml erroSchema;
-    const std::shared_ptr<xmlSchema> schema = SchemaCompilado(ArqSchema, falha, erroSchema);
     if (falha == TFalhaSchema::Contexto) {
         MsgErro = Sufixo("Error: não foi possivel criar um contexto de validação para o Schema", erroSchema);
         return false;
