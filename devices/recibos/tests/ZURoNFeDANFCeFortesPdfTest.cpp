@@ -68,9 +68,14 @@ class DANFCeFortesPdf : public ::testing::Test
     std::vector<std::string> QRCodes(const std::string& pdf, const std::string& nome)
     {
         const std::string artefatos = pdftest::PastaArtefatos("danfce-fortes");
-        for (const auto& e : std::filesystem::directory_iterator(artefatos))
-            if (e.path().filename().string().rfind(nome + "-", 0) == 0)
+        // Only this case's own pages ("venda-1.png"): "venda-lateral-1.png" belongs to a case that
+        // may be running at the same moment in another process.
+        for (const auto& e : std::filesystem::directory_iterator(artefatos)) {
+            const std::string stem = e.path().stem().string();
+            if (stem.size() > nome.size() + 1 && stem.rfind(nome + "-", 0) == 0 &&
+                stem.find_first_not_of("0123456789", nome.size() + 1) == std::string::npos)
                 std::filesystem::remove(e.path());
+        }
         std::vector<std::string> r;
         for (const std::string& png : pdftest::ImagensDasPaginas(pdf, artefatos + "/" + nome))
             for (const std::string& codigo : pdftest::CodigosLidos(png))

@@ -109,10 +109,15 @@ inline std::vector<std::string> ImagensDasPaginas(const std::string& arquivo, co
              " 2>/dev/null");
     std::vector<std::string> r;
     const std::filesystem::path base(prefixo);
-    for (const auto& e : std::filesystem::directory_iterator(base.parent_path()))
-        if (e.path().filename().string().rfind(base.filename().string() + "-", 0) == 0 &&
-            e.path().extension() == ".png")
+    // pdftoppm names the pages PREFIX-1.png (or -01, -001 ...); a longer name with the same start
+    // ("venda-lateral-1.png" for "venda") is another document's.
+    const std::string inicio = base.filename().string() + "-";
+    for (const auto& e : std::filesystem::directory_iterator(base.parent_path())) {
+        const std::string stem = e.path().stem().string();
+        if (e.path().extension() == ".png" && stem.size() > inicio.size() && stem.rfind(inicio, 0) == 0 &&
+            stem.find_first_not_of("0123456789", inicio.size()) == std::string::npos)
             r.push_back(e.path().string());
+    }
     std::sort(r.begin(), r.end());
     return r;
 }
