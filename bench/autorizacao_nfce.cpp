@@ -32,7 +32,7 @@
 #include <openssl/err.h>
 #include <openssl/ssl.h>
 
-#include "IniFile.h"
+#include "ComponenteStandin.h"
 #include "Memory.h"
 #include "ReferenciaRSA.h"
 #include "ZURoNFe.h"
@@ -51,13 +51,8 @@ size_t gPedido = 0, gResposta = 0;
 nfe::TZURoNFe& Componente()
 {
     static nfe::TZURoNFe* c = [] {
-        auto* n = new nfe::TZURoNFe;
-        platform::TMemIniFile ini(gPasta + "/nfe.ini");
-        n->Configuracoes().LerIni(ini);
-        n->SSL().SetCABundle(ini.ReadString("DFe", "CABundle", ""));
         // The request and answer are not logged to files; the authorised nfeProc is saved.
-        n->Configuracoes().Geral().SetSalvar(false);
-        n->Configuracoes().WebServices().SetSalvar(false);
+        nfe::TZURoNFe* n = bench::ComponenteStandin(gPasta);
         n->Configuracoes().Arquivos().SetSalvar(true);
         n->Configuracoes().Arquivos().SetPathNFe(gPasta + "/notas");
         return n;

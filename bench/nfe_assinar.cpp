@@ -30,11 +30,11 @@ std::string ArquivoPFX()
         const std::string pasta =
             (std::filesystem::temp_directory_path() / ("bench-nfe-" + std::to_string(::getpid()))).string();
         std::filesystem::create_directories(pasta);
-        const std::string comando = "openssl req -x509 -newkey rsa:2048 -nodes -keyout '" + pasta +
-                                    "/key.pem' -out '" + pasta +
-                                    "/cert.pem' -days 30 -subj '/CN=MERCADINHO TESTE' 2>/dev/null && openssl pkcs12 "
-                                    "-export -inkey '" + pasta + "/key.pem' -in '" + pasta + "/cert.pem' -out '" +
-                                    pasta + "/c.pfx' -passout pass:1234";
+        const std::string comando =
+            "openssl req -x509 -newkey rsa:2048 -nodes -keyout '" + pasta + "/key.pem' -out '" + pasta +
+            "/cert.pem' -days 30 -subj '/CN=MERCADINHO TESTE' 2>/dev/null && openssl pkcs12 "
+            "-export -inkey '" +
+            pasta + "/key.pem' -in '" + pasta + "/cert.pem' -out '" + pasta + "/c.pfx' -passout pass:1234";
         if (std::system(comando.c_str()) != 0)
             return std::string();
         return pasta + "/c.pfx";
@@ -42,14 +42,20 @@ std::string ArquivoPFX()
     return pfx;
 }
 
-void BM_AssinarNFCe50Itens(benchmark::State& state)
+// OpenSSL and libxml2 with the test certificate, loaded once before the timing starts.
+void ConfigurarHost(nfe::testdocs::THostTeste& host)
 {
-    nfe::testdocs::THostTeste host;
     host.Ssl.SetSSLCryptLib(TSSLCryptLib::cryOpenSSL);
     host.Ssl.SetSSLXmlSignLib(TSSLXmlSignLib::xsLibXml2);
     host.Ssl.SetArquivoPFX(ArquivoPFX());
     host.Ssl.SetSenha("1234");
     host.Ssl.CarregarCertificado();
+}
+
+void BM_AssinarNFCe50Itens(benchmark::State& state)
+{
+    nfe::testdocs::THostTeste host;
+    ConfigurarHost(host);
     nfe::TNotasFiscais notas(&host);
     nfe::NotaFiscal& nota = notas.Add();
     nfe::testdocs::NFCe50Itens(nota.NFe);
@@ -74,11 +80,7 @@ BENCHMARK(BM_AssinarNFCe50Itens)->UseRealTime()->ComputeStatistics("min", bench:
 void BM_AssinarNFCe50ItensNova(benchmark::State& state)
 {
     nfe::testdocs::THostTeste host;
-    host.Ssl.SetSSLCryptLib(TSSLCryptLib::cryOpenSSL);
-    host.Ssl.SetSSLXmlSignLib(TSSLXmlSignLib::xsLibXml2);
-    host.Ssl.SetArquivoPFX(ArquivoPFX());
-    host.Ssl.SetSenha("1234");
-    host.Ssl.CarregarCertificado();
+    ConfigurarHost(host);
     nfe::TNotasFiscais notas(&host);
     int numero = 1000;
     size_t bytes = 0;
@@ -101,11 +103,7 @@ BENCHMARK(BM_AssinarNFCe50ItensNova)->UseRealTime()->ComputeStatistics("min", be
 void BM_ValidarNFCe50Itens(benchmark::State& state)
 {
     nfe::testdocs::THostTeste host;
-    host.Ssl.SetSSLCryptLib(TSSLCryptLib::cryOpenSSL);
-    host.Ssl.SetSSLXmlSignLib(TSSLXmlSignLib::xsLibXml2);
-    host.Ssl.SetArquivoPFX(ArquivoPFX());
-    host.Ssl.SetSenha("1234");
-    host.Ssl.CarregarCertificado();
+    ConfigurarHost(host);
     host.Conf.Arquivos.PathSchemas = PDV_SOURCE_DIR "/schemas/nfe-4.00";
     nfe::TNotasFiscais notas(&host);
     nfe::NotaFiscal& nota = notas.Add();
@@ -120,11 +118,7 @@ BENCHMARK(BM_ValidarNFCe50Itens)->UseRealTime()->ComputeStatistics("min", bench:
 void BM_SomenteAssinadorNFCe50Itens(benchmark::State& state)
 {
     nfe::testdocs::THostTeste host;
-    host.Ssl.SetSSLCryptLib(TSSLCryptLib::cryOpenSSL);
-    host.Ssl.SetSSLXmlSignLib(TSSLXmlSignLib::xsLibXml2);
-    host.Ssl.SetArquivoPFX(ArquivoPFX());
-    host.Ssl.SetSenha("1234");
-    host.Ssl.CarregarCertificado();
+    ConfigurarHost(host);
     nfe::TNotasFiscais notas(&host);
     nfe::NotaFiscal& nota = notas.Add();
     nfe::testdocs::NFCe50Itens(nota.NFe);
