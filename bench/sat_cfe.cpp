@@ -6,9 +6,9 @@
 //   cmake -S . -B build-rel -G Ninja -DCMAKE_BUILD_TYPE=Release
 //   cmake --build build-rel --target bench_sat && build-rel/bin/bench_sat
 //
-// The emulator's state lives in a temporary folder (SAT_EMULADOR_PASTA), removed at the end. On a
-// busy machine run it with --benchmark_repetitions=9: the ratio is then taken between the medians,
-// and printed again between the fastest repetitions.
+// The emulator's state lives in a temporary folder (SAT_EMULADOR_PASTA), in /dev/shm when there is
+// one, removed at the end. On a busy machine run it with --benchmark_repetitions=9: the ratio is
+// then taken between the medians, and printed again between the fastest repetitions.
 
 #include <cstdio>
 #include <cstdlib>
@@ -94,16 +94,23 @@ int main(int argc, char** argv)
 {
     // The allocator as the checkout sets it up.
     platform::KeepFreedMemory();
-    char modelo[] = "/tmp/bench-sat-XXXXXX";
-    if (!::mkdtemp(modelo))
+    // The emulator's state goes to memory when the machine has a memory file system: the emulator
+    // still writes its files, but the disk's time (the machine's, not the checkout's nor the
+    // device's) stays out of the figure.
+    char modelo[] = "/dev/shm/bench-sat-XXXXXX";
+    char modeloTmp[] = "/tmp/bench-sat-XXXXXX";
+    const char* pasta = ::mkdtemp(modelo);
+    if (!pasta)
+        pasta = ::mkdtemp(modeloTmp);
+    if (!pasta)
         return 1;
-    ::setenv("SAT_EMULADOR_PASTA", modelo, 1);
+    ::setenv("SAT_EMULADOR_PASTA", pasta, 1);
     benchmark::Initialize(&argc, argv);
     bench::RazaoReporter reporter("BM_AssinaturaRSA2048SHA1", "goal for the 50-item CF-e: at most 6");
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.ImprimirRazoes();
     benchmark::Shutdown();
     std::error_code ec;
-    std::filesystem::remove_all(modelo, ec);
+    std::filesystem::remove_all(pasta, ec);
     return 0;
 }
