@@ -232,7 +232,12 @@ std::string TNFeR::Str(TLeitor::NomeFixo& tag)
 
 std::string TNFeR::Esp(TLeitor::NomeFixo& tag)
 {
-    return std::string(FL->rTexto(tag));
+    // Codes are digits in a valid document; anything else is still read as text, unescaped, so
+    // that writing it again does not escape it once more.
+    const std::string_view texto = FL->rTexto(tag);
+    if (SemMarcacao(texto))
+        return std::string(texto);
+    return UnescapeXmlText(texto);
 }
 
 int TNFeR::Int(TLeitor::NomeFixo& tag)

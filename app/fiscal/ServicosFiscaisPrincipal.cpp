@@ -32,13 +32,21 @@ QStringList MontarComCabecalho(const TRConfiguracao& configuracao, const QString
             QStringLiteral(" ")};
 }
 
-TServicosFiscais::TServicosFiscais(TContextoPrincipal& contexto, TCriarPreview criarPreview, TRelogio relogio)
+TServicosFiscais::TServicosFiscais(TContextoPrincipal& contexto, TCriarPreview criarPreview, TRelogio relogio,
+                                   TTelaFiscal tela)
     : FContexto(contexto), FCriarPreview(std::move(criarPreview)), FRelogio(std::move(relogio)),
-      FPendentes(std::make_unique<TServicosFiscaisNaoImplementado>(*contexto.ZURoNFe1))
+      FTela(std::move(tela)),
+      FPendentes(std::make_unique<TServicosFiscaisNaoImplementado>(*contexto.ZURoNFe1)),
+      FEu(std::make_shared<TServicosFiscais*>(this))
 {
+    AplicarProjeto();
+    LigarEventos();
 }
 
-TServicosFiscais::~TServicosFiscais() = default;
+TServicosFiscais::~TServicosFiscais()
+{
+    *FEu = nullptr;
+}
 
 QDateTime TServicosFiscais::Agora() const
 {
@@ -54,40 +62,21 @@ void TServicosFiscais::CriarPastasFiscais()
 {
     FPendentes->CriarPastasFiscais();
 }
-void TServicosFiscais::SetCertificado()
-{
-    FPendentes->SetCertificado();
-}
-void TServicosFiscais::NFCePreparaImpressora()
-{
-    FPendentes->NFCePreparaImpressora();
-}
-void TServicosFiscais::ConfigurarIntegrador()
-{
-    FPendentes->ConfigurarIntegrador();
-}
-void TServicosFiscais::verificastatusfiscal()
-{
-    FPendentes->verificastatusfiscal();
-}
-void TServicosFiscais::ConfigurarSAT(int terminal)
-{
-    FPendentes->ConfigurarSAT(terminal);
-}
-bool TServicosFiscais::VerificarCertificado()
-{
-    return FPendentes->VerificarCertificado();
-}
 bool TServicosFiscais::EmitirNFCe()
 {
+    if (!FContexto.FTipoVendaFiscal || FContexto.FNaturezaFiscal != QLatin1String("NFCE"))
+        return false;
+    PrepararNFCe();
     return FPendentes->EmitirNFCe();
 }
 void TServicosFiscais::GerarCFe(int naoUsado)
 {
+    ExigirSAT();
     FPendentes->GerarCFe(naoUsado);
 }
 void TServicosFiscais::EnviarSAT()
 {
+    ExigirSAT();
     FPendentes->EnviarSAT();
 }
 void TServicosFiscais::CriarFrmInutilizar()

@@ -669,3 +669,25 @@ TEST(NFeR, TruncatedTextsNeverCrash)
 }
 
 } // namespace
+
+// A code field holding markup characters (never valid, but found in files) is read as text: written
+// and read again, it says the same, instead of gaining one more level of escaping each time.
+TEST(NFeR, CodeFieldsWithMarkupReadBackAlike)
+{
+    const std::string xml = Nota(
+        "<ide><cUF>35</cUF><NFref><refNF><cUF>35</cUF><AAMM>1&amp;2</AAMM><CNPJ>11222333000181</CNPJ>"
+        "<mod>01</mod><serie>1</serie><nNF>5</nNF></refNF></NFref><mod>55</mod></ide>"
+        "<det nItem=\"1\"><prod><cProd>1</cProd><CFOP>5&lt;02</CFOP></prod><imposto><ICMS><ICMS00>"
+        "<CST>00</CST></ICMS00></ICMS></imposto></det><total><ICMSTot><vNF>1.00</vNF></ICMSTot></total>");
+    TNFe doc;
+    doc.SetXMLString(xml);
+    ASSERT_EQ(doc.Ide.NFref.Count(), 1);
+    EXPECT_EQ(doc.Ide.NFref.Items(0)->RefNF.AAMM, "1&2");
+    ASSERT_EQ(doc.Det.Count(), 1);
+    EXPECT_EQ(doc.Det.Items(0)->Prod.CFOP, "5<02");
+    const std::string escrito = Escrever(doc);
+    TNFe relido;
+    relido.SetXMLString(escrito);
+    EXPECT_EQ(relido.Ide.NFref.Items(0)->RefNF.AAMM, "1&2");
+    EXPECT_EQ(Escrever(relido), escrito);
+}
