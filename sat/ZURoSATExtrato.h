@@ -116,6 +116,10 @@ class TZURoSATExtratoClass : public TZURoDFeReport, public TDFeComponenteVincula
     // The folder "SAT" under the base folder.
     std::string DefinirPastaPDF(const std::string& APathBase) const override;
 
+  protected:
+    // Forgets the stream of the last print (the layouts clear it once a print is over).
+    void LimparStream() { FStream = nullptr; }
+
   private:
     friend class TZURoSAT;
 

@@ -137,15 +137,11 @@ void TZURoNFeDANFCeFortes::Imprimir(const TNFe* ANFe, bool ACancelamento, bool A
         return;
     }
 
-    TFiltroPDF filtro;
     if (AStream) {
-        TDFeReportFortes::AjustarFiltroStream(filtro, *this);
-        const std::string pdf = ExportarPDF(rl);
-        AStream->write(pdf.data(), static_cast<std::streamsize>(pdf.size()));
-        if (!*AStream)
-            throw EZURoException("Erro ao gerar PDF. O fluxo de saída não aceitou o documento");
+        TDFeReportFortes::ExportarPDFStream(rl, *AStream, *this);
         return;
     }
+    TFiltroPDF filtro;
     const std::string arquivo = PathPDF() + std::filesystem::path(titulo).replace_extension(".pdf").string();
     TDFeReportFortes::AjustarFiltroPDF(filtro, *this, arquivo);
     ExportarPDF(rl, filtro.NomeArquivo);

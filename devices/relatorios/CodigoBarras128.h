@@ -1,15 +1,15 @@
 #pragma once
-// Code 128 barcodes for the report forms: the text as the widths of its bars and spaces.
+// Code 128 barcodes for the report forms, encoded by libzint: the symbol as a row of modules, the
+// quiet zones included, and the bars as runs of that row.
 //
-// A text of digits only and of even length is encoded in code set C (two digits a symbol), so the
-// 22-digit halves of a CF-e key are 11 symbols; a text that starts with four digits or more starts
-// in set C and goes on in set B after its last pair; anything else is set B (characters 32 to
-// 126). The check symbol and the stop pattern are added.
+// libzint chooses the code sets: a text of digits only and of even length goes in set C (two
+// digits a symbol), so a 22-digit half of a CF-e key is Start C, 11 symbols, the check symbol and
+// the stop (156 modules), with a quiet zone of 10 modules on each side (176 modules in all).
 //
-// Example: CodigoBarras128("1234") gives Start C, 12, 34, check 82, Stop: 31 bars and spaces,
-// 57 modules.
+// Example: CodigoBarras128("1234") gives Modulos 77 (57 of the symbol, 10 + 10 quiet), its first
+// bar {10, 2} (the Start C pattern 2-1-1-2-3-2).
 //
-// Stateless; thread-safe.
+// Stateless; thread-safe (each call has a libzint symbol of its own).
 
 #include <string>
 #include <vector>
@@ -17,8 +17,20 @@
 namespace relatorio
 {
 
-// The widths in modules of the bars and spaces, alternately, the first one a bar; without the
-// quiet zones. Raises EZURoException for a character outside 32..126 and for an empty text.
-std::vector<int> CodigoBarras128(const std::string& texto);
+struct TBarra {
+    // From the left edge of the quiet zone, in modules.
+    int Inicio = 0;
+    int Largura = 0;
+};
+
+struct TSimboloBarras {
+    // The whole width, quiet zones included, in modules.
+    int Modulos = 0;
+    // The bars, left to right; the spaces are what lies between them.
+    std::vector<TBarra> Barras;
+};
+
+// Raises EZURoException with libzint's reason for a text it cannot encode (an empty one).
+TSimboloBarras CodigoBarras128(const std::string& texto);
 
 } // namespace relatorio

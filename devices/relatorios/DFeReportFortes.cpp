@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <ostream>
 #include <system_error>
 
 #include <QByteArray>
@@ -65,6 +66,17 @@ void TDFeReportFortes::AjustarFiltroPDF(TFiltroPDF& filtro, const TZURoDFeReport
 void TDFeReportFortes::AjustarFiltroStream(TFiltroPDF& filtro, const TZURoDFeReport& config)
 {
     filtro.MostrarProgresso = config.MostraStatus();
+}
+
+void TDFeReportFortes::ExportarPDFStream(TRelatorio& report, std::ostream& stream,
+                                         const TZURoDFeReport& config)
+{
+    TFiltroPDF filtro;
+    AjustarFiltroStream(filtro, config);
+    const std::string pdf = ExportarPDF(report);
+    stream.write(pdf.data(), static_cast<std::streamsize>(pdf.size()));
+    if (!stream)
+        throw EZURoException("Erro ao gerar PDF. O fluxo de saída não aceitou o documento");
 }
 
 bool TDFeReportFortes::CarregarLogo(TImagem& imagem, const std::string& logo)

@@ -10,6 +10,7 @@
 // Errors: EZURoException with the Portuguese messages below.
 // Stateless; call them on the thread that prepares the report.
 
+#include <iosfwd>
 #include <string>
 
 #include "RelatorioBandas.h"
@@ -42,6 +43,10 @@ class TDFeReportFortes
                                  const std::string& arquivo);
     // A PDF export to a stream: progress := MostraStatus.
     static void AjustarFiltroStream(relatorio::TFiltroPDF& filtro, const TZURoDFeReport& config);
+    // The report's pages as PDF into the stream (AjustarFiltroStream first); a stream that does not
+    // take them raises "Erro ao gerar PDF. O fluxo de saída não aceitou o documento".
+    static void ExportarPDFStream(relatorio::TRelatorio& report, std::ostream& stream,
+                                  const TZURoDFeReport& config);
     // The logo into the image: a file's picture when Logo names an existing file, else Logo's own
     // bytes read as a picture (PNG, JPEG or BMP). False, with the picture cleared, for an empty
     // Logo or bytes (or a file) that hold no picture.

@@ -12,9 +12,6 @@ namespace relatorio
 namespace
 {
 
-// Quiet zone on each side of a barcode, in modules.
-constexpr int kZonaSilenciosa = 10;
-
 std::string LinhaUnica(std::string texto)
 {
     std::replace(texto.begin(), texto.end(), '\r', ' ');
@@ -181,25 +178,23 @@ void TCodigoBarras::Emitir(const TRetangulo& area, IMedidorTexto&, std::vector<T
 {
     if (Texto.empty())
         return;
-    const std::vector<int> larguras = CodigoBarras128(Texto);
-    int modulos = 0;
-    for (const int l : larguras)
-        modulos += l;
-    const double modulo = LarguraModulo > 0 ? LarguraModulo : area.Largura / (modulos + 2 * kZonaSilenciosa);
-    const double zona = kZonaSilenciosa * modulo;
-    double x = Posicao(Alinhamento, area.X + zona, area.Largura - 2 * zona, modulos * modulo);
-    for (size_t i = 0; i < larguras.size(); ++i) {
-        const double largura = larguras[i] * modulo;
-        if (i % 2 == 0) {
-            TPrimitiva p;
-            p.Tipo = TPrimitiva::TTipo::ptRetangulo;
-            p.Controle = Nome;
-            p.Area = {x, area.Y, largura, area.Altura};
-            p.Cor = Cor;
-            saida.push_back(std::move(p));
-        }
-        x += largura;
-    }
+    const TSimboloBarras simbolo = CodigoBarras128(Texto);
+    if (simbolo.Modulos <= 0)
+        return;
+    const double modulo = LarguraModulo > 0 ? LarguraModulo : area.Largura / simbolo.Modulos;
+    const double largura = simbolo.Modulos * modulo;
+    const double x = Posicao(Alinhamento, area.X, area.Largura, largura);
+    const auto retangulo = [&](double esquerda, double l, std::uint32_t cor) {
+        TPrimitiva p;
+        p.Tipo = TPrimitiva::TTipo::ptRetangulo;
+        p.Controle = Nome;
+        p.Area = {esquerda, area.Y, l, area.Altura};
+        p.Cor = cor;
+        saida.push_back(std::move(p));
+    };
+    retangulo(x, largura, 0xFFFFFF);
+    for (const TBarra& b : simbolo.Barras)
+        retangulo(x + b.Inicio * modulo, b.Largura * modulo, Cor);
 }
 
 // --- Containers ---------------------------------------------------------------------------------

@@ -207,8 +207,9 @@ class TRegua : public TControle
                 std::vector<TPrimitiva>& saida) const override;
 };
 
-// A Code 128 barcode of Texto (CodigoBarras128), bars the box's height, LarguraModulo pixels a
-// module (0: as wide as the box allows), aligned in the box.
+// A Code 128 barcode of Texto (CodigoBarras128, made by libzint), the box's height, LarguraModulo
+// pixels a module (0: as wide as the box allows), aligned in the box. It paints the whole symbol,
+// quiet zones included, white, then its bars in Cor: one rectangle per bar.
 class TCodigoBarras : public TControle
 {
   public:

@@ -1,13 +1,23 @@
 #include "ReciboExtrato.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <iostream>
+#include <sstream>
 #include <stdexcept>
 
+#include <unistd.h>
+
+#include <QGuiApplication>
+
 #include "CFe.h"
+#include "CommandLine.h"
 #include "CFeCanc.h"
 #include "ZURoPosPrinter.h"
 #include "ZURoSATExtratoESCPOS.h"
+#include "ZURoSATExtratoFortes.h"
 #include "satTestDocs.h"
 
 namespace
@@ -22,8 +32,8 @@ bool EhReciboExtrato(const std::string& recibo)
 // nor an option's value; empty when help is asked.
 std::string ReciboPedido(const std::vector<std::string>& args)
 {
-    static const std::vector<std::string> comValor{"--porta",   "--modelo", "--xml",  "--canc",
-                                                   "--fixture", "--evento", "--inut", "--texto"};
+    static const std::vector<std::string> comValor{"--porta",  "--modelo", "--xml",   "--canc", "--fixture",
+                                                   "--evento", "--inut",   "--texto", "--pdf",  "--html"};
     std::string recibo;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
@@ -37,7 +47,67 @@ std::string ReciboPedido(const std::vector<std::string>& args)
     return recibo;
 }
 
+// The extrato's report form written to the file, as PDF or HTML; no display needed (offscreen
+// fonts). Made in full before the file is named, so a failure leaves no half-written file.
+int GravarArquivo(const std::string& recibo, TCFe& venda, TCFeCanc& cancelado, const std::string& arqPdf,
+                  const std::string& arqHtml)
+{
+    const auto app = AplicacaoSemTela();
+
+    TZURoSATExtratoFortes extrato;
+    const auto imprimir = [&](auto&&... fluxo) {
+        if (recibo == "extrato")
+            extrato.ImprimirExtrato(fluxo..., &venda);
+        else if (recibo == "extrato-resumido")
+            extrato.ImprimirExtratoResumido(fluxo..., &venda);
+        else
+            extrato.ImprimirExtratoCancelamento(fluxo..., &venda, &cancelado);
+    };
+    if (!arqPdf.empty()) {
+        std::ostringstream pdf;
+        imprimir(pdf);
+        GravarBytes(arqPdf, pdf.str());
+        return 0;
+    }
+    // The component writes its HTML file under a folder of its own, then it takes the name asked.
+    const std::filesystem::path destino = std::filesystem::absolute(arqHtml);
+    const std::filesystem::path pasta =
+        destino.parent_path() / (".recibo-html-" + std::to_string(::getpid()));
+    extrato.SetFiltro(TZURoSATExtratoFiltro::fiHTML);
+    extrato.SetPathPDF(pasta.string());
+    extrato.SetNomeDocumento("extrato");
+    try {
+        imprimir();
+        std::filesystem::rename(extrato.ArquivoPDF(), destino);
+    } catch (...) {
+        std::error_code ignorado;
+        std::filesystem::remove_all(pasta, ignorado);
+        throw;
+    }
+    std::filesystem::remove_all(pasta);
+    return 0;
+}
+
 } // namespace
+
+std::unique_ptr<QGuiApplication> AplicacaoSemTela()
+{
+    if (!std::getenv("QT_QPA_PLATFORM"))
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    static char nome[] = "recibo";
+    static char* argv[] = {nome, nullptr};
+    static int argc = 1;
+    return std::make_unique<QGuiApplication>(argc, argv);
+}
+
+void GravarBytes(const std::string& arquivo, const std::string& bytes)
+{
+    std::ofstream saida(arquivo, std::ios::binary | std::ios::trunc);
+    saida << bytes;
+    saida.close();
+    if (!saida)
+        throw std::runtime_error("Não foi possível gravar " + arquivo);
+}
 
 void UsoReciboExtrato(std::ostream& out)
 {
@@ -51,36 +121,40 @@ void UsoReciboExtrato(std::ostream& out)
            "  --xml ARQ             o CF-e da venda devolvido pelo SAT (AD<chave>.xml, de sat-check venda)\n"
            "  --canc ARQ            o cancelamento devolvido pelo SAT (ADC<chave>.xml, de sat-check\n"
            "                        cancelar)\n"
-           "  --fixture producao    a venda de exemplo (produção) e o seu cancelamento\n";
+           "  --fixture producao    a venda de exemplo (produção) e o seu cancelamento\n"
+           "  recibo extrato|extrato-resumido|extrato-cancelamento --pdf ARQ|--html ARQ\n"
+           "         [--xml ARQ [--canc ARQ] | --fixture producao]\n"
+           "  --pdf ARQ             grava o extrato em formulário como PDF em ARQ, em vez de imprimir\n"
+           "                        (sem --porta)\n"
+           "  --html ARQ            grava o extrato em formulário como HTML em ARQ, em vez de imprimir\n"
+           "                        (sem --porta)\n";
 }
 
 int ReciboExtrato(const std::vector<std::string>& args)
 {
     if (!EhReciboExtrato(ReciboPedido(args)))
         return -1;
-    std::string recibo, porta, xml, canc, fixture;
+    std::string recibo, porta, xml, canc, fixture, arqPdf, arqHtml;
     TZURoPosPrinterModelo modelo = TZURoPosPrinterModelo::ppEscPosEpson;
-    const auto invalido = [](const std::string& erro) {
-        std::cerr << erro << "\n";
-        UsoReciboExtrato(std::cerr);
-        return 2;
-    };
+    const auto invalido = [](const std::string& erro) -> int { throw cli::BadArgument(erro); };
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         const bool temValor = i + 1 < args.size();
         if (a == "--porta" && temValor) {
             porta = args[++i];
         } else if (a == "--modelo" && temValor) {
-            if (!ModeloPosPrinterPorTexto(args[++i], modelo)) {
-                std::cerr << "Modelo desconhecido: " << args[i] << "\n";
-                return 2;
-            }
+            if (!ModeloPosPrinterPorTexto(args[++i], modelo))
+                return invalido("Modelo desconhecido: " + args[i]);
         } else if (a == "--xml" && temValor) {
             xml = args[++i];
         } else if (a == "--canc" && temValor) {
             canc = args[++i];
         } else if (a == "--fixture" && temValor) {
             fixture = args[++i];
+        } else if (a == "--pdf" && temValor) {
+            arqPdf = args[++i];
+        } else if (a == "--html" && temValor) {
+            arqHtml = args[++i];
         } else if (recibo.empty() && !a.starts_with("-")) {
             recibo = a;
         } else {
@@ -90,7 +164,10 @@ int ReciboExtrato(const std::vector<std::string>& args)
     const bool cancelamento = recibo == "extrato-cancelamento";
     if (!EhReciboExtrato(recibo))
         return invalido(recibo.empty() ? "Informe o recibo." : "Recibo desconhecido: " + recibo);
-    if (porta.empty())
+    const bool arquivo = !arqPdf.empty() || !arqHtml.empty();
+    if (!arqPdf.empty() && !arqHtml.empty())
+        return invalido("Use --pdf ou --html, não os dois.");
+    if (porta.empty() && !arquivo)
         return invalido("Informe a porta (--porta).");
     if (!fixture.empty() && (!xml.empty() || !canc.empty()))
         return invalido("Use --xml ou --fixture, não os dois.");
@@ -98,10 +175,8 @@ int ReciboExtrato(const std::vector<std::string>& args)
         return invalido("Informe o CF-e (--xml ou --fixture).");
     if (cancelamento && fixture.empty() && canc.empty())
         return invalido("Informe o cancelamento (--canc).");
-    if (!fixture.empty() && fixture != "producao") {
-        std::cerr << "Fixture desconhecida: " << fixture << "\n";
-        return 2;
-    }
+    if (!fixture.empty() && fixture != "producao")
+        return invalido("Fixture desconhecida: " + fixture);
 
     try {
         TCFe venda;
@@ -121,6 +196,8 @@ int ReciboExtrato(const std::vector<std::string>& args)
             }
         }
 
+        if (arquivo)
+            return GravarArquivo(recibo, venda, cancelado, arqPdf, arqHtml);
         TZURoPosPrinter impressora;
         impressora.SetModelo(modelo);
         impressora.SetPorta(porta);

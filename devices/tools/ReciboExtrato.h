@@ -1,13 +1,22 @@
 #pragma once
 // The CF-e extrato commands of recibo (extrato, extrato-resumido,
-// extrato-cancelamento).
+// extrato-cancelamento), on the receipt printer or as the report form's PDF or
+// HTML file.
 
 #include <iosfwd>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include <QGuiApplication>
+
 // The extrato commands' part of recibo's help text.
 void UsoReciboExtrato(std::ostream& out);
+// The application the report forms need (fonts), offscreen unless QT_QPA_PLATFORM says
+// otherwise: no display needed.
+std::unique_ptr<QGuiApplication> AplicacaoSemTela();
+// Writes the bytes to the file, raising when it cannot be written.
+void GravarBytes(const std::string& arquivo, const std::string& bytes);
 // Runs recibo's arguments (after the program name) when they name an extrato
 // command and do not ask for help; returns the exit status (0 printed, 1 a
 // failure with its message on stderr, 2 bad arguments), or -1 when they are

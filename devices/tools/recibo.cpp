@@ -5,8 +5,9 @@
 //   recibo extrato|extrato-resumido|extrato-cancelamento --porta PORTA [--modelo MODELO]
 //          [--xml ARQ [--canc ARQ] | --fixture producao]
 //   recibo danfce|resumido|cancelado --pdf ARQ [--xml ARQ | --fixture NOME]
+//   recibo extrato|extrato-resumido|extrato-cancelamento --pdf ARQ|--html ARQ [...]
 // See Uso() for the whole text. Exit status 0 on success, 1 on a failure (its message on stderr),
-// 2 on bad arguments.
+// 2 on bad arguments and for --help (cli::RunTool).
 
 #include <cstdlib>
 #include <fstream>
@@ -17,6 +18,7 @@
 
 #include <QGuiApplication>
 
+#include "CommandLine.h"
 #include "ReciboExtrato.h"
 #include "ReciboFixtures.h"
 #include "ZURoNFe.h"
@@ -29,8 +31,9 @@ using namespace nfe;
 namespace
 {
 
-void Uso(std::ostream& out)
+std::string Uso()
 {
+    std::ostringstream out;
     out << "uso: recibo RECIBO --porta PORTA [--modelo MODELO] [opções]\n"
            "     recibo danfce|resumido|cancelado --pdf ARQ [opções]\n"
            "\n"
@@ -61,10 +64,11 @@ void Uso(std::ostream& out)
            "  --texto ARQ       o texto do relatório\n"
            "  --help            mostra este texto\n"
            "\n"
-           "Saída: 0 impresso (ou PDF gravado), 1 falha (a mensagem na saída de erros), 2 argumentos\n"
-           "inválidos.\n"
+           "Saída: 0 impresso (ou PDF ou HTML gravado), 1 falha (a mensagem na saída de erros), 2\n"
+           "argumentos inválidos ou --help.\n"
            "\n";
     UsoReciboExtrato(out);
+    return out.str();
 }
 
 std::vector<std::string> LinhasDoArquivo(const std::string& arquivo)
@@ -83,12 +87,10 @@ std::vector<std::string> LinhasDoArquivo(const std::string& arquivo)
 }
 
 // The receipt's report form as a PDF in the file; no display needed (offscreen fonts).
-int GravarPdf(int argc, char** argv, const std::string& recibo, const std::string& xml,
-              const std::string& fixture, const std::string& arqPdf)
+int GravarPdf(const std::string& recibo, const std::string& xml, const std::string& fixture,
+              const std::string& arqPdf)
 {
-    if (!std::getenv("QT_QPA_PLATFORM"))
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    QGuiApplication app(argc, argv);
+    const auto app = AplicacaoSemTela();
 
     TZURoNFe componente;
     TZURoNFeDANFCeFortes danfe;
@@ -97,8 +99,7 @@ int GravarPdf(int argc, char** argv, const std::string& recibo, const std::strin
     if (!xml.empty()) {
         componente.NotasFiscais().LoadFromFile(xml);
     } else if (!recibos::VendaPorNome(fixture, componente.NotasFiscais().Add().NFe)) {
-        std::cerr << "Fixture desconhecida: " << fixture << "\n";
-        return 2;
+        throw cli::BadArgument("Fixture desconhecida: " + fixture);
     }
     // Made in memory first: a failure leaves no half-written file.
     std::ostringstream pdf;
@@ -108,53 +109,40 @@ int GravarPdf(int argc, char** argv, const std::string& recibo, const std::strin
         danfe.ImprimirDANFEResumidoPDF(pdf);
     else
         danfe.ImprimirEVENTOPDF(pdf);
-    std::ofstream saida(arqPdf, std::ios::binary | std::ios::trunc);
-    saida << pdf.str();
-    saida.close();
-    if (!saida)
-        throw std::runtime_error("Não foi possível gravar " + arqPdf);
+    GravarBytes(arqPdf, pdf.str());
     return 0;
 }
 
-} // namespace
-
-int main(int argc, char** argv)
+int Executar(const std::vector<std::string>& args)
 {
-    if (const int rc = ReciboExtrato(std::vector<std::string>(argv + 1, argv + argc)); rc >= 0)
+    if (const int rc = ReciboExtrato(args); rc >= 0)
         return rc;
     std::string recibo, porta, xml, fixture, arqEvento, arqInut, arqTexto, arqPdf;
     TZURoPosPrinterModelo modelo = TZURoPosPrinterModelo::ppEscPosEpson;
-    for (int i = 1; i < argc; ++i) {
-        const std::string a = argv[i];
-        const bool temValor = i + 1 < argc;
-        if (a == "--help" || a == "-h") {
-            Uso(std::cout);
-            return 0;
-        } else if (a == "--porta" && temValor) {
-            porta = argv[++i];
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        const bool temValor = i + 1 < args.size();
+        if (a == "--porta" && temValor) {
+            porta = args[++i];
         } else if (a == "--modelo" && temValor) {
-            if (!ModeloPosPrinterPorTexto(argv[++i], modelo)) {
-                std::cerr << "Modelo desconhecido: " << argv[i] << "\n";
-                return 2;
-            }
+            if (!ModeloPosPrinterPorTexto(args[++i], modelo))
+                throw cli::BadArgument("Modelo desconhecido: " + args[i]);
         } else if (a == "--xml" && temValor) {
-            xml = argv[++i];
+            xml = args[++i];
         } else if (a == "--fixture" && temValor) {
-            fixture = argv[++i];
+            fixture = args[++i];
         } else if (a == "--evento" && temValor) {
-            arqEvento = argv[++i];
+            arqEvento = args[++i];
         } else if (a == "--inut" && temValor) {
-            arqInut = argv[++i];
+            arqInut = args[++i];
         } else if (a == "--texto" && temValor) {
-            arqTexto = argv[++i];
+            arqTexto = args[++i];
         } else if (a == "--pdf" && temValor) {
-            arqPdf = argv[++i];
+            arqPdf = args[++i];
         } else if (recibo.empty() && !a.starts_with("-")) {
             recibo = a;
         } else {
-            std::cerr << "Argumento inválido: " << a << "\n";
-            Uso(std::cerr);
-            return 2;
+            throw cli::BadArgument("Argumento inválido: " + a);
         }
     }
     const bool comDocumento = recibo == "danfce" || recibo == "resumido" || recibo == "cancelado";
@@ -176,15 +164,12 @@ int main(int argc, char** argv)
         erro = "Informe a inutilização (--inut).";
     else if (recibo == "relatorio" && arqTexto.empty())
         erro = "Informe o texto (--texto).";
-    if (!erro.empty()) {
-        std::cerr << erro << "\n";
-        Uso(std::cerr);
-        return 2;
-    }
+    if (!erro.empty())
+        throw cli::BadArgument(erro);
 
     try {
         if (!arqPdf.empty())
-            return GravarPdf(argc, argv, recibo, xml, fixture, arqPdf);
+            return GravarPdf(recibo, xml, fixture, arqPdf);
         TZURoPosPrinter impressora;
         impressora.SetModelo(modelo);
         impressora.SetPorta(porta);
@@ -199,10 +184,8 @@ int main(int argc, char** argv)
         if (!xml.empty()) {
             componente.NotasFiscais().LoadFromFile(xml);
         } else if (!fixture.empty()) {
-            if (!recibos::VendaPorNome(fixture, componente.NotasFiscais().Add().NFe)) {
-                std::cerr << "Fixture desconhecida: " << fixture << "\n";
-                return 2;
-            }
+            if (!recibos::VendaPorNome(fixture, componente.NotasFiscais().Add().NFe))
+                throw cli::BadArgument("Fixture desconhecida: " + fixture);
         }
         if (!arqEvento.empty()) {
             if (!componente.EventoNFe().LerXML(arqEvento))
@@ -233,8 +216,17 @@ int main(int argc, char** argv)
         }
         impressora.Desativar();
         return 0;
+    } catch (const cli::BadArgument&) {
+        throw;
     } catch (const std::exception& e) {
         std::cerr << e.what() << '\n';
         return 1;
     }
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    return cli::RunTool("recibo", Uso(), argc, argv, Executar);
 }

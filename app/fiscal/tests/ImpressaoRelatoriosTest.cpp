@@ -25,7 +25,11 @@
 #include "ReciboFixtures.h"
 #include "ZURoException.h"
 #include "ZURoNFeDANFCeFortes.h"
+#include "ZURoDFeUtil.h"
+#include "CFe.h"
+#include "ZURoSATExtratoFortes.h"
 #include "ZURoText.h"
+#include "satTestDocs.h"
 
 using namespace nfe;
 
@@ -138,6 +142,43 @@ TEST(ImpressaoRelatorios, DANFCeGoesToTheQueueItsDescriptionNamesWithItsCopiesAn
         EXPECT_EQ(std::string(e.what()),
                   "Impressora não encontrada [NAO EXISTE " + std::to_string(::getpid()) + "]");
     }
+}
+
+TEST(ImpressaoRelatorios, CFeExtratoGoesToTheQueueTitledByItsKey)
+{
+    if (devtest::ServidorCups().empty())
+        GTEST_SKIP() << "CUPS_SERVER não definido (scripts/cupsd start)";
+    if (!pdftest::Disponivel("pdftotext"))
+        GTEST_SKIP() << "poppler-utils ausente";
+    devtest::LoopbackListener impressora;
+    const std::string nome = "PDV_EXTRATO_" + std::to_string(::getpid());
+    devtest::FilaCups fila(nome, "Impressora Extrato " + std::to_string(::getpid()), impressora.Port());
+    ASSERT_TRUE(fila.Ok());
+    relatorio::TGanchoImpressaoTemporario gancho({});
+    InstalarImpressaoRelatorios();
+
+    TCFe venda;
+    sat::testdocs::VendaProducao(venda);
+    TZURoSATExtratoFortes extrato;
+    extrato.SetMostraPreview(false);
+    extrato.SetImpressora(nome);
+    extrato.ImprimirExtrato(&venda);
+
+    std::string recebido;
+    for (int i = 0; i < 300 && recebido.find("%%EOF") == std::string::npos; ++i)
+        recebido = impressora.WaitFor(recebido.size() + 1, 100);
+    ASSERT_NE(recebido.find("%%EOF"), std::string::npos) << recebido.size() << " bytes";
+    devtest::TempDir dir;
+    pdftest::GravarArquivo(dir.File("extrato.pdf"), recebido.substr(0, recebido.find("%%EOF") + 5));
+    const std::string texto = pdftest::TextoPDF(dir.File("extrato.pdf"));
+    for (const char* trecho : {"EXTRATO N° 001234 do CUPOM FISCAL ELETRÔNICO - SAT", "TOTAL R$", "270,57",
+                               "OBSERVAÇÕES DO CONTRIBUINTE"})
+        EXPECT_NE(texto.find(trecho), std::string::npos) << trecho << "\n---\n" << texto;
+    const auto trabalhos = Trabalhos(nome);
+    ASSERT_FALSE(trabalhos.empty());
+    const auto& ultimo = trabalhos.back();
+    ASSERT_TRUE(ultimo.count("job-name"));
+    EXPECT_EQ(ultimo.at("job-name"), "CFe-" + FastReplace(FormatAccessKey(venda.infCFe.ID), " ", "_"));
 }
 
 TEST(ImpressaoRelatorios, WithoutAPrinterTheDialogDecides)

@@ -242,22 +242,25 @@ TEST(RelatorioBandas, ScalingMultipliesGeometryAndFonts)
     EXPECT_EQ(r.ProcurarBanda("rlbGap"), &b);
 }
 
-TEST(RelatorioBandas, Code128)
+TEST(RelatorioBandas, Code128ByLibzintWithItsQuietZones)
 {
-    // Start C, 12, 34, the check symbol and the stop; each symbol 11 modules, the stop 13.
-    const std::vector<int> digitos = CodigoBarras128("1234");
-    ASSERT_EQ(digitos.size(), 4 * 6 + 7u);
-    EXPECT_EQ(std::vector<int>(digitos.begin(), digitos.begin() + 6), (std::vector<int>{2, 1, 1, 2, 3, 2}));
-    // The check symbol 82 = (105 + 12 + 2 * 34) % 103.
-    EXPECT_EQ(std::vector<int>(digitos.begin() + 18, digitos.begin() + 24),
-              (std::vector<int>{1, 2, 1, 2, 4, 1}));
-    int modulos = 0;
-    for (const int d : digitos)
-        modulos += d;
-    EXPECT_EQ(modulos, 4 * 11 + 13);
-    // Text, and digits with an odd tail, end in set B.
-    EXPECT_EQ(CodigoBarras128("CFe").size(), 5 * 6 + 7u);
-    EXPECT_EQ(CodigoBarras128("12345").size(), (1 + 2 + 1 + 1 + 1) * 6 + 7u);
+    // Start C, 12, 34, the check symbol and the stop: 4 symbols of 11 modules and the stop of 13,
+    // between two quiet zones of 10.
+    const TSimboloBarras digitos = CodigoBarras128("1234");
+    EXPECT_EQ(digitos.Modulos, 10 + 4 * 11 + 13 + 10);
+    ASSERT_GE(digitos.Barras.size(), 3u);
+    // The Start C pattern 2-1-1-2-3-2 right after the quiet zone.
+    EXPECT_EQ(digitos.Barras[0].Inicio, 10);
+    EXPECT_EQ(digitos.Barras[0].Largura, 2);
+    EXPECT_EQ(digitos.Barras[1].Inicio, 13);
+    EXPECT_EQ(digitos.Barras[1].Largura, 1);
+    EXPECT_EQ(digitos.Barras[2].Inicio, 16);
+    EXPECT_EQ(digitos.Barras[2].Largura, 3);
+    // The last bar (the stop's) ends where the right quiet zone starts.
+    EXPECT_EQ(digitos.Barras.back().Inicio + digitos.Barras.back().Largura, digitos.Modulos - 10);
+
+    // A half of a CF-e key: 22 digits in set C (13 symbols and the stop), text in set B.
+    EXPECT_EQ(CodigoBarras128("3526031122233300018159").Modulos, 20 + 13 * 11 + 13);
+    EXPECT_EQ(CodigoBarras128("CFe").Modulos, 20 + 5 * 11 + 13);
     EXPECT_THROW(CodigoBarras128(""), EZURoException);
-    EXPECT_THROW(CodigoBarras128("A\tB"), EZURoException);
 }

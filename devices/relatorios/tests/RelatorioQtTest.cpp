@@ -1,19 +1,24 @@
 // The reports drawn by Qt, offscreen: the font table, PDF files and bytes read back with the poppler
 // and zbar tools, pages of paper or one continuous page, and the printing hook.
 
+#include <fstream>
 #include <memory>
+#include <regex>
 
 #include <gtest/gtest.h>
 
 #include <QBuffer>
 #include <QFontInfo>
 #include <QFontMetricsF>
+#include <QImage>
+#include <QPainter>
 #include <QPdfWriter>
 
 #include "DFeReportFortes.h"
 #include "DeviceTestHelpers.h"
 #include "ImpressaoRelatorio.h"
 #include "PdfTeste.h"
+#include "RelatorioHTML.h"
 #include "RelatorioQt.h"
 #include "ZURoException.h"
 
@@ -218,4 +223,53 @@ TEST(RelatorioQt, PrintingAndPreviewGoThroughTheHook)
         EXPECT_NE(pdftest::TextoPDF(dir.File("gancho.pdf")).find("DOCUMENTO AUXILIAR DE TESTE"),
                   std::string::npos);
     }
+}
+
+TEST(RelatorioQt, HtmlHoldsTheTextsInOrderAndTheCodesAsPictures)
+{
+    if (!pdftest::FerramentasDisponiveis())
+        GTEST_SKIP() << "poppler-utils e zbar-tools ausentes";
+    devtest::TempDir dir;
+    TRelatorio r;
+    MontarRecibo(r);
+    r.FormularioContinuo = true;
+    const std::string arquivo = dir.File("recibo-html.html");
+    ExportarHTML(r, arquivo);
+    std::ifstream entrada(arquivo, std::ios::binary);
+    const std::string html((std::istreambuf_iterator<char>(entrada)), std::istreambuf_iterator<char>());
+    EXPECT_NE(html.find("<title>teste-relatorio</title>"), std::string::npos);
+
+    // The texts in the PDF's order.
+    std::string textos;
+    const std::regex span("<span[^>]*>([^<]*)</span>");
+    for (auto it = std::sregex_iterator(html.begin(), html.end(), span); it != std::sregex_iterator(); ++it)
+        textos += (*it)[1].str() + "\n";
+    EXPECT_EQ(textos, "DOCUMENTO AUXILIAR DE TESTE\nITEM 1\nITEM 2\nITEM 3\nVALOR TOTAL R$ 152,00\n");
+
+    // The QR code and the barcode inline as PNG, each readable on its own.
+    std::vector<std::string> codigos;
+    const std::regex png("data:image/png;base64,([A-Za-z0-9+/=]+)");
+    int n = 0;
+    for (auto it = std::sregex_iterator(html.begin(), html.end(), png); it != std::sregex_iterator(); ++it) {
+        const QByteArray bytes = QByteArray::fromBase64(QByteArray::fromStdString((*it)[1].str()));
+        QImage imagem = QImage::fromData(bytes, "PNG");
+        ASSERT_FALSE(imagem.isNull());
+        // Barcodes are drawn one pixel per module: enlarged, with a white border, for zbarimg.
+        QImage grande(imagem.width() * 4 + 80, std::max(imagem.height(), 40) * 4 + 80, QImage::Format_RGB32);
+        grande.fill(Qt::white);
+        QPainter pintor(&grande);
+        pintor.drawImage(QRect(40, 40, imagem.width() * 4, std::max(imagem.height(), 40) * 4), imagem);
+        pintor.end();
+        const std::string nome = dir.File("html-imagem-" + std::to_string(n++) + ".png");
+        grande.save(QString::fromStdString(nome), "PNG");
+        for (const std::string& c : pdftest::CodigosLidos(nome))
+            codigos.push_back(c);
+    }
+    std::sort(codigos.begin(), codigos.end());
+    EXPECT_EQ(codigos,
+              (std::vector<std::string>{"CODE-128:35240311222333000181",
+                                        "QR-Code:https://www.nfce.fazenda.sp.gov.br/qrcode?p=351234|2|1|1|"
+                                        "ABCDEF"}));
+
+    EXPECT_THROW(ExportarHTML(r, dir.File("nao/existe/recibo.html")), EZURoException);
 }
