@@ -32,6 +32,7 @@
 #include "ImpressoraPos.h"
 #include "InstanciaUnica.h"
 #include "JanelasFuncoes.h"
+#include "Memory.h"
 #include "ServicosDispositivos.h"
 #include "ServicosFiscais.h"
 #include "ServicosFiscaisPrincipal.h"
@@ -153,6 +154,7 @@ void MontarJanelas(TFrmPrincipal& janela)
 
 int main(int argc, char* argv[])
 {
+    platform::KeepFreedMemory();
     const sigset_t sinais = SinaisDeFim();
     pthread_sigmask(SIG_BLOCK, &sinais, nullptr);
 

@@ -28,9 +28,11 @@
 namespace
 {
 
-// Seconds of one one-row commit, one figure per repetition of the first
-// benchmark; the ratios divide by their median, so that one slow or fast
-// repetition of the reference does not swing every ratio printed after it.
+// Seconds of one one-row commit, one figure per timed repetition of the
+// first benchmark (its iteration count is fixed, so the library makes no
+// trial runs that would add figures of their own); the ratios divide by
+// their median, so that one slow or fast repetition of the reference does
+// not swing every ratio printed after it.
 std::vector<double> g_commits;
 
 double Commit()
@@ -115,7 +117,7 @@ void UmCommit(benchmark::State& state)
     g_commits.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - inicio).count() /
                         static_cast<double>(state.iterations()));
 }
-BENCHMARK(UmCommit)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(UmCommit)->Iterations(500)->Repetitions(5)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // One autocommitted UPDATE of an existing row, prepared beforehand, on a
 // connection opened just before it (argument 0) or on one that has already

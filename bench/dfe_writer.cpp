@@ -24,6 +24,7 @@
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 
+#include "ReferenciaRSA.h"
 #include "fisGerador.h"
 #include "fisLeitor.h"
 #include "fisNFCeDemo.h"
@@ -39,25 +40,10 @@ void Repeated(benchmark::internal::Benchmark* b)
         "min", [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); });
 }
 
-// One RSA-2048 key, generated once and parsed back from PEM once.
-EVP_PKEY* benchKey()
-{
-    static EVP_PKEY* key = [] {
-        EVP_PKEY* generated = EVP_RSA_gen(2048);
-        BIO* bio = BIO_new(BIO_s_mem());
-        PEM_write_bio_PrivateKey(bio, generated, nullptr, nullptr, 0, nullptr, nullptr);
-        EVP_PKEY* parsed = PEM_read_bio_PrivateKey(bio, nullptr, nullptr, nullptr);
-        BIO_free(bio);
-        EVP_PKEY_free(generated);
-        return parsed;
-    }();
-    return key;
-}
-
 void BM_RsaSign2048Sha1(benchmark::State& state)
 {
     const std::string text(600, 'x');
-    EVP_PKEY* key = benchKey();
+    EVP_PKEY* key = bench::ChaveRSA();
     unsigned char signature[512];
     for (auto _ : state) {
         EVP_MD_CTX* ctx = EVP_MD_CTX_new();

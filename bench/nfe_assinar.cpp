@@ -15,6 +15,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "ReferenciaRSA.h"
 #include "ZURoDFeSSL.h"
 #include "fisNotasFiscais.h"
 #include "nfeHostTeste.h"
@@ -23,24 +24,17 @@
 namespace
 {
 
-// The fastest repetition: on a loaded machine the other sessions slow some repetitions down, never
-// speed one up.
-double Menor(const std::vector<double>& v)
-{
-    return v.empty() ? 0.0 : *std::min_element(v.begin(), v.end());
-}
-
 std::string ArquivoPFX()
 {
     static const std::string pfx = [] {
         const std::string pasta =
             (std::filesystem::temp_directory_path() / ("bench-nfe-" + std::to_string(::getpid()))).string();
         std::filesystem::create_directories(pasta);
-        const std::string comando = "openssl req -x509 -newkey rsa:2048 -nodes -keyout '" + pasta +
-                                    "/key.pem' -out '" + pasta +
-                                    "/cert.pem' -days 30 -subj '/CN=MERCADINHO TESTE' 2>/dev/null && openssl pkcs12 "
-                                    "-export -inkey '" + pasta + "/key.pem' -in '" + pasta + "/cert.pem' -out '" +
-                                    pasta + "/c.pfx' -passout pass:1234";
+        const std::string comando =
+            "openssl req -x509 -newkey rsa:2048 -nodes -keyout '" + pasta + "/key.pem' -out '" + pasta +
+            "/cert.pem' -days 30 -subj '/CN=MERCADINHO TESTE' 2>/dev/null && openssl pkcs12 "
+            "-export -inkey '" +
+            pasta + "/key.pem' -in '" + pasta + "/cert.pem' -out '" + pasta + "/c.pfx' -passout pass:1234";
         if (std::system(comando.c_str()) != 0)
             return std::string();
         return pasta + "/c.pfx";
@@ -48,14 +42,20 @@ std::string ArquivoPFX()
     return pfx;
 }
 
-void BM_AssinarNFCe50Itens(benchmark::State& state)
+// OpenSSL and libxml2 with the test certificate, loaded once before the timing starts.
+void ConfigurarHost(nfe::testdocs::THostTeste& host)
 {
-    nfe::testdocs::THostTeste host;
     host.Ssl.SetSSLCryptLib(TSSLCryptLib::cryOpenSSL);
     host.Ssl.SetSSLXmlSignLib(TSSLXmlSignLib::xsLibXml2);
     host.Ssl.SetArquivoPFX(ArquivoPFX());
     host.Ssl.SetSenha("1234");
     host.Ssl.CarregarCertificado();
+}
+
+void BM_AssinarNFCe50Itens(benchmark::State& state)
+{
+    nfe::testdocs::THostTeste host;
+    ConfigurarHost(host);
     nfe::TNotasFiscais notas(&host);
     nfe::NotaFiscal& nota = notas.Add();
     nfe::testdocs::NFCe50Itens(nota.NFe);
@@ -73,17 +73,52 @@ void BM_AssinarNFCe50Itens(benchmark::State& state)
     }
     state.counters["bytes"] = static_cast<double>(bytes);
 }
-BENCHMARK(BM_AssinarNFCe50Itens)->UseRealTime()->ComputeStatistics("min", Menor);
+BENCHMARK(BM_AssinarNFCe50Itens)->UseRealTime()->ComputeStatistics("min", bench::Menor);
+
+// A sale's new document each time: a fresh note of the list, the same 50 items under another
+// number (so another access key), signed once. Only the signing is timed.
+void BM_AssinarNFCe50ItensNova(benchmark::State& state)
+{
+    nfe::testdocs::THostTeste host;
+    ConfigurarHost(host);
+    nfe::TNotasFiscais notas(&host);
+    int numero = 1000;
+    size_t bytes = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        notas.Clear();
+        nfe::NotaFiscal& nota = notas.Add();
+        nfe::testdocs::NFCe50Itens(nota.NFe);
+        nota.NFe.Ide.nNF = ++numero;
+        state.ResumeTiming();
+        nota.Assinar();
+        bytes = nota.XMLAssinado().size();
+        benchmark::DoNotOptimize(bytes);
+    }
+    state.counters["bytes"] = static_cast<double>(bytes);
+}
+BENCHMARK(BM_AssinarNFCe50ItensNova)->UseRealTime()->ComputeStatistics("min", bench::Menor);
+
+// Validar of the signed 50-item NFC-e against the official schema (compiled once per process).
+void BM_ValidarNFCe50Itens(benchmark::State& state)
+{
+    nfe::testdocs::THostTeste host;
+    ConfigurarHost(host);
+    host.Conf.Arquivos.PathSchemas = PDV_SOURCE_DIR "/schemas/nfe-4.00";
+    nfe::TNotasFiscais notas(&host);
+    nfe::NotaFiscal& nota = notas.Add();
+    nfe::testdocs::NFCe50Itens(nota.NFe);
+    nota.Assinar();
+    for (auto _ : state)
+        nota.Validar();
+}
+BENCHMARK(BM_ValidarNFCe50Itens)->UseRealTime()->ComputeStatistics("min", bench::Menor);
 
 // The signer alone on the generated text, to tell its share of the figure above.
 void BM_SomenteAssinadorNFCe50Itens(benchmark::State& state)
 {
     nfe::testdocs::THostTeste host;
-    host.Ssl.SetSSLCryptLib(TSSLCryptLib::cryOpenSSL);
-    host.Ssl.SetSSLXmlSignLib(TSSLXmlSignLib::xsLibXml2);
-    host.Ssl.SetArquivoPFX(ArquivoPFX());
-    host.Ssl.SetSenha("1234");
-    host.Ssl.CarregarCertificado();
+    ConfigurarHost(host);
     nfe::TNotasFiscais notas(&host);
     nfe::NotaFiscal& nota = notas.Add();
     nfe::testdocs::NFCe50Itens(nota.NFe);
@@ -93,6 +128,6 @@ void BM_SomenteAssinadorNFCe50Itens(benchmark::State& state)
         benchmark::DoNotOptimize(assinado.data());
     }
 }
-BENCHMARK(BM_SomenteAssinadorNFCe50Itens)->UseRealTime()->ComputeStatistics("min", Menor);
+BENCHMARK(BM_SomenteAssinadorNFCe50Itens)->UseRealTime()->ComputeStatistics("min", bench::Menor);
 
 } // namespace

@@ -8,19 +8,13 @@
 
 #include <benchmark/benchmark.h>
 
+#include "ReferenciaRSA.h"
 #include "fisNFeR.h"
 #include "fisNFeW.h"
 #include "nfeTestDocs.h"
 
 namespace
 {
-
-// The fastest repetition: on a loaded machine the other sessions slow some repetitions down, never
-// speed one up.
-double Menor(const std::vector<double>& v)
-{
-    return v.empty() ? 0.0 : *std::min_element(v.begin(), v.end());
-}
 
 void BM_LerXmlNFCe50Itens(benchmark::State& state)
 {
@@ -39,6 +33,6 @@ void BM_LerXmlNFCe50Itens(benchmark::State& state)
     }
     state.counters["bytes"] = static_cast<double>(xml.size());
 }
-BENCHMARK(BM_LerXmlNFCe50Itens)->UseRealTime()->ComputeStatistics("min", Menor);
+BENCHMARK(BM_LerXmlNFCe50Itens)->UseRealTime()->ComputeStatistics("min", bench::Menor);
 
 } // namespace

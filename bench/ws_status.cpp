@@ -16,7 +16,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "IniFile.h"
+#include "ComponenteStandin.h"
 #include "ZURoNFe.h"
 #include "nfeWebServices.h"
 
@@ -32,15 +32,7 @@ void Controle(const std::string& json)
 
 nfe::TZURoNFe& Componente()
 {
-    static nfe::TZURoNFe* c = [] {
-        auto* n = new nfe::TZURoNFe;
-        platform::TMemIniFile ini(gPasta + "/nfe.ini");
-        n->Configuracoes().LerIni(ini);
-        n->SSL().SetCABundle(ini.ReadString("DFe", "CABundle", ""));
-        n->Configuracoes().Geral().SetSalvar(false);
-        n->Configuracoes().WebServices().SetSalvar(false);
-        return n;
-    }();
+    static nfe::TZURoNFe* c = bench::ComponenteStandin(gPasta);
     return *c;
 }
 
@@ -91,8 +83,9 @@ class RazaoReporter : public benchmark::ConsoleReporter
         const double mantida = tempos_["BM_StatusConexaoMantida"], nova = tempos_["BM_StatusConexaoNova"];
         if (mantida <= 0 || nova <= 0)
             return;
-        std::printf("\nkept connection %.3f ms, new connection %.3f ms; ratio kept/new %.3f (goal: at most 0.5)\n",
-                    mantida * 1e3, nova * 1e3, mantida / nova);
+        std::printf(
+            "\nkept connection %.3f ms, new connection %.3f ms; ratio kept/new %.3f (goal: at most 0.5)\n",
+            mantida * 1e3, nova * 1e3, mantida / nova);
     }
 
   private:

@@ -9,6 +9,7 @@
 #include "Base64.h"
 #include "ZURoDFeException.h"
 #include "ZURoDFeSSL.h"
+#include "ZURoDFeSchemaCompilado.h"
 #include "ZURoDFeUtil.h"
 #include "ZURoDFeXmlAssinador.h"
 #include "ZURoText.h"
@@ -327,37 +328,51 @@ bool TDFeSSLXmlSignLibXml2::Validar(const std::string& ConteudoXML, const std::s
 {
     MsgErro.clear();
     InitLibXml2();
+    // Compiled once per process and shared (the file's size and time tell a changed schema).
+    TFalhaSchema falha = TFalhaSchema::Nenhuma;
+    TErroXml erroSchema;
+    const std::shared_ptr<xmlSchema> schema = SchemaCompilado(ArqSchema, falha, erroSchema);
     TErroXml erro;
+    // Validated as it is read, without building the document; the same answers as below.
+    if (schema) {
+        switch (ValidarEmFluxo(ConteudoXML, schema.get(), erro)) {
+        case TValidacaoXml::Valido:
+            return true;
+        case TValidacaoXml::Invalido:
+            MsgErro = erro.Vazio() ? "Erro indefinido, ao validar o Documento com o Schema" : Sufixo("", erro);
+            return false;
+        case TValidacaoXml::Ilegivel:
+            MsgErro = Sufixo("Erro: Falha ao interpretar o XML \"xmlParseDoc\"", erro);
+            return false;
+        case TValidacaoXml::Indecisa:
+            break;
+        }
+    }
     DocXml doc(LerXml(ConteudoXML, &erro));
     if (!doc.doc || !xmlDocGetRootElement(doc.doc)) {
         MsgErro = Sufixo("Erro: Falha ao interpretar o XML \"xmlParseDoc\"", erro);
         return false;
     }
-    xmlSchemaParserCtxtPtr pctx = xmlSchemaNewParserCtxt(ArqSchema.c_str());
-    if (!pctx) {
-        MsgErro = LibXml2ErrorText("Error: não foi possivel criar um contexto de validação para o Schema");
+    if (falha == TFalhaSchema::Contexto) {
+        MsgErro = Sufixo("Error: não foi possivel criar um contexto de validação para o Schema", erroSchema);
         return false;
     }
-    TErroXml erroSchema;
-    xmlSchemaSetParserStructuredErrors(pctx, Coletar, &erroSchema);
-    xmlSchemaPtr schema = xmlSchemaParse(pctx);
-    bool ok = false;
     if (!schema) {
         MsgErro = Sufixo("Erro: Schema inválido", erroSchema);
-    } else if (xmlSchemaValidCtxtPtr vctx = xmlSchemaNewValidCtxt(schema); !vctx) {
-        MsgErro = LibXml2ErrorText("Erro: Não foi possivel criar um contexto para o Schema");
-    } else {
-        TErroXml erroValidacao;
-        xmlSchemaSetValidStructuredErrors(vctx, Coletar, &erroValidacao);
-        ok = xmlSchemaValidateDoc(vctx, doc.doc) == 0;
-        if (!ok)
-            MsgErro = erroValidacao.Vazio() ? "Erro indefinido, ao validar o Documento com o Schema"
-                                            : Sufixo("", erroValidacao);
-        xmlSchemaFreeValidCtxt(vctx);
+        return false;
     }
-    if (schema)
-        xmlSchemaFree(schema);
-    xmlSchemaFreeParserCtxt(pctx);
+    xmlSchemaValidCtxtPtr vctx = xmlSchemaNewValidCtxt(schema.get());
+    if (!vctx) {
+        MsgErro = LibXml2ErrorText("Erro: Não foi possivel criar um contexto para o Schema");
+        return false;
+    }
+    TErroXml erroValidacao;
+    xmlSchemaSetValidStructuredErrors(vctx, Coletar, &erroValidacao);
+    const bool ok = xmlSchemaValidateDoc(vctx, doc.doc) == 0;
+    if (!ok)
+        MsgErro = erroValidacao.Vazio() ? "Erro indefinido, ao validar o Documento com o Schema"
+                                        : Sufixo("", erroValidacao);
+    xmlSchemaFreeValidCtxt(vctx);
     return ok;
 }
 

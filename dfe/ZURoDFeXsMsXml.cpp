@@ -8,6 +8,7 @@
 #include "ZURoDFeCapicom.h"
 #include "ZURoDFeException.h"
 #include "ZURoDFeSSL.h"
+#include "ZURoDFeSchemaCompilado.h"
 #include "ZURoDFeUtil.h"
 #include "ZURoDFeWinCrypt.h"
 #include "ZURoDFeXsLibXml2.h"
@@ -73,26 +74,17 @@ void MsXmlSignatureDefaults(std::string& SignatureNode, std::string& SelectionNa
 
 // --- TMsXmlSchemaCache -----------------------------------------------------------------
 
-TMsXmlSchemaCache::~TMsXmlSchemaCache()
-{
-    if (FSchema)
-        xmlSchemaFree(FSchema);
-}
-
 void TMsXmlSchemaCache::add(const std::string&, const std::string& arquivo)
 {
-    InitLibXml2();
-    xmlSchemaParserCtxtPtr p = xmlSchemaNewParserCtxt(arquivo.c_str());
-    TMsXmlParseError erro;
-    if (p) {
-        xmlSchemaSetParserStructuredErrors(p, ColetarErro, &erro);
-        if (FSchema)
-            xmlSchemaFree(FSchema);
-        FSchema = xmlSchemaParse(p);
-        xmlSchemaFreeParserCtxt(p);
-    }
+    // Compiled once per process and shared with every other cache and signer.
+    TFalhaSchema falha = TFalhaSchema::Nenhuma;
+    TErroXml erro;
+    std::shared_ptr<xmlSchema> schema = SchemaCompilado(arquivo, falha, erro);
+    if (falha != TFalhaSchema::Contexto)
+        FSchema = std::move(schema);
     if (!FSchema)
-        throw EMsXmlErro("Erro: Schema inválido " + arquivo + (erro.reason.empty() ? "" : ": " + erro.reason));
+        throw EMsXmlErro("Erro: Schema inválido " + arquivo +
+                         (erro.Mensagem.empty() ? "" : ": " + erro.Mensagem));
 }
 
 // --- TMsXmlDocument -----------------------------------------------------------------------
@@ -166,7 +158,7 @@ TMsXmlParseError TMsXmlDocument::validate()
         erro.reason = "Schema não carregado";
         return erro;
     }
-    xmlSchemaValidCtxtPtr v = xmlSchemaNewValidCtxt(schemas->Schema());
+    xmlSchemaValidCtxtPtr v = xmlSchemaNewValidCtxt(schemas->Schema().get());
     xmlSchemaSetValidStructuredErrors(v, ColetarErro, &erro);
     const int r = xmlSchemaValidateDoc(v, FDoc);
     xmlSchemaFreeValidCtxt(v);

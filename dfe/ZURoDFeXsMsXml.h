@@ -40,13 +40,12 @@ class EMsXmlErro : public std::runtime_error
 class TMsXmlSchemaCache
 {
   public:
-    ~TMsXmlSchemaCache();
     // Reads the schema of the namespace; raises EMsXmlErro when it does not parse.
     void add(const std::string& namespaceURI, const std::string& arquivo);
-    xmlSchemaPtr Schema() const { return FSchema; }
+    const std::shared_ptr<xmlSchema>& Schema() const { return FSchema; }
 
   private:
-    xmlSchemaPtr FSchema = nullptr;
+    std::shared_ptr<xmlSchema> FSchema;
 };
 
 struct TMsXmlParseError {

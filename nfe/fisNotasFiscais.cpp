@@ -8,8 +8,13 @@
 #include <filesystem>
 #include <istream>
 #include <iterator>
+#include <map>
+#include <memory>
+#include <mutex>
 #include <ostream>
 #include <sstream>
+
+#include <sys/stat.h>
 
 #include "FileIO.h"
 #include "PathMap.h"
@@ -94,6 +99,42 @@ bool TemPasta(const std::string& nome)
     return nome.find('/') != std::string::npos || nome.find('\\') != std::string::npos;
 }
 
+// The files of a schema folder, in the order the folder lists them, each with its name in lower
+// case. Listed again when the folder's modification time moves (a file added, removed or
+// renamed); every document validated otherwise reads the list kept. Thread-safe.
+struct TArquivoSchema {
+    std::string minusculo;
+    std::string caminho;
+};
+
+std::shared_ptr<const std::vector<TArquivoSchema>> ArquivosDaPasta(const std::string& pasta)
+{
+    struct TLista {
+        long long segundos = -1, nanos = 0;
+        std::shared_ptr<const std::vector<TArquivoSchema>> arquivos;
+    };
+    static std::mutex trava;
+    static std::map<std::string, TLista> listas;
+    struct stat st {
+    };
+    const bool existe = ::stat(pasta.c_str(), &st) == 0;
+    std::lock_guard<std::mutex> guarda(trava);
+    TLista& lista = listas[pasta];
+    if (lista.arquivos && existe && lista.segundos == st.st_mtim.tv_sec && lista.nanos == st.st_mtim.tv_nsec)
+        return lista.arquivos;
+    lista = {};
+    auto arquivos = std::make_shared<std::vector<TArquivoSchema>>();
+    std::error_code erro;
+    for (const auto& entrada : std::filesystem::directory_iterator(pasta, erro))
+        arquivos->push_back({Minusculas(entrada.path().filename().string()), entrada.path().string()});
+    lista.arquivos = arquivos;
+    if (existe && !erro) {
+        lista.segundos = st.st_mtim.tv_sec;
+        lista.nanos = st.st_mtim.tv_nsec;
+    }
+    return lista.arquivos;
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -152,14 +193,12 @@ std::string TNFeHost::GerarNomeArqSchema(TLayOut Layout, double Versao)
     }
     if (nome.empty())
         return {};
-    namespace fs = std::filesystem;
     const std::string pasta = platform::MapWindowsPath(Configuracoes().Arquivos.PathSchemas);
     // The file "nome_vX.YY.xsd" (letter case aside) of the highest version not above Versao.
     std::string melhor;
     double melhorVersao = -1;
-    std::error_code erro;
-    for (const auto& entrada : fs::directory_iterator(pasta, erro)) {
-        const std::string arquivo = Minusculas(entrada.path().filename().string());
+    for (const TArquivoSchema& entrada : *ArquivosDaPasta(pasta)) {
+        const std::string& arquivo = entrada.minusculo;
         const std::string prefixo = nome + "_v";
         if (!arquivo.starts_with(prefixo) || !arquivo.ends_with(".xsd"))
             continue;
@@ -169,7 +208,7 @@ std::string TNFeHost::GerarNomeArqSchema(TLayOut Layout, double Versao)
             continue;
         if (v <= Versao + 1e-9 && v > melhorVersao) {
             melhorVersao = v;
-            melhor = entrada.path().string();
+            melhor = entrada.caminho;
         }
     }
     if (melhor.empty())

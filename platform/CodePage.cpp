@@ -1,6 +1,7 @@
 #include "CodePage.h"
 
 #include <cstdint>
+#include <cstring>
 
 namespace platform
 {
@@ -93,6 +94,11 @@ std::string Utf8ToCp1252(std::string_view utf8)
     std::string out;
     out.reserve(utf8.size());
     for (size_t i = 0; i < utf8.size();) {
+        if (const size_t fim = AsciiRunEnd(utf8, i); fim > i) {
+            out.append(utf8, i, fim - i);
+            i = fim;
+            continue;
+        }
         char32_t cp = 0;
         size_t len = decodeUtf8(utf8, i, cp);
         if (len == 0) {
@@ -111,14 +117,23 @@ std::string Cp1252ToUtf8(std::string_view cp1252)
 {
     std::string out;
     out.reserve(cp1252.size() + cp1252.size() / 4);
-    for (char c : cp1252)
-        AppendUtf8(out, byteToCodePoint(static_cast<unsigned char>(c)));
+    for (size_t i = 0; i < cp1252.size();) {
+        const size_t fim = AsciiRunEnd(cp1252, i);
+        out.append(cp1252, i, fim - i);
+        if (fim < cp1252.size())
+            AppendUtf8(out, byteToCodePoint(static_cast<unsigned char>(cp1252[fim])));
+        i = fim + 1;
+    }
     return out;
 }
 
 bool IsValidUtf8(std::string_view text)
 {
     for (size_t i = 0; i < text.size();) {
+        if (const size_t fim = AsciiRunEnd(text, i); fim > i) {
+            i = fim;
+            continue;
+        }
         char32_t cp = 0;
         size_t len = decodeUtf8(text, i, cp);
         if (len == 0)
@@ -132,6 +147,21 @@ bool IsValidUtf8(std::string_view text)
 
 namespace platform
 {
+
+size_t AsciiRunEnd(std::string_view text, size_t i)
+{
+    // Eight bytes at a time while none has its high bit set.
+    while (i + 8 <= text.size()) {
+        std::uint64_t bloco;
+        std::memcpy(&bloco, text.data() + i, 8);
+        if (bloco & 0x8080808080808080ull)
+            break;
+        i += 8;
+    }
+    while (i < text.size() && static_cast<unsigned char>(text[i]) < 0x80)
+        ++i;
+    return i;
+}
 
 size_t DecodeUtf8At(std::string_view text, size_t i, char32_t& cp)
 {

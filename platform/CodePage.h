@@ -21,6 +21,10 @@ std::string Cp1252ToUtf8(std::string_view cp1252);
 // True when the text is well-formed UTF-8.
 bool IsValidUtf8(std::string_view text);
 
+// The end of the run of ASCII bytes (below 0x80) that starts at i: the text converters copy such
+// a run whole, the same in UTF-8 and Windows-1252.
+size_t AsciiRunEnd(std::string_view text, size_t i);
+
 // The character at byte position i of a UTF-8 text: stores its code point in cp
 // and returns its length in bytes. A malformed byte counts as one character of
 // its own, U+FFFD, so routines that only cut or count keep the bytes they got.

@@ -35,6 +35,17 @@ std::string_view trimView(std::string_view s)
 
 enum class Kind { Blank, Comment, Section, Key };
 
+// Whether the line can be a section header (its first non-blank character is "["). Reads that
+// look for a section take apart only such lines until they are inside it: a table of a thousand
+// lines is scanned on every look-up.
+bool mayBeSection(std::string_view line)
+{
+    for (char c : line)
+        if (!isBlank(c))
+            return c == '[';
+    return false;
+}
+
 // One line of the file, taken apart. For a key line, valueStart is the offset of
 // the value's first character in the line (after "=" and the blanks following it).
 struct Parsed {
@@ -209,6 +220,8 @@ std::string TCustomIniFile::ReadString(const std::string& section, const std::st
     Refresh();
     bool inSection = false;
     for (const Line& line : lines_) {
+        if (!inSection && !mayBeSection(line.text))
+            continue;
         Parsed p = parseLine(line.text);
         if (p.kind == Kind::Section)
             inSection = SameTextIgnoreCase(p.name, section);
@@ -310,6 +323,8 @@ bool TCustomIniFile::SectionExists(const std::string& section) const
 {
     Refresh();
     for (const Line& line : lines_) {
+        if (!mayBeSection(line.text))
+            continue;
         Parsed p = parseLine(line.text);
         if (p.kind == Kind::Section && SameTextIgnoreCase(p.name, section))
             return true;
@@ -322,6 +337,8 @@ bool TCustomIniFile::ValueExists(const std::string& section, const std::string& 
     Refresh();
     bool inSection = false;
     for (const Line& line : lines_) {
+        if (!inSection && !mayBeSection(line.text))
+            continue;
         Parsed p = parseLine(line.text);
         if (p.kind == Kind::Section)
             inSection = SameTextIgnoreCase(p.name, section);
@@ -337,6 +354,8 @@ std::vector<std::string> TCustomIniFile::ReadSection(const std::string& section)
     std::vector<std::string> keys;
     bool inSection = false;
     for (const Line& line : lines_) {
+        if (!inSection && !mayBeSection(line.text))
+            continue;
         Parsed p = parseLine(line.text);
         if (p.kind == Kind::Section)
             inSection = SameTextIgnoreCase(p.name, section);
@@ -351,6 +370,8 @@ std::vector<std::string> TCustomIniFile::ReadSections() const
     Refresh();
     std::vector<std::string> names;
     for (const Line& line : lines_) {
+        if (!mayBeSection(line.text))
+            continue;
         Parsed p = parseLine(line.text);
         if (p.kind != Kind::Section)
             continue;
@@ -372,6 +393,8 @@ std::vector<std::string> TCustomIniFile::ReadSectionValues(const std::string& se
     std::vector<std::string> values;
     bool inSection = false;
     for (const Line& line : lines_) {
+        if (!inSection && !mayBeSection(line.text))
+            continue;
         Parsed p = parseLine(line.text);
         if (p.kind == Kind::Section)
             inSection = SameTextIgnoreCase(p.name, section);

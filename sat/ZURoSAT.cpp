@@ -383,6 +383,7 @@ void TZURoSAT::IniciaComando()
     fsSessaoAVerificar = 0;
     GerarnumeroSessao();
     FRespostaComando.clear();
+    FCFeLido = {};
     std::string linha = "NumeroSessao: " + Num(FnumeroSessao);
     if (!fsComandoLog.empty())
         linha += " - Comando: " + fsComandoLog;
@@ -601,6 +602,13 @@ std::string TZURoSAT::FalhaDocumento(TTipoFiscal tipo) const
     const std::string sessao = Num(Resposta.numeroSessao);
     if (Resposta.RetornoLst.size() < 7)
         return "Resposta incompleta do SAT na sessão " + sessao;
+    const auto conferirChave = [&](const std::string& chave) {
+        if (!IsValidAccessKey(chave) || chave != KeepDigits(Resposta.Campo(8)))
+            return "Chave de acesso inválida na resposta do SAT na sessão " + sessao;
+        return std::string();
+    };
+    if (tipo == tfVenda && FCFeLido.doc && FCFeLido.campo == Resposta.RetornoLst[6])
+        return conferirChave(FCFeLido.doc->infCFe.ID);
     Bytes xml;
     try {
         xml = DecodeBase64Bytes(Resposta.RetornoLst[6]);
@@ -610,9 +618,13 @@ std::string TZURoSAT::FalhaDocumento(TTipoFiscal tipo) const
     std::string chave;
     try {
         if (tipo == tfVenda) {
-            TCFe doc;
-            doc.SetAsXMLString(ComDeclaracao(xml));
-            chave = doc.infCFe.ID;
+            auto doc = std::make_unique<TCFe>();
+            doc->SetAsXMLString(ComDeclaracao(xml));
+            chave = doc->infCFe.ID;
+            // Read into a document of its own, a complete CF-e is what reading it into CFe gives
+            // (the reader empties the document first), CFe's writing options aside.
+            if (xml.find("<nserieSAT>") != std::string::npos)
+                FCFeLido = {Resposta.RetornoLst[6], std::move(doc)};
         } else {
             TCFeCanc doc;
             doc.SetXMLString(xml);
@@ -621,9 +633,7 @@ std::string TZURoSAT::FalhaDocumento(TTipoFiscal tipo) const
     } catch (const std::exception& e) {
         return "Documento ilegível na resposta do SAT na sessão " + sessao + ": " + e.what();
     }
-    if (!IsValidAccessKey(chave) || chave != KeepDigits(Resposta.Campo(8)))
-        return "Chave de acesso inválida na resposta do SAT na sessão " + sessao;
-    return {};
+    return conferirChave(chave);
 }
 
 void TZURoSAT::DecodificaRetorno6000()
@@ -633,7 +643,19 @@ void TZURoSAT::DecodificaRetorno6000()
     const std::string falha = FalhaDocumento(tfVenda);
     if (!falha.empty())
         throw EZURoSATErro(falha);
-    CFe.SetAsXMLString(ComDeclaracao(DecodeBase64Bytes(Resposta.RetornoLst[6])));
+    if (FCFeLido.doc && FCFeLido.campo == Resposta.RetornoLst[6]) {
+        // Read already by the check above: moved in, with CFe's own writing options.
+        TCFe& lido = *FCFeLido.doc;
+        lido.RetirarAcentos = CFe.RetirarAcentos;
+        lido.RetirarEspacos = CFe.RetirarEspacos;
+        lido.IdentarXML = CFe.IdentarXML;
+        lido.TamanhoIdentacao = CFe.TamanhoIdentacao;
+        lido.AjustarTagNro = CFe.AjustarTagNro;
+        CFe = std::move(lido);
+        FCFeLido = {};
+    } else {
+        CFe.SetAsXMLString(ComDeclaracao(DecodeBase64Bytes(Resposta.RetornoLst[6])));
+    }
     if (ConfigArquivos.SalvarCFe) {
         const std::string arquivo = CalcCFeNomeArq(ConfigArquivos.PastaCFeVenda());
         CFe.SaveToFile(arquivo);

@@ -262,4 +262,12 @@ class TZURoSAT : private IZURoSATDono, private IZURoSATConfigDono, private IDFeO
     std::deque<int> FUltimasSessoes;
     TSessaoPendente FPendente[2];
     std::string FChaveCancelamento;
+    // The complete CF-e (it holds nserieSAT) of the last sale reply FalhaDocumento read, under the
+    // reply's Base64 field it came from: taking in the same reply moves it into CFe instead of
+    // decoding and reading the text again.
+    struct TCFeLido {
+        std::string campo;
+        std::unique_ptr<TCFe> doc;
+    };
+    mutable TCFeLido FCFeLido;
 };

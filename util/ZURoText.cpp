@@ -228,6 +228,11 @@ std::string UTF8BytesToNative(std::string_view bytes)
     std::string out;
     out.reserve(bytes.size());
     for (size_t i = 0; i < bytes.size();) {
+        if (const size_t fim = platform::AsciiRunEnd(bytes, i); fim > i) {
+            out.append(bytes, i, fim - i);
+            i = fim;
+            continue;
+        }
         char32_t cp;
         const size_t len = decodeAt(bytes, i, cp);
         if (cp == kReplacement && len == 1)

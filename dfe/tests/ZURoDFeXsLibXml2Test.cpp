@@ -8,6 +8,7 @@
 #include "PastaTemporaria.h"
 #include "ZURoDFeException.h"
 #include "ZURoDFeSSL.h"
+#include "ZURoDFeSchemaCompilado.h"
 #include "ZURoDFeXmlAssinador.h"
 #include "fisEntrada.h"
 #include "fisNFCeAssinavel.h"
@@ -31,42 +32,50 @@ struct Amostra {
 
 std::vector<Amostra> Amostras()
 {
-    const std::string nfe = "<NFe xmlns=\"" + kNFe + "\"><infNFe versao=\"4.00\" Id=\"" + kChave +
-                            "\"><ide><cUF>35</cUF><natOp>VENDA</natOp></ide><emit><xNome>Pão &amp; Cia</xNome>"
-                            "<xFant/></emit></infNFe></NFe>";
+    const std::string nfe =
+        "<NFe xmlns=\"" + kNFe + "\"><infNFe versao=\"4.00\" Id=\"" + kChave +
+        "\"><ide><cUF>35</cUF><natOp>VENDA</natOp></ide><emit><xNome>Pão &amp; Cia</xNome>"
+        "<xFant/></emit></infNFe></NFe>";
     std::vector<Amostra> a;
     a.push_back({"NFe mínima", nfe});
     a.push_back({"NFC-e de 50 itens", NFCeParaAssinar()});
-    a.push_back({"evento",
-                 "<?xml version=\"1.0\" encoding=\"UTF-8\"?><evento xmlns=\"" + kNFe +
-                     "\" versao=\"1.00\"><infEvento Id=\"ID1101113526121122233300018165001000012345148213579001\">"
-                     "<cOrgao>35</cOrgao><tpAmb>2</tpAmb><detEvento versao=\"1.00\"><descEvento>Cancelamento"
-                     "</descEvento><xJust>Erro na digitação do preço</xJust></detEvento></infEvento></evento>",
-                 "evento", "infEvento"});
+    a.push_back(
+        {"evento",
+         "<?xml version=\"1.0\" encoding=\"UTF-8\"?><evento xmlns=\"" + kNFe +
+             "\" versao=\"1.00\"><infEvento Id=\"ID1101113526121122233300018165001000012345148213579001\">"
+             "<cOrgao>35</cOrgao><tpAmb>2</tpAmb><detEvento versao=\"1.00\"><descEvento>Cancelamento"
+             "</descEvento><xJust>Erro na digitação do preço</xJust></detEvento></infEvento></evento>",
+         "evento", "infEvento"});
     a.push_back({"raiz com namespace prefixado",
                  "<NFe xmlns=\"" + kNFe + "\" xmlns:ex=\"urn:exemplo\"><infNFe Id=\"" + kChave +
                      "\" versao=\"4.00\"><ex:campo ex:a=\"1\">x</ex:campo></infNFe></NFe>"});
     a.push_back({"namespace num elemento intermediário",
-                 "<enviNFe xmlns=\"" + kNFe + "\" versao=\"4.00\"><idLote>1</idLote><NFe xmlns:ex=\"urn:x\">"
-                     "<infNFe Id=\"" + kChave + "\" versao=\"4.00\"><ide xml:lang=\"pt\"/></infNFe></NFe></enviNFe>"});
-    a.push_back({"documento indentado", "<NFe xmlns=\"" + kNFe + "\">\n  <infNFe Id=\"" + kChave +
-                                            "\" versao=\"4.00\">\r\n    <ide>\n      <cUF>35</cUF>\n    </ide>\n"
-                                            "  </infNFe>\n</NFe>\n"});
-    a.push_back({"quebra de linha num valor", "<NFe xmlns=\"" + kNFe + "\"><infNFe Id=\"" + kChave +
-                                                  "\" versao=\"4.00\"><infCpl>linha 1\nlinha 2</infCpl></infNFe></NFe>"});
+                 "<enviNFe xmlns=\"" + kNFe +
+                     "\" versao=\"4.00\"><idLote>1</idLote><NFe xmlns:ex=\"urn:x\">"
+                     "<infNFe Id=\"" +
+                     kChave + "\" versao=\"4.00\"><ide xml:lang=\"pt\"/></infNFe></NFe></enviNFe>"});
+    a.push_back(
+        {"documento indentado", "<NFe xmlns=\"" + kNFe + "\">\n  <infNFe Id=\"" + kChave +
+                                    "\" versao=\"4.00\">\r\n    <ide>\n      <cUF>35</cUF>\n    </ide>\n"
+                                    "  </infNFe>\n</NFe>\n"});
+    a.push_back({"quebra de linha num valor",
+                 "<NFe xmlns=\"" + kNFe + "\"><infNFe Id=\"" + kChave +
+                     "\" versao=\"4.00\"><infCpl>linha 1\nlinha 2</infCpl></infNFe></NFe>"});
     Amostra reassinar{"documento assinado de novo", nfe};
     reassinar.assinarDuasVezes = true;
     a.push_back(reassinar);
     Amostra sha256{"rsa-sha256", nfe};
     sha256.digest = TSSLDgst::dgstSHA256;
     a.push_back(sha256);
-    a.push_back({"caractere fora do CP1252", "<NFe xmlns=\"" + kNFe + "\"><infNFe Id=\"" + kChave +
-                                                 "\" versao=\"4.00\"><xProd>Cabo Ω 2m → 漢字 &#8364;</xProd></infNFe></NFe>"});
-    a.push_back({"declaração em minúsculas, com aspas simples",
-                 "<?xml version='1.0' encoding='utf-8'?>" + nfe});
+    a.push_back({"caractere fora do CP1252",
+                 "<NFe xmlns=\"" + kNFe + "\"><infNFe Id=\"" + kChave +
+                     "\" versao=\"4.00\"><xProd>Cabo Ω 2m → 漢字 &#8364;</xProd></infNFe></NFe>"});
+    a.push_back(
+        {"declaração em minúsculas, com aspas simples", "<?xml version='1.0' encoding='utf-8'?>" + nfe});
     a.push_back({"marcação escrita de outro jeito",
                  "<NFe xmlns='" + kNFe + "' ><infNFe  versao='4.00' Id=\"" + kChave +
-                     "\"  ><a b = \"1\" c='&quot;x&apos;'/><c>x &gt; y &#233; &quot;q&quot; &#x263A;</c ><d/></infNFe></NFe>"});
+                     "\"  ><a b = \"1\" c='&quot;x&apos;'/><c>x &gt; y &#233; &quot;q&quot; &#x263A;</c "
+                     "><d/></infNFe></NFe>"});
     return a;
 }
 
@@ -184,8 +193,8 @@ TEST(TDFeSSLXmlSign, TextRoadQuickStepsMatchTheDomRoad)
     const Variante& v = kVariantes[0];
     for (const std::string& corpo : corpos) {
         SCOPED_TRACE(corpo);
-        Amostra a{"corpo",
-                  "<NFe xmlns=\"" + kNFe + "\"><infNFe Id=\"" + kChave + "\" versao=\"4.00\">" + corpo + "</infNFe></NFe>"};
+        Amostra a{"corpo", "<NFe xmlns=\"" + kNFe + "\"><infNFe Id=\"" + kChave + "\" versao=\"4.00\">" +
+                               corpo + "</infNFe></NFe>"};
         std::string texto, dom;
         try {
             texto = Assinar(v, a, false);
@@ -236,7 +245,8 @@ TEST(TDFeSSLXmlSign, CanonicalContentNamedByItsWriter)
     // Each body also after a plain element of 7, 16, 32 and 33 bytes, so that what decides falls
     // in either half of a block of bytes and across the blocks' edges.
     const std::string prefixos[] = {"", "<f></f>", "<f>" + std::string(9, 'x') + "</f>",
-                                    "<f>" + std::string(25, 'x') + "</f>", "<f>" + std::string(26, 'x') + "</f>"};
+                                    "<f>" + std::string(25, 'x') + "</f>",
+                                    "<f>" + std::string(26, 'x') + "</f>"};
     for (const std::string& prefixo : prefixos) {
         for (const Caso& c : casos) {
             const std::string corpo = prefixo + c.corpo;
@@ -291,7 +301,8 @@ TEST(TDFeSSLXmlSign, SchemaValidation)
               arq + " validates\n");
     std::string semNatOp = assinado;
     semNatOp.erase(semNatOp.find("<natOp>"), semNatOp.find("</natOp>") + 8 - semNatOp.find("<natOp>"));
-    const std::string ruim = pasta.Escrever("ruim.xsd", "<xs:schema xmlns:xs=\"http://www.w3.org/2001/XMLSchema\">");
+    const std::string ruim =
+        pasta.Escrever("ruim.xsd", "<xs:schema xmlns:xs=\"http://www.w3.org/2001/XMLSchema\">");
 
     for (auto lib : {TSSLXmlSignLib::xsLibXml2, TSSLXmlSignLib::xsMsXml}) {
         TDFeSSL ssl;
@@ -311,17 +322,153 @@ TEST(TDFeSSLXmlSign, SchemaValidation)
     EXPECT_FALSE(ssl.Validar("<NFe><infNFe></NFe>", schema, msg));
     EXPECT_EQ(msg.rfind("Erro: Falha ao interpretar o XML \"xmlParseDoc\" --> ", 0), 0u) << msg;
 
-    EXPECT_EQ(kit::Executar("'" + std::string(PDV_BINARY_DIR) + "/bin/dfe-check' validate '" + arq + "' '" + schema +
-                            "'"),
+    EXPECT_EQ(kit::Executar("'" + std::string(PDV_BINARY_DIR) + "/bin/dfe-check' validate '" + arq + "' '" +
+                            schema + "'"),
               "OK\n");
+}
+
+namespace
+{
+// The first error a libxml2 call reports.
+void PrimeiroErro(void* dados, xmlErrorPtr e)
+{
+    auto* r = static_cast<dfexml::TErroXml*>(dados);
+    if (r->Vazio() && e) {
+        *r = dfexml::TErroXml{e->code, 0, 0, e->message ? e->message : ""};
+        while (!r->Mensagem.empty() && r->Mensagem.back() == '\n')
+            r->Mensagem.pop_back();
+    }
+}
+
+std::string Trocar(std::string s, const std::string& de, const std::string& para)
+{
+    const size_t p = s.find(de);
+    return p == std::string::npos ? s : s.replace(p, de.size(), para);
+}
+
+std::string Tirar(std::string s, const std::string& tag)
+{
+    const size_t ini = s.find("<" + tag + ">");
+    const size_t fim = s.find("</" + tag + ">");
+    return ini == std::string::npos || fim == std::string::npos ? s
+                                                                : s.erase(ini, fim + tag.size() + 3 - ini);
+}
+} // namespace
+
+TEST(TDFeSSLXmlSign, ValidationAsTheTextIsReadAnswersAsTheBuiltDocument)
+{
+    const std::string arqSchema = std::string(PDV_SOURCE_DIR) + "/schemas/nfe-4.00/nfe_v4.00.xsd";
+    const std::string assinado = Assinar(kVariantes[0], Amostras()[1], false);
+    const std::string idNota = assinado.substr(assinado.find("Id=\"") + 4, 47);
+    const struct {
+        const char* nome;
+        std::string xml;
+    } casos[] = {
+        {"válido", assinado},
+        {"válido, indentado", Trocar(Trocar(assinado, "<ide>", "<ide>\n  "), "</ide>", "\n</ide>\n")},
+        {"elemento a menos no meio", Tirar(assinado, "natOp")},
+        {"elemento a menos no fim do pai", Tirar(assinado, "verProc")},
+        {"elemento a mais", Trocar(assinado, "<natOp>", "<x/><natOp>")},
+        {"valor fora do padrão", Trocar(assinado, "<cUF>35</cUF>", "<cUF>99</cUF>")},
+        {"atributo fora do padrão", Trocar(assinado, "versao=\"4.00\"", "versao=\"3.10\"")},
+        {"atributo a mais", Trocar(assinado, "<ide>", "<ide a=\"1\">")},
+        {"Id repetido", Trocar(assinado, "<SignatureValue>", "<SignatureValue Id=\"" + idNota + "\">")},
+        {"Id repetido com brancos",
+         Trocar(assinado, "<SignatureValue>", "<SignatureValue Id=\" " + idNota + "\">")},
+        {"raiz fora do schema", "<foo xmlns=\"" + kNFe + "\"/>"},
+        {"prefixo sem namespace", Trocar(assinado, "<natOp>", "<p:x/><natOp>")},
+        {"prefixo sem namespace num atributo", Trocar(assinado, "<natOp>", "<natOp p:a=\"1\">")},
+        {"CDATA, comentário e instrução no meio de um valor",
+         Trocar(assinado, "<natOp>", "<natOp><![CDATA[V]]><!-- c --><?p x?>")},
+        {"cortado", assinado.substr(0, assinado.size() / 2)},
+        {"entidade não declarada", Trocar(assinado, "<natOp>", "<natOp>&x;")},
+        {"entidades predefinidas", Trocar(assinado, "<natOp>", "<natOp>&amp;&#233;")},
+        {"DOCTYPE", "<!DOCTYPE NFe>" + assinado},
+        {"vazio", ""},
+    };
+    dfexml::TFalhaSchema falha;
+    dfexml::TErroXml erroSchema;
+    const std::shared_ptr<xmlSchema> schema = dfexml::SchemaCompilado(arqSchema, falha, erroSchema);
+    ASSERT_TRUE(schema) << erroSchema.Mensagem;
+    int indecisos = 0;
+    for (const auto& c : casos) {
+        // The answer of the document read whole and then validated.
+        dfexml::TErroXml esperado;
+        dfexml::TValidacaoXml veredito = dfexml::TValidacaoXml::Ilegivel;
+        if (xmlDocPtr doc = dfexml::LerXml(c.xml, &esperado)) {
+            xmlSchemaValidCtxtPtr vctx = xmlSchemaNewValidCtxt(schema.get());
+            xmlSchemaSetValidStructuredErrors(vctx, PrimeiroErro, &esperado);
+            veredito = xmlSchemaValidateDoc(vctx, doc) == 0 ? dfexml::TValidacaoXml::Valido
+                                                            : dfexml::TValidacaoXml::Invalido;
+            xmlSchemaFreeValidCtxt(vctx);
+            xmlFreeDoc(doc);
+        }
+        dfexml::TErroXml erro;
+        const dfexml::TValidacaoXml r = dfexml::ValidarEmFluxo(c.xml, schema.get(), erro);
+        if (r == dfexml::TValidacaoXml::Indecisa) {
+            // Only a repeated Id (unique only in a built document), a prefix without a namespace
+            // (kept in the built element's name) or an empty text (no parser context for it) leave
+            // the answer to the built document.
+            ++indecisos;
+            EXPECT_TRUE(std::string(c.nome).rfind("Id repetido", 0) == 0 ||
+                        std::string(c.nome).rfind("prefixo sem namespace", 0) == 0 || c.xml.empty())
+                << c.nome;
+        } else {
+            EXPECT_EQ(r, veredito) << c.nome;
+            EXPECT_EQ(erro.Codigo, esperado.Codigo) << c.nome;
+            EXPECT_EQ(erro.Mensagem, esperado.Mensagem) << c.nome;
+        }
+        // What Validar says is the same whichever way it got there.
+        TDFeSSL ssl;
+        ssl.SetSSLXmlSignLib(TSSLXmlSignLib::xsLibXml2);
+        std::string msg;
+        EXPECT_EQ(ssl.Validar(c.xml, arqSchema, msg), veredito == dfexml::TValidacaoXml::Valido) << c.nome;
+        if (veredito == dfexml::TValidacaoXml::Invalido) {
+            EXPECT_EQ(msg, " --> " + std::to_string(esperado.Codigo) + " - " + esperado.Mensagem) << c.nome;
+        } else if (veredito == dfexml::TValidacaoXml::Ilegivel) {
+            EXPECT_NE(msg.find(esperado.Mensagem), std::string::npos) << c.nome << ": " << msg;
+        }
+    }
+    EXPECT_EQ(indecisos, 5);
+}
+
+TEST(TDFeSSLXmlSign, SchemaCompiledOnceUntilItsFileChanges)
+{
+    PastaTemporaria pasta;
+    const auto schema = [](const char* tipo) {
+        return std::string("<xs:schema xmlns:xs=\"http://www.w3.org/2001/XMLSchema\"><xs:element name=\"a\" "
+                           "type=\"") +
+               tipo + "\"/></xs:schema>";
+    };
+    const std::string arq = pasta.Escrever("a.xsd", schema("xs:int"));
+    TDFeSSL ssl;
+    ssl.SetSSLXmlSignLib(TSSLXmlSignLib::xsLibXml2);
+    std::string msg;
+    const int antes = dfexml::SchemasCompilados();
+    EXPECT_TRUE(ssl.Validar("<a>1</a>", arq, msg)) << msg;
+    EXPECT_FALSE(ssl.Validar("<a>x</a>", arq, msg));
+    EXPECT_TRUE(ssl.Validar("<a>2</a>", arq, msg)) << msg;
+    EXPECT_EQ(dfexml::SchemasCompilados(), antes + 1);
+    // Another size: compiled again, and the new type holds.
+    pasta.Escrever("a.xsd", schema("xs:string"));
+    EXPECT_TRUE(ssl.Validar("<a>x</a>", arq, msg)) << msg;
+    EXPECT_EQ(dfexml::SchemasCompilados(), antes + 2);
+    // A schema that fails is not kept: its error comes back each time.
+    pasta.Escrever("a.xsd", "<xs:schema xmlns:xs=\"http://www.w3.org/2001/XMLSchema\">");
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_FALSE(ssl.Validar("<a>x</a>", arq, msg));
+        EXPECT_EQ(msg.rfind("Erro: Schema inválido", 0), 0u) << msg;
+    }
+    EXPECT_EQ(dfexml::SchemasCompilados(), antes + 4);
 }
 
 TEST(TDFeSSLXmlSign, NothingOutsideTheTextIsRead)
 {
     PastaTemporaria pasta;
     const std::string segredo = pasta.Escrever("segredo.txt", "SEGREDO-123");
-    const std::string xml = "<!DOCTYPE NFe [<!ENTITY x SYSTEM \"file://" + segredo + "\">]><NFe xmlns=\"" + kNFe +
-                            "\"><infNFe Id=\"" + kChave + "\" versao=\"4.00\"><natOp>&x;</natOp></infNFe></NFe>";
+    const std::string xml = "<!DOCTYPE NFe [<!ENTITY x SYSTEM \"file://" + segredo + "\">]><NFe xmlns=\"" +
+                            kNFe + "\"><infNFe Id=\"" + kChave +
+                            "\" versao=\"4.00\"><natOp>&x;</natOp></infNFe></NFe>";
     for (const auto& v : kVariantes) {
         TDFeSSL ssl;
         Configurar(ssl, v);
@@ -400,9 +547,8 @@ TEST(TDFeSSLXmlSign, LibXml2SignerDetails)
     // The signed element's namespace comes from the root.
     dfexml::DocXml doc(dfexml::LerXml(Amostras()[0].xml));
     xmlNodePtr inf = dfexml::AcharElemento(xmlDocGetRootElement(doc.doc), "infNFe");
-    EXPECT_EQ(dfexml::Canonico(doc.doc, inf).rfind("<infNFe xmlns=\"" + kNFe + "\" Id=\"" + kChave +
-                                                        "\" versao=\"4.00\">",
-                                                    0),
+    EXPECT_EQ(dfexml::Canonico(doc.doc, inf)
+                  .rfind("<infNFe xmlns=\"" + kNFe + "\" Id=\"" + kChave + "\" versao=\"4.00\">", 0),
               0u);
     // An intermediate element's namespace and inherited xml:* come out on it.
     dfexml::DocXml doc2(dfexml::LerXml("<a xml:lang=\"pt\"><b xmlns:p=\"urn:p\"><c Id=\"1\"/></b></a>"));
@@ -410,7 +556,8 @@ TEST(TDFeSSLXmlSign, LibXml2SignerDetails)
     EXPECT_EQ(dfexml::Canonico(doc2.doc, c), "<c xmlns:p=\"urn:p\" Id=\"1\" xml:lang=\"pt\"></c>");
 
     EXPECT_EQ(TDFeSSLXmlSignLibXml2::CanonicalTextOf(doc.doc, "nfe:infNFe"), dfexml::Canonico(doc.doc, inf));
-    EXPECT_EQ(TDFeSSLXmlSignLibXml2::CanonicalTextOf(doc.doc, ""), TDFeSSLXmlSignLibXml2::CanonicalText(doc.doc));
+    EXPECT_EQ(TDFeSSLXmlSignLibXml2::CanonicalTextOf(doc.doc, ""),
+              TDFeSSLXmlSignLibXml2::CanonicalText(doc.doc));
     EXPECT_THROW(TDFeSSLXmlSignLibXml2::CanonicalTextOf(doc.doc, "infEvento"), EZURoDFeException);
 
     std::string msg;
@@ -424,14 +571,15 @@ TEST(TDFeSSLXmlSign, DfeCheckSignsAndVerifies)
     PastaTemporaria pasta;
     const std::string arq = pasta.Escrever("nfce.xml", NFCeParaAssinar());
     const std::string bin = "'" + std::string(PDV_BINARY_DIR) + "/bin/dfe-check'";
-    const std::string assinado =
-        kit::Executar("PFX_SENHA=1234 " + bin + " sign '" + arq + "' --pfx '" + kit::Arquivo("ecnpj.pfx") + "'");
+    const std::string assinado = kit::Executar("PFX_SENHA=1234 " + bin + " sign '" + arq + "' --pfx '" +
+                                               kit::Arquivo("ecnpj.pfx") + "'");
     EXPECT_EQ(assinado, Assinar(kVariantes[3], Amostras()[1], false) + "\n");
     const std::string saida = pasta.Escrever("assinado.xml", assinado);
     EXPECT_EQ(kit::Executar(bin + " verify '" + saida + "'"), "OK\n");
     std::string alterado = assinado;
     alterado.replace(alterado.find("<qCom>") + 6, 1, "9");
-    const std::string r = kit::Executar(bin + " verify '" + pasta.Escrever("x.xml", alterado) + "'; echo rc=$?");
+    const std::string r =
+        kit::Executar(bin + " verify '" + pasta.Escrever("x.xml", alterado) + "'; echo rc=$?");
     EXPECT_EQ(r, "DigestValue não confere. Conteúdo de \"infNFe\" foi alterado\nrc=1\n");
 }
 

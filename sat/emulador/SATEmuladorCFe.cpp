@@ -442,16 +442,6 @@ int codigoNumerico()
     return std::uniform_int_distribution<int>(1, 999999)(gerador);
 }
 
-std::string documento(xmlDocPtr doc)
-{
-    xmlChar* saida = nullptr;
-    int tamanho = 0;
-    xmlDocDumpMemoryEnc(doc, &saida, &tamanho, "UTF-8");
-    std::string s(reinterpret_cast<const char*>(saida), static_cast<size_t>(tamanho));
-    xmlFree(saida);
-    return s;
-}
-
 // The tax of one group: the value from a base and a rate in percent or as a
 // fraction, or from a quantity and a value per unit.
 i64 valorTributo(xmlNodePtr g, const char* aliquota)
@@ -721,7 +711,7 @@ TVenda EmitirVenda(const std::string& pasta, const TEstado& estado, std::string_
     xmlNewProp(inf, BAD_CAST "versaoSB", BAD_CAST "010000");
     xmlNewProp(inf, BAD_CAST "Id", BAD_CAST("CFe" + venda.chave).c_str());
 
-    venda.xml = AssinarXml(pasta, documento(doc.get()), "CFe" + venda.chave);
+    venda.xml = AssinarXml(pasta, doc.get(), "CFe" + venda.chave);
     return venda;
 }
 
@@ -807,7 +797,7 @@ TVenda EmitirCancelamento(const std::string& pasta, const TEstado& estado, std::
     if (xmlNodePtr infAdic = filho(infReq, "infAdic"))
         xmlAddChild(inf, xmlDocCopyNode(infAdic, doc.get(), 1));
 
-    canc.xml = AssinarXml(pasta, documento(doc.get()), "CFe" + canc.chave);
+    canc.xml = AssinarXml(pasta, doc.get(), "CFe" + canc.chave);
     return canc;
 }
 

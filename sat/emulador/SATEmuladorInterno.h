@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include <libxml/tree.h>
+
 namespace satemulador
 {
 
@@ -87,10 +89,10 @@ void CriarChaveECertificado(const std::string& pasta, long nserieSAT, const std:
                             std::string& emissao, std::string& vencimento);
 // The Base64 RSA-SHA256 signature of the text with the device's key.
 std::string AssinarTexto(const std::string& pasta, std::string_view texto);
-// Signs the document (UTF-8 XML): an enveloped signature over the element
-// "infCFe" whose Id is the given one, referenced "#" + id, RSA-SHA256, with the
-// certificate; returns the signed document.
-std::string AssinarXml(const std::string& pasta, const std::string& xml, const std::string& id);
+// Signs the document: an enveloped signature, last under the root, over its
+// element "infCFe" (which carries the Id), referenced "#" + id, RSA-SHA256,
+// with the certificate; returns the signed document as UTF-8 XML.
+std::string AssinarXml(const std::string& pasta, xmlDocPtr doc, const std::string& id);
 
 // --- CF-e -----------------------------------------------------------------------------
 

@@ -21,6 +21,9 @@ it has had no request for --idle seconds (default 600). In DIR it keeps:
                  "contar DIR" prints "kind count" per line
   erros.log      answers of its own that failed their schema (should stay empty)
 
+Every answer carries the header X-Standin-Processamento: the microseconds the
+stand-in spent on the request, from its request line to its answer.
+
 Requests must be HTTPS with a client certificate of its CA, a well-formed SOAP
 1.2 envelope, a SOAP action that belongs to the path's service and a message
 that passes the official schemas; tpAmb must match the section's environment
@@ -66,6 +69,7 @@ import threading
 import time
 
 from lxml import etree
+import xmlsec
 
 AQUI = os.path.dirname(os.path.abspath(__file__))
 RAIZ = os.path.abspath(os.path.join(AQUI, "..", "..", ".."))
@@ -90,6 +94,10 @@ SERVICOS = {
     "recepcaoevento": (("NFeRecepcaoEvento4",), None, "nfeResultMsg"),
     "nfeconsultacadastro": (("CadConsultaCadastro4",), "consultaCadastro", "nfeResultMsg"),
 }
+
+# Answer header with the microseconds the stand-in spent on the request, from its request line to
+# its answer.
+CABECALHO_TEMPO = "X-Standin-Processamento"
 
 LOCK = threading.Lock()
 ULTIMO = [time.time()]
@@ -302,22 +310,32 @@ def verificar_assinaturas(pasta, elemento):
         if not set(metodos) <= esperados or "http://www.w3.org/2000/09/xmldsig#rsa-sha1" not in metodos:
             return 298
         assinado = sig.getparent()
-        doc = etree.tostring(sem_contexto(assinado))
-        arq = os.path.join(pasta, "verificar-%d.xml" % threading.get_ident())
-        with open(arq, "wb") as f:
-            f.write(doc)
-        ids = set()
-        for e in etree.fromstring(doc).iter():
-            if e.get("Id") is not None:
-                ids.add(etree.QName(e).localname)
-        args = ["xmlsec1", "--verify", "--trusted-pem", os.path.join(pasta, "certs", "ca.pem")]
-        for nome in ids:
-            args += ["--id-attr:Id", nome]
-        ok = subprocess.run(args + [arq], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL).returncode == 0
-        os.remove(arq)
-        if not ok:
+        if not assinatura_confere(pasta, etree.tostring(sem_contexto(assinado))):
             return 297
     return 0
+
+
+def assinatura_confere(pasta, texto):
+    """Whether the first signature of the document verifies, its certificate issued by our CA (the
+    check of "xmlsec1 --verify --trusted-pem ca.pem --id-attr:Id <every element with an Id>"), in
+    process. A keys manager per check: the CA is read each time, so a check never sees another's."""
+    doc = etree.fromstring(texto)
+    sig = next(doc.iter("{%s}Signature" % NS_DS), None)
+    if sig is None:
+        return False
+    # Two elements with one Id make the reference ambiguous: refused, as xmlsec1 does.
+    ids = [e.get("Id") for e in doc.iter() if e.get("Id") is not None]
+    if len(ids) != len(set(ids)):
+        return False
+    xmlsec.tree.add_ids(doc, ["Id"])
+    chaves = xmlsec.KeysManager()
+    chaves.load_cert(os.path.join(pasta, "certs", "ca.pem"), xmlsec.constants.KeyDataFormatCertPem,
+                     xmlsec.constants.KeyDataTypeTrusted)
+    try:
+        xmlsec.SignatureContext(chaves).verify(sig)
+    except xmlsec.Error:
+        return False
+    return True
 
 
 # --- answers ----------------------------------------------------------------------------------
@@ -386,6 +404,12 @@ class Handler(http.server.BaseHTTPRequestHandler):
     def log_message(self, fmt, *args):
         pass
 
+    def parse_request(self):
+        # The request line has arrived: from here on the time is the stand-in's own, reported in
+        # the answer (X-Standin-Processamento) so a client can tell it from its own share.
+        self.inicio = time.perf_counter()
+        return super().parse_request()
+
     def controle(self, stem, sortear=True):
         try:
             with open(os.path.join(self.server.pasta, "controle.json")) as f:
@@ -431,6 +455,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
         dados = corpo.encode("utf-8")
         self.send_response(codigo)
         self.send_header("Content-Type", tipo)
+        self.send_header(CABECALHO_TEMPO, "%d" % round((time.perf_counter() - self.inicio) * 1e6))
         self.send_header("Content-Length", str(len(dados)))
         if fechar:
             self.send_header("Connection", "close")

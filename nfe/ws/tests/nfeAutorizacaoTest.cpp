@@ -7,9 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include "KitCertificados.h"
 #include "NFeWTestSupport.h"
 #include "SefazStandin.h"
 #include "ZURoDFeException.h"
+#include "ZURoDFeSSL.h"
 #include "nfeAutorizacao.h"
 #include "nfeTestDocs.h"
 #include "nfeWebServices.h"
@@ -228,6 +230,41 @@ TEST_F(Autorizacao, RefusalsRaiseAndLeaveTheNoteUnconfirmed)
     EXPECT_NE(msg.find("DigestValue do documento " + nota.NumID() + " não confere."), std::string::npos)
         << msg;
     EXPECT_FALSE(nota.Confirmada());
+}
+
+// The stand-in checks every signature: a note changed after signing, or signed by a certificate
+// of another authority, is refused with 297 and nothing is authorised; the same note as signed
+// passes.
+TEST_F(Autorizacao, TamperedOrForgedSignatureIsRefused)
+{
+    NotaFiscal& nota = NovaNota();
+    const std::string assinado = nota.XMLAssinado();
+    const size_t nome = assinado.find("<xProd>");
+    ASSERT_NE(nome, std::string::npos);
+    std::string alterado = assinado;
+    alterado[nome + 7] = alterado[nome + 7] == 'X' ? 'Y' : 'X';
+
+    // The same CNPJ under the test kit's own CA, which the stand-in does not trust.
+    TDFeSSL forjador;
+    forjador.SetSSLCryptLib(TSSLCryptLib::cryOpenSSL);
+    forjador.SetSSLXmlSignLib(TSSLXmlSignLib::xsLibXml2);
+    forjador.SetArquivoPFX(kitcertificados::Arquivo("ecnpj.pfx"));
+    forjador.SetSenha(kitcertificados::kSenha);
+    const std::string forjado = forjador.Assinar(assinado, "NFe", "infNFe");
+    ASSERT_NE(forjado, assinado);
+
+    for (const std::string& xml : {alterado, forjado}) {
+        nota.SetXMLOriginal(xml);
+        Erro([&] { nfe.WebServices().Envia("7", true); });
+        EXPECT_EQ(nfe.WebServices().Enviar().cStat(), 297) << nfe.WebServices().Enviar().xMotivo();
+        EXPECT_FALSE(nota.Confirmada());
+    }
+    EXPECT_EQ(sefaz.Contagem("autorizadas"), 0);
+
+    nota.SetXMLOriginal(assinado);
+    ASSERT_TRUE(nfe.WebServices().Envia("8", true)) << nfe.WebServices().Enviar().xMotivo();
+    EXPECT_EQ(nfe.WebServices().Enviar().cStat(), 100);
+    EXPECT_EQ(sefaz.Contagem("autorizadas"), 1);
 }
 
 TEST_F(Autorizacao, SynchronousBatchOnlyReceivedIsPolled)
