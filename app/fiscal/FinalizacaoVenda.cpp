@@ -7,6 +7,7 @@
 #include <QSqlRecord>
 #include <QVariant>
 
+#include "ClienteVenda.h"
 #include "ContextoPrincipal.h"
 #include "FinanceiroVenda.h"
 #include "PagamentoVenda.h"
@@ -134,16 +135,19 @@ void TFinalizacaoVenda::FinalizarVenda()
                               QStringLiteral("Venda não concluída."), true);
         return;
     }
-    // Whatever the authority or the device answered, the sale goes on to its
-    // completion; only an exception stops here, leaving it open.
-    Documento();
-
     auto depois = [this] {
         FTela.ExibirTotais();
         const TSequencias sequencias(FContexto.ConexaoTerminal());
         FTela.MostrarUltimaVendaNFCe(QStringLiteral("Última Venda NFCe: ") +
                                      QString::number(sequencias.SequenciaAtualNFCe()));
     };
+    // Whatever the authority answered, an NFC-e sale goes on to its
+    // completion; a CF-e sale only once its CF-e is issued (goods never leave
+    // without one). An exception stops here, leaving the sale open.
+    if (!Documento()) {
+        depois();
+        return;
+    }
     try {
         ConcluirVenda();
     } catch (...) {
@@ -182,17 +186,24 @@ void TFinalizacaoVenda::RegistrarPagamento(const TValoresPagamento& valores, Mon
     persistencia::executar(q, "registrar o pagamento da venda");
 }
 
-void TFinalizacaoVenda::Documento()
+bool TFinalizacaoVenda::Documento()
 {
     IServicosFiscais& fiscal = *FContexto.ServicosFiscais;
     if (!FContexto.FTipoVendaFiscal) {
         fiscal.CupomNaoFiscal(FCodigoVenda);
-    } else if (FContexto.FNaturezaFiscal == QLatin1String("NFCE")) {
-        fiscal.EmitirNFCe();
-    } else {
-        fiscal.GerarCFe(0);
-        fiscal.EnviarSAT();
+        return true;
     }
+    if (FContexto.FNaturezaFiscal == QLatin1String("NFCE")) {
+        fiscal.EmitirNFCe();
+        return true;
+    }
+    // The consumer the cashier chose, as the sale screen loaded it.
+    TClienteRecord consumidor;
+    consumidor.GetCliente(FContexto.ConexaoPrincipal(), FDocumentoCliente);
+    fiscal.GerarCFe(FCodigoVenda, consumidor);
+    return fiscal.EnviarSAT(FCodigoVenda, [this](const QString& texto, const QString& titulo, bool erro) {
+        FTela.MostrarMensagem(texto, titulo, erro);
+    });
 }
 
 bool TFinalizacaoVenda::ConcluirVenda()

@@ -125,7 +125,9 @@ class TFinalizacaoVenda
     QString Origem() const;
     QDateTime Agora() const;
     void RegistrarPagamento(const TValoresPagamento& valores, Money totalNF);
-    void Documento();
+    // The sale's document; false when the sale must stay open (a CF-e not
+    // issued, with its message shown).
+    bool Documento();
     void Completar(QSqlDatabase principal);
 
     TContextoPrincipal& FContexto;

@@ -4,6 +4,7 @@
 #include "Configuracao.h"
 #include "ContextoPrincipal.h"
 #include "CupomNaoFiscal.h"
+#include "EmissaoCFe.h"
 #include "ImpressoraTexto.h"
 #include "RelatorioGerencial.h"
 #include "ServicosNFe.h"
@@ -34,7 +35,8 @@ QStringList MontarComCabecalho(const TRConfiguracao& configuracao, const QString
 
 TServicosFiscais::TServicosFiscais(TContextoPrincipal& contexto, TCriarPreview criarPreview, TRelogio relogio)
     : FContexto(contexto), FCriarPreview(std::move(criarPreview)), FRelogio(std::move(relogio)),
-      FPendentes(std::make_unique<TServicosFiscaisNaoImplementado>(*contexto.ZURoNFe1))
+      FPendentes(std::make_unique<TServicosFiscaisNaoImplementado>(*contexto.ZURoNFe1)),
+      FEmissaoCFe(std::make_unique<TEmissaoCFe>(contexto))
 {
 }
 
@@ -82,13 +84,13 @@ bool TServicosFiscais::EmitirNFCe()
 {
     return FPendentes->EmitirNFCe();
 }
-void TServicosFiscais::GerarCFe(int naoUsado)
+void TServicosFiscais::GerarCFe(int codigoVenda, const TClienteRecord& consumidor)
 {
-    FPendentes->GerarCFe(naoUsado);
+    FEmissaoCFe->GerarCFe(codigoVenda, consumidor);
 }
-void TServicosFiscais::EnviarSAT()
+bool TServicosFiscais::EnviarSAT(int codigoVenda, const TMostrarMensagem& mostrar)
 {
-    FPendentes->EnviarSAT();
+    return FEmissaoCFe->EnviarSAT(codigoVenda, mostrar);
 }
 void TServicosFiscais::CriarFrmInutilizar()
 {

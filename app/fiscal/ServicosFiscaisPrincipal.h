@@ -2,8 +2,9 @@
 // The main window's fiscal routines as the checkout core calls them
 // (IServicosFiscais): the non-fiscal receipt, printouts under the company
 // header and the daily report are built here and shown in the text preview;
-// the NFC-e, CF-e SAT and fiscal set-up routines still answer through the
-// stand-ins of ServicosFiscais.h until their subsystems exist.
+// the CF-e SAT is issued by TEmissaoCFe (EmissaoCFe.h); the NFC-e and fiscal
+// set-up routines still answer through the stand-ins of ServicosFiscais.h
+// until their subsystems exist.
 //
 // Also MontarComCabecalho: the lines ImprimirComCabecalho shows.
 //
@@ -25,6 +26,7 @@
 
 struct TRConfiguracao;
 class TContextoPrincipal;
+class TEmissaoCFe;
 
 // The company header, the title and the text, as ImprimirComCabecalho prints
 // them: an empty line, the company name, "CNPJ: ... - IE: ...", the address
@@ -53,8 +55,8 @@ class TServicosFiscais : public IServicosFiscais
     void ConfigurarSAT(int terminal) override;
     bool VerificarCertificado() override;
     bool EmitirNFCe() override;
-    void GerarCFe(int naoUsado) override;
-    void EnviarSAT() override;
+    void GerarCFe(int codigoVenda, const TClienteRecord& consumidor) override;
+    bool EnviarSAT(int codigoVenda, const TMostrarMensagem& mostrar) override;
 
     // Builds the receipt of the sale with that CODIGO and shows it in the
     // preview; returns when the preview closes.
@@ -71,4 +73,5 @@ class TServicosFiscais : public IServicosFiscais
     TCriarPreview FCriarPreview;
     TRelogio FRelogio;
     std::unique_ptr<IServicosFiscais> FPendentes;
+    std::unique_ptr<TEmissaoCFe> FEmissaoCFe;
 };
