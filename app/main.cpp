@@ -26,6 +26,7 @@
 #include "FPDVPrint.h"
 #include "FPrincipal.h"
 #include "FSelecionarCertificado.h"
+#include "ImpressaoRelatorios.h"
 #include "ImpressoraPos.h"
 #include "InstanciaUnica.h"
 #include "JanelasFuncoes.h"
@@ -145,6 +146,8 @@ int main(int argc, char* argv[])
     TratarSinais();
     // SelecionarCertificado of the fiscal components opens the selection window.
     InstalarSeletorCertificado();
+    // The report-form receipts print and preview through Qt Print Support.
+    InstalarImpressaoRelatorios();
 
     TInstanciaUnica instancia;
     if (!instancia.Iniciar()) {

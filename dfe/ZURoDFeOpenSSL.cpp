@@ -24,11 +24,13 @@
 void CarregarProvedoresOpenSSL()
 {
     static std::once_flag umaVez;
+    // Loaded once for the whole process; the handles are kept, so the providers stay reachable.
+    [[maybe_unused]] static OSSL_PROVIDER* provedores[2] = {};
     std::call_once(umaVez, [] {
         // Loading one provider explicitly stops the default one from loading
         // by itself, so both are loaded.
-        OSSL_PROVIDER_load(nullptr, "legacy");
-        OSSL_PROVIDER_load(nullptr, "default");
+        provedores[0] = OSSL_PROVIDER_load(nullptr, "legacy");
+        provedores[1] = OSSL_PROVIDER_load(nullptr, "default");
     });
 }
 

@@ -1,6 +1,7 @@
 #include "ZURoDFeXmlAssinador.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdint>
 #include <cstring>
 #include <mutex>
@@ -17,6 +18,7 @@
 #include "ZURoDFeException.h"
 #include "ZURoDFeSSL.h"
 #include "ZURoDFeUtil.h"
+#include "fisEntrada.h"
 
 namespace dfexml
 {
@@ -83,16 +85,42 @@ int Visivel(void* dados, xmlNodePtr no, xmlNodePtr pai)
 }
 } // namespace
 
+namespace
+{
+// The parser meets "<!DOCTYPE": it stops there, before the declarations of the internal subset
+// are read, so no entity is declared or expanded. The context's _private marks the refusal.
+void RecusarDoctype(void* dados, const xmlChar*, const xmlChar*, const xmlChar*)
+{
+    auto* ctxt = static_cast<xmlParserCtxtPtr>(dados);
+    ctxt->_private = ctxt;
+    xmlStopParser(ctxt);
+}
+} // namespace
+
 xmlDocPtr LerXml(std::string_view texto, TErroXml* erro)
 {
     InitLibXml2();
+    if (texto.size() > static_cast<size_t>(INT_MAX)) {
+        if (erro)
+            *erro = TErroXml{XML_ERR_NO_MEMORY, 0, 0, "Documento XML grande demais"};
+        return nullptr;
+    }
     xmlParserCtxtPtr ctxt = xmlNewParserCtxt();
     if (!ctxt)
         return nullptr;
+    ctxt->sax->internalSubset = RecusarDoctype;
+    ctxt->_private = nullptr;
     xmlDocPtr doc = xmlCtxtReadMemory(ctxt, texto.data(), static_cast<int>(texto.size()), nullptr, nullptr,
                                       XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
-    if (!doc && erro)
+    if (ctxt->_private) {
+        if (doc)
+            xmlFreeDoc(doc);
+        doc = nullptr;
+        if (erro)
+            *erro = TErroXml{XML_ERR_USER_STOP, 0, 0, kMensagemDoctype};
+    } else if (!doc && erro) {
         *erro = Copiar(xmlCtxtGetLastError(ctxt));
+    }
     xmlFreeParserCtxt(ctxt);
     return doc;
 }

@@ -44,8 +44,9 @@ struct TErroXml {
     bool Vazio() const { return Codigo == 0 && Mensagem.empty(); }
 };
 
-// Parses the UTF-8 text: no network, no external DTD, entities left as they
-// are. Null on failure, with the error.
+// Parses the UTF-8 text: no network, no DTD. A text that carries a DOCTYPE is
+// refused (null, the error's message kMensagemDoctype) before its declarations
+// are read. Null on failure, with the error.
 xmlDocPtr LerXml(std::string_view texto, TErroXml* erro = nullptr);
 // Error of the last libxml2 call on this thread.
 TErroXml UltimoErro();

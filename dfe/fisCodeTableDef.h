@@ -16,7 +16,7 @@
         using R = TCodeRow<T>;                                                                               \
         return std::array{__VA_ARGS__};                                                                      \
     }();                                                                                                     \
-    constexpr CodeTable<T> var = CodeTable<T>(#T, var##Rows)
+    constexpr CodeTable<T> var = CodeTable<T>{#T, var##Rows}
 
 #define FIS_CODE_PAIR(T, table)                                                                              \
     std::string T##ToCode(T value)                                                                           \

@@ -80,10 +80,14 @@ void appendPadded(std::string& out, int value, int width)
     out.append(buf, static_cast<size_t>(width));
 }
 
-// Date and time parts of a value, milliseconds cut off.
+// Date and time parts of a value, milliseconds cut off. The value is taken to the nearest
+// millisecond first: a time split off a date far from 1899-12-30 carries an error of some
+// microseconds, which must not cost it a whole second.
 TDateTimeParts partsOf(TDateTime value)
 {
-    return DecodeDateTime(std::floor(value * 86400.0 + 1e-6) / 86400.0);
+    const long long ms = std::llround(value * 86400000.0);
+    const long long s = ms >= 0 ? ms / 1000 : -((-ms + 999) / 1000);
+    return DecodeDateTime(static_cast<double>(s) / 86400.0);
 }
 
 std::string formatDate(TDateTime value, TfisTipoCampo kind)

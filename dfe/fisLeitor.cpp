@@ -318,6 +318,14 @@ void TLeitor::SetArquivo(std::string value)
         if (v.fonte != kFonteArquivo)
             continue;
         const auto fonte = static_cast<std::uint8_t>(kFonteNivel + n - 1);
+        // The level's previous copy goes: the deeper levels found in it end with it (empty).
+        for (size_t m = n + 1; m < FNivel.size(); ++m)
+            if (FNivel[m].fonte == fonte) {
+                FNivel[m] = Vista{};
+                ++FGeneration[m];
+                if (FGrupo == static_cast<int>(m))
+                    FGrupo = kGrupoProprio;
+            }
         FNivelProprio[n].assign(FArquivo, v.ini, v.fim - v.ini);
         v = {fonte, 0, static_cast<std::uint32_t>(FNivelProprio[n].size())};
         mudarFonte(fonte);
@@ -821,7 +829,7 @@ template <class Indice> inline long long idDoNome(const Indice& ix, const char* 
 
 } // namespace
 
-constinit thread_local std::array<TLeitor::NomeVisto, size_t(2) << TLeitor::kBitsNomesVistos>
+alignas(64) constinit thread_local std::array<TLeitor::NomeVisto, size_t(2) << TLeitor::kBitsNomesVistos>
     TLeitor::FNomesVistos{};
 constinit thread_local std::uint64_t TLeitor::FGeracaoDicionario = 0;
 

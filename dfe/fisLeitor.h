@@ -74,7 +74,9 @@ class TLeitor
     bool FloatIsIntString = false;
 
     const std::string& Arquivo() const { return FArquivo; }
-    // A new text; levels found in the old one keep their part of it.
+    // A new text; levels found in the old one keep their part of it (a copy). When a level's
+    // copy is replaced so, the levels found inside that copy end (empty): a level never outlives
+    // the text it was found in.
     void SetArquivo(std::string value);
     // The current group (a copy of its part of the text is made on each call).
     const std::string& Grupo() const;

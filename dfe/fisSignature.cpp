@@ -2,6 +2,8 @@
 
 #include <limits>
 
+#include "fisXmlTexto.h"
+
 namespace
 {
 constexpr const char* kC14N = "http://www.w3.org/TR/2001/REC-xml-c14n-20010315";
@@ -44,22 +46,23 @@ bool TSignature::GerarXML()
     g.wGrupo("SignedInfo", "XS02");
     g.wGrupo("CanonicalizationMethod Algorithm=\"" + c14n + "\"/", "XS03");
     g.wGrupo("SignatureMethod Algorithm=\"http://www.w3.org/2000/09/xmldsig#rsa-sha1\"/", "XS05");
-    g.wGrupo("Reference URI=\"" + URI + "\"", "XS07");
+    g.wGrupo("Reference URI=\"" + EscapeXmlChars(URI) + "\"", "XS07");
     g.wGrupo("Transforms", "XS10");
     g.wGrupo("Transform Algorithm=\"http://www.w3.org/2000/09/xmldsig#enveloped-signature\"/", "SX12");
     g.wGrupo("Transform Algorithm=\"" + c14n + "\"/", "SX12");
     g.wGrupo("/Transforms");
     g.wGrupo("DigestMethod Algorithm=\"http://www.w3.org/2000/09/xmldsig#sha1\"/", "XS15");
-    g.wCampo(TfisTipoCampo::tcStr, "XS17", "DigestValue", 0, 999, 1, DigestValue, "Digest Value", false);
+    g.wCampo(TfisTipoCampo::tcStr, "XS17", "DigestValue", 0, 999, 1, EscapeXmlChars(DigestValue),
+             "Digest Value", false);
     g.wGrupo("/Reference");
     g.wGrupo("/SignedInfo");
-    g.wCampo(TfisTipoCampo::tcStr, "XS18", "SignatureValue", 0, 999, 1, SignatureValue, "Signature Value",
-             false);
+    g.wCampo(TfisTipoCampo::tcStr, "XS18", "SignatureValue", 0, 999, 1, EscapeXmlChars(SignatureValue),
+             "Signature Value", false);
     g.wGrupo("KeyInfo", "XS19");
     g.wGrupo("X509Data", "XS20");
     // A certificate in Base64 has no upper size: one of a 2048-bit key is well over 1000 characters.
     g.wCampo(TfisTipoCampo::tcStr, "XS21", "X509Certificate", 0, std::numeric_limits<int>::max(), 1,
-             X509Certificate, "X509 Certificate", false);
+             EscapeXmlChars(X509Certificate), "X509 Certificate", false);
     g.wGrupo("/X509Data");
     g.wGrupo("/KeyInfo");
     g.wGrupo("/Signature");

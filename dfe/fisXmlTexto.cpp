@@ -392,3 +392,13 @@ std::string_view XmlRootName(std::string_view xml)
     }
     return {};
 }
+
+std::string EscapeXmlChars(std::string_view value)
+{
+    std::string out;
+    out.reserve(value.size());
+    for (char c : value)
+        if (!AppendXmlSpecial(out, static_cast<unsigned char>(c)))
+            out += c;
+    return out;
+}

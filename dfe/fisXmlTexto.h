@@ -33,6 +33,10 @@ void AppendNormalizedXmlText(std::string& out, bool collapseBlanks, std::string_
 // references "&#NNN;" / "&#xHH;" (as Unicode code points, into UTF-8), so
 // "&amp;lt;" gives "&lt;" and "&#xE9;" gives "é". Anything else stays.
 std::string UnescapeXmlText(std::string_view text);
+// A value ready to stand between the quotes of an attribute or between two tags, as it is: "&",
+// "<", ">", '"' and "'" written as "&amp;", "&lt;", "&gt;", "&quot;" and "&#39;", nothing else
+// changed (a Base64 text or a key goes through untouched). UnescapeXmlText undoes it.
+std::string EscapeXmlChars(std::string_view value);
 // The trimmed street number; with pad, a number of one or two digits is
 // left-filled with "0" to three ("7" -> "007"). Other texts stay ("S/N").
 std::string PadAddressNumber(bool pad, std::string_view number);

@@ -2,6 +2,7 @@
 
 #include "ZURoDFe.h"
 #include "ZURoDFeConfiguracoes.h"
+#include "ZURoException.h"
 #include "ZURoNumbers.h"
 #include "ZURoText.h"
 #include "ZURoValidador.h"
@@ -76,6 +77,15 @@ TNotasFiscais& TZURoDFeDANFeReport::NotasFiscaisDoComponente() const
     if (!notas)
         ComponenteDeOutroTipo();
     return *notas;
+}
+
+const TNFe& TZURoDFeDANFeReport::DocumentoAImprimir(const TNFe* ANFe) const
+{
+    if (ANFe)
+        return *ANFe;
+    if (!ZURoNFe())
+        throw EZURoException("Componente ZURoNFe não atribuído");
+    return NotasFiscaisDoComponente().Items(0).NFe;
 }
 
 void TZURoDFeDANFeReport::ImprimirDANFE(const TNFe*)
@@ -341,6 +351,44 @@ std::string TZURoNFeDANFCEClass::ManterDescricaoPagamentos(const TpagCollectionI
     if (FDescricaoPagamentos.contains(TDescricaoPagamento::icaAutorizacao))
         r += autorizacao;
     return r;
+}
+
+std::string TZURoNFeDANFCEClass::CalcularQRCode(const TNFe& ANFe) const
+{
+    if (!TrimText(ANFe.infNFeSupl.qrCode).empty())
+        return ANFe.infNFeSupl.qrCode;
+    if (!ZURoNFe())
+        throw EZURoException("Componente ZURoNFe não atribuído");
+    const std::string destinatario =
+        !ANFe.Dest.idEstrangeiro.empty() ? ANFe.Dest.idEstrangeiro : ANFe.Dest.CNPJCPF;
+    return ZURoNFe()->GetURLQRCode(ANFe.Ide.cUF, ANFe.Ide.tpAmb, ANFe.infNFe.ID, destinatario, ANFe.Ide.dEmi,
+                                   ANFe.Total.ICMSTot.vNF, ANFe.Total.ICMSTot.vICMS,
+                                   ANFe.signature.DigestValue, ANFe.infNFe.Versao());
+}
+
+std::string TZURoNFeDANFCEClass::URLConsultaChave(const TNFe& ANFe) const
+{
+    if (!ANFe.infNFeSupl.urlChave.empty())
+        return ANFe.infNFeSupl.urlChave;
+    if (!ZURoNFe())
+        throw EZURoException("Componente ZURoNFe não atribuído");
+    return ZURoNFe()->GetURLConsultaNFCe(ANFe.Ide.cUF, ANFe.Ide.tpAmb, ANFe.infNFe.Versao());
+}
+
+std::string TZURoNFeDANFCEClass::TextoTributos(const TNFe& ANFe) const
+{
+    const auto dinheiro = [](Money valor) { return FormatDecimalComma(valor.ToDouble(), ",0.00"); };
+    if (ImprimeTributos() == TfisTributos::trbNenhum)
+        return {};
+    const Money soma = vTribFed + vTribEst + vTribMun;
+    if (ImprimeTributos() == TfisTributos::trbSeparadamente && soma > Money())
+        return "Tributos Incidentes Lei Federal 12.741/12 - Total R$ " + dinheiro(soma) + " Federal R$ " +
+               dinheiro(vTribFed) + " Estadual R$ " + dinheiro(vTribEst) + " Municipal R$ " +
+               dinheiro(vTribMun);
+    if (ANFe.Total.ICMSTot.vTotTrib > Money())
+        return "Tributos Totais Incidentes(Lei Federal 12.741/12): R$ " +
+               dinheiro(ANFe.Total.ICMSTot.vTotTrib);
+    return {};
 }
 
 } // namespace nfe

@@ -160,6 +160,9 @@ class TZURoDFeDANFeReport : public TZURoDFeReport
     // The component's document list; raises "ZURoDANFE.NFE deve ser do tipo TZURoNFe" on a host
     // that has none. The link must be set.
     TNotasFiscais& NotasFiscaisDoComponente() const;
+    // The given document, or the first of the linked component's list; "Componente ZURoNFe não
+    // atribuído" (EZURoException) with neither.
+    const TNFe& DocumentoAImprimir(const TNFe* ANFe) const;
 
   private:
     TNFeHost* FZURoNFe = nullptr;
@@ -210,6 +213,19 @@ class TZURoNFeDANFCEClass : public TZURoDFeDANFeReport
     // and a space (icaBandeira), "- Aut: " and the authorisation (icaAutorizacao); brand and
     // authorisation only for a card payment that is integrated or has an authorisation code.
     virtual std::string ManterDescricaoPagamentos(const TpagCollectionItem& aPagto) const;
+
+    // The texts every DANFCe layout prints the same way:
+    // the QR-code text: the document's stored qrCode, or the one the linked NF-e component
+    // computes (key, recipient, emission, totals, digest, layout);
+    std::string CalcularQRCode(const TNFe& ANFe) const;
+    // the key consultation address: the stored urlChave, or the component's for the document's
+    // state, environment and layout (both raise "Componente ZURoNFe não atribuído" when the
+    // document has none and no component is linked);
+    std::string URLConsultaChave(const TNFe& ANFe) const;
+    // the approximate-tax line (Lei Federal 12.741/12), unwrapped: the federal, state and
+    // municipal parts with trbSeparadamente when they add up to more than 0, else the document's
+    // vTotTrib when above 0; empty when none prints.
+    std::string TextoTributos(const TNFe& ANFe) const;
 
     // Change given, used when the document's payment group states none.
     Money vTroco;

@@ -156,7 +156,7 @@ class TIniLida
     {
         for (std::string_view chave : chaves)
             if (const std::string* v = Valor(secao, chave))
-                return Money::FromDouble(TextToFloatOrDefault(*v, padrao.ToDouble()));
+                return Money::FromReadDouble(TextToFloatOrDefault(*v, padrao.ToDouble()), chave);
         return padrao;
     }
 
@@ -821,7 +821,7 @@ class TLeitorIni
         const std::string base = I.Str(iss, {"ValorBase", "vBC"}, kFim);
         if (base != kFim && !base.empty() && TextToFloatOrDefault(base, 0) > 0) {
             TISSQN& t = imp.ISSQN;
-            t.vBC = Money::FromDouble(TextToFloatOrDefault(base, 0));
+            t.vBC = Money::FromReadDouble(TextToFloatOrDefault(base, 0), "vBC");
             t.vAliq = I.Dec(iss, {"vAliq", "Aliquota"});
             t.vISSQN = I.Dec(iss, {"vISSQN", "ValorISSQN"});
             // Without the key the city is 0; a value that is no whole number stops the reading.

@@ -215,7 +215,9 @@ void TNFeR::CodigoLembrado::Guardar(std::uintptr_t c, std::string_view texto, lo
 {
     conversao = c;
     tamanho = static_cast<std::uint8_t>(texto.size());
-    std::memcpy(codigo, texto.data(), texto.size());
+    // An absent field is an empty view whose data may be null.
+    if (!texto.empty())
+        std::memcpy(codigo, texto.data(), texto.size());
     valor = v;
 }
 
@@ -230,7 +232,12 @@ std::string TNFeR::Str(TLeitor::NomeFixo& tag)
 
 std::string TNFeR::Esp(TLeitor::NomeFixo& tag)
 {
-    return std::string(FL->rTexto(tag));
+    // Codes are digits in a valid document; anything else is still read as text, unescaped, so
+    // that writing it again does not escape it once more.
+    const std::string_view texto = FL->rTexto(tag);
+    if (SemMarcacao(texto))
+        return std::string(texto);
+    return UnescapeXmlText(texto);
 }
 
 int TNFeR::Int(TLeitor::NomeFixo& tag)
@@ -246,7 +253,7 @@ Money TNFeR::Val(TLeitor::NomeFixo& tag)
         return valor;
     if (texto.empty())
         return Money();
-    return Money::FromDouble(FL->rCampo(K::tcDe4, tag).AsFloat());
+    return Money::FromReadDouble(FL->rCampo(K::tcDe4, tag).AsFloat(), tag.nome);
 }
 
 double TNFeR::Dbl(TLeitor::NomeFixo& tag)

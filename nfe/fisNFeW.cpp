@@ -381,12 +381,15 @@ void TNFeW::GerarInfNFeSupl()
 {
     Gerador.wGrupo("infNFeSupl", "ZX01");
     std::string qr = NFe.infNFeSupl.qrCode;
+    // Written as it is, so its characters of markup (none in a code of our own) are escaped.
     if (qr.find("?p=") == std::string::npos)
         qr = "<![CDATA[" + qr + "]]>";
+    else
+        qr = EscapeXmlChars(qr);
     Gerador.wCampo(TfisTipoCampo::tcStr, "ZX02", "qrCode", 100, 600, 1, TfisValor(qr),
                    "Texto com o QR-Code impresso no DANFE NFC-e.", false);
     if (FVer >= 4.0)
-        Gerador.wCampo(TfisTipoCampo::tcStr, "ZX03", "urlChave", 21, 85, 1, TfisValor(NFe.infNFeSupl.urlChave),
+        Gerador.wCampo(TfisTipoCampo::tcStr, "ZX03", "urlChave", 21, 85, 1, TfisValor(EscapeXmlChars(NFe.infNFeSupl.urlChave)),
                        "URL de consulta por chave de acesso a ser impressa no DANFE NFC-e", false);
     Gerador.wGrupo("/infNFeSupl");
 }

@@ -18,6 +18,7 @@
 #include "ZURoDates.h"
 #include "ZURoText.h"
 #include "fisChaveAcesso.h"
+#include "fisEntrada.h"
 #include "fisLeitor.h"
 #include "fisXmlTexto.h"
 
@@ -655,6 +656,7 @@ void TNotasFiscais::ImprimirResumidoPDF(std::ostream& AStream)
 
 bool TNotasFiscais::LoadFromString(const std::string& AXMLString, bool AGerarNFe)
 {
+    ChecarTextoXml(AXMLString, kLimiteXmlNFe, "XML da NF-e");
     std::string resto = SemDeclaracao(AXMLString);
     // Each document ends at the closing tag of the element that is open where it starts: an NFe
     // followed by an nfeProc gives two documents.

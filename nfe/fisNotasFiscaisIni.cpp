@@ -8,6 +8,7 @@
 #include "ZURoFiles.h"
 #include "ZURoText.h"
 #include "fisChaveAcesso.h"
+#include "fisEntrada.h"
 #include "fisNFeIni.h"
 #include "fisNotasFiscais.h"
 #include "fisTimeZone.h"
@@ -17,6 +18,7 @@ namespace nfe
 
 bool NotaFiscal::LerArqIni(const std::string& AIniString)
 {
+    ChecarTamanho(AIniString, kLimiteXmlNFe, "INI da NF-e");
     LerNFeIni(NFe, AIniString, Host().Configuracoes());
     GerarXML();
     return true;

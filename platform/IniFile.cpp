@@ -15,6 +15,8 @@ namespace
 {
 
 const std::string kUtf8Bom = "\xEF\xBB\xBF";
+// No INI file of the shop comes near this; a larger one is refused before it is read.
+constexpr size_t kMaxFileSize = size_t(16) << 20;
 
 bool isBlank(char c)
 {
@@ -138,6 +140,10 @@ void TCustomIniFile::LoadFromFile() const
     } catch (const std::runtime_error& e) {
         throw EIniFileException(e.what());
     }
+    if (bytes.size() > kMaxFileSize)
+        throw EIniFileException("Arquivo INI grande demais: " + fileName_ + " (" +
+                                std::to_string(bytes.size()) + " bytes, acima do limite de " +
+                                std::to_string(kMaxFileSize) + " bytes)");
     if (bytes.compare(0, kUtf8Bom.size(), kUtf8Bom) == 0) {
         utf8Bom_ = true;
         bytes.erase(0, kUtf8Bom.size());
@@ -217,9 +223,14 @@ void TCustomIniFile::WriteString(const std::string& section, const std::string& 
     checkName("Seção", section);
     checkName("Chave", key);
     checkName("Valor", value);
-    if (key.find('=') != std::string::npos || trimView(key).empty())
+    // A key line must read back as the same key: "=" would end the name early, a name that starts
+    // with "[" or ";" would turn the line into a section header or a comment, and names are read
+    // without the blanks around them.
+    const std::string_view keyName = trimView(key);
+    if (key.find('=') != std::string::npos || keyName.empty() || keyName.size() != key.size() ||
+        keyName.front() == '[' || keyName.front() == ';')
         throw EIniFileException("Chave inválida para o arquivo INI: " + key);
-    if (section.find(']') != std::string::npos)
+    if (section.find(']') != std::string::npos || trimView(section).size() != section.size())
         throw EIniFileException("Seção inválida para o arquivo INI: " + section);
     Refresh();
 

@@ -31,7 +31,7 @@ namespace platform
 {
 
 // A write that cannot be carried out: a name or value that would break the
-// file's layout, or a file that cannot be written.
+// file's layout, or a file that cannot be written; a file above 16 MiB.
 class EIniFileException : public std::runtime_error
 {
   public:
@@ -50,6 +50,8 @@ class TCustomIniFile
 
     std::string ReadString(const std::string& section, const std::string& key,
                            const std::string& defaultValue) const;
+    // Raises EIniFileException for what would not read back: a line break anywhere, a key that is
+    // blank, holds "=" or starts with "[" or ";", a section holding "]", blanks around a name.
     void WriteString(const std::string& section, const std::string& key, const std::string& value);
 
     // A value that is not a whole number (decimal, or hexadecimal after "$" or

@@ -10,6 +10,7 @@
 #include "ZURoException.h"
 #include "ZURoFiles.h"
 #include "ZURoXml.h"
+#include "fisEntrada.h"
 
 TDateTime Tide::dEmi() const
 {
@@ -88,6 +89,7 @@ std::string TCFe::AsXMLString()
 
 void TCFe::SetAsXMLString(const std::string& xml)
 {
+    ChecarTextoXml(xml, kLimiteXmlCFe, "XML do CF-e");
     TCFeR leitor(*this);
     leitor.Leitor.SetArquivo(DecodeUTF8XmlWithoutDeclaration(xml));
     leitor.LerXml();

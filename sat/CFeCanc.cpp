@@ -11,6 +11,7 @@
 #include "ZURoFiles.h"
 #include "ZURoText.h"
 #include "ZURoXml.h"
+#include "fisEntrada.h"
 
 namespace cfecanc
 {
@@ -113,6 +114,7 @@ std::string TCFeCanc::AsXMLString()
 
 void TCFeCanc::SetXMLString(const std::string& xml)
 {
+    ChecarTextoXml(xml, kLimiteXmlCFe, "XML do cancelamento do CF-e");
     TCFeCancR leitor(*this);
     leitor.Leitor.SetArquivo(DecodeUTF8XmlWithoutDeclaration(xml));
     leitor.LerXml();

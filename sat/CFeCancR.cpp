@@ -67,7 +67,7 @@ bool TCFeCancR::LerXml()
     if (!L.rExtrai(1, "dest").empty())
         novo.Dest.CNPJCPF = L.rCampoCNPJCPF();
     if (!L.rExtrai(1, "total").empty())
-        novo.Total.vCFe = Money::FromDouble(L.rCampo(K::tcDe2, "vCFe").AsFloat());
+        novo.Total.vCFe = Money::FromReadDouble(L.rCampo(K::tcDe2, "vCFe").AsFloat(), "vCFe");
     if (!L.rExtrai(1, "infAdic").empty()) {
         for (int i = 1; !L.rExtrai(2, "obsFisco", {}, i).empty(); ++i) {
             TobsFiscoCollectionItem& obs = novo.InfAdic.obsFisco.New();

@@ -41,8 +41,8 @@ bool TCFeCancW::GerarXml(bool ApenasTagsAplicacao)
     std::string infCFe = "infCFe ";
     if (completo)
         infCFe +=
-            "versao=\"" + FloatToTextWithSeparator(inf.versao, '.', "0.00") + "\"  Id=\"" + inf.ID + "\"  ";
-    infCFe += "chCanc=\"" + inf.chCanc + "\"";
+            "versao=\"" + FloatToTextWithSeparator(inf.versao, '.', "0.00") + "\"  Id=\"" + EscapeXmlChars(inf.ID) + "\"  ";
+    infCFe += "chCanc=\"" + EscapeXmlChars(inf.chCanc) + "\"";
     Gerador.wGrupo(infCFe);
     if (completo) {
         Gerador.wCampo(K::tcDatCFe, "A07", "dEmi", 10, 10, 0, TfisDataHora{inf.dEmi()}, "Data de emissão");
@@ -118,7 +118,7 @@ bool TCFeCancW::GerarXml(bool ApenasTagsAplicacao)
             for (int i = 0; i < obsFisco.Count(); ++i) {
                 const TobsFiscoCollectionItem& obs = obsFisco.Items(i);
                 const std::string campo = TrimText(obs.xCampo);
-                Gerador.wGrupo("obsFisco xCampo=\"" + campo + "\"", idObs);
+                Gerador.wGrupo("obsFisco xCampo=\"" + EscapeXmlChars(campo) + "\"", idObs);
                 if (TextLength(campo) > 20)
                     Gerador.wAlerta(idObs, "xCampo", "Identificação do Campo",
                                     "Tamanho maior que o máximo permitido");

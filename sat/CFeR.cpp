@@ -73,7 +73,7 @@ class TLeituraCFe
 
     std::string Texto(std::string_view tag) { return L.rCampo(K::tcStr, tag).TextRef(); }
     int Inteiro(std::string_view tag) { return static_cast<int>(L.rCampo(K::tcInt, tag).AsInteger()); }
-    Money Valor(std::string_view tag) { return Money::FromDouble(L.rCampo(K::tcDe4, tag).AsFloat()); }
+    Money Valor(std::string_view tag) { return Money::FromReadDouble(L.rCampo(K::tcDe4, tag).AsFloat(), tag); }
 
     // The code converted by its table, or the given value when it is unknown.
     template <typename E, typename F> E Codigo(F conversao, std::string_view tag, E padrao)

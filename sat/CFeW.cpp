@@ -176,7 +176,7 @@ void TCFeW::GerarInfCFe()
     else
         Gerador.wGrupo("infCFe versao=\"" + TextoVersao(inf.versao) + "\" versaoDadosEnt=\"" +
                        TextoVersao(inf.versaoDadosEnt) + "\" versaoSB=\"" + ZeroPadNumber(inf.versaoSB, 6) +
-                       "\" Id=\"CFe" + inf.ID + "\"");
+                       "\" Id=\"CFe" + EscapeXmlChars(inf.ID) + "\"");
 
     GerarIde();
     GerarEmit();
@@ -324,7 +324,7 @@ void TCFeW::GerarDet()
         }
         for (int j = 0; j < prod.obsFiscoDet.Count(); ++j) {
             const TobsFiscoDetCollectionItem& obs = prod.obsFiscoDet.Items(j);
-            Gerador.wGrupo("obsFiscoDet xCampoDet=\"" + obs.xCampoDet + "\"", "I18");
+            Gerador.wGrupo("obsFiscoDet xCampoDet=\"" + EscapeXmlChars(obs.xCampoDet) + "\"", "I18");
             Gerador.wCampo(K::tcStr, "I19", "xTextoDet", 1, 60, 1, obs.xTextoDet, "Texto da observação");
             Gerador.wGrupo("/obsFiscoDet");
         }
@@ -566,7 +566,7 @@ void GerarObservacoes(TGerador& g, const TobsFiscoCollection& lista, std::string
             g.wAlerta(idObs, "xCampo", "Identificação do Campo", "Tamanho maior que o máximo permitido");
         else if (campo.empty())
             g.wAlerta(idObs, "xCampo", "Identificação do Campo", "Nenhum valor informado");
-        g.wGrupo("obsFisco xCampo=\"" + campo + "\"", idObs);
+        g.wGrupo("obsFisco xCampo=\"" + EscapeXmlChars(campo) + "\"", idObs);
         g.wCampo(K::tcStr, idTexto, "xTexto", 1, 60, 1, obs.xTexto, "Texto da observação");
         g.wGrupo("/obsFisco");
     }

@@ -15,6 +15,7 @@
 #include "PathMap.h"
 #include "ZURoFiles.h"
 #include "ZURoText.h"
+#include "fisEntrada.h"
 #include "fisGerador.h"
 #include "fisLeitor.h"
 #include "fisVFPe.h"
@@ -283,6 +284,7 @@ bool TComandoIntegrador::BuscarResposta(int numeroSessao)
         }
         if (!lido)
             continue;
+        ChecarTamanho(texto, kLimiteRespostaSAT, "Resposta do Integrador");
         if (texto.find("<Identificador") == std::string::npos)
             continue;
         // Still being written: read again at the next search.

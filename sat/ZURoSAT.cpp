@@ -18,6 +18,7 @@
 #include "ZURoSATMFe.h"
 #include "ZURoXml.h"
 #include "fisChaveAcesso.h"
+#include "fisEntrada.h"
 
 namespace
 {
@@ -393,6 +394,7 @@ std::string TZURoSAT::FinalizaComando(const std::string& AResult)
 {
     DefinirAguardando(false);
     fsComandoLog.clear();
+    ChecarTamanho(AResult, kLimiteRespostaSAT, "Resposta do SAT");
     FRespostaComando = DecodificarRespostaSAT(AResult, Config.PaginaDeCodigo());
     std::string linha = "NumeroSessao: " + Num(FnumeroSessao);
     if (!FRespostaComando.empty())

@@ -124,6 +124,15 @@ bool Money::TryParse(std::string_view text, Money& out)
     return true;
 }
 
+Money Money::FromReadDouble(double value, std::string_view field)
+{
+    try {
+        return FromDouble(value);
+    } catch (const std::overflow_error&) {
+        throw EConvertError("Valor fora do limite: " + std::string(field));
+    }
+}
+
 Money Money::Parse(std::string_view text)
 {
     Money m;

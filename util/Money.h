@@ -44,6 +44,9 @@ class Money
     // The double rounded to four decimals by NBR 5891 on its decimal digits.
     // Raises std::overflow_error for NaN, infinities and out-of-range values.
     static Money FromDouble(double value);
+    // FromDouble of an amount read from a document, a reply or a file: a value no amount can hold
+    // raises EConvertError "Valor fora do limite: " + field instead, the error of bad input.
+    static Money FromReadDouble(double value, std::string_view field);
     // Text with "," or "." as separators; the last separator is the decimal one
     // and the earlier ones are thousands separators ("1.234,56", "1234.56",
     // "-0,5"). Surrounding blanks are ignored; more than four decimals are

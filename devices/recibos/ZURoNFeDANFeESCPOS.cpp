@@ -148,15 +148,6 @@ TZURoNFe& TZURoNFeDANFeESCPOS::ComponenteNFe() const
     return *componente;
 }
 
-const TNFe& TZURoNFeDANFeESCPOS::DocumentoAImprimir(const TNFe* ANFe) const
-{
-    if (ANFe)
-        return *ANFe;
-    if (!ZURoNFe())
-        throw EZURoException("Componente ZURoNFe não atribuído");
-    return NotasFiscaisDoComponente().Items(0).NFe;
-}
-
 bool TZURoNFeDANFeESCPOS::PodeUsarModoPagina() const
 {
     // The normal font's columns, not Colunas(): that follows the font the last print left, so
@@ -443,9 +434,7 @@ void TZURoNFeDANFeESCPOS::GerarConsultaChave()
 {
     const std::string C = TagCondensado();
     const int W = ColunasUsadas();
-    std::string url = FpNFe->infNFeSupl.urlChave;
-    if (url.empty())
-        url = ZURoNFe()->GetURLConsultaNFCe(FpNFe->Ide.cUF, FpNFe->Ide.tpAmb, FpNFe->infNFe.Versao());
+    const std::string url = URLConsultaChave(*FpNFe);
     Adicionar("</ce>" + C + "<n>Consulte pela Chave de Acesso em</n>");
     Adicionar("</ce>" + C + Quebrar(Dado(url), W));
     Adicionar("</ce>" + C + Quebrar(FormatAccessKey(KeepDigits(FpNFe->infNFe.ID)), W));
@@ -453,16 +442,7 @@ void TZURoNFeDANFeESCPOS::GerarConsultaChave()
 
 std::string TZURoNFeDANFeESCPOS::CalcularQRCode() const
 {
-    const TNFe& nfe = *FpNFe;
-    if (!TrimText(nfe.infNFeSupl.qrCode).empty())
-        return nfe.infNFeSupl.qrCode;
-    if (!ZURoNFe())
-        throw EZURoException("Componente ZURoNFe não atribuído");
-    const std::string destinatario =
-        !nfe.Dest.idEstrangeiro.empty() ? nfe.Dest.idEstrangeiro : nfe.Dest.CNPJCPF;
-    return ZURoNFe()->GetURLQRCode(nfe.Ide.cUF, nfe.Ide.tpAmb, nfe.infNFe.ID, destinatario, nfe.Ide.dEmi,
-                                   nfe.Total.ICMSTot.vNF, nfe.Total.ICMSTot.vICMS, nfe.signature.DigestValue,
-                                   nfe.infNFe.Versao());
+    return TZURoNFeDANFCEClass::CalcularQRCode(*FpNFe);
 }
 
 std::string TZURoNFeDANFeESCPOS::GerarConsumidor(bool ALateral) const
@@ -598,20 +578,9 @@ void TZURoNFeDANFeESCPOS::GerarObsContribuinte()
 
 void TZURoNFeDANFeESCPOS::GerarTributos()
 {
-    if (ImprimeTributos() == TfisTributos::trbNenhum)
-        return;
-    const std::string C = TagCondensado();
-    const int W = ColunasUsadas();
-    const Money soma = vTribFed + vTribEst + vTribMun;
-    if (ImprimeTributos() == TfisTributos::trbSeparadamente && soma > Money())
-        Adicionar(C + Quebrar("Tributos Incidentes Lei Federal 12.741/12 - Total R$ " + Dinheiro(soma) +
-                                  " Federal R$ " + Dinheiro(vTribFed) + " Estadual R$ " + Dinheiro(vTribEst) +
-                                  " Municipal R$ " + Dinheiro(vTribMun),
-                              W));
-    else if (FpNFe->Total.ICMSTot.vTotTrib > Money())
-        Adicionar(C + Quebrar("Tributos Totais Incidentes(Lei Federal 12.741/12): R$ " +
-                                  Dinheiro(FpNFe->Total.ICMSTot.vTotTrib),
-                              W));
+    const std::string texto = TextoTributos(*FpNFe);
+    if (!texto.empty())
+        Adicionar(TagCondensado() + Quebrar(texto, ColunasUsadas()));
 }
 
 void TZURoNFeDANFeESCPOS::GerarRodape()

@@ -106,8 +106,6 @@ class TZURoNFeDANFeESCPOS : public TZURoNFeDANFCEClass, private IZURoPosPrinterV
     void Adicionar(const std::string& ALinha) const;
     // The linked component as the NF-e component; raises without a link or for another host.
     TZURoNFe& ComponenteNFe() const;
-    // The given document, or the first of the component's list.
-    const TNFe& DocumentoAImprimir(const TNFe* ANFe) const;
 
     TZURoPosPrinter* FPosPrinter = nullptr;
     bool FSuportaCondensado = true;

@@ -1,7 +1,8 @@
 #pragma once
 // Test helpers of the device channels: a pseudo-terminal pair with both ends
 // raw, a loopback TCP listener that records every read and answers by a
-// script, a temporary folder and a log reader.
+// script, a temporary folder, a log reader and a queue of the private CUPS
+// scheduler.
 
 #include <atomic>
 #include <chrono>
@@ -295,5 +296,43 @@ inline std::vector<std::string> LogLines(const std::string& path)
     }
     return lines;
 }
+
+// The private CUPS scheduler of scripts/cupsd ("127.0.0.1:PORT" in
+// CUPS_SERVER, as scripts/test sets it); empty when the tests run without one.
+inline std::string ServidorCups()
+{
+    const char* s = std::getenv("CUPS_SERVER");
+    return s && s[0] != '/' ? s : "";
+}
+
+// A raw queue of that scheduler sending its jobs to a port of this machine,
+// enabled and accepting; removed with the object.
+class FilaCups
+{
+  public:
+    FilaCups(std::string nome, const std::string& descricao, int porta) : FNome(std::move(nome))
+    {
+        std::string aspas = "'";
+        for (const char c : descricao)
+            aspas += c == '\'' ? std::string("'\\''") : std::string(1, c);
+        aspas += "'";
+        const std::string cmd = "lpadmin -h " + ServidorCups() + " -p " + FNome + " -D " + aspas +
+                                " -v socket://127.0.0.1:" + std::to_string(porta) + " -E 2>/dev/null";
+        FOk = std::system(cmd.c_str()) == 0;
+    }
+    ~FilaCups()
+    {
+        (void)!std::system(("lpadmin -h " + ServidorCups() + " -x " + FNome + " 2>/dev/null").c_str());
+    }
+    FilaCups(const FilaCups&) = delete;
+    FilaCups& operator=(const FilaCups&) = delete;
+
+    bool Ok() const { return FOk; }
+    void Rejeitar() { (void)!std::system(("cupsreject -h " + ServidorCups() + " " + FNome).c_str()); }
+
+  private:
+    std::string FNome;
+    bool FOk = false;
+};
 
 } // namespace devtest

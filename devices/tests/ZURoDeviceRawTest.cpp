@@ -8,41 +8,14 @@
 // These run against the private scheduler of scripts/cupsd (CUPS_SERVER set by
 // scripts/test); each test adds and removes its own queues.
 
-namespace
-{
-
-std::string Servidor()
-{
-    const char* s = std::getenv("CUPS_SERVER");
-    return s ? s : "";
-}
-
-class Fila
-{
-  public:
-    Fila(std::string nome, const std::string& descricao, int porta) : FNome(std::move(nome))
-    {
-        const std::string cmd = "lpadmin -h " + Servidor() + " -p " + FNome + " -D '" + descricao +
-                                "' -v socket://127.0.0.1:" + std::to_string(porta) + " -E 2>/dev/null";
-        FOk = std::system(cmd.c_str()) == 0;
-    }
-    ~Fila() { (void)!std::system(("lpadmin -h " + Servidor() + " -x " + FNome + " 2>/dev/null").c_str()); }
-    bool Ok() const { return FOk; }
-    void Rejeitar() { (void)!std::system(("cupsreject -h " + Servidor() + " " + FNome).c_str()); }
-
-  private:
-    std::string FNome;
-    bool FOk = false;
-};
-
-} // namespace
+using devtest::FilaCups;
 
 class ZURoDeviceRawTest : public ::testing::Test
 {
   protected:
     void SetUp() override
     {
-        if (Servidor().empty() || Servidor()[0] == '/')
+        if (devtest::ServidorCups().empty())
             GTEST_SKIP() << "CUPS_SERVER não definido (scripts/cupsd start)";
     }
 };
@@ -50,7 +23,7 @@ class ZURoDeviceRawTest : public ::testing::Test
 TEST_F(ZURoDeviceRawTest, NameWithBlanksFindsTheQueueAndBytesArriveUnchanged)
 {
     devtest::LoopbackListener impressora;
-    Fila fila("EPSON_TM-T20", "EPSON TM-T20", impressora.Port());
+    FilaCups fila("EPSON_TM-T20", "EPSON TM-T20", impressora.Port());
     ASSERT_TRUE(fila.Ok());
     TZURoDevice device;
     device.SetPorta("RAW:epson tm-t20");
@@ -71,7 +44,7 @@ TEST_F(ZURoDeviceRawTest, NameWithBlanksFindsTheQueueAndBytesArriveUnchanged)
 TEST_F(ZURoDeviceRawTest, ShareNameFindsTheNetworkPrinterDescription)
 {
     devtest::LoopbackListener impressora;
-    Fila fila("CAIXA1_REDE", "\\\\CAIXA1\\TM-T20", impressora.Port());
+    FilaCups fila("CAIXA1_REDE", "\\\\CAIXA1\\TM-T20", impressora.Port());
     ASSERT_TRUE(fila.Ok());
     TZURoDevice device;
     EXPECT_GE(device.DeviceRaw().GetLabelPrinterIndex("\\\\caixa1\\tm-t20"), 0);
@@ -93,7 +66,7 @@ TEST_F(ZURoDeviceRawTest, ShareNameFindsTheNetworkPrinterDescription)
 TEST_F(ZURoDeviceRawTest, QueueThatRejectsJobsRaises)
 {
     devtest::LoopbackListener impressora;
-    Fila fila("REJEITA_TESTE", "Fila fechada", impressora.Port());
+    FilaCups fila("REJEITA_TESTE", "Fila fechada", impressora.Port());
     ASSERT_TRUE(fila.Ok());
     fila.Rejeitar();
     TZURoDevice device;

@@ -1,19 +1,26 @@
-// recibo: prints an NFC-e receipt or a CF-e extrato on a receipt printer.
+// recibo: prints an NFC-e receipt or a CF-e extrato on a receipt printer, or writes the
+// NFC-e's report form as a PDF.
 //   recibo danfce|resumido|cancelado|inutilizacao|relatorio --porta PORTA [--modelo MODELO]
 //          [--xml ARQ | --fixture NOME] [--evento ARQ] [--inut ARQ] [--texto ARQ]
 //   recibo extrato|extrato-resumido|extrato-cancelamento --porta PORTA [--modelo MODELO]
 //          [--xml ARQ [--canc ARQ] | --fixture producao]
+//   recibo danfce|resumido|cancelado --pdf ARQ [--xml ARQ | --fixture NOME]
 // See Uso() for the whole text. Exit status 0 on success, 1 on a failure (its message on stderr),
 // 2 on bad arguments.
 
+#include <cstdlib>
 #include <fstream>
 #include <iostream>
+#include <sstream>
 #include <string>
 #include <vector>
+
+#include <QGuiApplication>
 
 #include "ReciboExtrato.h"
 #include "ReciboFixtures.h"
 #include "ZURoNFe.h"
+#include "ZURoNFeDANFCeFortes.h"
 #include "ZURoNFeDANFeESCPOS.h"
 #include "ZURoPosPrinter.h"
 
@@ -25,9 +32,11 @@ namespace
 void Uso(std::ostream& out)
 {
     out << "uso: recibo RECIBO --porta PORTA [--modelo MODELO] [opções]\n"
+           "     recibo danfce|resumido|cancelado --pdf ARQ [opções]\n"
            "\n"
            "Imprime um recibo de NFC-e na impressora de recibos da PORTA (\"TCP:127.0.0.1:9100\",\n"
-           "\"FILE:/tmp/recibo.prn\", \"/dev/usb/lp0\"...).\n"
+           "\"FILE:/tmp/recibo.prn\", \"/dev/usb/lp0\"...), ou grava em ARQ o PDF do recibo em\n"
+           "formulário (80 mm), sem precisar de tela.\n"
            "\n"
            "RECIBO:\n"
            "  danfce        o DANFCe da NFC-e\n"
@@ -38,7 +47,9 @@ void Uso(std::ostream& out)
            "  relatorio     as linhas do arquivo --texto (texto com as tags da impressora)\n"
            "\n"
            "Opções:\n"
-           "  --porta PORTA     a porta da impressora (obrigatória)\n"
+           "  --porta PORTA     a porta da impressora (obrigatória, exceto com --pdf)\n"
+           "  --pdf ARQ         grava o recibo em formulário como PDF em ARQ, em vez de imprimir\n"
+           "                    (cancelado: o documento cancelado, sem precisar do evento)\n"
            "  --modelo MODELO   o dialeto: nome (\"ppEscPosEpson\", o padrão; \"ppEscBematech\"...) ou\n"
            "                    número\n"
            "  --xml ARQ         a NFC-e (NFe ou nfeProc) a imprimir\n"
@@ -50,7 +61,8 @@ void Uso(std::ostream& out)
            "  --texto ARQ       o texto do relatório\n"
            "  --help            mostra este texto\n"
            "\n"
-           "Saída: 0 impresso, 1 falha (a mensagem na saída de erros), 2 argumentos inválidos.\n"
+           "Saída: 0 impresso (ou PDF gravado), 1 falha (a mensagem na saída de erros), 2 argumentos\n"
+           "inválidos.\n"
            "\n";
     UsoReciboExtrato(out);
 }
@@ -70,13 +82,47 @@ std::vector<std::string> LinhasDoArquivo(const std::string& arquivo)
     return linhas;
 }
 
+// The receipt's report form as a PDF in the file; no display needed (offscreen fonts).
+int GravarPdf(int argc, char** argv, const std::string& recibo, const std::string& xml,
+              const std::string& fixture, const std::string& arqPdf)
+{
+    if (!std::getenv("QT_QPA_PLATFORM"))
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    QGuiApplication app(argc, argv);
+
+    TZURoNFe componente;
+    TZURoNFeDANFCeFortes danfe;
+    danfe.SetZURoNFe(&componente);
+    danfe.SetTipoDANFE(TfisTipoImpressao::tiNFCe);
+    if (!xml.empty()) {
+        componente.NotasFiscais().LoadFromFile(xml);
+    } else if (!recibos::VendaPorNome(fixture, componente.NotasFiscais().Add().NFe)) {
+        std::cerr << "Fixture desconhecida: " << fixture << "\n";
+        return 2;
+    }
+    // Made in memory first: a failure leaves no half-written file.
+    std::ostringstream pdf;
+    if (recibo == "danfce")
+        danfe.ImprimirDANFEPDF(pdf);
+    else if (recibo == "resumido")
+        danfe.ImprimirDANFEResumidoPDF(pdf);
+    else
+        danfe.ImprimirEVENTOPDF(pdf);
+    std::ofstream saida(arqPdf, std::ios::binary | std::ios::trunc);
+    saida << pdf.str();
+    saida.close();
+    if (!saida)
+        throw std::runtime_error("Não foi possível gravar " + arqPdf);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     if (const int rc = ReciboExtrato(std::vector<std::string>(argv + 1, argv + argc)); rc >= 0)
         return rc;
-    std::string recibo, porta, xml, fixture, arqEvento, arqInut, arqTexto;
+    std::string recibo, porta, xml, fixture, arqEvento, arqInut, arqTexto, arqPdf;
     TZURoPosPrinterModelo modelo = TZURoPosPrinterModelo::ppEscPosEpson;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
@@ -101,6 +147,8 @@ int main(int argc, char** argv)
             arqInut = argv[++i];
         } else if (a == "--texto" && temValor) {
             arqTexto = argv[++i];
+        } else if (a == "--pdf" && temValor) {
+            arqPdf = argv[++i];
         } else if (recibo.empty() && !a.starts_with("-")) {
             recibo = a;
         } else {
@@ -114,13 +162,15 @@ int main(int argc, char** argv)
     if (recibo != "danfce" && recibo != "resumido" && recibo != "cancelado" && recibo != "inutilizacao" &&
         recibo != "relatorio")
         erro = recibo.empty() ? "Informe o recibo." : "Recibo desconhecido: " + recibo;
-    else if (porta.empty())
+    else if (!arqPdf.empty() && !comDocumento)
+        erro = "--pdf vale só para danfce, resumido e cancelado.";
+    else if (porta.empty() && arqPdf.empty())
         erro = "Informe a porta (--porta).";
     else if (!xml.empty() && !fixture.empty())
         erro = "Use --xml ou --fixture, não os dois.";
     else if (comDocumento && xml.empty() && fixture.empty())
         erro = "Informe a NFC-e (--xml ou --fixture).";
-    else if (recibo == "cancelado" && arqEvento.empty() && fixture.empty())
+    else if (recibo == "cancelado" && arqEvento.empty() && fixture.empty() && arqPdf.empty())
         erro = "Informe o evento (--evento).";
     else if (recibo == "inutilizacao" && arqInut.empty() && fixture.empty())
         erro = "Informe a inutilização (--inut).";
@@ -133,6 +183,8 @@ int main(int argc, char** argv)
     }
 
     try {
+        if (!arqPdf.empty())
+            return GravarPdf(argc, argv, recibo, xml, fixture, arqPdf);
         TZURoPosPrinter impressora;
         impressora.SetModelo(modelo);
         impressora.SetPorta(porta);

@@ -9,6 +9,7 @@
 #include "ZURoDFeException.h"
 #include "ZURoDFeSSL.h"
 #include "ZURoDFeXmlAssinador.h"
+#include "fisEntrada.h"
 #include "fisNFCeAssinavel.h"
 
 namespace kit = kitcertificados;
@@ -335,6 +336,54 @@ TEST(TDFeSSLXmlSign, NothingOutsideTheTextIsRead)
         ssl.SetNameSpaceURI(kNFe);
         ssl.Validar(xml, std::string(PDV_SOURCE_DIR) + "/schemas/nfe-4.00/nfe_v4.00.xsd", msg);
         EXPECT_EQ(msg.find("SEGREDO"), std::string::npos) << msg;
+    }
+}
+
+TEST(TDFeSSLXmlSign, DoctypeIsRefusedBeforeItsDeclarationsAreRead)
+{
+    // An internal entity once made the signature check of a 61-byte text loop for ever; a
+    // billion-laughs subset would expand to gigabytes. No fiscal document carries a DOCTYPE.
+    std::string risos = "<!ENTITY a0 \"ha\">";
+    for (int i = 1; i <= 9; ++i)
+        risos += "<!ENTITY a" + std::to_string(i) + " \"" + [&] {
+            std::string r;
+            for (int k = 0; k < 10; ++k)
+                r += "&a" + std::to_string(i - 1) + ";";
+            return r;
+        }() + "\">";
+    const std::string assinatura = "<Signature xmlns=\"http://www.w3.org/2000/09/xmldsig#\"><SignedInfo/>"
+                                   "</Signature>";
+    const struct {
+        const char* nome;
+        std::string xml;
+    } casos[] = {
+        {"entidade interna", "<?xml version=\"1.0\"?><!DOCTYPE a [<!ENTITY e \"x\">]><a>&e;</a>"},
+        {"entidade interna com assinatura", "<!DOCTYPE NFe [<!ENTITY e \"x\">]><NFe xmlns=\"" + kNFe +
+                                                "\"><infNFe Id=\"" + kChave +
+                                                "\" versao=\"4.00\">&e;</infNFe>" + assinatura + "</NFe>"},
+        {"bilhão de risos", "<!DOCTYPE r [" + risos + "]><r>&a9;</r>"},
+        {"só a declaração de tipo", "<!-- c --><!DOCTYPE NFe SYSTEM \"nfe.dtd\"><NFe/>"},
+    };
+    const std::string dfeCheck = "'" + std::string(PDV_BINARY_DIR) + "/bin/dfe-check'";
+    PastaTemporaria pasta;
+    for (const auto& c : casos) {
+        dfexml::TErroXml erro;
+        EXPECT_EQ(dfexml::LerXml(c.xml, &erro), nullptr) << c.nome;
+        EXPECT_EQ(erro.Mensagem, kMensagemDoctype) << c.nome;
+        TDFeSSL ssl;
+        Configurar(ssl, kVariantes[0]);
+        std::string msg;
+        EXPECT_FALSE(ssl.VerificarAssinatura(c.xml, msg, "infNFe")) << c.nome;
+        EXPECT_NE(msg.find(kMensagemDoctype), std::string::npos) << c.nome << ": " << msg;
+        EXPECT_FALSE(
+            ssl.Validar(c.xml, std::string(PDV_SOURCE_DIR) + "/schemas/nfe-4.00/nfe_v4.00.xsd", msg));
+        EXPECT_NE(msg.find(kMensagemDoctype), std::string::npos) << c.nome << ": " << msg;
+        EXPECT_THROW(ssl.Assinar(c.xml, "NFe", "infNFe"), EZURoDFeException) << c.nome;
+        // The command answers at once (it once never returned).
+        const std::string r = kit::Executar("timeout 20 " + dfeCheck + " verify '" +
+                                            pasta.Escrever("d.xml", c.xml) + "'; echo rc=$?");
+        EXPECT_NE(r.find(kMensagemDoctype), std::string::npos) << c.nome << ": " << r;
+        EXPECT_NE(r.find("rc=1"), std::string::npos) << c.nome << ": " << r;
     }
 }
 

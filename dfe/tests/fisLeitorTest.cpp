@@ -291,6 +291,26 @@ TEST(fisLeitor, CopiesReadTheirOwnTexts)
     EXPECT_EQ(assigned.rExtrai(2, "det", "", 2), r.rExtrai(2, "det", "", 2));
 }
 
+TEST(fisLeitor, LevelsEndWithTheCopyTheyWereFoundIn)
+{
+    TLeitor r;
+    r.SetArquivo("<a><b>" + std::string(100, 'Q') + "</b></a>");
+    ASSERT_TRUE(r.Extrai(1, "a"));
+    // Level 1 keeps a copy of its part of the replaced text; level 2 is found in that copy.
+    r.SetArquivo("<x>" + std::string(30, 'x') + "</x>");
+    ASSERT_TRUE(r.Extrai(2, "b"));
+    EXPECT_EQ(r.Grupo(), "<b>" + std::string(100, 'Q') + "</b>");
+    // Level 1 is found again, in the new text; the next text replaces its old copy.
+    ASSERT_TRUE(r.Extrai(1, "x"));
+    r.SetArquivo("<y/>");
+    EXPECT_EQ(r.Grupo(), "<x>" + std::string(30, 'x') + "</x>") << "level 1 keeps its part";
+    // Level 2 went with the copy it was found in: nothing is read from it.
+    EXPECT_FALSE(r.Extrai(3, "b"));
+    EXPECT_EQ(r.Grupo(), "");
+    EXPECT_EQ(r.rExtrai(3, "Q"), "");
+    EXPECT_EQ(r.rExtrai(2, "x"), "<x>" + std::string(30, 'x') + "</x>") << "level 1's copy is still read";
+}
+
 TEST(fisLeitor, PartsSetByPositionReadAsFoundOnes)
 {
     TLeitor found;

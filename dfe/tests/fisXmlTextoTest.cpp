@@ -50,6 +50,14 @@ TEST(fisXmlTexto, UnescapeXmlText)
         EXPECT_EQ(UnescapeXmlText(row.text), row.expected) << row.text;
 }
 
+TEST(fisXmlTexto, EscapeXmlCharsIsUndoneByUnescape)
+{
+    EXPECT_EQ(EscapeXmlChars("MIIDOzCCAiOgAwIBAgIIRSgABewbnIUw+/=="), "MIIDOzCCAiOgAwIBAgIIRSgABewbnIUw+/==");
+    EXPECT_EQ(EscapeXmlChars("a\"b<c>&'d"), "a&quot;b&lt;c&gt;&amp;&#39;d");
+    for (const char* v : {"a\"b<c>&'d", "&amp;", "</DigestValue>", ""})
+        EXPECT_EQ(UnescapeXmlText(EscapeXmlChars(v)), v) << v;
+}
+
 TEST(fisXmlTexto, SmallRoutines)
 {
     EXPECT_EQ(PadAddressNumber(true, " 7 "), "007");

@@ -9,6 +9,7 @@
 #include "ZURoFiles.h"
 #include "ZURoText.h"
 #include "ZURoXml.h"
+#include "fisEntrada.h"
 #include "fisEventoNFe.h"
 #include "fisXmlTexto.h"
 
@@ -94,9 +95,9 @@ bool TRetEventoNFe::LerXml()
                     det.tpAutorizacao = Codigo<TAutorizacao>(CodeToTAutorizacao,
                                                              L.rCampo(K::tcStr, "tpAutorizacao").AsText());
                     // The values of an EPEC stand inside dest (NF-e) or after it (NFC-e).
-                    det.vNF = Money::FromDouble(L.rCampo(K::tcDe2, "vNF").AsFloat());
-                    det.vICMS = Money::FromDouble(L.rCampo(K::tcDe2, "vICMS").AsFloat());
-                    det.vST = Money::FromDouble(L.rCampo(K::tcDe2, "vST").AsFloat());
+                    det.vNF = Money::FromReadDouble(L.rCampo(K::tcDe2, "vNF").AsFloat(), "vNF");
+                    det.vICMS = Money::FromReadDouble(L.rCampo(K::tcDe2, "vICMS").AsFloat(), "vICMS");
+                    det.vST = Money::FromReadDouble(L.rCampo(K::tcDe2, "vST").AsFloat(), "vST");
 
                     if (!L.rExtrai(4, "dest").empty()) {
                         det.dest.UF = L.rCampo(K::tcStr, "UF").AsText();
@@ -175,6 +176,7 @@ bool TEventoNFe::LerXML(const std::string& CaminhoArquivo)
 
 bool TEventoNFe::LerXMLFromString(const std::string& AXML)
 {
+    ChecarTextoXml(AXML, kLimiteXmlNFe, "XML do evento");
     // Only event texts: a note, a voiding or another kind of document's event would be read as an
     // event it is not.
     const std::string_view raiz = XmlRootName(AXML);
@@ -270,7 +272,7 @@ TDateTime LerDataHora(const platform::TMemIniFile& ini, const std::string& secao
 
 Money LerValor(const platform::TMemIniFile& ini, const std::string& secao, const std::string& chave)
 {
-    return Money::FromDouble(TfisValor(ini.ReadString(secao, chave, "")).AsFloat());
+    return Money::FromReadDouble(TfisValor(ini.ReadString(secao, chave, "")).AsFloat(), chave);
 }
 
 std::int64_t LerInt64(const platform::TMemIniFile& ini, const std::string& secao, const std::string& chave,
@@ -288,6 +290,7 @@ std::int64_t LerInt64(const platform::TMemIniFile& ini, const std::string& secao
 
 bool TEventoNFe::LerFromIni(const std::string& AIniString, bool CCe)
 {
+    ChecarTamanho(AIniString, kLimiteXmlNFe, "INI do evento");
     FEvento.Clear();
     platform::TMemIniFile ini;
     LoadIniFromFileOrText(AIniString, ini);

@@ -99,6 +99,19 @@ TEST_P(RoundTrip, WrittenReadAndWrittenAgainIsIdentical)
     EXPECT_EQ(lido.procNFe.nProt, "135260000012345");
     EXPECT_EQ(lido.procNFe.cStat, 100);
     EXPECT_EQ(Escrever(lido), proc);
+
+    // Values read from outside with characters of markup are written escaped and read back as
+    // they were.
+    const int pagamentos = doc.pag.Count();
+    doc.infNFeSupl.qrCode += "&x=</qrCode><pag>";
+    doc.infNFeSupl.urlChave += "?a=<b>&c";
+    doc.signature.SignatureValue += "</SignatureValue>";
+    TNFe relido;
+    relido.SetXMLString(Escrever(doc));
+    EXPECT_EQ(relido.infNFeSupl.qrCode, doc.infNFeSupl.qrCode);
+    EXPECT_EQ(relido.infNFeSupl.urlChave, doc.infNFeSupl.urlChave);
+    EXPECT_EQ(relido.signature.SignatureValue, doc.signature.SignatureValue);
+    EXPECT_EQ(relido.pag.Count(), pagamentos);
 }
 
 INSTANTIATE_TEST_SUITE_P(TestDocuments, RoundTrip,
@@ -656,3 +669,25 @@ TEST(NFeR, TruncatedTextsNeverCrash)
 }
 
 } // namespace
+
+// A code field holding markup characters (never valid, but found in files) is read as text: written
+// and read again, it says the same, instead of gaining one more level of escaping each time.
+TEST(NFeR, CodeFieldsWithMarkupReadBackAlike)
+{
+    const std::string xml = Nota(
+        "<ide><cUF>35</cUF><NFref><refNF><cUF>35</cUF><AAMM>1&amp;2</AAMM><CNPJ>11222333000181</CNPJ>"
+        "<mod>01</mod><serie>1</serie><nNF>5</nNF></refNF></NFref><mod>55</mod></ide>"
+        "<det nItem=\"1\"><prod><cProd>1</cProd><CFOP>5&lt;02</CFOP></prod><imposto><ICMS><ICMS00>"
+        "<CST>00</CST></ICMS00></ICMS></imposto></det><total><ICMSTot><vNF>1.00</vNF></ICMSTot></total>");
+    TNFe doc;
+    doc.SetXMLString(xml);
+    ASSERT_EQ(doc.Ide.NFref.Count(), 1);
+    EXPECT_EQ(doc.Ide.NFref.Items(0)->RefNF.AAMM, "1&2");
+    ASSERT_EQ(doc.Det.Count(), 1);
+    EXPECT_EQ(doc.Det.Items(0)->Prod.CFOP, "5<02");
+    const std::string escrito = Escrever(doc);
+    TNFe relido;
+    relido.SetXMLString(escrito);
+    EXPECT_EQ(relido.Ide.NFref.Items(0)->RefNF.AAMM, "1&2");
+    EXPECT_EQ(Escrever(relido), escrito);
+}

@@ -14,6 +14,7 @@
 #include "PathMap.h"
 #include "ZURoDFeSSL.h"
 #include "ZURoDFeXmlAssinador.h"
+#include "fisEntrada.h"
 #include "fisNotasFiscais.h"
 #include "nfeHostTeste.h"
 #include "nfeTestDocs.h"
@@ -309,6 +310,37 @@ TEST_F(Notas, AFailingReadLeavesNoDocument)
                              "</dhEmi></ide></infNFe></NFe>";
     EXPECT_THROW(notas.LoadFromString(ruim), EConvertError);
     EXPECT_EQ(notas.Count(), 1);
+}
+
+TEST_F(Notas, OutsideTextsOfEveryShapeReadOrAreRefused)
+{
+    // An identification with its code of State only: the codes absent from it are empty fields.
+    const std::string soCUF = "<NFe><infNFe Id=\"NFe35261211222333000181650010000001011482135791\" "
+                              "versao=\"4.00\"><ide><cUF>35</cUF></ide></infNFe></NFe>";
+    TNotasFiscais notas(&host);
+    ASSERT_TRUE(notas.LoadFromString(soCUF));
+    EXPECT_EQ(notas[0].NFe.Ide.cUF, 35);
+    EXPECT_EQ(notas[0].NFe.Ide.nNF, 0);
+
+    // No NF-e has a DOCTYPE, and none comes near 16 MiB.
+    const struct {
+        const char* nome;
+        std::string texto;
+        const char* mensagem;
+    } recusados[] = {
+        {"DOCTYPE", "<?xml version=\"1.0\"?><!DOCTYPE NFe [<!ENTITY e \"x\">]>" + Doc(1), kMensagemDoctype},
+        {"acima de 16 MiB", Doc(1) + std::string(kLimiteXmlNFe, ' '), "XML da NF-e recusado pelo tamanho: "},
+    };
+    for (const auto& r : recusados) {
+        TNotasFiscais lista(&host);
+        try {
+            lista.LoadFromString(r.texto);
+            ADD_FAILURE() << r.nome << ": read";
+        } catch (const EZURoException& e) {
+            EXPECT_EQ(std::string(e.what()).rfind(r.mensagem, 0), 0u) << r.nome << ": " << e.what();
+        }
+        EXPECT_EQ(lista.Count(), 0) << r.nome;
+    }
 }
 
 TEST_F(Notas, LoadFromFileNamesEveryDocumentAndStreamReadsFromTheStart)

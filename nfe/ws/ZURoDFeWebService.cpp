@@ -1,13 +1,13 @@
 #include "ZURoDFeWebService.h"
 
-#include <libxml/parser.h>
-
 #include "Base64.h"
 #include "ZURoDFe.h"
 #include "ZURoDFeException.h"
+#include "ZURoDFeXmlAssinador.h"
 #include "ZURoDates.h"
 #include "ZURoText.h"
 #include "ZURoXml.h"
+#include "fisEntrada.h"
 #include "fisTimeZone.h"
 
 namespace
@@ -19,16 +19,15 @@ const char* const kAtributosEnvelope = "xmlns:xsi=\"http://www.w3.org/2001/XMLSc
 
 } // namespace
 
-bool XmlBemFormado(const std::string& Texto)
+bool XmlBemFormado(const std::string& Texto, std::string* Motivo)
 {
     if (Texto.empty())
         return false;
-    xmlDocPtr doc = xmlReadMemory(Texto.data(), static_cast<int>(Texto.size()), nullptr, nullptr,
-                                  XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
-    if (!doc)
-        return false;
-    xmlFreeDoc(doc);
-    return true;
+    dfexml::TErroXml erro;
+    dfexml::DocXml doc(dfexml::LerXml(Texto, &erro));
+    if (!doc.doc && Motivo)
+        *Motivo = erro.Mensagem;
+    return doc.doc != nullptr;
 }
 
 TDFeWebService::TDFeWebService(TZURoDFe& AOwner) : FPDFeOwner(AOwner), FPConfiguracoes(AOwner.Configuracoes())
@@ -252,6 +251,13 @@ void TDFeWebService::SendData()
                 FPRetornoWS.clear();
         }
     } while (retentar);
+    // An answer longer than any the authority gives, or one carrying a DOCTYPE, is not read at all.
+    try {
+        ChecarTextoXml(FPRetornoWS, kLimiteRespostaWS, "Texto da resposta do webservice");
+    } catch (...) {
+        FPRetornoWS.clear();
+        throw;
+    }
 }
 
 bool TDFeWebService::TratarResposta()
@@ -264,10 +270,13 @@ void TDFeWebService::FinishService() {}
 
 void TDFeWebService::CheckResponse()
 {
-    if (!FPRetWS.empty() && XmlBemFormado(FPRetWS))
+    std::string motivo;
+    if (!FPRetWS.empty() && XmlBemFormado(FPRetWS, &motivo))
         return;
     FPRetWS.clear();
     std::string msg = "Erro ao obter resposta do webservice.";
+    if (motivo == kMensagemDoctype)
+        msg += "\r\n" + motivo;
     if (!FPRetornoWS.empty())
         msg += "\r\n" + FPRetornoWS;
     throw EZURoDFeException(msg);

@@ -134,5 +134,6 @@ class TDFeWebService
 };
 
 // True when the text parses as one well-formed XML document (no network, no
-// entity loading).
-bool XmlBemFormado(const std::string& Texto);
+// DTD: a text carrying a DOCTYPE is refused). Motivo receives the parser's
+// message when it is not.
+bool XmlBemFormado(const std::string& Texto, std::string* Motivo = nullptr);

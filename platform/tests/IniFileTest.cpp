@@ -258,10 +258,45 @@ TEST_F(IniFileTest, RefusesNamesAndValuesThatWouldBreakTheFile)
         {"equals in key", "A", "x=y", "1"},
         {"empty key", "A", " ", "1"},
         {"bracket in section", "A]", "x", "1"},
+        {"key that opens a section", "A", "[B", "2]"},
+        {"key that opens a section after blanks", "A", "  [B", "1"},
+        {"key that starts a comment", "A", ";x", "1"},
+        {"blanks around a key", "A", " x", "1"},
+        {"blanks around a section", "A ", "x", "1"},
     };
     for (const auto& c : cases)
         EXPECT_THROW(ini.WriteString(c.section, c.key, c.value), EIniFileException) << c.name;
     EXPECT_EQ(readBytes(path()), "[A]\r\nx=1\r\n");
+}
+
+TEST_F(IniFileTest, AKeyLineNeverBecomesASectionHeader)
+{
+    // A line the back office wrote without its closing bracket reads as a key; writing that key
+    // with a value ending in "]" would make it a header and move CNPJ to another section.
+    TMemIniFile ini;
+    ini.SetStrings({"[Emitente]", "[ICMS001=1", "CNPJ=44555666000181"});
+    EXPECT_THROW(ini.WriteString("Emitente", "[ICMS001", "2]"), EIniFileException);
+    EXPECT_EQ(ini.ReadString("Emitente", "CNPJ", ""), "44555666000181");
+    EXPECT_EQ(ini.ReadSections(), std::vector<std::string>{"Emitente"});
+    // Every accepted write reads back, the other keys unchanged.
+    ini.WriteString("Emitente", "ICMS001", "2]");
+    EXPECT_EQ(ini.ReadString("Emitente", "ICMS001", ""), "2]");
+    EXPECT_EQ(ini.ReadString("Emitente", "CNPJ", ""), "44555666000181");
+}
+
+TEST_F(IniFileTest, FileAboveTheLimitIsRefusedBeforeItIsRead)
+{
+    const std::string inicio = "[A]\r\nx=";
+    const size_t limite = size_t(16) << 20;
+    writeBytes(path(), inicio + std::string(limite - inicio.size(), '1'));
+    EXPECT_EQ(TMemIniFile(path()).ReadString("A", "x", "").size(), limite - inicio.size());
+    writeBytes(path(), inicio + std::string(limite - inicio.size() + 1, '1'));
+    try {
+        TMemIniFile ini(path());
+        FAIL() << "a file of 16 MiB + 1 byte was read";
+    } catch (const EIniFileException& e) {
+        EXPECT_NE(std::string(e.what()).find("Arquivo INI grande demais"), std::string::npos) << e.what();
+    }
 }
 
 TEST_F(IniFileTest, UnwritableFileRaises)

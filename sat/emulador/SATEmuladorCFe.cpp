@@ -311,6 +311,11 @@ TDoc lerDocumento(std::string_view dados)
     xmlDocPtr doc =
         xmlReadMemory(dados.data(), static_cast<int>(dados.size()), nullptr, nullptr,
                       XML_PARSE_NONET | XML_PARSE_NOBLANKS | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+    // No CF-e carries a DOCTYPE: one is refused as a malformed document, its entities never used.
+    if (doc && (doc->intSubset || doc->extSubset)) {
+        xmlFreeDoc(doc);
+        doc = nullptr;
+    }
     if (!doc)
         throw EFalha{1999};
     return TDoc(doc, xmlFreeDoc);

@@ -98,6 +98,11 @@ TRequisicaoIntegrador LerRequisicaoIntegrador(const std::string& xml)
     TRequisicaoIntegrador r;
     xmlDoc* doc = xmlReadMemory(xml.data(), static_cast<int>(xml.size()), "requisicao.xml", nullptr,
                                 XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+    // No request carries a DOCTYPE: one is not read, its entities never used.
+    if (doc && (doc->intSubset || doc->extSubset)) {
+        xmlFreeDoc(doc);
+        return r;
+    }
     if (!doc)
         return r;
     xmlNode* raiz = xmlDocGetRootElement(doc);

@@ -296,3 +296,34 @@ TEST(CFeCanc, GarbageGivesClearedValues)
     EXPECT_EQ(lote.New().ide.numeroCaixa, 0);
     EXPECT_EQ(lote.Count(), 1);
 }
+
+TEST(CFeCanc, EmissionDateAndTimeSurviveRereading)
+{
+    // Dates far from 1899-12-30 (before it, too) keep their last second when read and written again.
+    const struct {
+        const char* data;
+        const char* hora;
+    } casos[] = {{"20240131", "235959"}, {"18991229", "235959"}, {"18991231", "000001"},
+                 {"18000101", "120000"}, {"00010101", "235959"}, {"99991231", "235959"}};
+    for (const auto& caso : casos) {
+        TCFeCanc c;
+        PreencherResposta(c);
+        const std::string original = c.GerarXML(false);
+        std::string xml = original;
+        for (const char* tag : {"dEmi", "hEmi"}) {
+            const std::string abre = std::string("<") + tag + ">";
+            for (size_t p = xml.find(abre); p != std::string::npos; p = xml.find(abre, p + 1)) {
+                const size_t fim = xml.find('<', p + abre.size());
+                xml.replace(p + abre.size(), fim - p - abre.size(), tag[0] == 'd' ? caso.data : caso.hora);
+            }
+        }
+        std::string texto = xml;
+        for (int passo = 0; passo < 3; ++passo) {
+            TCFeCanc lido;
+            lido.SetXMLString(texto);
+            texto = lido.GerarXML(false);
+        }
+        EXPECT_TRUE(Contem(texto, std::string("<dEmi>") + caso.data + "</dEmi>")) << caso.data;
+        EXPECT_TRUE(Contem(texto, std::string("<hEmi>") + caso.hora + "</hEmi>")) << caso.data << texto;
+    }
+}

@@ -153,6 +153,7 @@ TEST(CFeR, MalformedTextLeavesTheDocumentAsItWas)
         FastReplace(valido, "<hEmi>143005</hEmi>", "<hEmi>14h005</hEmi>"),
         FastReplace(valido, "<det nItem=\"2\">", "<det nItem=\"dois\">"),
         FastReplace(valido, "<det nItem=\"2\">", "<det nItem=2>"),
+        FastReplace(valido, "<vCFe>149.23", "<vCFe>500000000000000000000000000000000000000.00"),
     };
     for (const std::string& ruim : ruins) {
         ASSERT_NE(ruim, valido);

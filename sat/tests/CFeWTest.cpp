@@ -569,6 +569,19 @@ TEST(CFeW, ObservationsByLayoutVersion)
         }
         EXPECT_FALSE(Contem(Aplicacao(c), "<obsFisco "));
     }
+    // A field name holding quotes or markup stays inside its attribute and reads back.
+    TCFe c;
+    PreencherDocumentoCompletoTeste(c);
+    c.infCFe.versaoDadosEnt = 0.07;
+    c.InfAdic.obsFisco.New() = TobsFiscoCollectionItem{"a\"b<c>&'", "texto"};
+    const std::string xml = Completo(c);
+    EXPECT_TRUE(Contem(xml, "<obsFisco xCampo=\"a&quot;b&lt;c&gt;&amp;&#39;\"><xTexto>texto</xTexto>")) << xml;
+    TCFe lido;
+    lido.SetAsXMLString(xml);
+    bool achou = false;
+    for (int i = 0; i < lido.obsFisco.Count(); ++i)
+        achou = achou || lido.obsFisco.Items(i).xCampo == "a\"b<c>&'";
+    EXPECT_TRUE(achou);
 }
 
 TEST(CFeW, CompleteFormIdentifiesTheDocumentAndItsSignature)

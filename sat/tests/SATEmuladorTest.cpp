@@ -206,6 +206,7 @@ TEST_F(SATEmulador, MalformedSalesAreRefusedWithTheFaultsCode)
     } casos[] = {
         {"bytes ao acaso", std::string("\x01\xFF\x7Fz<<>\x00q", 9), "1999"},
         {"vazia", "", "1999"},
+        {"com DOCTYPE", "<!DOCTYPE CFe [<!ENTITY e \"x\">]>" + boa.substr(boa.find("<CFe")), "1999"},
         {"outra raiz", "<NFe><infNFe/></NFe>", "1998"},
         {"sem itens", semItens, "1400"},
         {"sem CFOP", trocar("<CFOP>5102</CFOP>", ""), "1506"},

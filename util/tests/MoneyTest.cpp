@@ -89,6 +89,14 @@ TEST(Money, ConvertsFromAndToDouble)
     EXPECT_EQ(Money::Parse("-0,0001").ToDouble(), -0.0001);
     EXPECT_THROW(Money::FromDouble(1e20), std::overflow_error);
     EXPECT_THROW(Money::FromDouble(std::numeric_limits<double>::quiet_NaN()), std::overflow_error);
+    // Read from a document, such a value is bad input.
+    EXPECT_EQ(Money::FromReadDouble(10.5, "vProd").units(), 105000);
+    try {
+        Money::FromReadDouble(1e300, "vProd");
+        FAIL();
+    } catch (const EConvertError& e) {
+        EXPECT_STREQ(e.what(), "Valor fora do limite: vProd");
+    }
 }
 
 TEST(Money, Arithmetic)

@@ -10,6 +10,7 @@
 #include "ZURoDFeException.h"
 #include "ZURoDates.h"
 #include "ZURoNFe.h"
+#include "fisEntrada.h"
 #include "fisTimeZone.h"
 #include "nfeWebServices.h"
 
@@ -222,6 +223,26 @@ TEST_F(StatusServico, CutAnswerIsNeverReadNorSaved)
     }
     EXPECT_EQ(pedidos, 2) << "request and envelope saved";
     EXPECT_EQ(respostas, 2) << "only the two request names";
+}
+
+TEST_F(StatusServico, AnswerWithDoctypeOrAboveTheLimitIsNotRead)
+{
+    TNFeStatusServico& s = nfe.WebServices().StatusServico();
+    const std::string inteira = Resposta(107);
+    const struct {
+        const char* nome;
+        std::string resposta;
+        const char* mensagem;
+    } casos[] = {
+        {"DOCTYPE", "<!DOCTYPE soap:Envelope [<!ENTITY e \"x\">]>" + inteira, kMensagemDoctype},
+        {"acima de 16 MiB", inteira + std::string(kLimiteRespostaWS, ' '),
+         "Texto da resposta do webservice recusado pelo tamanho: "},
+    };
+    for (const auto& c : casos) {
+        respostaFake = c.resposta;
+        EXPECT_NE(Mensagem([&] { s.Executar(); }).find(c.mensagem), std::string::npos) << c.nome;
+        EXPECT_EQ(s.cStat(), 0) << c.nome;
+    }
 }
 
 TEST_F(StatusServico, AnswerTimesAndWaitingAdjustment)
