@@ -223,7 +223,8 @@ TRespostaEmulador atender(const std::string& pasta, const char* funcao, int sess
     const int codigo = campos.size() > 1 ? std::atoi(campos[1].c_str()) : 0;
     // A sale or cancellation issued now (not a consultation repeating its
     // reply): its ledger line goes with the state.
-    const bool emitido = executado && ((familia == 6 && codigo == 6000) || (familia == 7 && codigo == 7000)) &&
+    const bool emitido = executado &&
+                         ((familia == 6 && codigo == 6000) || (familia == 7 && codigo == 7000)) &&
                          campos.size() > 9;
     if (emitido)
         estado.ultimoEmitido = std::to_string(sessao) + "|" + std::to_string(estado.ultimoNCFe) + "|" +

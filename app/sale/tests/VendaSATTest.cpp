@@ -14,6 +14,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <regex>
 #include <set>
 #include <string>
 #include <thread>
@@ -76,6 +77,8 @@ class VendaSATTest : public janelateste::TesteJanelaPrincipal
         fs::create_directories(FPastaSAT);
         ::setenv("SAT_EMULADOR_PASTA", FPastaSAT.c_str(), 1);
         fs::create_directories(env_->root() + "/impressora");
+        // The checkout's log folder, as the shop's installation has it.
+        fs::create_directories(env_->root() + "/LOJAMESTRE/Log");
         FImpressora = std::make_unique<pdvtest::TEmuladorImpressora>(env_->root() + "/impressora");
         ASSERT_FALSE(FImpressora->Porta().empty());
     }
@@ -133,6 +136,12 @@ class VendaSATTest : public janelateste::TesteJanelaPrincipal
     {
         Tecla(Qt::Key_F3);
         EXPECT_TRUE(janela_->Venda().VendaIniciada());
+        // The restore question, answered OK, is the only message so far.
+        EXPECT_EQ(mensagens_.size(), 1u) << janelateste::Juntar(mensagens_);
+        if (!mensagens_.empty()) {
+            EXPECT_TRUE(mensagens_[0].texto.contains(QStringLiteral("Deseja restaurar?")));
+            mensagens_.clear();
+        }
         const int codigo = janela_->CodigoVendaAtual();
         Tecla(Qt::Key_F5);
         return codigo;
@@ -327,7 +336,8 @@ TEST_F(VendaSATTest, CartaoDeCreditoEDinheiro)
             .toStdString());
     const std::string log((std::istreambuf_iterator<char>(arquivo)), std::istreambuf_iterator<char>());
     EXPECT_NE(log.find("EnviarDadosVenda"), std::string::npos);
-    EXPECT_EQ(log.find("12345678"), std::string::npos);
+    // The code as a number of its own (a product's GTIN may hold its digits).
+    EXPECT_FALSE(std::regex_search(log, std::regex("(^|[^0-9])12345678([^0-9]|$)")));
 }
 
 // ---------------------------------------------------------------------------
