@@ -25,7 +25,9 @@
 #include "FConsultaVendas.h"
 #include "FPDVPrint.h"
 #include "FPrincipal.h"
+#include "FPergunta.h"
 #include "FSelecionarCertificado.h"
+#include "FStatusNFe.h"
 #include "ImpressaoRelatorios.h"
 #include "ImpressoraPos.h"
 #include "InstanciaUnica.h"
@@ -38,7 +40,11 @@
 #include "ServicosPedidos.h"
 #include "ServicosSAT.h"
 #include "ZURoIntegradorCheckout.h"
+#include "ZURoMail.h"
+#include "ZURoNFeDANFCeFortes.h"
+#include "ZURoNFeDANFeESCPOS.h"
 #include "ZURoSATCheckout.h"
+#include "ZURoSATExtratoESCPOS.h"
 #include "ServicosVenda.h"
 #include "TraducoesQt.h"
 
@@ -95,8 +101,9 @@ void TratarSinais()
 }
 
 // The one place that chooses between the subsystems built and the stand-ins
-// of those still to come. The components go first: the fiscal routines keep
-// references to them.
+// of those still to come. The components and the receipts go first: the
+// fiscal routines keep references to them and give them their design-time
+// settings when made.
 void MontarServicos(TContextoPrincipal& contexto)
 {
     contexto.ZURoNFe1 = CriarZURoNFe();
@@ -104,8 +111,19 @@ void MontarServicos(TContextoPrincipal& contexto)
     contexto.FZURoIntegradorCeara = std::make_unique<TZURoIntegradorCheckout>();
     contexto.ZURoPosPrinter1 = CriarZURoPosPrinter();
     contexto.ZURoBAL1 = CriarZURoBAL();
-    contexto.ServicosFiscais =
-        std::make_unique<TServicosFiscais>(contexto, [] { return std::make_unique<TFrmPDVPrint>(); });
+    contexto.ZURoNFeDANFeESCPOS1 = std::make_unique<nfe::TZURoNFeDANFeESCPOS>();
+    contexto.ZURoNFeDANFCeFortes1 = std::make_unique<nfe::TZURoNFeDANFCeFortes>();
+    contexto.ZURoSATExtratoESCPOS1 = std::make_unique<TZURoSATExtratoESCPOS>();
+    // ZURoSATExtratoFortes1, the report-form extrato, is made here once it is
+    // part of the program; until then the ESC/POS extrato prints every CF-e.
+    contexto.ZURoMail1 = std::make_unique<TZURoMail>();
+    TTelaFiscal tela;
+    tela.MostrarMensagem = [](const QString& mensagem, const QString& titulo, bool erro) {
+        ::MostrarMensagem(mensagem, titulo, erro);
+    };
+    tela.MostrarStatusNFe = &MostrarStatusNFe;
+    contexto.ServicosFiscais = std::make_unique<TServicosFiscais>(
+        contexto, [] { return std::make_unique<TFrmPDVPrint>(); }, TServicosFiscais::TRelogio{}, std::move(tela));
 }
 
 // The functions panel's own windows: the configuration (F8) and the scale set-up (F9).

@@ -18,7 +18,7 @@ INSERT INTO CONFIGURACAO (NOME, NOMEFANTASIA, CNPJ, IE, IM, CNAE, ENDERECO, NUME
 VALUES ('MERCADINHO EXEMPLO LTDA', 'MERCADINHO EXEMPLO', '11.222.333/0001-81', '111.111.111.111',
     '1234567', '4712100', 'RUA DA CONSOLAÇÃO', '100', 'CONSOLAÇÃO', 'LOJA 1', '01001-000',
     '(11)3000-0000', '', 'contato@mercadinho.example', 'www.mercadinho.example', 'JOÃO',
-    'SÃO PAULO', 'SP', 'BRASIL', 3550308, 35, 1058, 1, 0, 'S', '2', '4', '1', 55, 1, 0, 0, 400, 'N',
+    'SÃO PAULO', 'SP', 'BRASIL', 3550308, 35, 1058, 1, 0, 'S', '1', '4', '1', 55, 1, 0, 0, 400, 'N',
     1.65, 7.6, '0', 0, 1, '', '', '', '', 587, '', '', 'N', '', 'ppEscPosEpson', '', 'PDV', 'PDV',
     5102, 0, 0, '', '', 2, '', '', '', '', '', '', '', '', '', '', 'NFCE', '0', '', '', '', 'N', 'N',
     0, 5102, 'N', 1, 1);

@@ -33,14 +33,21 @@ QStringList MontarComCabecalho(const TRConfiguracao& configuracao, const QString
             QStringLiteral(" ")};
 }
 
-TServicosFiscais::TServicosFiscais(TContextoPrincipal& contexto, TCriarPreview criarPreview, TRelogio relogio)
+TServicosFiscais::TServicosFiscais(TContextoPrincipal& contexto, TCriarPreview criarPreview, TRelogio relogio,
+                                   TTelaFiscal tela)
     : FContexto(contexto), FCriarPreview(std::move(criarPreview)), FRelogio(std::move(relogio)),
+      FTela(std::move(tela)),
       FPendentes(std::make_unique<TServicosFiscaisNaoImplementado>(*contexto.ZURoNFe1)),
-      FEmissaoCFe(std::make_unique<TEmissaoCFe>(contexto))
+      FEmissaoCFe(std::make_unique<TEmissaoCFe>(contexto)), FEu(std::make_shared<TServicosFiscais*>(this))
 {
+    AplicarProjeto();
+    LigarEventos();
 }
 
-TServicosFiscais::~TServicosFiscais() = default;
+TServicosFiscais::~TServicosFiscais()
+{
+    *FEu = nullptr;
+}
 
 QDateTime TServicosFiscais::Agora() const
 {
@@ -56,40 +63,21 @@ void TServicosFiscais::CriarPastasFiscais()
 {
     FPendentes->CriarPastasFiscais();
 }
-void TServicosFiscais::SetCertificado()
-{
-    FPendentes->SetCertificado();
-}
-void TServicosFiscais::NFCePreparaImpressora()
-{
-    FPendentes->NFCePreparaImpressora();
-}
-void TServicosFiscais::ConfigurarIntegrador()
-{
-    FPendentes->ConfigurarIntegrador();
-}
-void TServicosFiscais::verificastatusfiscal()
-{
-    FPendentes->verificastatusfiscal();
-}
-void TServicosFiscais::ConfigurarSAT(int terminal)
-{
-    FPendentes->ConfigurarSAT(terminal);
-}
-bool TServicosFiscais::VerificarCertificado()
-{
-    return FPendentes->VerificarCertificado();
-}
 bool TServicosFiscais::EmitirNFCe()
 {
+    if (!FContexto.FTipoVendaFiscal || FContexto.FNaturezaFiscal != QLatin1String("NFCE"))
+        return false;
+    PrepararNFCe();
     return FPendentes->EmitirNFCe();
 }
 void TServicosFiscais::GerarCFe(int codigoVenda, const TClienteRecord& consumidor)
 {
+    ExigirSAT();
     FEmissaoCFe->GerarCFe(codigoVenda, consumidor);
 }
 bool TServicosFiscais::EnviarSAT(int codigoVenda, const TMostrarMensagem& mostrar)
 {
+    ExigirSAT();
     return FEmissaoCFe->EnviarSAT(codigoVenda, mostrar);
 }
 void TServicosFiscais::CriarFrmInutilizar()

@@ -9,6 +9,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
 #include <QStandardItemModel>
@@ -94,6 +95,11 @@ TFrmPrincipal::TFrmPrincipal(std::unique_ptr<TConexoes> conexoes,
     MontarTela();
     FContexto->OnModoFiscal = [this](const QString& texto) { AplicarModoFiscal(texto); };
     FContexto->OnErroDispositivo = [](const QString& mensagem) { ::MostrarMensagem(mensagem); };
+    FContexto->OnLog = [this](const QString& linha) { mLog->appendPlainText(linha); };
+    FContexto->OnCoresEmissao = [this](const QColor& contingencia, const QColor& normal) {
+        Colorir(Label1, QPalette::WindowText, contingencia);
+        Colorir(Label2, QPalette::WindowText, normal);
+    };
     TContextoPrincipal& ctx = *FContexto;
     const QSqlDatabase principal = FConexoes->ConnectFirebird();
     FVenda = std::make_unique<TVendaAtual>(ctx, static_cast<ITelaVendaAtual&>(*this));
@@ -221,6 +227,13 @@ void TFrmPrincipal::MontarTela()
     informacao->addWidget(Label3);
     informacao->addWidget(btnBotao8);
     esquerda->addLayout(informacao);
+    // The hidden log memo: the SAT's log lines and the folders it computes.
+    mLog = new QPlainTextEdit(central);
+    mLog->setObjectName(QStringLiteral("mLog"));
+    mLog->setReadOnly(true);
+    mLog->setFocusPolicy(Qt::NoFocus);
+    mLog->hide();
+    esquerda->addWidget(mLog);
     meio->addLayout(esquerda, 1);
 
     // Right panel: amounts of the current item and of the sale.

@@ -38,6 +38,7 @@
 
 class QLabel;
 class QLineEdit;
+class QPlainTextEdit;
 class QPushButton;
 class QStandardItemModel;
 class QTableView;
@@ -105,6 +106,7 @@ class TFrmPrincipal : public QMainWindow, public ITelaVenda, private ITelaVendaA
     QPushButton* btnBotao7;
     QPushButton* btncancelarvenda;
     QLabel* FPainel[6]; // status-bar panels 1 to 6
+    QPlainTextEdit* mLog; // hidden log memo
     QTimer* Timer1;
 
     // --- routines of the screen ---

@@ -482,6 +482,9 @@ void TVendaAtual::EncerrarVenda(bool paraPedido)
         FContexto.FVendaIniciada = false;
         FContexto.FPagamentoIniciado = false;
         FItemID = 0;
+        // The consumer's document belongs to the sale until it ends: a
+        // document made again for the same sale keeps it.
+        Finformoucpf = false;
         if (!paraPedido) {
             FContexto.Conexoes().FecharConexoes();
             FMovimentoLido = false; // closed with the connections
@@ -782,6 +785,42 @@ void TVendaAtual::IdentificarCliente()
         throw;
     }
     ReabrirTabela();
+}
+
+TConsumidorNFCe TVendaAtual::ConsumidorNFCe() const
+{
+    TConsumidorNFCe c;
+    if (Finformoucpf) {
+        c.Documento = mCliente.Documento;
+        c.Nome = mCliente.Nome;
+        c.Fone = mCliente.Fone;
+        c.Endereco = mCliente.Endereco;
+        c.Numero = mCliente.Numero;
+        c.Complemento = mCliente.Complemento;
+        c.Bairro = mCliente.Bairro;
+        c.Cidade = mCliente.Cidade;
+        c.IDCidade = mCliente.IDCidade;
+        c.UF = mCliente.UF;
+        c.CEP = mCliente.CEP;
+        c.IDPais = mCliente.IDPais;
+        c.Pais = mCliente.Pais;
+    } else {
+        const TClienteCrediario& a = FClienteCrediario;
+        c.Documento = a.mcpf;
+        c.Nome = a.mnomecliente;
+        c.Fone = a.fone;
+        c.Endereco = a.mendereco;
+        c.Numero = a.mnumero;
+        c.Complemento = a.mcomplemento;
+        c.Bairro = a.mbairro;
+        c.Cidade = a.mcidade;
+        c.IDCidade = a.midcidade;
+        c.UF = a.muf;
+        c.CEP = a.mcep;
+        c.IDPais = a.midpais;
+        c.Pais = a.mpais;
+    }
+    return c;
 }
 
 // --- F5 ---

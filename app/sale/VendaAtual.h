@@ -46,6 +46,7 @@
 #include <QString>
 
 #include "ClienteVenda.h"
+#include "DocumentoNFCe.h"
 #include "FinalizacaoVenda.h"
 #include "Money.h"
 #include "PagamentoVenda.h"
@@ -103,6 +104,7 @@ class TVendaAtual : public ITelaFinalizacao
     // --- state of the sale screen ---
     int vendedorid = 0;
     QString fnomevendedor;
+    // A consumer's document was typed with F9; cleared when the sale ends.
     bool Finformoucpf = false;
     QString FCPF;            // the last document typed in the document window
     TClienteRecord mCliente; // the consumer of the sale
@@ -176,6 +178,10 @@ class TVendaAtual : public ITelaFinalizacao
 
     // --- customer ---
     void CarregarClienteVenda(int codigoCliente);
+    // The consumer of the NFC-e: the document typed with F9 and the customer
+    // it found (Finformoucpf), else the client the store-credit or
+    // instalment window attached (all empty when none).
+    TConsumidorNFCe ConsumidorNFCe() const;
     // F9 (and the "Informar CPF" button).
     void IdentificarCliente();
     // The client the store-credit window chose (its fields of the same

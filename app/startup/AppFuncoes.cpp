@@ -93,35 +93,49 @@ int ModeloPosPrinter(const QString& nomeModelo)
     return 0;
 }
 
+TBibliotecasSSL BibliotecasSSL(const QString& nomeLib)
+{
+    // The OpenSSL row signs with libxml2, the combination the security facade
+    // accepts for OpenSSL.
+    if (nomeLib == QLatin1String("OPENSSL"))
+        return {TSSLLib::libOpenSSL, TSSLCryptLib::cryOpenSSL, TSSLHttpLib::httpOpenSSL,
+                TSSLXmlSignLib::xsLibXml2};
+    if (nomeLib == QLatin1String("CAPICOM"))
+        return {TSSLLib::libCapicom, TSSLCryptLib::cryCapicom, TSSLHttpLib::httpWinINet,
+                TSSLXmlSignLib::xsMsXmlCapicom};
+    return {};
+}
+
+TSSLType TipoSSL(const QString& nomeTipo)
+{
+    return nomeTipo == QLatin1String("LT_TLSV1_2") ? TSSLType::LT_TLSv1_2 : TSSLType::LT_all;
+}
+
 void ConfigurarSSLLib(IZURoNFe& nfe, const QString& nomeLib)
 {
-    // The CryptoAPI row first, then the chosen one. The OpenSSL row signs with
-    // libxml2, the combination the security facade accepts for OpenSSL.
-    nfe.SetSSLLib(TSSLLib::libWinCrypt);
-    nfe.SetSSLXmlSignLib(TSSLXmlSignLib::xsMsXml);
-    nfe.SetSSLCryptLib(TSSLCryptLib::cryWinCrypt);
-    nfe.SetSSLHttpLib(TSSLHttpLib::httpWinHttp);
-    if (nomeLib == QLatin1String("OPENSSL")) {
-        nfe.SetSSLLib(TSSLLib::libOpenSSL);
-        nfe.SetSSLCryptLib(TSSLCryptLib::cryOpenSSL);
-        nfe.SetSSLHttpLib(TSSLHttpLib::httpOpenSSL);
-        nfe.SetSSLXmlSignLib(TSSLXmlSignLib::xsLibXml2);
-    } else if (nomeLib == QLatin1String("CAPICOM")) {
-        nfe.SetSSLLib(TSSLLib::libCapicom);
-        nfe.SetSSLCryptLib(TSSLCryptLib::cryCapicom);
-        nfe.SetSSLHttpLib(TSSLHttpLib::httpWinINet);
-        nfe.SetSSLXmlSignLib(TSSLXmlSignLib::xsMsXmlCapicom);
-    } else {
-        nfe.SetSSLLib(TSSLLib::libWinCrypt);
-        nfe.SetSSLXmlSignLib(TSSLXmlSignLib::xsMsXml);
-        nfe.SetSSLCryptLib(TSSLCryptLib::cryWinCrypt);
-        nfe.SetSSLHttpLib(TSSLHttpLib::httpWinHttp);
+    // The CryptoAPI row first, then the chosen one (the CryptoAPI row again
+    // in its own order).
+    const auto cryptoApi = [&nfe](const TBibliotecasSSL& b) {
+        nfe.SetSSLLib(b.SSLLib);
+        nfe.SetSSLXmlSignLib(b.SSLXmlSignLib);
+        nfe.SetSSLCryptLib(b.SSLCryptLib);
+        nfe.SetSSLHttpLib(b.SSLHttpLib);
+    };
+    cryptoApi(TBibliotecasSSL{});
+    const TBibliotecasSSL escolha = BibliotecasSSL(nomeLib);
+    if (escolha.SSLLib == TBibliotecasSSL{}.SSLLib) {
+        cryptoApi(escolha);
+        return;
     }
+    nfe.SetSSLLib(escolha.SSLLib);
+    nfe.SetSSLCryptLib(escolha.SSLCryptLib);
+    nfe.SetSSLHttpLib(escolha.SSLHttpLib);
+    nfe.SetSSLXmlSignLib(escolha.SSLXmlSignLib);
 }
 
 void ConfigurarSSLType(IZURoNFe& nfe, const QString& nomeTipo)
 {
-    nfe.SetSSLType(nomeTipo == QLatin1String("LT_TLSV1_2") ? TSSLType::LT_TLSv1_2 : TSSLType::LT_all);
+    nfe.SetSSLType(TipoSSL(nomeTipo));
 }
 
 void ImprimirTexto(const TRConfiguracao& configuracao, const QStringList& linhas,

@@ -17,6 +17,7 @@
 #include <QStringList>
 
 #include "Money.h"
+#include "ZURoDFeSSLTipos.h"
 
 class IZURoNFe;
 class IZURoIntegrador;
@@ -51,10 +52,23 @@ QString SerialVolume(QChar letraDrive);
 // dialects are recognised; an unknown or empty name gives 0 (ppTexto).
 int ModeloPosPrinter(const QString& nomeModelo);
 
-// Sets the NF-e component's security libraries after the name stored in the
-// configuration ("OPENSSL", "CAPICOM", anything else: the Windows CryptoAPI).
-void ConfigurarSSLLib(IZURoNFe& nfe, const QString& nomeLib);
+// The NF-e component's four security libraries chosen together.
+struct TBibliotecasSSL {
+    TSSLLib SSLLib = TSSLLib::libWinCrypt;
+    TSSLCryptLib SSLCryptLib = TSSLCryptLib::cryWinCrypt;
+    TSSLHttpLib SSLHttpLib = TSSLHttpLib::httpWinHttp;
+    TSSLXmlSignLib SSLXmlSignLib = TSSLXmlSignLib::xsMsXml;
+};
+// The libraries of the name stored in the configuration: "OPENSSL" (signing
+// with libxml2), "CAPICOM", anything else the Windows CryptoAPI row.
+TBibliotecasSSL BibliotecasSSL(const QString& nomeLib);
 // LT_TLSv1_2 for "LT_TLSV1_2", otherwise LT_all.
+TSSLType TipoSSL(const QString& nomeTipo);
+
+// Sets the NF-e component's security libraries after the name stored in the
+// configuration (BibliotecasSSL).
+void ConfigurarSSLLib(IZURoNFe& nfe, const QString& nomeLib);
+// Sets the NF-e component's TLS type (TipoSSL).
 void ConfigurarSSLType(IZURoNFe& nfe, const QString& nomeTipo);
 
 // Shows the lines in the text-print preview with the configured receipt

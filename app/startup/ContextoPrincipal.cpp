@@ -1,6 +1,7 @@
 #include "ContextoPrincipal.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <optional>
 
 #include <QSqlError>
@@ -20,6 +21,10 @@
 #include "ZURoIntegradorCheckout.h"
 #include "ZURoSATCheckout.h"
 #include "ZURoException.h"
+#include "ZURoMail.h"
+#include "ZURoNFeDANFCeFortes.h"
+#include "ZURoNFeDANFeESCPOS.h"
+#include "ZURoSATExtratoESCPOS.h"
 
 namespace
 {
@@ -199,7 +204,8 @@ void TContextoPrincipal::GetInformacoes()
 
     FAssinatura = Texto(linha, "SATASSINATURA");
     FCodAtivacao = Texto(linha, "SATCODATIV");
-    // The SAT library takes both texts as 8-bit strings.
+    // The SAT library takes both texts as 8-bit strings. The fiscal routines
+    // put their own handlers (answering the same) when they set the SAT up.
     ZURoSAT1->SetOnGetsignAC([this](std::string& valor) { valor = FAssinatura.toLatin1().toStdString(); });
     ZURoSAT1->SetOnGetcodigoDeAtivacao(
         [this](std::string& valor) { valor = FCodAtivacao.toLatin1().toStdString(); });
@@ -266,6 +272,11 @@ QString TContextoPrincipal::NomeLog(const QString& prefixo, const QDate& dia)
 void TContextoPrincipal::ConfigurarLogs()
 {
     const QDate hoje = Agora().date();
+    // The back office's Log folder, made when missing: the components append
+    // to their logs without making folders, so their lines would be lost.
+    std::error_code erro;
+    std::filesystem::create_directories(
+        std::filesystem::path(NomeLog(QString(), hoje).toStdString()).parent_path(), erro);
     const auto log = [&](const char* prefixo) {
         const QString nome = NomeLog(QString::fromLatin1(prefixo), hoje);
         ProtegerArquivo(nome.toStdString());

@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 
+#include <QColor>
 #include <QDateTime>
 #include <QSqlDatabase>
 #include <QString>
@@ -24,6 +25,14 @@
 
 class IServicosFiscais;
 class TConexoes;
+class TZURoMail;
+class TZURoSATExtratoClass;
+class TZURoSATExtratoESCPOS;
+namespace nfe
+{
+class TZURoNFeDANFCeFortes;
+class TZURoNFeDANFeESCPOS;
+} // namespace nfe
 class IZURoBAL;
 class IZURoIntegrador;
 class IZURoNFe;
@@ -72,6 +81,16 @@ class TContextoPrincipal
     std::unique_ptr<IZURoPosPrinter> ZURoPosPrinter1;
     std::unique_ptr<IZURoBAL> ZURoBAL1;
     std::unique_ptr<IZURoIntegrador> FZURoIntegradorCeara;
+    // The receipts of the NFC-e and of the CF-e, and the mail component the
+    // SAT is given; made by the program's entry with the components (null
+    // until then). The fiscal routines link and configure them.
+    std::unique_ptr<nfe::TZURoNFeDANFeESCPOS> ZURoNFeDANFeESCPOS1;
+    std::unique_ptr<nfe::TZURoNFeDANFCeFortes> ZURoNFeDANFCeFortes1;
+    std::unique_ptr<TZURoSATExtratoESCPOS> ZURoSATExtratoESCPOS1;
+    // The report-form extrato of the CF-e, for a print mode other than "PDV";
+    // while it is null the ESC/POS extrato serves every print mode.
+    std::unique_ptr<TZURoSATExtratoClass> ZURoSATExtratoFortes1;
+    std::unique_ptr<TZURoMail> ZURoMail1;
     std::unique_ptr<IServicosFiscais> ServicosFiscais;
     // In-store barcode parser: its mask comes from the scale keys (ConfigurarBalanca).
     TZURoInStore ZURoInStore1;
@@ -84,6 +103,12 @@ class TContextoPrincipal
     std::function<void(const QString& texto)> OnModoFiscal;
     // A device set-up error (scale, SAT): shown, and the load goes on.
     std::function<void(const QString& mensagem)> OnErroDispositivo;
+    // A line for the window's hidden log memo (mLog): the SAT's log lines and
+    // the folders it computes.
+    std::function<void(const QString& linha)> OnLog;
+    // The colours of the emission-mode hints "CTRL + X   ->  Contingencia"
+    // (Label1) and "CTRL + N   ->  Normal" (Label2).
+    std::function<void(const QColor& contingencia, const QColor& normal)> OnCoresEmissao;
 
     TConexoes& Conexoes() { return FConexoes; }
     // The connection, opened when it was closed (raises EBancoDados when it cannot be).
@@ -111,9 +136,9 @@ class TContextoPrincipal
     QString TipoDFe() const;
 
     // Names the daily log files of the SAT, the receipt printer, the MF-e
-    // integrator, the scale and its port after the given day. Those files, the
-    // INI file and the database files opened here become files no printer port
-    // may write (ArquivosProtegidos.h).
+    // integrator, the scale and its port after the given day (their folder is
+    // made when missing). Those files, the INI file and the database files
+    // opened here become files no printer port may write (ArquivosProtegidos.h).
     void ConfigurarLogs();
     // "C:\LOJAMESTRE\Log\" + prefix + yyyymmdd + ".log", mapped onto this machine.
     static QString NomeLog(const QString& prefixo, const QDate& dia);

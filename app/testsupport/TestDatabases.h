@@ -35,7 +35,9 @@
 // (555, no rights), 4 and 5 sharing password 777; payment forms 1 to 5;
 // card brands; customers 1 (default), 2 (CPF), 3 (CNPJ), 4 (CPF, name with an
 // apostrophe); products 1, 2 (promotion), 3 (percentage discount), 4, 5 and 12
-// (weighed), 7/123 (the reference/code clash), 8 (imported), 10, 11 (price 0);
+// (weighed), 7/123 (the reference/code clash), 8 (imported), 10, 11 (price 0),
+// 13 and 14 (tax substitution; scale of production relevant and not, 14 made
+// by customer 3);
 // approximate-tax and purchase rows; open orders 1 to 3; PARAMETROSCR; one
 // CONFIGURACAO row; no cash session (the till is closed).
 //

@@ -42,10 +42,10 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         CasoConsulta{"DescricaoComeca", P, TFiltroProduto::Nenhum, "ARROZ", {1}},
         CasoConsulta{"AspasNoTextoSaoSoTexto", P, TFiltroProduto::Nenhum, "A' OR '1'='1", {}},
-        CasoConsulta{"Todos", T, TFiltroProduto::Todos, "", {1, 2, 3, 4, 5, 7, 8, 10, 11, 12, 123}},
+        CasoConsulta{"Todos", T, TFiltroProduto::Todos, "", {1, 2, 3, 4, 5, 7, 8, 10, 11, 12, 13, 14, 123}},
         CasoConsulta{"Codigo", T, TFiltroProduto::Codigo, "123", {123}},
         CasoConsulta{"CodigoDeBarrasIgual", T, TFiltroProduto::CodigoBarras, "789100", {}},
-        CasoConsulta{"CodigoDeBarrasComCuringa", P, TFiltroProduto::CodigoBarras, "789100%", {2}},
+        CasoConsulta{"CodigoDeBarrasComCuringa", P, TFiltroProduto::CodigoBarras, "789100%", {2, 14}},
         CasoConsulta{"FornecedorComeca", T, TFiltroProduto::Fornecedor, "12", {4}},
         CasoConsulta{"PromocaoIgual", T, TFiltroProduto::EmPromocao, "8,00", {2}}),
     [](const auto& info) { return std::string(info.param.nome); });

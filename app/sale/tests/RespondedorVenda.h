@@ -30,6 +30,7 @@
 #include "FSenha.h"
 #include "JanelaTeste.h"
 #include "TestDatabases.h"
+#include "ZURoNumbers.h"
 
 namespace janelateste
 {
@@ -39,6 +40,25 @@ struct Mensagem {
     QString titulo;
     QString texto;
 };
+
+// An in-store label of the scale for the terminal's mask (the usual
+// "2CCCC0TTTTTTDV" when none is set): "C" the product code, "T" the total in
+// cents, digits kept, the last position the EAN-13 check digit.
+inline QString EtiquetaBalanca(const QString& mascaraConfigurada, const QString& codigo,
+                               const QString& totalCentavos)
+{
+    const QString mascara = mascaraConfigurada.trimmed().isEmpty() ? QStringLiteral("2CCCC0TTTTTTDV")
+                                                                   : mascaraConfigurada.trimmed();
+    QString etiqueta;
+    int c = 0;
+    int t = 0;
+    for (const QChar ch : mascara.left(12))
+        etiqueta += ch == QLatin1Char('C')   ? codigo.at(c++)
+                    : ch == QLatin1Char('T') ? totalCentavos.at(t++)
+                    : ch.isDigit()           ? ch
+                                             : QLatin1Char('0');
+    return etiqueta + QString::fromStdString(EAN13CheckDigit(etiqueta.toStdString()));
+}
 
 // The messages one a line, "title: text", for a failure report.
 inline std::string Juntar(const std::vector<Mensagem>& mensagens)

@@ -36,21 +36,6 @@ class PreviewGravador : public IFrmPDVPrint
     std::vector<QStringList>& FDestino;
 };
 
-// An in-store label for the mask: "C" the product code, "T" the total in
-// cents, digits kept, the last position the EAN-13 check digit.
-QString Etiqueta(const QString& mascara, const QString& codigo, const QString& totalCentavos)
-{
-    QString etiqueta;
-    int c = 0;
-    int t = 0;
-    for (const QChar ch : mascara.left(12))
-        etiqueta += ch == QLatin1Char('C')   ? codigo.at(c++)
-                    : ch == QLatin1Char('T') ? totalCentavos.at(t++)
-                    : ch.isDigit()           ? ch
-                                             : QLatin1Char('0');
-    return etiqueta + QString::fromStdString(EAN13CheckDigit(etiqueta.toStdString()));
-}
-
 class VendaCompletaTest : public janelateste::TesteJanelaPrincipal
 {
   protected:
@@ -98,11 +83,9 @@ class VendaCompletaTest : public janelateste::TesteJanelaPrincipal
 
 TEST_F(VendaCompletaTest, TresItensComEtiquetaDaBalancaPagosEmDinheiroComTroco)
 {
-    QString mascara = janela_->Contexto().Configuracao.BalancaMascara.trimmed();
-    if (mascara.isEmpty())
-        mascara = QStringLiteral("2CCCC0TTTTTTDV");
     // 0,750 kg of product 12 at 6,00/kg: a label of 4,50.
-    const QString etiqueta = Etiqueta(mascara, QStringLiteral("0012"), QStringLiteral("000450"));
+    const QString etiqueta = janelateste::EtiquetaBalanca(janela_->Contexto().Configuracao.BalancaMascara,
+                                                          QStringLiteral("0012"), QStringLiteral("000450"));
     ASSERT_TRUE(IsValidEAN13(etiqueta.toStdString())) << etiqueta.toStdString();
 
     QTest::keyClick(janela_.get(), Qt::Key_F3);
