@@ -2,15 +2,12 @@
 
 #include <algorithm>
 #include <chrono>
-#include <csignal>
 #include <fstream>
 #include <stdexcept>
 #include <thread>
 
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include "ContextoPrincipal.h"
+#include "EscPosEmulador.h"
 #include "ImpressoraPos.h"
 #include "SATEmulador.h"
 #include "ZURoIntegrador.h"
@@ -134,36 +131,18 @@ std::vector<std::string> EmitidosSAT(const std::string& pasta)
     return TSATEmulador::Emitidos(pasta);
 }
 
-TEmuladorImpressora::TEmuladorImpressora(const std::string& pasta, const std::string& estado) : FPasta(pasta)
+// The emulator process of the device tests, stopped by its PID when it goes.
+struct TEmuladorImpressora::TProcesso {
+    Emulador emulador;
+};
+
+TEmuladorImpressora::TEmuladorImpressora(const std::string& pasta, const std::string& estado)
+    : FProcesso(new TProcesso{Emulador({"--estado", estado}, pasta)}), FPasta(pasta),
+      FPorta(FProcesso->emulador.Porta())
 {
-    int canal[2];
-    if (::pipe(canal) != 0)
-        return;
-    FPid = ::fork();
-    if (FPid == 0) {
-        ::dup2(canal[1], 1);
-        ::close(canal[0]);
-        ::close(canal[1]);
-        const std::string programa = std::string(PDV_BINARY_DIR) + "/bin/escpos-emu";
-        ::execl(programa.c_str(), programa.c_str(), "--porta", "0", "--estado", estado.c_str(), "--saida",
-                pasta.c_str(), static_cast<char*>(nullptr));
-        ::_exit(127);
-    }
-    ::close(canal[1]);
-    char c;
-    while (::read(canal[0], &c, 1) == 1 && c != '\n')
-        FPorta += c;
-    ::close(canal[0]);
 }
 
-TEmuladorImpressora::~TEmuladorImpressora()
-{
-    if (FPid > 0) {
-        ::kill(FPid, SIGTERM);
-        int estado = 0;
-        ::waitpid(FPid, &estado, 0);
-    }
-}
+TEmuladorImpressora::~TEmuladorImpressora() = default;
 
 std::vector<std::string> TEmuladorImpressora::Transcricao() const
 {

@@ -18,8 +18,6 @@
 #include <string>
 #include <vector>
 
-#include <sys/types.h>
-
 class TContextoPrincipal;
 class TZURoIntegrador;
 class TZURoSAT;
@@ -87,7 +85,8 @@ class TEmuladorImpressora
     std::vector<std::string>
     Aguardar(const std::function<bool(const std::vector<std::string>&)>& pronta) const;
 
-    pid_t FPid = -1;
+    struct TProcesso;
+    std::unique_ptr<TProcesso> FProcesso;
     std::string FPasta;
     std::string FPorta;
 };

@@ -47,6 +47,8 @@ class TModoFiscal
     virtual std::string Nome() const = 0;
     // The CONFIGURACAO row of the terminal database.
     virtual pdvtest::TerminalConfig Configuracao() const = 0;
+    // SQL run on the terminal database once it is made (the devices' settings).
+    virtual std::string SqlTerminal() const = 0;
     // The fault points the victims are killed at, each name once.
     virtual std::vector<std::string> Pontos() const = 0;
     // Sets up terminal `terminal` (its folder `raiz`) on first use and adds

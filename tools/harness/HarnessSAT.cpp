@@ -77,6 +77,11 @@ class TModoSAT : public TModoFiscal
   public:
     std::string Nome() const override { return "sat"; }
     pdvtest::TerminalConfig Configuracao() const override { return pdvtest::TerminalConfig::SAT; }
+    // The terminal's SAT library is the emulator's, as the fiscal set-up loads it at start-up.
+    std::string SqlTerminal() const override
+    {
+        return "UPDATE CONFIGURACAO SET SATDLL='" + pdvtest::BibliotecaSATEmulador() + "';";
+    }
     std::vector<std::string> Pontos() const override
     {
         return {"cfe.sessao", "cfe.resposta", "cfe.registrada", "cfe.impressa"};

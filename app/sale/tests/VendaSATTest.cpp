@@ -70,6 +70,9 @@ class VendaSATTest : public janelateste::TesteJanelaPrincipal
     {
         TesteJanelaPrincipal::SetUp();
         Preparar({.terminal = pdvtest::TerminalConfig::SAT});
+        // The terminal's SAT library is the emulator's, as the fiscal set-up loads it at start-up.
+        env_->runSql(pdvtest::Database::Terminal,
+                     "UPDATE CONFIGURACAO SET SATDLL='" + pdvtest::BibliotecaSATEmulador() + "';");
         // The test's own connections, to read what the processes wrote.
         env_->conexoes().ConectarBancos();
         AbrirCaixa();
