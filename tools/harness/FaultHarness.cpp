@@ -188,10 +188,7 @@ class Tela : public ITelaVendaAtual, public ITelaVenda, public IDialogosItem
     void CalcularVenda() override { venda->CalcularVenda(); }
     void ItemGravado(int item) override { venda->AcrescentarItem(item); }
     const std::vector<QSqlRecord>* ItensLidos() const override { return venda->ItensLidos(); }
-    std::optional<Money> QuantidadeNaVenda(int produto) const override
-    {
-        return venda->QuantidadeNaVenda(produto);
-    }
+    std::optional<Money> QuantidadeNaVenda(int produto) const override { return venda->QuantidadeNaVenda(produto); }
     void ConfigurarBalanca() override {}
     void ExibirItem(const QString&, const QString&, const QString&) override {}
 
@@ -433,8 +430,8 @@ Harness::~Harness()
         modo_->Encerrar();
     if (servidorAtivo_) {
         const std::string comando = "FB_PID_FILE=" + base_ + "/fbserver.pid FB_LOG=" + base_ +
-                                    "/fbserver.log FB_PORT=" + std::to_string(porta_) +
-                                    " " PDV_SOURCE_DIR "/scripts/fbserver stop >/dev/null";
+                                    "/fbserver.log FB_PORT=" + std::to_string(porta_) + " " PDV_SOURCE_DIR
+                                    "/scripts/fbserver stop >/dev/null";
         if (std::system(comando.c_str()) != 0)
             std::fprintf(stderr, "pdv-harness: could not stop the server\n");
     }
@@ -474,8 +471,8 @@ void Harness::Preparar()
             throw std::runtime_error("chown of the database folder failed (needs root)");
         porta_ = PortaLivre();
         const std::string comando = "FB_PID_FILE=" + base_ + "/fbserver.pid FB_LOG=" + base_ +
-                                    "/fbserver.log FB_PORT=" + std::to_string(porta_) +
-                                    " " PDV_SOURCE_DIR "/scripts/fbserver start >/dev/null";
+                                    "/fbserver.log FB_PORT=" + std::to_string(porta_) + " " PDV_SOURCE_DIR
+                                    "/scripts/fbserver start >/dev/null";
         if (std::system(comando.c_str()) != 0)
             throw std::runtime_error("scripts/fbserver start failed");
         servidorAtivo_ = true;
@@ -487,9 +484,9 @@ void Harness::EscreverIni(int terminal)
     const std::string raiz = base_ + "/t" + std::to_string(terminal);
     fs::create_directories(raiz + "/LOJAMESTRE/Binarios");
     std::ofstream ini(raiz + "/LOJAMESTRE/Binarios/LOJAMESTRE.ini");
-    ini << "[PARAMETROS]\nEMPRESA=1\nTerminalPDV=" << terminal
-        << "\nServer=" << (o_.servidor ? "127.0.0.1/" + std::to_string(porta_) : std::string())
-        << "\nDatabase=" << banco_ << "\nDBConfig=" << terminalDb_ << "\n[BALANCA]\nModelo=balNenhum\n";
+    ini << "[PARAMETROS]\nEMPRESA=1\nTerminalPDV=" << terminal << "\nServer="
+        << (o_.servidor ? "127.0.0.1/" + std::to_string(porta_) : std::string()) << "\nDatabase=" << banco_
+        << "\nDBConfig=" << terminalDb_ << "\n[BALANCA]\nModelo=balNenhum\n";
 }
 
 Harness::Processo Harness::Iniciar(const std::string& tipo, int quantidade, int terminal,
@@ -611,8 +608,7 @@ QSqlDatabase Harness::Conectar(const QString& arquivo, const char* nome)
         db.setPort(porta_);
     }
     if (!db.open())
-        throw std::runtime_error("cannot open " + arquivo.toStdString() + ": " +
-                                 db.lastError().text().toStdString());
+        throw std::runtime_error("cannot open " + arquivo.toStdString() + ": " + db.lastError().text().toStdString());
     return db;
 }
 
