@@ -82,4 +82,21 @@ std::string MapWindowsPath(const std::string& windowsPath)
     return resolveCase(PdvRoot() + rest);
 }
 
+std::string WindowsPathOf(const std::string& localPath)
+{
+    const std::string root = PdvRoot();
+    const bool inside = localPath == root ||
+                        (localPath.size() > root.size() && localPath.compare(0, root.size(), root) == 0 &&
+                         (localPath[root.size()] == '/' || root == "/"));
+    if (!inside)
+        return localPath;
+    std::string rest = localPath.substr(root == "/" ? 1 : root.size());
+    if (!rest.empty() && rest.front() == '/')
+        rest.erase(rest.begin());
+    for (char& c : rest)
+        if (c == '/')
+            c = '\\';
+    return "C:\\" + rest;
+}
+
 } // namespace platform

@@ -21,4 +21,10 @@ std::string PdvRoot();
 // The local form of a Windows path (see the header comment).
 std::string MapWindowsPath(const std::string& windowsPath);
 
+// The Windows form of a local path under the root ("/srv/pdv/LOJAMESTRE/SAT/x.xml"
+// -> "C:\LOJAMESTRE\SAT\x.xml"), as the back office stores file names; a
+// path outside the root is returned unchanged. MapWindowsPath of the result
+// gives the path back.
+std::string WindowsPathOf(const std::string& localPath);
+
 } // namespace platform

@@ -7,6 +7,7 @@
 #include <QSqlRecord>
 #include <QVariant>
 
+#include "ClienteVenda.h"
 #include "ContextoPrincipal.h"
 #include "FinanceiroVenda.h"
 #include "PagamentoVenda.h"
@@ -141,8 +142,9 @@ void TFinalizacaoVenda::FinalizarVenda()
                                      QString::number(sequencias.SequenciaAtualNFCe()));
     };
     // The sale concludes only with its document settled: an NFC-e
-    // authorised, denied or recorded in contingency. An NFC-e refused or
-    // without an answer leaves it open (its message shown), as does an
+    // authorised, denied or recorded in contingency, or a CF-e issued (goods
+    // never leave without one). An NFC-e refused or without an answer, or a
+    // CF-e not issued, leaves it open (its message shown), as does an
     // exception, and F5 settles it later.
     if (!Documento()) {
         depois();
@@ -191,13 +193,17 @@ bool TFinalizacaoVenda::Documento()
     IServicosFiscais& fiscal = *FContexto.ServicosFiscais;
     if (!FContexto.FTipoVendaFiscal) {
         fiscal.CupomNaoFiscal(FCodigoVenda);
-    } else if (FContexto.FNaturezaFiscal == QLatin1String("NFCE")) {
-        return fiscal.EmitirNFCe(FCodigoVenda, FConsumidorNFCe);
-    } else {
-        fiscal.GerarCFe(0);
-        fiscal.EnviarSAT();
+        return true;
     }
-    return true;
+    if (FContexto.FNaturezaFiscal == QLatin1String("NFCE"))
+        return fiscal.EmitirNFCe(FCodigoVenda, FConsumidorNFCe);
+    // The consumer the cashier chose, as the sale screen loaded it.
+    TClienteRecord consumidor;
+    consumidor.GetCliente(FContexto.ConexaoPrincipal(), FDocumentoCliente);
+    fiscal.GerarCFe(FCodigoVenda, consumidor);
+    return fiscal.EnviarSAT(FCodigoVenda, [this](const QString& texto, const QString& titulo, bool erro) {
+        FTela.MostrarMensagem(texto, titulo, erro);
+    });
 }
 
 bool TFinalizacaoVenda::ConcluirVenda()

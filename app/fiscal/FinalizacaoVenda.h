@@ -131,7 +131,7 @@ class TFinalizacaoVenda
     QDateTime Agora() const;
     void RegistrarPagamento(const TValoresPagamento& valores, Money totalNF);
     // The sale's document; false when the sale must stay open (an NFC-e not
-    // settled, with its message shown).
+    // settled or a CF-e not issued, with its message shown).
     bool Documento();
     void Completar(QSqlDatabase principal);
 

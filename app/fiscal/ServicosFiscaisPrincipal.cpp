@@ -5,6 +5,7 @@
 #include "ContextoPrincipal.h"
 #include "CupomNaoFiscal.h"
 #include "EmissorNFCe.h"
+#include "EmissaoCFe.h"
 #include "ImpressoraTexto.h"
 #include "RelatorioGerencial.h"
 #include "ServicosNFe.h"
@@ -40,7 +41,7 @@ TServicosFiscais::TServicosFiscais(TContextoPrincipal& contexto, TCriarPreview c
     : FContexto(contexto), FCriarPreview(std::move(criarPreview)), FRelogio(std::move(relogio)),
       FTela(std::move(tela)),
       FPendentes(std::make_unique<TServicosFiscaisNaoImplementado>(*contexto.ZURoNFe1)),
-      FEu(std::make_shared<TServicosFiscais*>(this))
+      FEmissaoCFe(std::make_unique<TEmissaoCFe>(contexto)), FEu(std::make_shared<TServicosFiscais*>(this))
 {
     AplicarProjeto();
     LigarEventos();
@@ -81,15 +82,15 @@ bool TServicosFiscais::EmitirNFCe(int codigoVenda, const TConsumidorNFCe& consum
         [this] { return Agora(); });
     return emissor.EmitirNFCe(codigoVenda, consumidor);
 }
-void TServicosFiscais::GerarCFe(int naoUsado)
+void TServicosFiscais::GerarCFe(int codigoVenda, const TClienteRecord& consumidor)
 {
     ExigirSAT();
-    FPendentes->GerarCFe(naoUsado);
+    FEmissaoCFe->GerarCFe(codigoVenda, consumidor);
 }
-void TServicosFiscais::EnviarSAT()
+bool TServicosFiscais::EnviarSAT(int codigoVenda, const TMostrarMensagem& mostrar)
 {
     ExigirSAT();
-    FPendentes->EnviarSAT();
+    return FEmissaoCFe->EnviarSAT(codigoVenda, mostrar);
 }
 void TServicosFiscais::CriarFrmInutilizar()
 {

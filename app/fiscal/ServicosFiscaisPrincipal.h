@@ -6,8 +6,7 @@
 // printer and ESC/POS DANFCe, SAT component and its extrato, MF-e
 // integrator, emission-mode hints) with the components' events and the
 // fiscal-status window. The NFC-e of a sale is issued by TEmissorNFCe
-// (EmissorNFCe.h); the CF-e issue still answers through the stand-ins of
-// ServicosFiscais.h until it exists.
+// (EmissorNFCe.h), the CF-e SAT of a sale by TEmissaoCFe (EmissaoCFe.h).
 //
 // Also MontarComCabecalho: the lines ImprimirComCabecalho shows.
 //
@@ -55,6 +54,7 @@
 
 struct TRConfiguracao;
 class TContextoPrincipal;
+class TEmissaoCFe;
 class TZURoIntegrador;
 class TZURoPosPrinter;
 class TZURoSAT;
@@ -108,8 +108,8 @@ class TServicosFiscais : public IServicosFiscais
     void ConfigurarSAT(int terminal) override;
     bool VerificarCertificado() override;
     bool EmitirNFCe(int codigoVenda, const TConsumidorNFCe& consumidor) override;
-    void GerarCFe(int naoUsado) override;
-    void EnviarSAT() override;
+    void GerarCFe(int codigoVenda, const TClienteRecord& consumidor) override;
+    bool EnviarSAT(int codigoVenda, const TMostrarMensagem& mostrar) override;
 
     // Builds the receipt of the sale with that CODIGO and shows it in the
     // preview; returns when the preview closes.
@@ -172,6 +172,7 @@ class TServicosFiscais : public IServicosFiscais
     TRelogio FRelogio;
     TTelaFiscal FTela;
     std::unique_ptr<IServicosFiscais> FPendentes;
+    std::unique_ptr<TEmissaoCFe> FEmissaoCFe;
     // The component events hold this, so an event after the routines are gone does nothing.
     std::shared_ptr<TServicosFiscais*> FEu;
     // What stops an NFC-e or a CF-e, told at the set-up; empty when nothing does.

@@ -540,8 +540,8 @@ std::optional<int> TVendaAtual::ComDocumentoFiscal(const std::vector<int>& codig
     QSqlQuery q(Principal());
     q.setForwardOnly(true);
     persistencia::preparar(q,
-                           QStringLiteral("SELECT NFE_CHAVEACESSO, NFE_ARQUIVO, NFE_TRANSMITIDO FROM VENDAS "
-                                          "WHERE CODIGO=:CODIGO"),
+                           QStringLiteral("SELECT NFE_CHAVEACESSO, NFE_ARQUIVO, NFE_TRANSMITIDO, NFE_LOTE "
+                                          "FROM VENDAS WHERE CODIGO=:CODIGO"),
                            "ExcluirVenda");
     for (int codigo : codigos) {
         q.bindValue(QStringLiteral(":CODIGO"), codigo);
@@ -552,6 +552,9 @@ std::optional<int> TVendaAtual::ComDocumentoFiscal(const std::vector<int>& codig
             if (!texto(q.value(coluna)).trimmed().isEmpty())
                 return codigo;
         }
+        // A CF-e session sent: the device may have issued its CF-e.
+        if (inteiro(q.value(3)) > 0)
+            return codigo;
         q.finish();
     }
     return std::nullopt;

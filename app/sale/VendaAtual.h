@@ -21,9 +21,10 @@
 // - deleting an open sale (F6, or declining the restore at F3) also deletes
 //   its item rows, its store-credit (FICHARIO) and instalment (CREDIARIO) rows
 //   and its receivables, all in one transaction; a sale row that carries a
-//   fiscal document (an access key, an XML file, or NFE_TRANSMITIDO set) is
-//   never deleted: the deletion is refused with a message and, at F3, that
-//   sale is restored instead;
+//   fiscal document (an access key, an XML file, NFE_TRANSMITIDO set, or a
+//   CF-e session in NFE_LOTE, whose CF-e the device may have issued) is never
+//   deleted: the deletion is refused with a message and, at F3, that sale is
+//   restored instead;
 // - clearing the payments zeroes all nine payment columns;
 // - a recalculation with no active item writes zero totals, and F5 on a sale
 //   without active items is refused;

@@ -7,10 +7,11 @@
 //
 // The fiscal subsystem implements IServicosFiscais. Until it is built,
 // TServicosFiscaisNaoImplementado stands in: every routine does nothing and
-// answers false or empty, except CriarPastasFiscais, which is real and works
-// now (the folders are needed by the logs and the devices). The program's
-// entry (main.cpp) chooses the implementations.
+// answers false or empty (no CF-e is issued), except CriarPastasFiscais,
+// which is real and works now (the folders are needed by the logs and the
+// devices). The program's entry (main.cpp) chooses the implementations.
 
+#include <functional>
 #include <memory>
 
 #include <QDate>
@@ -19,6 +20,11 @@
 
 class IZURoNFe;
 struct TConsumidorNFCe;
+struct TClienteRecord;
+
+// Shows a message of a fiscal routine: its text, title and whether it has the
+// error look (red title band).
+using TMostrarMensagem = std::function<void(const QString& texto, const QString& titulo, bool erro)>;
 
 class IServicosFiscais
 {
@@ -42,8 +48,11 @@ class IServicosFiscais
     // when the sale may conclude (a document authorised, denied or recorded
     // in contingency), false when it stays open after a message.
     virtual bool EmitirNFCe(int codigoVenda, const TConsumidorNFCe& consumidor) = 0;
-    virtual void GerarCFe(int naoUsado) = 0;
-    virtual void EnviarSAT() = 0;
+    // Fills the SAT component's CF-e from the sale with that CODIGO and its consumer.
+    virtual void GerarCFe(int codigoVenda, const TClienteRecord& consumidor) = 0;
+    // Sends, records and prints the sale's CF-e; true once the sale holds its
+    // CF-e (the sale may conclude), false after a message (it stays open).
+    virtual bool EnviarSAT(int codigoVenda, const TMostrarMensagem& mostrar) = 0;
     virtual void CupomNaoFiscal(int aNumeroNota) = 0;
     virtual void ImprimirComCabecalho(const QString& titulo, const QString& texto) = 0;
     // The text of the daily report of that kind ("RESUMO": the financial summary).
@@ -86,8 +95,8 @@ class TServicosFiscaisNaoImplementado : public IServicosFiscais
     void ConfigurarSAT(int) override {}
     bool VerificarCertificado() override { return true; }
     bool EmitirNFCe(int, const TConsumidorNFCe&) override { return false; }
-    void GerarCFe(int) override {}
-    void EnviarSAT() override {}
+    void GerarCFe(int, const TClienteRecord&) override {}
+    bool EnviarSAT(int, const TMostrarMensagem&) override { return false; }
     void CupomNaoFiscal(int) override {}
     void ImprimirComCabecalho(const QString&, const QString&) override {}
     QStringList RelatorioGerencial(const QString&, const QDate&) override { return {}; }

@@ -28,6 +28,25 @@ TEST(PathMap, DriveRootsMapOntoPdvRoot)
     unsetenv("PDV_ROOT");
 }
 
+TEST(PathMap, LocalPathsUnderTheRootGoBackToTheDrive)
+{
+    setenv("PDV_ROOT", "/srv/pdv", 1);
+    struct Case {
+        const char* in;
+        const char* out;
+    } cases[] = {
+        {"/srv/pdv/LOJAMESTRE/SAT/Venda/2024/03/AD1.xml", "C:\\LOJAMESTRE\\SAT\\Venda\\2024\\03\\AD1.xml"},
+        {"/srv/pdv", "C:\\"},
+        {"/srv/pdvx/a.xml", "/srv/pdvx/a.xml"},
+        {"/tmp/a.xml", "/tmp/a.xml"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(platform::WindowsPathOf(c.in), c.out) << c.in;
+    EXPECT_EQ(MapWindowsPath(platform::WindowsPathOf("/srv/pdv/LOJAMESTRE/SAT/x.xml")),
+              "/srv/pdv/LOJAMESTRE/SAT/x.xml");
+    unsetenv("PDV_ROOT");
+}
+
 TEST(PathMap, DefaultRootIsUnderHome)
 {
     unsetenv("PDV_ROOT");

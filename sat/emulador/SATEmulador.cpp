@@ -113,6 +113,23 @@ std::vector<std::string> separar(const std::string& s)
     return campos;
 }
 
+std::vector<std::string> separarLinhas(const std::string& texto)
+{
+    std::vector<std::string> linhas;
+    std::string linha;
+    for (char c : texto) {
+        if (c != '\n') {
+            linha += c;
+        } else if (!linha.empty()) {
+            linhas.push_back(linha);
+            linha.clear();
+        }
+    }
+    if (!linha.empty())
+        linhas.push_back(linha);
+    return linhas;
+}
+
 // Sale and cancellation replies carry the 4-digit error field; the others go
 // "session|code|message|SEFAZ code|SEFAZ message".
 bool comCampoDeErro(int codigo)
@@ -157,6 +174,15 @@ std::string TSATEmulador::PastaPadrao()
     return platform::PdvRoot() + "/SATEmulador";
 }
 
+std::vector<std::string> TSATEmulador::Emitidos(const std::string& pasta)
+{
+    std::vector<std::string> linhas = separarLinhas(LerArquivo(ArquivoEmitidos(pasta)));
+    const TEstado estado = CarregarEstado(pasta);
+    if (!estado.ultimoEmitido.empty() && (linhas.empty() || linhas.back() != estado.ultimoEmitido))
+        linhas.push_back(estado.ultimoEmitido);
+    return linhas;
+}
+
 namespace
 {
 
@@ -168,12 +194,17 @@ TRespostaEmulador atender(const std::string& pasta, const char* funcao, int sess
                           const std::string& descricao, int familia, bool guardar, const TExecutar& executar)
 {
     TEstado estado = CarregarEstado(pasta);
+    ConciliarEmitidos(pasta, estado);
     Registrar(pasta, descricao);
     const std::optional<TFalha> falha = TomarFalha(pasta, funcao);
-    if (falha && falha->tipo == "atraso")
-        std::this_thread::sleep_for(std::chrono::milliseconds(std::atoi(falha->argumento.c_str())));
+    const auto esperar = [&falha](const char* tipo) {
+        if (falha && falha->tipo == tipo)
+            std::this_thread::sleep_for(std::chrono::milliseconds(std::atoi(falha->argumento.c_str())));
+    };
+    esperar("atraso");
 
     std::string texto;
+    bool executado = false;
     if (std::optional<std::string> guardada = RespostaGuardada(pasta, estado, sessao)) {
         // A session number used again gets its first reply; nothing runs.
         texto = *guardada;
@@ -183,15 +214,33 @@ TRespostaEmulador atender(const std::string& pasta, const char* funcao, int sess
     } else {
         try {
             texto = executar(estado, falha ? &*falha : nullptr);
+            executado = true;
         } catch (const std::exception&) {
             texto = resposta(sessao, familia * 1000 + 99);
         }
     }
+    const std::vector<std::string> campos = separar(texto);
+    const int codigo = campos.size() > 1 ? std::atoi(campos[1].c_str()) : 0;
+    // A sale or cancellation issued now (not a consultation repeating its
+    // reply): its ledger line goes with the state.
+    const bool emitido = executado &&
+                         ((familia == 6 && codigo == 6000) || (familia == 7 && codigo == 7000)) &&
+                         campos.size() > 9;
+    if (emitido)
+        estado.ultimoEmitido = std::to_string(sessao) + "|" + std::to_string(estado.ultimoNCFe) + "|" +
+                               (campos[8].rfind("CFe", 0) == 0 ? campos[8].substr(3) : campos[8]) + "|" +
+                               campos[9];
     if (guardar)
         GuardarResposta(pasta, estado, sessao, texto);
+    // The state is the device's memory: once it is written the document is
+    // issued, and the ledger follows it.
     GravarEstado(pasta, estado);
-    const std::vector<std::string> campos = separar(texto);
+    if (emitido)
+        ConciliarEmitidos(pasta, estado);
     Registrar(pasta, std::string("  Resposta: ") + (campos.size() > 1 ? campos[1] : ""));
+    // Issued and stored, the answer is held back: a checkout that dies now
+    // never learns of the document.
+    esperar("atraso-depois");
 
     TRespostaEmulador r;
     std::string saida = texto;

@@ -9,9 +9,15 @@
 // The device keeps its whole state in a folder, so it survives the library
 // being unloaded: the activation and association, the CF-e counter, the last
 // sale, the last 100 session replies, its key and self-signed certificate
-// (chave.pem, certificado.pem), its log (log.txt) and the scripted faults
-// (controle.txt). The folder is named by SAT_EMULADOR_PASTA, else it is
-// "SATEmulador" under the PDV root.
+// (chave.pem, certificado.pem), its log (log.txt), the scripted faults
+// (controle.txt) and the ledger of what it issued (emitidos.txt). The folder
+// is named by SAT_EMULADOR_PASTA, else it is "SATEmulador" under the PDV root.
+//
+// The ledger has one line per sale or cancellation issued,
+// "<session>|<nCFe>|<44-digit key>|<value>", written with the state before
+// the reply leaves the device: a checkout that dies while the device answers
+// leaves the line behind, which is how the fault harness counts what was
+// really issued. A session answered again from its stored reply adds no line.
 //
 // Scripted faults: each line of controle.txt is "<function or *> <fault> [arg]";
 // the next call of that function takes the first matching line and removes it:
@@ -23,6 +29,8 @@
 //                                     the session + 1)
 //   codigo <code>                     answer that code, nothing run
 //   atraso <ms>                       wait, then run
+//   atraso-depois <ms>                run, store the reply (the document is
+//                                     issued), then wait before answering
 //   utf8                              answer in UTF-8
 //   status27 | statuscurto            the status without LISTA_FINAL, or cut
 //
@@ -30,6 +38,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 struct TRespostaEmulador {
     bool nula = false; // the library answers a null pointer
@@ -43,6 +52,9 @@ class TSATEmulador
     // SAT_EMULADOR_PASTA, else "SATEmulador" under the PDV root.
     static std::string PastaPadrao();
     const std::string& Pasta() const { return FPasta; }
+    // The ledger lines of the device in that folder, oldest first (with a
+    // last line that only its state holds yet).
+    static std::vector<std::string> Emitidos(const std::string& pasta);
 
     TRespostaEmulador AssociarAssinatura(int sessao, std::string_view codigo, std::string_view CNPJvalue,
                                          std::string_view assinaturaCNPJs);

@@ -6,6 +6,10 @@
 #include <fstream>
 #include <map>
 #include <sstream>
+#include <stdexcept>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include "SATEmuladorInterno.h"
 
@@ -120,6 +124,7 @@ TEstado CarregarEstado(const std::string& pasta)
     texto("emit_CEP", e.emit_CEP);
     texto("emit_IE", e.emit_IE);
     texto("emit_IM", e.emit_IM);
+    texto("ultimoEmitido", e.ultimoEmitido);
     std::istringstream sessoes(v["sessoes"]);
     for (std::string s; std::getline(sessoes, s, ',');)
         if (!s.empty())
@@ -165,6 +170,7 @@ void GravarEstado(const std::string& pasta, const TEstado& e)
         << "emit_CEP=" << e.emit_CEP << '\n'
         << "emit_IE=" << e.emit_IE << '\n'
         << "emit_IM=" << e.emit_IM << '\n'
+        << "ultimoEmitido=" << e.ultimoEmitido << '\n'
         << "sessoes=";
     for (size_t i = 0; i < e.sessoes.size(); ++i)
         out << (i ? "," : "") << e.sessoes[i];
@@ -217,6 +223,33 @@ std::optional<TFalha> TomarFalha(const std::string& pasta, std::string_view func
     if (falha)
         GravarArquivo(arquivo, restante);
     return falha;
+}
+
+std::string ArquivoEmitidos(const std::string& pasta)
+{
+    return pasta + "/emitidos.txt";
+}
+
+void ConciliarEmitidos(const std::string& pasta, const TEstado& estado)
+{
+    if (estado.ultimoEmitido.empty())
+        return;
+    const std::string arquivo = ArquivoEmitidos(pasta);
+    const std::string livro = LerArquivo(arquivo);
+    const std::string linha = estado.ultimoEmitido + "\n";
+    if (livro.size() >= linha.size() && livro.compare(livro.size() - linha.size(), linha.size(), linha) == 0)
+        return;
+    // One write of a whole line in append mode: a line is either there or not.
+    std::string texto = linha;
+    if (!livro.empty() && livro.back() != '\n')
+        texto.insert(0, "\n");
+    const int fd = ::open(arquivo.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+    if (fd < 0)
+        throw std::runtime_error("não foi possível gravar " + arquivo);
+    const ssize_t escritos = ::write(fd, texto.data(), texto.size());
+    ::close(fd);
+    if (escritos != static_cast<ssize_t>(texto.size()))
+        throw std::runtime_error("não foi possível gravar " + arquivo);
 }
 
 void Registrar(const std::string& pasta, const std::string& linha)

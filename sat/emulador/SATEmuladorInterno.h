@@ -52,6 +52,11 @@ struct TEstado {
     std::string emit_IM;
     // Sessions whose replies are kept, oldest first (at most 100).
     std::deque<int> sessoes;
+    // The ledger line of the last sale or cancellation issued (see
+    // TSATEmulador::Emitidos): kept with the state, so a line the ledger
+    // missed (the process died between the two writes) is added at the next
+    // load.
+    std::string ultimoEmitido;
 };
 
 TEstado CarregarEstado(const std::string& pasta);
@@ -68,6 +73,11 @@ struct TFalha {
 };
 // Takes (and removes) the first line of controle.txt for the function or "*".
 std::optional<TFalha> TomarFalha(const std::string& pasta, std::string_view funcao);
+
+// The ledger of documents issued (emitidos.txt), one line each.
+std::string ArquivoEmitidos(const std::string& pasta);
+// Appends the state's last issued line when the ledger does not end with it.
+void ConciliarEmitidos(const std::string& pasta, const TEstado& estado);
 
 // The device's own log: one line per call, with a time stamp.
 void Registrar(const std::string& pasta, const std::string& linha);

@@ -4,6 +4,11 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 #include <libxml/parser.h>
@@ -11,6 +16,7 @@
 
 #include "Base64.h"
 #include "CodePage.h"
+#include "SATEmulador.h"
 #include "SATEmuladorTeste.h"
 #include "fisChaveAcesso.h"
 
@@ -355,6 +361,77 @@ TEST_F(SATEmulador, ScriptedFaultsShapeTheNextReply)
     const auto inicio = std::chrono::steady_clock::now();
     EXPECT_EQ(CamposDe([](TZURoSATClass& d) { return d.ConsultarSAT(); })[1], "08000");
     EXPECT_GE(std::chrono::steady_clock::now() - inicio, std::chrono::milliseconds(300));
+}
+
+// The ledger: one line per document issued ("session|nCFe|key|value"),
+// none for a refusal or a session answered again.
+TEST_F(SATEmulador, LedgerHoldsOneLinePerDocumentIssued)
+{
+    Ativar();
+    const std::string pasta = FEstado.string();
+    Falha("EnviarDadosVenda codigo 6010");
+    EXPECT_EQ(Vender()[1], "06010");
+    EXPECT_TRUE(TSATEmulador::Emitidos(pasta).empty());
+
+    const std::vector<std::string> venda = Vender();
+    ASSERT_EQ(venda[1], "06000");
+    const std::string linha = std::to_string(FDono.sessao) + "|1|" + venda[8].substr(3) + "|" + venda[9];
+    EXPECT_EQ(TSATEmulador::Emitidos(pasta), std::vector<std::string>{linha});
+    EXPECT_EQ(LerTexto(FEstado / "emitidos.txt"), linha + "\n");
+    // The same session again: its stored reply, no second document.
+    Driver().EnviarDadosVenda(VendaTresItens());
+    EXPECT_EQ(TSATEmulador::Emitidos(pasta).size(), 1u);
+
+    // A reply lost is still a document issued; so is a cancellation.
+    Falha("EnviarDadosVenda perder nulo");
+    Comando([](TZURoSATClass& d) { return d.EnviarDadosVenda(VendaTresItens()); });
+    const std::vector<std::string> segunda =
+        CamposDe([&, s = FDono.sessao](TZURoSATClass& d) { return d.ConsultarNumeroSessao(s); });
+    const std::vector<std::string> canc = CamposDe(
+        [&](TZURoSATClass& d) { return d.CancelarUltimaVenda(segunda[8], CancelamentoDe(segunda[8])); });
+    ASSERT_EQ(canc[1], "07000");
+    const std::vector<std::string> linhas = TSATEmulador::Emitidos(pasta);
+    ASSERT_EQ(linhas.size(), 3u);
+    EXPECT_EQ(linhas[1].substr(linhas[1].find('|')), "|2|" + segunda[8].substr(3) + "|" + segunda[9]);
+    EXPECT_EQ(linhas[2], std::to_string(FDono.sessao) + "|3|" + canc[8].substr(3) + "|" + canc[9]);
+
+    // A line the ledger missed (the process died between the state and the
+    // ledger) is read from the state, and written at the next call.
+    GravarTexto(FEstado / "emitidos.txt", linhas[0] + "\n" + linhas[1] + "\n");
+    EXPECT_EQ(TSATEmulador::Emitidos(pasta), linhas);
+    Comando([](TZURoSATClass& d) { return d.ConsultarSAT(); });
+    EXPECT_EQ(LerTexto(FEstado / "emitidos.txt"), linhas[0] + "\n" + linhas[1] + "\n" + linhas[2] + "\n");
+}
+
+// "atraso-depois": the document is issued and stored before the device
+// answers, so a caller that dies meanwhile leaves it issued and recoverable.
+TEST_F(SATEmulador, AtrasoDepoisIssuesBeforeAnswering)
+{
+    Ativar();
+    Falha("EnviarDadosVenda atraso-depois 20000");
+    const int sessao = FDono.sessao + 1;
+    const pid_t filho = ::fork();
+    if (filho == 0) {
+        FDono.sessao = sessao;
+        Driver().EnviarDadosVenda(VendaTresItens());
+        ::_exit(0);
+    }
+    ASSERT_GT(filho, 0);
+    for (int i = 0; i < 500 && TSATEmulador::Emitidos(FEstado.string()).empty(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ::kill(filho, SIGKILL);
+    int estado = 0;
+    ::waitpid(filho, &estado, 0);
+    ASSERT_TRUE(WIFSIGNALED(estado)) << "the device answered before its delay";
+
+    const std::vector<std::string> linhas = TSATEmulador::Emitidos(FEstado.string());
+    ASSERT_EQ(linhas.size(), 1u);
+    EXPECT_EQ(linhas[0].substr(0, linhas[0].find('|')), std::to_string(sessao));
+    FDono.sessao = sessao;
+    const std::vector<std::string> r =
+        CamposDe([&](TZURoSATClass& d) { return d.ConsultarNumeroSessao(sessao); });
+    EXPECT_EQ(r[1], "06000");
+    EXPECT_EQ(r[0], std::to_string(sessao));
 }
 
 TEST_F(SATEmulador, LogsNeverHoldTheActivationCode)

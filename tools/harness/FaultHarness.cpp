@@ -16,15 +16,26 @@
 // database, measured in the same run. The exit status is 0 only when
 // failures, duplicates and half-done sales are all 0.
 //
+// With --fiscal MODE the terminals issue that fiscal document with their
+// devices' stand-ins, meet scripted faults before each sale, their victims die
+// also at the document's own fault points and inside their device, and each
+// victim is started again on its terminal to restore (F3) and finish (F5) the
+// sale it left; the documents are checked too (HarnessFiscal.h). MODE:
+//   sat   CF-e SAT over the SAT emulator, one per terminal, and escpos-emu
+//         (HarnessSAT.cpp); the summary adds restarted, faults, issued,
+//         orphans and keys twice.
+//
 // Usage:
-//   pdv-harness [--server] [--processes P] [--draws N] [--sales S] [--kills K] [--keep]
+//   pdv-harness [--server] [--fiscal MODE] [--processes P] [--draws N] [--sales S] [--kills K]
+//               [--kill-at random|points|both] [--keep]
 // Defaults: 4 processes, 200 draws, 20 sales, 20 kills, embedded. --server
 // starts a Firebird server with scripts/fbserver on a free port of 127.0.0.1
 // (needs root), runs everything through it and stops it by its PID.
 //
-// The long run (minutes; not part of the test suite):
+// The long runs (minutes; not part of the test suite):
 //   build/bin/pdv-harness --processes 8 --draws 1000 --sales 1000 --kills 200
 //   build/bin/pdv-harness --server --processes 8 --draws 1000 --sales 1000 --kills 200
+//   build/bin/pdv-harness --fiscal sat --processes 8 --sales 200 --kills 100
 //
 // The processes are this program started again with --worker; they write
 // what they did, line by line, to a file of their own, which survives a kill.
@@ -64,6 +75,7 @@
 #include "Conexoes.h"
 #include "ContextoPrincipal.h"
 #include "EntradaItem.h"
+#include "HarnessFiscal.h"
 #include "PontosDeFalha.h"
 #include "Sequencias.h"
 #include "ServicosDispositivos.h"
@@ -135,9 +147,15 @@ class Tela : public ITelaVendaAtual, public ITelaVenda, public IDialogosItem
     TEntradaItem* entrada = nullptr;
     QString mensagem;
     QString codigo;
+    // The pending sale's question at F3 is answered "no" (the sale is then
+    // deleted, unless it may hold a fiscal document).
+    bool recusarRestauracao = false;
 
     // ITelaVendaAtual
-    bool Confirmar(const QString&, const QString&) override { return true; }
+    bool Confirmar(const QString& texto, const QString&) override
+    {
+        return !(recusarRestauracao && texto.contains(QStringLiteral("restaurar")));
+    }
     void MostrarMensagem(const QString& texto, const QString&, bool) override { mensagem = texto; }
     void HabilitarCodigo(bool) override {}
     void LimparCampo() override {}
@@ -192,8 +210,26 @@ class Tela : public ITelaVendaAtual, public ITelaVenda, public IDialogosItem
     bool AlterarItem(TAlteraItem&) override { return false; }
 };
 
+// F5 up to `tentativas` times while the sale stays open (a fiscal fault may
+// leave it so); the last message is kept on the screen.
+void Finalizar(TVendaAtual& venda, Tela& tela, int tentativas)
+{
+    for (int i = 0; i < tentativas && venda.VendaIniciada(); ++i) {
+        tela.mensagem.clear();
+        try {
+            venda.FinalizarVenda();
+        } catch (const EAbort&) {
+        } catch (const std::exception& erro) {
+            tela.mensagem = QString::fromUtf8(erro.what());
+        }
+    }
+}
+
 // Lines: "N <number>" a number drawn, "A <code>" a sale opened, "S <code>" a
-// sale concluded, "F <text>" a failure, "T <seconds>" the time of the work.
+// sale concluded, "X <faults>" the faults of the next sale, "F <text>" a
+// failure, "T <seconds>" the time of the work. "restore" opens the
+// terminal's pending sale (F3, declining the restore one time in four) and
+// finishes it.
 int Trabalhar(const std::string& tipo, int quantidade, const std::string& saida)
 {
     Registro registro(saida);
@@ -215,17 +251,24 @@ int Trabalhar(const std::string& tipo, int quantidade, const std::string& saida)
             return 0;
         }
 
+        std::unique_ptr<harness::TTrabalhoFiscal> fiscal = harness::CriarTrabalhoFiscal();
         TContextoPrincipal ctx(conexoes);
         ctx.ZURoNFe1 = std::make_unique<TZURoNFeNaoImplementado>();
-        ctx.ZURoSAT1 = std::make_unique<TZURoSATNaoImplementado>();
         ctx.FZURoIntegradorCeara = std::make_unique<TZURoIntegradorNaoImplementado>();
         ctx.ZURoPosPrinter1 = std::make_unique<TZURoPosPrinterNaoImplementado>();
         ctx.ZURoBAL1 = std::make_unique<TZURoBALNaoImplementado>();
+        if (fiscal)
+            fiscal->Montar(ctx);
+        else
+            ctx.ZURoSAT1 = std::make_unique<TZURoSATNaoImplementado>();
         ctx.ServicosFiscais =
             std::make_unique<TServicosFiscais>(ctx, [] { return std::make_unique<PreviewNulo>(); });
         ctx.GetInformacoes();
         ctx.Configuracao.Operador = 1;
         ctx.Configuracao.OperadorNome = QStringLiteral("CAIXA01");
+        if (fiscal)
+            fiscal->Configurar(ctx);
+        const int tentativas = fiscal ? fiscal->TentativasF5() : 1;
 
         Tela tela;
         TVendaAtual venda(ctx, tela);
@@ -233,10 +276,42 @@ int Trabalhar(const std::string& tipo, int quantidade, const std::string& saida)
         tela.venda = &venda;
         tela.entrada = &entrada;
 
+        if (tipo == "restore") {
+            std::mt19937 sorteio(std::random_device{}());
+            tela.recusarRestauracao = sorteio() % 4 == 0;
+            int codigo = 0;
+            try {
+                venda.NovaVenda(1, QStringLiteral("VENDEDOR 1"));
+                entrada.PrepararVenda();
+                codigo = venda.CodigoVenda();
+            } catch (const EAbort&) {
+            } catch (const std::exception& erro) {
+                tela.mensagem = QString::fromUtf8(erro.what());
+            }
+            // A sale without items (the pending one was deleted, or there was
+            // none) has nothing to finish: it is left open and empty.
+            if (codigo > 0 && !venda.Itens().empty()) {
+                Finalizar(venda, tela, tentativas);
+                if (venda.VendaIniciada())
+                    registro.Linha("F restored sale " + std::to_string(codigo) + ": " +
+                                   tela.mensagem.toStdString());
+                else
+                    registro.Linha("S " + std::to_string(codigo));
+            }
+            registro.Linha("T 0");
+            return 0;
+        }
+
         const auto inicio = Relogio::now();
         for (int i = 0; i < quantidade; ++i) {
             tela.mensagem.clear();
+            if (fiscal) {
+                const std::string falhas = fiscal->AntesDaVenda(i);
+                if (!falhas.empty())
+                    registro.Linha("X " + falhas);
+            }
             int codigo = 0;
+            bool itens = false;
             try {
                 venda.NovaVenda(1, QStringLiteral("VENDEDOR 1"));
                 entrada.PrepararVenda();
@@ -246,11 +321,13 @@ int Trabalhar(const std::string& tipo, int quantidade, const std::string& saida)
                     tela.DefinirCodigo(QString::fromLatin1(item));
                     entrada.LerCodigoProduto();
                 }
-                venda.FinalizarVenda();
+                itens = true;
             } catch (const EAbort&) {
             } catch (const std::exception& erro) {
                 tela.mensagem = QString::fromUtf8(erro.what());
             }
+            if (itens)
+                Finalizar(venda, tela, tentativas);
             if (codigo == 0 || venda.VendaIniciada()) {
                 registro.Linha("F sale " + std::to_string(codigo) + ": " + tela.mensagem.toStdString());
                 break; // the sale stays open on this terminal; the checks see it
@@ -268,6 +345,7 @@ int Trabalhar(const std::string& tipo, int quantidade, const std::string& saida)
 
 struct Opcoes {
     bool servidor = false;
+    std::string fiscal; // --fiscal: empty for non-fiscal terminals
     int processos = 4;
     int sorteios = 200;
     int vendas = 20;
@@ -295,7 +373,10 @@ int PortaLivre()
 class Harness
 {
   public:
-    explicit Harness(const Opcoes& opcoes) : o_(opcoes), sorteio_(std::random_device{}()) {}
+    explicit Harness(const Opcoes& opcoes)
+        : o_(opcoes), sorteio_(std::random_device{}()), modo_(harness::CriarModoFiscal(opcoes.fiscal))
+    {
+    }
     ~Harness();
     int Executar();
 
@@ -306,6 +387,8 @@ class Harness
         // A random kill: this long after the process opened its first sale.
         std::optional<std::chrono::milliseconds> matarApos;
         std::optional<Relogio::time_point> matarEm;
+        // Killed once its terminal's device holds back an issued document.
+        bool matarNoDispositivo = false;
         bool morto = false;   // ended by SIGKILL
         bool travado = false; // killed by the watchdog
         // Watchdog: the size of its file and when it last grew.
@@ -315,7 +398,11 @@ class Harness
 
     void Preparar();
     void EscreverIni(int terminal);
-    Processo Iniciar(const std::string& tipo, int quantidade, int terminal, const std::string& ponto);
+    Processo Iniciar(const std::string& tipo, int quantidade, int terminal, const std::string& ponto,
+                     std::vector<std::string> ambienteExtra = {});
+    // A fiscal run's victims, started again on their terminals to restore and
+    // finish their sales; their lines are read with the victims'.
+    void Restaurar(const std::vector<Processo>& vitimas);
     void Aguardar(std::vector<Processo>& processos);
     std::vector<std::string> Linhas(int terminal) const;
     double TempoDe(const std::vector<Processo>& processos) const;
@@ -333,10 +420,14 @@ class Harness
     std::map<int, double> estoqueInicial_;
     int falhas_ = 0;
     int travados_ = 0;
+    std::unique_ptr<harness::TModoFiscal> modo_;
+    int reiniciados_ = 0;
 };
 
 Harness::~Harness()
 {
+    if (modo_)
+        modo_->Encerrar();
     if (servidorAtivo_) {
         const std::string comando = "FB_PID_FILE=" + base_ + "/fbserver.pid FB_LOG=" + base_ +
                                     "/fbserver.log FB_PORT=" + std::to_string(porta_) + " " PDV_SOURCE_DIR
@@ -359,16 +450,20 @@ void Harness::Preparar()
     terminalDb_ = base_ + "/db/LOJAMESTREPDV.fdb";
     pdvtest::PrepareFirebird();
     pdvtest::CreateDatabase(pdvtest::Database::Main, banco_);
-    pdvtest::CreateDatabase(pdvtest::Database::Terminal, terminalDb_);
+    pdvtest::CreateDatabase(pdvtest::Database::Terminal, terminalDb_, true,
+                            modo_ ? modo_->Configuracao() : pdvtest::TerminalConfig::PDV);
 
     // Every terminal the run may use has its till open.
     std::string sql = "CREATE TABLE HARNESS_COMMIT (ID INTEGER NOT NULL);\n";
     const int terminais = 2 * o_.processos + o_.mortes;
+    // Restarted victims sell on their own terminals again.
     for (int t = 0; t < terminais; ++t)
         sql += "INSERT INTO MOVIMENTO (IDCAIXA, IDOPERADOR, INICIO, STATUS) VALUES (" +
                std::to_string(kPrimeiroTerminal + t) + ", 1, CURRENT_TIMESTAMP, 'ABERTO');\n";
     pdvtest::RunSql(banco_, sql);
     pdvtest::RunSql(terminalDb_, "UPDATE CONFIGURACAO SET SAT_SEQUENCIA=0;");
+    if (modo_)
+        pdvtest::RunSql(terminalDb_, modo_->SqlTerminal());
 
     if (o_.servidor) {
         // The server runs as the firebird user and opens the files itself.
@@ -395,17 +490,21 @@ void Harness::EscreverIni(int terminal)
 }
 
 Harness::Processo Harness::Iniciar(const std::string& tipo, int quantidade, int terminal,
-                                   const std::string& ponto)
+                                   const std::string& ponto, std::vector<std::string> ambienteExtra)
 {
     EscreverIni(terminal);
     const std::string raiz = base_ + "/t" + std::to_string(terminal);
     std::vector<std::string> ambiente;
     for (char** e = environ; *e; ++e)
-        if (std::strncmp(*e, "PDV_ROOT=", 9) != 0 && std::strncmp(*e, "PDV_PONTO_DE_FALHA=", 19) != 0)
+        if (std::strncmp(*e, "PDV_ROOT=", 9) != 0 && std::strncmp(*e, "PDV_PONTO_DE_FALHA=", 19) != 0 &&
+            std::strncmp(*e, "PDV_HARNESS_", 12) != 0 && std::strncmp(*e, "SAT_EMULADOR_PASTA=", 19) != 0)
             ambiente.emplace_back(*e);
     ambiente.push_back("PDV_ROOT=" + raiz);
     if (!ponto.empty())
         ambiente.push_back("PDV_PONTO_DE_FALHA=" + ponto);
+    if (modo_)
+        modo_->PrepararTerminal(terminal, raiz, ambiente);
+    ambiente.insert(ambiente.end(), ambienteExtra.begin(), ambienteExtra.end());
     std::vector<std::string> argumentos = {"pdv-harness", "--worker", tipo, std::to_string(quantidade),
                                            raiz + "/out"};
     std::vector<char*> argv, envp;
@@ -457,7 +556,10 @@ void Harness::Aguardar(std::vector<Processo>& processos)
                 p.tamanho = tamanho;
                 p.progresso = Relogio::now();
             }
-            if (p.matarApos && !p.matarEm && p.tamanho > 0) {
+            if (p.matarNoDispositivo && modo_ && modo_->NoDispositivo(p.terminal)) {
+                ::kill(p.pid, SIGKILL);
+                p.matarNoDispositivo = false;
+            } else if (p.matarApos && !p.matarEm && p.tamanho > 0) {
                 p.matarEm = Relogio::now() + *p.matarApos;
             } else if (p.matarEm && Relogio::now() >= *p.matarEm) {
                 ::kill(p.pid, SIGKILL);
@@ -546,12 +648,13 @@ std::string Harness::ConferirVendas(const std::vector<int>& terminais, std::set<
         for (int t : terminais)
             lista += (lista.isEmpty() ? "" : ",") + QString::number(t);
         QSqlQuery q(db);
+        // A fiscal mode's numbers are its devices' own: each terminal counts its own.
+        std::map<std::pair<int, int>, int> notas;
         q.exec("SELECT V.CODIGO, V.STATUS, V.NOTAFISCAL, "
                "(SELECT COUNT(*) FROM FIN_CTARECEBER R WHERE R.IDVENDA=V.CODIGO), "
-               "(SELECT COUNT(*) FROM CTRL_CAIXA C WHERE C.IDVENDA=V.CODIGO) "
+               "(SELECT COUNT(*) FROM CTRL_CAIXA C WHERE C.IDVENDA=V.CODIGO), V.TERMINAL "
                "FROM VENDAS V WHERE V.TERMINAL IN (" +
                lista + ")");
-        std::map<int, int> notas;
         while (q.next()) {
             const int codigo = q.value(0).toInt();
             const bool concluida = q.value(1).toString().trimmed() == "S";
@@ -564,7 +667,7 @@ std::string Harness::ConferirVendas(const std::vector<int>& terminais, std::set<
                 problemas << " sale " << codigo << " status " << q.value(1).toString().toStdString()
                           << " receivables " << receber << " cash-book " << caixa << ";";
             }
-            if (nota > 0 && ++notas[nota] == 2)
+            if (nota > 0 && ++notas[{modo_ ? q.value(5).toInt() : 0, nota}] == 2)
                 ++duplicados;
         }
         for (int codigo : concluidasRelatadas) {
@@ -591,6 +694,28 @@ std::string Harness::ConferirVendas(const std::vector<int>& terminais, std::set<
     }
     QSqlDatabase::removeDatabase("harness-check");
     return problemas.str();
+}
+
+void Harness::Restaurar(const std::vector<Processo>& vitimas)
+{
+    std::vector<int> terminais;
+    for (const Processo& p : vitimas)
+        terminais.push_back(p.terminal);
+    {
+        QSqlDatabase db = Conectar(QString::fromStdString(banco_), "harness-protegidas");
+        modo_->AnotarProtegidas(db, terminais);
+        db.close();
+    }
+    QSqlDatabase::removeDatabase("harness-protegidas");
+    std::vector<Processo> restauradores;
+    for (const Processo& p : vitimas) {
+        // A terminal the watchdog killed may hold the engine's lock table: left alone.
+        if (p.travado)
+            continue;
+        restauradores.push_back(Iniciar("restore", 1, p.terminal, {}));
+        ++reiniciados_;
+    }
+    Aguardar(restauradores);
 }
 
 int Harness::Executar()
@@ -663,26 +788,44 @@ int Harness::Executar()
     }
     const double tempoVendas = TempoDe(caixas);
 
-    // 3. victims, as many at a time as there are processes
+    // 3. victims, as many at a time as there are processes. A fiscal run
+    // also kills at its document's fault points and inside its device, and
+    // starts each victim again to finish its sale.
+    std::vector<std::string> pontos(std::begin(kPontos), std::end(kPontos));
+    if (modo_) {
+        const std::vector<std::string> proprios = modo_->Pontos();
+        pontos.insert(pontos.begin(), proprios.begin(), proprios.end());
+    }
+    const int maneiras = modo_ ? 3 : 2; // at a point, at random, inside the device
     int mortos = 0;
     for (int feitos = 0; feitos < o_.mortes;) {
         std::vector<Processo> vitimas;
         for (int i = 0; i < o_.processos && feitos < o_.mortes; ++i, ++feitos) {
             std::string ponto;
+            std::vector<std::string> extra;
             std::optional<std::chrono::milliseconds> matar;
-            const bool emPonto = o_.mortesEmPontos && (!o_.mortesAleatorias || feitos % 2 == 0);
-            if (emPonto) {
-                ponto = std::string(kPontos[(feitos / 2) % std::size(kPontos)]) + ":" +
-                        std::to_string(1 + sorteio_() % 3);
-            } else {
+            int maneira = feitos % maneiras;
+            if (!o_.mortesEmPontos)
+                maneira = 1;
+            else if (!o_.mortesAleatorias)
+                maneira = modo_ && feitos % 2 == 1 ? 2 : 0;
+            if (maneira == 0) {
+                ponto =
+                    pontos[(feitos / maneiras) % pontos.size()] + ":" + std::to_string(1 + sorteio_() % 3);
+            } else if (maneira == 1) {
                 std::uniform_int_distribution<int> ms(0, 1500);
                 matar = std::chrono::milliseconds(ms(sorteio_));
+            } else {
+                modo_->PrepararMorteNoDispositivo(extra);
             }
-            Processo p = Iniciar("sales", 40, terminal++, ponto);
+            Processo p = Iniciar("sales", 40, terminal++, ponto, extra);
             p.matarApos = matar;
+            p.matarNoDispositivo = maneira == 2;
             vitimas.push_back(p);
         }
         Aguardar(vitimas);
+        if (modo_)
+            Restaurar(vitimas);
         for (const Processo& p : vitimas) {
             terminais.push_back(p.terminal);
             mortos += p.morto && !p.travado ? 1 : 0;
@@ -698,24 +841,48 @@ int Harness::Executar()
     }
 
     int metade = 0;
-    const std::string problemas = ConferirVendas(terminais, relatadas, metade, duplicados);
+    std::string problemas = ConferirVendas(terminais, relatadas, metade, duplicados);
+    harness::TResultadoFiscal fiscal;
+    std::string resumoFiscal;
+    if (modo_) {
+        int falhasFiscais = 0;
+        for (int t : terminais)
+            for (const std::string& linha : Linhas(t))
+                falhasFiscais += linha.rfind("X ", 0) == 0 ? 1 : 0;
+        std::ostringstream texto;
+        {
+            QSqlDatabase db = Conectar(QString::fromStdString(banco_), "harness-fiscal");
+            fiscal = modo_->Conferir(db, terminais, texto);
+            db.close();
+        }
+        QSqlDatabase::removeDatabase("harness-fiscal");
+        problemas += texto.str();
+        resumoFiscal = "; restarted " + std::to_string(reiniciados_) + ", faults " +
+                       std::to_string(falhasFiscais) + fiscal.resumo;
+    }
     if (!problemas.empty())
         std::fprintf(stderr, "pdv-harness:%s\n", problemas.c_str());
 
     const double taxaSorteios = tempoSorteios > 0 ? sorteados / tempoSorteios : 0;
     const double taxaVendas = tempoVendas > 0 ? vendasFeitas / tempoVendas : 0;
+    const std::string rotulo =
+        std::string(o_.servidor ? "server" : "embedded") + (modo_ ? ", fiscal " + modo_->Nome() : "");
     std::printf("pdv-harness %s: %d processes; operations %d (%d draws, %d sales, %d killed); failures %d, "
-                "duplicates %d, lost %d, half-done %d, hung %d; draws %.1f/s, sales %.1f/s, one-row commit %.1f/s "
-                "(a draw costs %.2f commits, a sale %.2f)\n",
-                o_.servidor ? "server" : "embedded", o_.processos, sorteados + vendasFeitas, sorteados,
-                vendasFeitas, mortos, falhas_, duplicados, perdidos, metade, travados_, taxaSorteios, taxaVendas, commits,
-                taxaSorteios > 0 ? commits / taxaSorteios : 0.0, taxaVendas > 0 ? commits / taxaVendas : 0.0);
+                "duplicates %d, lost %d, half-done %d, hung %d%s; draws %.1f/s, sales %.1f/s, one-row commit "
+                "%.1f/s (a draw costs %.2f commits, a sale %.2f)\n",
+                rotulo.c_str(), o_.processos, sorteados + vendasFeitas, sorteados, vendasFeitas, mortos,
+                falhas_, duplicados, perdidos, metade, travados_, resumoFiscal.c_str(), taxaSorteios,
+                taxaVendas, commits, taxaSorteios > 0 ? commits / taxaSorteios : 0.0,
+                taxaVendas > 0 ? commits / taxaVendas : 0.0);
     std::fflush(stdout);
-    return (falhas_ == 0 && duplicados == 0 && perdidos == 0 && metade == 0 && travados_ == 0) ? 0 : 1;
+    return (falhas_ == 0 && duplicados == 0 && perdidos == 0 && metade == 0 && travados_ == 0 &&
+            fiscal.problemas == 0)
+               ? 0
+               : 1;
 }
 
 const char* const kUsage =
-    "usage: pdv-harness [--server] [--processes P] [--draws N] [--sales S] [--kills K]\n"
+    "usage: pdv-harness [--server] [--fiscal sat] [--processes P] [--draws N] [--sales S] [--kills K]\n"
     "                   [--kill-at random|points|both] [--keep]\n";
 
 // A count of the command line: 0 to a million.
@@ -732,7 +899,8 @@ Opcoes LerOpcoes(const std::vector<std::string>& args)
                                     {"--draws"},
                                     {"--sales"},
                                     {"--kills"},
-                                    {"--kill-at"}});
+                                    {"--kill-at"},
+                                    {"--fiscal"}});
     cli::ArgCount(lidas.Positional(), 0, 0);
     Opcoes opcoes;
     opcoes.servidor = lidas.Has("--server");
@@ -745,6 +913,8 @@ Opcoes LerOpcoes(const std::vector<std::string>& args)
         opcoes.vendas = Numero("--sales", lidas.Value("--sales"));
     if (lidas.Has("--kills"))
         opcoes.mortes = Numero("--kills", lidas.Value("--kills"));
+    if (lidas.Has("--fiscal"))
+        opcoes.fiscal = cli::ChoiceArg("--fiscal", lidas.Value("--fiscal"), {"sat"});
     if (lidas.Has("--kill-at")) {
         const std::string onde =
             cli::ChoiceArg("--kill-at", lidas.Value("--kill-at"), {"random", "points", "both"});

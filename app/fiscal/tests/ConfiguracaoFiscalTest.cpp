@@ -14,6 +14,7 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 
+#include "ClienteVenda.h"
 #include "ContextoPrincipal.h"
 #include "DocumentoNFCe.h"
 #include "EscPosEmulador.h"
@@ -203,8 +204,8 @@ TEST_F(ConfiguracaoFiscal, SATModelo3ForaDoCearaRecusadoPeloComponente)
     const QString esperado = QStringLiteral("Componente ZURoIntegrador não atribuido a ZURoSAT");
     EXPECT_EQ(erros, QStringList{esperado});
     EXPECT_FALSE(ctx->ZURoSAT1->Inicializado());
-    EXPECT_EQ(Erro([this] { servicos->GerarCFe(0); }), esperado);
-    EXPECT_EQ(Erro([this] { servicos->EnviarSAT(); }), esperado);
+    EXPECT_EQ(Erro([this] { servicos->GerarCFe(1, {}); }), esperado);
+    EXPECT_EQ(Erro([this] { servicos->EnviarSAT(1, {}); }), esperado);
 }
 
 TEST_F(ConfiguracaoFiscal, BibliotecaSATQueNaoCarregaNomeada)

@@ -371,11 +371,17 @@ class FiscalGravador : public TServicosFiscaisNaoImplementado
         Falhar();
         return true;
     }
-    void GerarCFe(int n) override { Chamadas << QStringLiteral("GerarCFe %1").arg(n); }
-    void EnviarSAT() override
+    void GerarCFe(int venda, const TClienteRecord&) override
     {
-        Chamadas << "EnviarSAT";
+        Chamadas << QStringLiteral("GerarCFe %1").arg(venda);
+    }
+    bool EnviarSAT(int venda, const TMostrarMensagem& mostrar) override
+    {
+        Chamadas << QStringLiteral("EnviarSAT %1").arg(venda);
         Falhar();
+        if (!Emitido)
+            mostrar("6010 - Erro de validação", "Erro ao enviar SAT", true);
+        return Emitido;
     }
     void CupomNaoFiscal(int) override
     {
@@ -389,6 +395,7 @@ class FiscalGravador : public TServicosFiscaisNaoImplementado
     }
     QStringList Chamadas;
     bool Erro = false;
+    bool Emitido = true;
 };
 
 struct CasoModo {
@@ -421,7 +428,9 @@ TEST_P(FinalizacaoVendaModos, DocumentoOrigemEGaveta)
     ctx->Configuracao.AbrirGaveta = caso.abrirGaveta;
     const int venda = VendaNaTela();
     Finalizar();
-    EXPECT_EQ(gravador.Chamadas, caso.documento);
+    QStringList documento = caso.documento;
+    documento.replaceInStrings("#", QString::number(venda));
+    EXPECT_EQ(gravador.Chamadas, documento);
     EXPECT_EQ(Status(venda), "S");
     EXPECT_TRUE(Valor("SELECT HISTORICO FROM FIN_CTARECEBER WHERE IDVENDA=?", {venda})
                     .toString()
@@ -444,7 +453,7 @@ INSTANTIATE_TEST_SUITE_P(
                                true,
                                "SAT",
                                true,
-                               {"GerarCFe 0", "EnviarSAT"},
+                               {"GerarCFe #", "EnviarSAT #"},
                                "SAT",
                                {"Ativar", "AbrirGaveta 1", "Desativar"}}),
     [](const ::testing::TestParamInfo<CasoModo>& info) { return std::string(info.param.nome); });
@@ -462,6 +471,25 @@ TEST_F(FinalizacaoVendaTest, ErroNoDocumentoDeixaAVendaAbertaComOPagamento)
     EXPECT_EQ(Valor("SELECT VALORRECEBIDO FROM VENDAS WHERE CODIGO=?", {venda}).toDouble(), 50.0);
     EXPECT_EQ(Contar("FIN_CTARECEBER", venda), 0);
     EXPECT_DOUBLE_EQ(Estoque(1), 100.0);
+    EXPECT_TRUE(ctx->FPagamentoIniciado);
+}
+
+// A CF-e not issued keeps the sale open with its payment and the device's
+// message: goods never leave without their CF-e.
+TEST_F(FinalizacaoVendaTest, CFeNaoEmitidoDeixaAVendaAberta)
+{
+    auto fiscal = std::make_unique<FiscalGravador>(*ctx->ZURoNFe1);
+    fiscal->Emitido = false;
+    ctx->ServicosFiscais = std::move(fiscal);
+    ctx->FTipoVendaFiscal = true;
+    ctx->FNaturezaFiscal = "SAT";
+    const int venda = VendaNaTela();
+    Finalizar();
+    EXPECT_EQ(Status(venda), "ABERTO");
+    EXPECT_EQ(tela.Mensagens, QStringList({"Erro ao enviar SAT|6010 - Erro de validação|erro"}));
+    EXPECT_EQ(Contar("FIN_CTARECEBER", venda), 0);
+    EXPECT_DOUBLE_EQ(Estoque(1), 100.0);
+    EXPECT_FALSE(tela.Eventos.contains("EncerrarVenda 0"));
     EXPECT_TRUE(ctx->FPagamentoIniciado);
 }
 

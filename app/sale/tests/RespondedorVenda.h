@@ -12,6 +12,7 @@
 
 #include <QApplication>
 #include <QDateTime>
+#include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -98,13 +99,19 @@ class RespondedorVenda
     void Responder()
     {
         QWidget* modal = QApplication::activeModalWidget();
-        // A window is answered once (a later one may reuse its address).
+        // A window is answered once each time it runs (a later one may reuse its address).
         if (!modal || modal->property("respondida").toBool())
             return;
         // Window shortcuts (the payment keys) work once the window is active.
         if (qobject_cast<TFrmPagamento*>(modal) && !modal->isActiveWindow())
             return;
         modal->setProperty("respondida", true);
+        // A window run again (the main window keeps its payment window) is a
+        // new question.
+        if (auto* dialogo = qobject_cast<QDialog*>(modal))
+            QObject::connect(
+                dialogo, &QDialog::finished, dialogo,
+                [dialogo] { dialogo->setProperty("respondida", false); }, Qt::SingleShotConnection);
         if (auto* senha = qobject_cast<TFrmsenha*>(modal)) {
             senha->edtsenha->setText(QStringLiteral("123"));
             senha->Confirmar();

@@ -1,0 +1,536 @@
+#include "EmissaoCFe.h"
+
+#include <exception>
+#include <string>
+
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QVariant>
+
+#include "CFe.h"
+#include "ClienteVenda.h"
+#include "ContextoPrincipal.h"
+#include "FinanceiroVenda.h"
+#include "PathMap.h"
+#include "PersistenciaSql.h"
+#include "PontosDeFalha.h"
+#include "Sequencias.h"
+#include "ServicosDispositivos.h"
+#include "ZURoDFeUtil.h"
+#include "ZURoException.h"
+#include "ZURoSAT.h"
+#include "ZURoSATCheckout.h"
+#include "ZURoText.h"
+#include "ZURoValidador.h"
+
+using persistencia::dinheiro;
+using persistencia::inteiro;
+using persistencia::texto;
+
+namespace
+{
+
+constexpr int kVendaEmitida = 6000;
+constexpr int kSessaoInexistente = 11003;
+
+std::string U(const QString& s)
+{
+    return s.toStdString();
+}
+
+QString Q(const std::string& s)
+{
+    return QString::fromStdString(s);
+}
+
+// "Código origem "%d" inválida para o item "%s - %s"" and its kin: the code,
+// then the item's cProd and xProd.
+[[noreturn]] void CodigoInvalido(const char* modelo, const QString& codigo, const TProd& prod)
+{
+    throw EZURoException(QString::fromUtf8(modelo).arg(codigo, Q(prod.cProd), Q(prod.xProd)).toStdString());
+}
+
+// The CF-e payment code of a card-list entry: the cheque entries the payment
+// window adds ("DINHEIRO") are cheques; a card takes the code at its payment
+// form's position in the list of forms (credit "03", debit "04").
+TfisCodigoMP CodigoPagamento(const TCartaoPagamento& cartao)
+{
+    if (cartao.DebitoCredito == QLatin1String("DINHEIRO"))
+        return TfisCodigoMP::mpCheque;
+    const auto posicao = static_cast<int>(cartao.FormaPagamento);
+    if (posicao > static_cast<int>(TfisCodigoMP::mpOutros))
+        return TfisCodigoMP::mpOutros;
+    return static_cast<TfisCodigoMP>(posicao);
+}
+
+// A tax code as its two-digit table code: 1 -> "01".
+std::string DoisDigitos(int codigo)
+{
+    return U(QStringLiteral("%1").arg(codigo, 2, 10, QLatin1Char('0')));
+}
+
+// A contribution taxed by rate: the item's net value as its base and the
+// percent as a fraction (1,65 -> 0,0165); both 0 without a rate.
+void PorAliquota(Money percentual, Money liquido, Money& vBC, Money& aliquota)
+{
+    const bool comAliquota = percentual > Money();
+    vBC = comAliquota ? liquido : Money();
+    aliquota = comAliquota ? percentual.DivideBy(100) : Money();
+}
+
+void AdicionarPagamento(TCFe& cfe, TfisCodigoMP codigo, Money valor)
+{
+    TMPCollectionItem& mp = cfe.Pagto.New();
+    mp.cMP = codigo;
+    mp.vMP = valor;
+}
+
+// The component's events of one exchange, given back when it ends.
+class TEventosSAT
+{
+  public:
+    explicit TEventosSAT(TZURoSAT& sat)
+        : FSAT(sat), FEnvio(std::move(sat.OnEnviarDadosVenda)), FSessao(std::move(sat.OnGetNumeroSessao))
+    {
+    }
+    ~TEventosSAT()
+    {
+        FSAT.OnEnviarDadosVenda = std::move(FEnvio);
+        FSAT.OnGetNumeroSessao = std::move(FSessao);
+    }
+    TEventosSAT(const TEventosSAT&) = delete;
+    TEventosSAT& operator=(const TEventosSAT&) = delete;
+
+  private:
+    TZURoSAT& FSAT;
+    TZURoSAT::TEventoComDados FEnvio;
+    TZURoSAT::TEventoSessao FSessao;
+};
+
+// The receipt printer is deactivated whatever happened (a closing failure is
+// not the sale's).
+class TDesativarImpressora
+{
+  public:
+    explicit TDesativarImpressora(IZURoPosPrinter* impressora) : FImpressora(impressora) {}
+    ~TDesativarImpressora()
+    {
+        if (!FImpressora)
+            return;
+        try {
+            FImpressora->Desativar();
+        } catch (...) {
+        }
+    }
+    TDesativarImpressora(const TDesativarImpressora&) = delete;
+    TDesativarImpressora& operator=(const TDesativarImpressora&) = delete;
+
+  private:
+    IZURoPosPrinter* FImpressora;
+};
+
+} // namespace
+
+// --- reading the sale ---------------------------------------------------------------
+
+TVendaCFe TVendaCFe::Ler(QSqlDatabase principal, int loja, int codigo)
+{
+    const char* const operacao = "ler a venda do CF-e";
+    TVendaCFe venda;
+    venda.Codigo = codigo;
+    {
+        QSqlQuery q(persistencia::aberta(principal));
+        q.setForwardOnly(true);
+        persistencia::preparar(
+            q,
+            QStringLiteral("SELECT NOTAFISCAL, VALORACRESCIMO, VALORDINHEIRO, VALORCREDIARIO, "
+                           "VALORPARCELADO FROM VENDAS WHERE CODIGO=:CODIGO"),
+            operacao);
+        q.bindValue(QStringLiteral(":CODIGO"), codigo);
+        persistencia::executar(q, operacao);
+        if (!q.next())
+            throw EZURoException("Venda " + std::to_string(codigo) + " não encontrada.");
+        venda.NotaFiscal = inteiro(q.value(0));
+        venda.ValorAcrescimo = dinheiro(q.value(1));
+        venda.ValorDinheiro = dinheiro(q.value(2));
+        venda.ValorCrediario = dinheiro(q.value(3));
+        venda.ValorParcelado = dinheiro(q.value(4));
+    }
+    {
+        // The product of each row is the one it sold (IDPRODUTO).
+        QSqlQuery q(principal);
+        q.setForwardOnly(true);
+        persistencia::preparar(
+            q,
+            QStringLiteral(
+                "SELECT I.ITEM, I.STATUS, I.IDPRODUTO, I.CODIGOBARRA, I.DESCRICAO, I.NCM, I.CFOP, I.UND, "
+                "I.QUANTIDADE, I.VLR_UNIT, I.VLR_DESCONTO, I.ICMS, I.PPIS, I.PCOFINS, I.IN_VL_FEDERAL, "
+                "I.IN_VL_ESTADUAL, I.IN_VL_MUNICIPAL, P.IDCSTPIS, P.IDCSTCOFINS, P.IDCSTORIGEM, P.IDCSTICMS, "
+                "P.IDCSOSNICMS, P.CODIGO_BARRA FROM VENDAS_ITENS I LEFT JOIN CAD_PRODUTOS P "
+                "ON P.CODIGO=I.IDPRODUTO WHERE I.CODIGO=:CODIGO ORDER BY I.ITEM, I.STATUS"),
+            operacao);
+        q.bindValue(QStringLiteral(":CODIGO"), codigo);
+        persistencia::executar(q, operacao);
+        while (q.next()) {
+            TItemVendaCFe i;
+            i.Item = inteiro(q.value(0));
+            i.Status = texto(q.value(1)).trimmed();
+            i.IDProduto = inteiro(q.value(2));
+            i.CodigoBarra = texto(q.value(3)).trimmed();
+            i.Descricao = texto(q.value(4));
+            i.NCM = texto(q.value(5)).trimmed();
+            i.CFOP = inteiro(q.value(6));
+            i.Und = texto(q.value(7)).trimmed();
+            i.Quantidade = dinheiro(q.value(8));
+            i.VlrUnit = q.value(9).toDouble();
+            i.VlrDesconto = dinheiro(q.value(10));
+            i.ICMS = dinheiro(q.value(11));
+            i.PPIS = dinheiro(q.value(12));
+            i.PCOFINS = dinheiro(q.value(13));
+            i.VlFederal = dinheiro(q.value(14));
+            i.VlEstadual = dinheiro(q.value(15));
+            i.VlMunicipal = dinheiro(q.value(16));
+            i.IDCSTPIS = inteiro(q.value(17));
+            i.IDCSTCOFINS = inteiro(q.value(18));
+            i.IDCSTORIGEM = inteiro(q.value(19));
+            i.IDCSTICMS = inteiro(q.value(20));
+            i.IDCSOSNICMS = inteiro(q.value(21));
+            i.CodigoBarraProduto = texto(q.value(22));
+            venda.Itens.push_back(i);
+        }
+    }
+    venda.TotalContaReceber = TFinanceiroVenda(principal, loja).TotalContaReceberVenda(codigo);
+    return venda;
+}
+
+TSituacaoCFe TSituacaoCFe::Ler(QSqlDatabase principal, int codigo)
+{
+    const char* const operacao = "ler o CF-e da venda";
+    QSqlQuery q(persistencia::aberta(principal));
+    q.setForwardOnly(true);
+    persistencia::preparar(
+        q, QStringLiteral("SELECT NFE_LOTE, NFE_CHAVEACESSO, NFE_ARQUIVO FROM VENDAS WHERE CODIGO=:CODIGO"),
+        operacao);
+    q.bindValue(QStringLiteral(":CODIGO"), codigo);
+    persistencia::executar(q, operacao);
+    TSituacaoCFe s;
+    if (q.next()) {
+        s.Sessao = inteiro(q.value(0));
+        s.Chave = texto(q.value(1)).trimmed();
+        s.Arquivo = texto(q.value(2)).trimmed();
+    }
+    return s;
+}
+
+// --- filling the CF-e -------------------------------------------------------------------
+
+void PreencherCFe(TCFe& cfe, const TVendaCFe& venda, const TClienteRecord& consumidor,
+                  const TCartoesVenda& cartoes, int numeroCaixa, int cNF, TfisRegTrib regime)
+{
+    cfe.ide.numeroCaixa = numeroCaixa;
+    cfe.ide.cNF = cNF;
+    cfe.Dest.CNPJCPF = KeepDigits(U(consumidor.Documento));
+    cfe.Dest.xNome = U(consumidor.Nome);
+    cfe.Entrega.xLgr = U(consumidor.Endereco);
+    cfe.Entrega.nro = U(consumidor.Numero);
+    cfe.Entrega.xCpl = U(consumidor.Complemento);
+    cfe.Entrega.xBairro = U(consumidor.Bairro);
+    cfe.Entrega.xMun = U(consumidor.Cidade);
+    cfe.Entrega.UF = U(consumidor.UF);
+
+    const bool normal = regime == TfisRegTrib::RTRegimeNormal;
+    Money lei12741;
+    int nItem = 0;
+    for (const TItemVendaCFe& item : venda.Itens) {
+        // The sale's totals leave cancelled rows out; so does its CF-e.
+        if (item.Status == QLatin1String("C"))
+            continue;
+        TDetCollectionItem& det = cfe.Det.New();
+        det.nItem = ++nItem;
+        TProd& prod = det.Prod;
+        prod.cProd = U(item.CodigoBarra.isEmpty() ? QString::number(item.IDProduto) : item.CodigoBarra);
+        const std::string gtin = TrimText(KeepDigits(U(item.CodigoBarraProduto)));
+        prod.cEAN = !gtin.empty() && CheckGTIN(gtin).empty() ? gtin : std::string();
+        prod.xProd = U(item.Descricao);
+        prod.NCM = U(item.NCM);
+        prod.CEST.clear();
+        prod.CFOP = std::to_string(item.CFOP);
+        prod.uCom = U(item.Und);
+        prod.indRegra = TfisindRegra::irTruncamento;
+        prod.qCom = item.Quantidade;
+        prod.vUnCom = item.VlrUnit;
+        prod.vDesc = item.VlrDesconto;
+        prod.vOutro = Money();
+        det.infAdProd.clear();
+
+        TImposto& imposto = det.Imposto;
+        bool achou = false;
+        imposto.ICMS.orig = CodeToTfisOrigemMercadoria(achou, std::to_string(item.IDCSTORIGEM));
+        if (!achou)
+            CodigoInvalido("Código origem \"%1\" inválida para o item \"%2 - %3\"",
+                           QString::number(item.IDCSTORIGEM), prod);
+        if (normal) {
+            imposto.ICMS.CST = CodeToTfisCSTIcms(
+                achou, U(QStringLiteral("%1").arg(item.IDCSTICMS, 2, 10, QLatin1Char('0'))));
+            if (!achou)
+                CodigoInvalido("Código do CST \"%1\" inválido para o item \"%2 - %3\"",
+                               QString::number(item.IDCSTICMS), prod);
+            imposto.ICMS.pICMS = item.ICMS;
+        } else {
+            imposto.ICMS.CSOSN = CodeToTfisCSOSNIcms(achou, std::to_string(item.IDCSOSNICMS));
+            if (!achou)
+                CodigoInvalido("Código do CSOSN \"%1\" inválido para o item \"%2 - %3\"",
+                               QString::number(item.IDCSOSNICMS), prod);
+        }
+
+        // The item's net value, the base of the contributions taxed by rate.
+        const Money liquido =
+            (prod.qCom.MultiplyBy(Money::FromDouble(prod.vUnCom)) + prod.vOutro - prod.vDesc).RoundTo(2);
+        // Under the simples nacional (and for CSOSN 500) both contributions are "49".
+        if (!normal || imposto.ICMS.CSOSN == TfisCSOSNIcms::csosn500) {
+            imposto.PIS.CST = TfisCstPis::pis49;
+            imposto.COFINS.CST = TfisCstCofins::cof49;
+        } else {
+            imposto.PIS.CST = CodeToTfisCstPis(achou, DoisDigitos(item.IDCSTPIS));
+            if (!achou)
+                CodigoInvalido("Código CST do Pis \"%1\" inválido para o item \"%2 - %3\"",
+                               QString::number(item.IDCSTPIS), prod);
+            imposto.COFINS.CST = CodeToTfisCstCofins(achou, DoisDigitos(item.IDCSTCOFINS));
+            if (!achou)
+                CodigoInvalido("Código CST do Cofins \"%1\" inválido para o item \"%2 - %3\"",
+                               QString::number(item.IDCSTCOFINS), prod);
+        }
+        PorAliquota(item.PPIS, liquido, imposto.PIS.vBC, imposto.PIS.pPIS);
+        imposto.PIS.qBCProd = imposto.PIS.vAliqProd = Money();
+        PorAliquota(item.PCOFINS, liquido, imposto.COFINS.vBC, imposto.COFINS.pCOFINS);
+        imposto.COFINS.qBCProd = imposto.COFINS.vAliqProd = Money();
+
+        imposto.vItem12741 = (item.VlFederal + item.VlEstadual + item.VlMunicipal).RoundTo(2);
+        lei12741 += imposto.vItem12741;
+    }
+
+    // Each item already carries its discount: a subtotal discount would take
+    // it twice. The surcharge the sale's total holds is the subtotal's.
+    cfe.Total.DescAcrEntr.vDescSubtot = Money();
+    cfe.Total.DescAcrEntr.vAcresSubtot = venda.ValorAcrescimo.RoundTo(2);
+    cfe.Total.vCFeLei12741 = lei12741;
+
+    // No change: the SAT computes it.
+    for (const TCartaoPagamento& cartao : cartoes)
+        AdicionarPagamento(cfe, CodigoPagamento(cartao), cartao.ValorTransacao);
+    if (venda.ValorDinheiro > Money())
+        AdicionarPagamento(cfe, TfisCodigoMP::mpDinheiro, venda.ValorDinheiro);
+    // The receivables of store credit and instalments are the same money as
+    // their columns: the columns count when no receivable was written yet.
+    const Money credito = venda.TotalContaReceber > Money() ? venda.TotalContaReceber
+                                                            : venda.ValorCrediario + venda.ValorParcelado;
+    if (credito > Money())
+        AdicionarPagamento(cfe, TfisCodigoMP::mpCreditoLoja, credito);
+}
+
+// --- the routines of the main window --------------------------------------------------------
+
+TEmissaoCFe::TEmissaoCFe(TContextoPrincipal& contexto) : FContexto(contexto) {}
+
+bool TEmissaoCFe::ModoSAT() const
+{
+    return FContexto.FTipoVendaFiscal && FContexto.FNaturezaFiscal == QLatin1String("SAT");
+}
+
+TZURoSAT& TEmissaoCFe::SAT() const
+{
+    auto* sat = dynamic_cast<TZURoSATCheckout*>(FContexto.ZURoSAT1.get());
+    if (!sat)
+        throw EZURoException("Componente SAT não configurado.");
+    return sat->Componente();
+}
+
+void TEmissaoCFe::GerarCFe(int codigoVenda, const TClienteRecord& consumidor)
+{
+    if (!ModoSAT())
+        return;
+    QSqlDatabase principal = FContexto.ConexaoPrincipal();
+    // The CF-e exists already: nothing to fill, EnviarSAT prints it again.
+    if (!TSituacaoCFe::Ler(principal, codigoVenda).Chave.isEmpty())
+        return;
+    const TRConfiguracao& cfg = FContexto.Configuracao;
+    const TVendaCFe venda = TVendaCFe::Ler(principal, cfg.Loja, codigoVenda);
+    const int numero = venda.NotaFiscal >= 1 ? venda.NotaFiscal
+                                             : TSequencias(FContexto.ConexaoTerminal()).ProximaSequenciaSAT();
+    TZURoSAT& sat = SAT();
+    sat.InicializaCFe();
+    PreencherCFe(sat.CFe, venda, consumidor, FContexto.CartoesVenda, cfg.TerminalPDV,
+                 GenerateNumericCode(numero, 8), sat.Config.emit_cRegTrib);
+    if (OnLog)
+        OnLog(QStringLiteral("SAT gerado no ZURo."));
+}
+
+bool TEmissaoCFe::EnviarSAT(int codigoVenda, const TMostrarMensagem& mostrar)
+{
+    if (!ModoSAT())
+        return false;
+    const TDesativarImpressora desativar(FContexto.ZURoPosPrinter1.get());
+    TZURoSAT& sat = SAT();
+    const TSituacaoCFe situacao = TSituacaoCFe::Ler(FContexto.ConexaoPrincipal(), codigoVenda);
+    if (!situacao.Chave.isEmpty()) {
+        Reimprimir(sat, situacao, mostrar);
+        return true;
+    }
+
+    bool emitida = false;
+    // A session the component does not hold was sent before this process
+    // knew it: its fate is asked before anything is sent again.
+    if (situacao.Sessao > 0 && sat.SessaoVendaPendente() != situacao.Sessao) {
+        switch (Consultar(sat, situacao.Sessao)) {
+        case TConsulta::Emitida:
+            emitida = true;
+            break;
+        case TConsulta::NaoEmitida:
+            break;
+        case TConsulta::SemResposta:
+            mostrar(QStringLiteral("Sem resposta do SAT para a sessão %1: situação desconhecida.\n"
+                                   "A venda continua aberta; finalize-a novamente (F5).")
+                        .arg(situacao.Sessao),
+                    QString::fromUtf8(TituloErroSAT), true);
+            return false;
+        }
+    }
+    if (!emitida) {
+        Enviar(sat, codigoVenda);
+        const TZURoSATResposta& r = sat.Resposta;
+        if (r.codigoDeRetorno != kVendaEmitida) {
+            mostrar(Q(TrimText(MensagemRetornoSAT(r.codigoDeRetorno))) + QStringLiteral("\n") +
+                        QStringLiteral("%1 - %2").arg(QString::number(r.codigoDeErro), Q(r.mensagemRetorno)),
+                    QString::fromUtf8(TituloErroSAT), true);
+            return false;
+        }
+    }
+    PontoDeFalha("cfe.resposta");
+    Registrar(codigoVenda, sat.CFe);
+    PontoDeFalha("cfe.registrada");
+    Imprimir(sat, mostrar);
+    PontoDeFalha("cfe.impressa");
+    return true;
+}
+
+int TEmissaoCFe::NovaSessao()
+{
+    // Six digits, from 1; the sequence comes back to 1 after 999999.
+    return (TSequencias(FContexto.ConexaoTerminal()).ProximaSequenciaSAT() - 1) % 999999 + 1;
+}
+
+TEmissaoCFe::TConsulta TEmissaoCFe::Consultar(TZURoSAT& sat, int sessao)
+{
+    const TEventosSAT eventos(sat);
+    sat.OnGetNumeroSessao = [this](int& numero) { numero = NovaSessao(); };
+    try {
+        sat.ConsultarNumeroSessao(sessao);
+    } catch (const std::exception&) {
+        // No answer, or one whose document does not read: unknown.
+        return TConsulta::SemResposta;
+    }
+    const TZURoSATResposta& r = sat.Resposta;
+    if (r.numeroSessao == sessao && r.codigoDeRetorno == kVendaEmitida)
+        return TConsulta::Emitida;
+    // The session's own refusal, or a session the device never ran.
+    if ((r.numeroSessao == sessao && r.codigoDeRetorno > 0) || r.codigoDeRetorno == kSessaoInexistente)
+        return TConsulta::NaoEmitida;
+    return TConsulta::SemResposta;
+}
+
+void TEmissaoCFe::Enviar(TZURoSAT& sat, int codigoVenda)
+{
+    const TEventosSAT eventos(sat);
+    // Every command of the exchange takes a session no command of this SAT
+    // had before: the device answers a session it still keeps with that
+    // session's stored reply, which after a restart (when the component no
+    // longer knows the sessions it drew) could be another sale's CF-e.
+    sat.OnGetNumeroSessao = [this](int& numero) { numero = NovaSessao(); };
+    // The session is in the row before the device can issue anything under it.
+    sat.OnEnviarDadosVenda = [this, &sat, codigoVenda](const std::string&, std::string&) {
+        GravarSessao(codigoVenda, sat.numeroSessao());
+        PontoDeFalha("cfe.sessao");
+    };
+    try {
+        sat.EnviarDadosVenda();
+    } catch (const std::exception& erro) {
+        throw EZURoException(
+            QStringLiteral("Ocorreu o seguinte erro ao tentar enviar o CF-e:\r\n%1\r\n\r\n%2 - %3")
+                .arg(QString::fromUtf8(erro.what()), QString::number(sat.Resposta.codigoDeErro),
+                     Q(sat.Resposta.mensagemRetorno))
+                .toStdString());
+    }
+}
+
+void TEmissaoCFe::GravarSessao(int codigoVenda, int sessao)
+{
+    QSqlDatabase principal = FContexto.ConexaoPrincipal();
+    const char* const operacao = "gravar a sessão do CF-e";
+    persistencia::repetirEmConflito(operacao, [&] {
+        persistencia::TransacaoLocal transacao(principal);
+        // Only a commit of its own makes the session outlive this process.
+        if (!transacao.propria())
+            throw EZURoException("Não foi possível gravar a sessão do CF-e: há uma transação aberta.");
+        QSqlQuery q(principal);
+        persistencia::preparar(q, QStringLiteral("UPDATE VENDAS SET NFE_LOTE=:SESSAO WHERE CODIGO=:CODIGO"),
+                               operacao);
+        q.bindValue(QStringLiteral(":SESSAO"), sessao);
+        q.bindValue(QStringLiteral(":CODIGO"), codigoVenda);
+        persistencia::executar(q, operacao);
+        transacao.confirmar(operacao);
+    });
+}
+
+void TEmissaoCFe::Registrar(int codigoVenda, const TCFe& cfe)
+{
+    QSqlDatabase principal = FContexto.ConexaoPrincipal();
+    const char* const operacao = "registrar o CF-e da venda";
+    const QString arquivo = Q(platform::WindowsPathOf(cfe.NomeArquivo));
+    persistencia::repetirEmConflito(operacao, [&] {
+        persistencia::TransacaoLocal transacao(principal);
+        if (!transacao.propria())
+            throw EZURoException("Não foi possível registrar o CF-e: há uma transação aberta.");
+        QSqlQuery q(principal);
+        persistencia::preparar(
+            q,
+            QStringLiteral("UPDATE VENDAS SET NFE_ARQUIVO=:ARQUIVO, NFE_CHAVEACESSO=:CHAVE, "
+                           "NFE_TRANSMITIDO='SIM', NOTAFISCAL=:NUMERO WHERE CODIGO=:CODIGO"),
+            operacao);
+        q.bindValue(QStringLiteral(":ARQUIVO"),
+                    arquivo.isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(arquivo));
+        q.bindValue(QStringLiteral(":CHAVE"), Q(cfe.infCFe.ID));
+        q.bindValue(QStringLiteral(":NUMERO"), cfe.ide.nCFe);
+        q.bindValue(QStringLiteral(":CODIGO"), codigoVenda);
+        persistencia::executar(q, operacao);
+        transacao.confirmar(operacao);
+    });
+}
+
+void TEmissaoCFe::Imprimir(TZURoSAT& sat, const TMostrarMensagem& mostrar)
+{
+    try {
+        sat.ImprimirExtrato();
+    } catch (const std::exception& erro) {
+        // The CF-e is issued and recorded: the sale concludes, the paper can follow.
+        mostrar(QStringLiteral("O CF-e foi emitido e registrado, mas o extrato não foi impresso:\n%1\n\n"
+                               "Reimprima o extrato em \"Notas Emitidas\".")
+                    .arg(QString::fromUtf8(erro.what())),
+                QStringLiteral("Atenção"), true);
+    }
+}
+
+void TEmissaoCFe::Reimprimir(TZURoSAT& sat, const TSituacaoCFe& situacao, const TMostrarMensagem& mostrar)
+{
+    try {
+        if (situacao.Arquivo.isEmpty())
+            throw EZURoException("A venda não tem o arquivo do CF-e.");
+        sat.CFe.LoadFromFile(platform::MapWindowsPath(U(situacao.Arquivo)));
+    } catch (const std::exception& erro) {
+        mostrar(QStringLiteral("O CF-e %1 já foi emitido, mas o extrato não foi impresso:\n%2\n\n"
+                               "Reimprima o extrato em \"Notas Emitidas\".")
+                    .arg(situacao.Chave, QString::fromUtf8(erro.what())),
+                QStringLiteral("Atenção"), true);
+        return;
+    }
+    Imprimir(sat, mostrar);
+}

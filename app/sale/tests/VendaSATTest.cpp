@@ -1,0 +1,588 @@
+// The CF-e SAT of a sale through the real main window, offscreen, on the demo
+// SAT terminal: the SAT emulator library (SAT.DLL) with its state in the
+// test's folder, the extrato on escpos-emu. A credit card and cash; then one
+// case per fault path (the emulator's scripted faults, the checkout killed at
+// the CF-e's fault points or while the SAT holds its answer back, then
+// started again, a printer out of paper, F6 on a sale holding a session),
+// each ending with one ledger line per concluded sale, none per open one, and
+// no sale deleted. Last, the same sale through the MF-e integrator stand-in.
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <regex>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QTableWidget>
+#include <QTest>
+
+#include "CFe.h"
+#include "ContextoPrincipal.h"
+#include "FPagamento.h"
+#include "FPrincipal.h"
+#include "FRecebimento.h"
+#include "FSelecionarBandeiraCartao.h"
+#include "ImpressoraPos.h"
+#include "PathMap.h"
+#include "RespondedorVenda.h"
+#include "SATEmuladorCheckout.h"
+#include "ServicosFiscaisPrincipal.h"
+#include "VendaAtual.h"
+#include "ZURoIntegrador.h"
+#include "ZURoIntegradorCheckout.h"
+#include "ZURoSAT.h"
+#include "ZURoSATResposta.h"
+
+namespace fs = std::filesystem;
+
+namespace
+{
+
+// A sale row's CF-e columns.
+struct TLinhaCFe {
+    bool existe = false;
+    QString status;
+    QString chave;
+    QString transmitido;
+    QString arquivo;
+    int nota = 0;
+    int sessao = 0;
+};
+
+class VendaSATTest : public janelateste::TesteJanelaPrincipal
+{
+  protected:
+    void SetUp() override
+    {
+        TesteJanelaPrincipal::SetUp();
+        Preparar({.terminal = pdvtest::TerminalConfig::SAT});
+        // The terminal's SAT library is the emulator's, as the fiscal set-up loads it at start-up.
+        env_->runSql(pdvtest::Database::Terminal,
+                     "UPDATE CONFIGURACAO SET SATDLL='" + pdvtest::BibliotecaSATEmulador() + "';");
+        // The test's own connections, to read what the processes wrote.
+        env_->conexoes().ConectarBancos();
+        AbrirCaixa();
+        FPastaSAT = env_->root() + "/SATEmulador";
+        fs::create_directories(FPastaSAT);
+        ::setenv("SAT_EMULADOR_PASTA", FPastaSAT.c_str(), 1);
+        fs::create_directories(env_->root() + "/impressora");
+        // The checkout's log folder, as the shop's installation has it.
+        fs::create_directories(env_->root() + "/LOJAMESTRE/Log");
+        FImpressora = std::make_unique<pdvtest::TEmuladorImpressora>(env_->root() + "/impressora");
+        ASSERT_FALSE(FImpressora->Porta().empty());
+    }
+    void TearDown() override
+    {
+        FSAT.reset();
+        TesteJanelaPrincipal::TearDown();
+        FImpressora.reset();
+        ::unsetenv("SAT_EMULADOR_PASTA");
+    }
+
+    // The window as the program starts it, its SAT over the emulator
+    // (activated and associated), the extrato on the printer at `porta`.
+    // With `integrador` the SAT is the MF-e behind the integrator's folders,
+    // whose waits run ten times faster than the clock.
+    void Iniciar(const std::string& porta = {}, bool integrador = false)
+    {
+        ResponderAVenda(QStringLiteral("50,00"));
+        Abrir([](TContextoPrincipal& ctx) { ctx.ZURoPosPrinter1 = CriarZURoPosPrinter(); });
+        ASSERT_TRUE(janela_->InicioConcluido());
+        TContextoPrincipal& ctx = janela_->Contexto();
+        ctx.ServicosFiscais = std::make_unique<TServicosFiscais>(
+            ctx, [] { return std::make_unique<TFrmPDVPrintNaoImplementado>(); });
+        TZURoIntegrador* mfe = nullptr;
+        if (integrador) {
+            mfe = &dynamic_cast<TZURoIntegradorCheckout&>(*ctx.FZURoIntegradorCeara).Componente();
+            mfe->SetPastaInput(platform::MapWindowsPath("C:\\Integrador\\Input"));
+            mfe->SetPastaOutput(platform::MapWindowsPath("C:\\Integrador\\Output"));
+            mfe->SetTimeout(30);
+            mfe->SetRelogio([this] { return 45356.5 + FMs / 86400000.0; });
+            mfe->ComandoIntegrador().Dormir = [this](int passo) {
+                FMs += passo;
+                std::this_thread::sleep_for(std::chrono::microseconds(passo * 100));
+            };
+        }
+        FSAT = std::make_unique<pdvtest::TSATEmuladorCheckout>(
+            ctx, porta.empty() ? FImpressora->Porta() : porta, mfe);
+        FSAT->Ativar();
+        mensagens_.clear();
+    }
+
+    // F3 and two items (10,00 and 4,59), then F5 paid as the responder pays.
+    int Vender()
+    {
+        Tecla(Qt::Key_F3);
+        EXPECT_TRUE(janela_->Venda().VendaIniciada());
+        const int codigo = janela_->CodigoVendaAtual();
+        Digitar(QStringLiteral("1"));
+        Digitar(QStringLiteral("7894900011517"));
+        Tecla(Qt::Key_F5);
+        return codigo;
+    }
+    // F3 restores the sale the last process left (every question answered OK), then F5.
+    int RestaurarEFinalizar()
+    {
+        Tecla(Qt::Key_F3);
+        EXPECT_TRUE(janela_->Venda().VendaIniciada());
+        // The restore question, answered OK, is the only message so far.
+        EXPECT_EQ(mensagens_.size(), 1u) << janelateste::Juntar(mensagens_);
+        if (!mensagens_.empty()) {
+            EXPECT_TRUE(mensagens_[0].texto.contains(QStringLiteral("Deseja restaurar?")));
+            mensagens_.clear();
+        }
+        const int codigo = janela_->CodigoVendaAtual();
+        Tecla(Qt::Key_F5);
+        return codigo;
+    }
+
+    TLinhaCFe Linha(int codigo)
+    {
+        QSqlQuery q(env_->mainDb());
+        q.prepare(QStringLiteral("SELECT STATUS, NFE_CHAVEACESSO, NFE_TRANSMITIDO, NFE_ARQUIVO, NOTAFISCAL, "
+                                 "NFE_LOTE FROM VENDAS WHERE CODIGO=?"));
+        q.addBindValue(codigo);
+        EXPECT_TRUE(q.exec());
+        TLinhaCFe l;
+        if (q.next()) {
+            l.existe = true;
+            l.status = q.value(0).toString().trimmed();
+            l.chave = q.value(1).toString().trimmed();
+            l.transmitido = q.value(2).toString().trimmed();
+            l.arquivo = q.value(3).toString();
+            l.nota = q.value(4).toInt();
+            l.sessao = q.value(5).toInt();
+        }
+        return l;
+    }
+    // The sale the last process left on this terminal (its highest CODIGO).
+    int UltimaVenda()
+    {
+        QSqlQuery q(env_->mainDb());
+        EXPECT_TRUE(q.exec(QStringLiteral("SELECT MAX(CODIGO) FROM VENDAS WHERE TERMINAL=1")));
+        return q.next() ? q.value(0).toInt() : 0;
+    }
+
+    std::vector<std::string> Livro() const { return pdvtest::EmitidosSAT(FPastaSAT); }
+    // The key of a ledger line ("session|nCFe|key|value").
+    static std::string ChaveDe(const std::string& linha)
+    {
+        const std::size_t b = linha.find('|', linha.find('|') + 1);
+        return linha.substr(b + 1, linha.find('|', b + 1) - b - 1);
+    }
+
+    void Falhas(const std::string& linhas) const
+    {
+        std::ofstream(FPastaSAT + "/controle.txt", std::ios::app) << linhas;
+    }
+
+    // The harness's worker selling one sale on this terminal (no random
+    // fault, the ready printer) with the fault point chosen; returns its pid.
+    pid_t Filho(const std::string& ponto)
+    {
+        // Everything is made before fork: the child only executes.
+        std::vector<std::string> ambiente;
+        for (char** e = environ; *e; ++e) {
+            const std::string v = *e;
+            if (v.rfind("PDV_ROOT=", 0) != 0 && v.rfind("PDV_PONTO_DE_FALHA=", 0) != 0 &&
+                v.rfind("PDV_HARNESS_", 0) != 0)
+                ambiente.push_back(v);
+        }
+        ambiente.push_back("PDV_ROOT=" + env_->root());
+        ambiente.push_back("PDV_PONTO_DE_FALHA=" + ponto);
+        ambiente.push_back("PDV_HARNESS_FISCAL=sat");
+        ambiente.push_back("PDV_HARNESS_SEM_FALHAS=1");
+        ambiente.push_back("PDV_HARNESS_IMPRESSORAS=" + FImpressora->Porta());
+        std::vector<std::string> argumentos = {"pdv-harness", "--worker", "sales", "1",
+                                               env_->root() + "/worker.out"};
+        std::vector<char*> argv, envp;
+        for (std::string& a : argumentos)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        for (std::string& e : ambiente)
+            envp.push_back(e.data());
+        envp.push_back(nullptr);
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            ::execve(PDV_BINARY_DIR "/bin/pdv-harness", argv.data(), envp.data());
+            ::_exit(127);
+        }
+        return pid;
+    }
+    static bool MortoPorSIGKILL(pid_t pid)
+    {
+        int estado = 0;
+        ::waitpid(pid, &estado, 0);
+        return WIFSIGNALED(estado) && WTERMSIG(estado) == SIGKILL;
+    }
+
+    // Every sale of the terminal: concluded with its CF-e in the ledger, or
+    // open without one; the ledger holds exactly the concluded sales' CF-e;
+    // `vendas` rows (none deleted).
+    void ConferirLivro(int vendas)
+    {
+        QSqlQuery q(env_->mainDb());
+        ASSERT_TRUE(
+            q.exec(QStringLiteral("SELECT CODIGO, STATUS, NFE_CHAVEACESSO FROM VENDAS WHERE TERMINAL=1")));
+        int linhas = 0;
+        std::set<std::string> chaves;
+        while (q.next()) {
+            ++linhas;
+            const bool concluida = q.value(1).toString().trimmed() == QLatin1String("S");
+            const std::string chave = q.value(2).toString().trimmed().toStdString();
+            EXPECT_EQ(concluida, !chave.empty()) << "sale " << q.value(0).toInt();
+            if (concluida)
+                chaves.insert(chave);
+        }
+        EXPECT_EQ(linhas, vendas);
+        std::set<std::string> noLivro;
+        for (const std::string& linha : Livro())
+            noLivro.insert(ChaveDe(linha));
+        EXPECT_EQ(Livro().size(), chaves.size());
+        EXPECT_EQ(noLivro, chaves);
+    }
+
+    std::string FPastaSAT;
+    std::unique_ptr<pdvtest::TEmuladorImpressora> FImpressora;
+    std::unique_ptr<pdvtest::TSATEmuladorCheckout> FSAT;
+    long FMs = 0; // the integrator's clock, milliseconds
+};
+
+std::vector<std::string> Contendo(const std::vector<std::string>& linhas, const std::string& trecho)
+{
+    std::vector<std::string> r;
+    for (const std::string& l : linhas)
+        if (l.find(trecho) != std::string::npos)
+            r.push_back(l);
+    return r;
+}
+
+TEST_F(VendaSATTest, CartaoDeCreditoEDinheiro)
+{
+    Iniciar();
+    // F3 (credit card) 10,00 with the first brand, F1 50,00 in cash, conclude.
+    respondedor_->pagar = [](TFrmPagamento* pagamento) {
+        auto chamada = std::make_shared<int>(0);
+        pagamento->OnRecebimento = [chamada](TFrmRecebimento&) {
+            const bool cartao = (*chamada)++ == 0;
+            janelateste::QuandoAbrir<TFrmRecebimento>([cartao](TFrmRecebimento* aberta) {
+                if (!aberta)
+                    return;
+                QTest::keyClicks(aberta->EditValor, cartao ? QStringLiteral("10") : QStringLiteral("50"));
+                if (cartao)
+                    janelateste::QuandoAbrir<TFrmSelecionarBandeiraCartao>(
+                        [](TFrmSelecionarBandeiraCartao* p) {
+                            if (p)
+                                QTest::keyClick(p->Grade, Qt::Key_Return);
+                        });
+                QTest::keyClick(aberta->EditValor, Qt::Key_Return);
+            });
+        };
+        // The buttons, not their keys: after the card's windows close the
+        // payment window is active again only later (its shortcuts wait for it).
+        pagamento->btnCartaoCredito->click();
+        pagamento->btnDinheiro->click();
+        pagamento->btnConcluir->click();
+    };
+    const int codigo = Vender();
+    EXPECT_TRUE(mensagens_.empty()) << janelateste::Juntar(mensagens_);
+    EXPECT_FALSE(janela_->Venda().VendaIniciada());
+
+    const TLinhaCFe l = Linha(codigo);
+    EXPECT_EQ(l.status, "S");
+    EXPECT_EQ(l.transmitido, "SIM");
+    ASSERT_EQ(l.chave.size(), 44);
+    EXPECT_EQ(l.nota, 1);
+    EXPECT_GT(l.sessao, 0);
+    // "AD<key>.xml" in SAT\Venda\yyyy\mm, the year and month of its emission (in the key).
+    const QString esperado = "C:\\LOJAMESTRE\\SAT\\Venda\\20" + l.chave.mid(2, 2) + "\\" + l.chave.mid(4, 2) +
+                             "\\AD" + l.chave + ".xml";
+    EXPECT_EQ(l.arquivo, esperado);
+    TCFe cfe;
+    ASSERT_TRUE(cfe.LoadFromFile(platform::MapWindowsPath(l.arquivo.toStdString())));
+    EXPECT_EQ(cfe.infCFe.ID, l.chave.toStdString());
+    ASSERT_EQ(cfe.Pagto.Count(), 2);
+    EXPECT_EQ(cfe.Pagto.Items(0).cMP, TfisCodigoMP::mpCartaodeCredito);
+    EXPECT_EQ(cfe.Pagto.Items(0).vMP, Money(10));
+    EXPECT_EQ(cfe.Pagto.Items(1).cMP, TfisCodigoMP::mpDinheiro);
+    EXPECT_EQ(cfe.Pagto.Items(1).vMP, Money(50));
+    EXPECT_EQ(cfe.Total.vCFe, Money::Parse("14,59"));
+    EXPECT_EQ(cfe.Pagto.vTroco, Money::Parse("45,41"));
+
+    // The extrato, with the key in its barcode; then the drawer.
+    const std::vector<std::string> transcricao = FImpressora->AguardarCortes(1);
+    EXPECT_EQ(Contendo(transcricao, "[CODBARRAS").size(), 1u);
+    EXPECT_FALSE(Contendo(transcricao, l.chave.toStdString()).empty());
+    EXPECT_FALSE(Contendo(transcricao, "Cartão de Crédito").empty());
+    ASSERT_EQ(Livro().size(), 1u);
+    EXPECT_EQ(ChaveDe(Livro()[0]), l.chave.toStdString());
+    EXPECT_EQ(std::atoi(Livro()[0].c_str()), l.sessao);
+    ConferirLivro(1);
+
+    // The SAT's log holds no activation code.
+    std::ifstream arquivo(
+        TContextoPrincipal::NomeLog(QStringLiteral("SAT_"), TesteJanelaPrincipal::Agora().date())
+            .toStdString());
+    const std::string log((std::istreambuf_iterator<char>(arquivo)), std::istreambuf_iterator<char>());
+    EXPECT_NE(log.find("EnviarDadosVenda"), std::string::npos);
+    // The code as a number of its own (a product's GTIN may hold its digits).
+    EXPECT_FALSE(std::regex_search(log, std::regex("(^|[^0-9])12345678([^0-9]|$)")));
+}
+
+// ---------------------------------------------------------------------------
+// One case per fault path.
+
+class VendaSATFalhas;
+
+struct CasoFalha {
+    const char* nome;
+    // Runs the path; returns the number of sale rows it made.
+    std::function<int(VendaSATFalhas&)> executar;
+};
+
+void PrintTo(const CasoFalha& caso, std::ostream* os)
+{
+    *os << caso.nome;
+}
+
+class VendaSATFalhas : public VendaSATTest, public ::testing::WithParamInterface<CasoFalha>
+{
+  public:
+    using VendaSATTest::ConferirLivro;
+    using VendaSATTest::Falhas;
+    using VendaSATTest::Filho;
+    using VendaSATTest::Iniciar;
+    using VendaSATTest::Linha;
+    using VendaSATTest::Livro;
+    using VendaSATTest::MortoPorSIGKILL;
+    using VendaSATTest::RestaurarEFinalizar;
+    using VendaSATTest::Tecla;
+    using VendaSATTest::UltimaVenda;
+    using VendaSATTest::Vender;
+    std::vector<janelateste::Mensagem>& Mensagens() { return mensagens_; }
+    bool Aberta() const { return janela_->Venda().VendaIniciada(); }
+    pdvtest::TEmuladorImpressora& Impressora() { return *FImpressora; }
+    const std::string& PastaSAT() const { return FPastaSAT; }
+};
+
+TEST_P(VendaSATFalhas, CadaCaminho)
+{
+    const int vendas = GetParam().executar(*this);
+    if (HasFatalFailure())
+        return;
+    ConferirLivro(vendas);
+}
+
+int SessaoDeLinha(const std::string& linha)
+{
+    return std::atoi(linha.c_str());
+}
+
+bool AlgumaContem(const std::vector<janelateste::Mensagem>& mensagens, const QString& titulo,
+                  const QString& trecho)
+{
+    for (const janelateste::Mensagem& m : mensagens)
+        if (m.titulo == titulo && m.texto.contains(trecho))
+            return true;
+    return false;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Caminhos, VendaSATFalhas,
+    ::testing::Values(
+        // A refusal keeps the sale open with the device's message; F5 sends again.
+        CasoFalha{"Codigo6010DepoisF5",
+                  [](VendaSATFalhas& t) {
+                      t.Falhas("EnviarDadosVenda codigo 6010\n");
+                      t.Iniciar();
+                      const int codigo = t.Vender();
+                      EXPECT_TRUE(
+                          AlgumaContem(t.Mensagens(), "Erro ao enviar SAT",
+                                       QString::fromStdString(MensagemRetornoSAT(6010)).trimmed() + "\n0 - "))
+                          << janelateste::Juntar(t.Mensagens());
+                      EXPECT_TRUE(t.Aberta());
+                      EXPECT_EQ(t.Linha(codigo).status, "ABERTO");
+                      EXPECT_GT(t.Linha(codigo).sessao, 0);
+                      EXPECT_TRUE(t.Livro().empty());
+                      t.Mensagens().clear();
+                      t.Tecla(Qt::Key_F5);
+                      EXPECT_TRUE(t.Mensagens().empty()) << janelateste::Juntar(t.Mensagens());
+                      EXPECT_EQ(t.Linha(codigo).status, "S");
+                      return 1;
+                  }},
+        // The reply lost, the session consulted within the same send.
+        CasoFalha{"PerdidaComConsultaRespondida",
+                  [](VendaSATFalhas& t) {
+                      t.Falhas("EnviarDadosVenda perder nulo\n");
+                      t.Iniciar();
+                      const int codigo = t.Vender();
+                      EXPECT_TRUE(t.Mensagens().empty()) << janelateste::Juntar(t.Mensagens());
+                      EXPECT_EQ(t.Linha(codigo).status, "S");
+                      return 1;
+                  }},
+        // Lost with both consultations: unknown, the sale open; F5 settles it
+        // (the component holds the session): its CF-e, none new.
+        CasoFalha{"PerdidaComConsultaPerdida",
+                  [](VendaSATFalhas& t) {
+                      t.Falhas("EnviarDadosVenda perder nulo\nConsultarNumeroSessao perder nulo\n"
+                               "ConsultarUltimaSessaoFiscal perder nulo\n");
+                      t.Iniciar();
+                      const int codigo = t.Vender();
+                      EXPECT_TRUE(AlgumaContem(t.Mensagens(), "Atenção",
+                                               "Ocorreu o seguinte erro ao tentar enviar o CF-e:"))
+                          << janelateste::Juntar(t.Mensagens());
+                      EXPECT_TRUE(AlgumaContem(t.Mensagens(), "Atenção", "situação desconhecida"));
+                      EXPECT_TRUE(t.Aberta());
+                      EXPECT_EQ(t.Livro().size(), 1u);
+                      t.Mensagens().clear();
+                      t.Tecla(Qt::Key_F5);
+                      EXPECT_TRUE(t.Mensagens().empty()) << janelateste::Juntar(t.Mensagens());
+                      EXPECT_EQ(t.Linha(codigo).status, "S");
+                      EXPECT_EQ(SessaoDeLinha(t.Livro()[0]), t.Linha(codigo).sessao);
+                      return 1;
+                  }},
+        // Killed with the session committed, the device not called: after
+        // the restart the session is unknown to the SAT (11003) and the sale
+        // goes under a new one.
+        CasoFalha{"MortoEmCfeSessao",
+                  [](VendaSATFalhas& t) {
+                      EXPECT_TRUE(VendaSATFalhas::MortoPorSIGKILL(t.Filho("cfe.sessao")));
+                      const int codigo = t.UltimaVenda();
+                      const int sessao = t.Linha(codigo).sessao;
+                      EXPECT_GT(sessao, 0);
+                      EXPECT_TRUE(t.Livro().empty());
+                      t.Iniciar();
+                      EXPECT_EQ(t.RestaurarEFinalizar(), codigo);
+                      EXPECT_TRUE(t.Mensagens().empty()) << janelateste::Juntar(t.Mensagens());
+                      const TLinhaCFe l = t.Linha(codigo);
+                      EXPECT_EQ(l.status, "S");
+                      EXPECT_NE(l.sessao, sessao);
+                      EXPECT_EQ(SessaoDeLinha(t.Livro().at(0)), l.sessao);
+                      return 1;
+                  }},
+        // Killed while the SAT, having issued, holds its answer back: the
+        // restarted checkout consults the session and records its CF-e.
+        CasoFalha{"MortoDentroDoAtrasoDepois",
+                  [](VendaSATFalhas& t) {
+                      t.Falhas("EnviarDadosVenda atraso-depois 20000\n");
+                      const pid_t filho = t.Filho("");
+                      for (int i = 0; i < 1500 && t.Livro().empty(); ++i)
+                          std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                      ::kill(filho, SIGKILL);
+                      EXPECT_TRUE(VendaSATFalhas::MortoPorSIGKILL(filho));
+                      const int codigo = t.UltimaVenda();
+                      const TLinhaCFe antes = t.Linha(codigo);
+                      EXPECT_EQ(antes.chave, "");
+                      EXPECT_EQ(t.Livro().size(), 1u);
+                      t.Iniciar();
+                      EXPECT_EQ(t.RestaurarEFinalizar(), codigo);
+                      EXPECT_TRUE(t.Mensagens().empty()) << janelateste::Juntar(t.Mensagens());
+                      const TLinhaCFe l = t.Linha(codigo);
+                      EXPECT_EQ(l.status, "S");
+                      EXPECT_EQ(l.sessao, antes.sessao);
+                      EXPECT_EQ(SessaoDeLinha(t.Livro().at(0)), antes.sessao);
+                      return 1;
+                  }},
+        // Killed with the row recorded, the extrato not printed: F5 prints it
+        // and concludes.
+        CasoFalha{"MortoEmCfeRegistrada",
+                  [](VendaSATFalhas& t) {
+                      EXPECT_TRUE(VendaSATFalhas::MortoPorSIGKILL(t.Filho("cfe.registrada")));
+                      const int codigo = t.UltimaVenda();
+                      EXPECT_EQ(t.Linha(codigo).chave.size(), 44);
+                      EXPECT_EQ(t.Linha(codigo).status, "ABERTO");
+                      EXPECT_TRUE(Contendo(t.Impressora().Transcricao(), "[CODBARRAS").empty());
+                      t.Iniciar();
+                      EXPECT_EQ(t.RestaurarEFinalizar(), codigo);
+                      EXPECT_TRUE(t.Mensagens().empty()) << janelateste::Juntar(t.Mensagens());
+                      EXPECT_EQ(t.Linha(codigo).status, "S");
+                      const auto transcricao = t.Impressora().AguardarCortes(1);
+                      EXPECT_EQ(Contendo(transcricao, "[CODBARRAS").size(), 1u);
+                      return 1;
+                  }},
+        // Out of paper: the CF-e recorded, a reprint asked for, the sale concluded.
+        CasoFalha{"SemPapel",
+                  [](VendaSATFalhas& t) {
+                      fs::create_directories(t.PastaSAT() + "/../sem-papel");
+                      pdvtest::TEmuladorImpressora semPapel(t.PastaSAT() + "/../sem-papel", "sem-papel");
+                      t.Iniciar(semPapel.Porta());
+                      const int codigo = t.Vender();
+                      EXPECT_TRUE(AlgumaContem(t.Mensagens(), "Atenção", "Impressora Sem Papel"))
+                          << janelateste::Juntar(t.Mensagens());
+                      EXPECT_TRUE(AlgumaContem(t.Mensagens(), "Atenção", "Notas Emitidas"));
+                      EXPECT_EQ(t.Linha(codigo).status, "S");
+                      EXPECT_EQ(t.Linha(codigo).transmitido, "SIM");
+                      return 1;
+                  }},
+        // F6 on a sale holding a session is refused: its CF-e may exist.
+        CasoFalha{"F6NaVendaComSessaoRecusado",
+                  [](VendaSATFalhas& t) {
+                      t.Falhas("EnviarDadosVenda codigo 6010\n");
+                      t.Iniciar();
+                      const int codigo = t.Vender();
+                      EXPECT_GT(t.Linha(codigo).sessao, 0);
+                      t.Mensagens().clear();
+                      t.Tecla(Qt::Key_F6);
+                      EXPECT_TRUE(AlgumaContem(t.Mensagens(), "Atenção",
+                                               QString::fromUtf8(TVendaAtual::kVendaComDocumentoFiscal)))
+                          << janelateste::Juntar(t.Mensagens());
+                      EXPECT_TRUE(t.Linha(codigo).existe);
+                      EXPECT_TRUE(t.Aberta());
+                      t.Tecla(Qt::Key_F5);
+                      EXPECT_EQ(t.Linha(codigo).status, "S");
+                      return 1;
+                  }}),
+    [](const ::testing::TestParamInfo<CasoFalha>& info) { return std::string(info.param.nome); });
+
+// The same sale through the MF-e (SATMODELO 3 in Ceará), the integrator
+// stand-in started by its script and stopped by its PID: the sale taken and
+// never answered ("sem-resposta") is settled by the consultation, once.
+TEST_F(VendaSATTest, PeloIntegradorMFe)
+{
+    env_->runSql(pdvtest::Database::Terminal, "UPDATE CONFIGURACAO SET UF='CE', IDUF=23, SATMODELO='3';");
+    const std::string in = platform::MapWindowsPath("C:\\Integrador\\Input");
+    const std::string out = platform::MapWindowsPath("C:\\Integrador\\Output");
+    const std::string estado = env_->root() + "/IntegradorEmulador";
+    for (const std::string& pasta : {in, out, estado})
+        fs::create_directories(pasta);
+    const std::string ambiente =
+        "INTEGRADOR_PID_FILE=" + env_->root() + "/integrador.pid INTEGRADOR_BIN=" + INTEGRADOR_EMULADOR +
+        " INTEGRADOR_ESTADO=" + estado + " INTEGRADOR_LOG=" + env_->root() + "/integrador.log";
+    ASSERT_EQ(std::system((ambiente + " " PDV_SOURCE_DIR "/scripts/integrador start " + in + " " + out +
+                           " >/dev/null")
+                              .c_str()),
+              0);
+    struct Parar {
+        std::string comando;
+        ~Parar() { EXPECT_EQ(std::system(comando.c_str()), 0); }
+    } parar{ambiente + " " PDV_SOURCE_DIR "/scripts/integrador stop >/dev/null"};
+
+    Iniciar({}, true);
+    std::ofstream(estado + "/controle.txt") << "sem-resposta\n";
+    const int codigo = Vender();
+    EXPECT_TRUE(mensagens_.empty()) << janelateste::Juntar(mensagens_);
+    EXPECT_GE(FMs, 25000);
+    const TLinhaCFe l = Linha(codigo);
+    EXPECT_EQ(l.status, "S");
+    EXPECT_EQ(l.transmitido, "SIM");
+    const std::vector<std::string> livro = pdvtest::EmitidosSAT(estado + "/mfe");
+    ASSERT_EQ(livro.size(), 1u);
+    EXPECT_EQ(ChaveDe(livro[0]), l.chave.toStdString());
+    EXPECT_EQ(Contendo(FImpressora->AguardarCortes(1), "[CODBARRAS").size(), 1u);
+}
+
+} // namespace

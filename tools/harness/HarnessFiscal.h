@@ -1,0 +1,94 @@
+#pragma once
+// The fiscal modes of the fault harness (pdv-harness --fiscal MODE): what a
+// terminal of the mode sells with, the faults its devices are given before
+// each sale, how its victims die and come back, and the checks of the
+// documents issued. A mode is two halves:
+//
+//   TModoFiscal       in the harness itself: the terminal configuration, the
+//                     devices of each terminal (started and stopped by PID)
+//                     and the environment its processes get, the fault
+//                     points of its victims, and the checks at the end;
+//   TTrabalhoFiscal   in each worker process (made from PDV_HARNESS_FISCAL):
+//                     the components the checkout issues with, and what is
+//                     done before each sale.
+//
+// A new mode adds one class of each, a line to CriarModoFiscal and
+// CriarTrabalhoFiscal (HarnessFiscal.cpp) and its name to --fiscal's choices
+// (FaultHarness.cpp).
+//
+// Not thread-safe; one harness (or worker) thread.
+
+#include <functional>
+#include <memory>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <QSqlDatabase>
+
+#include "TestDatabases.h"
+
+class TContextoPrincipal;
+
+namespace harness
+{
+
+// What the checks add to the summary line and to the exit status.
+struct TResultadoFiscal {
+    std::string resumo; // ", issued 12, orphans 0, ..." for the summary line
+    int problemas = 0;  // each makes the run fail
+};
+
+class TModoFiscal
+{
+  public:
+    virtual ~TModoFiscal() = default;
+    virtual std::string Nome() const = 0;
+    // The CONFIGURACAO row of the terminal database.
+    virtual pdvtest::TerminalConfig Configuracao() const = 0;
+    // SQL run on the terminal database once it is made (the devices' settings).
+    virtual std::string SqlTerminal() const = 0;
+    // The fault points the victims are killed at, each name once.
+    virtual std::vector<std::string> Pontos() const = 0;
+    // Sets up terminal `terminal` (its folder `raiz`) on first use and adds
+    // what its processes need to `ambiente` (NAME=value lines).
+    virtual void PrepararTerminal(int terminal, const std::string& raiz,
+                                  std::vector<std::string>& ambiente) = 0;
+    // A victim to be killed while its device holds an answer back: the
+    // environment that makes its first document wait, and whether the
+    // terminal's device is holding it now.
+    virtual void PrepararMorteNoDispositivo(std::vector<std::string>& ambiente) = 0;
+    virtual bool NoDispositivo(int terminal) const = 0;
+    // Rows of these terminals that must never be deleted (they hold a
+    // document or may): noted after the victims died, checked at the end.
+    virtual void AnotarProtegidas(QSqlDatabase principal, const std::vector<int>& terminais) = 0;
+    // Stops the devices of every terminal.
+    virtual void Encerrar() = 0;
+    // The checks over every sale of these terminals; problems are written to
+    // `problemas` (one " text;" each).
+    virtual TResultadoFiscal Conferir(QSqlDatabase principal, const std::vector<int>& terminais,
+                                      std::ostringstream& problemas) = 0;
+};
+
+class TTrabalhoFiscal
+{
+  public:
+    virtual ~TTrabalhoFiscal() = default;
+    // Before GetInformacoes: the components the mode issues with.
+    virtual void Montar(TContextoPrincipal& contexto) = 0;
+    // After GetInformacoes: their set-up from the configuration.
+    virtual void Configurar(TContextoPrincipal& contexto) = 0;
+    // Before sale number `venda` (from 0) of this process: the devices'
+    // faults for it; the names of the faults, empty when none.
+    virtual std::string AntesDaVenda(int venda) = 0;
+    // How many times F5 is pressed before an open sale is a failure.
+    virtual int TentativasF5() const = 0;
+};
+
+// Nullptr for an unknown name.
+std::unique_ptr<TModoFiscal> CriarModoFiscal(const std::string& nome);
+// From PDV_HARNESS_FISCAL; nullptr when it is unset (a non-fiscal run).
+std::unique_ptr<TTrabalhoFiscal> CriarTrabalhoFiscal();
+
+} // namespace harness

@@ -1,0 +1,300 @@
+// The fault harness's CF-e SAT mode (--fiscal sat).
+//
+// Each terminal has a SAT of its own (the emulator library over a folder of
+// the terminal, SAT_EMULADOR_PASTA) and two receipt printers (escpos-emu),
+// one ready and one out of paper. Before each sale the worker writes one
+// random fault to its SAT's controle.txt: a refusal (codigo 6010), a reply
+// lost (perder nulo, vazio or cortado), an answer held back (atraso-depois),
+// the reply lost with both consultations lost too, or none; and prints on
+// the ready printer or the one out of paper. A sale left open by a fault is
+// finished again with F5.
+//
+// Victims die at the CF-e's fault points (cfe.sessao, cfe.resposta,
+// cfe.registrada, cfe.impressa), at a random moment, or while their SAT
+// holds back the answer of a CF-e it has issued; each is then started again
+// on its terminal to restore (F3) and finish (F5) the sale it left.
+//
+// The checks: every sale concluded with its CF-e or open without one; per
+// terminal, the SAT's ledger lines equal the rows holding a key, none
+// without its row (an orphan); no key twice; no nCFe twice per SAT; no row
+// holding a key or a session deleted.
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <random>
+#include <stdexcept>
+
+#include <QSqlQuery>
+#include <QVariant>
+
+#include "ContextoPrincipal.h"
+#include "HarnessFiscal.h"
+#include "ImpressoraPos.h"
+#include "SATEmulador.h"
+#include "SATEmuladorCheckout.h"
+#include "ZURoSAT.h"
+#include "ZURoSATCheckout.h"
+
+namespace fs = std::filesystem;
+
+namespace harness
+{
+
+namespace
+{
+
+std::string Ambiente(const char* nome)
+{
+    const char* valor = std::getenv(nome);
+    return valor ? valor : "";
+}
+
+std::string PastaSAT(const std::string& raiz)
+{
+    return raiz + "/SATEmulador";
+}
+
+// The faults a sale may meet, one picked at random: the lines of controle.txt.
+struct TFalhaSAT {
+    const char* nome;
+    const char* linhas;
+};
+constexpr TFalhaSAT kFalhas[] = {
+    {"", ""},
+    {"codigo-6010", "EnviarDadosVenda codigo 6010\n"},
+    {"perder-nulo", "EnviarDadosVenda perder nulo\n"},
+    {"perder-vazio", "EnviarDadosVenda perder vazio\n"},
+    {"perder-cortado", "EnviarDadosVenda perder cortado\n"},
+    {"atraso-depois", "EnviarDadosVenda atraso-depois 150\n"},
+    {"consulta-perdida", "EnviarDadosVenda perder nulo\nConsultarNumeroSessao perder nulo\n"
+                         "ConsultarUltimaSessaoFiscal perder nulo\n"},
+};
+
+class TModoSAT : public TModoFiscal
+{
+  public:
+    std::string Nome() const override { return "sat"; }
+    pdvtest::TerminalConfig Configuracao() const override { return pdvtest::TerminalConfig::SAT; }
+    // The terminal's SAT library is the emulator's, as the fiscal set-up loads it at start-up.
+    std::string SqlTerminal() const override
+    {
+        return "UPDATE CONFIGURACAO SET SATDLL='" + pdvtest::BibliotecaSATEmulador() + "';";
+    }
+    std::vector<std::string> Pontos() const override
+    {
+        return {"cfe.sessao", "cfe.resposta", "cfe.registrada", "cfe.impressa"};
+    }
+
+    void PrepararTerminal(int terminal, const std::string& raiz, std::vector<std::string>& ambiente) override
+    {
+        TTerminal& t = FTerminais[terminal];
+        if (!t.pronta) {
+            t.raiz = raiz;
+            fs::create_directories(PastaSAT(raiz));
+            fs::create_directories(raiz + "/impressora");
+            fs::create_directories(raiz + "/impressora-sem-papel");
+            t.pronta = std::make_unique<pdvtest::TEmuladorImpressora>(raiz + "/impressora");
+            t.semPapel =
+                std::make_unique<pdvtest::TEmuladorImpressora>(raiz + "/impressora-sem-papel", "sem-papel");
+            if (t.pronta->Porta().empty() || t.semPapel->Porta().empty())
+                throw std::runtime_error("escpos-emu did not start for terminal " + std::to_string(terminal));
+        }
+        ambiente.push_back("PDV_HARNESS_FISCAL=sat");
+        ambiente.push_back("SAT_EMULADOR_PASTA=" + PastaSAT(raiz));
+        ambiente.push_back("PDV_HARNESS_IMPRESSORAS=" + t.pronta->Porta() + ";" + t.semPapel->Porta());
+    }
+
+    void PrepararMorteNoDispositivo(std::vector<std::string>& ambiente) override
+    {
+        // Long enough for the harness to see the CF-e issued and kill.
+        ambiente.push_back("PDV_HARNESS_ATRASO=15000");
+    }
+
+    bool NoDispositivo(int terminal) const override
+    {
+        const auto t = FTerminais.find(terminal);
+        return t != FTerminais.end() && !pdvtest::EmitidosSAT(PastaSAT(t->second.raiz)).empty();
+    }
+
+    void AnotarProtegidas(QSqlDatabase principal, const std::vector<int>& terminais) override
+    {
+        QSqlQuery q(principal);
+        for (int terminal : terminais) {
+            q.prepare("SELECT CODIGO FROM VENDAS WHERE TERMINAL=? AND (NFE_LOTE>0 OR "
+                      "COALESCE(NFE_CHAVEACESSO, '')<>'')");
+            q.addBindValue(terminal);
+            q.exec();
+            while (q.next())
+                FProtegidas.insert(q.value(0).toInt());
+        }
+    }
+
+    void Encerrar() override { FTerminais.clear(); }
+
+    TResultadoFiscal Conferir(QSqlDatabase principal, const std::vector<int>& terminais,
+                              std::ostringstream& problemas) override
+    {
+        TResultadoFiscal r;
+        int emitidos = 0, orfaos = 0, chavesDuplas = 0;
+        std::map<std::string, int> chaves;
+        std::set<int> existentes;
+        QSqlQuery q(principal);
+        for (int terminal : terminais) {
+            std::set<std::string> chavesDoTerminal;
+            q.prepare("SELECT CODIGO, STATUS, NFE_CHAVEACESSO, NFE_TRANSMITIDO, NOTAFISCAL FROM VENDAS "
+                      "WHERE TERMINAL=?");
+            q.addBindValue(terminal);
+            q.exec();
+            while (q.next()) {
+                const int codigo = q.value(0).toInt();
+                existentes.insert(codigo);
+                const bool concluida = q.value(1).toString().trimmed() == "S";
+                const std::string chave = q.value(2).toString().trimmed().toStdString();
+                if (concluida && (chave.empty() || q.value(3).toString().trimmed() != "SIM")) {
+                    ++r.problemas;
+                    problemas << " sale " << codigo << " concluded without its CF-e;";
+                } else if (!concluida && !chave.empty()) {
+                    ++r.problemas;
+                    problemas << " sale " << codigo << " open with the CF-e " << chave << ";";
+                }
+                if (chave.empty())
+                    continue;
+                chavesDoTerminal.insert(chave);
+                if (++chaves[chave] == 2) {
+                    ++chavesDuplas;
+                    problemas << " key " << chave << " on two sales;";
+                }
+            }
+            const auto t = FTerminais.find(terminal);
+            if (t == FTerminais.end())
+                continue;
+            std::map<std::string, int> numeros;
+            std::set<std::string> noLivro;
+            for (const std::string& linha : pdvtest::EmitidosSAT(PastaSAT(t->second.raiz))) {
+                // session|nCFe|key|value
+                const std::size_t a = linha.find('|');
+                const std::size_t b = linha.find('|', a + 1);
+                const std::size_t c = linha.find('|', b + 1);
+                if (a == std::string::npos || b == std::string::npos || c == std::string::npos) {
+                    ++r.problemas;
+                    problemas << " terminal " << terminal << " ledger line \"" << linha << "\" unreadable;";
+                    continue;
+                }
+                ++emitidos;
+                const std::string numero = linha.substr(a + 1, b - a - 1);
+                const std::string chave = linha.substr(b + 1, c - b - 1);
+                noLivro.insert(chave);
+                if (++numeros[numero] == 2) {
+                    ++r.problemas;
+                    problemas << " terminal " << terminal << " nCFe " << numero << " issued twice;";
+                }
+                if (!chavesDoTerminal.count(chave)) {
+                    ++orfaos;
+                    problemas << " terminal " << terminal << " CF-e " << chave << " issued for no sale;";
+                }
+            }
+            for (const std::string& chave : chavesDoTerminal)
+                if (!noLivro.count(chave)) {
+                    ++r.problemas;
+                    problemas << " terminal " << terminal << " key " << chave << " not in its SAT's ledger;";
+                }
+        }
+        for (int codigo : FProtegidas)
+            if (!existentes.count(codigo)) {
+                ++r.problemas;
+                problemas << " sale " << codigo << " held a CF-e session and was deleted;";
+            }
+        r.problemas += orfaos + chavesDuplas;
+        r.resumo = ", issued " + std::to_string(emitidos) + ", orphans " + std::to_string(orfaos) +
+                   ", keys twice " + std::to_string(chavesDuplas);
+        return r;
+    }
+
+  private:
+    struct TTerminal {
+        std::string raiz;
+        std::unique_ptr<pdvtest::TEmuladorImpressora> pronta;
+        std::unique_ptr<pdvtest::TEmuladorImpressora> semPapel;
+    };
+    std::map<int, TTerminal> FTerminais;
+    std::set<int> FProtegidas;
+};
+
+class TTrabalhoSAT : public TTrabalhoFiscal
+{
+  public:
+    TTrabalhoSAT() : FSorteio(std::random_device{}())
+    {
+        const std::string portas = Ambiente("PDV_HARNESS_IMPRESSORAS");
+        const std::size_t separador = portas.find(';');
+        FPronta = portas.substr(0, separador);
+        if (separador != std::string::npos)
+            FSemPapel = portas.substr(separador + 1);
+        FAtraso = std::atoi(Ambiente("PDV_HARNESS_ATRASO").c_str());
+        FSemFalhas = Ambiente("PDV_HARNESS_SEM_FALHAS") == "1";
+    }
+
+    void Montar(TContextoPrincipal& contexto) override { contexto.ZURoPosPrinter1 = CriarZURoPosPrinter(); }
+
+    void Configurar(TContextoPrincipal& contexto) override
+    {
+        FContexto = &contexto;
+        FSAT = std::make_unique<pdvtest::TSATEmuladorCheckout>(contexto, FPronta);
+        FSAT->Ativar();
+    }
+
+    std::string AntesDaVenda(int venda) override
+    {
+        const std::string controle = TSATEmulador::PastaPadrao() + "/controle.txt";
+        std::string nome;
+        std::string linhas;
+        if (venda == 0 && FAtraso > 0) {
+            // This victim dies while its SAT holds back the first CF-e.
+            nome = "atraso-depois";
+            linhas = "EnviarDadosVenda atraso-depois " + std::to_string(FAtraso) + "\n";
+        } else if (!FSemFalhas) {
+            const TFalhaSAT& f =
+                kFalhas[std::uniform_int_distribution<std::size_t>(0, std::size(kFalhas) - 1)(FSorteio)];
+            nome = f.nome;
+            linhas = f.linhas;
+        }
+        if (!linhas.empty())
+            std::ofstream(controle, std::ios::app) << linhas;
+        // One sale in five prints on the printer out of paper.
+        const bool semPapel =
+            !FSemFalhas && !FSemPapel.empty() && std::uniform_int_distribution<int>(0, 4)(FSorteio) == 0;
+        auto* impressora = dynamic_cast<TZURoPosPrinterAdaptador*>(FContexto->ZURoPosPrinter1.get());
+        if (impressora)
+            impressora->Impressora().SetPorta(semPapel ? FSemPapel : FPronta);
+        if (semPapel)
+            nome += nome.empty() ? "sem-papel" : "+sem-papel";
+        return nome;
+    }
+
+    int TentativasF5() const override { return 4; }
+
+  private:
+    std::mt19937 FSorteio;
+    std::string FPronta, FSemPapel;
+    int FAtraso = 0;
+    // Tests of the checkout run the worker without random faults.
+    bool FSemFalhas = false;
+    TContextoPrincipal* FContexto = nullptr;
+    std::unique_ptr<pdvtest::TSATEmuladorCheckout> FSAT;
+};
+
+} // namespace
+
+std::unique_ptr<TModoFiscal> CriarModoSAT()
+{
+    return std::make_unique<TModoSAT>();
+}
+
+std::unique_ptr<TTrabalhoFiscal> CriarTrabalhoSAT()
+{
+    return std::make_unique<TTrabalhoSAT>();
+}
+
+} // namespace harness
