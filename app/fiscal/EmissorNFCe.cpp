@@ -62,12 +62,7 @@ int CodigoNumerico(const QString& chave)
 // ("C:\LOJAMESTRE\NFCe\Geradas\..."); a path outside the drive root stays as it is.
 QString FormaWindows(const std::string& local)
 {
-    const std::string raiz = platform::PdvRoot() + "/";
-    if (local.compare(0, raiz.size(), raiz) != 0)
-        return QString::fromStdString(local);
-    QString resto = QString::fromStdString(local.substr(raiz.size()));
-    resto.replace(QLatin1Char('/'), QLatin1Char('\\'));
-    return QStringLiteral("C:\\") + resto;
+    return QString::fromStdString(platform::WindowsPathOf(local));
 }
 
 QString Texto(const std::string& s)

@@ -24,6 +24,11 @@
 //   sat   CF-e SAT over the SAT emulator, one per terminal, and escpos-emu
 //         (HarnessSAT.cpp); the summary adds restarted, faults, issued,
 //         orphans and keys twice.
+//   nfce  NFC-e on the demo NFC-e data against the stand-in authority
+//         (scripts/sefaz-standin), its faults drawn by the stand-in, and
+//         escpos-emu (HarnessNFCe.cpp); the summary adds restarted, faults,
+//         authorised, denied, contingency, orphans, keys and numbers twice,
+//         and gaps.
 //
 // Usage:
 //   pdv-harness [--server] [--fiscal MODE] [--processes P] [--draws N] [--sales S] [--kills K]
@@ -36,6 +41,7 @@
 //   build/bin/pdv-harness --processes 8 --draws 1000 --sales 1000 --kills 200
 //   build/bin/pdv-harness --server --processes 8 --draws 1000 --sales 1000 --kills 200
 //   build/bin/pdv-harness --fiscal sat --processes 8 --sales 200 --kills 100
+//   build/bin/pdv-harness --fiscal nfce --processes 8 --sales 200 --kills 100
 //
 // The processes are this program started again with --worker; they write
 // what they did, line by line, to a file of their own, which survives a kill.
@@ -858,7 +864,7 @@ int Harness::Executar()
         QSqlDatabase::removeDatabase("harness-fiscal");
         problemas += texto.str();
         resumoFiscal = "; restarted " + std::to_string(reiniciados_) + ", faults " +
-                       std::to_string(falhasFiscais) + fiscal.resumo;
+                       std::to_string(falhasFiscais + fiscal.falhas) + fiscal.resumo;
     }
     if (!problemas.empty())
         std::fprintf(stderr, "pdv-harness:%s\n", problemas.c_str());
@@ -882,7 +888,7 @@ int Harness::Executar()
 }
 
 const char* const kUsage =
-    "usage: pdv-harness [--server] [--fiscal sat] [--processes P] [--draws N] [--sales S] [--kills K]\n"
+    "usage: pdv-harness [--server] [--fiscal sat|nfce] [--processes P] [--draws N] [--sales S] [--kills K]\n"
     "                   [--kill-at random|points|both] [--keep]\n";
 
 // A count of the command line: 0 to a million.
@@ -914,7 +920,7 @@ Opcoes LerOpcoes(const std::vector<std::string>& args)
     if (lidas.Has("--kills"))
         opcoes.mortes = Numero("--kills", lidas.Value("--kills"));
     if (lidas.Has("--fiscal"))
-        opcoes.fiscal = cli::ChoiceArg("--fiscal", lidas.Value("--fiscal"), {"sat"});
+        opcoes.fiscal = cli::ChoiceArg("--fiscal", lidas.Value("--fiscal"), {"sat", "nfce"});
     if (lidas.Has("--kill-at")) {
         const std::string onde =
             cli::ChoiceArg("--kill-at", lidas.Value("--kill-at"), {"random", "points", "both"});

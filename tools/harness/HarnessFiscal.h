@@ -38,6 +38,7 @@ namespace harness
 struct TResultadoFiscal {
     std::string resumo; // ", issued 12, orphans 0, ..." for the summary line
     int problemas = 0;  // each makes the run fail
+    int falhas = 0;     // faults the mode's devices drew themselves, added to the workers'
 };
 
 class TModoFiscal
