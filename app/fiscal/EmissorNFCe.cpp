@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include <QFile>
 #include <QFileInfo>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -19,6 +20,7 @@
 #include "Sequencias.h"
 #include "ServicosSAT.h"
 #include "ZURoDFeSSL.h"
+#include "ZURoException.h"
 #include "ZURoNFe.h"
 #include "ZURoNFeDANFCeFortes.h"
 #include "ZURoNFeDANFeESCPOS.h"
@@ -273,6 +275,7 @@ bool TEmissorNFCe::AssinarEEnviar(int codigoVenda, const std::function<void()>& 
     notas.Assinar();
     notas.Validar();
     Nota().GravarXML();
+    GuardarVersao();
     GravarArquivo(codigoVenda);
     PontoDeFalha("nfce.assinada");
 
@@ -320,7 +323,15 @@ bool TEmissorNFCe::Consultar(int codigoVenda, const std::function<void()>& refaz
         return false;
     };
     try {
-        FComponente.Consultar();
+        try {
+            FComponente.Consultar();
+        } catch (const std::exception&) {
+            // An earlier version of the document, still in the authority's hands when it was made
+            // again, may be the one authorised: the protocol is joined to that version.
+            if (!CarregarVersaoAutorizada())
+                throw;
+            FComponente.Consultar();
+        }
     } catch (const std::exception& e) {
         motivo += (motivo.isEmpty() ? QString() : QStringLiteral("\n")) + QString::fromUtf8(e.what());
         return semResposta();
@@ -344,6 +355,46 @@ bool TEmissorNFCe::Consultar(int codigoVenda, const std::function<void()>& refaz
         return AssinarEEnviar(codigoVenda, refazer, false);
     }
     return semResposta();
+}
+
+void TEmissorNFCe::GuardarVersao()
+{
+    const QString arquivo = QString::fromStdString(Nota().NomeArq);
+    for (int n = 1;; ++n) {
+        const QString versao = arquivo + QStringLiteral(".v%1").arg(n);
+        if (!QFileInfo::exists(versao)) {
+            if (!QFile::copy(arquivo, versao))
+                throw EZURoException("Não foi possível guardar o arquivo \"" + versao.toStdString() + "\".");
+            return;
+        }
+    }
+}
+
+bool TEmissorNFCe::CarregarVersaoAutorizada()
+{
+    nfe::TNFeConsulta& consulta = FComponente.WebServices().Consulta();
+    const int cStat = consulta.cStat();
+    const QString digVal = Texto(consulta.protNFe().digVal).toUpper();
+    if (!(Autorizada(cStat) || Denegada(cStat)) || digVal.isEmpty() || FComponente.NotasFiscais().Count() != 1)
+        return false;
+    const std::string arquivo = Nota().NomeArq;
+    nfe::TNotasFiscais& notas = FComponente.NotasFiscais();
+    for (int n = 1;; ++n) {
+        const std::string versao = arquivo + ".v" + std::to_string(n);
+        if (!QFileInfo::exists(QString::fromStdString(versao)))
+            break;
+        notas.Clear();
+        notas.LoadFromFile(versao);
+        if (notas.Count() == 1 && Texto(Nota().NFe.signature.DigestValue).toUpper() == digVal) {
+            // The authorised version becomes the document's file when its answer is recorded.
+            Nota().NomeArq = arquivo;
+            return true;
+        }
+    }
+    notas.Clear();
+    notas.LoadFromFile(arquivo);
+    Nota().NomeArq = arquivo;
+    return false;
 }
 
 bool TEmissorNFCe::Registrar(int codigoVenda)

@@ -12,8 +12,9 @@
 //      NOTAFISCAL, the sale start's copy of the last number); number, key,
 //      "OFFLINE" and the typed CPF are committed together ("nfce.numero"
 //      before, "nfce.chave" after);
-//   3. the document is signed, validated and saved; NFE_ARQUIVO is committed
-//      in Windows form ("nfce.assinada");
+//   3. the document is signed, validated and saved (each signed version also
+//      kept beside it); NFE_ARQUIVO is committed in Windows form
+//      ("nfce.assinada");
 //   4. contingency: recorded "OFFLINE" and printed twice (one report form in a
 //      print mode other than "PDV"); nothing is sent;
 //   5. otherwise it is sent synchronously; 204, a time-out or a lost answer
@@ -25,9 +26,11 @@
 // A key keeps its number and cNF for good. F5 on a keyed row settles it
 // first: never signed, it is made again under them; a contingency key prints
 // its saved document again; otherwise the key is queried: authorised or
-// denied, it is recorded and concluded; unknown (217), made again under the
-// same number and cNF and sent; no answer, the sale stays open (a new number
-// could duplicate the document). A 539 whose key the authority does not know
+// denied, it is recorded and concluded (with the kept version whose digest
+// the protocol carries, when the authority took an earlier version than the
+// last one made); unknown (217), made again under the same number and cNF
+// and sent; no answer, the sale stays open (a new number could duplicate the
+// document). A 539 whose key the authority does not know
 // takes key and number off the row: the next F5 draws anew.
 //
 // The result of EmitirNFCe says whether the sale may conclude: true for a
@@ -89,6 +92,13 @@ class TEmissorNFCe
     bool Consultar(int codigoVenda, const std::function<void()>& refazer, bool podeReenviar,
                    bool duplicada539, const std::string& erroEnvio);
     bool Registrar(int codigoVenda);
+    // Every signed version is kept beside the document's file (".v1", ".v2"...): a version made
+    // again after a query found nothing may meet an earlier one the authority held and then
+    // authorised.
+    void GuardarVersao();
+    // After a query whose protocol's digest is not the document's: the kept version it is,
+    // loaded as the document; false (the document as it was) when none is.
+    bool CarregarVersaoAutorizada();
     void Imprimir(bool contingencia);
     void ImprimirGuardado(bool contingencia);
     void Mensagem(const QString& texto, bool erro = true) const;

@@ -26,6 +26,10 @@
 // number twice; no row holding a key or a file deleted; the sequence not below
 // the highest number held, the numbers it passed without a row being gaps
 // (drawn by a process killed before recording them).
+//
+// With PDV_HARNESS_NFCE_DEBUG set, the stand-in's folder (its estado/ and
+// sorteios.log) stays in /tmp after the run; each terminal's folder has the
+// fiscal routines' messages in mensagens.txt (with --keep).
 
 #include <atomic>
 #include <chrono>
@@ -217,7 +221,7 @@ class TModoNFCe : public TModoFiscal
             if (std::system(("'" PDV_SOURCE_DIR "/scripts/sefaz-standin' stop '" + FPasta + "'").c_str()) !=
                 0)
                 std::fprintf(stderr, "pdv-harness: could not stop the stand-in authority\n");
-            fs::remove_all(FPasta);
+            if (!std::getenv("PDV_HARNESS_NFCE_DEBUG")) fs::remove_all(FPasta);
             FPasta.clear();
         }
     }
@@ -434,10 +438,19 @@ class TTrabalhoNFCe : public TTrabalhoFiscal
     {
         FContexto = &contexto;
         contexto.Configuracao.PortaImpressora = QString::fromStdString(FPronta);
+        // The fiscal routines' messages go to the terminal's mensagens.txt.
+        TTelaFiscal tela;
+        tela.MostrarMensagem = [](const QString& texto, const QString& titulo, bool) {
+            std::ofstream(Ambiente("PDV_ROOT") + "/mensagens.txt", std::ios::app)
+                << titulo.toStdString() << ": " << texto.toStdString() << "\n";
+        };
+        auto servicos = std::make_unique<TServicosFiscais>(contexto, TServicosFiscais::TCriarPreview{},
+                                                           TServicosFiscais::TRelogio{}, tela);
+        servicos->SetEsperaNFCe(kEsperaMs);
+        contexto.ServicosFiscais = std::move(servicos);
         // The NF-e folders under the terminal's root, as the program's start makes them.
         contexto.ServicosFiscais->CriarPastasFiscais();
-        if (auto* servicos = dynamic_cast<TServicosFiscais*>(contexto.ServicosFiscais.get()))
-            servicos->SetEsperaNFCe(kEsperaMs);
+
     }
 
     std::string AntesDaVenda(int) override

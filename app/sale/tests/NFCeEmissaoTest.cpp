@@ -344,6 +344,43 @@ TEST_F(NFCeEmissaoTest, NumeroJaTomadoPorOutraChaveRecusadoPelaAutoridade)
     Conferir();
 }
 
+// A request held past the wait and a version made again after the query found
+// nothing: the authority then authorises the held version and answers 204 to
+// the others. The query's protocol belongs to the earlier version, which F5
+// records; the sale concludes with the one authorised key.
+TEST_F(NFCeEmissaoTest, VersaoRetidaAutorizadaDepoisDeRefeita)
+{
+    Iniciar();
+    Itens();
+    sefaz_.Controle(R"({"NfeAutorizacao": {"falha": "reter"}})");
+    EXPECT_FALSE(Finalizar());
+    EXPECT_NE(Mensagens().find("A SEFAZ não respondeu sobre a NFC-e 1"), std::string::npos) << Mensagens();
+    // Another NCM: the version made again at the next F5 is another document.
+    QSqlQuery q(janela_->Contexto().ConexaoPrincipal());
+    ASSERT_TRUE(q.exec(QStringLiteral("UPDATE VENDAS_ITENS SET NCM = '10063011' WHERE CODIGO = %1").arg(codigo_)));
+    EXPECT_FALSE(Finalizar());
+    sefaz_.Controle("{}");
+    for (int i = 0; i < 500 && Chaves("autorizadas").empty(); ++i)
+        QTest::qWait(20);
+    ASSERT_EQ(Chaves("autorizadas").size(), 1u);
+    EXPECT_TRUE(Finalizar()) << Mensagens();
+    const TLinhaNFCe l = Linha();
+    EXPECT_EQ(l.transmitido, QStringLiteral("SIM"));
+    EXPECT_EQ(l.numero, 1);
+    EXPECT_EQ(Chaves("autorizadas"), std::set<QString>{l.chave});
+    // The recorded nfeProc is the authorised version's.
+    const std::string xml = fiscalteste::LerArquivo(platform::MapWindowsPath(l.arquivo.toStdString()));
+    const std::string autorizada = fiscalteste::LerArquivo(sefaz_.Dir() + "estado/autorizadas/" +
+                                                           l.chave.toStdString() + "-procNFe.xml");
+    const auto digest = [](const std::string& texto) {
+        const size_t i = texto.find("<DigestValue>");
+        return i == std::string::npos ? std::string() : texto.substr(i, texto.find("</DigestValue>", i) - i);
+    };
+    EXPECT_FALSE(digest(xml).empty());
+    EXPECT_EQ(digest(xml), digest(autorizada));
+    Conferir();
+}
+
 class NFCeFalhaTest;
 
 // One fault, F5, the mending (when any), F5 again.
