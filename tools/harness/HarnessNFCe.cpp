@@ -31,7 +31,6 @@
 // sorteios.log) stays in /tmp after the run; each terminal's folder has the
 // fiscal routines' messages in mensagens.txt (with --keep).
 
-#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
