@@ -39,8 +39,9 @@
 //
 // The processes are this program started again with --worker; they write
 // what they did, line by line, to a file of their own, which survives a kill.
-// One whose file has not grown for 30 s is hung: its threads' stacks go to
-// hung-PID.txt beside that file (gdb), then it is killed and counted.
+// One whose file has not grown for 30 s is hung: its threads' stacks and
+// mappings go to hung-PID.txt beside that file (gdb), then it is killed and
+// counted.
 
 #include <algorithm>
 #include <chrono>
@@ -573,10 +574,11 @@ void Harness::Aguardar(std::vector<Processo>& processos)
                 std::fprintf(stderr, "pdv-harness: terminal %d made no progress for %lld s; killed\n",
                              p.terminal, static_cast<long long>(kSemProgresso.count()));
                 // Where it was stuck, for whoever reads the kept folder.
-                const std::string pilhas = base_ + "/t" + std::to_string(p.terminal) + "/hung-" +
-                                           std::to_string(p.pid) + ".txt";
+                const std::string pilhas =
+                    base_ + "/t" + std::to_string(p.terminal) + "/hung-" + std::to_string(p.pid) + ".txt";
                 const std::string gdb = "timeout 60 gdb -p " + std::to_string(p.pid) +
-                                        " -batch -ex 'thread apply all bt' >" + pilhas + " 2>&1";
+                                        " -batch -ex 'thread apply all bt' -ex 'info proc mappings' >" +
+                                        pilhas + " 2>&1";
                 if (std::system(gdb.c_str()) != 0)
                     std::fprintf(stderr, "pdv-harness: no stacks of terminal %d (gdb)\n", p.terminal);
                 ::kill(p.pid, SIGKILL);
