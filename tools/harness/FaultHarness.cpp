@@ -45,6 +45,9 @@
 //
 // The processes are this program started again with --worker; they write
 // what they did, line by line, to a file of their own, which survives a kill.
+// One whose file has not grown for 30 s is hung: its threads' stacks and
+// mappings go to hung-PID.txt beside that file (gdb), then it is killed and
+// counted.
 
 #include <algorithm>
 #include <chrono>
@@ -105,6 +108,8 @@ const char* const kPontos[] = {"conclusao.status", "conclusao.estoque",    "conc
 constexpr int kPrimeiroTerminal = 101;
 // A process whose file has not grown for this long is stuck.
 constexpr std::chrono::seconds kSemProgresso{30};
+// A fiscal victim's terminal is started again at most this many times.
+constexpr int kRodadasRestauracao = 3;
 
 double Segundos(Relogio::duration d)
 {
@@ -574,6 +579,14 @@ void Harness::Aguardar(std::vector<Processo>& processos)
             } else if (Relogio::now() - p.progresso > kSemProgresso) {
                 std::fprintf(stderr, "pdv-harness: terminal %d made no progress for %lld s; killed\n",
                              p.terminal, static_cast<long long>(kSemProgresso.count()));
+                // Where it was stuck, for whoever reads the kept folder.
+                const std::string pilhas =
+                    base_ + "/t" + std::to_string(p.terminal) + "/hung-" + std::to_string(p.pid) + ".txt";
+                const std::string gdb = "timeout 60 gdb -p " + std::to_string(p.pid) +
+                                        " -batch -ex 'thread apply all bt' -ex 'info proc mappings' >" +
+                                        pilhas + " 2>&1";
+                if (std::system(gdb.c_str()) != 0)
+                    std::fprintf(stderr, "pdv-harness: no stacks of terminal %d (gdb)\n", p.terminal);
                 ::kill(p.pid, SIGKILL);
                 ++travados_;
                 p.travado = true;
@@ -713,15 +726,22 @@ void Harness::Restaurar(const std::vector<Processo>& vitimas)
         db.close();
     }
     QSqlDatabase::removeDatabase("harness-protegidas");
-    std::vector<Processo> restauradores;
-    for (const Processo& p : vitimas) {
-        // A terminal the watchdog killed may hold the engine's lock table: left alone.
-        if (p.travado)
-            continue;
-        restauradores.push_back(Iniciar("restore", 1, p.terminal, {}));
-        ++reiniciados_;
+    // Every victim comes back, the hung ones too: its sale may hold a session
+    // whose CF-e the device issued, which only F5 on that terminal settles (as
+    // a cashier would start the program again). A restorer that hangs is
+    // killed and started again, a few times.
+    for (int rodada = 0; rodada < kRodadasRestauracao && !terminais.empty(); ++rodada) {
+        std::vector<Processo> restauradores;
+        for (int terminal : terminais) {
+            restauradores.push_back(Iniciar("restore", 1, terminal, {}));
+            ++reiniciados_;
+        }
+        Aguardar(restauradores);
+        terminais.clear();
+        for (const Processo& p : restauradores)
+            if (p.travado)
+                terminais.push_back(p.terminal);
     }
-    Aguardar(restauradores);
 }
 
 int Harness::Executar()
