@@ -243,13 +243,13 @@ size_t findOpeningTag(std::string_view text, std::string_view start)
         return findOpeningTagByName(text, start);
     const std::string_view name = start.substr(0, nameEnd);
     std::vector<std::pair<std::string_view, std::string_view>> wanted;
-    const std::string spec = cat({"<", start, ">"});
-    if (!ForEachStartTagAttribute(spec, [&](std::string_view a, std::string_view v) {
+    const std::string wantedTag = cat({"<", start, ">"});
+    if (!ForEachStartTagAttribute(wantedTag, [&](std::string_view a, std::string_view v) {
             wanted.emplace_back(a, v);
             return true;
         }))
         return findOpeningTagByName(text, start);
-    // The values point into spec, which lives until the end.
+    // The values point into wantedTag, which lives until the end.
     const std::string lead = cat({"<", name});
     for (size_t at = text.find(lead); at != std::string_view::npos; at = text.find(lead, at + 1)) {
         const size_t after = at + lead.size();

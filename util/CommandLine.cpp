@@ -143,7 +143,7 @@ std::string FileArg(std::string_view name, const std::string& path)
     return path;
 }
 
-Options::Options(const std::vector<std::string>& args, std::initializer_list<Spec> known,
+Options::Options(const std::vector<std::string>& args, std::initializer_list<Option> known,
                  bool stopAtPositional)
 {
     for (size_t i = 0; i < args.size(); ++i) {
@@ -155,13 +155,13 @@ Options::Options(const std::vector<std::string>& args, std::initializer_list<Spe
             positional_.push_back(word);
             continue;
         }
-        const Spec* spec = nullptr;
-        for (const Spec& s : known)
+        const Option* entry = nullptr;
+        for (const Option& s : known)
             if (s.name == word)
-                spec = &s;
-        if (!spec)
+                entry = &s;
+        if (!entry)
             throw BadArgument("opção desconhecida: " + word);
-        if (!spec->takesValue) {
+        if (!entry->takesValue) {
             given_.emplace_back(word, std::string());
             continue;
         }

@@ -84,7 +84,7 @@ std::string FileArg(std::string_view name, const std::string& path);
 class Options
 {
   public:
-    struct Spec {
+    struct Option {
         std::string_view name; // "--porta"
         bool takesValue = true;
     };
@@ -94,7 +94,7 @@ class Options
     // word whatever it holds ("--cheque -1"). With stopAtPositional, the first
     // positional word ends the options: it and every word after it are
     // positional (a command and its own arguments).
-    Options(const std::vector<std::string>& args, std::initializer_list<Spec> known,
+    Options(const std::vector<std::string>& args, std::initializer_list<Option> known,
             bool stopAtPositional = false);
 
     bool Has(std::string_view name) const;

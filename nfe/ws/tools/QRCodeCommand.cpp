@@ -29,7 +29,7 @@ namespace
 
 // The "--name value" pairs after the command, by name; a stray word is a wrong argument.
 std::map<std::string, std::string> lerOpcoes(const std::vector<std::string>& args,
-                                             std::initializer_list<cli::Options::Spec> conhecidas)
+                                             std::initializer_list<cli::Options::Option> conhecidas)
 {
     const cli::Options opcoes(nfecheck::ArgsAfterName(args), conhecidas);
     cli::ArgCount(opcoes.Positional(), 0, 0);
