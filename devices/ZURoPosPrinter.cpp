@@ -235,6 +235,35 @@ TZURoPosPrinter::~TZURoPosPrinter()
     }
 }
 
+TVinculoPosPrinter::~TVinculoPosPrinter()
+{
+    Set(nullptr);
+}
+
+void TVinculoPosPrinter::Set(TZURoPosPrinter* AValue)
+{
+    if (AValue == FPosPrinter)
+        return;
+    if (FPosPrinter)
+        FPosPrinter->RemoveFreeNotification(this);
+    FPosPrinter = AValue;
+    if (FPosPrinter)
+        FPosPrinter->FreeNotification(this);
+}
+
+TZURoPosPrinter& TVinculoPosPrinter::Exigir() const
+{
+    if (!FPosPrinter)
+        throw EZURoException("Componente PosPrinter não associado");
+    return *FPosPrinter;
+}
+
+void TVinculoPosPrinter::PosPrinterDestruida(TZURoPosPrinter* APosPrinter)
+{
+    if (APosPrinter == FPosPrinter)
+        FPosPrinter = nullptr;
+}
+
 void TZURoPosPrinter::FreeNotification(IZURoPosPrinterVinculo* AVinculo)
 {
     if (AVinculo && std::find(FVinculos.begin(), FVinculos.end(), AVinculo) == FVinculos.end())

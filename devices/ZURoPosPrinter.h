@@ -59,6 +59,28 @@ class IZURoPosPrinterVinculo
     ~IZURoPosPrinterVinculo() = default;
 };
 
+// A receipt's link to the printer it prints through (not owned): registered
+// with the printer, which drops the link when it is destroyed; unregistered when
+// the link changes or goes.
+class TVinculoPosPrinter final : private IZURoPosPrinterVinculo
+{
+  public:
+    TVinculoPosPrinter() = default;
+    ~TVinculoPosPrinter();
+    TVinculoPosPrinter(const TVinculoPosPrinter&) = delete;
+    TVinculoPosPrinter& operator=(const TVinculoPosPrinter&) = delete;
+
+    TZURoPosPrinter* Get() const { return FPosPrinter; }
+    void Set(TZURoPosPrinter* AValue);
+    // The printer; raises EZURoException "Componente PosPrinter não associado" without one.
+    TZURoPosPrinter& Exigir() const;
+
+  private:
+    void PosPrinterDestruida(TZURoPosPrinter* APosPrinter) override;
+
+    TZURoPosPrinter* FPosPrinter = nullptr;
+};
+
 class TZURoPosPrinter
 {
   public:

@@ -99,33 +99,9 @@ std::string NormalizarLinhas(const std::string& texto)
 
 } // namespace
 
-TZURoNFeDANFeESCPOS::~TZURoNFeDANFeESCPOS()
-{
-    SetPosPrinter(nullptr);
-}
-
-void TZURoNFeDANFeESCPOS::SetPosPrinter(TZURoPosPrinter* AValue)
-{
-    if (AValue == FPosPrinter)
-        return;
-    if (FPosPrinter)
-        FPosPrinter->RemoveFreeNotification(this);
-    FPosPrinter = AValue;
-    if (FPosPrinter)
-        FPosPrinter->FreeNotification(this);
-}
-
-void TZURoNFeDANFeESCPOS::PosPrinterDestruida(TZURoPosPrinter* APosPrinter)
-{
-    if (APosPrinter == FPosPrinter)
-        FPosPrinter = nullptr;
-}
-
 TZURoPosPrinter& TZURoNFeDANFeESCPOS::ImpressoraPos() const
 {
-    if (!FPosPrinter)
-        throw EZURoException("Componente PosPrinter não associado");
-    return *FPosPrinter;
+    return FPosPrinter.Exigir();
 }
 
 void TZURoNFeDANFeESCPOS::AtivarPosPrinter()

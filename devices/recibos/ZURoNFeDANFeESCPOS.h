@@ -34,15 +34,14 @@ namespace evento
 class TEventoNFe;
 }
 
-class TZURoNFeDANFeESCPOS : public TZURoNFeDANFCEClass, private IZURoPosPrinterVinculo
+class TZURoNFeDANFeESCPOS : public TZURoNFeDANFCEClass
 {
   public:
     TZURoNFeDANFeESCPOS() = default;
-    ~TZURoNFeDANFeESCPOS() override;
 
     // The printer (not owned); a printer that is destroyed clears the link.
-    TZURoPosPrinter* PosPrinter() const { return FPosPrinter; }
-    void SetPosPrinter(TZURoPosPrinter* AValue);
+    TZURoPosPrinter* PosPrinter() const { return FPosPrinter.Get(); }
+    void SetPosPrinter(TZURoPosPrinter* AValue) { FPosPrinter.Set(AValue); }
     // The printer has a condensed font: lines carry "<c>" and the condensed column count is used.
     bool SuportaCondensado() const { return FSuportaCondensado; }
     void SetSuportaCondensado(bool AValue) { FSuportaCondensado = AValue; }
@@ -100,14 +99,13 @@ class TZURoNFeDANFeESCPOS : public TZURoNFeDANFCEClass, private IZURoPosPrinterV
     std::string TagCondensado() const;
 
   private:
-    void PosPrinterDestruida(TZURoPosPrinter* APosPrinter) override;
     // The printer; raises "Componente PosPrinter não associado" without one.
     TZURoPosPrinter& ImpressoraPos() const;
     void Adicionar(const std::string& ALinha) const;
     // The linked component as the NF-e component; raises without a link or for another host.
     TZURoNFe& ComponenteNFe() const;
 
-    TZURoPosPrinter* FPosPrinter = nullptr;
+    TVinculoPosPrinter FPosPrinter;
     bool FSuportaCondensado = true;
     // The document and event list of the receipt being printed.
     const TNFe* FpNFe = nullptr;

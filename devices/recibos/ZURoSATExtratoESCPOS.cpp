@@ -119,33 +119,9 @@ std::string PontoEVirgulaEmLinhas(const std::string& texto)
 
 } // namespace
 
-TZURoSATExtratoESCPOS::~TZURoSATExtratoESCPOS()
-{
-    SetPosPrinter(nullptr);
-}
-
-void TZURoSATExtratoESCPOS::SetPosPrinter(TZURoPosPrinter* AValue)
-{
-    if (AValue == FPosPrinter)
-        return;
-    if (FPosPrinter)
-        FPosPrinter->RemoveFreeNotification(this);
-    FPosPrinter = AValue;
-    if (FPosPrinter)
-        FPosPrinter->FreeNotification(this);
-}
-
-void TZURoSATExtratoESCPOS::PosPrinterDestruida(TZURoPosPrinter* APosPrinter)
-{
-    if (APosPrinter == FPosPrinter)
-        FPosPrinter = nullptr;
-}
-
 TZURoPosPrinter& TZURoSATExtratoESCPOS::ImpressoraPos() const
 {
-    if (!FPosPrinter)
-        throw EZURoException("Componente PosPrinter não associado");
-    return *FPosPrinter;
+    return FPosPrinter.Exigir();
 }
 
 void TZURoSATExtratoESCPOS::AtivarPosPrinter()
@@ -155,7 +131,7 @@ void TZURoSATExtratoESCPOS::AtivarPosPrinter()
 
 void TZURoSATExtratoESCPOS::Adicionar(const std::string& ALinha)
 {
-    FPosPrinter->Buffer().Add(ALinha);
+    FPosPrinter.Get()->Buffer().Add(ALinha);
 }
 
 // --- Printing -----------------------------------------------------------------------------
@@ -198,7 +174,7 @@ void TZURoSATExtratoESCPOS::Imprimir()
     AtivarPosPrinter();
     PrepararLayout(true);
     GerarLayout();
-    FPosPrinter->Imprimir("", false, true, true, NumCopias());
+    FPosPrinter.Get()->Imprimir("", false, true, true, NumCopias());
 }
 
 std::string TZURoSATExtratoESCPOS::GerarImpressaoFiscalMFe(TCFe* ACFe)
@@ -277,7 +253,7 @@ std::string TZURoSATExtratoESCPOS::EnderecoEmitente() const
 
 void TZURoSATExtratoESCPOS::GerarCabecalho()
 {
-    TZURoPosPrinter& p = *FPosPrinter;
+    TZURoPosPrinter& p = *FPosPrinter.Get();
     const TCFe& c = *CFe();
     const TEmit& emit = c.Emit;
     const int W = FColunasCondensada;
@@ -519,7 +495,7 @@ std::string TZURoSATExtratoESCPOS::ChaveFormatada(const std::string& AID) const
 
 void TZURoSATExtratoESCPOS::GerarCodigoDeBarras(const std::string& AID, bool ASemTesteDeLargura)
 {
-    const auto& naoSuportadas = FPosPrinter->TagsNaoSuportadas();
+    const auto& naoSuportadas = FPosPrinter.Get()->TagsNaoSuportadas();
     const bool subconjuntoC =
         std::find(naoSuportadas.begin(), naoSuportadas.end(), "<code128c>") == naoSuportadas.end();
     const std::string b = subconjuntoC ? "code128c" : "code128";
@@ -542,7 +518,7 @@ std::string TZURoSATExtratoESCPOS::BlocoQRCode(const std::string& AConteudo)
 
 void TZURoSATExtratoESCPOS::GerarQRCodeLateral(const std::string& AConteudo, const std::string& ATexto)
 {
-    TZURoPosPrinter& p = *FPosPrinter;
+    TZURoPosPrinter& p = *FPosPrinter.Get();
     const int h = p.CalcularAlturaQRCodeAlfaNumM(AConteudo);
     const int altura = std::max(p.CalcularAlturaTexto(ContarLinhas(ATexto)), h);
     const int esquerda = std::max(0, kLarguraEsquerda - h / 2) / 2;
@@ -652,6 +628,6 @@ void TZURoSATExtratoESCPOS::GerarRodape()
         Adicionar("</ce><c>" + B(sistema + (!sistema.empty() && !Site().empty() ? " - " : "") + Site(),
                                  FColunasCondensada));
     }
-    Adicionar(FPosPrinter->CortaPapel() ? "</corte>" : "</pular_linhas>");
+    Adicionar(FPosPrinter.Get()->CortaPapel() ? "</corte>" : "</pular_linhas>");
     Adicionar("</reset>");
 }

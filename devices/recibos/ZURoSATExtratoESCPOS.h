@@ -38,15 +38,14 @@
 // always, never.
 enum class TAutoSimNao : std::uint8_t { rAuto, rSim, rNao };
 
-class TZURoSATExtratoESCPOS : public TZURoSATExtratoClass, private IZURoPosPrinterVinculo
+class TZURoSATExtratoESCPOS : public TZURoSATExtratoClass
 {
   public:
     TZURoSATExtratoESCPOS() = default;
-    ~TZURoSATExtratoESCPOS() override;
 
     // The printer (not owned); a printer that is destroyed clears the link.
-    TZURoPosPrinter* PosPrinter() const { return FPosPrinter; }
-    void SetPosPrinter(TZURoPosPrinter* AValue);
+    TZURoPosPrinter* PosPrinter() const { return FPosPrinter.Get(); }
+    void SetPosPrinter(TZURoPosPrinter* AValue) { FPosPrinter.Set(AValue); }
     TAutoSimNao ImprimeChaveEmUmaLinha() const { return FImprimeChaveEmUmaLinha; }
     void SetImprimeChaveEmUmaLinha(TAutoSimNao AValue) { FImprimeChaveEmUmaLinha = AValue; }
 
@@ -69,7 +68,6 @@ class TZURoSATExtratoESCPOS : public TZURoSATExtratoClass, private IZURoPosPrint
     std::string GerarImpressaoFiscalMFe(TCFe* ACFe = nullptr);
 
   private:
-    void PosPrinterDestruida(TZURoPosPrinter* APosPrinter) override;
     // The printer; raises "Componente PosPrinter não associado" without one.
     TZURoPosPrinter& ImpressoraPos() const;
     void AtivarPosPrinter();
@@ -100,7 +98,7 @@ class TZURoSATExtratoESCPOS : public TZURoSATExtratoClass, private IZURoPosPrint
     static std::string BlocoQRCode(const std::string& AConteudo);
     bool EhCancelamento() const { return LayOut() == TZURoSATExtratoLayOut::lCancelamento; }
 
-    TZURoPosPrinter* FPosPrinter = nullptr;
+    TVinculoPosPrinter FPosPrinter;
     TAutoSimNao FImprimeChaveEmUmaLinha = TAutoSimNao::rAuto;
     // Of the receipt being laid out.
     int FColunasCondensada = 0;
