@@ -109,6 +109,25 @@ void GravarBytes(const std::string& arquivo, const std::string& bytes)
         throw std::runtime_error("Não foi possível gravar " + arquivo);
 }
 
+void LerArgumentosRecibo(const std::vector<std::string>& args, std::string& recibo, TZURoPosPrinterModelo& modelo,
+                         const std::map<std::string, std::string*>& opcoes)
+{
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        const bool temValor = i + 1 < args.size();
+        if (a == "--modelo" && temValor) {
+            if (!ModeloPosPrinterPorTexto(args[++i], modelo))
+                throw cli::BadArgument("Modelo desconhecido: " + args[i]);
+        } else if (const auto opcao = opcoes.find(a); opcao != opcoes.end() && temValor) {
+            *opcao->second = args[++i];
+        } else if (recibo.empty() && !a.starts_with("-")) {
+            recibo = a;
+        } else {
+            throw cli::BadArgument("Argumento inválido: " + a);
+        }
+    }
+}
+
 void UsoReciboExtrato(std::ostream& out)
 {
     out << "Extrato do CF-e SAT:\n"
@@ -137,30 +156,13 @@ int ReciboExtrato(const std::vector<std::string>& args)
     std::string recibo, porta, xml, canc, fixture, arqPdf, arqHtml;
     TZURoPosPrinterModelo modelo = TZURoPosPrinterModelo::ppEscPosEpson;
     const auto invalido = [](const std::string& erro) -> int { throw cli::BadArgument(erro); };
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        const bool temValor = i + 1 < args.size();
-        if (a == "--porta" && temValor) {
-            porta = args[++i];
-        } else if (a == "--modelo" && temValor) {
-            if (!ModeloPosPrinterPorTexto(args[++i], modelo))
-                return invalido("Modelo desconhecido: " + args[i]);
-        } else if (a == "--xml" && temValor) {
-            xml = args[++i];
-        } else if (a == "--canc" && temValor) {
-            canc = args[++i];
-        } else if (a == "--fixture" && temValor) {
-            fixture = args[++i];
-        } else if (a == "--pdf" && temValor) {
-            arqPdf = args[++i];
-        } else if (a == "--html" && temValor) {
-            arqHtml = args[++i];
-        } else if (recibo.empty() && !a.starts_with("-")) {
-            recibo = a;
-        } else {
-            return invalido("Argumento inválido: " + a);
-        }
-    }
+    LerArgumentosRecibo(args, recibo, modelo,
+                        {{"--porta", &porta},
+                         {"--xml", &xml},
+                         {"--canc", &canc},
+                         {"--fixture", &fixture},
+                         {"--pdf", &arqPdf},
+                         {"--html", &arqHtml}});
     const bool cancelamento = recibo == "extrato-cancelamento";
     if (!EhReciboExtrato(recibo))
         return invalido(recibo.empty() ? "Informe o recibo." : "Recibo desconhecido: " + recibo);

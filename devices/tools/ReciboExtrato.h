@@ -4,11 +4,14 @@
 // HTML file.
 
 #include <iosfwd>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include <QGuiApplication>
+
+#include "ZURoPosPrinterTypes.h"
 
 // The extrato commands' part of recibo's help text.
 void UsoReciboExtrato(std::ostream& out);
@@ -17,6 +20,12 @@ void UsoReciboExtrato(std::ostream& out);
 std::unique_ptr<QGuiApplication> AplicacaoSemTela();
 // Writes the bytes to the file, raising when it cannot be written.
 void GravarBytes(const std::string& arquivo, const std::string& bytes);
+// recibo's words read: the first word without a dash into `recibo`, "--modelo"
+// into `modelo`, and each option of `opcoes` (name -> where its value goes)
+// followed by its value. Raises cli::BadArgument for an unknown model or any
+// other word.
+void LerArgumentosRecibo(const std::vector<std::string>& args, std::string& recibo, TZURoPosPrinterModelo& modelo,
+                         const std::map<std::string, std::string*>& opcoes);
 // Runs recibo's arguments (after the program name) when they name an extrato
 // command and do not ask for help; returns the exit status (0 printed, 1 a
 // failure with its message on stderr, 2 bad arguments), or -1 when they are

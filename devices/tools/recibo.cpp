@@ -119,32 +119,14 @@ int Executar(const std::vector<std::string>& args)
         return rc;
     std::string recibo, porta, xml, fixture, arqEvento, arqInut, arqTexto, arqPdf;
     TZURoPosPrinterModelo modelo = TZURoPosPrinterModelo::ppEscPosEpson;
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        const bool temValor = i + 1 < args.size();
-        if (a == "--porta" && temValor) {
-            porta = args[++i];
-        } else if (a == "--modelo" && temValor) {
-            if (!ModeloPosPrinterPorTexto(args[++i], modelo))
-                throw cli::BadArgument("Modelo desconhecido: " + args[i]);
-        } else if (a == "--xml" && temValor) {
-            xml = args[++i];
-        } else if (a == "--fixture" && temValor) {
-            fixture = args[++i];
-        } else if (a == "--evento" && temValor) {
-            arqEvento = args[++i];
-        } else if (a == "--inut" && temValor) {
-            arqInut = args[++i];
-        } else if (a == "--texto" && temValor) {
-            arqTexto = args[++i];
-        } else if (a == "--pdf" && temValor) {
-            arqPdf = args[++i];
-        } else if (recibo.empty() && !a.starts_with("-")) {
-            recibo = a;
-        } else {
-            throw cli::BadArgument("Argumento inválido: " + a);
-        }
-    }
+    LerArgumentosRecibo(args, recibo, modelo,
+                        {{"--porta", &porta},
+                         {"--xml", &xml},
+                         {"--fixture", &fixture},
+                         {"--evento", &arqEvento},
+                         {"--inut", &arqInut},
+                         {"--texto", &arqTexto},
+                         {"--pdf", &arqPdf}});
     const bool comDocumento = recibo == "danfce" || recibo == "resumido" || recibo == "cancelado";
     std::string erro;
     if (recibo != "danfce" && recibo != "resumido" && recibo != "cancelado" && recibo != "inutilizacao" &&
