@@ -531,10 +531,18 @@ void TFrmManutencaoNFe::BtnLocalizarXmlClick()
     dialogo.setFileMode(QFileDialog::ExistingFile);
     if (dialogo.exec() != QDialog::Accepted || dialogo.selectedFiles().isEmpty())
         return;
-    LocalizarArquivo(dialogo.selectedFiles().constFirst());
+    ArquivoLocalizado(dialogo.selectedFiles().constFirst());
 }
 
 void TFrmManutencaoNFe::LocalizarArquivo(const QString& caminho)
+{
+    Executar([this, caminho] {
+        localizouxml.clear();
+        ArquivoLocalizado(caminho);
+    });
+}
+
+void TFrmManutencaoNFe::ArquivoLocalizado(const QString& caminho)
 {
     if (FDialogos.MostrarMensagem)
         FDialogos.MostrarMensagem(caminho, QStringLiteral("Localizar Xml"), false);

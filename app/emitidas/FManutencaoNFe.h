@@ -95,7 +95,7 @@ class TFrmManutencaoNFe : public QDialog
     QSqlRecord LinhaAtual() const;
     // Makes the sale with that CODIGO the current row; false when it is not listed.
     bool SelecionarVenda(int codigo);
-    // What "Localizar Xml" does once a file is chosen (the tests' way past the dialog).
+    // "Localizar Xml" with the file chosen (the tests' way past the dialog).
     void LocalizarArquivo(const QString& caminho);
     // An action of a button is running.
     bool Ocupada() const { return FOcupada; }
@@ -134,6 +134,8 @@ class TFrmManutencaoNFe : public QDialog
     // The list read again on the same sale.
     void Atualizar();
     void PrepararComponentes();
+    // The chosen file shown and kept, then the situation and the DANFE on it.
+    void ArquivoLocalizado(const QString& caminho);
     void MarcarDanfeImpressa(int codigo);
     QString Texto(const char* coluna) const;
     int CodigoAtual() const;
