@@ -274,6 +274,12 @@ void TFrmManutencaoNFe::showEvent(QShowEvent* evento)
     Executar([this] { AbrirLista(); });
 }
 
+void TFrmManutencaoNFe::reject()
+{
+    if (!FOcupada)
+        QDialog::reject();
+}
+
 void TFrmManutencaoNFe::Executar(const std::function<void()>& acao)
 {
     if (FOcupada)

@@ -123,6 +123,9 @@ class TFrmManutencaoNFe : public QDialog
     void CancelarSAT();
     void CancelarVendaPDV();
 
+    // Esc and "Sair (Esc)"; ignored while an action runs.
+    void reject() override;
+
   protected:
     void showEvent(QShowEvent* evento) override;
 

@@ -67,14 +67,7 @@ bool TReenvioNFCe::Reenviar(int codigoVenda, const QString& arquivoLocal)
     Nota().NomeArq = arquivoLocal.toStdString();
     Mensagem(arquivoLocal, false);
 
-    const QDateTime agora = FRelogio ? FRelogio() : FContexto.Agora();
-    std::string erro;
-    try {
-        FComponente.SSL().CarregarCertificado();
-        FComponente.Enviar(DataHoraLote(agora).toStdString(), false, true, false);
-    } catch (const std::exception& e) {
-        erro = e.what();
-    }
+    const std::string erro = EnviarNFCe(FComponente, FRelogio ? FRelogio() : FContexto.Agora());
     if (erro.empty())
         return Registrar(codigoVenda);
 
@@ -143,17 +136,7 @@ bool TReenvioNFCe::Registrar(int codigoVenda)
     Mensagem(QString::fromStdString(nota.Msg()), false);
     if (!ValorNaLista(kAceitos, Money(cStat)))
         return true;
-    if (FContexto.Configuracao.UF == QLatin1String("CE") && FContexto.FZURoIntegradorCeara) {
-        try {
-            EnviarRespostaFiscal(*FContexto.FZURoIntegradorCeara, FContexto.Configuracao, 0, {}, {}, {}, {},
-                                 {}, {});
-        } catch (const std::exception& e) {
-            const QString motivo = QString::fromUtf8(e.what());
-            Mensagem(QStringLiteral("Falha ao enviar a resposta fiscal ao Integrador: ") + motivo, true);
-            if (FContexto.OnLog)
-                FContexto.OnLog(QStringLiteral("Resposta fiscal da NFC-e reenviada não enviada: ") + motivo);
-        }
-    }
+    EnviarRespostaFiscalNFCe(FContexto, [this](const QString& texto) { Mensagem(texto, true); });
     return true;
 }
 

@@ -93,8 +93,8 @@ TEST_F(ManutencaoNFeSATTest, ReimpressaoSemLogoEExtratoDeCancelamento)
     const int codigo = Vender();
     ASSERT_GT(codigo, 0) << Mensagens();
     ASSERT_EQ(Recibos(1).size(), 1u);
-    TZURoPosPrinter& impressora = dynamic_cast<TZURoPosPrinterAdaptador&>(*janela_->Contexto().ZURoPosPrinter1)
-                                      .Impressora();
+    TZURoPosPrinter& impressora =
+        dynamic_cast<TZURoPosPrinterAdaptador&>(*janela_->Contexto().ZURoPosPrinter1).Impressora();
     ASSERT_FALSE(impressora.ConfigLogo().IgnorarLogo);
 
     QString titulo;

@@ -54,10 +54,10 @@ class ManutencaoNFeTest : public emitidasteste::TesteManutencao
         Preparar({.terminal = pdvtest::TerminalConfig::NFCe});
         env_->runSql(pdvtest::Database::Terminal,
                      "UPDATE CONFIGURACAO SET NFE_CERTIFICADO_LOCAL = '" + sefaz_.Dir() +
-                         "certs/cliente.pfx', NFE_CERTIFICADO_SENHA = '" + kSenhaStandin + "', NFCE_IDCSC = '" +
-                         kIdCSCStandin + "', NFCE_CSC = '" + kCSCStandin + "', PORTAESCPOS = '" +
-                         emulador_->Porta() + "', NFCE_DANFE = 'PDV', NFE_FORMAEMISSAO = " +
-                         (contingencia ? "2" : "1") + ";");
+                         "certs/cliente.pfx', NFE_CERTIFICADO_SENHA = '" + kSenhaStandin +
+                         "', NFCE_IDCSC = '" + kIdCSCStandin + "', NFCE_CSC = '" + kCSCStandin +
+                         "', PORTAESCPOS = '" + emulador_->Porta() +
+                         "', NFCE_DANFE = 'PDV', NFE_FORMAEMISSAO = " + (contingencia ? "2" : "1") + ";");
         std::filesystem::copy(std::string(PDV_SOURCE_DIR) + "/schemas/nfe-4.00",
                               platform::MapWindowsPath("C:\\LOJAMESTRE\\Schemas"),
                               std::filesystem::copy_options::recursive);
@@ -228,30 +228,30 @@ TEST_P(ReenvioTest, RegistraOQueAAutoridadeDiz)
 
 INSTANTIATE_TEST_SUITE_P(
     Casos, ReenvioTest,
-    ::testing::Values(
-        CasoReenvio{"Autorizada", [](ManutencaoNFeTest&, int) { return QString(); }, true,
-                    "Autorizado o uso da NF-e"},
-        CasoReenvio{"RespostaPerdida",
-                    [](ManutencaoNFeTest& t, int) {
-                        t.Controle(R"({"NfeAutorizacao": {"falha": "fechar"}})");
-                        return QString();
-                    },
-                    true, "Autorizado o uso da NF-e"},
-        CasoReenvio{"AutorizadaNoIntervalo204",
-                    [](ManutencaoNFeTest& t, int codigo) {
-                        t.EnviarPorFora(codigo, false);
-                        return QString();
-                    },
-                    true, "Autorizado o uso da NF-e"},
-        CasoReenvio{"Rejeitada778",
-                    [](ManutencaoNFeTest& t, int) {
-                        t.Controle(R"({"NfeAutorizacao": {"protocolo": 778}})");
-                        return QString();
-                    },
-                    false, "778 - "},
-        CasoReenvio{"GemeaNormalAutorizada539",
-                    [](ManutencaoNFeTest& t, int codigo) { return t.EnviarPorFora(codigo, true); }, true,
-                    "Autorizado o uso da NF-e"}),
+    ::testing::Values(CasoReenvio{"Autorizada", [](ManutencaoNFeTest&, int) { return QString(); }, true,
+                                  "Autorizado o uso da NF-e"},
+                      CasoReenvio{"RespostaPerdida",
+                                  [](ManutencaoNFeTest& t, int) {
+                                      t.Controle(R"({"NfeAutorizacao": {"falha": "fechar"}})");
+                                      return QString();
+                                  },
+                                  true, "Autorizado o uso da NF-e"},
+                      CasoReenvio{"AutorizadaNoIntervalo204",
+                                  [](ManutencaoNFeTest& t, int codigo) {
+                                      t.EnviarPorFora(codigo, false);
+                                      return QString();
+                                  },
+                                  true, "Autorizado o uso da NF-e"},
+                      CasoReenvio{"Rejeitada778",
+                                  [](ManutencaoNFeTest& t, int) {
+                                      t.Controle(R"({"NfeAutorizacao": {"protocolo": 778}})");
+                                      return QString();
+                                  },
+                                  false, "778 - "},
+                      CasoReenvio{
+                          "GemeaNormalAutorizada539",
+                          [](ManutencaoNFeTest& t, int codigo) { return t.EnviarPorFora(codigo, true); },
+                          true, "Autorizado o uso da NF-e"}),
     [](const ::testing::TestParamInfo<CasoReenvio>& info) { return std::string(info.param.nome); });
 
 TEST_F(ManutencaoNFeTest, ReenvioRecusadoSemEnviar)
@@ -266,12 +266,14 @@ TEST_F(ManutencaoNFeTest, ReenvioRecusadoSemEnviar)
     }));
     EXPECT_NE(Mensagens().find("Documento já foi enviado para a SEFAZ."), std::string::npos) << Mensagens();
 
-    Sql(QStringLiteral("UPDATE VENDAS SET NFE_TRANSMITIDO='OFFLINE', OPERACAO='C' WHERE CODIGO=%1").arg(codigo));
+    Sql(QStringLiteral("UPDATE VENDAS SET NFE_TRANSMITIDO='OFFLINE', OPERACAO='C' WHERE CODIGO=%1")
+            .arg(codigo));
     ASSERT_TRUE(NaJanela([&](TFrmManutencaoNFe& janela) {
         ASSERT_TRUE(janela.SelecionarVenda(codigo));
         janela.btnReenviar->click();
     }));
-    EXPECT_NE(Mensagens().find("Documento fiscal já foi cancelado e não pode ser reenviado."), std::string::npos)
+    EXPECT_NE(Mensagens().find("Documento fiscal já foi cancelado e não pode ser reenviado."),
+              std::string::npos)
         << Mensagens();
 
     // A CF-e row listed on this NFC-e terminal is never loaded as an NF-e.
@@ -327,8 +329,9 @@ TEST_F(ManutencaoNFeTest, SituacaoNoArquivoDaLinhaOuNoLocalizado)
     const TLinha b = Linha(segunda);
     const QString arquivoB = QString::fromStdString(platform::MapWindowsPath(b.arquivo.toStdString()));
     int impressos = 0;
-    relatorio::TGanchoImpressaoTemporario gancho({[&](const relatorio::TTrabalhoImpressao&) { ++impressos; },
-                                                  [&](const relatorio::TTrabalhoImpressao&) { ++impressos; }});
+    relatorio::TGanchoImpressaoTemporario gancho(
+        {[&](const relatorio::TTrabalhoImpressao&) { ++impressos; },
+         [&](const relatorio::TTrabalhoImpressao&) { ++impressos; }});
 
     QString locBefore, locAfter;
     ASSERT_TRUE(NaJanela([&](TFrmManutencaoNFe& janela) {
@@ -345,7 +348,8 @@ TEST_F(ManutencaoNFeTest, SituacaoNoArquivoDaLinhaOuNoLocalizado)
     }));
     ASSERT_EQ(informacoes_.size(), 4u) << Mensagens();
     auto contem = [](const QString& memo, const QString& trecho) { return memo.contains(trecho); };
-    EXPECT_TRUE(contem(informacoes_[0], QStringLiteral("SITUAÇÃO DA NFCE:"))) << informacoes_[0].toStdString();
+    EXPECT_TRUE(contem(informacoes_[0], QStringLiteral("SITUAÇÃO DA NFCE:")))
+        << informacoes_[0].toStdString();
     EXPECT_TRUE(contem(informacoes_[0], QStringLiteral("Chave............: ") + a.chave));
     EXPECT_TRUE(contem(informacoes_[0], QStringLiteral("Protocolo........: ") + a.recibo));
     EXPECT_TRUE(contem(informacoes_[0], QStringLiteral("Código Retorno...: 100")));
@@ -369,9 +373,8 @@ TEST_F(ManutencaoNFeTest, DanfePeloFormularioEReimpressaoComPrevia)
     ASSERT_GT(codigo, 0);
     int impressos = 0;
     int previas = 0;
-    relatorio::TGanchoImpressaoTemporario gancho(
-        {[&](const relatorio::TTrabalhoImpressao&) { ++impressos; },
-         [&](const relatorio::TTrabalhoImpressao&) { ++previas; }});
+    relatorio::TGanchoImpressaoTemporario gancho({[&](const relatorio::TTrabalhoImpressao&) { ++impressos; },
+                                                  [&](const relatorio::TTrabalhoImpressao&) { ++previas; }});
     nfe::TZURoDFeDANFeReport* configurado = nullptr;
     nfe::TZURoDFeDANFeReport* depois = nullptr;
     ASSERT_TRUE(NaJanela([&](TFrmManutencaoNFe& janela) {

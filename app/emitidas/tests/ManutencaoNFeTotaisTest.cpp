@@ -44,7 +44,8 @@ class ManutencaoNFeTotaisTest : public emitidasteste::TesteManutencao
         q.prepare(QStringLiteral(
             "INSERT INTO VENDAS (EMISSAO, TERMINAL, OPERADOR, TIPONF, MODELO, OPERACAO, STATUS, TOTAL_NF, "
             "VALOR_PRODUTOS, VALORDINHEIRO, QTDE_PRODUTOS, NFE_SITUACAOSEFAZ, NFE_TRANSMITIDO, NOTAFISCAL) "
-            "VALUES (:DIA, :TERMINAL, :OPERADOR, :TIPO, :MODELO, 'S', 'S', :TOTAL, :TOTAL2, :TOTAL3, 1, :SITUACAO, "
+            "VALUES (:DIA, :TERMINAL, :OPERADOR, :TIPO, :MODELO, 'S', 'S', :TOTAL, :TOTAL2, :TOTAL3, 1, "
+            ":SITUACAO, "
             ":TRANSMITIDO, 7) RETURNING CODIGO"));
         q.bindValue(QStringLiteral(":DIA"), QDate::fromString(QString::fromUtf8(dia), Qt::ISODate));
         q.bindValue(QStringLiteral(":TERMINAL"), ctx.Configuracao.TerminalPDV);
@@ -52,7 +53,7 @@ class ManutencaoNFeTotaisTest : public emitidasteste::TesteManutencao
         q.bindValue(QStringLiteral(":TIPO"), QString::fromUtf8(tipo));
         const QString modelo = QString::fromUtf8(tipo) == QLatin1String("NFCE")  ? QStringLiteral("65")
                                : QString::fromUtf8(tipo) == QLatin1String("SAT") ? QStringLiteral("59")
-                                                                                  : QStringLiteral("PDV");
+                                                                                 : QStringLiteral("PDV");
         q.bindValue(QStringLiteral(":MODELO"), modelo);
         q.bindValue(QStringLiteral(":TOTAL"), total);
         q.bindValue(QStringLiteral(":TOTAL2"), total);
@@ -113,9 +114,10 @@ TEST_F(ManutencaoNFeTotaisTest, TotaisDoPeriodoEPeriodoVazio)
     }));
     EXPECT_EQ(Mensagens(), "");
     EXPECT_EQ(v.titulo, QStringLiteral("Vendas Emitidas (NFC-e)"));
-    EXPECT_EQ(v.consulta, QStringLiteral("SELECT * FROM VENDAS WHERE TIPONF IN ('NFCE','SAT')AND TERMINAL=:IDTERMINAL "
-                                         "AND OPERADOR=:IDOPERADOR AND EMISSAO BETWEEN :PDATAINICIO AND :PDATAFIM "
-                                         "ORDER BY CODIGO DESC, EMISSAO DESC, NOTAFISCAL DESC "));
+    EXPECT_EQ(v.consulta,
+              QStringLiteral("SELECT * FROM VENDAS WHERE TIPONF IN ('NFCE','SAT')AND TERMINAL=:IDTERMINAL "
+                             "AND OPERADOR=:IDOPERADOR AND EMISSAO BETWEEN :PDATAINICIO AND :PDATAFIM "
+                             "ORDER BY CODIGO DESC, EMISSAO DESC, NOTAFISCAL DESC "));
     EXPECT_EQ(v.linhas, 4) << "this month, this operator, NFC-e and CF-e rows";
     EXPECT_TRUE(v.cfeListada);
     EXPECT_FALSE(v.pdvListada);
