@@ -320,7 +320,9 @@ void TFrmManutencaoNFe::AbrirLista()
     FIDTerminal = FContexto.Configuracao.TerminalPDV;
     FLinhas.clear();
     FModelo->removeRows(0, FModelo->rowCount());
-    PrepararComponentes();
+    // A component that cannot be set up is told, and the list still opens (the reprints and
+    // the totals need no certificate).
+    AppGuard::Executar([this] { PrepararComponentes(); });
 
     QSqlQuery q(FContexto.ConexaoPrincipal());
     persistencia::preparar(q, TextoConsulta(), "ler as vendas emitidas");
