@@ -336,6 +336,8 @@ TEST_F(ManutencaoNFeTest, SituacaoNoArquivoDaLinhaOuNoLocalizado)
     QString locBefore, locAfter;
     ASSERT_TRUE(NaJanela([&](TFrmManutencaoNFe& janela) {
         ASSERT_TRUE(janela.SelecionarVenda(primeira));
+        // The open-file dialog cancelled: nothing happens.
+        janela.btnLocalizarXml->click();
         janela.btnSituacao->click();
         // The second sale's file located: the situation and the DANFE work on it.
         janela.LocalizarArquivo(arquivoB);
@@ -358,6 +360,7 @@ TEST_F(ManutencaoNFeTest, SituacaoNoArquivoDaLinhaOuNoLocalizado)
         EXPECT_TRUE(contem(informacoes_[i], QStringLiteral("Chave............: ") + b.chave))
             << i << informacoes_[i].toStdString();
     EXPECT_TRUE(contem(informacoes_[3], QStringLiteral("Chave............: ") + a.chave));
+    EXPECT_EQ(outras_, QStringList{QStringLiteral("QFileDialog")});
     EXPECT_EQ(impressos, 1) << "the located file's DANFE";
     EXPECT_EQ(Linha(segunda).danfe, QString()) << "the row's own file was not printed";
     EXPECT_EQ(locBefore, arquivoB);
