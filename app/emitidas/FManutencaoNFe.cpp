@@ -13,7 +13,6 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
-#include "Abort.h"
 #include "AppFuncoes.h"
 #include "AppGuard.h"
 #include "CancelamentoVenda.h"
