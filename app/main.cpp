@@ -20,8 +20,6 @@
 #include "Balanca.h"
 #include "Conexoes.h"
 #include "ContextoPrincipal.h"
-#include "FConfigurar.h"
-#include "FConfigurarBalanca.h"
 #include "FConsultaVendas.h"
 #include "FPDVPrint.h"
 #include "FPrincipal.h"
@@ -31,7 +29,7 @@
 #include "ImpressaoRelatorios.h"
 #include "ImpressoraPos.h"
 #include "InstanciaUnica.h"
-#include "JanelasFuncoes.h"
+#include "JanelasFuncoesPrincipal.h"
 #include "Memory.h"
 #include "ServicosDispositivos.h"
 #include "ServicosFiscais.h"
@@ -126,17 +124,6 @@ void MontarServicos(TContextoPrincipal& contexto)
     contexto.ServicosFiscais = std::make_unique<TServicosFiscais>(
         contexto, [] { return std::make_unique<TFrmPDVPrint>(); }, TServicosFiscais::TRelogio{}, std::move(tela));
 }
-
-// The functions panel's own windows: the configuration (F8) and the scale set-up (F9).
-class TJanelasFuncoesPrincipal : public TJanelasFuncoesConfigurar
-{
-  public:
-    using TJanelasFuncoesConfigurar::TJanelasFuncoesConfigurar;
-    void ConfigurarBalanca(QWidget* pai) override { FBalanca.ConfigurarBalanca(pai); }
-
-  private:
-    TJanelasFuncoesPDV FBalanca;
-};
 
 void MontarJanelas(TFrmPrincipal& janela)
 {

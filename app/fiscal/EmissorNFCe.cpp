@@ -88,6 +88,35 @@ const char* const kSemResposta =
 
 } // namespace
 
+std::string EnviarNFCe(nfe::TZURoNFe& componente, const QDateTime& agora)
+{
+    try {
+        componente.SSL().CarregarCertificado();
+        componente.Enviar(DataHoraLote(agora).toStdString(), false, true, false);
+    } catch (const std::exception& e) {
+        return e.what();
+    }
+    return {};
+}
+
+void EnviarRespostaFiscalNFCe(TContextoPrincipal& contexto,
+                              const std::function<void(const QString& texto)>& mensagem)
+{
+    if (contexto.Configuracao.UF != QLatin1String("CE") || !contexto.FZURoIntegradorCeara)
+        return;
+    try {
+        EnviarRespostaFiscal(*contexto.FZURoIntegradorCeara, contexto.Configuracao, 0, {}, {}, {}, {}, {},
+                             {});
+    } catch (const std::exception& e) {
+        if (mensagem)
+            mensagem(QStringLiteral("Falha ao enviar a resposta fiscal ao Integrador: ") +
+                     QString::fromUtf8(e.what()));
+        if (contexto.OnLog)
+            contexto.OnLog(QStringLiteral("Resposta fiscal da NFC-e não enviada: ") +
+                           QString::fromUtf8(e.what()));
+    }
+}
+
 struct TEmissorNFCe::TLinha {
     int NotaFiscal = 0;
     QString Chave;
@@ -285,17 +314,7 @@ bool TEmissorNFCe::AssinarEEnviar(int codigoVenda, const std::function<void()>& 
         return true;
     }
 
-    const QDateTime agora = FRelogio ? FRelogio() : FContexto.Agora();
-    std::string erro;
-    try {
-        // The component signs the batch again before sending it; after a
-        // query earlier in this issue the certificate's key handle is gone
-        // while the certificate still counts as read, so it is read again.
-        FComponente.SSL().CarregarCertificado();
-        FComponente.Enviar(DataHoraLote(agora).toStdString(), false, true, false);
-    } catch (const std::exception& e) {
-        erro = e.what();
-    }
+    const std::string erro = EnviarNFCe(FComponente, FRelogio ? FRelogio() : FContexto.Agora());
     const nfe::TNFeRecepcao& envio = FComponente.WebServices().Enviar();
     const int cStat = envio.cStat();
     if (erro.empty())
@@ -422,18 +441,7 @@ bool TEmissorNFCe::Registrar(int codigoVenda)
         return true;
     }
     ImprimirGuardado(false);
-    if (FContexto.Configuracao.UF == QLatin1String("CE") && FContexto.FZURoIntegradorCeara) {
-        try {
-            EnviarRespostaFiscal(*FContexto.FZURoIntegradorCeara, FContexto.Configuracao, 0, {}, {}, {}, {},
-                                 {}, {});
-        } catch (const std::exception& e) {
-            Mensagem(QStringLiteral("Falha ao enviar a resposta fiscal ao Integrador: ") +
-                     QString::fromUtf8(e.what()));
-            if (FContexto.OnLog)
-                FContexto.OnLog(QStringLiteral("Resposta fiscal da NFC-e não enviada: ") +
-                                QString::fromUtf8(e.what()));
-        }
-    }
+    EnviarRespostaFiscalNFCe(FContexto, [this](const QString& texto) { Mensagem(texto); });
     return true;
 }
 

@@ -57,6 +57,19 @@ class TZURoNFe;
 class NotaFiscal;
 } // namespace nfe
 
+// Sends the component's documents synchronously (the batch named after that
+// moment, nothing printed, not zipped), the certificate read again first: the
+// component signs the batch again before sending it, and after a query the
+// certificate's key handle is gone while it still counts as read. Returns the
+// error's text; empty when the authority processed them.
+std::string EnviarNFCe(nfe::TZURoNFe& componente, const QDateTime& agora);
+
+// After an NFC-e authorised in the state of CE: the fiscal answer to the MF-e
+// integrator, as after every NFC-e issue. A failure there goes to `mensagem`
+// and to the context's log; the document stays recorded.
+void EnviarRespostaFiscalNFCe(TContextoPrincipal& contexto,
+                              const std::function<void(const QString& texto)>& mensagem);
+
 class TEmissorNFCe
 {
   public:

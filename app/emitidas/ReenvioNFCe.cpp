@@ -1,0 +1,147 @@
+#include "ReenvioNFCe.h"
+
+#include <exception>
+#include <vector>
+
+#include "AppFuncoes.h"
+#include "ContextoPrincipal.h"
+#include "EmissorNFCe.h"
+#include "Money.h"
+#include "PersistenciaSql.h"
+#include "ServicosSAT.h"
+#include "ZURoDFeSSL.h"
+#include "ZURoException.h"
+#include "ZURoNFe.h"
+#include "fisNotasFiscais.h"
+#include "nfeAutorizacao.h"
+#include "nfeConsulta.h"
+#include "nfeWebServices.h"
+
+#include <QSqlQuery>
+
+namespace
+{
+
+// The statuses after which the fiscal answer goes to the MF-e integrator.
+const std::vector<double> kAceitos = {100, 110, 150, 301, 302};
+
+bool Resolvida(int cStat)
+{
+    return cStat == 100 || cStat == 150 || cStat == 110 || cStat == 301 || cStat == 302 || cStat == 303;
+}
+
+QString StatusMotivo(int cStat, const std::string& xMotivo)
+{
+    return QStringLiteral("%1 - %2").arg(cStat).arg(QString::fromStdString(xMotivo));
+}
+
+const char* const kTitulo = "Documento Fiscal";
+
+} // namespace
+
+TReenvioNFCe::TReenvioNFCe(TContextoPrincipal& contexto, nfe::TZURoNFe& componente,
+                           TDialogosEmitidas dialogos, TRelogio relogio)
+    : FContexto(contexto), FComponente(componente), FDialogos(std::move(dialogos)),
+      FRelogio(std::move(relogio))
+{
+}
+
+void TReenvioNFCe::Mensagem(const QString& texto, bool erro) const
+{
+    if (FDialogos.MostrarMensagem)
+        FDialogos.MostrarMensagem(texto, QString::fromUtf8(kTitulo), erro);
+}
+
+nfe::NotaFiscal& TReenvioNFCe::Nota() const
+{
+    return FComponente.NotasFiscais().Items(0);
+}
+
+bool TReenvioNFCe::Reenviar(int codigoVenda, const QString& arquivoLocal)
+{
+    nfe::TNotasFiscais& notas = FComponente.NotasFiscais();
+    notas.Clear();
+    notas.LoadFromFile(arquivoLocal.toStdString());
+    if (notas.Count() != 1)
+        throw EZURoException("O arquivo \"" + arquivoLocal.toStdString() + "\" não contém uma NFC-e.");
+    Nota().NomeArq = arquivoLocal.toStdString();
+    Mensagem(arquivoLocal, false);
+
+    const std::string erro = EnviarNFCe(FComponente, FRelogio ? FRelogio() : FContexto.Agora());
+    if (erro.empty())
+        return Registrar(codigoVenda);
+
+    const nfe::TNFeRecepcao& envio = FComponente.WebServices().Enviar();
+    const int cStat = envio.cStat();
+    if (cStat == 539) {
+        // Another key holds the number: the twin issued on-line is this document in normal
+        // emission (same number and code), whose key is asked for.
+        Nota().NFe.Ide.tpEmis = TfisTipoEmissao::teNormal;
+        notas.GerarNFe();
+        FComponente.SSL().CarregarCertificado();
+        notas.Assinar();
+        return Consultar(codigoVenda, erro);
+    }
+    if (cStat == 0 || cStat == 204 || FComponente.CstatProcessado(cStat))
+        return Consultar(codigoVenda, erro);
+    Recusar(codigoVenda, cStat, envio.xMotivo());
+    return false;
+}
+
+bool TReenvioNFCe::Consultar(int codigoVenda, const std::string& erroEnvio)
+{
+    try {
+        FComponente.Consultar();
+    } catch (const std::exception& e) {
+        Mensagem(QStringLiteral("A SEFAZ não respondeu sobre a NFC-e %1. Ela continua OFFLINE: reenvie-a "
+                                "mais tarde.\n\n%2\n%3")
+                     .arg(Nota().NFe.Ide.nNF)
+                     .arg(QString::fromStdString(erroEnvio), QString::fromUtf8(e.what())),
+                 true);
+        return false;
+    }
+    nfe::TNFeConsulta& consulta = FComponente.WebServices().Consulta();
+    if (Resolvida(consulta.cStat()) && Nota().Confirmada())
+        return Registrar(codigoVenda);
+    // The authority does not hold the key (or the send's refusal stands): the send's answer
+    // when there was one, else the query's.
+    const nfe::TNFeRecepcao& envio = FComponente.WebServices().Enviar();
+    if (envio.cStat() != 0 && envio.cStat() != 204)
+        Recusar(codigoVenda, envio.cStat(), envio.xMotivo());
+    else
+        Recusar(codigoVenda, consulta.cStat(), consulta.XMotivo());
+    return false;
+}
+
+void TReenvioNFCe::Recusar(int codigoVenda, int cStat, const std::string& xMotivo)
+{
+    const QString situacao = StatusMotivo(cStat, xMotivo);
+    QSqlQuery q(FContexto.ConexaoPrincipal());
+    persistencia::preparar(
+        q, QStringLiteral("UPDATE VENDAS SET NFE_SITUACAOSEFAZ=:SITUACAO WHERE CODIGO=:CODIGO"),
+        "gravar a situação da NFC-e");
+    q.bindValue(QStringLiteral(":SITUACAO"), situacao.left(255));
+    q.bindValue(QStringLiteral(":CODIGO"), codigoVenda);
+    persistencia::executar(q, "gravar a situação da NFC-e");
+    Mensagem(situacao, true);
+}
+
+bool TReenvioNFCe::Registrar(int codigoVenda)
+{
+    nfe::NotaFiscal& nota = Nota();
+    const int cStat = nota.cStat();
+    // The authority's answer is on file and in the row before anything is shown.
+    nota.GravarXML();
+    GravarRetornoReenvio(codigoVenda);
+    Mensagem(QString::fromStdString(nota.Msg()), false);
+    if (!ValorNaLista(kAceitos, Money(cStat)))
+        return true;
+    EnviarRespostaFiscalNFCe(FContexto, [this](const QString& texto) { Mensagem(texto, true); });
+    return true;
+}
+
+void TReenvioNFCe::GravarRetornoReenvio(int codigoVenda)
+{
+    TEmissorNFCe(FContexto, FComponente, {})
+        .GravarRetornoNFCe(codigoVenda, QString::fromStdString(Nota().Msg()));
+}

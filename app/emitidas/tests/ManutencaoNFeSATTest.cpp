@@ -1,0 +1,138 @@
+// The reprints of a CF-e from the issued-documents window, through F10, F7 of
+// the real main window on the demo SAT terminal: the SAT emulator library
+// (activated and associated), the extrato on escpos-emu.
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include <QSqlQuery>
+
+#include "ImpressoraPos.h"
+#include "ManutencaoNFeTestBase.h"
+#include "SATEmuladorCheckout.h"
+#include "ServicosFiscaisPrincipal.h"
+#include "ZURoPosPrinter.h"
+#include "ZURoSAT.h"
+
+namespace fs = std::filesystem;
+
+namespace
+{
+
+class ManutencaoNFeSATTest : public emitidasteste::TesteManutencao
+{
+  protected:
+    void SetUp() override
+    {
+        TesteManutencao::SetUp();
+        Preparar({.terminal = pdvtest::TerminalConfig::SAT});
+        FPastaSAT = env_->root() + "/SATEmulador";
+        fs::create_directories(FPastaSAT);
+        ::setenv("SAT_EMULADOR_PASTA", FPastaSAT.c_str(), 1);
+        fs::create_directories(env_->root() + "/impressora");
+        fs::create_directories(env_->root() + "/LOJAMESTRE/Log");
+        FImpressora = std::make_unique<pdvtest::TEmuladorImpressora>(env_->root() + "/impressora");
+        ASSERT_FALSE(FImpressora->Porta().empty());
+        // The window prepares the receipt printer again from the terminal's row: the emulator's port.
+        env_->runSql(pdvtest::Database::Terminal, "UPDATE CONFIGURACAO SET SATDLL='" +
+                                                      pdvtest::BibliotecaSATEmulador() + "', PORTAESCPOS='" +
+                                                      FImpressora->Porta() + "';");
+        AbrirCaixa();
+        ResponderAVenda(QStringLiteral("50,00"));
+        Abrir([](TContextoPrincipal& ctx) { ctx.ZURoPosPrinter1 = CriarZURoPosPrinter(); });
+        ASSERT_TRUE(janela_->InicioConcluido());
+        TContextoPrincipal& ctx = janela_->Contexto();
+        ctx.ServicosFiscais = std::make_unique<TServicosFiscais>(
+            ctx, [] { return std::make_unique<TFrmPDVPrintNaoImplementado>(); });
+        FSAT = std::make_unique<pdvtest::TSATEmuladorCheckout>(ctx, FImpressora->Porta());
+        FSAT->Ativar();
+        InstalarJanelas();
+    }
+    void TearDown() override
+    {
+        FSAT.reset();
+        TesteManutencao::TearDown();
+        FImpressora.reset();
+        ::unsetenv("SAT_EMULADOR_PASTA");
+    }
+
+    int Vender()
+    {
+        Tecla(Qt::Key_F3);
+        EXPECT_TRUE(janela_->Venda().VendaIniciada());
+        const int codigo = janela_->CodigoVendaAtual();
+        Digitar(QStringLiteral("1"));
+        Tecla(Qt::Key_F5);
+        return janela_->Venda().VendaIniciada() ? 0 : codigo;
+    }
+
+    // The transcript's receipts (the lines up to each full cut).
+    std::vector<std::string> Recibos(int cortes) const
+    {
+        std::vector<std::string> recibos(1);
+        for (const std::string& linha : FImpressora->AguardarCortes(cortes)) {
+            recibos.back() += linha + "\n";
+            if (linha.find("[CORTE TOTAL]") != std::string::npos)
+                recibos.emplace_back();
+        }
+        recibos.pop_back();
+        return recibos;
+    }
+
+    std::string FPastaSAT;
+    std::unique_ptr<pdvtest::TEmuladorImpressora> FImpressora;
+    std::unique_ptr<pdvtest::TSATEmuladorCheckout> FSAT;
+};
+
+TEST_F(ManutencaoNFeSATTest, ReimpressaoSemLogoEExtratoDeCancelamento)
+{
+    const int codigo = Vender();
+    ASSERT_GT(codigo, 0) << Mensagens();
+    ASSERT_EQ(Recibos(1).size(), 1u);
+    TZURoPosPrinter& impressora =
+        dynamic_cast<TZURoPosPrinterAdaptador&>(*janela_->Contexto().ZURoPosPrinter1).Impressora();
+    ASSERT_FALSE(impressora.ConfigLogo().IgnorarLogo);
+
+    QString titulo;
+    ASSERT_TRUE(NaJanela([&](TFrmManutencaoNFe& janela) {
+        titulo = janela.windowTitle();
+        ASSERT_TRUE(janela.SelecionarVenda(codigo));
+        janela.btnReimprimir->click();
+    }));
+    EXPECT_EQ(titulo, QStringLiteral("Vendas Emitidas (SAT)"));
+    ASSERT_EQ(mensagens_.size(), 1u) << Mensagens();
+    EXPECT_EQ(mensagens_[0].texto, QStringLiteral("Reimprimir SAT?"));
+    EXPECT_EQ(mensagens_[0].titulo, QStringLiteral("Atenção"));
+    std::vector<std::string> recibos = Recibos(2);
+    ASSERT_EQ(recibos.size(), 2u);
+    EXPECT_NE(recibos[0].find("[LOGO"), std::string::npos) << recibos[0];
+    EXPECT_EQ(recibos[1].find("[LOGO"), std::string::npos) << recibos[1];
+    EXPECT_NE(recibos[1].find("[CODBARRAS"), std::string::npos) << recibos[1];
+    // The printer's own setting is back: the next extrato has its logo.
+    EXPECT_FALSE(impressora.ConfigLogo().IgnorarLogo);
+    FSAT->SAT().ImprimirExtrato();
+    recibos = Recibos(3);
+    ASSERT_EQ(recibos.size(), 3u);
+    EXPECT_NE(recibos[2].find("[LOGO"), std::string::npos) << recibos[2];
+
+    QSqlQuery q(janela_->Contexto().ConexaoPrincipal());
+    ASSERT_TRUE(q.exec(QStringLiteral("SELECT NFE_DANFEIMPRESSA FROM VENDAS WHERE CODIGO=%1").arg(codigo)) &&
+                q.next());
+    EXPECT_EQ(q.value(0).toString().trimmed(), QStringLiteral("SIM"));
+
+    // A cancelled sale: "DANFE NF..." reprints the cancellation extrato.
+    ASSERT_TRUE(q.exec(QStringLiteral("UPDATE VENDAS SET OPERACAO='C' WHERE CODIGO=%1").arg(codigo)));
+    ASSERT_TRUE(NaJanela([&](TFrmManutencaoNFe& janela) {
+        ASSERT_TRUE(janela.SelecionarVenda(codigo));
+        janela.btnDanfe->click();
+    }));
+    recibos = Recibos(4);
+    ASSERT_EQ(recibos.size(), 4u) << Mensagens();
+    EXPECT_NE(recibos[3].find("CANCELAMENTO"), std::string::npos) << recibos[3];
+}
+
+} // namespace
