@@ -1,0 +1,208 @@
+#pragma once
+// Test support of the cancellation and voiding tests: the dialogs of the
+// issued-documents folder recorded (and the questions answered as asked), a
+// timer answering the platform's message boxes, and the fixture of the NFC-e
+// terminal: the real main window offscreen on the demo NFC-e terminal, the
+// stand-in authority (started by its script, its certificate and CSC in the
+// terminal's row), escpos-emu on the terminal's port, and a real sale issued
+// through F3 and F5.
+
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QSqlQuery>
+#include <QTest>
+#include <QTimer>
+
+#include "ContextoPrincipal.h"
+#include "DialogosEmitidas.h"
+#include "FPagamento.h"
+#include "FPrincipal.h"
+#include "MontagemFiscalTeste.h"
+#include "PathMap.h"
+#include "RespondedorVenda.h"
+#include "SATEmuladorCheckout.h"
+#include "SefazStandin.h"
+#include "ServicosFiscaisPrincipal.h"
+
+namespace cancelamentoteste
+{
+
+// What the flows showed through their dialogs.
+struct DialogosGravados {
+    struct Mensagem {
+        QString texto, titulo;
+        bool erro;
+    };
+    std::vector<Mensagem> mensagens;
+    std::vector<QString> perguntas;
+    // Status windows shown (title) and closings, in order ("" for a closing).
+    std::vector<QString> status;
+    bool resposta = true;
+
+    TDialogosEmitidas Dialogos()
+    {
+        TDialogosEmitidas d;
+        d.MostrarMensagem = [this](const QString& texto, const QString& titulo, bool erro) {
+            mensagens.push_back({texto, titulo, erro});
+        };
+        d.Confirmar = [this](const QString& texto, const QString&) {
+            perguntas.push_back(texto);
+            return resposta;
+        };
+        d.MostrarStatusNFe = [this](const QString& titulo, const QString&, bool mostrar) {
+            status.push_back(mostrar ? titulo : QString());
+        };
+        return d;
+    }
+    std::string Texto() const
+    {
+        std::string t;
+        for (const Mensagem& m : mensagens)
+            t += m.titulo.toStdString() + ": " + m.texto.toStdString() + "\n";
+        return t;
+    }
+    void Limpar()
+    {
+        mensagens.clear();
+        perguntas.clear();
+        status.clear();
+    }
+};
+
+// Answers every platform message box while it lives: Yes when it has one,
+// else OK; the texts are noted.
+class RespondedorCaixas
+{
+  public:
+    RespondedorCaixas()
+    {
+        FTimer.setInterval(10);
+        QObject::connect(&FTimer, &QTimer::timeout, &FTimer, [this] {
+            auto* caixa = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!caixa || caixa->property("respondida").toBool())
+                return;
+            caixa->setProperty("respondida", true);
+            textos.push_back(caixa->text());
+            QAbstractButton* botao = caixa->button(QMessageBox::Yes);
+            if (!botao || !sim)
+                botao = caixa->button(sim ? QMessageBox::Ok : QMessageBox::No);
+            if (!botao)
+                botao = caixa->button(QMessageBox::Ok);
+            QTimer::singleShot(0, botao, [botao] { botao->click(); });
+        });
+        FTimer.start();
+    }
+    std::vector<QString> textos;
+    bool sim = true;
+
+  private:
+    QTimer FTimer;
+};
+
+// The stock of every product, by CODIGO.
+inline std::map<int, double> Estoques(QSqlDatabase principal)
+{
+    std::map<int, double> estoques;
+    QSqlQuery q(principal);
+    q.exec(QStringLiteral("SELECT CODIGO, ESTOQUESALDO FROM CAD_PRODUTOS"));
+    while (q.next())
+        estoques[q.value(0).toInt()] = q.value(1).toDouble();
+    return estoques;
+}
+
+const char* const kIdCSCStandin = "000001";
+const char* const kCSCStandin = "G8063VRTNDMO886SFNK5LDUDEI24XJ22YIPO";
+const char* const kSenhaStandin = "Senha.Standin#7";
+
+// The demo NFC-e terminal on the stand-in authority, through the real main window.
+class TesteNFCe : public janelateste::TesteJanelaPrincipal
+{
+  protected:
+    // Prepares the databases and the devices, then opens the window.
+    void Iniciar()
+    {
+        FServicos.emplace("PDV_NFE_SERVICOS", sefaz_.Dir() + "ZURoNFeServicos.ini");
+        FCA.emplace("PDV_NFE_CA", sefaz_.Dir() + "certs/ca.pem");
+        Preparar({.terminal = pdvtest::TerminalConfig::NFCe});
+        std::filesystem::create_directories(env_->root() + "/impressora");
+        impressora_ = std::make_unique<pdvtest::TEmuladorImpressora>(env_->root() + "/impressora");
+        ASSERT_FALSE(impressora_->Porta().empty());
+        env_->runSql(pdvtest::Database::Terminal,
+                     "UPDATE CONFIGURACAO SET NFE_CERTIFICADO_LOCAL = '" + sefaz_.Dir() +
+                         "certs/cliente.pfx', NFE_CERTIFICADO_SENHA = '" + kSenhaStandin +
+                         "', NFCE_IDCSC = '" + kIdCSCStandin + "', NFCE_CSC = '" + kCSCStandin +
+                         "', PORTAESCPOS = '" + impressora_->Porta() +
+                         "', NFCE_DANFE = 'PDV', NFE_FORMAEMISSAO = 1;");
+        std::filesystem::copy(std::string(PDV_SOURCE_DIR) + "/schemas/nfe-4.00",
+                              platform::MapWindowsPath("C:\\LOJAMESTRE\\Schemas"),
+                              std::filesystem::copy_options::recursive);
+        AbrirCaixa();
+        AbrirJanela();
+    }
+
+    // The window on the databases of $PDV_ROOT, with the program's fiscal routines.
+    void AbrirJanela()
+    {
+        ResponderAVenda(QStringLiteral("50,00"));
+        Abrir([](TContextoPrincipal& ctx) {
+            fiscalteste::MontarComponentes(ctx);
+            auto servicos = std::make_unique<TServicosFiscais>(ctx, TServicosFiscais::TCriarPreview{},
+                                                               TServicosFiscais::TRelogio{});
+            // The authority's wait shortened from 18 s.
+            servicos->SetEsperaNFCe(2000);
+            ctx.ServicosFiscais = std::move(servicos);
+        });
+        ASSERT_TRUE(janela_->InicioConcluido());
+        mensagens_.clear();
+    }
+
+    // F3, three items (product 1 twice and the 7894900011517), F5 in cash;
+    // the sale's CODIGO, concluded.
+    int Vender()
+    {
+        QTest::keyClick(janela_.get(), Qt::Key_F3);
+        EXPECT_TRUE(janela_->Venda().VendaIniciada());
+        const int codigo = janela_->CodigoVendaAtual();
+        Digitar(QStringLiteral("1"));
+        Digitar(QStringLiteral("7894900011517"));
+        Digitar(QStringLiteral("1"));
+        for (QWidget* janela : QApplication::topLevelWidgets())
+            if (qobject_cast<TFrmPagamento*>(janela))
+                janela->setProperty("respondida", false);
+        Tecla(Qt::Key_F5);
+        EXPECT_FALSE(janela_->Venda().VendaIniciada()) << janelateste::Juntar(mensagens_);
+        return codigo;
+    }
+
+    TContextoPrincipal& Contexto() { return janela_->Contexto(); }
+    QSqlDatabase Principal() { return Contexto().ConexaoPrincipal(); }
+
+    QVariant Valor(const QString& sql)
+    {
+        QSqlQuery q(Principal());
+        EXPECT_TRUE(q.exec(sql)) << sql.toStdString();
+        return q.next() ? q.value(0) : QVariant();
+    }
+    void Executar(const QString& sql)
+    {
+        QSqlQuery q(Principal());
+        EXPECT_TRUE(q.exec(sql)) << sql.toStdString();
+    }
+
+    standin::TSefazStandin sefaz_;
+    std::optional<fiscalteste::Variavel> FServicos;
+    std::optional<fiscalteste::Variavel> FCA;
+    std::unique_ptr<pdvtest::TEmuladorImpressora> impressora_;
+    DialogosGravados dialogos_;
+};
+
+} // namespace cancelamentoteste
