@@ -8,6 +8,7 @@
 #include <QDateTime>
 #include <QDirIterator>
 #include <QFile>
+#include <QPlainTextEdit>
 #include <QSqlQuery>
 #include <QVariant>
 
@@ -19,6 +20,7 @@
 #include "PathMap.h"
 #include "PersistenciaSql.h"
 #include "PontosDeFalha.h"
+#include "ServicosDispositivos.h"
 #include "ServicosFiscaisPrincipal.h"
 #include "Vendas.h"
 #include "ZURoDates.h"

@@ -79,7 +79,8 @@ struct DialogosGravados {
 };
 
 // Answers every platform message box while it lives: Yes when it has one,
-// else OK; the texts are noted.
+// else OK; the texts are noted. (The sale's responder marks every modal
+// window it sees as answered: this one keeps a mark of its own.)
 class RespondedorCaixas
 {
   public:
@@ -87,10 +88,13 @@ class RespondedorCaixas
     {
         FTimer.setInterval(10);
         QObject::connect(&FTimer, &QTimer::timeout, &FTimer, [this] {
-            auto* caixa = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            if (!caixa || caixa->property("respondida").toBool())
+            QMessageBox* caixa = nullptr;
+            for (QWidget* janela : QApplication::topLevelWidgets())
+                if (auto* c = qobject_cast<QMessageBox*>(janela); c && c->isVisible())
+                    caixa = c;
+            if (!caixa || caixa->property("respondidaCaixa").toBool())
                 return;
-            caixa->setProperty("respondida", true);
+            caixa->setProperty("respondidaCaixa", true);
             textos.push_back(caixa->text());
             QAbstractButton* botao = caixa->button(QMessageBox::Yes);
             if (!botao || !sim)
@@ -130,14 +134,15 @@ class TesteNFCe : public janelateste::TesteJanelaPrincipal
     // Prepares the databases and the devices, then opens the window.
     void Iniciar()
     {
-        FServicos.emplace("PDV_NFE_SERVICOS", sefaz_.Dir() + "ZURoNFeServicos.ini");
-        FCA.emplace("PDV_NFE_CA", sefaz_.Dir() + "certs/ca.pem");
+        sefaz_ = std::make_unique<standin::TSefazStandin>();
+        FServicos.emplace("PDV_NFE_SERVICOS", sefaz_->Dir() + "ZURoNFeServicos.ini");
+        FCA.emplace("PDV_NFE_CA", sefaz_->Dir() + "certs/ca.pem");
         Preparar({.terminal = pdvtest::TerminalConfig::NFCe});
         std::filesystem::create_directories(env_->root() + "/impressora");
         impressora_ = std::make_unique<pdvtest::TEmuladorImpressora>(env_->root() + "/impressora");
         ASSERT_FALSE(impressora_->Porta().empty());
         env_->runSql(pdvtest::Database::Terminal,
-                     "UPDATE CONFIGURACAO SET NFE_CERTIFICADO_LOCAL = '" + sefaz_.Dir() +
+                     "UPDATE CONFIGURACAO SET NFE_CERTIFICADO_LOCAL = '" + sefaz_->Dir() +
                          "certs/cliente.pfx', NFE_CERTIFICADO_SENHA = '" + kSenhaStandin +
                          "', NFCE_IDCSC = '" + kIdCSCStandin + "', NFCE_CSC = '" + kCSCStandin +
                          "', PORTAESCPOS = '" + impressora_->Porta() +
@@ -198,7 +203,9 @@ class TesteNFCe : public janelateste::TesteJanelaPrincipal
         EXPECT_TRUE(q.exec(sql)) << sql.toStdString();
     }
 
-    standin::TSefazStandin sefaz_;
+    // Started by Iniciar (a child process opening the window on its parent's
+    // databases uses its parent's) and stopped by its PID with the fixture.
+    std::unique_ptr<standin::TSefazStandin> sefaz_;
     std::optional<fiscalteste::Variavel> FServicos;
     std::optional<fiscalteste::Variavel> FCA;
     std::unique_ptr<pdvtest::TEmuladorImpressora> impressora_;

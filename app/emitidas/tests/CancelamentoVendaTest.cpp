@@ -119,7 +119,7 @@ class CancelamentoNFCeTest : public cancelamentoteste::TesteNFCe
             Valor(QStringLiteral("SELECT NFE_CHAVEACESSO FROM VENDAS WHERE CODIGO=%1").arg(codigo))
                 .toString()
                 .trimmed();
-        return fiscalteste::LerArquivo(sefaz_.Dir() + "estado/eventos/" + chave.toStdString() +
+        return fiscalteste::LerArquivo(sefaz_->Dir() + "estado/eventos/" + chave.toStdString() +
                                        "11011101-procEventoNFe.xml");
     }
 
@@ -173,11 +173,11 @@ TEST_P(CancelamentoNFCeStatusTest, EventoRegistradoGravaDevolveEstoqueEMostraSit
     const int cStat = GetParam();
     VendaConcluida();
     if (cStat != 135)
-        sefaz_.Controle(R"({"RecepcaoEvento": {"resultados": [155]}})");
+        sefaz_->Controle(R"({"RecepcaoEvento": {"resultados": [155]}})");
     // 14 characters once trimmed are refused (the window stays), 15 are sent trimmed.
     Justificar({QStringLiteral("  CLIENTE DESIS  "), QStringLiteral("  CLIENTE DESISTIU  ")});
     ASSERT_TRUE(Cancelar(codigo_)) << dialogos_.Texto();
-    sefaz_.Controle("{}");
+    sefaz_->Controle("{}");
 
     const QString numero = QStringLiteral("%1").arg(
         Valor(QStringLiteral("SELECT NOTAFISCAL FROM VENDAS WHERE CODIGO=%1").arg(codigo_)).toInt(), 6, 10,
@@ -199,10 +199,10 @@ TEST_P(CancelamentoNFCeStatusTest, EventoRegistradoGravaDevolveEstoqueEMostraSit
 
     // Cancelled already: refused, nothing sent.
     dialogos_.Limpar();
-    const int pedidos = sefaz_.Contagem("pedidos");
+    const int pedidos = sefaz_->Contagem("pedidos");
     EXPECT_FALSE(Cancelar(codigo_));
     EXPECT_EQ(dialogos_.Texto(), "Cancelamento: Documento fiscal já foi cancelado.\n");
-    EXPECT_EQ(sefaz_.Contagem("pedidos"), pedidos);
+    EXPECT_EQ(sefaz_->Contagem("pedidos"), pedidos);
 }
 
 INSTANTIATE_TEST_SUITE_P(Status, CancelamentoNFCeStatusTest, testing::Values(135, 155));

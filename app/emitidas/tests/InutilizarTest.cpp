@@ -68,7 +68,7 @@ TEST_F(InutilizarTest, FaixaLivreInutilizadaEConfirmada)
     EXPECT_TRUE(
         caixas.textos[1].startsWith(QStringLiteral("Numeração 10 a 12 inutilizada na SEFAZ.\r\n102 - ")))
         << caixas.textos[1].toStdString();
-    EXPECT_EQ(sefaz_.Contagem("inutilizacoes"), 1);
+    EXPECT_EQ(sefaz_->Contagem("inutilizacoes"), 1);
 }
 
 TEST_F(InutilizarTest, CamposVaziosPedemOsNumeros)
@@ -81,13 +81,13 @@ TEST_F(InutilizarTest, CamposVaziosPedemOsNumeros)
         QTest::keyClicks(janela.edtfinal, QStringLiteral("12"));
         janela.btnOk->click();
         QTest::qWait(50);
-        foco[0] = QApplication::focusWidget();
+        foco[0] = janela.focusWidget();
         esperado[0] = janela.edtinicial;
         janela.edtfinal->clear();
         QTest::keyClicks(janela.edtinicial, QStringLiteral("10"));
         janela.btnOk->click();
         QTest::qWait(50);
-        foco[1] = QApplication::focusWidget();
+        foco[1] = janela.focusWidget();
         esperado[1] = janela.edtfinal;
     }));
     EXPECT_TRUE(aberto_);
@@ -96,7 +96,7 @@ TEST_F(InutilizarTest, CamposVaziosPedemOsNumeros)
     EXPECT_EQ(caixas.textos,
               (std::vector<QString>(2, QStringLiteral("Preencha o Nº Inicial e o Nº Final para "
                                                       "Inutilizar a Sequencia"))));
-    EXPECT_EQ(sefaz_.Contagem("pedidos"), 0);
+    EXPECT_EQ(sefaz_->Contagem("pedidos"), 0);
 }
 
 TEST_F(InutilizarTest, FaixaComVendaAutorizadaRecusada)
@@ -110,7 +110,7 @@ TEST_F(InutilizarTest, FaixaComVendaAutorizadaRecusada)
         Valor(QStringLiteral("SELECT NFE_ARQUIVO FROM VENDAS WHERE CODIGO=%1").arg(codigo))
             .toString()
             .trimmed();
-    const int pedidos = sefaz_.Contagem("pedidos");
+    const int pedidos = sefaz_->Contagem("pedidos");
     cancelamentoteste::RespondedorCaixas caixas;
     EXPECT_FALSE(RodarJanela([&](TFrmInutilizar& janela) {
         Inutilizar(janela, QString::number(numero), QString::number(numero + 5));
@@ -125,7 +125,7 @@ TEST_F(InutilizarTest, FaixaComVendaAutorizadaRecusada)
             .arg(numero)
             .arg(arquivo));
     EXPECT_EQ(dialogos_.mensagens[0].titulo, QStringLiteral("Documento Fiscal"));
-    EXPECT_EQ(sefaz_.Contagem("pedidos"), pedidos);
+    EXPECT_EQ(sefaz_->Contagem("pedidos"), pedidos);
 
     // A number the authority authorised and no sale holds any longer: its 241 shown, the window stays.
     Executar(QStringLiteral("UPDATE VENDAS SET NFE_CHAVEACESSO=NULL WHERE CODIGO=%1").arg(codigo));
@@ -136,7 +136,7 @@ TEST_F(InutilizarTest, FaixaComVendaAutorizadaRecusada)
     EXPECT_TRUE(aberto_);
     EXPECT_EQ(dialogos_.Texto(), "Inutilização de Código NFC-e: A SEFAZ não inutilizou a numeração:\r\n241 - "
                                  "Rejeição: Um número da faixa já foi utilizado\n");
-    EXPECT_EQ(sefaz_.Contagem("inutilizacoes"), 0);
+    EXPECT_EQ(sefaz_->Contagem("inutilizacoes"), 0);
 }
 
 TEST_F(InutilizarTest, PendentesSaoAsLacunasDaSequencia)
