@@ -22,8 +22,9 @@
 //   come from the terminal's SAT sequence, as the sale's did.
 //
 // Refusals (a row not concluded, cancelled already, not transmitted) show
-// their message and give false; a failed answer shows its message and ends
-// the action with Abort(); the authority's or the SAT's service failures
+// their message and give false (the CF-e's end the action with Abort()); a
+// failed answer shows its message and ends the action with Abort(); a "no"
+// to a question gives false; the authority's or the SAT's service failures
 // propagate as the components raise them, for the caller's guard to show.
 // Nothing is written in those cases.
 //

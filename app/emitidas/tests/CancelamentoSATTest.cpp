@@ -213,12 +213,7 @@ TEST_F(CancelamentoSATTest, GravacaoQueFalhaCompletadaPeloArquivoSalvo)
     const int codigo = Vender();
     const QString chave = LerLinha(codigo).chave;
     const std::map<int, double> vendido = Estoques(Principal());
-    env_->runSql(pdvtest::Database::Main,
-                 "CREATE EXCEPTION E_TESTE_CANCELAMENTO 'gravação recusada pelo teste';\n"
-                 "SET TERM ^ ;\n"
-                 "CREATE TRIGGER T_TESTE_CANCELAMENTO FOR VENDAS BEFORE UPDATE AS BEGIN "
-                 "IF (NEW.OPERACAO = 'C') THEN EXCEPTION E_TESTE_CANCELAMENTO; END^\n"
-                 "SET TERM ; ^\n");
+    cancelamentoteste::RecusarCancelamentos(*env_, true);
     EXPECT_FALSE(Cancelar(codigo));
     ASSERT_FALSE(dialogos_.mensagens.empty());
     EXPECT_TRUE(dialogos_.mensagens.back().texto.startsWith(
@@ -228,8 +223,7 @@ TEST_F(CancelamentoSATTest, GravacaoQueFalhaCompletadaPeloArquivoSalvo)
     EXPECT_EQ(Estoques(Principal()), vendido);
     ASSERT_EQ(Livro().size(), 2u) << "cancelled on the device";
 
-    env_->runSql(pdvtest::Database::Main,
-                 "DROP TRIGGER T_TESTE_CANCELAMENTO;\nDROP EXCEPTION E_TESTE_CANCELAMENTO;\n");
+    cancelamentoteste::RecusarCancelamentos(*env_, false);
     dialogos_.Limpar();
     const std::string log = LogSAT();
     ASSERT_TRUE(Cancelar(codigo)) << dialogos_.Texto();

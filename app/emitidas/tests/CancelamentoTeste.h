@@ -32,6 +32,7 @@
 #include "SATEmuladorCheckout.h"
 #include "SefazStandin.h"
 #include "ServicosFiscaisPrincipal.h"
+#include "TestDatabases.h"
 
 namespace cancelamentoteste
 {
@@ -121,6 +122,22 @@ inline std::map<int, double> Estoques(QSqlDatabase principal)
     while (q.next())
         estoques[q.value(0).toInt()] = q.value(1).toDouble();
     return estoques;
+}
+
+// While `recusar`, every write of OPERACAO "C" into VENDAS raises (a trigger of
+// the test's main database, made and dropped by isql).
+inline void RecusarCancelamentos(pdvtest::TestEnvironment& env, bool recusar)
+{
+    if (recusar)
+        env.runSql(pdvtest::Database::Main,
+                   "CREATE EXCEPTION E_TESTE_CANCELAMENTO 'gravação recusada pelo teste';\n"
+                   "SET TERM ^ ;\n"
+                   "CREATE TRIGGER T_TESTE_CANCELAMENTO FOR VENDAS BEFORE UPDATE AS BEGIN "
+                   "IF (NEW.OPERACAO = 'C') THEN EXCEPTION E_TESTE_CANCELAMENTO; END^\n"
+                   "SET TERM ; ^\n");
+    else
+        env.runSql(pdvtest::Database::Main,
+                   "DROP TRIGGER T_TESTE_CANCELAMENTO;\nDROP EXCEPTION E_TESTE_CANCELAMENTO;\n");
 }
 
 const char* const kIdCSCStandin = "000001";

@@ -244,12 +244,7 @@ TEST_F(CancelamentoNFCeTest, GravacaoQueFalhaCompletadaPeloProximoCancelamento)
 {
     VendaConcluida();
     const std::map<int, double> vendido = Estoques(Principal());
-    env_->runSql(pdvtest::Database::Main,
-                 "CREATE EXCEPTION E_TESTE_CANCELAMENTO 'gravação recusada pelo teste';\n"
-                 "SET TERM ^ ;\n"
-                 "CREATE TRIGGER T_TESTE_CANCELAMENTO FOR VENDAS BEFORE UPDATE AS BEGIN "
-                 "IF (NEW.OPERACAO = 'C') THEN EXCEPTION E_TESTE_CANCELAMENTO; END^\n"
-                 "SET TERM ; ^\n");
+    cancelamentoteste::RecusarCancelamentos(*env_, true);
     Justificar({QStringLiteral("CLIENTE DESISTIU DA COMPRA")});
     EXPECT_FALSE(Cancelar(codigo_));
     ASSERT_FALSE(dialogos_.mensagens.empty());
@@ -261,8 +256,7 @@ TEST_F(CancelamentoNFCeTest, GravacaoQueFalhaCompletadaPeloProximoCancelamento)
     EXPECT_TRUE(informacoes_.empty());
     ASSERT_FALSE(EventoRegistrado(codigo_).empty()) << "cancelled at the authority";
 
-    env_->runSql(pdvtest::Database::Main,
-                 "DROP TRIGGER T_TESTE_CANCELAMENTO;\nDROP EXCEPTION E_TESTE_CANCELAMENTO;\n");
+    cancelamentoteste::RecusarCancelamentos(*env_, false);
     dialogos_.Limpar();
     Justificar({QStringLiteral("CLIENTE DESISTIU DA COMPRA")});
     ASSERT_TRUE(Cancelar(codigo_)) << dialogos_.Texto();
