@@ -39,6 +39,8 @@ namespace
 {
 
 constexpr int kCancelamentoSAT = 7000;
+// The SAT's refusal of a CF-e that is not its last sale, or is cancelled already.
+constexpr int kNaoUltimaVenda = 7002;
 
 QString Q(const std::string& s)
 {
@@ -131,6 +133,25 @@ QString ArquivoCancelamentoSalvo(TZURoSAT& sat, const QString& chaveVenda)
             return arquivo;
     }
     return {};
+}
+
+// After the SAT refused the cancellation as not its last sale (7002): a
+// cancellation of this sale that it issued while its answer was lost with the
+// process (nothing saved) is the device's last fiscal session, decoded and
+// saved by the component. The refusal's reply is kept otherwise.
+bool CanceladaNaUltimaSessao(TZURoSAT& sat, const QString& chaveVenda)
+{
+    const TZURoSATResposta recusa = sat.Resposta;
+    sat.CFeCanc.Clear();
+    try {
+        sat.ConsultarUltimaSessaoFiscal();
+        if (sat.Resposta.codigoDeRetorno == kCancelamentoSAT && !sat.CFeCanc.infCFe.ID.empty() &&
+            Q(sat.CFeCanc.infCFe.chCanc) == QStringLiteral("CFe") + chaveVenda)
+            return true;
+    } catch (const std::exception&) {
+    }
+    sat.Resposta = recusa;
+    return false;
 }
 
 } // namespace
@@ -402,12 +423,16 @@ bool TCancelamentoVenda::CancelarSAT(int codigoVenda)
         sat.CFeCanc.Clear();
         sat.CFeCanc.LoadFromFile(salvo.toStdString());
     } else {
+        bool cancelada = false;
         {
             const TSessaoSAT sessao(sat, FContexto);
             sat.CancelarUltimaVenda();
+            cancelada = sat.Resposta.codigoDeRetorno == kCancelamentoSAT ||
+                        (sat.Resposta.codigoDeRetorno == kNaoUltimaVenda &&
+                         CanceladaNaUltimaSessao(sat, venda.Chave));
         }
         const TZURoSATResposta& r = sat.Resposta;
-        if (r.codigoDeRetorno != kCancelamentoSAT) {
+        if (!cancelada) {
             status.Fechar();
             // The device's error code; its reply code when it gives none (7002 comes with "0000").
             const int codigo = r.codigoDeErro != 0 ? r.codigoDeErro : r.codigoDeRetorno;

@@ -16,7 +16,9 @@
 //   "cancelamento.evento": the event registered, the row not yet written;
 // - CF-e: the cancellation CF-e the SAT component saved ("ADC" + key) is
 //   found by the sale's key and recorded without asking the SAT again (it
-//   would answer that its last sale is cancelled already). The cancellation's
+//   would answer that its last sale is cancelled already); when the process
+//   died before anything was saved, that answer (7002) leads to the device's
+//   last fiscal session, whose cancellation of this sale is taken. The cancellation's
 //   key goes into CANCELAMENTO_PROTOCOLO, the sale's stays in
 //   NFE_CHAVEACESSO; both are recorded before the extrato prints. Sessions
 //   come from the terminal's SAT sequence, as the sale's did.

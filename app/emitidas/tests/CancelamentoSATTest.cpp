@@ -232,6 +232,34 @@ TEST_F(CancelamentoSATTest, GravacaoQueFalhaCompletadaPeloArquivoSalvo)
     EXPECT_EQ(Livro().size(), 2u);
 }
 
+// The process died before the cancellation's answer was saved (its file
+// gone): the SAT refuses a second cancellation (7002) and its last fiscal
+// session gives the one it issued.
+TEST_F(CancelamentoSATTest, CancelamentoSemArquivoTomadoDaUltimaSessao)
+{
+    const std::map<int, double> antes = Estoques(Principal());
+    const int codigo = Vender();
+    const QString chave = LerLinha(codigo).chave;
+    cancelamentoteste::RecusarCancelamentos(*env_, true);
+    EXPECT_FALSE(Cancelar(codigo));
+    cancelamentoteste::RecusarCancelamentos(*env_, false);
+    ASSERT_EQ(Livro().size(), 2u) << "cancelled on the device";
+    // The answer's file; the request's ("-env") stays.
+    std::vector<fs::path> salvos;
+    for (const auto& arquivo : fs::recursive_directory_iterator(env_->root())) {
+        const std::string nome = arquivo.path().filename().string();
+        if (nome.rfind("ADC", 0) == 0 && nome.find("-env") == std::string::npos)
+            salvos.push_back(arquivo.path());
+    }
+    ASSERT_EQ(salvos.size(), 1u);
+    fs::remove(salvos[0]);
+
+    dialogos_.Limpar();
+    ASSERT_TRUE(Cancelar(codigo)) << dialogos_.Texto();
+    ConferirCancelada(codigo, chave, antes);
+    EXPECT_EQ(Livro().size(), 2u);
+}
+
 // A non-fiscal sale: the row only, today's date, no reason, code or protocol.
 class CancelamentoPDVTest : public testing::Test
 {
