@@ -1,5 +1,173 @@
 #include "CancelamentoVenda.h"
 
+#include <cstdint>
+#include <exception>
+#include <string>
+
+#include <QDate>
+#include <QDateTime>
+#include <QDirIterator>
+#include <QFile>
+#include <QPlainTextEdit>
+#include <QSqlQuery>
+#include <QVariant>
+
+#include "Abort.h"
+#include "AppFuncoes.h"
+#include "ContextoPrincipal.h"
+#include "EmissaoCFe.h"
+#include "FNotaFiscalCancelar.h"
+#include "PathMap.h"
+#include "PersistenciaSql.h"
+#include "PontosDeFalha.h"
+#include "ServicosDispositivos.h"
+#include "ServicosFiscaisPrincipal.h"
+#include "Vendas.h"
+#include "ZURoDates.h"
+#include "ZURoException.h"
+#include "ZURoNFe.h"
+#include "ZURoSAT.h"
+#include "fisNotasFiscais.h"
+#include "nfeConsulta.h"
+#include "nfeEnvEvento.h"
+#include "nfeWebServices.h"
+
+using persistencia::inteiro;
+using persistencia::texto;
+
+namespace
+{
+
+constexpr int kCancelamentoSAT = 7000;
+// The SAT's refusal of a CF-e that is not its last sale, or is cancelled already.
+constexpr int kNaoUltimaVenda = 7002;
+
+QString Q(const std::string& s)
+{
+    return QString::fromStdString(s);
+}
+
+// An event answer that registers the cancellation: in time (135) or out of
+// time (155).
+bool EventoRegistrado(int cStat)
+{
+    return cStat == 135 || cStat == 155;
+}
+
+// The query's statuses of a cancelled document.
+bool ConsultaCancelada(int cStat)
+{
+    return cStat == 101 || cStat == 135 || cStat == 151 || cStat == 155;
+}
+
+TDateTime ParaTDateTime(const QDateTime& momento)
+{
+    const QDate d = momento.date();
+    const QTime t = momento.time();
+    return EncodeDateTime(d.year(), d.month(), d.day(), t.hour(), t.minute(), t.second());
+}
+
+QDate ParaQDate(TDateTime valor)
+{
+    const TDateTimeParts p = DecodeDateTime(valor);
+    return QDate(p.year, p.month, p.day);
+}
+
+// The NF-e component's document list and event batch emptied whatever ends
+// the cancellation.
+class TLimparNFe
+{
+  public:
+    explicit TLimparNFe(nfe::TZURoNFe& nfe) : FNFe(nfe) {}
+    ~TLimparNFe()
+    {
+        FNFe.NotasFiscais().Clear();
+        FNFe.EventoNFe().Evento().Clear();
+    }
+    TLimparNFe(const TLimparNFe&) = delete;
+    TLimparNFe& operator=(const TLimparNFe&) = delete;
+
+  private:
+    nfe::TZURoNFe& FNFe;
+};
+
+// The SAT's session event of one cancellation, given back when it ends.
+class TSessaoSAT
+{
+  public:
+    TSessaoSAT(TZURoSAT& sat, TContextoPrincipal& contexto)
+        : FSAT(sat), FAntes(std::move(sat.OnGetNumeroSessao))
+    {
+        sat.OnGetNumeroSessao = [&contexto](int& numero) { numero = NovaSessaoSAT(contexto); };
+    }
+    ~TSessaoSAT() { FSAT.OnGetNumeroSessao = std::move(FAntes); }
+    TSessaoSAT(const TSessaoSAT&) = delete;
+    TSessaoSAT& operator=(const TSessaoSAT&) = delete;
+
+  private:
+    TZURoSAT& FSAT;
+    TZURoSAT::TEventoSessao FAntes;
+};
+
+// The cancellation CF-e the SAT component saved for the sale with that key
+// ("ADC" + its own key, somewhere under the cancellations folder, whose
+// chCanc is "CFe" + the sale's key); empty when there is none.
+QString ArquivoCancelamentoSalvo(TZURoSAT& sat, const QString& chaveVenda)
+{
+    const QString pasta = Q(platform::MapWindowsPath(sat.ConfigArquivos.PastaCFeCancelamento()));
+    const QString prefixo = Q(sat.ConfigArquivos.PrefixoArqCFeCanc);
+    const QByteArray procurado = QByteArrayLiteral("CFe") + chaveVenda.toLatin1();
+    QDirIterator it(pasta, {prefixo + QStringLiteral("*.xml")}, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString arquivo = it.next();
+        QFile f(arquivo);
+        if (!f.open(QIODevice::ReadOnly) || !f.readAll().contains(procurado))
+            continue;
+        TCFeCanc canc;
+        try {
+            canc.LoadFromFile(arquivo.toStdString());
+        } catch (const std::exception&) {
+            continue;
+        }
+        if (Q(canc.infCFe.chCanc) == QStringLiteral("CFe") + chaveVenda && !canc.infCFe.ID.empty())
+            return arquivo;
+    }
+    return {};
+}
+
+// After the SAT refused the cancellation as not its last sale (7002): a
+// cancellation of this sale that it issued while its answer was lost with the
+// process (nothing saved) is the device's last fiscal session, decoded and
+// saved by the component. The refusal's reply is kept otherwise.
+bool CanceladaNaUltimaSessao(TZURoSAT& sat, const QString& chaveVenda)
+{
+    const TZURoSATResposta recusa = sat.Resposta;
+    sat.CFeCanc.Clear();
+    try {
+        sat.ConsultarUltimaSessaoFiscal();
+        if (sat.Resposta.codigoDeRetorno == kCancelamentoSAT && !sat.CFeCanc.infCFe.ID.empty() &&
+            Q(sat.CFeCanc.infCFe.chCanc) == QStringLiteral("CFe") + chaveVenda)
+            return true;
+    } catch (const std::exception&) {
+    }
+    sat.Resposta = recusa;
+    return false;
+}
+
+} // namespace
+
+struct TCancelamentoVenda::TLinhaVenda {
+    bool Existe = false;
+    int NotaFiscal = 0;
+    QString TipoNF, Operacao, Status, Transmitido, Arquivo, Chave;
+};
+
+// What the row gets besides OPERACAO "C" and "CANCELADA"; a null value leaves its column as it is.
+struct TCancelamentoVenda::TRegistro {
+    QDate Data;
+    QVariant Motivo, CodigoRetorno, Protocolo;
+};
+
 TCancelamentoVenda::TCancelamentoVenda(TContextoPrincipal& contexto, QWidget* pai, TDialogosEmitidas dialogos,
                                        TMostrarInformacao mostrarInformacao)
     : FContexto(contexto), FPai(pai), FDialogos(std::move(dialogos)),
@@ -9,22 +177,304 @@ TCancelamentoVenda::TCancelamentoVenda(TContextoPrincipal& contexto, QWidget* pa
 
 TCancelamentoVenda::~TCancelamentoVenda() = default;
 
-bool TCancelamentoVenda::Cancelar(int)
+void TCancelamentoVenda::Mensagem(const QString& texto, const QString& titulo, bool erro) const
 {
-    return false;
+    if (FDialogos.MostrarMensagem)
+        FDialogos.MostrarMensagem(texto, titulo, erro);
 }
 
-bool TCancelamentoVenda::CancelarNFCe(int)
+TCancelamentoVenda::TLinhaVenda TCancelamentoVenda::LerVenda(int codigoVenda) const
 {
-    return false;
+    QSqlQuery q(FContexto.ConexaoPrincipal());
+    const char* const operacao = "ler a venda a cancelar";
+    persistencia::preparar(q,
+                           QStringLiteral("SELECT NOTAFISCAL, TIPONF, OPERACAO, STATUS, NFE_TRANSMITIDO, "
+                                          "NFE_ARQUIVO, NFE_CHAVEACESSO FROM VENDAS WHERE CODIGO=:CODIGO"),
+                           operacao);
+    q.bindValue(QStringLiteral(":CODIGO"), codigoVenda);
+    persistencia::executar(q, operacao);
+    TLinhaVenda l;
+    if (!q.next())
+        return l;
+    l.Existe = true;
+    l.NotaFiscal = inteiro(q.value(0));
+    l.TipoNF = texto(q.value(1)).trimmed();
+    l.Operacao = texto(q.value(2)).trimmed();
+    l.Status = texto(q.value(3)).trimmed();
+    l.Transmitido = texto(q.value(4)).trimmed();
+    l.Arquivo = texto(q.value(5)).trimmed();
+    l.Chave = texto(q.value(6)).trimmed();
+    return l;
 }
 
-bool TCancelamentoVenda::CancelarSAT(int)
+void TCancelamentoVenda::Registrar(int codigoVenda, const TRegistro& registro)
 {
-    return false;
+    QSqlDatabase principal = FContexto.ConexaoPrincipal();
+    const char* const operacao = "gravar o cancelamento da venda";
+    persistencia::repetirEmConflito(operacao, [&] {
+        persistencia::TransacaoLocal transacao(principal);
+        if (!transacao.propria())
+            throw EZURoException("Não foi possível gravar o cancelamento: há uma transação aberta.");
+        QSqlQuery q(principal);
+        persistencia::preparar(
+            q,
+            QStringLiteral(
+                "UPDATE VENDAS SET OPERACAO='C', NFE_SITUACAOSEFAZ='CANCELADA', CANCELAMENTO_DATA=:DATA, "
+                "CANCELAMENTO_MOTIVO=COALESCE(:MOTIVO, CANCELAMENTO_MOTIVO), "
+                "CANCELAMENTO_CODIGORETORNO=COALESCE(:CODIGO_RETORNO, CANCELAMENTO_CODIGORETORNO), "
+                "CANCELAMENTO_PROTOCOLO=COALESCE(:PROTOCOLO, CANCELAMENTO_PROTOCOLO) "
+                "WHERE CODIGO=:CODIGO AND COALESCE(OPERACAO, '')<>'C'"),
+            operacao);
+        q.bindValue(QStringLiteral(":DATA"), registro.Data);
+        q.bindValue(QStringLiteral(":MOTIVO"), registro.Motivo);
+        q.bindValue(QStringLiteral(":CODIGO_RETORNO"), registro.CodigoRetorno);
+        q.bindValue(QStringLiteral(":PROTOCOLO"), registro.Protocolo);
+        q.bindValue(QStringLiteral(":CODIGO"), codigoVenda);
+        persistencia::executar(q, operacao);
+        // A row another terminal cancelled meanwhile has its stock back already.
+        if (q.numRowsAffected() == 1) {
+            const TRConfiguracao& cfg = FContexto.Configuracao;
+            TVendas(principal, cfg.TerminalPDV, cfg.CFOP)
+                .AtualizarEstoqueVenda(codigoVenda, QStringLiteral("+"));
+        }
+        transacao.confirmar(operacao);
+    });
 }
 
-bool TCancelamentoVenda::CancelarVendaPDV(int)
+void TCancelamentoVenda::RegistrarOuAbortar(int codigoVenda, const TRegistro& registro, TStatusAcao& status)
 {
-    return false;
+    try {
+        Registrar(codigoVenda, registro);
+    } catch (const std::exception& e) {
+        status.Fechar();
+        Mensagem(QStringLiteral("Ocorreram erros ao gravar o evento no banco de dados\r\n") +
+                     QString::fromUtf8(e.what()),
+                 QStringLiteral("Cancelamento"));
+        Abort();
+    }
+}
+
+bool TCancelamentoVenda::Cancelar(int codigoVenda)
+{
+    const TLinhaVenda venda = LerVenda(codigoVenda);
+    bool cancelada = false;
+    if (venda.TipoNF == QLatin1String("NFCE"))
+        cancelada = CancelarNFCe(codigoVenda);
+    else if (venda.TipoNF == QLatin1String("SAT"))
+        cancelada = CancelarSAT(codigoVenda);
+    else if (venda.TipoNF == QLatin1String("PDV"))
+        cancelada = CancelarVendaPDV(codigoVenda);
+    if (cancelada)
+        Mensagem(QStringLiteral("Venda cancelada com sucesso."), QStringLiteral("Cancelamento"), false);
+    return cancelada;
+}
+
+bool TCancelamentoVenda::CancelarNFCe(int codigoVenda)
+{
+    const TLinhaVenda venda = LerVenda(codigoVenda);
+    const QString numero = ZerosEsquerda(QString::number(venda.NotaFiscal), 6);
+    const QString arquivo = VerificarArquivoXML(venda.Arquivo, FDialogos);
+    if (venda.Transmitido != QLatin1String("SIM")) {
+        Mensagem(QStringLiteral("Documento fiscal ainda não foi transmitido."),
+                 QStringLiteral("Documento Fiscal"));
+        return false;
+    }
+    if (venda.Operacao == QLatin1String("C")) {
+        Mensagem(QStringLiteral("Documento fiscal já foi cancelado."), QStringLiteral("Cancelamento"));
+        return false;
+    }
+    // OPERACAO is "S" from the sale's start: only STATUS tells a concluded sale.
+    if (venda.Operacao == QLatin1String("N") || venda.Status != QLatin1String("S")) {
+        Mensagem(QStringLiteral("Venda ainda não foi concluída."), QStringLiteral("Cancelamento"));
+        return false;
+    }
+
+    QString justificativa;
+    {
+        TFrmNotaFiscalCancelar janela(FPai, FDialogos);
+        janela.FIDVenda = QString::number(codigoVenda);
+        janela.FIDNF = QString::number(venda.NotaFiscal);
+        janela.FTipoNF = venda.TipoNF;
+        const int resultado = janela.exec();
+        justificativa = janela.memoMotivo->toPlainText().trimmed();
+        if (resultado != QDialog::Accepted)
+            return false;
+    }
+
+    auto* servicos = dynamic_cast<TServicosFiscais*>(FContexto.ServicosFiscais.get());
+    nfe::TZURoNFe* componente = servicos ? servicos->NFe() : nullptr;
+    if (!componente)
+        throw EZURoException("Componente NF-e não configurado.");
+    // The certificate and the components as an NFC-e issue has them.
+    servicos->PrepararNFCe();
+    nfe::TZURoNFe& nfe = *componente;
+
+    TRegistro registro;
+    {
+        TStatusAcao status(FDialogos, QStringLiteral("Cancelar Venda: ") + numero,
+                           QStringLiteral("Aguarde... cancelando NFC-e."));
+        const TLimparNFe limpar(nfe);
+        const QDateTime agora = FContexto.Agora();
+        const std::int64_t lote = NumeroLoteEvento(agora);
+        nfe.NotasFiscais().Clear();
+        nfe.NotasFiscais().LoadFromFile(arquivo.toStdString());
+        const nfe::TProcNFe& proc = nfe.NotasFiscais().Items(0).NFe.procNFe;
+
+        nfe::evento::TEventoNFe& eventos = nfe.EventoNFe();
+        eventos.Evento().Clear();
+        eventos.idLote = lote;
+        nfe::evento::TInfEvento& ev = eventos.Evento().New()->InfEvento;
+        ev.CNPJ = FContexto.Configuracao.CNPJ.toStdString();
+        ev.dhEvento = ParaTDateTime(agora);
+        ev.tpEvento = TfisTpEvento::teCancelamento;
+        ev.chNFe = proc.chNFe;
+        ev.detEvento.nProt = proc.nProt;
+        ev.detEvento.xJust = justificativa.toStdString();
+        // A query before this one leaves the certificate counted as read without its key.
+        nfe.SSL().CarregarCertificado();
+        nfe.EnviarEvento(lote);
+
+        nfe::evento::TRetEventoNFe& retorno = nfe.WebServices().EnvEvento().EventoRetorno();
+        int cStat = 0;
+        std::string xMotivo;
+        if (retorno.retEvento.Count() > 0) {
+            const nfe::evento::TRetInfEvento& r = retorno.retEvento.GetItem(0)->RetInfEvento;
+            cStat = r.cStat;
+            xMotivo = r.xMotivo;
+            if (EventoRegistrado(cStat))
+                registro = {agora.date(), Q(r.xMotivo), r.cStat, Q(r.nProt)};
+        }
+        bool cancelada = EventoRegistrado(cStat);
+        if (cStat == 573) {
+            // Registered by an earlier attempt whose row was never written: the
+            // authority's record of it is what the row gets.
+            nfe.Consultar();
+            nfe::TNFeConsulta& consulta = nfe.WebServices().Consulta();
+            if (ConsultaCancelada(consulta.cStat())) {
+                cancelada = true;
+                registro = {agora.date(), Q(consulta.XMotivo()), consulta.cStat(), Q(consulta.Protocolo())};
+                for (int i = 0; i < consulta.procEventoNFe().Count(); ++i) {
+                    const nfe::evento::TRetEventoNFe& proc =
+                        consulta.procEventoNFe().GetItem(i)->RetEventoNFe;
+                    for (int j = 0; j < proc.retEvento.Count(); ++j) {
+                        const nfe::evento::TRetInfEvento& r = proc.retEvento.GetItem(j)->RetInfEvento;
+                        if (r.tpEvento != TfisTpEvento::teCancelamento || !EventoRegistrado(r.cStat))
+                            continue;
+                        const TDateTime data =
+                            proc.InfEvento.dhEvento != 0 ? proc.InfEvento.dhEvento : r.dhRegEvento;
+                        registro = {data != 0 ? ParaQDate(data) : agora.date(), Q(r.xMotivo), r.cStat,
+                                    Q(r.nProt)};
+                    }
+                }
+            }
+        }
+        if (!cancelada) {
+            status.Fechar();
+            Mensagem(QStringLiteral("Ocorreu o seguinte erro ao cancelar NFC-e:\r\nCódigo:%1\r\nMotivo: %2")
+                         .arg(cStat)
+                         .arg(Q(xMotivo)),
+                     QStringLiteral("Cancelamento"));
+            Abort();
+        }
+        PontoDeFalha("cancelamento.evento");
+        RegistrarOuAbortar(codigoVenda, registro, status);
+    }
+    if (FMostrarInformacao)
+        FMostrarInformacao();
+    return true;
+}
+
+bool TCancelamentoVenda::CancelarSAT(int codigoVenda)
+{
+    const TLinhaVenda venda = LerVenda(codigoVenda);
+    if (venda.Operacao == QLatin1String("C")) {
+        Mensagem(QStringLiteral("Documento fiscal já foi cancelado."), QStringLiteral("Cancelamento"));
+        Abort();
+    }
+    if (venda.Operacao == QLatin1String("N") || venda.Status != QLatin1String("S")) {
+        Mensagem(QStringLiteral("Venda ainda não foi concluída."), QStringLiteral("Cancelamento"));
+        Abort();
+    }
+    if (venda.Chave.isEmpty()) {
+        Mensagem(QStringLiteral("Documento fiscal ainda não foi transmitido."),
+                 QStringLiteral("Documento Fiscal"));
+        Abort();
+    }
+    const QString numero = ZerosEsquerda(QString::number(venda.NotaFiscal), 6);
+    if (!FDialogos.Confirmar ||
+        !FDialogos.Confirmar(QStringLiteral("Tem certeza que deseja CANCELAR?"), QStringLiteral("Atenção")))
+        return false;
+
+    auto* servicos = dynamic_cast<TServicosFiscais*>(FContexto.ServicosFiscais.get());
+    TZURoSAT* componente = servicos ? servicos->SAT() : nullptr;
+    if (!componente)
+        throw EZURoException("Componente SAT não configurado.");
+    servicos->ExigirSAT();
+    TZURoSAT& sat = *componente;
+
+    TStatusAcao status(FDialogos, QStringLiteral("Cancelar Venda: ") + numero,
+                       QStringLiteral("Aguarde... cancelando SAT."));
+    sat.CFe.Clear();
+    sat.CFe.LoadFromFile(platform::MapWindowsPath(venda.Arquivo.toStdString()));
+    const QString salvo = ArquivoCancelamentoSalvo(sat, venda.Chave);
+    if (!salvo.isEmpty()) {
+        // Cancelled by an earlier attempt whose row was not written: the SAT
+        // would refuse a second cancellation, its saved answer stands.
+        sat.CFeCanc.Clear();
+        sat.CFeCanc.LoadFromFile(salvo.toStdString());
+    } else {
+        bool cancelada = false;
+        {
+            const TSessaoSAT sessao(sat, FContexto);
+            sat.CancelarUltimaVenda();
+            cancelada = sat.Resposta.codigoDeRetorno == kCancelamentoSAT ||
+                        (sat.Resposta.codigoDeRetorno == kNaoUltimaVenda &&
+                         CanceladaNaUltimaSessao(sat, venda.Chave));
+        }
+        const TZURoSATResposta& r = sat.Resposta;
+        if (!cancelada) {
+            status.Fechar();
+            // The device's error code; its reply code when it gives none (7002 comes with "0000").
+            const int codigo = r.codigoDeErro != 0 ? r.codigoDeErro : r.codigoDeRetorno;
+            Mensagem(QStringLiteral("%1 - %2").arg(codigo).arg(Q(r.mensagemRetorno)),
+                     QStringLiteral("Cancelamento"));
+            Abort();
+        }
+    }
+    RegistrarOuAbortar(codigoVenda, {FContexto.Agora().date(), {}, {}, Q(sat.CFeCanc.infCFe.ID)}, status);
+
+    // Recorded already: a receipt that does not print changes nothing.
+    try {
+        sat.ImprimirExtratoCancelamento();
+    } catch (const std::exception&) {
+    }
+    if (IZURoPosPrinter* impressora = FContexto.ZURoPosPrinter1.get()) {
+        try {
+            impressora->Desativar();
+        } catch (const std::exception&) {
+        }
+    }
+    return true;
+}
+
+bool TCancelamentoVenda::CancelarVendaPDV(int codigoVenda)
+{
+    const TLinhaVenda venda = LerVenda(codigoVenda);
+    const QString numero = ZerosEsquerda(QString::number(codigoVenda), 6);
+    if (venda.Operacao == QLatin1String("C")) {
+        Mensagem(QStringLiteral("Venda já foi cancelada."), QStringLiteral("Cancelamento"));
+        return false;
+    }
+    if (venda.Operacao == QLatin1String("N") || venda.Status != QLatin1String("S")) {
+        Mensagem(QStringLiteral("Venda ainda não foi concluída."), QStringLiteral("Cancelamento"));
+        return false;
+    }
+    if (!FDialogos.Confirmar ||
+        !FDialogos.Confirmar(QStringLiteral("Deseja cancelar a venda ") + numero + QStringLiteral(" ?"),
+                             QStringLiteral("Atenção")))
+        return false;
+    TStatusAcao status(FDialogos, QStringLiteral("Cancelar Venda: ") + numero,
+                       QStringLiteral("Aguarde... cancelando Venda."));
+    RegistrarOuAbortar(codigoVenda, {FContexto.Agora().date(), {}, {}, {}}, status);
+    return true;
 }

@@ -2,8 +2,33 @@
 // "Cancelar Venda" of the issued-documents window: the sale with that CODIGO
 // cancelled by the flow its TIPONF chooses (an NFC-e by a cancellation event
 // at the authority, a CF-e on the SAT as its last sale, a non-fiscal sale in
-// the database only), then its items back in stock and "Venda cancelada com
-// sucesso." shown.
+// the database only), then "Venda cancelada com sucesso." shown.
+//
+// The fiscal document is cancelled first. Then the row's cancellation
+// (OPERACAO "C", NFE_SITUACAOSEFAZ "CANCELADA", the CANCELAMENTO_ columns)
+// and the return of its items to stock are one transaction, tried again on a
+// conflict with another terminal: the stock comes back once, with the row. A
+// write that fails is reported and the next "Cancelar Venda" completes it:
+// - NFC-e: the event is sent again; the authority answers 573 (registered
+//   already), the key's protocol is queried and the cancellation it shows
+//   (101, 135, 151, 155) is recorded with its event's status and protocol.
+//   135 and 155 (out of time) both count as cancelled. Fault point
+//   "cancelamento.evento": the event registered, the row not yet written;
+// - CF-e: the cancellation CF-e the SAT component saved ("ADC" + key) is
+//   found by the sale's key and recorded without asking the SAT again (it
+//   would answer that its last sale is cancelled already); when the process
+//   died before anything was saved, that answer (7002) leads to the device's
+//   last fiscal session, whose cancellation of this sale is taken. The cancellation's
+//   key goes into CANCELAMENTO_PROTOCOLO, the sale's stays in
+//   NFE_CHAVEACESSO; both are recorded before the extrato prints. Sessions
+//   come from the terminal's SAT sequence, as the sale's did.
+//
+// Refusals (a row not concluded, cancelled already, not transmitted) show
+// their message and give false (the CF-e's end the action with Abort()); a
+// failed answer shows its message and ends the action with Abort(); a "no"
+// to a question gives false; the authority's or the SAT's service failures
+// propagate as the components raise them, for the caller's guard to show.
+// Nothing is written in those cases.
 //
 // User-interface thread only.
 
@@ -31,13 +56,23 @@ class TCancelamentoVenda
     // The whole of "Cancelar Venda" for that sale; true when it was cancelled.
     bool Cancelar(int codigoVenda);
 
-    // The three flows; each true when the sale was cancelled (the stock is
-    // returned by Cancelar).
+    // The three flows; each true when the sale was cancelled (its row and its
+    // stock written).
     bool CancelarNFCe(int codigoVenda);
     bool CancelarSAT(int codigoVenda);
     bool CancelarVendaPDV(int codigoVenda);
 
   private:
+    struct TLinhaVenda;
+    struct TRegistro;
+    TLinhaVenda LerVenda(int codigoVenda) const;
+    // The row's cancellation and its stock, in one transaction (see above).
+    void Registrar(int codigoVenda, const TRegistro& registro);
+    // Registrar, its failure shown as "Ocorreram erros ao gravar o evento no
+    // banco de dados" and ended with Abort().
+    void RegistrarOuAbortar(int codigoVenda, const TRegistro& registro, TStatusAcao& status);
+    void Mensagem(const QString& texto, const QString& titulo, bool erro = true) const;
+
     TContextoPrincipal& FContexto;
     QWidget* FPai;
     TDialogosEmitidas FDialogos;

@@ -1,12 +1,33 @@
 #pragma once
 // "Inutilização de Código NFC-e": asks the tax authority to void a range of
 // NFC-e numbers that will never be used. Opened modally by the
-// issued-documents window, which frees it and reopens its list afterwards.
+// issued-documents window, which frees it and reopens its list afterwards;
+// made when opened, so its year is always the current one.
+//
+// The typed range is checked against the sales first: a number that a sale
+// holds with an access key (model 65) is never voided. The pending list
+// ("Seq. Não Utilizada (Clique Aqui)") shows the real gaps: the numbers from 1
+// to the terminal's NFCE_SEQUENCIA that no keyed sale holds (drawn by a
+// process that died before recording them, or given up after a 539). The
+// authority's answer is read: 102 is confirmed and the window closes; any
+// other status is shown with its reason, and the window stays open with its
+// fields, as it does after the NF-e component refuses the request.
+//
+// Enter moves to the next field, and in the justification (or on the
+// buttons) voids the range; Esc closes the window.
+//
+// User-interface thread only.
 
 #include <QDialog>
+#include <QList>
 
 #include "DialogosEmitidas.h"
 
+class QLineEdit;
+class QPushButton;
+class QStandardItemModel;
+class QTableView;
+class QLabel;
 class TContextoPrincipal;
 
 class TFrmInutilizar : public QDialog
@@ -18,7 +39,40 @@ class TFrmInutilizar : public QDialog
                             TDialogosEmitidas dialogos = TDialogosEmitidas::Programa());
     ~TFrmInutilizar() override;
 
+    QLabel* lblTitulo;
+    QLineEdit* edtano;
+    QLineEdit* edtmodelo;
+    QLineEdit* edtserie;
+    QLineEdit* edtinicial;
+    QLineEdit* edtfinal;
+    QLineEdit* edtjustificativa;
+    // The two links.
+    QPushButton* lblQuebraSequencia;
+    QPushButton* lblSeqNaoUtilizada;
+    // The pending numbers (column "NOTA FISCAL"), empty until the link is clicked.
+    QStandardItemModel* quenfce;
+    QTableView* grdNFCe;
+    QPushButton* btnOk;
+    QPushButton* btnCancelar;
+
+    // "Ok (Enter)": the checks, the confirmation, the request and its answer.
+    void Inutilizar();
+    // "Seq. Não Utilizada (Clique Aqui)": the pending list read again.
+    void AbrirPendentes();
+
+    // The numbers from 1 to NFCE_SEQUENCIA that no sale of model 65 holds with an access key.
+    QList<int> NumerosPendentes();
+
+    static constexpr const char* TextoQuebra = "Quebra de Sequência Numerica ";
+
+  protected:
+    bool eventFilter(QObject* objeto, QEvent* evento) override;
+    void keyPressEvent(QKeyEvent* evento) override;
+
   private:
+    // The refusal when a keyed sale holds a number of the range (Abort() after its message).
+    void ChecaArquivoXML(int inicial, int final);
+
     TContextoPrincipal& FContexto;
     TDialogosEmitidas FDialogos;
 };

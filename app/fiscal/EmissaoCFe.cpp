@@ -413,10 +413,14 @@ bool TEmissaoCFe::EnviarSAT(int codigoVenda, const TMostrarMensagem& mostrar)
     return true;
 }
 
+int NovaSessaoSAT(TContextoPrincipal& contexto)
+{
+    return (TSequencias(contexto.ConexaoTerminal()).ProximaSequenciaSAT() - 1) % 999999 + 1;
+}
+
 int TEmissaoCFe::NovaSessao()
 {
-    // Six digits, from 1; the sequence comes back to 1 after 999999.
-    return (TSequencias(FContexto.ConexaoTerminal()).ProximaSequenciaSAT() - 1) % 999999 + 1;
+    return NovaSessaoSAT(FContexto);
 }
 
 TEmissaoCFe::TConsulta TEmissaoCFe::Consultar(TZURoSAT& sat, int sessao)

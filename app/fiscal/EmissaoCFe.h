@@ -112,6 +112,10 @@ struct TSituacaoCFe {
 void PreencherCFe(TCFe& cfe, const TVendaCFe& venda, const TClienteRecord& consumidor,
                   const TCartoesVenda& cartoes, int numeroCaixa, int cNF, TfisRegTrib regime);
 
+// A session for a SAT command of the checkout, drawn from the terminal's SAT
+// sequence (ProximaSequenciaSAT): six digits, from 1, back to 1 after 999999.
+int NovaSessaoSAT(TContextoPrincipal& contexto);
+
 class TEmissaoCFe
 {
   public:

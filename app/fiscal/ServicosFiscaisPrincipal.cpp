@@ -94,6 +94,8 @@ bool TServicosFiscais::EnviarSAT(int codigoVenda, const TMostrarMensagem& mostra
 }
 void TServicosFiscais::CriarFrmInutilizar()
 {
+    // The voiding window (TFrmInutilizar) is made on demand by the
+    // issued-documents window, never kept for the run: nothing to create.
     FPendentes->CriarFrmInutilizar();
 }
 

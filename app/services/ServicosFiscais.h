@@ -57,7 +57,9 @@ class IServicosFiscais
     virtual void ImprimirComCabecalho(const QString& titulo, const QString& texto) = 0;
     // The text of the daily report of that kind ("RESUMO": the financial summary).
     virtual QStringList RelatorioGerencial(const QString& tipo, const QDate& data) = 0;
-    // Creates the number-voiding window kept for the whole run.
+    // Called by the program's entry once the main window shows. Creates
+    // nothing: the number-voiding window is made each time the
+    // issued-documents window opens it (so its year is the current one).
     virtual void CriarFrmInutilizar() = 0;
 };
 

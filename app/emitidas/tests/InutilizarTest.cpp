@@ -1,0 +1,172 @@
+// "Inutilização de Código NFC-e" on the demo NFC-e terminal's main window
+// (offscreen) against the stand-in authority: a range voided (102), the
+// refusals of a range holding a keyed sale and of one the authority finds
+// used (241), the empty fields, and the pending list of real gaps.
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStandardItemModel>
+#include <QTest>
+
+#include "CancelamentoTeste.h"
+#include "FInutilizar.h"
+
+namespace
+{
+
+class InutilizarTest : public cancelamentoteste::TesteNFCe
+{
+  protected:
+    // Runs the window modally; `acao` acts on it once it is on screen, then
+    // the window is closed with Esc when it is still open. True when it
+    // closed by voiding.
+    bool RodarJanela(const std::function<void(TFrmInutilizar&)>& acao)
+    {
+        TFrmInutilizar janela(Contexto(), janela_.get(), dialogos_.Dialogos());
+        janelateste::QuandoAbrir<TFrmInutilizar>([&](TFrmInutilizar* aberta) {
+            ASSERT_EQ(aberta, &janela);
+            acao(janela);
+            aberto_ = janela.isVisible();
+            if (janela.isVisible())
+                QTest::keyClick(&janela, Qt::Key_Escape);
+        });
+        return janela.exec() == QDialog::Accepted;
+    }
+
+    // The range typed, the standard justification, then Enter in the justification.
+    static void Inutilizar(TFrmInutilizar& janela, const QString& inicial, const QString& final)
+    {
+        QTest::keyClicks(janela.edtinicial, inicial);
+        QTest::keyClick(janela.edtinicial, Qt::Key_Return);
+        QTest::keyClicks(janela.edtfinal, final);
+        janela.lblQuebraSequencia->click();
+        QTest::keyClick(janela.edtjustificativa, Qt::Key_Return);
+    }
+
+    bool aberto_ = false;
+};
+
+TEST_F(InutilizarTest, FaixaLivreInutilizadaEConfirmada)
+{
+    Iniciar();
+    cancelamentoteste::RespondedorCaixas caixas;
+    EXPECT_TRUE(RodarJanela([](TFrmInutilizar& janela) {
+        EXPECT_EQ(janela.windowTitle(), QStringLiteral("Inutilização de Código NFC-e"));
+        EXPECT_EQ(janela.edtano->text(), QString::number(Agora().date().year()));
+        EXPECT_EQ(janela.edtmodelo->text(), QStringLiteral("65"));
+        EXPECT_EQ(janela.edtserie->text(), QStringLiteral("1"));
+        Inutilizar(janela, QStringLiteral("10"), QStringLiteral("12"));
+        EXPECT_EQ(janela.edtjustificativa->text(), QStringLiteral("Quebra de Sequência Numerica "));
+    })) << dialogos_.Texto();
+    EXPECT_EQ(dialogos_.Texto(), "");
+    ASSERT_EQ(caixas.textos.size(), 2u);
+    EXPECT_EQ(caixas.textos[0], QStringLiteral("Confirma Inutilização da sequencia NFC-e ?"));
+    EXPECT_TRUE(
+        caixas.textos[1].startsWith(QStringLiteral("Numeração 10 a 12 inutilizada na SEFAZ.\r\n102 - ")))
+        << caixas.textos[1].toStdString();
+    EXPECT_EQ(sefaz_->Contagem("inutilizacoes"), 1);
+}
+
+TEST_F(InutilizarTest, CamposVaziosPedemOsNumeros)
+{
+    Iniciar();
+    cancelamentoteste::RespondedorCaixas caixas;
+    QWidget* foco[2] = {};
+    QWidget* esperado[2] = {};
+    EXPECT_FALSE(RodarJanela([&](TFrmInutilizar& janela) {
+        QTest::keyClicks(janela.edtfinal, QStringLiteral("12"));
+        janela.btnOk->click();
+        QTest::qWait(50);
+        foco[0] = janela.focusWidget();
+        esperado[0] = janela.edtinicial;
+        janela.edtfinal->clear();
+        QTest::keyClicks(janela.edtinicial, QStringLiteral("10"));
+        janela.btnOk->click();
+        QTest::qWait(50);
+        foco[1] = janela.focusWidget();
+        esperado[1] = janela.edtfinal;
+    }));
+    EXPECT_TRUE(aberto_);
+    EXPECT_EQ(foco[0], esperado[0]);
+    EXPECT_EQ(foco[1], esperado[1]);
+    EXPECT_EQ(caixas.textos,
+              (std::vector<QString>(2, QStringLiteral("Preencha o Nº Inicial e o Nº Final para "
+                                                      "Inutilizar a Sequencia"))));
+    EXPECT_EQ(sefaz_->Contagem("pedidos"), 0);
+}
+
+TEST_F(InutilizarTest, FaixaComVendaAutorizadaRecusada)
+{
+    Iniciar();
+    const int codigo = Vender();
+    const int numero =
+        Valor(QStringLiteral("SELECT NOTAFISCAL FROM VENDAS WHERE CODIGO=%1").arg(codigo)).toInt();
+    ASSERT_GT(numero, 0);
+    const QString arquivo =
+        Valor(QStringLiteral("SELECT NFE_ARQUIVO FROM VENDAS WHERE CODIGO=%1").arg(codigo))
+            .toString()
+            .trimmed();
+    const int pedidos = sefaz_->Contagem("pedidos");
+    cancelamentoteste::RespondedorCaixas caixas;
+    EXPECT_FALSE(RodarJanela([&](TFrmInutilizar& janela) {
+        Inutilizar(janela, QString::number(numero), QString::number(numero + 5));
+    }));
+    EXPECT_TRUE(aberto_);
+    EXPECT_TRUE(caixas.textos.empty());
+    ASSERT_EQ(dialogos_.mensagens.size(), 1u);
+    EXPECT_EQ(
+        dialogos_.mensagens[0].texto,
+        QStringLiteral("Esta Numeração não pode ser Inutilizada pois existe vendas autorizadas com esta "
+                       "númeração na SEFAZ.\r\nNº %1: %2")
+            .arg(numero)
+            .arg(arquivo));
+    EXPECT_EQ(dialogos_.mensagens[0].titulo, QStringLiteral("Documento Fiscal"));
+    EXPECT_EQ(sefaz_->Contagem("pedidos"), pedidos);
+
+    // A number the authority authorised and no sale holds any longer: its 241 shown, the window stays.
+    Executar(QStringLiteral("UPDATE VENDAS SET NFE_CHAVEACESSO=NULL WHERE CODIGO=%1").arg(codigo));
+    dialogos_.Limpar();
+    EXPECT_FALSE(RodarJanela([&](TFrmInutilizar& janela) {
+        Inutilizar(janela, QString::number(numero), QString::number(numero));
+    }));
+    EXPECT_TRUE(aberto_);
+    EXPECT_EQ(dialogos_.Texto(), "Inutilização de Código NFC-e: A SEFAZ não inutilizou a numeração:\r\n241 - "
+                                 "Rejeição: Um número da faixa já foi utilizado\n");
+    EXPECT_EQ(sefaz_->Contagem("inutilizacoes"), 0);
+}
+
+TEST_F(InutilizarTest, PendentesSaoAsLacunasDaSequencia)
+{
+    Iniciar();
+    // Number 1 held by a concluded keyed sale, 2 by an open keyed sale (it
+    // will still send its number), 3 drawn by a process killed before it
+    // recorded it; 4 a keyless row with its number (never drawn: the
+    // sequence is at 3).
+    const QString chave = QStringLiteral("3524031234567800019065001000000%1123456781");
+    Executar(
+        QStringLiteral("INSERT INTO VENDAS (EMPRESA, TERMINAL, OPERADOR, OPERACAO, STATUS, TIPONF, MODELO, "
+                       "NOTAFISCAL, NFE_CHAVEACESSO) VALUES (1, 1, 1, 'S', 'S', 'NFCE', '65', 1, '%1')")
+            .arg(chave.arg(1)));
+    Executar(
+        QStringLiteral("INSERT INTO VENDAS (EMPRESA, TERMINAL, OPERADOR, OPERACAO, STATUS, TIPONF, MODELO, "
+                       "NOTAFISCAL, NFE_CHAVEACESSO) VALUES (1, 1, 1, 'S', 'ABERTO', 'NFCE', '65', 2, '%1')")
+            .arg(chave.arg(2)));
+    env_->runSql(pdvtest::Database::Terminal, "UPDATE CONFIGURACAO SET NFCE_SEQUENCIA = 3;");
+    QStringList lista;
+    int antes = -1;
+    RodarJanela([&](TFrmInutilizar& janela) {
+        antes = janela.quenfce->rowCount();
+        janela.lblSeqNaoUtilizada->click();
+        for (int i = 0; i < janela.quenfce->rowCount(); ++i)
+            lista << janela.quenfce->item(i, 0)->text();
+        EXPECT_EQ(janela.quenfce->headerData(0, Qt::Horizontal).toString(), QStringLiteral("NOTA FISCAL"));
+    });
+    EXPECT_EQ(antes, 0) << "empty until the link is clicked";
+    EXPECT_EQ(lista, QStringList{QStringLiteral("3")});
+}
+
+} // namespace
