@@ -109,9 +109,28 @@ class TSessaoSAT
     TZURoSAT::TEventoSessao FAntes;
 };
 
-// The cancellation CF-e the SAT component saved for the sale with that key
-// ("ADC" + its own key, somewhere under the cancellations folder, whose
-// chCanc is "CFe" + the sale's key); empty when there is none.
+
+// After the SAT refused the cancellation as not its last sale (7002): a
+// cancellation of this sale that it issued while its answer was lost with the
+// process (nothing saved) is the device's last fiscal session, decoded and
+// saved by the component. The refusal's reply is kept otherwise.
+bool CanceladaNaUltimaSessao(TZURoSAT& sat, const QString& chaveVenda)
+{
+    const TZURoSATResposta recusa = sat.Resposta;
+    sat.CFeCanc.Clear();
+    try {
+        sat.ConsultarUltimaSessaoFiscal();
+        if (sat.Resposta.codigoDeRetorno == kCancelamentoSAT && !sat.CFeCanc.infCFe.ID.empty() &&
+            Q(sat.CFeCanc.infCFe.chCanc) == QStringLiteral("CFe") + chaveVenda)
+            return true;
+    } catch (const std::exception&) {
+    }
+    sat.Resposta = recusa;
+    return false;
+}
+
+} // namespace
+
 QString ArquivoCancelamentoSalvo(TZURoSAT& sat, const QString& chaveVenda)
 {
     const QString pasta = Q(platform::MapWindowsPath(sat.ConfigArquivos.PastaCFeCancelamento()));
@@ -134,27 +153,6 @@ QString ArquivoCancelamentoSalvo(TZURoSAT& sat, const QString& chaveVenda)
     }
     return {};
 }
-
-// After the SAT refused the cancellation as not its last sale (7002): a
-// cancellation of this sale that it issued while its answer was lost with the
-// process (nothing saved) is the device's last fiscal session, decoded and
-// saved by the component. The refusal's reply is kept otherwise.
-bool CanceladaNaUltimaSessao(TZURoSAT& sat, const QString& chaveVenda)
-{
-    const TZURoSATResposta recusa = sat.Resposta;
-    sat.CFeCanc.Clear();
-    try {
-        sat.ConsultarUltimaSessaoFiscal();
-        if (sat.Resposta.codigoDeRetorno == kCancelamentoSAT && !sat.CFeCanc.infCFe.ID.empty() &&
-            Q(sat.CFeCanc.infCFe.chCanc) == QStringLiteral("CFe") + chaveVenda)
-            return true;
-    } catch (const std::exception&) {
-    }
-    sat.Resposta = recusa;
-    return false;
-}
-
-} // namespace
 
 struct TCancelamentoVenda::TLinhaVenda {
     bool Existe = false;

@@ -40,6 +40,12 @@
 
 class QWidget;
 class TContextoPrincipal;
+class TZURoSAT;
+
+// The cancellation CF-e the SAT component saved for the sale with that key
+// ("ADC" + its own key, somewhere under the cancellations folder, whose
+// chCanc is "CFe" + the sale's key); empty when there is none.
+QString ArquivoCancelamentoSalvo(TZURoSAT& sat, const QString& chaveVenda);
 
 class TCancelamentoVenda
 {

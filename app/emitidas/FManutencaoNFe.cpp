@@ -632,6 +632,12 @@ void TFrmManutencaoNFe::ReimprimirSAT()
         if (impressora)
             impressora->ConfigLogo().IgnorarLogo = ignorava;
     } else {
+        // The cancellation's own CF-e, as the SAT saved it; never the one a
+        // cancellation earlier in this run left in the component.
+        sat.CFeCanc.Clear();
+        const QString cancelamento = ArquivoCancelamentoSalvo(sat, Texto("NFE_CHAVEACESSO").trimmed());
+        if (!cancelamento.isEmpty())
+            sat.CFeCanc.LoadFromFile(cancelamento.toStdString());
         sat.ImprimirExtratoCancelamento();
     }
     if (codigo > 0)

@@ -135,4 +135,55 @@ TEST_F(ManutencaoNFeSATTest, ReimpressaoSemLogoEExtratoDeCancelamento)
     EXPECT_NE(recibos[3].find("CANCELAMENTO"), std::string::npos) << recibos[3];
 }
 
+// Cancelled through the window, each sale as the SAT's last: "Reimprimir
+// Venda..." of the first prints its own cancellation, not the one the second
+// cancellation left in the SAT component.
+TEST_F(ManutencaoNFeSATTest, CancelamentoPelaJanelaEReimpressaoDoSeuExtrato)
+{
+    auto cancelamento = [&](int codigo) {
+        QSqlQuery q(janela_->Contexto().ConexaoPrincipal());
+        EXPECT_TRUE(q.exec(QStringLiteral("SELECT OPERACAO, NFE_SITUACAOSEFAZ, CANCELAMENTO_PROTOCOLO FROM VENDAS "
+                                          "WHERE CODIGO=%1")
+                               .arg(codigo)) &&
+                    q.next());
+        return q.value(0).toString().trimmed() + "|" + q.value(1).toString().trimmed() + "|" +
+               q.value(2).toString().trimmed();
+    };
+    int cortes = 0;
+    std::vector<QString> chaves;
+    std::vector<int> codigos;
+    for (int i = 0; i < 2; ++i) {
+        const int codigo = Vender();
+        ASSERT_GT(codigo, 0) << Mensagens();
+        codigos.push_back(codigo);
+        ASSERT_TRUE(NaJanela([&](TFrmManutencaoNFe& janela) {
+            ASSERT_TRUE(janela.SelecionarVenda(codigo));
+            janela.btnCancelar->click();
+        }));
+        ASSERT_EQ(mensagens_.size(), 2u) << Mensagens();
+        EXPECT_EQ(mensagens_[0].texto, QStringLiteral("Tem certeza que deseja CANCELAR?"));
+        EXPECT_EQ(mensagens_[1].texto, QStringLiteral("Venda cancelada com sucesso."));
+        const QStringList linha = cancelamento(codigo).split(QLatin1Char('|'));
+        ASSERT_EQ(linha.size(), 3);
+        EXPECT_EQ(linha[0], QStringLiteral("C"));
+        EXPECT_EQ(linha[1], QStringLiteral("CANCELADA"));
+        ASSERT_EQ(linha[2].size(), 44) << linha[2].toStdString();
+        chaves.push_back(linha[2]);
+        cortes += 2; // the sale's extrato and the cancellation's
+        ASSERT_EQ(Recibos(cortes).size(), static_cast<size_t>(cortes));
+    }
+    ASSERT_NE(chaves[0], chaves[1]);
+
+    ASSERT_TRUE(NaJanela([&](TFrmManutencaoNFe& janela) {
+        ASSERT_TRUE(janela.SelecionarVenda(codigos[0]));
+        janela.btnReimprimir->click();
+    }));
+    const std::vector<std::string> recibos = Recibos(cortes + 1);
+    ASSERT_EQ(recibos.size(), static_cast<size_t>(cortes + 1)) << Mensagens();
+    const std::string& reimpresso = recibos.back();
+    EXPECT_NE(reimpresso.find("CANCELAMENTO"), std::string::npos) << reimpresso;
+    EXPECT_NE(reimpresso.find(chaves[0].toStdString()), std::string::npos) << reimpresso;
+    EXPECT_EQ(reimpresso.find(chaves[1].toStdString()), std::string::npos) << reimpresso;
+}
+
 } // namespace

@@ -224,6 +224,27 @@ TEST_P(ReenvioTest, RegistraOQueAAutoridadeDiz)
     EXPECT_NE(xml.find("<nfeProc"), std::string::npos);
     EXPECT_NE(xml.find("<chNFe>" + chave.toStdString() + "</chNFe>"), std::string::npos);
     EXPECT_NE(xml.find("<nProt>" + l.recibo.toStdString() + "</nProt>"), std::string::npos);
+
+    // The row as recorded is cancelled through the window: its file gives the event the
+    // authorised key and protocol, and the situation shown afterwards is the cancellation's.
+    ASSERT_TRUE(NaJanela([&](TFrmManutencaoNFe& janela) {
+        ASSERT_TRUE(janela.SelecionarVenda(codigo));
+        janela.btnCancelar->click();
+    }));
+    EXPECT_NE(Mensagens().find("Venda cancelada com sucesso."), std::string::npos) << Mensagens();
+    QSqlQuery q(janela_->Contexto().ConexaoPrincipal());
+    ASSERT_TRUE(q.exec(QStringLiteral("SELECT OPERACAO, NFE_SITUACAOSEFAZ, CANCELAMENTO_CODIGORETORNO, "
+                                      "CANCELAMENTO_PROTOCOLO FROM VENDAS WHERE CODIGO=%1")
+                           .arg(codigo)) &&
+                q.next());
+    EXPECT_EQ(q.value(0).toString().trimmed(), QStringLiteral("C"));
+    EXPECT_EQ(q.value(1).toString().trimmed(), QStringLiteral("CANCELADA"));
+    EXPECT_EQ(q.value(2).toInt(), 135);
+    EXPECT_FALSE(q.value(3).toString().trimmed().isEmpty());
+    ASSERT_EQ(informacoes_.size(), 1u);
+    EXPECT_TRUE(informacoes_[0].contains(chave)) << informacoes_[0].toStdString();
+    EXPECT_TRUE(informacoes_[0].contains(QStringLiteral("Código Retorno...: 101")))
+        << informacoes_[0].toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -427,6 +448,19 @@ TEST_F(ManutencaoNFeTest, DanfePeloFormularioEReimpressaoComPrevia)
     EXPECT_EQ(impressos + previas, 0);
     EXPECT_TRUE(informacoes_.empty());
     EXPECT_EQ(Linha(codigo).danfe, QString());
+}
+
+} // namespace
+
+namespace
+{
+
+// "Inutilizar NFC-e" opens the voiding window modally over the list.
+TEST_F(ManutencaoNFeTest, InutilizarAbreAJanelaDeInutilizacao)
+{
+    Iniciar(false);
+    ASSERT_TRUE(NaJanela([](TFrmManutencaoNFe& janela) { janela.btnInutilizar->click(); }));
+    EXPECT_EQ(outras_, QStringList{QStringLiteral("TFrmInutilizar")}) << Mensagens();
 }
 
 } // namespace

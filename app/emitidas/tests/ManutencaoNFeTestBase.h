@@ -25,6 +25,7 @@
 #include "FInformacaoNF.h"
 #include "FItemDialogos.h"
 #include "FManutencaoNFe.h"
+#include "FNotaFiscalCancelar.h"
 #include "FOutrasFuncoes.h"
 #include "FPrincipal.h"
 #include "JanelasFuncoesPrincipal.h"
@@ -84,6 +85,8 @@ class TesteManutencao : public janelateste::TesteJanelaPrincipal
     std::vector<QString> informacoes_;
     // Modal windows of no other kind, by class (closed at once).
     QStringList outras_;
+    // Typed into the cancellation window, then "Enviar Cancelamento".
+    QString justificativa_ = QStringLiteral("CLIENTE DESISTIU DA COMPRA");
 
   private:
     void Responder(QWidget* modal)
@@ -102,6 +105,11 @@ class TesteManutencao : public janelateste::TesteJanelaPrincipal
                 if (acao_)
                     acao_(*janela);
                 janela->reject();
+            });
+        } else if (auto* cancelar = qobject_cast<TFrmNotaFiscalCancelar*>(modal)) {
+            QTimer::singleShot(0, cancelar, [this, cancelar] {
+                cancelar->memoMotivo->setPlainText(justificativa_);
+                cancelar->btnEnviar->click();
             });
         } else if (auto* info = qobject_cast<TFrmInformacaoNF*>(modal)) {
             informacoes_.push_back(info->mmInformacao->toPlainText());
