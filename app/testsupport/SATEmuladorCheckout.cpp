@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <stdexcept>
 #include <thread>
@@ -178,6 +180,21 @@ std::vector<std::string> TEmuladorImpressora::AguardarUltima(const std::string& 
     return Aguardar([&ultima](const std::vector<std::string>& linhas) {
         return !linhas.empty() && linhas.back() == ultima;
     });
+}
+
+TBancadaSAT::TBancadaSAT(const std::string& raiz) : FPasta(raiz + "/SATEmulador")
+{
+    std::filesystem::create_directories(FPasta);
+    ::setenv("SAT_EMULADOR_PASTA", FPasta.c_str(), 1);
+    std::filesystem::create_directories(raiz + "/impressora");
+    std::filesystem::create_directories(raiz + "/LOJAMESTRE/Log");
+    FImpressora = std::make_unique<TEmuladorImpressora>(raiz + "/impressora");
+}
+
+TBancadaSAT::~TBancadaSAT()
+{
+    FImpressora.reset();
+    ::unsetenv("SAT_EMULADOR_PASTA");
 }
 
 } // namespace pdvtest

@@ -91,4 +91,26 @@ class TEmuladorImpressora
     std::string FPorta;
 };
 
+// What a SAT terminal's test sets up around the emulator library under
+// `raiz` ($PDV_ROOT): the emulator's state folder (SAT_EMULADOR_PASTA, set
+// for the life of the object), the checkout's log folder as the shop's
+// installation has it, and a receipt printer emulator writing into
+// raiz/impressora.
+class TBancadaSAT
+{
+  public:
+    explicit TBancadaSAT(const std::string& raiz);
+    ~TBancadaSAT();
+    TBancadaSAT(const TBancadaSAT&) = delete;
+    TBancadaSAT& operator=(const TBancadaSAT&) = delete;
+
+    // The emulator's state folder.
+    const std::string& Pasta() const { return FPasta; }
+    TEmuladorImpressora& Impressora() { return *FImpressora; }
+
+  private:
+    std::string FPasta;
+    std::unique_ptr<TEmuladorImpressora> FImpressora;
+};
+
 } // namespace pdvtest

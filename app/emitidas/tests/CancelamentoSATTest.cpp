@@ -45,12 +45,9 @@ class CancelamentoSATTest : public janelateste::TesteJanelaPrincipal
         env_->runSql(pdvtest::Database::Terminal,
                      "UPDATE CONFIGURACAO SET SATDLL='" + pdvtest::BibliotecaSATEmulador() + "';");
         AbrirCaixa();
-        FPastaSAT = env_->root() + "/SATEmulador";
-        fs::create_directories(FPastaSAT);
-        ::setenv("SAT_EMULADOR_PASTA", FPastaSAT.c_str(), 1);
-        fs::create_directories(env_->root() + "/impressora");
-        fs::create_directories(env_->root() + "/LOJAMESTRE/Log");
-        FImpressora = std::make_unique<pdvtest::TEmuladorImpressora>(env_->root() + "/impressora");
+        FBancada = std::make_unique<pdvtest::TBancadaSAT>(env_->root());
+        FPastaSAT = FBancada->Pasta();
+        FImpressora = &FBancada->Impressora();
         ASSERT_FALSE(FImpressora->Porta().empty());
 
         ResponderAVenda(QStringLiteral("50,00"));
@@ -67,8 +64,7 @@ class CancelamentoSATTest : public janelateste::TesteJanelaPrincipal
     {
         FSAT.reset();
         TesteJanelaPrincipal::TearDown();
-        FImpressora.reset();
-        ::unsetenv("SAT_EMULADOR_PASTA");
+        FBancada.reset();
     }
 
     QSqlDatabase Principal() { return janela_->Contexto().ConexaoPrincipal(); }
@@ -145,7 +141,8 @@ class CancelamentoSATTest : public janelateste::TesteJanelaPrincipal
     }
 
     std::string FPastaSAT;
-    std::unique_ptr<pdvtest::TEmuladorImpressora> FImpressora;
+    std::unique_ptr<pdvtest::TBancadaSAT> FBancada;
+    pdvtest::TEmuladorImpressora* FImpressora = nullptr;
     std::unique_ptr<pdvtest::TSATEmuladorCheckout> FSAT;
     cancelamentoteste::DialogosGravados dialogos_;
 };

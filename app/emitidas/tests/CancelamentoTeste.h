@@ -140,10 +140,6 @@ inline void RecusarCancelamentos(pdvtest::TestEnvironment& env, bool recusar)
                    "DROP TRIGGER T_TESTE_CANCELAMENTO;\nDROP EXCEPTION E_TESTE_CANCELAMENTO;\n");
 }
 
-const char* const kIdCSCStandin = "000001";
-const char* const kCSCStandin = "G8063VRTNDMO886SFNK5LDUDEI24XJ22YIPO";
-const char* const kSenhaStandin = "Senha.Standin#7";
-
 // The demo NFC-e terminal on the stand-in authority, through the real main window.
 class TesteNFCe : public janelateste::TesteJanelaPrincipal
 {
@@ -159,14 +155,8 @@ class TesteNFCe : public janelateste::TesteJanelaPrincipal
         impressora_ = std::make_unique<pdvtest::TEmuladorImpressora>(env_->root() + "/impressora");
         ASSERT_FALSE(impressora_->Porta().empty());
         env_->runSql(pdvtest::Database::Terminal,
-                     "UPDATE CONFIGURACAO SET NFE_CERTIFICADO_LOCAL = '" + sefaz_->Dir() +
-                         "certs/cliente.pfx', NFE_CERTIFICADO_SENHA = '" + kSenhaStandin +
-                         "', NFCE_IDCSC = '" + kIdCSCStandin + "', NFCE_CSC = '" + kCSCStandin +
-                         "', PORTAESCPOS = '" + impressora_->Porta() +
-                         "', NFCE_DANFE = 'PDV', NFE_FORMAEMISSAO = 1;");
-        std::filesystem::copy(std::string(PDV_SOURCE_DIR) + "/schemas/nfe-4.00",
-                              platform::MapWindowsPath("C:\\LOJAMESTRE\\Schemas"),
-                              std::filesystem::copy_options::recursive);
+                     fiscalteste::SqlTerminalStandin(sefaz_->Dir(), impressora_->Porta()));
+        fiscalteste::CopiarSchemas();
         AbrirCaixa();
         AbrirJanela();
     }
@@ -175,14 +165,7 @@ class TesteNFCe : public janelateste::TesteJanelaPrincipal
     void AbrirJanela()
     {
         ResponderAVenda(QStringLiteral("50,00"));
-        Abrir([](TContextoPrincipal& ctx) {
-            fiscalteste::MontarComponentes(ctx);
-            auto servicos = std::make_unique<TServicosFiscais>(ctx, TServicosFiscais::TCriarPreview{},
-                                                               TServicosFiscais::TRelogio{});
-            // The authority's wait shortened from 18 s.
-            servicos->SetEsperaNFCe(2000);
-            ctx.ServicosFiscais = std::move(servicos);
-        });
+        Abrir([](TContextoPrincipal& ctx) { fiscalteste::MontarServicosFiscais(ctx); });
         ASSERT_TRUE(janela_->InicioConcluido());
         mensagens_.clear();
     }

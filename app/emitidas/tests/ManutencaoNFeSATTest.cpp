@@ -30,12 +30,9 @@ class ManutencaoNFeSATTest : public emitidasteste::TesteManutencao
     {
         TesteManutencao::SetUp();
         Preparar({.terminal = pdvtest::TerminalConfig::SAT});
-        FPastaSAT = env_->root() + "/SATEmulador";
-        fs::create_directories(FPastaSAT);
-        ::setenv("SAT_EMULADOR_PASTA", FPastaSAT.c_str(), 1);
-        fs::create_directories(env_->root() + "/impressora");
-        fs::create_directories(env_->root() + "/LOJAMESTRE/Log");
-        FImpressora = std::make_unique<pdvtest::TEmuladorImpressora>(env_->root() + "/impressora");
+        FBancada = std::make_unique<pdvtest::TBancadaSAT>(env_->root());
+        FPastaSAT = FBancada->Pasta();
+        FImpressora = &FBancada->Impressora();
         ASSERT_FALSE(FImpressora->Porta().empty());
         // The window prepares the receipt printer again from the terminal's row: the emulator's port.
         env_->runSql(pdvtest::Database::Terminal, "UPDATE CONFIGURACAO SET SATDLL='" +
@@ -56,8 +53,7 @@ class ManutencaoNFeSATTest : public emitidasteste::TesteManutencao
     {
         FSAT.reset();
         TesteManutencao::TearDown();
-        FImpressora.reset();
-        ::unsetenv("SAT_EMULADOR_PASTA");
+        FBancada.reset();
     }
 
     int Vender()
@@ -84,7 +80,8 @@ class ManutencaoNFeSATTest : public emitidasteste::TesteManutencao
     }
 
     std::string FPastaSAT;
-    std::unique_ptr<pdvtest::TEmuladorImpressora> FImpressora;
+    std::unique_ptr<pdvtest::TBancadaSAT> FBancada;
+    pdvtest::TEmuladorImpressora* FImpressora = nullptr;
     std::unique_ptr<pdvtest::TSATEmuladorCheckout> FSAT;
 };
 

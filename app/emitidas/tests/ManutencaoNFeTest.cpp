@@ -32,10 +32,6 @@
 namespace
 {
 
-const char* const kIdCSCStandin = "000001";
-const char* const kCSCStandin = "G8063VRTNDMO886SFNK5LDUDEI24XJ22YIPO";
-const char* const kSenhaStandin = "Senha.Standin#7";
-
 using fiscalteste::Variavel;
 
 struct TLinha {
@@ -53,23 +49,11 @@ class ManutencaoNFeTest : public emitidasteste::TesteManutencao
         emulador_ = std::make_unique<Emulador>(std::vector<std::string>{}, saida_.path().toStdString());
         Preparar({.terminal = pdvtest::TerminalConfig::NFCe});
         env_->runSql(pdvtest::Database::Terminal,
-                     "UPDATE CONFIGURACAO SET NFE_CERTIFICADO_LOCAL = '" + sefaz_.Dir() +
-                         "certs/cliente.pfx', NFE_CERTIFICADO_SENHA = '" + kSenhaStandin +
-                         "', NFCE_IDCSC = '" + kIdCSCStandin + "', NFCE_CSC = '" + kCSCStandin +
-                         "', PORTAESCPOS = '" + emulador_->Porta() +
-                         "', NFCE_DANFE = 'PDV', NFE_FORMAEMISSAO = " + (contingencia ? "2" : "1") + ";");
-        std::filesystem::copy(std::string(PDV_SOURCE_DIR) + "/schemas/nfe-4.00",
-                              platform::MapWindowsPath("C:\\LOJAMESTRE\\Schemas"),
-                              std::filesystem::copy_options::recursive);
+                     fiscalteste::SqlTerminalStandin(sefaz_.Dir(), emulador_->Porta(), contingencia));
+        fiscalteste::CopiarSchemas();
         AbrirCaixa();
         ResponderAVenda(QStringLiteral("50,00"));
-        Abrir([this](TContextoPrincipal& ctx) {
-            fiscalteste::MontarComponentes(ctx);
-            auto servicos = std::make_unique<TServicosFiscais>(ctx, TServicosFiscais::TCriarPreview{},
-                                                               TServicosFiscais::TRelogio{}, tela_.Tela());
-            servicos->SetEsperaNFCe(2000);
-            ctx.ServicosFiscais = std::move(servicos);
-        });
+        Abrir([this](TContextoPrincipal& ctx) { fiscalteste::MontarServicosFiscais(ctx, &tela_); });
         ASSERT_TRUE(janela_->InicioConcluido());
         InstalarJanelas();
     }

@@ -33,7 +33,7 @@
 namespace
 {
 
-const char* const kSenhaStandin = "Senha.Standin#7";
+using fiscalteste::kSenhaStandin;
 const char* const kCSCDemo = "0123456789ABCDEF0123456789ABCDEF";
 
 using fiscalteste::Variavel;

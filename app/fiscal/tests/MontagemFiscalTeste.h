@@ -1,10 +1,12 @@
 #pragma once
 // Test support of the fiscal set-up: the context's components and receipts
 // made as the program's entry makes them, the dialogs of the fiscal routines
-// recorded instead of shown, the SAT emulator library activated and
-// associated as sat-check does, and a text file read whole.
+// recorded instead of shown, the terminal's row pointed at the stand-in
+// authority, the SAT emulator library activated and associated as sat-check
+// does, and a text file read whole.
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <optional>
@@ -15,6 +17,7 @@
 #include <QString>
 
 #include "ContextoPrincipal.h"
+#include "PathMap.h"
 #include "ImpressoraPos.h"
 #include "ServicosDispositivos.h"
 #include "ServicosFiscaisPrincipal.h"
@@ -46,6 +49,32 @@ inline void MontarComponentes(TContextoPrincipal& ctx)
     ctx.ZURoMail1 = std::make_unique<TZURoMail>();
 }
 
+// The stand-in authority's CSC (id and code) and the password of its client certificate.
+inline constexpr const char* kIdCSCStandin = "000001";
+inline constexpr const char* kCSCStandin = "G8063VRTNDMO886SFNK5LDUDEI24XJ22YIPO";
+inline constexpr const char* kSenhaStandin = "Senha.Standin#7";
+
+// The statement that points the terminal's row at the stand-in started in
+// `pastaStandin` (its client certificate, the CSC it accepts), the receipt
+// printer at `porta` with the ESC/POS DANFCe, in normal emission or in
+// contingency.
+inline std::string SqlTerminalStandin(const std::string& pastaStandin, const std::string& porta,
+                                      bool contingencia = false)
+{
+    return "UPDATE CONFIGURACAO SET NFE_CERTIFICADO_LOCAL = '" + pastaStandin +
+           "certs/cliente.pfx', NFE_CERTIFICADO_SENHA = '" + kSenhaStandin + "', NFCE_IDCSC = '" +
+           kIdCSCStandin + "', NFCE_CSC = '" + kCSCStandin + "', PORTAESCPOS = '" + porta +
+           "', NFCE_DANFE = 'PDV', NFE_FORMAEMISSAO = " + (contingencia ? "2" : "1") + ";";
+}
+
+// The official schemas copied where the terminal reads them (C:\LOJAMESTRE\Schemas).
+inline void CopiarSchemas()
+{
+    std::filesystem::copy(std::string(PDV_SOURCE_DIR) + "/schemas/nfe-4.00",
+                          platform::MapWindowsPath("C:\\LOJAMESTRE\\Schemas"),
+                          std::filesystem::copy_options::recursive);
+}
+
 // What the fiscal routines showed.
 struct TelaGravada {
     struct Mensagem {
@@ -71,6 +100,19 @@ struct TelaGravada {
         return tela;
     }
 };
+
+// The components and the program's fiscal routines on the context, their
+// dialogs recorded in `tela` when one is given, the authority's wait for
+// each answer shortened from 18 s to 2 s.
+inline void MontarServicosFiscais(TContextoPrincipal& ctx, TelaGravada* tela = nullptr)
+{
+    MontarComponentes(ctx);
+    auto servicos = std::make_unique<TServicosFiscais>(ctx, TServicosFiscais::TCriarPreview{},
+                                                       TServicosFiscais::TRelogio{},
+                                                       tela ? tela->Tela() : TTelaFiscal{});
+    servicos->SetEsperaNFCe(2000);
+    ctx.ServicosFiscais = std::move(servicos);
+}
 
 // An environment variable set for the life of the object and restored after.
 class Variavel

@@ -43,10 +43,6 @@
 namespace
 {
 
-const char* const kIdCSCStandin = "000001";
-const char* const kCSCStandin = "G8063VRTNDMO886SFNK5LDUDEI24XJ22YIPO";
-const char* const kSenhaStandin = "Senha.Standin#7";
-
 using fiscalteste::Variavel;
 
 std::string Aspas(const std::string& texto)
@@ -75,16 +71,10 @@ class NFCeEmissaoTest : public janelateste::TesteJanelaPrincipal
         emulador_ = std::make_unique<Emulador>(impressora, saida_.path().toStdString());
         Preparar({.terminal = pdvtest::TerminalConfig::NFCe});
         env_->runSql(pdvtest::Database::Terminal,
-                     "UPDATE CONFIGURACAO SET NFE_CERTIFICADO_LOCAL = '" + sefaz_.Dir() +
-                         "certs/cliente.pfx', NFE_CERTIFICADO_SENHA = '" + kSenhaStandin +
-                         "', NFCE_IDCSC = '" + kIdCSCStandin + "', NFCE_CSC = '" + kCSCStandin +
-                         "', PORTAESCPOS = '" + emulador_->Porta() +
-                         "', NFCE_DANFE = 'PDV', NFE_FORMAEMISSAO = " + (contingencia ? "2" : "1") + ";");
+                     fiscalteste::SqlTerminalStandin(sefaz_.Dir(), emulador_->Porta(), contingencia));
         if (!sql.empty())
             env_->runSql(pdvtest::Database::Terminal, sql);
-        std::filesystem::copy(std::string(PDV_SOURCE_DIR) + "/schemas/nfe-4.00",
-                              platform::MapWindowsPath("C:\\LOJAMESTRE\\Schemas"),
-                              std::filesystem::copy_options::recursive);
+        fiscalteste::CopiarSchemas();
         AbrirCaixa();
         ResponderAVenda(QStringLiteral("50,00"));
         respondedor_->outraJanela = [](QWidget* modal) {
@@ -93,14 +83,7 @@ class NFCeEmissaoTest : public janelateste::TesteJanelaPrincipal
                 QTest::keyClick(cpf->EditDocumento, Qt::Key_Return);
             }
         };
-        Abrir([this](TContextoPrincipal& ctx) {
-            fiscalteste::MontarComponentes(ctx);
-            auto servicos = std::make_unique<TServicosFiscais>(ctx, TServicosFiscais::TCriarPreview{},
-                                                               TServicosFiscais::TRelogio{}, tela_.Tela());
-            // The authority's wait shortened from 18 s.
-            servicos->SetEsperaNFCe(2000);
-            ctx.ServicosFiscais = std::move(servicos);
-        });
+        Abrir([this](TContextoPrincipal& ctx) { fiscalteste::MontarServicosFiscais(ctx, &tela_); });
         ASSERT_TRUE(janela_->InicioConcluido());
         mensagens_.clear();
         tela_.mensagens.clear();

@@ -18,6 +18,7 @@
 #include "ContextoPrincipal.h"
 #include "FItemDialogos.h"
 #include "FPrincipal.h"
+#include "MontagemFiscalTeste.h"
 #include "NFCeVenda.h"
 #include "RespondedorVenda.h"
 #include "SefazStandin.h"
@@ -34,8 +35,8 @@ namespace
 {
 
 // The stand-in's CSC (nfe/ws/standin/servico_autorizacao.py).
-const char* const kIdCSCStandin = "000001";
-const char* const kCSCStandin = "G8063VRTNDMO886SFNK5LDUDEI24XJ22YIPO";
+using fiscalteste::kCSCStandin;
+using fiscalteste::kIdCSCStandin;
 
 // What the document step did with the sale's NFC-e.
 struct TEmitida {

@@ -76,21 +76,16 @@ class VendaSATTest : public janelateste::TesteJanelaPrincipal
         // The test's own connections, to read what the processes wrote.
         env_->conexoes().ConectarBancos();
         AbrirCaixa();
-        FPastaSAT = env_->root() + "/SATEmulador";
-        fs::create_directories(FPastaSAT);
-        ::setenv("SAT_EMULADOR_PASTA", FPastaSAT.c_str(), 1);
-        fs::create_directories(env_->root() + "/impressora");
-        // The checkout's log folder, as the shop's installation has it.
-        fs::create_directories(env_->root() + "/LOJAMESTRE/Log");
-        FImpressora = std::make_unique<pdvtest::TEmuladorImpressora>(env_->root() + "/impressora");
+        FBancada = std::make_unique<pdvtest::TBancadaSAT>(env_->root());
+        FPastaSAT = FBancada->Pasta();
+        FImpressora = &FBancada->Impressora();
         ASSERT_FALSE(FImpressora->Porta().empty());
     }
     void TearDown() override
     {
         FSAT.reset();
         TesteJanelaPrincipal::TearDown();
-        FImpressora.reset();
-        ::unsetenv("SAT_EMULADOR_PASTA");
+        FBancada.reset();
     }
 
     // The window as the program starts it, its SAT over the emulator
@@ -257,7 +252,8 @@ class VendaSATTest : public janelateste::TesteJanelaPrincipal
     }
 
     std::string FPastaSAT;
-    std::unique_ptr<pdvtest::TEmuladorImpressora> FImpressora;
+    std::unique_ptr<pdvtest::TBancadaSAT> FBancada;
+    pdvtest::TEmuladorImpressora* FImpressora = nullptr;
     std::unique_ptr<pdvtest::TSATEmuladorCheckout> FSAT;
     long FMs = 0; // the integrator's clock, milliseconds
 };
