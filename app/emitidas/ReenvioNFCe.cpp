@@ -7,7 +7,6 @@
 #include "ContextoPrincipal.h"
 #include "EmissorNFCe.h"
 #include "Money.h"
-#include "PersistenciaSql.h"
 #include "ServicosSAT.h"
 #include "ZURoDFeSSL.h"
 #include "ZURoException.h"
@@ -16,8 +15,6 @@
 #include "nfeAutorizacao.h"
 #include "nfeConsulta.h"
 #include "nfeWebServices.h"
-
-#include <QSqlQuery>
 
 namespace
 {
@@ -116,13 +113,7 @@ bool TReenvioNFCe::Consultar(int codigoVenda, const std::string& erroEnvio)
 void TReenvioNFCe::Recusar(int codigoVenda, int cStat, const std::string& xMotivo)
 {
     const QString situacao = StatusMotivo(cStat, xMotivo);
-    QSqlQuery q(FContexto.ConexaoPrincipal());
-    persistencia::preparar(
-        q, QStringLiteral("UPDATE VENDAS SET NFE_SITUACAOSEFAZ=:SITUACAO WHERE CODIGO=:CODIGO"),
-        "gravar a situação da NFC-e");
-    q.bindValue(QStringLiteral(":SITUACAO"), situacao.left(255));
-    q.bindValue(QStringLiteral(":CODIGO"), codigoVenda);
-    persistencia::executar(q, "gravar a situação da NFC-e");
+    GravarSituacaoNFCe(FContexto.ConexaoPrincipal(), codigoVenda, situacao);
     Mensagem(situacao, true);
 }
 

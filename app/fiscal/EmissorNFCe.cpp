@@ -189,9 +189,9 @@ void TEmissorNFCe::GravarArquivo(int codigoVenda)
     persistencia::executar(q, "gravar o arquivo da NFC-e");
 }
 
-void TEmissorNFCe::GravarSituacao(int codigoVenda, const QString& situacao)
+void GravarSituacaoNFCe(QSqlDatabase principal, int codigoVenda, const QString& situacao)
 {
-    QSqlQuery q(FContexto.ConexaoPrincipal());
+    QSqlQuery q(principal);
     persistencia::preparar(
         q, QStringLiteral("UPDATE VENDAS SET NFE_SITUACAOSEFAZ=:SITUACAO WHERE CODIGO=:CODIGO"),
         "gravar a situação da NFC-e");
@@ -325,7 +325,7 @@ bool TEmissorNFCe::AssinarEEnviar(int codigoVenda, const std::function<void()>& 
 
     // Refused: the sale stays open with the reason; once mended, F5 sends the same number.
     const QString situacao = StatusMotivo(cStat, envio.xMotivo());
-    GravarSituacao(codigoVenda, situacao);
+    GravarSituacaoNFCe(FContexto.ConexaoPrincipal(), codigoVenda, situacao);
     Mensagem(situacao);
     return false;
 }

@@ -46,6 +46,7 @@
 #include <string>
 
 #include <QDateTime>
+#include <QSqlDatabase>
 #include <QString>
 
 #include "DocumentoNFCe.h"
@@ -69,6 +70,10 @@ std::string EnviarNFCe(nfe::TZURoNFe& componente, const QDateTime& agora);
 // and to the context's log; the document stays recorded.
 void EnviarRespostaFiscalNFCe(TContextoPrincipal& contexto,
                               const std::function<void(const QString& texto)>& mensagem);
+
+// Writes `situacao` (cut to the column's 255 characters) into the sale's
+// NFE_SITUACAOSEFAZ and nothing else: a refusal kept on the row.
+void GravarSituacaoNFCe(QSqlDatabase principal, int codigoVenda, const QString& situacao);
 
 class TEmissorNFCe
 {
@@ -98,7 +103,6 @@ class TEmissorNFCe
     TLinha LerLinha(int codigoVenda) const;
     void GravarChave(int codigoVenda, const QString& cpf);
     void GravarArquivo(int codigoVenda);
-    void GravarSituacao(int codigoVenda, const QString& situacao);
     void LimparChave(int codigoVenda, const QString& situacao);
     bool Carregar(const QString& arquivoWindows);
     bool AssinarEEnviar(int codigoVenda, const std::function<void()>& refazer, bool podeReenviar);
