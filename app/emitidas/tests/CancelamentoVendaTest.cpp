@@ -24,6 +24,7 @@
 #include "CancelamentoVenda.h"
 #include "FNotaFiscalCancelar.h"
 #include "PontosDeFalha.h"
+#include "ProcessoFilho.h"
 #include "ZURoNFe.h"
 #include "fisNotasFiscais.h"
 #include "nfeConsulta.h"
@@ -289,25 +290,11 @@ TEST_F(CancelamentoNFCeTest, ProcessoMortoEntreEventoELinha)
         ambiente.emplace_back(*e);
     ambiente.push_back("PDV_TESTE_CANCELAR=" + std::to_string(codigo_));
     ambiente.push_back("PDV_PONTO_DE_FALHA=cancelamento.evento");
-    std::vector<std::string> argumentos = {"/proc/self/exe",
-                                           "--gtest_filter=CancelamentoNFCeTest.FilhoMortoNoPontoDeFalha"};
-    std::vector<char*> argv, envp;
-    for (std::string& a : argumentos)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    for (std::string& e : ambiente)
-        envp.push_back(e.data());
-    envp.push_back(nullptr);
-    const std::string executavel = std::filesystem::read_symlink("/proc/self/exe").string();
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::execve(executavel.c_str(), argv.data(), envp.data());
-        ::_exit(127);
-    }
+    const pid_t pid = pdvtest::IniciarFilho(
+        std::filesystem::read_symlink("/proc/self/exe").string(),
+        {"/proc/self/exe", "--gtest_filter=CancelamentoNFCeTest.FilhoMortoNoPontoDeFalha"}, ambiente);
     ASSERT_GT(pid, 0);
-    int estado = 0;
-    ::waitpid(pid, &estado, 0);
-    ASSERT_TRUE(WIFSIGNALED(estado) && WTERMSIG(estado) == SIGKILL) << "child status " << estado;
+    ASSERT_TRUE(pdvtest::MortoPorSIGKILL(pid));
 
     // Cancelled at the authority, the row untouched.
     ASSERT_FALSE(EventoRegistrado(codigo_).empty());

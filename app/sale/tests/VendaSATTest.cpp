@@ -38,6 +38,7 @@
 #include "FSelecionarBandeiraCartao.h"
 #include "ImpressoraPos.h"
 #include "PathMap.h"
+#include "ProcessoFilho.h"
 #include "RespondedorVenda.h"
 #include "SATEmuladorCheckout.h"
 #include "ServicosFiscaisPrincipal.h"
@@ -202,28 +203,11 @@ class VendaSATTest : public janelateste::TesteJanelaPrincipal
         ambiente.push_back("PDV_HARNESS_FISCAL=sat");
         ambiente.push_back("PDV_HARNESS_SEM_FALHAS=1");
         ambiente.push_back("PDV_HARNESS_IMPRESSORAS=" + FImpressora->Porta());
-        std::vector<std::string> argumentos = {"pdv-harness", "--worker", "sales", "1",
-                                               env_->root() + "/worker.out"};
-        std::vector<char*> argv, envp;
-        for (std::string& a : argumentos)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        for (std::string& e : ambiente)
-            envp.push_back(e.data());
-        envp.push_back(nullptr);
-        const pid_t pid = ::fork();
-        if (pid == 0) {
-            ::execve(PDV_BINARY_DIR "/bin/pdv-harness", argv.data(), envp.data());
-            ::_exit(127);
-        }
-        return pid;
+        return pdvtest::IniciarFilho(PDV_BINARY_DIR "/bin/pdv-harness",
+                                     {"pdv-harness", "--worker", "sales", "1", env_->root() + "/worker.out"},
+                                     ambiente);
     }
-    static bool MortoPorSIGKILL(pid_t pid)
-    {
-        int estado = 0;
-        ::waitpid(pid, &estado, 0);
-        return WIFSIGNALED(estado) && WTERMSIG(estado) == SIGKILL;
-    }
+    static bool MortoPorSIGKILL(pid_t pid) { return pdvtest::MortoPorSIGKILL(pid); }
 
     // Every sale of the terminal: concluded with its CF-e in the ledger, or
     // open without one; the ledger holds exactly the concluded sales' CF-e;
