@@ -182,14 +182,6 @@ void RemoverCRLF(std::string& s)
     s.resize(out);
 }
 
-// Removes the first occurrence of `marca` from s.
-void RemoverPrimeira(std::string& s, std::string_view marca)
-{
-    const size_t at = s.find(marca);
-    if (at != std::string::npos)
-        s.erase(at, marca.size());
-}
-
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -1301,10 +1293,9 @@ void TNFeR::LerInfNFeSupl()
 {
     if (!Grupo(1, "infNFeSupl"))
         return;
-    std::string qr = Str("qrCode"_tag);
-    RemoverPrimeira(qr, "<![CDATA[");
-    RemoverPrimeira(qr, "]]>");
-    NFe.infNFeSupl.qrCode = std::move(qr);
+    // The text comes unescaped, a CDATA section's markers already taken off: any "]]>" left
+    // is the code's own.
+    NFe.infNFeSupl.qrCode = Str("qrCode"_tag);
     NFe.infNFeSupl.urlChave = Str("urlChave"_tag);
 }
 

@@ -381,8 +381,11 @@ void TNFeW::GerarInfNFeSupl()
 {
     Gerador.wGrupo("infNFeSupl", "ZX01");
     std::string qr = NFe.infNFeSupl.qrCode;
-    // Written as it is, so its characters of markup (none in a code of our own) are escaped.
-    if (qr.find("?p=") == std::string::npos)
+    // A version-1 text (no "?p=") goes inside a CDATA section, unless it holds markup: the
+    // reader finds tags by their text, so a "<" inside the section would read back as elements
+    // of the document. Any other text is escaped.
+    if (qr.find("?p=") == std::string::npos && qr.find('<') == std::string::npos &&
+        qr.find("]]>") == std::string::npos)
         qr = "<![CDATA[" + qr + "]]>";
     else
         qr = EscapeXmlChars(qr);

@@ -17,6 +17,7 @@
 #include "ZURoDFeUtil.h"
 #include "ZURoDates.h"
 #include "fisChaveAcesso.h"
+#include "fisNFeR.h"
 #include "fisNFeW.h"
 #include "fisTimeZone.h"
 #include "nfeTestDocs.h"
@@ -127,6 +128,17 @@ TEST(NFeW, SignatureSupplementAndProtocolWrapper)
     w.GerarXml();
     EXPECT_TRUE(Contem(xml, "<qrCode><![CDATA[https://x.gov.br/qrcode?chNFe="));
     EXPECT_TRUE(Contem(xml, "&nVersao=100&tpAmb=2&cDest=&dhEmi=1]]></qrCode>"));
+    // One holding markup (or the end of a section) is escaped instead: read back, it stays one
+    // text and adds no element.
+    doc.infNFeSupl.qrCode = "https://x.gov.br/qrcode?chNFe=1<pag><detPag><tPag>01</tPag></detPag>]]>";
+    w.GerarXml();
+    EXPECT_TRUE(Contem(xml, "<qrCode>https://x.gov.br/qrcode?chNFe=1&lt;pag&gt;&lt;detPag&gt;"));
+    TNFe lido;
+    TNFeR r(lido);
+    r.Leitor.SetArquivo(xml);
+    r.LerXml();
+    EXPECT_EQ(lido.infNFeSupl.qrCode, doc.infNFeSupl.qrCode);
+    EXPECT_EQ(lido.pag.Count(), doc.pag.Count());
 }
 
 TEST(NFeW, ConsumerInvoiceAndHomologationRules)
