@@ -1,9 +1,51 @@
 #include "HarnessFiscal.h"
 
 #include <cstdlib>
+#include <filesystem>
+#include <stdexcept>
+
+#include "SATEmuladorCheckout.h"
 
 namespace harness
 {
+
+std::string Ambiente(const char* nome)
+{
+    const char* valor = std::getenv(nome);
+    return valor ? valor : "";
+}
+
+TImpressorasTerminal::TImpressorasTerminal(const std::string& raiz, int terminal)
+{
+    std::filesystem::create_directories(raiz + "/impressora");
+    std::filesystem::create_directories(raiz + "/impressora-sem-papel");
+    FPronta = std::make_unique<pdvtest::TEmuladorImpressora>(raiz + "/impressora");
+    FSemPapel = std::make_unique<pdvtest::TEmuladorImpressora>(raiz + "/impressora-sem-papel", "sem-papel");
+    if (FPronta->Porta().empty() || FSemPapel->Porta().empty())
+        throw std::runtime_error("escpos-emu did not start for terminal " + std::to_string(terminal));
+}
+
+TImpressorasTerminal::~TImpressorasTerminal() = default;
+
+std::string TImpressorasTerminal::Portas() const
+{
+    return FPronta->Porta() + ";" + FSemPapel->Porta();
+}
+
+TTrabalhoComImpressoras::TTrabalhoComImpressoras() : FSorteio(std::random_device{}())
+{
+    const std::string portas = Ambiente("PDV_HARNESS_IMPRESSORAS");
+    const std::size_t separador = portas.find(';');
+    FPronta = portas.substr(0, separador);
+    if (separador != std::string::npos)
+        FSemPapel = portas.substr(separador + 1);
+    FSemFalhas = Ambiente("PDV_HARNESS_SEM_FALHAS") == "1";
+}
+
+bool TTrabalhoComImpressoras::SortearSemPapel()
+{
+    return !FSemFalhas && !FSemPapel.empty() && std::uniform_int_distribution<int>(0, 4)(FSorteio) == 0;
+}
 
 std::unique_ptr<TModoFiscal> CriarModoSAT();
 std::unique_ptr<TTrabalhoFiscal> CriarTrabalhoSAT();

@@ -20,6 +20,7 @@
 
 #include <functional>
 #include <memory>
+#include <random>
 #include <set>
 #include <sstream>
 #include <string>
@@ -30,9 +31,36 @@
 #include "TestDatabases.h"
 
 class TContextoPrincipal;
+namespace pdvtest
+{
+class TEmuladorImpressora;
+}
 
 namespace harness
 {
+
+// The value of an environment variable; empty when unset.
+std::string Ambiente(const char* nome);
+
+// A terminal's two receipt printers (escpos-emu): one ready, one out of paper,
+// writing their transcripts under raiz/impressora and
+// raiz/impressora-sem-papel; stopped by PID when the object goes.
+class TImpressorasTerminal
+{
+  public:
+    // Starts both; raises when either does not start.
+    TImpressorasTerminal(const std::string& raiz, int terminal);
+    ~TImpressorasTerminal();
+    TImpressorasTerminal(const TImpressorasTerminal&) = delete;
+    TImpressorasTerminal& operator=(const TImpressorasTerminal&) = delete;
+
+    // "READY;OUT_OF_PAPER": the value of PDV_HARNESS_IMPRESSORAS for the terminal's processes.
+    std::string Portas() const;
+
+  private:
+    std::unique_ptr<pdvtest::TEmuladorImpressora> FPronta;
+    std::unique_ptr<pdvtest::TEmuladorImpressora> FSemPapel;
+};
 
 // What the checks add to the summary line and to the exit status.
 struct TResultadoFiscal {
@@ -85,6 +113,23 @@ class TTrabalhoFiscal
     virtual std::string AntesDaVenda(int venda) = 0;
     // How many times F5 is pressed before an open sale is a failure.
     virtual int TentativasF5() const = 0;
+};
+
+// What every mode's worker holds: its terminal's ready and out-of-paper
+// printers (PDV_HARNESS_IMPRESSORAS), whether it draws faults (not with
+// PDV_HARNESS_SEM_FALHAS=1, as the checkout's tests run it), its random draws
+// and the context it issues in (set by Configurar).
+class TTrabalhoComImpressoras : public TTrabalhoFiscal
+{
+  protected:
+    TTrabalhoComImpressoras();
+    // One sale in five prints on the printer out of paper (none without faults).
+    bool SortearSemPapel();
+
+    std::mt19937 FSorteio;
+    std::string FPronta, FSemPapel;
+    bool FSemFalhas = false;
+    TContextoPrincipal* FContexto = nullptr;
 };
 
 // Nullptr for an unknown name.

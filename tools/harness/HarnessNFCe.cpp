@@ -79,12 +79,6 @@ constexpr std::chrono::milliseconds kReterMaxMs{5000};
 const char* const kSorteio = R"([{}, {}, {"falha": "fechar"}, {"falha": "demora", "segundos": 2.5}, )"
                              R"({"falha": "reter"}, {"protocolo": 778}, {"protocolo": 302}])";
 
-std::string Ambiente(const char* nome)
-{
-    const char* valor = std::getenv(nome);
-    return valor ? valor : "";
-}
-
 // The keys of the files of one of the stand-in's folders ("<key>-procNFe.xml").
 std::set<std::string> Chaves(const std::string& pasta)
 {
@@ -139,23 +133,17 @@ class TModoNFCe : public TModoFiscal
     void PrepararTerminal(int terminal, const std::string& raiz, std::vector<std::string>& ambiente) override
     {
         TTerminal& t = FTerminais[terminal];
-        if (!t.pronta) {
+        if (!t.impressoras) {
             t.raiz = raiz;
             fs::create_directories(raiz + "/LOJAMESTRE/NFCe");
-            fs::create_directories(raiz + "/impressora");
-            fs::create_directories(raiz + "/impressora-sem-papel");
             // The schemas the document is validated with, where the program looks for them.
             std::error_code erro;
             fs::create_directory_symlink(PDV_SOURCE_DIR "/schemas/nfe-4.00", raiz + "/LOJAMESTRE/Schemas",
                                          erro);
-            t.pronta = std::make_unique<pdvtest::TEmuladorImpressora>(raiz + "/impressora");
-            t.semPapel =
-                std::make_unique<pdvtest::TEmuladorImpressora>(raiz + "/impressora-sem-papel", "sem-papel");
-            if (t.pronta->Porta().empty() || t.semPapel->Porta().empty())
-                throw std::runtime_error("escpos-emu did not start for terminal " + std::to_string(terminal));
+            t.impressoras = std::make_unique<TImpressorasTerminal>(raiz, terminal);
         }
         ambiente.push_back("PDV_HARNESS_FISCAL=nfce");
-        ambiente.push_back("PDV_HARNESS_IMPRESSORAS=" + t.pronta->Porta() + ";" + t.semPapel->Porta());
+        ambiente.push_back("PDV_HARNESS_IMPRESSORAS=" + t.impressoras->Portas());
     }
 
     void PrepararMorteNoDispositivo(std::vector<std::string>&) override
@@ -330,8 +318,7 @@ class TModoNFCe : public TModoFiscal
 
     struct TTerminal {
         std::string raiz;
-        std::unique_ptr<pdvtest::TEmuladorImpressora> pronta;
-        std::unique_ptr<pdvtest::TEmuladorImpressora> semPapel;
+        std::unique_ptr<TImpressorasTerminal> impressoras;
     };
 
     // The terminal database's NFCE_SEQUENCIA, over a connection like the main one.
@@ -412,19 +399,9 @@ class TModoNFCe : public TModoFiscal
     std::thread FLiberador;
 };
 
-class TTrabalhoNFCe : public TTrabalhoFiscal
+class TTrabalhoNFCe : public TTrabalhoComImpressoras
 {
   public:
-    TTrabalhoNFCe() : FSorteio(std::random_device{}())
-    {
-        const std::string portas = Ambiente("PDV_HARNESS_IMPRESSORAS");
-        const std::size_t separador = portas.find(';');
-        FPronta = portas.substr(0, separador);
-        if (separador != std::string::npos)
-            FSemPapel = portas.substr(separador + 1);
-        FSemFalhas = Ambiente("PDV_HARNESS_SEM_FALHAS") == "1";
-    }
-
     void Montar(TContextoPrincipal& contexto) override
     {
         contexto.ZURoNFe1 = CriarZURoNFe();
@@ -449,15 +426,13 @@ class TTrabalhoNFCe : public TTrabalhoFiscal
         contexto.ServicosFiscais = std::move(servicos);
         // The NF-e folders under the terminal's root, as the program's start makes them.
         contexto.ServicosFiscais->CriarPastasFiscais();
-
     }
 
     std::string AntesDaVenda(int) override
     {
         std::string nome;
         // One sale in five prints on the printer out of paper, one in ten is issued in contingency.
-        const bool semPapel =
-            !FSemFalhas && !FSemPapel.empty() && std::uniform_int_distribution<int>(0, 4)(FSorteio) == 0;
+        const bool semPapel = SortearSemPapel();
         const bool contingencia = !FSemFalhas && std::uniform_int_distribution<int>(0, 9)(FSorteio) == 0;
         FContexto->Configuracao.PortaImpressora = QString::fromStdString(semPapel ? FSemPapel : FPronta);
         FContexto->FContigencia = contingencia;
@@ -469,12 +444,6 @@ class TTrabalhoNFCe : public TTrabalhoFiscal
     }
 
     int TentativasF5() const override { return 6; }
-
-  private:
-    std::mt19937 FSorteio;
-    std::string FPronta, FSemPapel;
-    bool FSemFalhas = false;
-    TContextoPrincipal* FContexto = nullptr;
 };
 
 } // namespace

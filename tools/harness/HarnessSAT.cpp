@@ -45,12 +45,6 @@ namespace harness
 namespace
 {
 
-std::string Ambiente(const char* nome)
-{
-    const char* valor = std::getenv(nome);
-    return valor ? valor : "";
-}
-
 std::string PastaSAT(const std::string& raiz)
 {
     return raiz + "/SATEmulador";
@@ -90,20 +84,14 @@ class TModoSAT : public TModoFiscal
     void PrepararTerminal(int terminal, const std::string& raiz, std::vector<std::string>& ambiente) override
     {
         TTerminal& t = FTerminais[terminal];
-        if (!t.pronta) {
+        if (!t.impressoras) {
             t.raiz = raiz;
             fs::create_directories(PastaSAT(raiz));
-            fs::create_directories(raiz + "/impressora");
-            fs::create_directories(raiz + "/impressora-sem-papel");
-            t.pronta = std::make_unique<pdvtest::TEmuladorImpressora>(raiz + "/impressora");
-            t.semPapel =
-                std::make_unique<pdvtest::TEmuladorImpressora>(raiz + "/impressora-sem-papel", "sem-papel");
-            if (t.pronta->Porta().empty() || t.semPapel->Porta().empty())
-                throw std::runtime_error("escpos-emu did not start for terminal " + std::to_string(terminal));
+            t.impressoras = std::make_unique<TImpressorasTerminal>(raiz, terminal);
         }
         ambiente.push_back("PDV_HARNESS_FISCAL=sat");
         ambiente.push_back("SAT_EMULADOR_PASTA=" + PastaSAT(raiz));
-        ambiente.push_back("PDV_HARNESS_IMPRESSORAS=" + t.pronta->Porta() + ";" + t.semPapel->Porta());
+        ambiente.push_back("PDV_HARNESS_IMPRESSORAS=" + t.impressoras->Portas());
     }
 
     void PrepararMorteNoDispositivo(std::vector<std::string>& ambiente) override
@@ -215,25 +203,18 @@ class TModoSAT : public TModoFiscal
   private:
     struct TTerminal {
         std::string raiz;
-        std::unique_ptr<pdvtest::TEmuladorImpressora> pronta;
-        std::unique_ptr<pdvtest::TEmuladorImpressora> semPapel;
+        std::unique_ptr<TImpressorasTerminal> impressoras;
     };
     std::map<int, TTerminal> FTerminais;
     std::set<int> FProtegidas;
 };
 
-class TTrabalhoSAT : public TTrabalhoFiscal
+class TTrabalhoSAT : public TTrabalhoComImpressoras
 {
   public:
-    TTrabalhoSAT() : FSorteio(std::random_device{}())
+    TTrabalhoSAT()
     {
-        const std::string portas = Ambiente("PDV_HARNESS_IMPRESSORAS");
-        const std::size_t separador = portas.find(';');
-        FPronta = portas.substr(0, separador);
-        if (separador != std::string::npos)
-            FSemPapel = portas.substr(separador + 1);
         FAtraso = std::atoi(Ambiente("PDV_HARNESS_ATRASO").c_str());
-        FSemFalhas = Ambiente("PDV_HARNESS_SEM_FALHAS") == "1";
     }
 
     void Montar(TContextoPrincipal& contexto) override { contexto.ZURoPosPrinter1 = CriarZURoPosPrinter(); }
@@ -263,8 +244,7 @@ class TTrabalhoSAT : public TTrabalhoFiscal
         if (!linhas.empty())
             std::ofstream(controle, std::ios::app) << linhas;
         // One sale in five prints on the printer out of paper.
-        const bool semPapel =
-            !FSemFalhas && !FSemPapel.empty() && std::uniform_int_distribution<int>(0, 4)(FSorteio) == 0;
+        const bool semPapel = SortearSemPapel();
         auto* impressora = dynamic_cast<TZURoPosPrinterAdaptador*>(FContexto->ZURoPosPrinter1.get());
         if (impressora)
             impressora->Impressora().SetPorta(semPapel ? FSemPapel : FPronta);
@@ -276,12 +256,7 @@ class TTrabalhoSAT : public TTrabalhoFiscal
     int TentativasF5() const override { return 4; }
 
   private:
-    std::mt19937 FSorteio;
-    std::string FPronta, FSemPapel;
     int FAtraso = 0;
-    // Tests of the checkout run the worker without random faults.
-    bool FSemFalhas = false;
-    TContextoPrincipal* FContexto = nullptr;
     std::unique_ptr<pdvtest::TSATEmuladorCheckout> FSAT;
 };
 
