@@ -639,32 +639,30 @@ void TZURoSATExtratoFortesFr::rlbDetItemBeforePrint(TBanda&, bool& PrintIt)
     }
 }
 
+bool TZURoSATExtratoFortesFr::AjusteDoItem(Money valor, const char* rotulo, const char* mascara)
+{
+    Venda<TRotulo>(rotulo).Texto = Dinheiro(valor, mascara);
+    return !FResumido && FExtrato.ImprimeDescAcrescItem() && valor > Money();
+}
+
 void TZURoSATExtratoFortesFr::rlbDescItemBeforePrint(TBanda&, bool& PrintIt)
 {
-    const Money v = FpCFe->Det.Items(FNumItem).Prod.vDesc;
-    PrintIt = !FResumido && FExtrato.ImprimeDescAcrescItem() && v > Money();
-    Venda<TRotulo>("lDescItem").Texto = Dinheiro(v, "-,0.00");
+    PrintIt = AjusteDoItem(FpCFe->Det.Items(FNumItem).Prod.vDesc, "lDescItem", "-,0.00");
 }
 
 void TZURoSATExtratoFortesFr::rlbAcresItemBeforePrint(TBanda&, bool& PrintIt)
 {
-    const Money v = FpCFe->Det.Items(FNumItem).Prod.vOutro;
-    PrintIt = !FResumido && FExtrato.ImprimeDescAcrescItem() && v > Money();
-    Venda<TRotulo>("lAcresItem").Texto = Dinheiro(v, "+,0.00");
+    PrintIt = AjusteDoItem(FpCFe->Det.Items(FNumItem).Prod.vOutro, "lAcresItem", "+,0.00");
 }
 
 void TZURoSATExtratoFortesFr::rlbRatDescSubTotBeforePrint(TBanda&, bool& PrintIt)
 {
-    const Money v = FpCFe->Det.Items(FNumItem).Prod.vRatDesc;
-    PrintIt = !FResumido && FExtrato.ImprimeDescAcrescItem() && v > Money();
-    Venda<TRotulo>("lRatDescSubTot").Texto = Dinheiro(v, "-,0.00");
+    PrintIt = AjusteDoItem(FpCFe->Det.Items(FNumItem).Prod.vRatDesc, "lRatDescSubTot", "-,0.00");
 }
 
 void TZURoSATExtratoFortesFr::rlbRatAcresSubTotBeforePrint(TBanda&, bool& PrintIt)
 {
-    const Money v = FpCFe->Det.Items(FNumItem).Prod.vRatAcr;
-    PrintIt = !FResumido && FExtrato.ImprimeDescAcrescItem() && v > Money();
-    Venda<TRotulo>("lRatAcresSubTot").Texto = Dinheiro(v, "+,0.00");
+    PrintIt = AjusteDoItem(FpCFe->Det.Items(FNumItem).Prod.vRatAcr, "lRatAcresSubTot", "+,0.00");
 }
 
 void TZURoSATExtratoFortesFr::rlbDeducISSQNBeforePrint(TBanda&, bool& PrintIt)

@@ -38,6 +38,7 @@
 #include <string>
 #include <vector>
 
+#include "Money.h"
 #include "RelatorioBandas.h"
 #include "ZURoSATExtratoFortes.h"
 
@@ -67,6 +68,9 @@ class TZURoSATExtratoFortesFr
     void rlbLegendaBeforePrint(relatorio::TBanda& Sender, bool& PrintIt);
     void rlsbDetItemDataRecord(int RecNo, bool& Eof);
     void rlbDetItemBeforePrint(relatorio::TBanda& Sender, bool& PrintIt);
+    // An item's discount or surcharge line: the value into its label; printed when the extrato
+    // is not the summary, shows these lines and the value is above zero.
+    bool AjusteDoItem(Money valor, const char* rotulo, const char* mascara);
     void rlbDescItemBeforePrint(relatorio::TBanda& Sender, bool& PrintIt);
     void rlbAcresItemBeforePrint(relatorio::TBanda& Sender, bool& PrintIt);
     void rlbRatDescSubTotBeforePrint(relatorio::TBanda& Sender, bool& PrintIt);
