@@ -11,11 +11,9 @@
 
 #include <gtest/gtest.h>
 
-#include <QBuffer>
-#include <QColor>
-#include <QImage>
 
 #include "DeviceTestHelpers.h"
+#include "LogoTeste.h"
 #include "PdfTeste.h"
 #include "ReciboFixtures.h"
 #include "RelatorioQt.h"
@@ -67,38 +65,13 @@ class DANFCeFortesPdf : public ::testing::Test
     // The QR codes zbarimg reads on the PDF's pages, whose images are kept as artefacts.
     std::vector<std::string> QRCodes(const std::string& pdf, const std::string& nome)
     {
-        const std::string artefatos = pdftest::PastaArtefatos("danfce-fortes");
-        // Only this case's own pages ("venda-1.png"): "venda-lateral-1.png" belongs to a case that
-        // may be running at the same moment in another process.
-        for (const auto& e : std::filesystem::directory_iterator(artefatos)) {
-            const std::string stem = e.path().stem().string();
-            if (stem.size() > nome.size() + 1 && stem.rfind(nome + "-", 0) == 0 &&
-                stem.find_first_not_of("0123456789", nome.size() + 1) == std::string::npos)
-                std::filesystem::remove(e.path());
-        }
-        std::vector<std::string> r;
-        for (const std::string& png : pdftest::ImagensDasPaginas(pdf, artefatos + "/" + nome))
-            for (const std::string& codigo : pdftest::CodigosLidos(png))
-                r.push_back(codigo);
-        return r;
+        return pdftest::CodigosDasPaginas(pdf, pdftest::PastaArtefatos("danfce-fortes"), nome);
     }
 
     devtest::TempDir pasta;
     TZURoNFe componente;
     TZURoNFeDANFCeFortes danfe;
 };
-
-// A 60 × 40 logo, dark blue, as PNG bytes (the Logo text itself).
-std::string LogoPNG()
-{
-    QImage logo(60, 40, QImage::Format_RGB32);
-    logo.fill(QColor(20, 40, 120));
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    logo.save(&buffer, "PNG");
-    return std::string(bytes.constData(), static_cast<size_t>(bytes.size()));
-}
 
 // Every section found, each after the one before.
 void EsperarEmOrdem(const std::string& texto, const std::vector<std::string>& secoes)

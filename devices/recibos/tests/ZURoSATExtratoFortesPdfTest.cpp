@@ -87,18 +87,7 @@ class ExtratoFortesPdf : public ::testing::Test
     // named after the case (only this case's own pages are removed first).
     static std::vector<std::string> Codigos(const std::string& pdf, const std::string& nome)
     {
-        const std::string artefatos = pdftest::PastaArtefatos("sat-extrato-fortes");
-        for (const auto& e : std::filesystem::directory_iterator(artefatos)) {
-            const std::string stem = e.path().stem().string();
-            if (stem.size() > nome.size() + 1 && stem.rfind(nome + "-", 0) == 0 &&
-                stem.find_first_not_of("0123456789", nome.size() + 1) == std::string::npos)
-                std::filesystem::remove(e.path());
-        }
-        std::vector<std::string> r;
-        for (const std::string& png : pdftest::ImagensDasPaginas(pdf, artefatos + "/" + nome, 300))
-            for (const std::string& codigo : pdftest::CodigosLidos(png))
-                r.push_back(codigo);
-        return r;
+        return pdftest::CodigosDasPaginas(pdf, pdftest::PastaArtefatos("sat-extrato-fortes"), nome, 300);
     }
 
     static std::vector<std::string> DoTipo(const std::vector<std::string>& codigos, const std::string& tipo)

@@ -10,13 +10,11 @@
 
 #include <gtest/gtest.h>
 
-#include <QBuffer>
-#include <QColor>
-#include <QImage>
 
 #include "CFe.h"
 #include "CFeCanc.h"
 #include "DeviceTestHelpers.h"
+#include "LogoTeste.h"
 #include "ZURoException.h"
 #include "ZURoSATExtratoFortes.h"
 #include "ZURoSATExtratoFortesFr.h"
@@ -59,17 +57,6 @@ std::string Texto(const TRelatorioPreparado& p, const std::string& banda, const 
 bool Desenhou(const TRelatorioPreparado& p, const std::string& banda, const std::string& controle)
 {
     return !p.Itens(banda, controle).empty();
-}
-
-std::string LogoPNG()
-{
-    QImage logo(60, 40, QImage::Format_RGB32);
-    logo.fill(QColor(20, 40, 120));
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    logo.save(&buffer, "PNG");
-    return std::string(bytes.constData(), static_cast<size_t>(bytes.size()));
 }
 
 } // namespace

@@ -142,4 +142,24 @@ inline std::string PastaArtefatos(const std::string& nome)
     return pasta;
 }
 
+// The codes zbarimg reads on the PDF's pages at that resolution, page after page. The page images
+// are kept in artefatos as nome-N.png; only this case's own old pages are removed first
+// ("venda-lateral-1.png" belongs to a case that may be running at the same moment in another
+// process).
+inline std::vector<std::string> CodigosDasPaginas(const std::string& pdf, const std::string& artefatos,
+                                                  const std::string& nome, int dpi = 200)
+{
+    for (const auto& e : std::filesystem::directory_iterator(artefatos)) {
+        const std::string stem = e.path().stem().string();
+        if (stem.size() > nome.size() + 1 && stem.rfind(nome + "-", 0) == 0 &&
+            stem.find_first_not_of("0123456789", nome.size() + 1) == std::string::npos)
+            std::filesystem::remove(e.path());
+    }
+    std::vector<std::string> r;
+    for (const std::string& png : ImagensDasPaginas(pdf, artefatos + "/" + nome, dpi))
+        for (const std::string& codigo : CodigosLidos(png))
+            r.push_back(codigo);
+    return r;
+}
+
 } // namespace pdftest
