@@ -45,11 +45,6 @@ namespace
 
 using fiscalteste::Variavel;
 
-std::string Aspas(const std::string& texto)
-{
-    return "'" + texto + "'";
-}
-
 // The sale row's NFC-e columns.
 struct TLinhaNFCe {
     QString status;
@@ -254,18 +249,8 @@ TEST_F(NFCeEmissaoTest, VendaAutorizadaGravadaEImpressa)
     EXPECT_NE(xml.find("<nfeProc"), std::string::npos) << xml;
     EXPECT_NE(xml.find("<nProt>" + l.recibo.toStdString() + "</nProt>"), std::string::npos);
     EXPECT_NE(xml.find("<CPF>11144477735</CPF>"), std::string::npos);
-    int rc = -1;
-    const std::string schema =
-        standin::Executar("xmllint --noout --schema " +
-                              Aspas(std::string(PDV_SOURCE_DIR) + "/schemas/nfe-4.00/procNFe_v4.00.xsd") +
-                              " " + Aspas(arquivo) + " 2>&1",
-                          &rc);
-    EXPECT_EQ(rc, 0) << schema;
-    const std::string assinatura =
-        standin::Executar("xmlsec1 --verify --trusted-pem " + Aspas(sefaz_.Dir() + "certs/ca.pem") +
-                              " --id-attr:Id infNFe " + Aspas(arquivo) + " 2>&1",
-                          &rc);
-    EXPECT_EQ(rc, 0) << assinatura;
+    EXPECT_EQ(standin::Xmllint(arquivo, "procNFe_v4.00.xsd"), "");
+    EXPECT_EQ(sefaz_.Xmlsec(arquivo), "");
 
     const std::string transcricao = Transcricao();
     for (const char* trecho : {"ARROZ TIPO 1 5KG", "[QRCODE", "[CORTE TOTAL]"})

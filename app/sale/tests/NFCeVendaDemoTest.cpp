@@ -186,17 +186,8 @@ TEST_F(NFCeVendaDemoTest, SignedSchemaValidAndAuthorised)
         EXPECT_NE(xml.find(trecho), std::string::npos) << trecho << "\n" << xml;
 
     const std::string arquivo = sefaz_.pasta.Escrever("nfce.xml", xml);
-    int rc = -1;
-    const std::string schema = standin::Executar(
-        "xmllint --noout --schema " + Aspas(std::string(PDV_SOURCE_DIR) + "/schemas/nfe-4.00/nfe_v4.00.xsd") +
-            " " + Aspas(arquivo) + " 2>&1",
-        &rc);
-    EXPECT_EQ(rc, 0) << schema;
-    const std::string assinatura =
-        standin::Executar("xmlsec1 --verify --trusted-pem " + Aspas(sefaz_.Dir() + "certs/ca.pem") +
-                              " --id-attr:Id infNFe " + Aspas(arquivo) + " 2>&1",
-                          &rc);
-    EXPECT_EQ(rc, 0) << assinatura;
+    EXPECT_EQ(standin::Xmllint(arquivo, "nfe_v4.00.xsd"), "");
+    EXPECT_EQ(sefaz_.Xmlsec(arquivo), "");
 
     // The QR code as nfe-check computes it from the same values and the stand-in's CSC.
     // Written as text (a version-2 code holds no character to escape) or in a CDATA section.
@@ -212,6 +203,7 @@ TEST_F(NFCeVendaDemoTest, SignedSchemaValidAndAuthorised)
                                 Aspas(Entre(xml, "<DigestValue>", "</DigestValue>")) +
                                 " --dest 11144477735 --idcsc " + kIdCSCStandin + " --csc " + kCSCStandin +
                                 " --url " + Aspas(qrCode.substr(0, qrCode.find("?p="))) + " 2>&1";
+    int rc = -1;
     const std::string impresso = standin::Executar(comando, &rc);
     EXPECT_EQ(rc, 0) << impresso;
     EXPECT_EQ(TrimText(impresso), qrCode);

@@ -90,26 +90,13 @@ class EventosStandin : public ::testing::Test
         return r;
     }
 
-    // xmllint --schema: empty when the file passes, else what xmllint said.
     static std::string Xmllint(const std::string& arquivo, const std::string& schema)
     {
-        int rc = 0;
-        const std::string saida =
-            standin::Executar("xmllint --noout --schema " + std::string(PDV_SOURCE_DIR) +
-                                  "/schemas/nfe-4.00/" + schema + " " + arquivo + " 2>&1",
-                              &rc);
-        return rc == 0 ? std::string() : saida;
+        return standin::Xmllint(arquivo, schema);
     }
-
-    // xmlsec1 --verify with the stand-in's CA: empty when every signature verifies.
     static std::string Xmlsec(const std::string& arquivo, const std::string& idAttr)
     {
-        int rc = 0;
-        const std::string saida =
-            standin::Executar("xmlsec1 --verify --trusted-pem " + sefaz->Dir() +
-                                  "certs/ca.pem --id-attr:Id " + idAttr + " " + arquivo + " 2>&1",
-                              &rc);
-        return rc == 0 ? std::string() : saida;
+        return sefaz->Xmlsec(arquivo, idAttr);
     }
 
     static standin::TSefazStandin* sefaz;

@@ -35,6 +35,17 @@ inline std::string Executar(const std::string& comando, int* rc = nullptr)
     return saida;
 }
 
+// xmllint --schema with the project's NF-e schema of that name: empty when the file passes, else
+// what xmllint said.
+inline std::string Xmllint(const std::string& arquivo, const std::string& schema)
+{
+    int rc = 0;
+    const std::string saida = Executar("xmllint --noout --schema '" + std::string(PDV_SOURCE_DIR) +
+                                           "/schemas/nfe-4.00/" + schema + "' '" + arquivo + "' 2>&1",
+                                       &rc);
+    return rc == 0 ? std::string() : saida;
+}
+
 class TSefazStandin
 {
   public:
@@ -61,6 +72,16 @@ class TSefazStandin
             if (nome == tipo)
                 return n;
         return -1;
+    }
+    // xmlsec1 --verify with the stand-in's CA, the Id attribute of `idAttr`: empty when every
+    // signature of the file verifies, else what xmlsec1 said.
+    std::string Xmlsec(const std::string& arquivo, const std::string& idAttr = "infNFe") const
+    {
+        int rc = 0;
+        const std::string saida = Executar("xmlsec1 --verify --trusted-pem '" + Dir() + "certs/ca.pem' --id-attr:Id " +
+                                               idAttr + " '" + arquivo + "' 2>&1",
+                                           &rc);
+        return rc == 0 ? std::string() : saida;
     }
     // The component reads the stand-in's configuration and trusts its CA.
     void Configurar(nfe::TZURoNFe& c) const

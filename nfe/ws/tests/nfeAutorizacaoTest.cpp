@@ -129,12 +129,7 @@ TEST_F(Autorizacao, SynchronousNFCeIsAuthorisedAndSavedAsNfeProc)
     const std::string semDeclaracao = salvo.substr(salvo.find("<nfeProc"));
     const auto schema = testes::ValidarNoSchema(semDeclaracao, "procNFe_v4.00.xsd");
     EXPECT_TRUE(schema.valido) << schema.mensagens;
-    int rc = -1;
-    const std::string xmlsec =
-        standin::Executar("xmlsec1 --verify --trusted-pem " + sefaz.Dir() +
-                              "certs/ca.pem --id-attr:Id infNFe '" + arquivo + "' 2>&1",
-                          &rc);
-    EXPECT_EQ(rc, 0) << xmlsec;
+    EXPECT_EQ(sefaz.Xmlsec(arquivo), "");
 
     EXPECT_EQ(sefaz.Contagem("autorizadas"), 1);
     // The request and answer files of the batch.
