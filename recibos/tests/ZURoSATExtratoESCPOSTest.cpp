@@ -73,7 +73,7 @@ class BancadaExtrato
 
 std::string LerGolden(const std::string& nome)
 {
-    return devtest::ReadFile(std::string(PDV_SOURCE_DIR) + "/devices/recibos/tests/golden/" + nome);
+    return devtest::ReadFile(std::string(PDV_SOURCE_DIR) + "/recibos/tests/golden/" + nome);
 }
 
 // Compares with the golden file; on a difference the text is left beside the

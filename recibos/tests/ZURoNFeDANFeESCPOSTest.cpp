@@ -122,7 +122,7 @@ TEST(ZURoNFeDANFeESCPOS, GoldenReceipts)
          }},
     };
     const bool gravar = std::getenv("PDV_GRAVAR_GOLDEN") != nullptr;
-    const std::string pasta = std::string(PDV_SOURCE_DIR) + "/devices/recibos/tests/golden/";
+    const std::string pasta = std::string(PDV_SOURCE_DIR) + "/recibos/tests/golden/";
     for (const CasoGolden& k : casos) {
         SCOPED_TRACE(k.arquivo);
         Bancada b(k.colunas);
