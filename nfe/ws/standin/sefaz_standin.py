@@ -71,6 +71,9 @@ import time
 from lxml import etree
 import xmlsec
 
+# The service modules are loaded from the checkout: no compiled copies are left beside them.
+sys.dont_write_bytecode = True
+
 AQUI = os.path.dirname(os.path.abspath(__file__))
 RAIZ = os.path.abspath(os.path.join(AQUI, "..", "..", ".."))
 SCHEMAS = os.path.join(RAIZ, "schemas", "nfe-4.00")
