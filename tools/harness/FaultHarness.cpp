@@ -628,8 +628,8 @@ void Harness::Aguardar(std::vector<Processo>& processos)
                         p.morto = true;
                     } else {
                         const char* nome = ::sigabbrev_np(sinal);
-                        std::fprintf(stderr, "pdv-harness: terminal %d crashed: signal %d (SIG%s)\n", p.terminal,
-                                     sinal, nome ? nome : "?");
+                        std::fprintf(stderr, "pdv-harness: terminal %d crashed: signal %d (SIG%s)\n",
+                                     p.terminal, sinal, nome ? nome : "?");
                         ++caidos_;
                     }
                 } else if (!WIFEXITED(estado) || WEXITSTATUS(estado) != 0) {
@@ -676,9 +676,10 @@ void Harness::Vigiar(Processo& p)
     const std::string pasta = base_ + "/t" + std::to_string(p.terminal);
     const long long segundos = std::chrono::duration_cast<std::chrono::seconds>(parado).count();
     if (*naTabela || parado > kTetoLento) {
-        std::fprintf(stderr, "pdv-harness: terminal %d hung: no progress for %lld s, %s; killed\n", p.terminal,
-                     segundos,
-                     *naTabela ? "waiting on the engine's lock table" : "the longest a slow terminal may take");
+        std::fprintf(stderr, "pdv-harness: terminal %d hung: no progress for %lld s, %s; killed\n",
+                     p.terminal, segundos,
+                     *naTabela ? "waiting on the engine's lock table"
+                               : "the longest a slow terminal may take");
         // Where it was stuck, for whoever reads the kept folder.
         Pilhas(p, pasta + "/hung-" + std::to_string(p.pid) + ".txt");
         ::kill(p.pid, SIGKILL);
@@ -686,8 +687,8 @@ void Harness::Vigiar(Processo& p)
         p.travado = true;
     } else if (!p.lento) {
         std::fprintf(stderr,
-                     "pdv-harness: terminal %d slow: no progress for %lld s, not waiting on the engine's lock "
-                     "table; left to go on\n",
+                     "pdv-harness: terminal %d slow: no progress for %lld s, not waiting on the engine's "
+                     "lock table; left to go on\n",
                      p.terminal, segundos);
         Pilhas(p, pasta + "/slow-" + std::to_string(p.pid) + ".txt");
         ++lentos_;
@@ -738,7 +739,8 @@ std::optional<bool> Harness::NaTabelaDeBloqueios(pid_t pid) const
 void Harness::Pilhas(const Processo& p, const std::string& arquivo) const
 {
     const std::string gdb = "timeout 60 gdb -p " + std::to_string(p.pid) +
-                            " -batch -ex 'thread apply all bt' -ex 'info proc mappings' >" + arquivo + " 2>&1";
+                            " -batch -ex 'thread apply all bt' -ex 'info proc mappings' >" + arquivo +
+                            " 2>&1";
     if (std::system(gdb.c_str()) != 0)
         std::fprintf(stderr, "pdv-harness: no stacks of terminal %d (gdb)\n", p.terminal);
 }
@@ -1031,8 +1033,8 @@ int Harness::Executar()
         QSqlDatabase::removeDatabase("harness-fiscal");
         problemas += texto.str();
         resumoFiscal = "; restarted " + std::to_string(reiniciados_) + ", faults " +
-                       std::to_string(falhasFiscais + fiscal.falhas) + fiscal.resumo + ", document problems " +
-                       std::to_string(fiscal.problemas);
+                       std::to_string(falhasFiscais + fiscal.falhas) + fiscal.resumo +
+                       ", document problems " + std::to_string(fiscal.problemas);
     }
     if (!problemas.empty())
         std::fprintf(stderr, "pdv-harness:%s\n", problemas.c_str());

@@ -82,13 +82,16 @@ int Harness(const std::string& ambiente, const std::string& argumentos, std::str
 TEST(FaultHarnessTest, TrabalhadorQueCaiFalhaAExecucao)
 {
     std::string saida;
-    const int codigo = Harness("PDV_TESTE_SIGSEGV=sales", "--processes 1 --draws 1 --sales 1 --kills 0", saida);
+    const int codigo =
+        Harness("PDV_TESTE_SIGSEGV=sales", "--processes 1 --draws 1 --sales 1 --kills 0", saida);
     EXPECT_EQ(codigo, 1) << saida;
     // Terminal 101 draws, 102 sells.
-    EXPECT_NE(saida.find("pdv-harness: terminal 102 crashed: signal 11 (SIGSEGV)\n"), std::string::npos) << saida;
-    EXPECT_NE(saida.find("(1 draws, 1 sales, 0 killed); failures 0, crashed 1, duplicates 0, lost 0, half-done 0, "
-                         "hung 0, slow 0;"),
-              std::string::npos)
+    EXPECT_NE(saida.find("pdv-harness: terminal 102 crashed: signal 11 (SIGSEGV)\n"), std::string::npos)
+        << saida;
+    EXPECT_NE(
+        saida.find("(1 draws, 1 sales, 0 killed); failures 0, crashed 1, duplicates 0, lost 0, half-done 0, "
+                   "hung 0, slow 0;"),
+        std::string::npos)
         << saida;
 }
 
