@@ -498,7 +498,8 @@ std::string TZURoNFeDANFeESCPOS::GerarIdentificacao(bool ALateral) const
     if (nfe.Ide.tpEmis != TfisTipoEmissao::teOffLine || !protocolo.empty()) {
         r += Quebrar(trocarSeparador(C + "<n>Protocolo de Autorização:</n>|" + protocolo), X) + kCRLF;
         if (nfe.procNFe.dhRecbto != 0)
-            r += Quebrar(trocarSeparador(C + "<n>Data de Autorização</n>|" + DataHora(nfe.procNFe.dhRecbto)),
+            r += Quebrar(trocarSeparador(C + "<n>Data de Autorização</n>|" +
+                                         DataHora(DataAutorizacaoNoFusoDaEmissao(nfe))),
                          X) +
                  kCRLF;
     }
@@ -531,7 +532,7 @@ std::string TZURoNFeDANFeESCPOS::GerarQRCode(const std::string& ADadosQRCode, bo
                      "</qrcode_largura><qrcode>" + ADadosQRCode + "</qrcode>");
     if (ACompleto) {
         linhas.push_back(C + "Protocolo de Autorização");
-        const TDateTime recebimento = FpNFe->procNFe.dhRecbto;
+        const TDateTime recebimento = DataAutorizacaoNoFusoDaEmissao(*FpNFe);
         linhas.push_back(C + Campo(FpNFe->procNFe.nProt) + " " +
                          (recebimento != 0 ? DataHora(recebimento) : "") + "</fn>");
         linhas.push_back("</linha_simples>");

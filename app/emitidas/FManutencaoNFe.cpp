@@ -61,6 +61,24 @@ Money Valor(const QSqlRecord& r, const char* coluna)
     return persistencia::dinheiro(r.value(coluna));
 }
 
+// The state of a row's document, shown under "Situação" and counted by the
+// totals: the state recorded on the row (the authority's reason for an NFC-e,
+// "CANCELADA" for a cancelled sale). A CF-e gets no authority's answer when it
+// is issued (the SAT issues it itself) and its row keeps only its key: a CF-e
+// row holding a key and no recorded state is an issued CF-e, counted as the
+// authorised NFC-e are.
+const char* const kCFeEmitido = "CF-e emitido pelo SAT";
+const char* const kNFCeAutorizada = "Autorizado o uso da NF-e";
+
+QString Situacao(const QSqlRecord& r)
+{
+    const QString situacao = persistencia::texto(r.value("NFE_SITUACAOSEFAZ"));
+    if (situacao.trimmed().isEmpty() && Campo(r, "TIPONF") == QLatin1String("SAT") &&
+        !Campo(r, "NFE_CHAVEACESSO").isEmpty())
+        return QString::fromUtf8(kCFeEmitido);
+    return situacao;
+}
+
 bool Positivo(Money valor)
 {
     return valor > Money();
@@ -350,7 +368,7 @@ void TFrmManutencaoNFe::AbrirLista()
         if (enviado->text() == QLatin1String("OFFLINE"))
             enviado->setForeground(QColor(Qt::red));
         item(Campo(r, "NFE_CHAVEACESSO"));
-        item(Campo(r, "NFE_SITUACAOSEFAZ"));
+        item(Situacao(r).trimmed());
         FModelo->appendRow(itens);
         FLinhas.push_back(r);
     }
@@ -370,12 +388,12 @@ void TFrmManutencaoNFe::Somar()
     int canceladas = 0;
     int autorizadas = 0;
     for (const QSqlRecord& r : FLinhas) {
-        const QString situacao = persistencia::texto(r.value("NFE_SITUACAOSEFAZ"));
+        const QString situacao = Situacao(r);
         if (!situacao.isEmpty() && situacao != QLatin1String("CANCELADA"))
             total += Valor(r, "TOTAL_NF");
         if (situacao == QLatin1String("CANCELADA"))
             ++canceladas;
-        if (situacao == QLatin1String("Autorizado o uso da NF-e"))
+        if (situacao == QLatin1String(kNFCeAutorizada) || situacao == QLatin1String(kCFeEmitido))
             ++autorizadas;
     }
     totalemitidas->setText(Dinheiro(total));
