@@ -259,8 +259,8 @@ void TFrmInutilizar::ChecaArquivoXML(int inicial, int final)
 void TFrmInutilizar::RegistrarInutilizacao(int inicial, int final, const QString& protocolo)
 {
     TSequencias(FContexto.ConexaoTerminal())
-        .RegistrarInutilizacaoNFCe(edtserie->text().toInt(), edtano->text().toInt(), inicial, final, protocolo,
-                                   FContexto.Agora());
+        .RegistrarInutilizacaoNFCe(edtserie->text().toInt(), edtano->text().toInt(), inicial, final,
+                                   protocolo, FContexto.Agora());
 }
 
 void TFrmInutilizar::Inutilizar()

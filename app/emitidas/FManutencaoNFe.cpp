@@ -225,9 +225,8 @@ void TFrmManutencaoNFe::Montar()
     barra->addLayout(total);
     barra->addStretch();
     auto* botoes = new QHBoxLayout;
-    for (QPushButton* b :
-         {btnSituacao, btnDanfe, btnReenviar, btnReimprimir, btnCancelar, btnInutilizar, btnPendencias,
-          btnLocalizarXml})
+    for (QPushButton* b : {btnSituacao, btnDanfe, btnReenviar, btnReimprimir, btnCancelar, btnInutilizar,
+                           btnPendencias, btnLocalizarXml})
         botoes->addWidget(b);
     botoes->addStretch();
     botoes->addWidget(btnSair);

@@ -86,8 +86,8 @@ TEST_F(SequenciasTest, InutilizadasAFrenteNuncaSaoSorteadas)
     ASSERT_TRUE(q.exec("SELECT NUMERO, SERIE, TERMINAL FROM NFCE_NUMEROS ORDER BY NUMERO"));
     std::vector<std::string> sorteios;
     while (q.next())
-        sorteios.push_back(q.value(0).toString().toStdString() + "/" + q.value(1).toString().toStdString() + "/" +
-                           q.value(2).toString().toStdString());
+        sorteios.push_back(q.value(0).toString().toStdString() + "/" + q.value(1).toString().toStdString() +
+                           "/" + q.value(2).toString().toStdString());
     EXPECT_EQ(sorteios, (std::vector<std::string>{"8/1/3", "9/1/3", "13/1/4"}));
 }
 

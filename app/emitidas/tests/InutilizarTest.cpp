@@ -177,7 +177,8 @@ TEST_F(InutilizarTest, FaixaAFrenteNuncaESorteada)
 {
     Iniciar();
     const int primeira = Vender();
-    ASSERT_EQ(Valor(QStringLiteral("SELECT NOTAFISCAL FROM VENDAS WHERE CODIGO=%1").arg(primeira)).toInt(), 1);
+    ASSERT_EQ(Valor(QStringLiteral("SELECT NOTAFISCAL FROM VENDAS WHERE CODIGO=%1").arg(primeira)).toInt(),
+              1);
     {
         cancelamentoteste::RespondedorCaixas caixas;
         ASSERT_TRUE(RodarJanela([](TFrmInutilizar& janela) {

@@ -390,7 +390,8 @@ namespace
 // A model 65 key of SP, number `numero`, issued off-line in contingency (tpEmis 9) by `cnpj`.
 std::string ChaveContingencia(int numero, const std::string& cnpj = eventosws::kCNPJ)
 {
-    const std::string base = "352401" + cnpj + "65" + ZeroPadNumber(1, 3) + ZeroPadNumber(numero, 9) + "9" + "48213579";
+    const std::string base =
+        "352401" + cnpj + "65" + ZeroPadNumber(1, 3) + ZeroPadNumber(numero, 9) + "9" + "48213579";
     int dv = 0;
     CalcAccessKeyCheckDigit(dv, base);
     return base + std::to_string(dv);
@@ -447,7 +448,8 @@ TEST_F(ComponenteEventos, CancelamentoPorSubstituicao)
         int cStat;
         const char* motivo;
     } recusas[] = {
-        {chave, ChaveContingencia(1199), 812, "Rejeição: NFC-e substituta não consta na base de dados da SEFAZ"},
+        {chave, ChaveContingencia(1199), 812,
+         "Rejeição: NFC-e substituta não consta na base de dados da SEFAZ"},
         {chave, chaveOnline, 813, "Rejeição: NFC-e substituta não foi emitida em contingência off-line"},
         {chave, chave, 814, "Rejeição: NFC-e substituta não é do mesmo emitente e modelo da NFC-e cancelada"},
         {chave, ChaveContingencia(1103, "11444777000161"), 814,
@@ -496,9 +498,11 @@ TEST_F(ComponenteEventos, NumeroInutilizadoNaoEAutorizado)
     ASSERT_TRUE(nfe.Inutilizar(eventosws::kCNPJ, "Numeracao pulada no PDV", ano, 1, 1201, 1201)) << log;
     EXPECT_NE(Erro([&] { nfe.Enviar("1", false, true); }), "(sem exceção)");
     EXPECT_EQ(nfe.WebServices().Enviar().cStat(), 206);
-    EXPECT_EQ(nfe.WebServices().Enviar().xMotivo(), "Rejeição: NF-e já está inutilizada na Base de dados da SEFAZ");
+    EXPECT_EQ(nfe.WebServices().Enviar().xMotivo(),
+              "Rejeição: NF-e já está inutilizada na Base de dados da SEFAZ");
     EXPECT_FALSE(nota.Confirmada());
-    EXPECT_FALSE(std::filesystem::exists(sefaz->Dir() + "estado/autorizadas/" + nota.NumID() + "-procNFe.xml"));
+    EXPECT_FALSE(
+        std::filesystem::exists(sefaz->Dir() + "estado/autorizadas/" + nota.NumID() + "-procNFe.xml"));
 
     nfe.NotasFiscais().Clear();
     NotaFiscal& vizinha = NovaNota(1202);
