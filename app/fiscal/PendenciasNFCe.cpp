@@ -13,6 +13,7 @@
 #include "ContextoPrincipal.h"
 #include "PathMap.h"
 #include "PersistenciaSql.h"
+#include "PontosDeFalha.h"
 #include "Sequencias.h"
 #include "ZURoException.h"
 
@@ -132,10 +133,12 @@ int TPendenciasNFCe::RegistrarChaveSubstituida(int codigoVenda, const QString& c
     const char* const operacao = "registrar a chave de NFC-e pendente";
     QSqlDatabase terminal = FContexto.ConexaoTerminal();
     int id = 0;
+    bool nova = false;
     repetirEmConflito(operacao, [&] {
         TransacaoLocal transacao(terminal);
         id = IdDaChave(terminal, chave);
-        if (id != 0)
+        nova = id == 0;
+        if (!nova)
             return;
         id = NovoId(terminal);
         QSqlQuery q(terminal);
@@ -161,6 +164,9 @@ int TPendenciasNFCe::RegistrarChaveSubstituida(int codigoVenda, const QString& c
         executar(q, operacao);
         transacao.confirmar(operacao);
     });
+    if (nova)
+        // Written, and nothing of the sale changed yet.
+        PontoDeFalha("nfce.pendencia");
     return id;
 }
 

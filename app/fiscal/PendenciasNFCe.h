@@ -81,7 +81,7 @@ class TPendenciasNFCe
     // and the sale: written and committed before returning. An entry of that
     // key already there (written before a process died) is kept as it is.
     // Returns the entry's id. Raises EZURoException for a key that is not 44
-    // digits.
+    // digits. Fault point "nfce.pendencia" after a new entry's commit.
     int RegistrarChaveSubstituida(int codigoVenda, const QString& chave, const QString& arquivo);
 
     // The key of the contingency document that replaced `chave`; false when
