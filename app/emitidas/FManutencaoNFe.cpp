@@ -13,6 +13,7 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
+#include "AcertoPendenciasNFCe.h"
 #include "AppFuncoes.h"
 #include "AppGuard.h"
 #include "CancelamentoVenda.h"
@@ -21,6 +22,7 @@
 #include "FInformacaoNF.h"
 #include "FInutilizar.h"
 #include "FPDVPrint.h"
+#include "FPendenciasNFCe.h"
 #include "ImpressoraPos.h"
 #include "Money.h"
 #include "PathMap.h"
@@ -214,6 +216,7 @@ void TFrmManutencaoNFe::Montar()
     btnReimprimir = botao("Reimprimir Venda...", "btnReimprimir");
     btnCancelar = botao("Cancelar Venda", "btnCancelar");
     btnInutilizar = botao("Inutilizar NFC-e", "btnInutilizar");
+    btnPendencias = botao("Pendências", "btnPendencias");
     btnLocalizarXml = botao("Localizar Xml", "btnLocalizarXml");
     btnSair = botao("Sair (Esc)", "btnSair");
     b_somar = botao("Somar", "b_somar");
@@ -228,6 +231,8 @@ void TFrmManutencaoNFe::Montar()
             [this] { Executar([this] { BtnCancelarNFeClick(); }); });
     connect(btnInutilizar, &QPushButton::clicked, this,
             [this] { Executar([this] { BtnInutilizarClick(); }); });
+    connect(btnPendencias, &QPushButton::clicked, this,
+            [this] { Executar([this] { BtnPendenciasClick(); }); });
     connect(btnLocalizarXml, &QPushButton::clicked, this,
             [this] { Executar([this] { BtnLocalizarXmlClick(); }); });
     connect(b_somar, &QPushButton::clicked, this, [this] { Executar([this] { Somar(); }); });
@@ -238,8 +243,8 @@ void TFrmManutencaoNFe::Montar()
     barra->addLayout(total);
     barra->addStretch();
     auto* botoes = new QHBoxLayout;
-    for (QPushButton* b :
-         {btnSituacao, btnDanfe, btnReenviar, btnReimprimir, btnCancelar, btnInutilizar, btnLocalizarXml})
+    for (QPushButton* b : {btnSituacao, btnDanfe, btnReenviar, btnReimprimir, btnCancelar, btnInutilizar,
+                           btnPendencias, btnLocalizarXml})
         botoes->addWidget(b);
     botoes->addStretch();
     botoes->addWidget(btnSair);
@@ -266,6 +271,7 @@ void TFrmManutencaoNFe::Modo()
     const bool fiscal = FContexto.FTipoVendaFiscal;
     for (QPushButton* b : {btnSituacao, btnDanfe, btnReenviar, btnInutilizar})
         b->setVisible(fiscal);
+    btnPendencias->setVisible(fiscal && FContexto.FNaturezaFiscal == QLatin1String("NFCE"));
     if (!fiscal) {
         setWindowTitle(QStringLiteral("Vendas Emitidas (PDV)"));
         FModelo->setHeaderData(cNota, Qt::Horizontal, QStringLiteral("Venda"));
@@ -547,6 +553,15 @@ void TFrmManutencaoNFe::BtnInutilizarClick()
     lblCanceladas->setText(canceladas);
 }
 
+void TFrmManutencaoNFe::BtnPendenciasClick()
+{
+    {
+        TFrmPendenciasNFCe janela(FContexto, this, FDialogos);
+        janela.exec();
+    }
+    Atualizar();
+}
+
 void TFrmManutencaoNFe::BtnLocalizarXmlClick()
 {
     localizouxml.clear();
@@ -720,13 +735,18 @@ void TFrmManutencaoNFe::ReenviarNFCe()
     const int codigo = CodigoAtual();
     const QString numero = ZerosEsquerda(Texto("NOTAFISCAL"), 6);
     nfe::TZURoNFe& componente = NFe();
+    bool reenviada = false;
     {
         TStatusAcao status(FDialogos,
                            QStringLiteral("NFC-e: ") + numero + QStringLiteral(" emitida em modo off-line."),
                            QStringLiteral("Aguarde... reenviando NFC-e."));
         TListaLimpa limpar{componente.NotasFiscais()};
-        TReenvioNFCe(FContexto, componente, FDialogos).Reenviar(codigo, arquivo);
+        reenviada = TReenvioNFCe(FContexto, componente, FDialogos).Reenviar(codigo, arquivo);
     }
+    if (reenviada)
+        // The authority answers: the keys left behind wait for nothing more (a contingency
+        // document it now holds is what their cancellation by substitution references).
+        AcertarPendenciasNFCe(FContexto);
     Atualizar();
 }
 

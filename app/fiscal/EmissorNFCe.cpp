@@ -261,7 +261,8 @@ bool TEmissorNFCe::EmitirNFCe(int codigoVenda, const TConsumidorNFCe& consumidor
     if (linha.Chave.isEmpty()) {
         // Nothing was ever drawn for this sale (or a 539 took it back).
         nfce.VerificarNFCe();
-        const int numero = TSequencias(FContexto.ConexaoTerminal()).ProximaSequenciaNFCe();
+        const int numero =
+            TSequencias(FContexto.ConexaoTerminal()).ProximaSequenciaNFCe(FContexto.Configuracao.TerminalPDV);
         PontoDeFalha("nfce.numero");
         const int cNF = nfce.GerarNFCe(numero);
         GravarChave(codigoVenda, consumidor.Documento);

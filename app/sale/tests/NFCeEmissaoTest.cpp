@@ -540,3 +540,31 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<CasoFalha>& info) { return std::string(info.param.nome); });
 
 } // namespace
+
+// CTRL+X issues the very next NFC-e in contingency, CTRL+N the one after on-line again, with no
+// restart in between; the choice is stored for the next start.
+TEST_F(NFCeEmissaoTest, TeclasDeContingenciaValemParaAProximaNota)
+{
+    Iniciar();
+    Tecla(Qt::Key_X, Qt::ControlModifier);
+    QSqlQuery forma(janela_->Contexto().ConexaoTerminal());
+    ASSERT_TRUE(forma.exec(QStringLiteral("SELECT NFE_FORMAEMISSAO FROM CONFIGURACAO")) && forma.next());
+    EXPECT_EQ(forma.value(0).toString().trimmed(), QStringLiteral("2"));
+    forma.clear();
+    Itens();
+    ASSERT_TRUE(Finalizar()) << Mensagens();
+    TLinhaNFCe l = Linha();
+    EXPECT_EQ(l.transmitido, QStringLiteral("OFFLINE"));
+    ASSERT_EQ(l.chave.size(), 44);
+    EXPECT_EQ(l.chave.at(34), QLatin1Char('9'));
+    EXPECT_EQ(sefaz_.Contagem("pedidos"), 0) << "nothing sent";
+
+    Tecla(Qt::Key_N, Qt::ControlModifier);
+    Itens();
+    ASSERT_TRUE(Finalizar()) << Mensagens();
+    l = Linha();
+    EXPECT_EQ(l.transmitido, QStringLiteral("SIM"));
+    EXPECT_EQ(l.chave.at(34), QLatin1Char('1'));
+    EXPECT_EQ(l.numero, 2);
+    EXPECT_EQ(Chaves("autorizadas"), std::set<QString>{l.chave});
+}
