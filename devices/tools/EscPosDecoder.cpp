@@ -203,7 +203,9 @@ int TEscPosDecoder::ColunasFonte() const
 void TEscPosDecoder::Texto(unsigned char c)
 {
     FecharColunas();
-    const std::string texto = CodePageToWide(std::string(1, static_cast<char>(c)), FPagina);
+    // Every page the printers speak keeps ASCII as it is.
+    const std::string texto =
+        c < 0x80 ? std::string(1, static_cast<char>(c)) : CodePageToWide(std::string(1, static_cast<char>(c)), FPagina);
     FLinha.push_back({texto, FAtributos});
     FLinhaIniciada = true;
 }
