@@ -346,6 +346,8 @@ void TFrmPrincipal::FormShow()
     lblnumnfce->setText(QStringLiteral("Última Venda NFCe: ") +
                         QString::number(TSequencias(ctx.ConexaoTerminal()).SequenciaAtualNFCe()));
     lbloperador->hide();
+    // An open sale holding a fiscal document is told before anything else is sold.
+    dispositivo([this] { FVenda->AvisarVendasComDocumentoFiscal(); });
     dispositivo([this] { PendenciasNFCe(); });
     Timer1->start();
     FInicioConcluido = true;
@@ -805,6 +807,11 @@ void TFrmPrincipal::ExibirItem(const QString& quantidade, const QString& preco, 
 bool TFrmPrincipal::Confirmar(const QString& mensagem, const QString& titulo)
 {
     return ::Confirmar(mensagem, true, titulo);
+}
+
+bool TFrmPrincipal::ConfirmarSim(const QString& mensagem, const QString& titulo)
+{
+    return ::ConfirmarSim(mensagem, titulo);
 }
 
 void TFrmPrincipal::MostrarMensagem(const QString& mensagem, const QString& titulo, bool erro)

@@ -172,6 +172,7 @@ class TFrmPrincipal : public QMainWindow, public ITelaVenda, private ITelaVendaA
   private:
     // --- ITelaVendaAtual ---
     bool Confirmar(const QString& mensagem, const QString& titulo) override;
+    bool ConfirmarSim(const QString& mensagem, const QString& titulo) override;
     void MostrarMensagem(const QString& mensagem, const QString& titulo, bool erro) override;
     void MostrarOperador(const QString& texto) override;
     void MostrarUltimaVendaNFCe(const QString& texto) override;

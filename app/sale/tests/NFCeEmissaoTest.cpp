@@ -38,6 +38,7 @@
 #include "PathMap.h"
 #include "RespondedorVenda.h"
 #include "SefazStandin.h"
+#include "ServicosFiscais.h"
 #include "ServicosFiscaisPrincipal.h"
 
 namespace
@@ -69,7 +70,8 @@ class NFCeEmissaoTest : public janelateste::TesteJanelaPrincipal
                      fiscalteste::SqlTerminalStandin(sefaz_.Dir(), emulador_->Porta(), contingencia));
         if (!sql.empty())
             env_->runSql(pdvtest::Database::Terminal, sql);
-        fiscalteste::CopiarSchemas();
+        if (copiarSchemas_)
+            fiscalteste::CopiarSchemas();
         AbrirCaixa();
         ResponderAVenda(QStringLiteral("50,00"));
         respondedor_->outraJanela = [](QWidget* modal) {
@@ -78,8 +80,14 @@ class NFCeEmissaoTest : public janelateste::TesteJanelaPrincipal
                 QTest::keyClick(cpf->EditDocumento, Qt::Key_Return);
             }
         };
-        Abrir([this](TContextoPrincipal& ctx) { fiscalteste::MontarServicosFiscais(ctx, &tela_); });
+        Abrir([this](TContextoPrincipal& ctx) {
+            fiscalteste::MontarServicosFiscais(ctx, &tela_);
+            if (!pastaSchemasPrograma_.isEmpty())
+                static_cast<TServicosFiscais&>(*ctx.ServicosFiscais)
+                    .SetPastaSchemasPrograma(pastaSchemasPrograma_);
+        });
         ASSERT_TRUE(janela_->InicioConcluido());
+        mensagensInicio_ = Mensagens();
         mensagens_.clear();
         tela_.mensagens.clear();
     }
@@ -225,6 +233,12 @@ class NFCeEmissaoTest : public janelateste::TesteJanelaPrincipal
     std::optional<Variavel> caStandin_;
     fiscalteste::TelaGravada tela_;
     int codigo_ = 0;
+    // The terminal's schema folder filled by the test before the start (else left empty).
+    bool copiarSchemas_ = true;
+    // The schema package the start-up fills an empty folder from (empty: the one beside the program).
+    QString pastaSchemasPrograma_;
+    // What the start-up showed.
+    std::string mensagensInicio_;
 };
 
 TEST_F(NFCeEmissaoTest, VendaAutorizadaGravadaEImpressa)
@@ -255,6 +269,50 @@ TEST_F(NFCeEmissaoTest, VendaAutorizadaGravadaEImpressa)
     const std::string transcricao = Transcricao();
     for (const char* trecho : {"ARROZ TIPO 1 5KG", "[QRCODE", "[CORTE TOTAL]"})
         EXPECT_NE(transcricao.find(trecho), std::string::npos) << trecho << "\n" << transcricao;
+    Conferir();
+}
+
+// A fresh terminal's schema folder is empty: the start-up fills it from the
+// schema package installed beside the program, and the first sale issues.
+TEST_F(NFCeEmissaoTest, PastaDeSchemasVaziaPreenchidaNoInicio)
+{
+    copiarSchemas_ = false;
+    Iniciar();
+    EXPECT_EQ(mensagensInicio_, "");
+    const QString pasta = PastaSchemasNFCe();
+    EXPECT_TRUE(TemSchemaNFe(pasta));
+    EXPECT_EQ(QDir(pasta).entryList(QDir::Files).size(),
+              QDir(QStringLiteral(PDV_SOURCE_DIR "/schemas/nfe-4.00")).entryList(QDir::Files).size());
+    Itens();
+    ASSERT_TRUE(Finalizar()) << Mensagens();
+    const TLinhaNFCe l = Linha();
+    EXPECT_EQ(l.transmitido, QStringLiteral("SIM"));
+    EXPECT_EQ(Chaves("autorizadas"), std::set<QString>{l.chave});
+    Conferir();
+}
+
+// Without the schemas and without a package to fill them from, the start-up
+// says so and every sale stops with the same message before a number is
+// drawn; once the folder holds them the same sale issues.
+TEST_F(NFCeEmissaoTest, SemSchemasAVendaParaAntesDoNumero)
+{
+    copiarSchemas_ = false;
+    pastaSchemasPrograma_ = saida_.filePath(QStringLiteral("sem-schemas"));
+    Iniciar();
+    EXPECT_NE(mensagensInicio_.find("nfe_v4.00.xsd"), std::string::npos) << mensagensInicio_;
+    Itens();
+    EXPECT_FALSE(Finalizar());
+    const std::string mensagens = Mensagens();
+    const std::string problema = mensagensInicio_.substr(mensagensInicio_.find(": ") + 2);
+    EXPECT_NE(mensagens.find(problema.substr(0, problema.find('\n'))), std::string::npos) << mensagens;
+    EXPECT_EQ(Sequencia(), 0) << "no number drawn";
+    EXPECT_EQ(Linha().numero, 0);
+    EXPECT_EQ(sefaz_.Contagem("pedidos"), 0) << "nothing sent";
+
+    fiscalteste::CopiarSchemas();
+    ASSERT_TRUE(Finalizar()) << Mensagens();
+    EXPECT_EQ(Linha().numero, 1);
+    EXPECT_EQ(Linha().transmitido, QStringLiteral("SIM"));
     Conferir();
 }
 
