@@ -273,7 +273,21 @@ bool acharElemento(std::string_view t, const TAbertura& abertura, std::string_vi
     const size_t n = t.size();
     long long profundidade = 0;
     size_t melhor = npos, melhorDepois = npos;
-    for (size_t i = nextChar(base, 0, n, '<'); i < n; i = nextChar(base, i + 1, n, '<')) {
+    // The tags that matter, in order: when both names start with the same letter, found by that
+    // letter, which the text holds far less often than "<"; otherwise by their "<".
+    const bool porLetra = !inicio.empty() && inicio[0] == fim[0];
+    const auto proxima = [&](size_t de) -> size_t {
+        if (!porLetra)
+            return nextChar(base, de, n, '<');
+        for (size_t k = nextChar(base, de + 1, n, fim[0], 0); k < n; k = nextChar(base, k + 1, n, fim[0], 0)) {
+            if (base[k - 1] == '<')
+                return k - 1;
+            if (k >= de + 2 && base[k - 1] == '/' && base[k - 2] == '<')
+                return k - 2;
+        }
+        return n;
+    };
+    for (size_t i = proxima(0); i < n; i = proxima(i + 1)) {
         if (i + 1 < n && base[i + 1] == '/') {
             const size_t q = i + 2 + fim.size();
             if (q >= n || t.compare(i + 2, fim.size(), fim) != 0)
