@@ -1,10 +1,12 @@
 #include "ZURoSATClass.h"
 
+#include <dlfcn.h>
+
 #include <filesystem>
 
 #include "PathMap.h"
-#include "ZURoFiles.h"
 #include "ZURoSATErro.h"
+#include "ZURoText.h"
 
 namespace
 {
@@ -64,10 +66,9 @@ void TZURoSATClass::LoadDLLFunctions()
 
 void TZURoSATClass::UnloadLibrary()
 {
-    if (FBibliotecaCarregada.empty())
-        return;
-    UnloadLibraryByName(FBibliotecaCarregada);
-    FBibliotecaCarregada.clear();
+    if (FBiblioteca)
+        ::dlclose(FBiblioteca);
+    FBiblioteca = nullptr;
 }
 
 void TZURoSATClass::BindLibraryFunction(const std::string& functionName, void*& entryPoint)
@@ -79,14 +80,21 @@ void TZURoSATClass::BindLibraryFunction(const std::string& functionName, void*& 
     // platform's library search.
     if (temPasta(nome) && !std::filesystem::exists(platform::MapWindowsPath(nome)))
         throw EZURoSATErro("Arquivo não encontrado: " + nome);
-    void* funcao = nullptr;
-    if (!LoadLibraryFunction(nome, functionName, funcao)) {
+    // The driver takes a load of the library of its own, kept until it is
+    // unloaded: another driver on the same library, or whoever else loaded
+    // it, giving its load back never unmaps the functions bound here.
+    if (!FBiblioteca) {
+        const std::string arquivo = TrimText(nome);
+        if (!arquivo.empty())
+            FBiblioteca =
+                ::dlopen((temPasta(arquivo) ? platform::MapWindowsPath(arquivo) : arquivo).c_str(), RTLD_NOW);
+    }
+    void* funcao = FBiblioteca ? ::dlsym(FBiblioteca, functionName.c_str()) : nullptr;
+    if (!funcao) {
         entryPoint = nullptr;
         throw EZURoSATErro(mensagemCarregar(functionName, nome));
     }
     entryPoint = funcao;
-    if (FBibliotecaCarregada.empty())
-        FBibliotecaCarregada = nome;
 }
 
 std::string TZURoSATClass::AssociarAssinatura(const std::string&, const std::string&)

@@ -62,12 +62,14 @@ class TZURoSATClass
 
   protected:
     virtual void LoadDLLFunctions();
-    // Releases the library this driver loaded, if any.
+    // Gives back the driver's own load of the library, if it holds one.
     virtual void UnloadLibrary();
     // Binds one function of the owner's library to the entry point, unless it
-    // is bound already. Raises EZURoSATErro "Arquivo não encontrado: " for a
-    // named folder without the file, and the loading message when the library
-    // or the function cannot be had (the entry point then stays empty).
+    // is bound already, loading the library for this driver on the first
+    // call. Raises EZURoSATErro "Arquivo não encontrado: " for a named folder
+    // without the file, and the loading message when the library or the
+    // function cannot be had (the entry point then stays empty; a missing
+    // function leaves the driver's load of the library in place).
     virtual void BindLibraryFunction(const std::string& functionName, void*& entryPoint);
 
     // Raises the not-implemented error for the operation.
@@ -77,7 +79,7 @@ class TZURoSATClass
     std::string FModeloStr = "Não Definido";
 
   private:
-    std::string FBibliotecaCarregada; // the name this driver loaded, to release it by
+    void* FBiblioteca = nullptr; // the driver's own load of the library
 };
 
 // The calling conventions of the library. x86-64 Linux has one C convention, so

@@ -1,3 +1,5 @@
+#include <dlfcn.h>
+
 #include <filesystem>
 
 #include <gtest/gtest.h>
@@ -164,4 +166,37 @@ TEST_F(DriverBiblioteca, UnloadAndReloadKeepTheDevice)
     const std::vector<std::string> venda = Vender();
     ASSERT_EQ(venda[1], "06000");                // still activated and associated
     EXPECT_EQ(venda[8].substr(34, 6), "000002"); // the number goes on
+}
+
+TEST_F(DriverBiblioteca, EachDriverGivesBackOnlyItsOwnLoadOfTheLibrary)
+{
+    ASSERT_FALSE(BibliotecaMapeada(SAT_EMULADOR));
+    {
+        TZURoSATDinamico_cdecl primeiro(FDono);
+        TZURoSATDinamico_stdcall segundo(FDono);
+        primeiro.Inicializar();
+        segundo.Inicializar();
+        // The one unloaded first leaves the other's functions in place.
+        segundo.DesInicializar();
+        ASSERT_TRUE(BibliotecaMapeada(SAT_EMULADOR));
+        ++FDono.sessao;
+        EXPECT_EQ(Campos(primeiro.ConsultarSAT())[1], "08000");
+
+        // A load taken elsewhere outlives every driver's.
+        void* teste = ::dlopen(SAT_EMULADOR, RTLD_NOW);
+        ASSERT_NE(teste, nullptr);
+        segundo.Inicializar();
+        segundo.DesInicializar();
+        primeiro.DesInicializar();
+        const bool mapeada = BibliotecaMapeada(SAT_EMULADOR);
+        EXPECT_TRUE(mapeada);
+        if (mapeada) {
+            using TConsultarSAT = const char* (*)(int);
+            auto consultar = reinterpret_cast<TConsultarSAT>(::dlsym(teste, "ConsultarSAT"));
+            ASSERT_NE(consultar, nullptr);
+            EXPECT_EQ(Campos(consultar(++FDono.sessao))[1], "08000");
+        }
+        ::dlclose(teste);
+    }
+    EXPECT_FALSE(BibliotecaMapeada(SAT_EMULADOR)); // every load was given back
 }
