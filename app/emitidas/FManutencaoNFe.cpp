@@ -669,8 +669,11 @@ void TFrmManutencaoNFe::ReimprimirSAT()
         // cancellation earlier in this run left in the component.
         sat.CFeCanc.Clear();
         const QString cancelamento = ArquivoCancelamentoSalvo(sat, Texto("NFE_CHAVEACESSO").trimmed());
-        if (!cancelamento.isEmpty())
-            sat.CFeCanc.LoadFromFile(cancelamento.toStdString());
+        // Without it there is nothing to print: an extrato of an empty
+        // cancellation would name no key.
+        if (cancelamento.isEmpty())
+            throw EZURoException("Arquivo do cancelamento do CF-e não foi encontrado.");
+        sat.CFeCanc.LoadFromFile(cancelamento.toStdString());
         sat.ImprimirExtratoCancelamento();
     }
     if (codigo > 0)

@@ -122,15 +122,18 @@ TEST_F(ManutencaoNFeSATTest, ReimpressaoSemLogoEExtratoDeCancelamento)
                 q.next());
     EXPECT_EQ(q.value(0).toString().trimmed(), QStringLiteral("SIM"));
 
-    // A cancelled sale: "DANFE NF..." reprints the cancellation extrato.
+    // A sale marked cancelled whose cancellation the SAT never saved: nothing
+    // to reprint, and it says so (a real cancellation reprints its own
+    // extrato: CancelamentoPelaJanelaEReimpressaoDoSeuExtrato).
     ASSERT_TRUE(q.exec(QStringLiteral("UPDATE VENDAS SET OPERACAO='C' WHERE CODIGO=%1").arg(codigo)));
     ASSERT_TRUE(NaJanela([&](TFrmManutencaoNFe& janela) {
         ASSERT_TRUE(janela.SelecionarVenda(codigo));
         janela.btnDanfe->click();
     }));
-    recibos = Recibos(4);
-    ASSERT_EQ(recibos.size(), 4u) << Mensagens();
-    EXPECT_NE(recibos[3].find("CANCELAMENTO"), std::string::npos) << recibos[3];
+    ASSERT_FALSE(mensagens_.empty());
+    EXPECT_EQ(mensagens_.back().texto, QStringLiteral("Arquivo do cancelamento do CF-e não foi encontrado."))
+        << Mensagens();
+    EXPECT_EQ(Recibos(3).size(), 3u);
 }
 
 // The window's totals count the CF-e the SAT issued as the authorised NFC-e
