@@ -64,6 +64,7 @@ class DocumentoDaVenda : public janelanfce::TesteJanelaNFCe, public ::testing::W
     using TesteJanelaNFCe::Linha;
     using TesteJanelaNFCe::Mensagens;
     using TesteJanelaNFCe::Reabrir;
+    using TesteJanelaNFCe::Restaurar;
     using TesteJanelaNFCe::Sequencia;
     using TesteJanelaNFCe::Tecla;
 
@@ -73,16 +74,6 @@ class DocumentoDaVenda : public janelanfce::TesteJanelaNFCe, public ::testing::W
     std::vector<janelateste::Mensagem>& Perguntas() { return mensagens_; }
     fiscalteste::TelaGravada& Tela() { return tela_; }
     pdvtest::TestEnvironment& Ambiente() { return *env_; }
-
-    // F3 restores the sale left open (the question answered OK); the messages shown since.
-    std::string Restaurar()
-    {
-        mensagens_.clear();
-        tela_.mensagens.clear();
-        Tecla(Qt::Key_F3);
-        codigo_ = janela_->CodigoVendaAtual();
-        return Mensagens();
-    }
 
     // The row's fiscal and payment columns as text, to see that nothing changed.
     QString Colunas()

@@ -8,6 +8,7 @@
 // harness makes over every sale of the database.
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -215,6 +216,33 @@ class TesteJanelaNFCe : public janelateste::TesteJanelaPrincipal
         EXPECT_TRUE(q.exec(texto)) << texto.toStdString();
     }
     void ProdutoSql(const std::string& sql) { env_->runSql(pdvtest::Database::Main, sql); }
+    // A statement on the checkout's own connection to the main database.
+    void SqlPrincipal(const QString& sql)
+    {
+        QSqlQuery q(janela_->Contexto().ConexaoPrincipal());
+        EXPECT_TRUE(q.exec(sql)) << sql.toStdString();
+    }
+    // Runs once, while the document is being sent ("Enviando dados da NFC-e...").
+    void AoEnviar(std::function<void()> acao)
+    {
+        tela_.statusAguardado = QStringLiteral("Enviando dados da NFC-e...");
+        tela_.aoMostrarStatus = std::move(acao);
+    }
+    // F3 restores the sale left open (the question answered OK); the messages shown since.
+    std::string Restaurar()
+    {
+        mensagens_.clear();
+        tela_.mensagens.clear();
+        Tecla(Qt::Key_F3);
+        codigo_ = janela_->CodigoVendaAtual();
+        return Mensagens();
+    }
+    // The terminal's sale with the highest CODIGO (the one a process left).
+    int UltimaVenda()
+    {
+        QSqlQuery q = Consulta(QStringLiteral("SELECT MAX(CODIGO) FROM VENDAS WHERE TERMINAL=1"));
+        return q.next() ? q.value(0).toInt() : 0;
+    }
     void Reiniciar()
     {
         standin::Executar(std::string(SEFAZ_STANDIN) + " stop " + sefaz_.Dir());

@@ -12,6 +12,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <memory>
@@ -24,6 +25,9 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QPlainTextEdit>
+#include <QFile>
+#include <QFileInfo>
 #include <QSqlQuery>
 #include <QStandardItemModel>
 #include <QTemporaryDir>
@@ -37,9 +41,12 @@
 #include "JanelaNFCeTeste.h"
 #include "MontagemFiscalTeste.h"
 #include "PathMap.h"
+#include "ProcessoFilho.h"
 #include "RespondedorVenda.h"
 #include "SefazStandin.h"
 #include "ServicosFiscaisPrincipal.h"
+#include "ZURoIntegrador.h"
+#include "ZURoIntegradorCheckout.h"
 
 namespace
 {
@@ -174,6 +181,94 @@ TEST_F(NFCeEmissaoTest, VersaoRetidaAutorizadaDepoisDeRefeita)
     Conferir();
 }
 
+// The harness's worker sells one sale on this terminal and is killed once
+// the authority authorised its document and before anything of the answer
+// was recorded ("nfce.resposta"). The checkout started again restores the
+// sale (F3) and finishes it (F5): the key is queried and its authorisation
+// recorded, one authorisation in all, the sale concluded once.
+TEST_F(NFCeEmissaoTest, MortoEmNfceRespostaReiniciadoEConcluido)
+{
+    Iniciar();
+    // Everything is made before fork: the child only executes.
+    std::vector<std::string> ambiente;
+    for (char** e = environ; *e; ++e) {
+        const std::string v = *e;
+        if (v.rfind("PDV_ROOT=", 0) != 0 && v.rfind("PDV_PONTO_DE_FALHA=", 0) != 0 &&
+            v.rfind("PDV_HARNESS_", 0) != 0)
+            ambiente.push_back(v);
+    }
+    ambiente.push_back("PDV_ROOT=" + env_->root());
+    ambiente.push_back("PDV_PONTO_DE_FALHA=nfce.resposta");
+    ambiente.push_back("PDV_HARNESS_FISCAL=nfce");
+    ambiente.push_back("PDV_HARNESS_SEM_FALHAS=1");
+    ambiente.push_back("PDV_HARNESS_IMPRESSORAS=" + emulador_->Porta() + ";" + emulador_->Porta());
+    const std::string saida = env_->root() + "/worker.out";
+    const pid_t filho = pdvtest::IniciarFilho(PDV_BINARY_DIR "/bin/pdv-harness",
+                                              {"pdv-harness", "--worker", "sales", "1", saida}, ambiente);
+    ASSERT_TRUE(pdvtest::MortoPorSIGKILL(filho)) << fiscalteste::LerArquivo(saida);
+    codigo_ = UltimaVenda();
+    const TLinhaNFCe antes = Linha();
+    EXPECT_EQ(antes.status, QStringLiteral("ABERTO"));
+    EXPECT_EQ(antes.transmitido, QStringLiteral("OFFLINE"));
+    EXPECT_FALSE(antes.arquivo.isEmpty());
+    ASSERT_EQ(Chaves("autorizadas"), std::set<QString>{antes.chave}) << "authorised before the kill";
+
+    Reabrir();
+    Restaurar();
+    ASSERT_EQ(janela_->CodigoVendaAtual(), codigo_);
+    EXPECT_TRUE(Finalizar()) << Mensagens();
+    EXPECT_EQ(Mensagens(), "");
+    const TLinhaNFCe l = Linha();
+    EXPECT_EQ(l.status, QStringLiteral("S"));
+    EXPECT_EQ(l.transmitido, QStringLiteral("SIM"));
+    EXPECT_EQ(l.chave, antes.chave);
+    EXPECT_FALSE(l.recibo.isEmpty());
+    EXPECT_EQ(Chaves("autorizadas"), std::set<QString>{antes.chave});
+    Conferir();
+}
+
+// In the state of CE an authorised NFC-e's fiscal answer goes to the MF-e
+// integrator (its stand-in started by its script, stopped by its PID); when it
+// answers "erro", the failure is shown and logged, and the sale, recorded,
+// concludes.
+TEST_F(NFCeEmissaoTest, CearaComOIntegradorRespondendoErro)
+{
+    Iniciar({}, false, "UPDATE CONFIGURACAO SET UF='CE', IDUF=23, IDCIDADE=2304400;");
+    const std::string in = platform::MapWindowsPath("C:\\Integrador\\Input");
+    const std::string out = platform::MapWindowsPath("C:\\Integrador\\Output");
+    const std::string estado = env_->root() + "/IntegradorEmulador";
+    for (const std::string& pasta : {in, out, estado})
+        std::filesystem::create_directories(pasta);
+    std::ofstream(estado + "/controle.txt") << "erro Falha simulada do Integrador\n";
+    const std::string ambiente =
+        "INTEGRADOR_PID_FILE=" + env_->root() + "/integrador.pid INTEGRADOR_BIN=" + INTEGRADOR_EMULADOR +
+        " INTEGRADOR_ESTADO=" + estado + " INTEGRADOR_LOG=" + env_->root() + "/integrador.log";
+    ASSERT_EQ(std::system((ambiente + " " PDV_SOURCE_DIR "/scripts/integrador start " + in + " " + out +
+                           " >/dev/null")
+                              .c_str()),
+              0);
+    struct Parar {
+        std::string comando;
+        ~Parar() { EXPECT_EQ(std::system(comando.c_str()), 0); }
+    } parar{ambiente + " " PDV_SOURCE_DIR "/scripts/integrador stop >/dev/null"};
+    TZURoIntegrador& mfe =
+        dynamic_cast<TZURoIntegradorCheckout&>(*janela_->Contexto().FZURoIntegradorCeara).Componente();
+    mfe.SetPastaInput(in);
+    mfe.SetPastaOutput(out);
+
+    Itens();
+    EXPECT_TRUE(Finalizar()) << Mensagens();
+    EXPECT_NE(Mensagens().find("Falha ao enviar a resposta fiscal ao Integrador"), std::string::npos)
+        << Mensagens();
+    const TLinhaNFCe l = Linha();
+    EXPECT_EQ(l.status, QStringLiteral("S"));
+    EXPECT_EQ(l.transmitido, QStringLiteral("SIM"));
+    EXPECT_EQ(l.chave.left(2), QStringLiteral("23"));
+    EXPECT_TRUE(janela_->mLog->toPlainText().contains(QStringLiteral("Resposta fiscal da NFC-e não enviada")))
+        << janela_->mLog->toPlainText().toStdString();
+    Conferir();
+}
+
 class NFCeFalhaTest;
 
 // One fault, F5, the mending (when any), F5 again.
@@ -187,10 +282,19 @@ struct CasoFalha {
     std::function<void(NFCeFalhaTest&)> consertar; // none: no second F5
     int autorizadas;                               // keys the stand-in authorised or denied at the end
     int numero;                                    // the sale's number at the end
+    std::function<void(NFCeFalhaTest&)> conferir;  // what else the case checks at the end
 };
 
 class NFCeFalhaTest : public NFCeEmissaoTest, public ::testing::WithParamInterface<CasoFalha>
 {
+  public:
+    using NFCeEmissaoTest::Transcricao;
+    // The local folder of the row's document file.
+    QString PastaDoArquivo()
+    {
+        return QFileInfo(QString::fromStdString(platform::MapWindowsPath(Linha().arquivo.toStdString())))
+            .absolutePath();
+    }
 };
 
 TEST_P(NFCeFalhaTest, TerminaComAVendaInteira)
@@ -210,6 +314,8 @@ TEST_P(NFCeFalhaTest, TerminaComAVendaInteira)
     EXPECT_EQ(l.status, QStringLiteral("S"));
     EXPECT_EQ(l.numero, caso.numero);
     EXPECT_EQ(static_cast<int>(Chaves("autorizadas").size() + Chaves("denegadas").size()), caso.autorizadas);
+    if (caso.conferir)
+        caso.conferir(*this);
     Conferir();
 }
 
@@ -329,6 +435,53 @@ INSTANTIATE_TEST_SUITE_P(
                   true,
                   "302 - Uso Denegado",
                   nullptr,
+                  1,
+                  1,
+                  [](NFCeFalhaTest& t) {
+                      const std::string transcricao = t.Transcricao();
+                      EXPECT_EQ(transcricao.find("[QRCODE"), std::string::npos) << transcricao;
+                  }},
+        // The folder of the document's file replaced by a file once the
+        // document went out: the answer cannot be saved, which is said with
+        // the place; mended, F5 asks the authority and records it.
+        CasoFalha{"PastaDaNFCeInacessivelDepoisDoEnvio",
+                  {},
+                  false,
+                  [](NFCeFalhaTest& t) {
+                      t.AoEnviar([&t] {
+                          const QString pasta = t.PastaDoArquivo();
+                          ASSERT_TRUE(QDir().rename(pasta, pasta + QStringLiteral(".guardada")));
+                          QFile arquivo(pasta);
+                          ASSERT_TRUE(arquivo.open(QIODevice::WriteOnly));
+                      });
+                  },
+                  false,
+                  "não pôde ser gravado em",
+                  [](NFCeFalhaTest& t) {
+                      const QString pasta = t.PastaDoArquivo();
+                      EXPECT_TRUE(t.Mensagens().find(pasta.toStdString()) != std::string::npos) << t.Mensagens();
+                      ASSERT_TRUE(QFile::remove(pasta));
+                      ASSERT_TRUE(QDir().rename(pasta + QStringLiteral(".guardada"), pasta));
+                  },
+                  1,
+                  1},
+        // The database refuses the record of the answer (a trigger): the
+        // sale stays open with the reason; once it accepts, F5 records it.
+        CasoFalha{"BancoRecusaORegistro",
+                  {},
+                  false,
+                  [](NFCeFalhaTest& t) {
+                      t.SqlPrincipal(QStringLiteral("CREATE EXCEPTION E_REGISTRO 'registro recusado'"));
+                      t.SqlPrincipal(QStringLiteral("CREATE TRIGGER T_REGISTRO FOR VENDAS BEFORE UPDATE AS "
+                                                    "BEGIN IF (NEW.NFE_TRANSMITIDO = 'SIM') THEN "
+                                                    "EXCEPTION E_REGISTRO; END"));
+                  },
+                  false,
+                  "não pôde ser gravada no banco de dados",
+                  [](NFCeFalhaTest& t) {
+                      EXPECT_EQ(t.Chaves("autorizadas").size(), 1u);
+                      t.SqlPrincipal(QStringLiteral("DROP TRIGGER T_REGISTRO"));
+                  },
                   1,
                   1},
         CasoFalha{"ContingenciaSemPapel",
