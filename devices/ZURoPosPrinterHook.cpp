@@ -1,9 +1,12 @@
 #include "ZURoPosPrinterHook.h"
 
+#include <dlfcn.h>
+
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
 
+#include "PathMap.h"
 #include "ZURoFiles.h"
 
 namespace
@@ -58,6 +61,7 @@ TZURoPosPrinterHook::~TZURoPosPrinterHook()
         TZURoPosPrinterHook::Shutdown();
     } catch (...) {
     }
+    LiberarBiblioteca();
 }
 
 std::string TZURoPosPrinterHook::CaminhoBiblioteca(const std::string& nome)
@@ -79,25 +83,30 @@ void TZURoPosPrinterHook::RequireConnected() const
 
 void* TZURoPosPrinterHook::BindFunction(const std::string& funcao)
 {
-    void* ponteiro = nullptr;
-    const std::string caminho = CaminhoBiblioteca(fpLibName);
-    if (!LoadLibraryFunction(caminho, funcao, ponteiro)) {
-        // A library without the function was loaded all the same: give that
-        // load back with the ones the functions bound before took.
-        for (++fpCargas; fpCargas > 0; --fpCargas)
-            UnloadLibraryByName(caminho);
+    // The driver takes a load of the library of its own, kept until it is
+    // shut down: another driver on the same library, or whoever else loaded
+    // it, giving its load back never unmaps the functions bound here.
+    if (!fpBiblioteca)
+        fpBiblioteca =
+            ::dlopen(platform::MapWindowsPath(CaminhoBiblioteca(TrimText(fpLibName))).c_str(), RTLD_NOW);
+    void* ponteiro = fpBiblioteca ? ::dlsym(fpBiblioteca, funcao.c_str()) : nullptr;
+    if (!ponteiro) {
+        LiberarBiblioteca();
         throw EZURoPosPrinterHook("Erro ao carregar a função: " + funcao + " na Biblioteca: " + fpLibName);
     }
-    ++fpCargas;
     return ponteiro;
+}
+
+void TZURoPosPrinterHook::LiberarBiblioteca()
+{
+    if (fpBiblioteca)
+        ::dlclose(fpBiblioteca);
+    fpBiblioteca = nullptr;
 }
 
 void TZURoPosPrinterHook::UnloadLibrary()
 {
-    if (!Initialized())
-        return;
-    for (; fpCargas > 0; --fpCargas)
-        UnloadLibraryByName(CaminhoBiblioteca(fpLibName));
+    LiberarBiblioteca();
 }
 
 void TZURoPosPrinterHook::Init()
@@ -212,6 +221,7 @@ void TElginUSBPrinter::Init()
         }
     } catch (...) {
         fpInitialized = false;
+        UnloadLibrary();
         throw;
     }
 }

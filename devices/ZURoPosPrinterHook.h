@@ -67,8 +67,9 @@ class TZURoPosPrinterHook
     virtual void UnloadLibrary();
     virtual std::string ClassName() const { return "TZURoPosPrinterHook"; }
 
-    // Looks the function up in the library (loading it); raises
-    // "Erro ao carregar a função: F na Biblioteca: L" when either is missing.
+    // Looks the function up in the library, loading it for this driver on the
+    // first call; raises "Erro ao carregar a função: F na Biblioteca: L" when
+    // either is missing, and then the driver holds no load of it.
     void* BindFunction(const std::string& funcao);
     // The library's path: the program's folder + the file name.
     static std::string CaminhoBiblioteca(const std::string& nome);
@@ -81,7 +82,10 @@ class TZURoPosPrinterHook
     std::string fpPort;
 
   private:
-    int fpCargas = 0; // library loads taken by the bound functions
+    // Gives the driver's load of the library back.
+    void LiberarBiblioteca();
+
+    void* fpBiblioteca = nullptr; // the driver's own load of the library
 };
 
 class TElginUSBPrinter : public TZURoPosPrinterHook

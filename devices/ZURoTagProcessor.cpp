@@ -1,5 +1,6 @@
 #include "ZURoTagProcessor.h"
 
+#include <algorithm>
 #include <cctype>
 
 namespace
@@ -162,6 +163,15 @@ void TZURoTagProcessor::RetornarTags(std::vector<std::string>& AStringList, bool
     }
 }
 
+namespace
+{
+bool EhControle(char c)
+{
+    const auto b = static_cast<unsigned char>(c);
+    return b < 0x20 || b == 0x7F;
+}
+} // namespace
+
 std::string EscaparTags(const std::string& dado)
 {
     std::string r;
@@ -169,8 +179,17 @@ std::string EscaparTags(const std::string& dado)
     for (char c : dado) {
         if (c == '<')
             r += "\xC2\xAB"; // «
+        else if (EhControle(c))
+            r += ' ';
         else
             r += c;
     }
+    return r;
+}
+
+std::string SemCaracteresDeControle(const std::string& texto)
+{
+    std::string r = texto;
+    std::replace_if(r.begin(), r.end(), EhControle, ' ');
     return r;
 }

@@ -85,5 +85,13 @@ void FindNextMarkupTag(const Bytes& texto, size_t inicio, std::string& tag, size
 
 // Makes document data safe to put in a tagged text: each "<" becomes "«"
 // (a look-alike every printer code page keeps and no tag starts with), so a
-// product named "</abre_gaveta>" prints as text and commands nothing.
+// product named "</abre_gaveta>" prints as text and commands nothing; and
+// every control byte becomes a blank, as in SemCaracteresDeControle.
 std::string EscaparTags(const std::string& dado);
+
+// The text with every control byte (0 to 31, the tab and the line breaks
+// included, and 127) made a blank, its length kept: ESC, GS, FS and DLE start
+// the printer's commands, so a text that reaches the printer this way can
+// only print. The tags in it stay tags: the caller's own tagged text (a
+// report's lines, a receipt's footer) keeps its formatting.
+std::string SemCaracteresDeControle(const std::string& texto);

@@ -21,14 +21,6 @@
 namespace
 {
 
-std::string_view trimRight(std::string_view s)
-{
-    size_t e = s.size();
-    while (e > 0 && static_cast<unsigned char>(s[e - 1]) <= ' ')
-        --e;
-    return s.substr(0, e);
-}
-
 char upperChar(char c)
 {
     return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c;
@@ -167,109 +159,188 @@ inline size_t nextChar(const char* base, size_t i, size_t n, char c, size_t look
     return hit ? static_cast<size_t>(static_cast<const char*>(hit) - base) : n;
 }
 
-// Tag searches. A tag is found by the first letter of its name, which XML
-// holds far less often than "<", and the characters around it are checked in
-// place.
-
-// Position of the first "<" + (closing ? "/" : "") + name + term; npos when none.
-size_t findTag(std::string_view text, std::string_view name, bool closing, char term)
+// The end of a start tag whose name ends at p: the position just after its '>', quoted values
+// passed over; npos when a '<' comes first or the text ends (the tag is not complete). vazio: the
+// tag closes its element itself ("<a/>", "<a k='1'/>").
+size_t fimDaAbertura(std::string_view t, size_t p, bool& vazio)
 {
-    if (name.empty())
-        return std::string_view::npos;
-    const size_t before = closing ? 2 : 1;
-    const char* base = text.data();
-    const size_t n = text.size();
-    size_t i = before;
-    while (i < n) {
-        i = nextChar(base, i, n, name[0], 0);
-        if (i + name.size() >= n)
+    char aspas = 0;
+    for (size_t i = p; i < t.size(); ++i) {
+        const char c = t[i];
+        if (c == '<')
             return std::string_view::npos;
-        const bool lead = closing ? base[i - 2] == '<' && base[i - 1] == '/' : base[i - 1] == '<';
-        if (lead && base[i + name.size()] == term) {
-            size_t k = 1;
-            while (k < name.size() && base[i + k] == name[k])
-                ++k;
-            if (k == name.size())
-                return i - before;
+        if (aspas) {
+            if (c == aspas)
+                aspas = 0;
+        } else if (c == '"' || c == '\'') {
+            aspas = c;
+        } else if (c == '>') {
+            vazio = i > p && t[i - 1] == '/';
+            return i + 1;
         }
-        ++i;
     }
     return std::string_view::npos;
 }
 
-// The first "<name>", else the first "<name" followed by white space, else the first "<name:",
-// in one pass.
-size_t findOpeningTagByName(std::string_view text, std::string_view name)
+// Whether the name written at p is nome, ended as a start tag's name ends: by '>', white space,
+// '/' or a ':' (a prefixed name).
+bool nomeDeAbertura(std::string_view t, size_t p, std::string_view nome)
 {
-    if (name.empty())
-        return std::string_view::npos;
-    const char* base = text.data();
-    const size_t n = text.size();
-    size_t blank = std::string_view::npos, colon = std::string_view::npos;
-    size_t i = 1;
-    while (i < n) {
-        i = nextChar(base, i, n, name[0], 0);
-        if (i + name.size() >= n)
-            break;
-        if (base[i - 1] == '<') {
-            size_t k = 1;
-            while (k < name.size() && base[i + k] == name[k])
-                ++k;
-            if (k == name.size()) {
-                const char term = base[i + name.size()];
-                if (term == '>')
-                    return i - 1;
-                if (IsXmlBlank(term) && blank == std::string_view::npos)
-                    blank = i - 1;
-                else if (term == ':' && colon == std::string_view::npos)
-                    colon = i - 1;
-            }
-        }
-        ++i;
-    }
-    return blank != std::string_view::npos ? blank : colon;
+    if (nome.empty() || p + nome.size() >= t.size() || t.compare(p, nome.size(), nome) != 0)
+        return false;
+    const char fim = t[p + nome.size()];
+    return fim == '>' || fim == '/' || fim == ':' || IsXmlBlank(fim);
 }
 
-// The opening tag of a group. A start text holding attributes ("det nItem=\"2\"") finds the first
-// start tag of that name carrying them with those values, written as XML allows: in either
-// quote, among other attributes in any order, white space around "=" and before ">". Any other
-// start text is a name (findOpeningTagByName).
-size_t findOpeningTag(std::string_view text, std::string_view start)
+// The name of a start text: up to its first white space.
+std::string_view nomeDoInicio(std::string_view inicio)
 {
-    size_t nameEnd = 0;
-    while (nameEnd < start.size() && !IsXmlBlank(start[nameEnd]))
-        ++nameEnd;
-    if (nameEnd == start.size())
-        return findOpeningTagByName(text, start);
-    const std::string_view name = start.substr(0, nameEnd);
-    std::vector<std::pair<std::string_view, std::string_view>> wanted;
-    const std::string wantedTag = cat({"<", start, ">"});
-    if (!ForEachStartTagAttribute(wantedTag, [&](std::string_view a, std::string_view v) {
-            wanted.emplace_back(a, v);
+    size_t n = 0;
+    while (n < inicio.size() && !IsXmlBlank(inicio[n]))
+        ++n;
+    return inicio.substr(0, n);
+}
+
+// How the start text of a group is recognised in a start tag. A start text holding attributes
+// ("det nItem=\"2\"") is a start tag of that name carrying them with those values, written as XML
+// allows: in either quote, among other attributes in any order, white space around "=" and before
+// ">". A start text whose attributes cannot be read is looked for as written.
+class TAbertura
+{
+  public:
+    explicit TAbertura(std::string_view inicio) : FNome(nomeDoInicio(inicio))
+    {
+        if (FNome.size() == inicio.size())
+            return;
+        FTag = cat({"<", inicio, ">"});
+        if (ForEachStartTagAttribute(FTag, [&](std::string_view a, std::string_view v) {
+                FAtributos.emplace_back(a, v);
+                return true;
+            })) {
+            FComAtributos = true;
+        } else {
+            FAtributos.clear();
+            FNome = inicio;
+        }
+    }
+    TAbertura(const TAbertura&) = delete;
+    TAbertura& operator=(const TAbertura&) = delete;
+
+    std::string_view Nome() const { return FNome; }
+    // Whether the tag whose '<' is at i opens with this start text (its name already matched).
+    bool Abre(std::string_view t, size_t i) const
+    {
+        if (!FComAtributos)
             return true;
-        }))
-        return findOpeningTagByName(text, start);
-    // The values point into wantedTag, which lives until the end.
-    const std::string lead = cat({"<", name});
-    for (size_t at = text.find(lead); at != std::string_view::npos; at = text.find(lead, at + 1)) {
-        const size_t after = at + lead.size();
-        if (after >= text.size())
-            break;
-        if (!IsXmlBlank(text[after]))
-            continue;
-        const std::string_view tag = text.substr(at);
-        bool all = true;
-        for (const auto& [a, v] : wanted) {
-            const std::optional<std::string_view> got = StartTagAttribute(tag, a);
-            if (!got || *got != v) {
-                all = false;
-                break;
-            }
+        if (!IsXmlBlank(t[i + 1 + FNome.size()]))
+            return false;
+        const std::string_view tag = t.substr(i);
+        for (const auto& [a, v] : FAtributos) {
+            const std::optional<std::string_view> valor = StartTagAttribute(tag, a);
+            if (!valor || *valor != v)
+                return false;
         }
-        if (all)
-            return at;
+        return true;
     }
-    return std::string_view::npos;
+
+  private:
+    std::string_view FNome;
+    // The start text as a tag, which the attribute names and values point into.
+    std::string FTag;
+    std::vector<std::pair<std::string_view, std::string_view>> FAtributos;
+    bool FComAtributos = false;
+};
+
+// The first element of the text that opens as `abertura` says and ends with its own closing tag
+// "</fim>" (or "</fim:...>"), the tags of that name inside it counted so that an element of the
+// same name inside ends inside; or that is written as an empty element. Of several, the one that
+// opens first. [ini, depois) of the text; false when there is none: an element whose closing tag
+// is missing is not one.
+bool acharElemento(std::string_view t, const TAbertura& abertura, std::string_view fim, size_t& ini,
+                   size_t& depois)
+{
+    constexpr size_t npos = std::string_view::npos;
+    // The openings not closed yet, each with the depth below which it ends. The depths grow from
+    // the bottom up: an opening at a depth above a later one's would have ended before it.
+    struct Pendente {
+        size_t ini;
+        long long limiar;
+    };
+    thread_local std::vector<Pendente> pendentes;
+    pendentes.clear();
+    const std::string_view inicio = abertura.Nome();
+    const char* base = t.data();
+    const size_t n = t.size();
+    long long profundidade = 0;
+    size_t melhor = npos, melhorDepois = npos;
+    // The tags that matter, in order: when both names start with the same letter, found by that
+    // letter, which the text holds far less often than "<"; otherwise by their "<".
+    const bool porLetra = !inicio.empty() && inicio[0] == fim[0];
+    const auto proxima = [&](size_t de) -> size_t {
+        if (!porLetra)
+            return nextChar(base, de, n, '<');
+        for (size_t k = nextChar(base, de + 1, n, fim[0], 0); k < n; k = nextChar(base, k + 1, n, fim[0], 0)) {
+            if (base[k - 1] == '<')
+                return k - 1;
+            if (k >= de + 2 && base[k - 1] == '/' && base[k - 2] == '<')
+                return k - 2;
+        }
+        return n;
+    };
+    for (size_t i = proxima(0); i < n; i = proxima(i + 1)) {
+        if (i + 1 < n && base[i + 1] == '/') {
+            const size_t q = i + 2 + fim.size();
+            if (q >= n || t.compare(i + 2, fim.size(), fim) != 0)
+                continue;
+            size_t f;
+            if (base[q] == '>') {
+                f = q + 1;
+            } else if (base[q] == ':') {
+                bool vazio = false;
+                f = fimDaAbertura(t, q, vazio);
+                if (f == npos)
+                    continue;
+            } else {
+                continue;
+            }
+            --profundidade;
+            while (!pendentes.empty() && profundidade < pendentes.back().limiar) {
+                if (pendentes.back().ini < melhor) {
+                    melhor = pendentes.back().ini;
+                    melhorDepois = f;
+                }
+                pendentes.pop_back();
+            }
+            // Every opening before the best one has ended, or none was left.
+            if (melhor != npos && pendentes.empty())
+                break;
+            continue;
+        }
+        const bool deFim = nomeDeAbertura(t, i + 1, fim);
+        const bool deInicio = nomeDeAbertura(t, i + 1, inicio) && abertura.Abre(t, i);
+        if (!deFim && !deInicio)
+            continue;
+        bool vazio = false;
+        const size_t f = fimDaAbertura(t, i + 1 + (deFim ? fim.size() : inicio.size()), vazio);
+        if (f == npos)
+            continue;
+        if (deInicio && vazio && melhor == npos) {
+            melhor = i;
+            melhorDepois = f;
+            if (pendentes.empty())
+                break;
+        }
+        if (deFim && !vazio)
+            ++profundidade;
+        // One that opens after the best found so far cannot be better.
+        if (deInicio && !vazio && melhor == npos)
+            pendentes.push_back({i, profundidade});
+    }
+    if (melhor == npos)
+        return false;
+    ini = melhor;
+    depois = melhorDepois;
+    return true;
 }
 
 // An optional "-", digits, and at most one "." followed by digits.
@@ -458,11 +529,9 @@ bool TLeitor::Extrai(int nivel, std::string_view TagInicio, std::string_view Tag
     TagInicio = TrimView(TagInicio);
     TagFim = TrimView(TagFim);
     if (TagFim.empty())
-        TagFim = TagInicio;
-    const size_t L = TagFim.size();
+        TagFim = nomeDoInicio(TagInicio);
     const Vista pai = nivelVista(nivel - 1);
     const std::string_view whole = vistaTexto(pai);
-    std::string_view text = whole;
     // Until a group is found, the current group is empty.
     if (!FGrupoProprio.empty()) {
         FGrupoProprio.clear();
@@ -470,79 +539,47 @@ bool TLeitor::Extrai(int nivel, std::string_view TagInicio, std::string_view Tag
     }
     FGrupo = kGrupoProprio;
     FVagaAtual = -1;
-    const auto endOf = [&](std::string_view t) -> size_t {
-        size_t e = findTag(t, TagFim, true, '>');
-        if (e == std::string_view::npos)
-            e = findTag(t, TagFim, true, ':');
-        return e == std::string_view::npos ? 0 : e + 1; // 1-based, 0 when absent
-    };
-    ItemCache& cache = FItemCache[static_cast<size_t>(nivel - 1)];
-    size_t e = 0;
-    size_t start = std::string_view::npos;
-    size_t firstClose = std::string_view::npos;
-    if (item <= 1 && locateIndexed(nivel - 1, TagInicio, TagFim, firstClose, start)) {
-        // The first item, found through the level's tag index.
-        e = firstClose == std::string_view::npos ? 0 : firstClose + 1;
-        cache.generation = FGeneration[static_cast<size_t>(nivel - 1)];
-        cache.guardarTag(TagFim);
-        cache.item = 1;
-        cache.offset = 0;
-        cache.close = firstClose;
-        text = text.substr(0, std::min(text.size(), e + L + 3));
-        if (start != std::string_view::npos && start + 1 + TagInicio.size() >= text.size())
-            start = std::string_view::npos;
-    } else {
-        // Readers walk the items of a group in order (det 1, 2, 3 ...). The cuts
-        // already made for an earlier item of the same level text, and the closing
-        // tag that item ended at, are taken from the cache, so a walk costs one
-        // pass instead of one per item.
-        int cut = 1;
-        size_t knownClose = std::string_view::npos; // in whole
-        if (item > 1 && cache.generation == FGeneration[static_cast<size_t>(nivel - 1)] &&
-            cache.mesmaTag(TagFim) && cache.item >= 1 && cache.item <= item) {
-            cut = cache.item;
-            text = whole.substr(std::min(cache.offset, whole.size()));
-            knownClose = cache.close;
-        }
-        for (; cut < item; ++cut) {
-            size_t b;
-            if (knownClose != std::string_view::npos) {
-                b = knownClose - static_cast<size_t>(text.data() - whole.data());
-                knownClose = std::string_view::npos;
-            } else {
-                b = findTag(text, TagFim, true, '>');
-            }
-            // Keep what follows that closing tag (1-based b + L + 2).
-            const size_t keep = (b == std::string_view::npos ? 0 : b + 1) + L + 2;
-            text = keep < text.size() ? text.substr(keep) : std::string_view();
-        }
-        const size_t offset = text.empty() ? whole.size() : static_cast<size_t>(text.data() - whole.data());
-        e = endOf(text);
-        cache.generation = FGeneration[static_cast<size_t>(nivel - 1)];
-        cache.guardarTag(TagFim);
-        cache.item = std::max(item, 1);
-        cache.offset = offset;
-        // The next item's cut needs the first "</TagFim>", which is this end
-        // unless the end was the "</TagFim:" form.
-        cache.close = e > 0 && text[e - 1 + L + 2] == '>' ? offset + e - 1 : std::string_view::npos;
-        text = text.substr(0, std::min(text.size(), e + L + 3));
-        start = findOpeningTag(text, TagInicio);
-    }
-    if (start == std::string_view::npos)
+    if (TagInicio.empty() || TagFim.empty())
         return false;
+    constexpr size_t npos = std::string_view::npos;
+    const int alvo = std::max(item, 1);
+    const std::uint64_t geracao = FGeneration[static_cast<size_t>(nivel - 1)];
+    ItemCache& cache = FItemCache[static_cast<size_t>(nivel - 1)];
+    size_t ini = npos, depois = npos;
+    if (alvo > 1 || !locateIndexed(nivel - 1, TagInicio, TagFim, ini, depois)) {
+        // Readers walk the items of a group in order (det 1, 2, 3 ...): each item is the first
+        // element after the one before, so a walk goes on from where the last item ended.
+        const TAbertura abertura(TagInicio);
+        int achados = 0;
+        size_t de = 0;
+        if (cache.generation == geracao && cache.item >= 1 && cache.item < alvo && cache.inicio == TagInicio &&
+            cache.fim == TagFim) {
+            achados = cache.item;
+            de = cache.depois;
+        }
+        while (achados < alvo) {
+            size_t i = 0, f = 0;
+            if (!acharElemento(whole.substr(de), abertura, TagFim, i, f)) {
+                ini = npos;
+                break;
+            }
+            ini = de + i;
+            depois = de + f;
+            de = depois;
+            ++achados;
+        }
+    }
+    if (ini == npos)
+        return false;
+    cache.generation = geracao;
+    cache.inicio.assign(TagInicio);
+    cache.fim.assign(TagFim);
+    cache.item = alvo;
+    cache.depois = depois;
 
-    // The closing tag found for the end (e, 1-based) is the first one after
-    // the start too, unless the start lies beyond it.
-    size_t c;
-    if (e > 0 && start <= e - 1)
-        c = e - start;
-    else
-        c = endOf(text.substr(start));
-    text = text.substr(start);
-    const std::string_view level = trimRight(text.substr(0, std::min(text.size(), c + L + 2)));
-    const size_t ini = pai.ini + static_cast<size_t>(level.data() - whole.data());
-    FNivel[static_cast<size_t>(nivel)] = {pai.fonte, static_cast<std::uint32_t>(ini),
-                                          static_cast<std::uint32_t>(ini + level.size())};
+    const size_t inicio = pai.ini + ini;
+    FNivel[static_cast<size_t>(nivel)] = {pai.fonte, static_cast<std::uint32_t>(inicio),
+                                          static_cast<std::uint32_t>(pai.ini + depois)};
     ++FGeneration[static_cast<size_t>(nivel)];
     FGrupo = nivel;
     FVagaAtual = -1;
@@ -741,7 +778,8 @@ void TLeitor::indexar(Indice& ix, std::string_view t)
                 ix.comDoisPontos = true;
             const bool plain = q < n && base[q] == '>';
             const bool blank = !closing && q < n && IsXmlBlank(base[q]);
-            if (!(plain || blank) || q <= p)
+            const bool vazio = !closing && q < n && base[q] == '/';
+            if (!(plain || blank || vazio) || q <= p)
                 continue;
             const size_t length = q - p;
             std::uint32_t id = 0;
@@ -788,8 +826,17 @@ void TLeitor::indexar(Indice& ix, std::string_view t)
                     break;
                 }
             }
+            Indice::Nome& nome = ix.nomes[id];
+            if (closing) {
+                nome.aberto = false;
+            } else {
+                nome.aninhado = nome.aninhado || nome.aberto;
+                nome.aberto = true;
+            }
             if (!closing) {
-                abertos.push_back({static_cast<std::uint32_t>(p), static_cast<std::uint32_t>(length), id});
+                if (!vazio)
+                    abertos.push_back(
+                        {static_cast<std::uint32_t>(p), static_cast<std::uint32_t>(length), id});
                 if (anterior > 0) {
                     if (anterior > seguinte.size())
                         seguinte.resize(std::max<size_t>(anterior, seguinte.size() * 2), 0);
@@ -1052,34 +1099,57 @@ size_t TLeitor::seguinteExata(const Tabela& t, size_t chave, std::string_view no
     return std::string::npos;
 }
 
-bool TLeitor::locateIndexed(int nivelTexto, std::string_view TagInicio, std::string_view TagFim,
-                            size_t& close, size_t& start)
+bool TLeitor::locateIndexed(int nivelTexto, std::string_view TagInicio, std::string_view TagFim, size_t& ini,
+                            size_t& depois)
 {
-    // Only plain names: anything else is searched in the text.
-    const Vista v = nivelVista(nivelTexto);
-    bool simplesFim = true, simplesInicio = true;
-    const long long idFim = acharNome(v.fonte, TagFim, &simplesFim);
+    // Only a plain name, the same for both tags: anything else is searched in the text.
     const bool mesmoNome =
         TagInicio.data() == TagFim.data() ? TagInicio.size() == TagFim.size() : TagInicio == TagFim;
-    const long long idInicio = mesmoNome ? idFim : acharNome(v.fonte, TagInicio, &simplesInicio);
-    if (!simplesFim || !simplesInicio || indice(v.fonte).comDoisPontos)
+    if (!mesmoNome)
+        return false;
+    const Vista v = nivelVista(nivelTexto);
+    bool simples = true;
+    const long long id = acharNome(v.fonte, TagFim, &simples);
+    const Indice& ix = indice(v.fonte);
+    if (!simples || ix.comDoisPontos)
         return false;
     constexpr size_t npos = std::string::npos;
-    if (idFim < 0 && idInicio < 0) {
-        // Names the text does not hold.
-        close = start = npos;
+    ini = depois = npos;
+    if (id < 0)
+        return true; // a name the text does not hold
+    // A name opened twice with no closing tag between (nested, or left open) needs the count of
+    // the text search. Otherwise its tags alternate: the first opening is closed by the first
+    // closing tag after it.
+    if (ix.nomes[static_cast<size_t>(id)].aninhado)
+        return false;
+    const Tabela& t = tabela(static_cast<size_t>(nivelTexto) + 1, v);
+    const size_t chave = static_cast<size_t>(id) * 3;
+    const size_t abre = std::min(primeiraNa(t, chave + tAbre), primeiraNa(t, chave + tAbreAtrib));
+    if (abre == npos)
+        return true;
+    const std::string& texto = this->texto(v.fonte);
+    const std::string_view parte(texto.data() + v.ini, v.fim - v.ini);
+    const size_t a = abre - v.ini;
+    // Written in another letter case, the name is not the one asked for.
+    if (!sameBytes(parte.data() + a + 1, TagFim.data(), TagFim.size()))
+        return false;
+    bool vazio = false;
+    const size_t fimAbertura = fimDaAbertura(parte, a + 1 + TagFim.size(), vazio);
+    if (fimAbertura == npos)
+        return false;
+    if (vazio) {
+        ini = a;
+        depois = fimAbertura;
         return true;
     }
-    const Tabela& t = tabela(static_cast<size_t>(nivelTexto) + 1, v);
-    const size_t c = primeiraExata(t, idFim, TagFim, tFecha, v.fim);
-    close = c == npos ? npos : c - v.ini;
-    const size_t limit = close == npos ? 0 : close + 1;
-    const size_t within = std::min<size_t>(v.fim - v.ini, limit + TagFim.size() + 3);
-    // The opening tag must stand in the text up to that closing tag: "<TagInicio>" first, else "<TagInicio ".
-    size_t s = primeiraExata(t, idInicio, TagInicio, tAbre, v.ini + within);
-    if (s == npos)
-        s = primeiraExata(t, idInicio, TagInicio, tAbreAtrib, v.ini + within);
-    start = s == npos ? npos : s - v.ini;
+    const size_t fecha = primeiraNa(t, chave + tFecha);
+    if (fecha == npos)
+        return true; // never closed
+    const size_t c = fecha - v.ini;
+    if (c < a || !sameBytes(parte.data() + c + 2, TagFim.data(), TagFim.size()))
+        return false;
+    ini = a;
+    depois = c + TagFim.size() + 3;
     return true;
 }
 

@@ -12,8 +12,8 @@
 // Example: Arquivo "<retEnviNFe><cStat>104</cStat>...</retEnviNFe>";
 //   rExtrai(1, "retEnviNFe"); rCampo(tcInt, "cStat").AsInteger() == 104.
 //
-// The file is indexed once: every plain opening tag ("<x>", "<x" and white space) and closing
-// tag ("</x>") with its position, in document order. The levels are parts of
+// The file is indexed once: every plain opening tag ("<x>", "<x" and white space or "/") and
+// closing tag ("</x>") with its position, in document order. The levels are parts of
 // the file (no copies); the first time a part is searched, a table of the first
 // tag of each name and kind in it is made, so finding a group or a field is a
 // look-up in that table, whatever the depth and whether the name is there or
@@ -93,11 +93,16 @@ class TLeitor
     bool CarregarArquivo(std::istream& Stream);
 
     // The item-th group TagInicio..TagFim inside the group of level nivel-1
-    // (level 0 is the whole text); it becomes Grupo and level nivel. Empty when
-    // absent. The opening is "<TagInicio>", else "<TagInicio" followed by white
-    // space; a TagInicio holding attributes ("det nItem=\"2\"") is found with
-    // them written as XML allows (either quote, other attributes around, white
-    // space around "="). Raises EZURoException for a level outside 1..10.
+    // (level 0 is the whole text); it becomes Grupo and level nivel. A group is
+    // an element: its start tag ("<TagInicio>", "<TagInicio" and white space or
+    // "/") through its own closing tag "</TagFim>", the elements of that name
+    // inside it counted, or an empty element "<TagInicio/>"; one whose closing
+    // tag is missing is not found, wherever it stands. Item 1 (or 0) is the first
+    // element, each next item the first after the one before. Empty when absent.
+    // TagFim defaults to the name of TagInicio; a TagInicio holding attributes
+    // ("det nItem=\"2\"") is found with them written as XML allows (either
+    // quote, other attributes around, white space around "="). Raises
+    // EZURoException for a level outside 1..10.
     std::string rExtrai(int nivel, std::string_view TagInicio, std::string_view TagFim = {}, int item = 1);
     // rExtrai without the copy of the group: true when it was found.
     bool Extrai(int nivel, std::string_view TagInicio, std::string_view TagFim = {}, int item = 1);
@@ -178,7 +183,7 @@ class TLeitor
         std::uint32_t ini = 0;
         std::uint32_t fim = 0;
     };
-    // Kinds of tag listed: "<x>", "<x" followed by white space, and "</x>".
+    // Kinds of tag listed: "<x>", "<x" followed by white space or "/", and "</x>".
     enum Tipo : std::uint32_t { tAbre = 0, tAbreAtrib = 1, tFecha = 2 };
     // The tags of one text. Names are told apart without regard to letter case.
     struct Indice {
@@ -192,6 +197,8 @@ class TLeitor
             std::uint32_t pos = 0; // where the name is first written
             std::uint32_t tamanho = 0;
             std::uint32_t hash = 0;
+            bool aberto = false;   // its last tag so far opens
+            bool aninhado = false; // opened twice somewhere with no closing tag between
         };
         std::vector<Nome> nomes;
         // Hash table of the names: (stamp, name + 1); a bucket of another stamp is empty.
@@ -337,11 +344,11 @@ class TLeitor
     std::string_view rTextoNovo(NomeFixo& TAG);
     // The value of text as a field of that kind (TAG names it in errors).
     TfisValor converter(TfisTipoCampo Tipo, std::string_view text, std::string_view TAG);
-    // The first "</TagFim>" (close) and the opening tag (start) in the text of
-    // level nivelTexto, relative to it, from the index; false when the index
-    // cannot tell and the text must be searched.
-    bool locateIndexed(int nivelTexto, std::string_view TagInicio, std::string_view TagFim, size_t& close,
-                       size_t& start);
+    // The first element TagInicio..TagFim in the text of level nivelTexto, [ini, depois) relative
+    // to it (npos when there is none), from the index; false when the index cannot tell and the
+    // text must be searched.
+    bool locateIndexed(int nivelTexto, std::string_view TagInicio, std::string_view TagFim, size_t& ini,
+                       size_t& depois);
     void mudarFonte(std::uint8_t fonte)
     {
         ++FGeracaoFonte[fonte];
@@ -365,27 +372,13 @@ class TLeitor
     mutable std::string FGrupoCopia;
     // Bumped whenever a level changes (level 0: Arquivo).
     std::array<std::uint64_t, 11> FGeneration{};
-    // Per level text: where the item search stopped. The text that remains
-    // after cutting item - 1 groups named tag starts at offset.
+    // Per level text: the last item found there by rExtrai and where it ended, so that a walk
+    // through the items goes on from there.
     struct ItemCache {
         std::uint64_t generation = 0;
-        // The tag, kept in place; a longer one is not kept and never matches.
-        char tag[30] = {};
-        std::uint8_t tamanho = 0xFF;
-        bool mesmaTag(std::string_view t) const
-        {
-            return tamanho == t.size() && fis_detail::mesmoTexto(tag, t.data(), t.size());
-        }
-        void guardarTag(std::string_view t)
-        {
-            tamanho = t.size() <= sizeof tag ? static_cast<std::uint8_t>(t.size()) : 0xFF;
-            if (tamanho != 0xFF)
-                for (size_t i = 0; i < t.size(); ++i)
-                    tag[i] = t[i];
-        }
+        std::string inicio, fim; // the tags it was found by
         int item = 0;
-        size_t offset = 0;
-        size_t close = std::string::npos; // first "</tag>" after offset, when known
+        size_t depois = 0; // just after the item's closing tag
     };
     std::array<ItemCache, 11> FItemCache{};
     std::vector<std::string> FGroup;

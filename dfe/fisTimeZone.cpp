@@ -229,6 +229,17 @@ std::string FormatXmlDateTimeZone(TDateTime value, std::string_view uf, const TF
     return texto + GetTimeZoneOffset(uf, value);
 }
 
+TDateTime ShiftToOffset(TDateTime value, std::string_view from, std::string_view to)
+{
+    from = TrimView(from);
+    to = TrimView(to);
+    if (value == 0 || !IsZoneText(from) || !IsZoneText(to))
+        return value;
+    // The bias is the minutes to add to reach UTC.
+    const int minutos = TimeZoneTextToBias(from) - TimeZoneTextToBias(to);
+    return minutos == 0 ? value : value + minutos / 1440.0;
+}
+
 // --- Summer time -------------------------------------------------------------------
 
 bool IsBrazilianSummerTime(std::string_view uf, TDateTime value)

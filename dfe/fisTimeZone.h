@@ -88,6 +88,11 @@ struct TFusoLido {
 // FormatXmlDateTime(value) + lido.Para(uf, value).
 std::string FormatXmlDateTimeZone(TDateTime value, std::string_view uf, const TFusoLido& lido);
 
+// The same instant on the wall clock of another offset: value, read at offset `from`, as read at
+// offset `to`. ("2024-03-15T13:30:05", "+00:00" -> "-03:00") gives 10:30:05. A value of 0 (no
+// date) and a text that is no offset give value unchanged.
+TDateTime ShiftToOffset(TDateTime value, std::string_view from, std::string_view to);
+
 // True when the moment lies in the state's summer-time window (tzUF table).
 bool IsBrazilianSummerTime(std::string_view uf, TDateTime value);
 

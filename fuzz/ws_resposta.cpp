@@ -1,8 +1,11 @@
 // One answer reader of the authority's web services, chosen at build time (PDV_FUZZ_RESPOSTA), on
-// any text, as it comes out of the SOAP envelope. A reader that answers true has found the element
-// it keys on; two readers of the same text read the same status and reason.
+// any text, as it comes out of the SOAP envelope and is prepared for the readers (unwrapped when
+// it came as escaped text, TextoDaResposta). A reader that answers true has found the element it
+// keys on; two readers of the same text read the same status and reason.
 #include "ConvertError.h"
 #include "Fuzz.h"
+#include "ZURoDFeWebService.h"
+#include "ZURoXml.h"
 #include "fisEventoNFe.h"
 #include "nfeAdmCSC.h"
 #include "nfeAutorizacao.h"
@@ -23,7 +26,7 @@ struct Lido {
 template <class T, class Criar, class Ler> Lido LerCom(const std::string& texto, Criar criar, Ler ler)
 {
     auto r = criar();
-    r->Leitor.SetArquivo(texto);
+    r->Leitor.SetArquivo(TextoDaResposta(UnwrapEscapedXml(texto)));
     Lido l;
     try {
         l.ok = ler(*r);

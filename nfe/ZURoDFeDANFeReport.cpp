@@ -10,6 +10,8 @@
 #include "fisConversaoImposto.h"
 #include "fisConversaoPagamento.h"
 #include "fisNotasFiscais.h"
+#include "fisTimeZone.h"
+#include "fisUF.h"
 
 namespace nfe
 {
@@ -285,6 +287,16 @@ std::string TZURoDFeDANFeReport::ManterCst(TfisCRT dCRT, TfisCSOSNIcms dCSOSN, T
 std::string TZURoDFeDANFeReport::ManterdvTotTrib(Money ADValor) const
 {
     return FExibeTotalTributosItem ? FormatDecimalComma(ADValor.ToDouble()) : "0,00";
+}
+
+TDateTime TZURoDFeDANFeReport::DataAutorizacaoNoFusoDaEmissao(const TNFe& ANFe)
+{
+    const TDateTime recebimento = ANFe.procNFe.dhRecbto;
+    if (recebimento == 0)
+        return 0;
+    const std::string uf = UFCodeToAbbrev(ANFe.Ide.cUF);
+    return ShiftToOffset(recebimento, ANFe.procNFe.dhRecbtoFuso.Para(uf, recebimento),
+                         ANFe.Ide.dEmiFuso.Para(uf, ANFe.Ide.dEmi));
 }
 
 std::string TZURoDFeDANFeReport::DefinirPastaPDF(const std::string& APathBase) const

@@ -111,6 +111,12 @@ class TZURoDFeDANFeReport : public TZURoDFeReport
     virtual std::string ManterCst(TfisCRT dCRT, TfisCSOSNIcms dCSOSN, TfisCSTIcms dCST) const;
     // The item's tax value as money with ExibeTotalTributosItem, else "0,00".
     virtual std::string ManterdvTotTrib(Money ADValor) const;
+    // The protocol's receipt time (dhRecbto) on the wall clock of the document's issue. The issue
+    // time carries the terminal's offset and the receipt time the authority's; printed as they
+    // come, an authorisation at 10:38:19-03:00 of a document issued at 13:38:19+00:00 would read
+    // as earlier than its issue. Each offset is the one the document is written with (the one read
+    // with the value, else the configured one of the issuer's state); 0 (no receipt) stays 0.
+    static TDateTime DataAutorizacaoNoFusoDaEmissao(const TNFe& ANFe);
 
     // The base folder, or, with a linked component holding documents, the component's folder for
     // the first document (by its emission date when EmissaoPathNFe, literal and model "NFe"/"NFCe").

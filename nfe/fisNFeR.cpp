@@ -182,6 +182,23 @@ void RemoverCRLF(std::string& s)
     s.resize(out);
 }
 
+// Whether the text opens an element of that name ("<nome>", "<nome" and white space or "/") that
+// the reader does not find closed: a document cut short.
+bool AbertoSemFechar(TLeitor& leitor, std::string_view nome)
+{
+    if (leitor.Extrai(1, nome))
+        return false;
+    const std::string_view texto = leitor.Arquivo();
+    const std::string abertura = "<" + std::string(nome);
+    for (size_t at = Buscar(texto, abertura); at != std::string_view::npos;
+         at = Buscar(texto, abertura, at + 1)) {
+        const size_t depois = at + abertura.size();
+        if (depois < texto.size() && (texto[depois] == '>' || texto[depois] == '/' || IsXmlBlank(texto[depois])))
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -301,6 +318,12 @@ bool TNFeR::LerXml()
         throw EZURoException(raiz.empty()
                                  ? std::string("O texto não é um XML de NF-e")
                                  : "O XML não é de uma NF-e: elemento raiz <" + std::string(raiz) + ">");
+
+    // A document cut short is refused, not read as far as it goes.
+    for (const char* grupo : {"infNFe", "NFe"})
+        if (AbertoSemFechar(*FL, grupo))
+            throw EZURoException("XML incompleto: falta </" + std::string(grupo) + ">");
+    FL->GroupRestore();
 
     NFe.infNFe.ID = FL->rAtributo("Id=", "infNFe");
     if (KeepDigits(NFe.infNFe.ID).empty())

@@ -14,7 +14,8 @@
 //
 // The reader does not reset the document first: read into a new one. It raises EZURoException
 // when the text's root is not NFe, nfeProc, enviNFe, procNFe or NFeDFe (nothing is read then),
-// when infNFe has no usable Id or versao, and EConvertError (naming the element and the text) for
+// when infNFe or NFe opens and does not close ("XML incompleto: falta </infNFe>": a document cut
+// short), when infNFe has no usable Id or versao, and EConvertError (naming the element and the text) for
 // a value that does not convert; the document is then partly filled. Not thread-safe.
 
 #include <cstdint>

@@ -730,6 +730,21 @@ bool TNotasFiscais::LoadFromString(const std::string& AXMLString, bool AGerarNFe
         if (AGerarNFe)
             nota.GerarXML();
     }
+    // A document whose end is missing is not passed over: the reader refuses it with what it lacks.
+    for (size_t at = resto.find("<NFe"); at != std::string::npos; at = resto.find("<NFe", at + 1)) {
+        const size_t depois = at + 4;
+        if (depois >= resto.size() || (resto[depois] != '>' && !IsXmlBlank(resto[depois])))
+            continue;
+        NotaFiscal& nota = Add();
+        try {
+            nota.LerXML(resto);
+        } catch (...) {
+            FItens.pop_back();
+            throw;
+        }
+        FItens.pop_back();
+        throw EZURoNFeException("XML incompleto: falta </NFe>");
+    }
     return Count() > 0;
 }
 

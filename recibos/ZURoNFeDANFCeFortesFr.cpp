@@ -390,7 +390,9 @@ void TZURoNFeDANFCeFortesFr::rlVendaBeforePrint(TRelatorio&, bool&)
     lProtocolo.Texto = "Protocolo de Autorização: " + protocolo;
     lDataAutorizacao.Visivel = !protocolo.empty() && nfe.procNFe.dhRecbto != 0;
     lDataAutorizacao.Texto =
-        nfe.procNFe.dhRecbto != 0 ? "Data de Autorização " + DataHora(nfe.procNFe.dhRecbto) : std::string();
+        nfe.procNFe.dhRecbto != 0
+            ? "Data de Autorização " + DataHora(TZURoDFeDANFeReport::DataAutorizacaoNoFusoDaEmissao(nfe))
+            : std::string();
 }
 
 void TZURoNFeDANFCeFortesFr::rlbMsgContingenciaBeforePrint(TBanda&, bool& PrintIt)
@@ -749,7 +751,7 @@ void TZURoNFeDANFCeFortesFr::rlCancelamentoBeforePrint(TRelatorio&, bool&)
                                      kModuloQRCode);
     std::string protocolo = "Protocolo de Autorização: " + nfe.procNFe.nProt;
     if (nfe.procNFe.dhRecbto != 0)
-        protocolo += " " + DataHora(nfe.procNFe.dhRecbto);
+        protocolo += " " + DataHora(TZURoDFeDANFeReport::DataAutorizacaoNoFusoDaEmissao(nfe));
     Canc<TMemo>("lProtocoloCanc").Texto = protocolo;
     PreencherSistema(Canc<TRotulo>("lSistemaCanc"), FDANFCe.Sistema());
 }

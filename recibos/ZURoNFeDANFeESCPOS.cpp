@@ -303,7 +303,7 @@ void TZURoNFeDANFeESCPOS::GerarItens()
         const TProd& prod = det.Prod;
         const std::string N = ZeroPadNumber(prod.nItem, 3);
         const std::string K = Dado(ManterCodigo(prod.cEAN, prod.cProd));
-        std::string D = Dado(ManterXProd(*FpNFe, i));
+        std::string D = DescricaoItem(det);
         const std::string Q = FormatarQuantidade(prod.qCom.ToDouble(), false);
         const std::string U = Campo(prod.uCom);
         const std::string V = FormatarValorUnitario(prod.vUnCom);
@@ -416,6 +416,20 @@ void TZURoNFeDANFeESCPOS::GerarConsultaChave()
     Adicionar("</ce>" + C + Quebrar(FormatAccessKey(KeepDigits(FpNFe->infNFe.ID)), W));
 }
 
+std::string TZURoNFeDANFeESCPOS::DescricaoItem(const TDetCollectionItem& ADet) const
+{
+    // The description and details of ManterXProd, each field made safe on its own: the separators
+    // between them are the layout's line breaks, while a line break inside a field is data.
+    const std::string separador = SeparadorDetalhamentos();
+    std::string r = Dado(ADet.Prod.xProd);
+    const std::string adicional = Campo(ADet.infAdProd);
+    if (ExibeInforAdicProduto() == TinfAdcProd::infDescricao && !adicional.empty())
+        r += separador + FastReplace(adicional, ";", separador);
+    if (ImprimeXPedNItemPed() && (!ADet.Prod.xPed.empty() || !ADet.Prod.nItemPed.empty()))
+        r += separador + "N.Pedido = " + Dado(ADet.Prod.xPed) + "  N.Item = " + Dado(ADet.Prod.nItemPed);
+    return r;
+}
+
 std::string TZURoNFeDANFeESCPOS::CalcularQRCode() const
 {
     return TZURoNFeDANFCEClass::CalcularQRCode(*FpNFe);
@@ -498,7 +512,8 @@ std::string TZURoNFeDANFeESCPOS::GerarIdentificacao(bool ALateral) const
     if (nfe.Ide.tpEmis != TfisTipoEmissao::teOffLine || !protocolo.empty()) {
         r += Quebrar(trocarSeparador(C + "<n>Protocolo de Autorização:</n>|" + protocolo), X) + kCRLF;
         if (nfe.procNFe.dhRecbto != 0)
-            r += Quebrar(trocarSeparador(C + "<n>Data de Autorização</n>|" + DataHora(nfe.procNFe.dhRecbto)),
+            r += Quebrar(trocarSeparador(C + "<n>Data de Autorização</n>|" +
+                                         DataHora(DataAutorizacaoNoFusoDaEmissao(nfe))),
                          X) +
                  kCRLF;
     }
@@ -531,7 +546,7 @@ std::string TZURoNFeDANFeESCPOS::GerarQRCode(const std::string& ADadosQRCode, bo
                      "</qrcode_largura><qrcode>" + ADadosQRCode + "</qrcode>");
     if (ACompleto) {
         linhas.push_back(C + "Protocolo de Autorização");
-        const TDateTime recebimento = FpNFe->procNFe.dhRecbto;
+        const TDateTime recebimento = DataAutorizacaoNoFusoDaEmissao(*FpNFe);
         linhas.push_back(C + Campo(FpNFe->procNFe.nProt) + " " +
                          (recebimento != 0 ? DataHora(recebimento) : "") + "</fn>");
         linhas.push_back("</linha_simples>");
@@ -563,11 +578,11 @@ void TZURoNFeDANFeESCPOS::GerarRodape()
 {
     const std::string C = TagCondensado();
     const int W = ColunasUsadas();
-    // Sistema and Site are the caller's own tagged text.
+    // Sistema and Site are the caller's own tagged text: their tags work, raw control bytes do not.
     if (!Sistema().empty())
-        Adicionar("</ce>" + C + Quebrar(Sistema(), W));
+        Adicionar("</ce>" + C + Quebrar(SemCaracteresDeControle(Sistema()), W));
     if (!Site().empty())
-        Adicionar("</ce>" + C + Quebrar(Site(), W));
+        Adicionar("</ce>" + C + Quebrar(SemCaracteresDeControle(Site()), W));
     Adicionar(ImpressoraPos().CortaPapel() ? "</corte>" : "</pular_linhas>");
 }
 
@@ -715,8 +730,9 @@ void TZURoNFeDANFeESCPOS::ImprimirRelatorio(const std::vector<std::string>& ATex
 {
     TZURoPosPrinter& p = ImpressoraPos();
     Adicionar("</zera>" + std::string(ALogo ? "</ce></logo>" : "") + "</ae>");
+    // The caller's tagged lines: the printer's commands come from their tags, never from raw bytes.
     for (const std::string& linha : ATexto)
-        Adicionar(linha);
+        Adicionar(SemCaracteresDeControle(linha));
     Adicionar(ACortaPapel ? "</corte>" : "</pular_linhas>");
     p.Imprimir("", true, true, true, AVias);
 }

@@ -11,8 +11,10 @@
 // (ImprimeQRCodeLateral), in two page-mode regions 270 and 325 dots wide.
 //
 // Every document field put into the tagged text goes through EscaparTags, so a product named
-// "</abre_gaveta>" prints as text; Sistema, Site and the lines of ImprimirRelatorio are the
-// caller's own tagged text and go as given.
+// "</abre_gaveta>" prints as text and a control byte in any field (ESC, GS, DLE, a tab, a line
+// break) prints as a blank: the printer's commands come only from the layout's tags. Sistema,
+// Site and the lines of ImprimirRelatorio are the caller's own tagged text: their tags work,
+// their control bytes print as blanks too (SemCaracteresDeControle).
 //
 // Errors: "Componente PosPrinter não associado" and "Componente ZURoNFe não atribuído"
 // (EZURoException) before anything is added to the buffer; the printer's own errors come from
@@ -73,6 +75,8 @@ class TZURoNFeDANFeESCPOS : public TZURoNFeDANFCEClass
     void GerarTotais();
     void GerarPagamentos();
     void GerarConsultaChave();
+    // The item's description with its details (ManterXProd), the fields made safe.
+    std::string DescricaoItem(const TDetCollectionItem& ADet) const;
     // The document's stored QR-code text, or the one the NF-e component computes.
     std::string CalcularQRCode() const;
     // The texts below end without a line break unless said otherwise.

@@ -171,6 +171,7 @@ void TZURoSATExtratoESCPOS::ImprimirExtratoCancelamento(std::ostream&, TCFe*, cf
 
 void TZURoSATExtratoESCPOS::Imprimir()
 {
+    ExigirChavesValidas();
     AtivarPosPrinter();
     PrepararLayout(true);
     GerarLayout();
@@ -182,6 +183,7 @@ std::string TZURoSATExtratoESCPOS::GerarImpressaoFiscalMFe(TCFe* ACFe)
     TZURoSATExtratoClass::ImprimirExtrato(ACFe);
     if (!CFe() || CFe()->infCFe.ID.empty())
         throw EZURoSATErro("Nenhum CFe carregado na memória");
+    ExigirChavesValidas();
     TZURoPosPrinter& p = ImpressoraPos();
     const bool qrCode = ImprimeQRCode();
     SetImprimeQRCode(false);
@@ -622,10 +624,12 @@ void TZURoSATExtratoESCPOS::GerarDadosCancelamento()
 
 void TZURoSATExtratoESCPOS::GerarRodape()
 {
-    const std::string sistema = TrimText(Sistema());
-    if (!sistema.empty() || !Site().empty()) {
+    // The caller's own tagged text: its tags work, raw control bytes do not.
+    const std::string sistema = SemCaracteresDeControle(TrimText(Sistema()));
+    const std::string site = SemCaracteresDeControle(Site());
+    if (!sistema.empty() || !site.empty()) {
         Adicionar("</linha_simples>");
-        Adicionar("</ce><c>" + B(sistema + (!sistema.empty() && !Site().empty() ? " - " : "") + Site(),
+        Adicionar("</ce><c>" + B(sistema + (!sistema.empty() && !site.empty() ? " - " : "") + site,
                                  FColunasCondensada));
     }
     Adicionar(FPosPrinter.Get()->CortaPapel() ? "</corte>" : "</pular_linhas>");

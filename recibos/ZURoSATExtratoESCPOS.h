@@ -17,13 +17,20 @@
 // there everything prints in one column.
 //
 // Every document field put into the tagged text goes through EscaparTags, so a
-// product named "</abre_gaveta>" prints as text; Sistema and Site are the
-// caller's own tagged text and go as given.
+// product named "</abre_gaveta>" prints as text and a control byte in any
+// field (ESC, GS, DLE, a tab, a line break) prints as a blank: the printer's
+// commands come only from the layout's tags. The access keys, printed as text
+// and inside the barcode block, are printed only when they are 44 digits.
+// Sistema and Site are the caller's own tagged text: their tags work, their
+// control bytes print as blanks too.
 //
 // Errors: "Componente PosPrinter não associado" and "Componente ZURoSAT não
-// atribuído" (EZURoException) before anything is added to the buffer; the
-// stream forms raise EZURoSATErro; the printer's own errors come from Ativar
-// and Imprimir.
+// atribuído" (EZURoException) before anything is added to the buffer; a CF-e
+// or cancellation whose key is not 44 digits (the reader keeps them of an Id
+// "CFe" followed by them), EZURoSATErro "Chave de acesso do CF-e inválida: o
+// Id deve ser "CFe" seguido dos 44 dígitos da chave" (or "... do
+// cancelamento ..."), also before anything is added; the stream forms raise
+// EZURoSATErro; the printer's own errors come from Ativar and Imprimir.
 //
 // Not thread-safe: the receipt and its printer belong to the thread that prints.
 

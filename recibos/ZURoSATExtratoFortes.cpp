@@ -89,6 +89,7 @@ void TZURoSATExtratoFortes::Imprimir()
         TZURoSATExtratoFortes& extrato;
         ~TLimparStream() { extrato.LimparStream(); }
     } limpar{*this};
+    ExigirChavesValidas();
     const TZURoSATExtratoFiltro filtro = Filtro();
     if (filtro != TZURoSATExtratoFiltro::fiNenhum)
         SetArquivoPDF("");

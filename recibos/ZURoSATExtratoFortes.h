@@ -6,7 +6,8 @@
 // barcodes and its QR code.
 //
 // Each print first lets the base take the documents (the given ones, else the linked SAT
-// component's; "Componente ZURoSAT não atribuído" without either) and the layout, then:
+// component's; "Componente ZURoSAT não atribuído" without either) and the layout, refuses a key
+// that is not 44 digits (EZURoSATErro, see ExigirChavesValidas) before anything is drawn, then:
 //   - the job's title is "CFe-" (the cancellation: "CFeCan-") and the document's key grouped by
 //     four digits, each blank an "_";
 //   - the paper is LarguraBobina pixels wide (rounded to whole millimetres), between the margins;

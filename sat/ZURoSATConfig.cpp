@@ -5,6 +5,7 @@
 
 #include "CFe.h"
 #include "CFeCanc.h"
+#include "CodePage.h"
 #include "PathMap.h"
 #include "ZURoException.h"
 #include "ZURoFiles.h"
@@ -79,6 +80,12 @@ void TZURoSATConfig::SetXmlSignLib(TSSLXmlSignLib valor)
 
 std::string DecodificarRespostaSAT(const std::string& bytes, std::uint16_t paginaDeCodigo)
 {
+    // Devices answer in the page of the system they were made for, whatever the
+    // terminal is set to read: a reply that is no UTF-8 (a Windows-1252 "ç" is
+    // one byte no UTF-8 text holds) is read in the system's page rather than
+    // shown as replacement marks.
+    if (paginaDeCodigo == 65001 && !platform::IsValidUtf8(bytes))
+        return CodePageToWide(bytes, 0);
     return CodePageToWide(bytes, paginaDeCodigo);
 }
 

@@ -88,8 +88,9 @@ class TZURoSATConfig
     TSSLXmlSignLib FXmlSignLib = TSSLXmlSignLib::xsNone;
 };
 
-// The reply bytes read in the configured code page, as UTF-8 text. Raises
-// EZURoException for a page this machine cannot convert.
+// The reply bytes read in the configured code page, as UTF-8 text; with 65001
+// (UTF-8), bytes that are no valid UTF-8 are read in the system's page
+// (Windows-1252). Raises EZURoException for a page this machine cannot convert.
 std::string DecodificarRespostaSAT(const std::string& bytes, std::uint16_t paginaDeCodigo);
 
 class TZURoSATConfigArquivos

@@ -1,8 +1,13 @@
 #include "ZURoSATExtrato.h"
 
+#include <algorithm>
+
+#include "CFe.h"
+#include "CFeCanc.h"
 #include "ZURoException.h"
 #include "ZURoNumbers.h"
 #include "ZURoSAT.h"
+#include "ZURoSATErro.h"
 #include "ZURoText.h"
 
 TZURoSATExtratoClass::TZURoSATExtratoClass()
@@ -100,6 +105,23 @@ std::string TZURoSATExtratoClass::CalcularConteudoQRCode(const std::string& ID, 
 {
     return ID + "|" + CompactTimestampText(dEmi_hEmi) + "|" + FloatToTextWithSeparator(Valor, '.', "0.00") +
            "|" + TrimText(CNPJCPF) + "|" + assinaturaQRCODE;
+}
+
+namespace
+{
+bool EhChaveDeAcesso(const std::string& ID)
+{
+    return ID.size() == 44 && std::all_of(ID.begin(), ID.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+} // namespace
+
+void TZURoSATExtratoClass::ExigirChavesValidas() const
+{
+    const char* const regra = "o Id deve ser \"CFe\" seguido dos 44 dígitos da chave";
+    if (FCFe && !EhChaveDeAcesso(FCFe->infCFe.ID))
+        throw EZURoSATErro(std::string("Chave de acesso do CF-e inválida: ") + regra);
+    if (FLayOut == TZURoSATExtratoLayOut::lCancelamento && FCFeCanc && !EhChaveDeAcesso(FCFeCanc->infCFe.ID))
+        throw EZURoSATErro(std::string("Chave de acesso do cancelamento inválida: ") + regra);
 }
 
 std::string TZURoSATExtratoClass::DefinirPastaPDF(const std::string& APathBase) const

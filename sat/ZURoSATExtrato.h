@@ -119,6 +119,12 @@ class TZURoSATExtratoClass : public TZURoDFeReport, public TDFeComponenteVincula
   protected:
     // Forgets the stream of the last print (the layouts clear it once a print is over).
     void LimparStream() { FStream = nullptr; }
+    // The layouts print a key as text and inside a barcode block, so a key is
+    // printed only when it is one: the ID of the CF-e (and, on the
+    // cancellation receipt, of the cancellation) must be the 44 digits the
+    // reader keeps of an Id "CFe" followed by them. Otherwise EZURoSATErro
+    // "Chave de acesso do CF-e inválida: ..." (or "... do cancelamento ...").
+    void ExigirChavesValidas() const;
 
   private:
     friend class TZURoSAT;

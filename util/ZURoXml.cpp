@@ -21,6 +21,19 @@ const Entity kEntities[] = {
     {"&ccedil;", "ç"}, {"&Ccedil;", "Ç"}, {"&apos;", "'"},
 };
 
+// The references of XML's markup characters; undone on a whole text they would make markup of
+// escaped text.
+const char* const kMarkup[][2] = {{"&amp;", "&"},  {"&lt;", "<"},  {"&gt;", ">"},
+                                  {"&quot;", "\""}, {"&#39;", "'"}, {"&apos;", "'"}};
+
+bool isMarkupEntity(std::string_view entity)
+{
+    for (const auto& m : kMarkup)
+        if (entity == m[0])
+            return true;
+    return false;
+}
+
 bool isBlank(char c)
 {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n';
@@ -99,6 +112,29 @@ std::string ConvertXmlEntities(std::string_view bytes, bool decode, bool isUTF8)
     }
     for (const Entity& e : kEntities)
         text = ReplaceAllIfPresent(text, e.entity, e.character);
+    return text;
+}
+
+std::string UnwrapEscapedXml(std::string_view text)
+{
+    size_t inicio = 0;
+    while (inicio < text.size() && isBlank(text[inicio]))
+        ++inicio;
+    if (text.substr(inicio, 4) != "&lt;")
+        return std::string(text);
+    // The markup references once, "&amp;" last: "&amp;lt;" is the text "&lt;" of a field.
+    std::string out(text);
+    for (size_t i : {1, 2, 3, 4, 5, 0})
+        out = ReplaceAllIfPresent(out, kMarkup[i][0], kMarkup[i][1]);
+    return out;
+}
+
+std::string DecodeXmlLetterEntities(std::string_view bytes, bool isUTF8)
+{
+    std::string text = DecodeAnsiOrUTF8(bytes, isUTF8);
+    for (const Entity& e : kEntities)
+        if (!isMarkupEntity(e.entity))
+            text = ReplaceAllIfPresent(text, e.entity, e.character);
     return text;
 }
 

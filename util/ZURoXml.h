@@ -53,6 +53,16 @@ inline bool AppendXmlSpecial(std::string& out, char32_t c)
 // first, so '&amp;lt;' gives '<'; other entities stay. In both directions the
 // bytes are read as UTF-8 when isUTF8 is set, else as Windows-1252.
 std::string ConvertXmlEntities(std::string_view bytes, bool decode, bool isUTF8);
+// An XML text that arrived escaped as the text of another element (it starts, after white space,
+// with "&lt;", as some SOAP services carry their answer): "&lt;", "&gt;", "&quot;", "&#39;",
+// "&apos;" and, last, "&amp;" undone once, so "&amp;lt;" stays the text "&lt;" for the reader of
+// its fields. Any other text is returned unchanged.
+std::string UnwrapEscapedXml(std::string_view text);
+// The bytes as text (UTF-8 when isUTF8 is set, else Windows-1252) with the accented-letter
+// references of ConvertXmlEntities ("&atilde;", "&Ccedil;"...) and "&#45;" turned into their
+// characters. The markup references ("&amp;", "&lt;", "&gt;", "&quot;", "&#39;", "&apos;") stay:
+// the text's markup is what it was, and each field is decoded once, where it is read.
+std::string DecodeXmlLetterEntities(std::string_view bytes, bool isUTF8);
 // Every occurrence of pattern replaced (case-sensitive) when there is one.
 std::string ReplaceAllIfPresent(std::string_view text, std::string_view pattern,
                                 std::string_view replacement);

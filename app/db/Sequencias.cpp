@@ -11,9 +11,128 @@ using namespace persistencia;
 
 TSequencias::TSequencias(QSqlDatabase terminal) : terminal_(std::move(terminal)) {}
 
-int TSequencias::ProximaSequenciaNFCe() const
+namespace
 {
-    return proxima("NFCE_SEQUENCIA", "ProximaSequenciaNFCe");
+
+constexpr int kModeloNFCe = 65;
+constexpr int kSerieNFCe = 1;
+
+// The last number of the voided range of `serie` that holds `numero`; 0 when none does.
+int FimDaFaixaInutilizada(QSqlDatabase db, int serie, int numero, const char* operacao)
+{
+    QSqlQuery q(db);
+    preparar(q,
+             "SELECT MAX(NUMERO_FINAL) FROM NFCE_INUTILIZACOES WHERE MODELO=:MODELO AND SERIE=:SERIE AND "
+             ":NUMERO BETWEEN NUMERO_INICIAL AND NUMERO_FINAL",
+             operacao);
+    q.bindValue(":MODELO", kModeloNFCe);
+    q.bindValue(":SERIE", serie);
+    q.bindValue(":NUMERO", numero);
+    executar(q, operacao);
+    const int fim = q.next() ? inteiro(q.value(0)) : 0;
+    q.finish();
+    return fim;
+}
+
+} // namespace
+
+int TSequencias::ProximaSequenciaNFCe(int terminalPDV) const
+{
+    const char* const operacao = "ProximaSequenciaNFCe";
+    int numero = 0;
+    bool propria = true;
+    auto sortear = [&] {
+        TransacaoLocal transacao(terminal_);
+        propria = transacao.propria();
+        QSqlDatabase db = aberta(terminal_);
+        QSqlQuery q(db);
+        preparar(q,
+                 "UPDATE CONFIGURACAO SET NFCE_SEQUENCIA = COALESCE(NFCE_SEQUENCIA, 0) + 1 "
+                 "RETURNING NFCE_SEQUENCIA",
+                 operacao);
+        executar(q, operacao);
+        if (!q.next())
+            throw EZURoException(std::string("Configuração do terminal não encontrada (") + operacao + ").");
+        numero = inteiro(q.value(0));
+        q.finish();
+        // Voided ranges ahead of the sequence (each may end where another begins) are stepped over.
+        for (int fim; (fim = FimDaFaixaInutilizada(db, kSerieNFCe, numero, operacao)) >= numero;) {
+            QSqlQuery salto(db);
+            preparar(salto, "UPDATE CONFIGURACAO SET NFCE_SEQUENCIA = :NUMERO RETURNING NFCE_SEQUENCIA",
+                     operacao);
+            salto.bindValue(":NUMERO", fim + 1);
+            executar(salto, operacao);
+            numero = salto.next() ? inteiro(salto.value(0)) : fim + 1;
+            salto.finish();
+        }
+        QSqlQuery sorteio(db);
+        preparar(sorteio,
+                 "INSERT INTO NFCE_NUMEROS (NUMERO, SERIE, TERMINAL, DATA) "
+                 "VALUES (:NUMERO, :SERIE, :TERMINAL, CURRENT_TIMESTAMP)",
+                 operacao);
+        sorteio.bindValue(":NUMERO", numero);
+        sorteio.bindValue(":SERIE", kSerieNFCe);
+        sorteio.bindValue(":TERMINAL", terminalPDV);
+        executar(sorteio, operacao);
+        transacao.confirmar(operacao);
+    };
+    try {
+        sortear();
+        return numero;
+    } catch (const EConflitoBanco&) {
+        // Inside a caller's transaction a conflict cannot be retried here: its
+        // snapshot would conflict again. The caller starts its work over.
+        if (!propria)
+            throw;
+    }
+    repetirEmConflito(operacao, sortear);
+    return numero;
+}
+
+void TSequencias::RegistrarInutilizacaoNFCe(int serie, int ano, int inicial, int final,
+                                            const QString& protocolo, const QDateTime& quando) const
+{
+    const char* const operacao = "RegistrarInutilizacaoNFCe";
+    QSqlQuery q(aberta(terminal_));
+    preparar(
+        q,
+        "INSERT INTO NFCE_INUTILIZACOES (MODELO, SERIE, ANO, NUMERO_INICIAL, NUMERO_FINAL, PROTOCOLO, DATA) "
+        "VALUES (:MODELO, :SERIE, :ANO, :INICIAL, :FINAL, :PROTOCOLO, :DATA)",
+        operacao);
+    q.bindValue(":MODELO", kModeloNFCe);
+    q.bindValue(":SERIE", serie);
+    q.bindValue(":ANO", ano);
+    q.bindValue(":INICIAL", inicial);
+    q.bindValue(":FINAL", final);
+    q.bindValue(":PROTOCOLO",
+                protocolo.isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(protocolo.left(20)));
+    q.bindValue(":DATA", quando);
+    executar(q, operacao);
+}
+
+std::vector<std::pair<int, int>> TSequencias::FaixasInutilizadasNFCe(int serie) const
+{
+    const char* const operacao = "FaixasInutilizadasNFCe";
+    QSqlQuery q(aberta(terminal_));
+    preparar(
+        q,
+        "SELECT NUMERO_INICIAL, NUMERO_FINAL FROM NFCE_INUTILIZACOES WHERE MODELO=:MODELO AND SERIE=:SERIE "
+        "ORDER BY NUMERO_INICIAL",
+        operacao);
+    q.bindValue(":MODELO", kModeloNFCe);
+    q.bindValue(":SERIE", serie);
+    executar(q, operacao);
+    std::vector<std::pair<int, int>> faixas;
+    while (q.next())
+        faixas.emplace_back(inteiro(q.value(0)), inteiro(q.value(1)));
+    q.clear();
+    return faixas;
+}
+
+bool TSequencias::NumeroInutilizadoNFCe(int serie, int numero) const
+{
+    return FimDaFaixaInutilizada(aberta(terminal_), serie, numero, "NumeroInutilizadoNFCe") >= numero &&
+           numero > 0;
 }
 
 int TSequencias::ProximaSequenciaSAT() const

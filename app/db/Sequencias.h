@@ -4,20 +4,44 @@
 //
 // Drawing a number is one atomic UPDATE ... RETURNING, so two terminals (or two
 // connections) sharing one terminal database never draw the same number.
+//
+// An NFC-e number the authority voided (NFCE_INUTILIZACOES, recorded by
+// RegistrarInutilizacaoNFCe) is never drawn: the draw steps over the voided
+// ranges ahead of the sequence. Every NFC-e draw leaves a row in NFCE_NUMEROS
+// with the terminal that drew it, in the draw's own transaction, so a number
+// drawn and never recorded by a process that died can be found later
+// (TPendenciasNFCe). The NFC-e documents of this checkout are series 1.
 
+#include <utility>
+#include <vector>
+
+#include <QDateTime>
 #include <QSqlDatabase>
+#include <QString>
 
 class TSequencias
 {
   public:
     explicit TSequencias(QSqlDatabase terminal);
 
-    // NFCE_SEQUENCIA + 1, stored and returned.
-    int ProximaSequenciaNFCe() const;
+    // The next NFC-e number: NFCE_SEQUENCIA + 1, or past the end of the voided
+    // range that holds it, stored and returned; the draw recorded in
+    // NFCE_NUMEROS for `terminalPDV`.
+    int ProximaSequenciaNFCe(int terminalPDV) const;
     // SAT_SEQUENCIA + 1, stored and returned.
     int ProximaSequenciaSAT() const;
     // The current NFCE_SEQUENCIA (the last number used), unchanged.
     int SequenciaAtualNFCe() const;
+
+    // Records NFC-e numbers `inicial` to `final` of `serie` voided at the
+    // authority (model 65, the voiding's year and protocol). Joins the
+    // caller's transaction when there is one.
+    void RegistrarInutilizacaoNFCe(int serie, int ano, int inicial, int final, const QString& protocolo,
+                                   const QDateTime& quando) const;
+    // Whether NFC-e number `numero` of `serie` lies in a voided range.
+    bool NumeroInutilizadoNFCe(int serie, int numero) const;
+    // The voided ranges of `serie` (first and last number).
+    std::vector<std::pair<int, int>> FaixasInutilizadasNFCe(int serie) const;
 
   private:
     int proxima(const char* coluna, const char* operacao) const;

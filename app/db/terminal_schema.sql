@@ -173,4 +173,63 @@ CREATE TABLE CAD_CFOP (
     CONSTRAINT PK_CAD_CFOP PRIMARY KEY (CODIGO)
 );
 
+-- NFC-e numbers drawn from NFCE_SEQUENCIA, one row per draw, with the terminal
+-- that drew it (written in the draw's transaction). The terminal's own check
+-- (at its start-up and before its pending keys are settled) deletes the rows
+-- whose number a keyed sale, a saved document, the ledger or a voiding holds,
+-- and enters the others in NFCE_PENDENCIAS as numbers drawn and never
+-- recorded. Only its own terminal checks a row: no draw of its is in flight then.
+CREATE TABLE NFCE_NUMEROS (
+    NUMERO INTEGER NOT NULL,
+    SERIE INTEGER NOT NULL,
+    TERMINAL INTEGER NOT NULL,
+    DATA TIMESTAMP NOT NULL
+);
+CREATE INDEX IX_NFCE_NUMEROS_TERMINAL ON NFCE_NUMEROS (TERMINAL);
+
+-- NFC-e number ranges the authority voided at this database's terminals'
+-- request (the voiding window's and the ledger's). The draw of NFCE_SEQUENCIA
+-- steps over them.
+CREATE TABLE NFCE_INUTILIZACOES (
+    MODELO INTEGER NOT NULL,
+    SERIE INTEGER NOT NULL,
+    ANO INTEGER NOT NULL,
+    NUMERO_INICIAL INTEGER NOT NULL,
+    NUMERO_FINAL INTEGER NOT NULL,
+    PROTOCOLO VARCHAR(20),
+    DATA TIMESTAMP NOT NULL
+);
+
+-- The ledger of NFC-e keys and numbers left to settle at the authority:
+-- MOTIVO "CONTINGENCIA" for a key a sale left behind when it went on in
+-- contingency under a new number (CHAVE_SUBSTITUTA, the key that replaced it,
+-- once known), "SEM REGISTRO" for a number drawn and never recorded (no key).
+-- SITUACAO "PENDENTE" until the authority's answer settles it: "CANCELADA"
+-- (cancelled by substitution), "INUTILIZADA" (its number voided), "DENEGADA"
+-- or "JA CANCELADA" (nothing to do), "MANTIDA" (the sale kept the key).
+-- RESULTADO holds the last answer ("cStat - xMotivo"), PROTOCOLO and
+-- DATA_RESULTADO the settling one's.
+CREATE TABLE NFCE_PENDENCIAS (
+    ID INTEGER NOT NULL,
+    MOTIVO VARCHAR(20) NOT NULL,
+    CHAVE VARCHAR(44),
+    NUMERO INTEGER NOT NULL,
+    SERIE INTEGER NOT NULL,
+    MODELO INTEGER NOT NULL,
+    ANO INTEGER NOT NULL,
+    CNF INTEGER,
+    ARQUIVO VARCHAR(255),
+    VENDA INTEGER,
+    TERMINAL INTEGER,
+    CHAVE_SUBSTITUTA VARCHAR(44),
+    SITUACAO VARCHAR(20) NOT NULL,
+    RESULTADO VARCHAR(255),
+    PROTOCOLO VARCHAR(20),
+    DATA TIMESTAMP NOT NULL,
+    DATA_RESULTADO TIMESTAMP,
+    CONSTRAINT PK_NFCE_PENDENCIAS PRIMARY KEY (ID)
+);
+CREATE UNIQUE INDEX UQ_NFCE_PENDENCIAS_CHAVE ON NFCE_PENDENCIAS (CHAVE);
+CREATE GENERATOR GEN_NFCE_PENDENCIAS_ID;
+
 COMMIT;

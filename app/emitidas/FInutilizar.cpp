@@ -33,6 +33,8 @@ namespace
 {
 
 constexpr int kHomologada = 102;
+// "Já existe pedido de Inutilização com a mesma faixa de inutilização".
+constexpr int kJaInutilizada = 563;
 
 const char* const kCorLink =
     "QPushButton { border: none; text-align: left; text-decoration: underline; color: %1; }";
@@ -197,9 +199,18 @@ QList<int> TFrmInutilizar::NumerosPendentes()
     persistencia::executar(q, operacao);
     while (q.next())
         usados.insert(persistencia::inteiro(q.value(0)));
+    // Numbers voided already (by this window or by the ledger of pending keys) wait for nothing.
+    const std::vector<std::pair<int, int>> inutilizadas =
+        TSequencias(FContexto.ConexaoTerminal()).FaixasInutilizadasNFCe(edtserie->text().toInt());
+    auto inutilizado = [&inutilizadas](int n) {
+        for (const auto& [inicial, final] : inutilizadas)
+            if (inicial <= n && n <= final)
+                return true;
+        return false;
+    };
     QList<int> pendentes;
     for (int n = 1; n <= sequencia; ++n)
-        if (!usados.count(n))
+        if (!usados.count(n) && !inutilizado(n))
             pendentes.append(n);
     return pendentes;
 }
@@ -245,6 +256,13 @@ void TFrmInutilizar::ChecaArquivoXML(int inicial, int final)
     Abort();
 }
 
+void TFrmInutilizar::RegistrarInutilizacao(int inicial, int final, const QString& protocolo)
+{
+    TSequencias(FContexto.ConexaoTerminal())
+        .RegistrarInutilizacaoNFCe(edtserie->text().toInt(), edtano->text().toInt(), inicial, final,
+                                   protocolo, FContexto.Agora());
+}
+
 void TFrmInutilizar::Inutilizar()
 {
     if (edtfinal->text().isEmpty() || edtinicial->text().isEmpty()) {
@@ -288,6 +306,10 @@ void TFrmInutilizar::Inutilizar()
         // Refused by the component (CNPJ, justification), the service failed, or the
         // authority did not void the range: the window stays open with its fields.
         const int cStat = inutilizacao.RetornoWS() != respostaAnterior ? inutilizacao.cStat() : 0;
+        if (cStat == kJaInutilizada)
+            // The range was voided already (an answer lost before it was recorded): recorded now,
+            // so the sequence never draws its numbers.
+            RegistrarInutilizacao(inicial, final, QString());
         const QString texto = cStat != 0 && cStat != kHomologada
                                   ? QStringLiteral("A SEFAZ não inutilizou a numeração:\r\n%1 - %2")
                                         .arg(cStat)
@@ -297,6 +319,8 @@ void TFrmInutilizar::Inutilizar()
             FDialogos.MostrarMensagem(texto, windowTitle(), true);
         Abort();
     }
+    // Recorded before anything is shown: the sequence never draws these numbers.
+    RegistrarInutilizacao(inicial, final, QString::fromStdString(inutilizacao.Protocolo));
     CaixaMensagem(this, QMessageBox::Information, windowTitle(),
                   QStringLiteral("Numeração %1 a %2 inutilizada na SEFAZ.\r\n%3 - %4\r\nProtocolo: %5")
                       .arg(inicial)

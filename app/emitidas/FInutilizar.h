@@ -8,10 +8,12 @@
 // holds with an access key (model 65) is never voided. The pending list
 // ("Seq. Não Utilizada (Clique Aqui)") shows the real gaps: the numbers from 1
 // to the terminal's NFCE_SEQUENCIA that no keyed sale holds (drawn by a
-// process that died before recording them, or given up after a 539). The
-// authority's answer is read: 102 is confirmed and the window closes; any
-// other status is shown with its reason, and the window stays open with its
-// fields, as it does after the NF-e component refuses the request.
+// process that died before recording them, or given up after a 539) and that
+// were not voided already. The authority's answer is read: 102 is recorded
+// among the voided ranges (the sequence never draws them), confirmed, and the
+// window closes; any other status is shown with its reason, and the window
+// stays open with its fields, as it does after the NF-e component refuses the
+// request (563, a range voided before, is recorded all the same).
 //
 // Enter moves to the next field, and in the justification (or on the
 // buttons) voids the range; Esc closes the window.
@@ -60,7 +62,8 @@ class TFrmInutilizar : public QDialog
     // "Seq. Não Utilizada (Clique Aqui)": the pending list read again.
     void AbrirPendentes();
 
-    // The numbers from 1 to NFCE_SEQUENCIA that no sale of model 65 holds with an access key.
+    // The numbers from 1 to NFCE_SEQUENCIA that no sale of model 65 holds with an access key
+    // and that are not voided.
     QList<int> NumerosPendentes();
 
     static constexpr const char* TextoQuebra = "Quebra de Sequência Numerica ";
@@ -72,6 +75,8 @@ class TFrmInutilizar : public QDialog
   private:
     // The refusal when a keyed sale holds a number of the range (Abort() after its message).
     void ChecaArquivoXML(int inicial, int final);
+    // The range voided at the authority, recorded in the terminal database.
+    void RegistrarInutilizacao(int inicial, int final, const QString& protocolo);
 
     TContextoPrincipal& FContexto;
     TDialogosEmitidas FDialogos;

@@ -13,6 +13,7 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
+#include "AcertoPendenciasNFCe.h"
 #include "AppFuncoes.h"
 #include "AppGuard.h"
 #include "CancelamentoVenda.h"
@@ -21,6 +22,7 @@
 #include "FInformacaoNF.h"
 #include "FInutilizar.h"
 #include "FPDVPrint.h"
+#include "FPendenciasNFCe.h"
 #include "ImpressoraPos.h"
 #include "Money.h"
 #include "PathMap.h"
@@ -60,6 +62,24 @@ QString Campo(const QSqlRecord& r, const char* coluna)
 Money Valor(const QSqlRecord& r, const char* coluna)
 {
     return persistencia::dinheiro(r.value(coluna));
+}
+
+// The state of a row's document, shown under "Situação" and counted by the
+// totals: the state recorded on the row (the authority's reason for an NFC-e,
+// "CANCELADA" for a cancelled sale). A CF-e gets no authority's answer when it
+// is issued (the SAT issues it itself) and its row keeps only its key: a CF-e
+// row holding a key and no recorded state is an issued CF-e, counted as the
+// authorised NFC-e are.
+const char* const kCFeEmitido = "CF-e emitido pelo SAT";
+const char* const kNFCeAutorizada = "Autorizado o uso da NF-e";
+
+QString Situacao(const QSqlRecord& r)
+{
+    const QString situacao = persistencia::texto(r.value("NFE_SITUACAOSEFAZ"));
+    if (situacao.trimmed().isEmpty() && Campo(r, "TIPONF") == QLatin1String("SAT") &&
+        !Campo(r, "NFE_CHAVEACESSO").isEmpty())
+        return QString::fromUtf8(kCFeEmitido);
+    return situacao;
 }
 
 bool Positivo(Money valor)
@@ -197,6 +217,7 @@ void TFrmManutencaoNFe::Montar()
     btnReimprimir = botao("Reimprimir Venda...", "btnReimprimir");
     btnCancelar = botao("Cancelar Venda", "btnCancelar");
     btnInutilizar = botao("Inutilizar NFC-e", "btnInutilizar");
+    btnPendencias = botao("Pendências", "btnPendencias");
     btnLocalizarXml = botao("Localizar Xml", "btnLocalizarXml");
     btnSair = botao("Sair (Esc)", "btnSair");
     b_somar = botao("Somar", "b_somar");
@@ -211,6 +232,8 @@ void TFrmManutencaoNFe::Montar()
             [this] { Executar([this] { BtnCancelarNFeClick(); }); });
     connect(btnInutilizar, &QPushButton::clicked, this,
             [this] { Executar([this] { BtnInutilizarClick(); }); });
+    connect(btnPendencias, &QPushButton::clicked, this,
+            [this] { Executar([this] { BtnPendenciasClick(); }); });
     connect(btnLocalizarXml, &QPushButton::clicked, this,
             [this] { Executar([this] { BtnLocalizarXmlClick(); }); });
     connect(b_somar, &QPushButton::clicked, this, [this] { Executar([this] { Somar(); }); });
@@ -221,8 +244,8 @@ void TFrmManutencaoNFe::Montar()
     barra->addLayout(total);
     barra->addStretch();
     auto* botoes = new QHBoxLayout;
-    for (QPushButton* b :
-         {btnSituacao, btnDanfe, btnReenviar, btnReimprimir, btnCancelar, btnInutilizar, btnLocalizarXml})
+    for (QPushButton* b : {btnSituacao, btnDanfe, btnReenviar, btnReimprimir, btnCancelar, btnInutilizar,
+                           btnPendencias, btnLocalizarXml})
         botoes->addWidget(b);
     botoes->addStretch();
     botoes->addWidget(btnSair);
@@ -249,6 +272,7 @@ void TFrmManutencaoNFe::Modo()
     const bool fiscal = FContexto.FTipoVendaFiscal;
     for (QPushButton* b : {btnSituacao, btnDanfe, btnReenviar, btnInutilizar})
         b->setVisible(fiscal);
+    btnPendencias->setVisible(fiscal && FContexto.FNaturezaFiscal == QLatin1String("NFCE"));
     if (!fiscal) {
         setWindowTitle(QStringLiteral("Vendas Emitidas (PDV)"));
         FModelo->setHeaderData(cNota, Qt::Horizontal, QStringLiteral("Venda"));
@@ -353,7 +377,7 @@ void TFrmManutencaoNFe::AbrirLista()
         if (enviado->text() == QLatin1String("OFFLINE"))
             enviado->setForeground(QColor(Qt::red));
         item(Campo(r, "NFE_CHAVEACESSO"));
-        item(Campo(r, "NFE_SITUACAOSEFAZ"));
+        item(Situacao(r).trimmed());
         FModelo->appendRow(itens);
         FLinhas.push_back(r);
     }
@@ -373,12 +397,12 @@ void TFrmManutencaoNFe::Somar()
     int canceladas = 0;
     int autorizadas = 0;
     for (const QSqlRecord& r : FLinhas) {
-        const QString situacao = persistencia::texto(r.value("NFE_SITUACAOSEFAZ"));
+        const QString situacao = Situacao(r);
         if (!situacao.isEmpty() && situacao != QLatin1String("CANCELADA"))
             total += Valor(r, "TOTAL_NF");
         if (situacao == QLatin1String("CANCELADA"))
             ++canceladas;
-        if (situacao == QLatin1String("Autorizado o uso da NF-e"))
+        if (situacao == QLatin1String(kNFCeAutorizada) || situacao == QLatin1String(kCFeEmitido))
             ++autorizadas;
     }
     totalemitidas->setText(Dinheiro(total));
@@ -530,6 +554,15 @@ void TFrmManutencaoNFe::BtnInutilizarClick()
     totalemitidas->setText(total);
     lblAutorizadas->setText(autorizadas);
     lblCanceladas->setText(canceladas);
+}
+
+void TFrmManutencaoNFe::BtnPendenciasClick()
+{
+    {
+        TFrmPendenciasNFCe janela(FContexto, this, FDialogos);
+        janela.exec();
+    }
+    Atualizar();
 }
 
 void TFrmManutencaoNFe::BtnLocalizarXmlClick()
@@ -705,13 +738,18 @@ void TFrmManutencaoNFe::ReenviarNFCe()
     const int codigo = CodigoAtual();
     const QString numero = ZerosEsquerda(Texto("NOTAFISCAL"), 6);
     nfe::TZURoNFe& componente = NFe();
+    bool reenviada = false;
     {
         TStatusAcao status(FDialogos,
                            QStringLiteral("NFC-e: ") + numero + QStringLiteral(" emitida em modo off-line."),
                            QStringLiteral("Aguarde... reenviando NFC-e."));
         TListaLimpa limpar{componente.NotasFiscais()};
-        TReenvioNFCe(FContexto, componente, FDialogos).Reenviar(codigo, arquivo);
+        reenviada = TReenvioNFCe(FContexto, componente, FDialogos).Reenviar(codigo, arquivo);
     }
+    if (reenviada)
+        // The authority answers: the keys left behind wait for nothing more (a contingency
+        // document it now holds is what their cancellation by substitution references).
+        AcertarPendenciasNFCe(FContexto);
     Atualizar();
 }
 

@@ -4,7 +4,10 @@
 // actions on the selected sale: its NFC-e's situation at the authority, the
 // DANFCe through the report form, the reprint of the NFC-e, the CF-e extrato
 // or the non-fiscal receipt, the resend of an NFC-e issued off-line, the
-// cancellation of the sale and the voiding of NFC-e numbers.
+// cancellation of the sale and the voiding of NFC-e numbers; on an NFC-e
+// terminal, "Pendências": the ledger of NFC-e keys and numbers left to settle
+// at the authority, and their settling (also run after every resend that the
+// authority answered).
 //
 // A fiscal terminal lists its NFC-e and CF-e sales ("NFCE" and "SAT" rows),
 // whatever its nature; a non-fiscal terminal its "PDV" sales, numbered by
@@ -71,6 +74,7 @@ class TFrmManutencaoNFe : public QDialog
     QPushButton* btnReimprimir;
     QPushButton* btnCancelar;
     QPushButton* btnInutilizar;
+    QPushButton* btnPendencias;
     QPushButton* btnLocalizarXml;
     QPushButton* btnSair;
     // Hidden: the totals of the list.
@@ -111,6 +115,7 @@ class TFrmManutencaoNFe : public QDialog
     void BtnReimprimirClick();
     void BtnCancelarNFeClick();
     void BtnInutilizarClick();
+    void BtnPendenciasClick();
     void BtnLocalizarXmlClick();
 
     // --- the routines behind them ---

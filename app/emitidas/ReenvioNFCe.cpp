@@ -64,7 +64,6 @@ bool TReenvioNFCe::Reenviar(int codigoVenda, const QString& arquivoLocal)
     if (notas.Count() != 1)
         throw EZURoException("O arquivo \"" + arquivoLocal.toStdString() + "\" não contém uma NFC-e.");
     Nota().NomeArq = arquivoLocal.toStdString();
-    Mensagem(arquivoLocal, false);
 
     const std::string erro = EnviarNFCe(FComponente, FRelogio ? FRelogio() : FContexto.Agora());
     if (erro.empty())

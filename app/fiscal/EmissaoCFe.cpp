@@ -43,6 +43,17 @@ QString Q(const std::string& s)
     return QString::fromStdString(s);
 }
 
+// The device's reply as the cashier reads it: its code as the device writes
+// it ("06010"), the 4-digit error code when the reply carries one, then its
+// message.
+QString CodigoEMensagem(const TZURoSATResposta& r)
+{
+    QString texto = QStringLiteral("%1").arg(r.codigoDeRetorno, 5, 10, QLatin1Char('0'));
+    if (r.codigoDeErro != 0)
+        texto += QStringLiteral(" - %1").arg(r.codigoDeErro, 4, 10, QLatin1Char('0'));
+    return texto + QStringLiteral(" - ") + Q(r.mensagemRetorno);
+}
+
 // "Código origem "%d" inválida para o item "%s - %s"" and its kin: the code,
 // then the item's cProd and xProd.
 [[noreturn]] void CodigoInvalido(const char* modelo, const QString& codigo, const TProd& prod)
@@ -436,7 +447,7 @@ bool TEmissaoCFe::EnviarSAT(int codigoVenda, const TMostrarMensagem& mostrar)
         const TZURoSATResposta& r = sat.Resposta;
         if (r.codigoDeRetorno != kVendaEmitida) {
             mostrar(Q(TrimText(MensagemRetornoSAT(r.codigoDeRetorno))) + QStringLiteral("\n") +
-                        QStringLiteral("%1 - %2").arg(QString::number(r.codigoDeErro), Q(r.mensagemRetorno)),
+                        CodigoEMensagem(r),
                     titulo, true);
             return false;
         }
@@ -504,9 +515,8 @@ void TEmissaoCFe::Enviar(TZURoSAT& sat, TRegistroFiscal& registro, TSituacaoFisc
         throw;
     } catch (const std::exception& erro) {
         throw EZURoException(
-            QStringLiteral("Ocorreu o seguinte erro ao tentar enviar o CF-e:\r\n%1\r\n\r\n%2 - %3")
-                .arg(QString::fromUtf8(erro.what()), QString::number(sat.Resposta.codigoDeErro),
-                     Q(sat.Resposta.mensagemRetorno))
+            QStringLiteral("Ocorreu o seguinte erro ao tentar enviar o CF-e:\r\n%1\r\n\r\n%2")
+                .arg(QString::fromUtf8(erro.what()), CodigoEMensagem(sat.Resposta))
                 .toStdString());
     }
 }

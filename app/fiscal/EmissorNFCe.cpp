@@ -279,7 +279,8 @@ TSituacaoFiscal TEmissorNFCe::Numerar(TNFCeVenda& nfce, TRegistroFiscal& registr
 {
     // Nothing is drawn for a sale whose items would be refused.
     nfce.VerificarNFCe();
-    const int numero = TSequencias(FContexto.ConexaoTerminal()).ProximaSequenciaNFCe();
+    const int numero =
+        TSequencias(FContexto.ConexaoTerminal()).ProximaSequenciaNFCe(FContexto.Configuracao.TerminalPDV);
     PontoDeFalha("nfce.numero");
     nfce.GerarNFCe(numero);
     const TSituacaoFiscal s = registro.Numerar(atual, numero, Texto(Nota().NumID()), consumidor.Documento);

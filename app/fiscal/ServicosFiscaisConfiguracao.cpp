@@ -10,6 +10,7 @@
 #include "ContextoPrincipal.h"
 #include "ImpressoraPos.h"
 #include "PathMap.h"
+#include "ServicosFiscais.h"
 #include "ServicosNFe.h"
 #include "ServicosSAT.h"
 #include "ZURoException.h"
@@ -268,6 +269,19 @@ void TServicosFiscais::AplicarCertificado(bool avisar)
                 FErroNFCe = kSemCertificado;
             if (avisar)
                 Mensagem(kSemCertificado, QStringLiteral("Atenção"));
+        }
+        // The schemas an NFC-e is validated with: a folder without them gets
+        // the copy the program carries.
+        if (nfce) {
+            const QString semSchemas = CompletarSchemasNFe(PastaSchemasNFCe(), FPastaSchemasPrograma.isEmpty()
+                                                                                   ? PastaSchemasPrograma()
+                                                                                   : FPastaSchemasPrograma);
+            if (!semSchemas.isEmpty()) {
+                if (FErroNFCe.isEmpty())
+                    FErroNFCe = semSchemas;
+                if (avisar)
+                    Mensagem(semSchemas, QStringLiteral("Atenção"));
+            }
         }
 
         if (nfe::TZURoNFe* nfe = NFe()) {

@@ -20,8 +20,10 @@
 // Bad configuration is told when the set-up runs (start-up, the
 // configuration window's save) and remembered: PrepararNFCe and the issue
 // routines raise the same message before any number is drawn or anything is
-// sent. The certificate password, the CSC and the SAT activation code never
-// reach a message or a log.
+// sent. On an NFC-e terminal the set-up also fills a schema folder that lacks
+// the NF-e schemas from the copy beside the program (CompletarSchemasNFe);
+// a folder still without them is such a problem. The certificate password, the CSC and the SAT activation
+// code never reach a message or a log.
 //
 // The components are the context's; the routines reach the full ones behind
 // the core's interfaces (TZURoNFeCheckout::Componente(),
@@ -120,7 +122,8 @@ class TServicosFiscais : public IServicosFiscais
 
     // What every NFC-e issue does first: NFCePreparaImpressora and
     // SetCertificado (no dialog), then raises the set-up's problem (missing
-    // certificate file, PFX that does not open, environment refused...)
+    // certificate file, PFX that does not open, schema folder without the
+    // NF-e schemas, environment refused...)
     // before a number is drawn.
     void PrepararNFCe();
     // On a fiscal SAT terminal, raises the SAT set-up's problem (model
@@ -131,6 +134,9 @@ class TServicosFiscais : public IServicosFiscais
     // milliseconds, in place of the set-up's 18 s (0: the set-up's). For the
     // tests and the fault harness.
     void SetEsperaNFCe(int milissegundos) { FEsperaNFCe = milissegundos; }
+    // The schema package a schema folder without schemas is filled from, in
+    // place of the one beside the program (PastaSchemasPrograma). For the tests.
+    void SetPastaSchemasPrograma(const QString& pasta) { FPastaSchemasPrograma = pasta; }
 
     // The settings of every component now (the record, the row read afresh,
     // the flags, the environment), for the SAT of that cash register (the
@@ -181,4 +187,5 @@ class TServicosFiscais : public IServicosFiscais
     // The services table file the NF-e component read last (empty: the built-in table).
     std::optional<QString> FTabelaServicos;
     int FEsperaNFCe = 0;
+    QString FPastaSchemasPrograma;
 };

@@ -65,6 +65,16 @@ QString Cortado(const QString& situacao)
     return situacao.left(255);
 }
 
+// The key's 44 digits (a CF-e's may be stored with its "CFe" prefix); empty when it has not 44.
+QString Digitos44(const QString& chave)
+{
+    QString digitos;
+    for (const QChar c : chave)
+        if (c.isDigit())
+            digitos += c;
+    return digitos.size() == 44 ? digitos : QString();
+}
+
 bool Entre(TEstadoFiscalVenda estado, std::initializer_list<TEstadoFiscalVenda> estados)
 {
     return std::find(estados.begin(), estados.end(), estado) != estados.end();
@@ -205,8 +215,8 @@ TSituacaoFiscal TSituacaoFiscal::De(const QSqlRecord& venda)
 
 TTipoDocumento TSituacaoFiscal::Tipo() const
 {
-    const QString chave = Chave();
-    if (chave.size() == 44) {
+    const QString chave = Digitos44(Chave());
+    if (!chave.isEmpty()) {
         const QString modelo = chave.mid(20, 2);
         if (modelo == QLatin1String("65"))
             return TTipoDocumento::NFCe;
@@ -227,14 +237,14 @@ bool TSituacaoFiscal::VendaConcluida() const
 
 int TSituacaoFiscal::TipoEmissao() const
 {
-    const QString chave = Chave();
-    return chave.size() == 44 ? chave.at(34).digitValue() : 0;
+    const QString chave = Digitos44(Chave());
+    return chave.isEmpty() ? 0 : chave.at(34).digitValue();
 }
 
 int TSituacaoFiscal::CodigoNumerico() const
 {
-    const QString chave = Chave();
-    return chave.size() == 44 ? chave.mid(35, 8).toInt() : 0;
+    const QString chave = Digitos44(Chave());
+    return chave.isEmpty() ? 0 : chave.mid(35, 8).toInt();
 }
 
 TEstadoFiscalVenda TSituacaoFiscal::EstadoDocumento() const

@@ -18,6 +18,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "AcertoPendenciasNFCe.h"
 #include "AppFuncoes.h"
 #include "AppGuard.h"
 #include "CaixaMensagem.h"
@@ -35,11 +36,13 @@
 #include "JanelasFuncoes.h"
 #include "MovimentacaoCaixa.h"
 #include "ProgramasExternos.h"
+#include "PendenciasNFCe.h"
 #include "Sequencias.h"
 #include "ServicosDispositivos.h"
 #include "ServicosFiscais.h"
 #include "ServicosSAT.h"
 #include "ServicosVenda.h"
+#include "TabelasNFCe.h"
 #include "VendaPagamentoBanco.h"
 #include "Vendas.h"
 #include "ZURoNumbers.h"
@@ -343,8 +346,40 @@ void TFrmPrincipal::FormShow()
     lblnumnfce->setText(QStringLiteral("Última Venda NFCe: ") +
                         QString::number(TSequencias(ctx.ConexaoTerminal()).SequenciaAtualNFCe()));
     lbloperador->hide();
+    // An open sale holding a fiscal document is told before anything else is sold.
+    dispositivo([this] { FVenda->AvisarVendasComDocumentoFiscal(); });
+    dispositivo([this] { PendenciasNFCe(); });
     Timer1->start();
     FInicioConcluido = true;
+}
+
+void TFrmPrincipal::PendenciasNFCe()
+{
+    TContextoPrincipal& ctx = *FContexto;
+    if (!ctx.FTipoVendaFiscal || ctx.FNaturezaFiscal != QLatin1String("NFCE"))
+        return;
+    // A terminal database older than the ledger gets its tables before anything draws a number.
+    AtualizarTabelasNFCe(ctx.ConexaoTerminal());
+    TResumoAcertoNFCe resumo;
+    try {
+        // Quietly: only when the authority answers, and nothing shown but the summary.
+        resumo = AcertarPendenciasNFCe(ctx, true);
+    } catch (const std::exception& e) {
+        resumo.Pendentes = TPendenciasNFCe(ctx).QuantidadePendentes();
+        if (ctx.OnLog)
+            ctx.OnLog(QStringLiteral("Pendências de NFC-e não acertadas: ") + QString::fromUtf8(e.what()));
+    }
+    if (resumo.Acertadas == 0 && resumo.Pendentes == 0)
+        return;
+    MostrarInformacao(QStringLiteral("Pendências de NFC-e: %1 acertada(s), %2 aguardando acerto.")
+                          .arg(resumo.Acertadas)
+                          .arg(resumo.Pendentes));
+    if (resumo.Pendentes > 0)
+        MostrarMensagem(QStringLiteral("Há %1 chave(s) de NFC-e aguardando acerto na SEFAZ (cancelamento por "
+                                       "substituição ou inutilização).\nAcerte-as em \"Notas Emitidas\" "
+                                       "(F10, F7), \"Pendências\".")
+                            .arg(resumo.Pendentes),
+                        QStringLiteral("Atenção"), false);
 }
 
 void TFrmPrincipal::AplicarModoFiscal(const QString& texto)
@@ -486,6 +521,8 @@ void TFrmPrincipal::FormaEmissao(int forma)
 {
     FVenda->GravarFormaEmissao(forma);
     const bool contingencia = forma == 2;
+    // The next document is issued so at once, as the hints now say.
+    FContexto->FContigencia = contingencia;
     Colorir(Label1, QPalette::WindowText, contingencia ? Qt::yellow : Qt::white);
     Colorir(Label2, QPalette::WindowText, contingencia ? Qt::white : Qt::yellow);
 }
@@ -770,6 +807,11 @@ void TFrmPrincipal::ExibirItem(const QString& quantidade, const QString& preco, 
 bool TFrmPrincipal::Confirmar(const QString& mensagem, const QString& titulo)
 {
     return ::Confirmar(mensagem, true, titulo);
+}
+
+bool TFrmPrincipal::ConfirmarSim(const QString& mensagem, const QString& titulo)
+{
+    return ::ConfirmarSim(mensagem, titulo);
 }
 
 void TFrmPrincipal::MostrarMensagem(const QString& mensagem, const QString& titulo, bool erro)

@@ -133,7 +133,8 @@ class TFrmPrincipal : public QMainWindow, public ITelaVenda, private ITelaVendaA
     void ConsultarVendas();
     // F10 and "Funções".
     void AbrirFuncoes();
-    // Ctrl+N (1) and Ctrl+X (2): stores the emission form and colours the hints.
+    // Ctrl+N (1) and Ctrl+X (2): stores the emission form, issues the next
+    // document in it and colours the hints.
     void FormaEmissao(int forma);
     // Runs a user action inside the guard; keys arriving meanwhile are queued.
     void Executar(const std::function<void()>& acao);
@@ -171,6 +172,7 @@ class TFrmPrincipal : public QMainWindow, public ITelaVenda, private ITelaVendaA
   private:
     // --- ITelaVendaAtual ---
     bool Confirmar(const QString& mensagem, const QString& titulo) override;
+    bool ConfirmarSim(const QString& mensagem, const QString& titulo) override;
     void MostrarMensagem(const QString& mensagem, const QString& titulo, bool erro) override;
     void MostrarOperador(const QString& texto) override;
     void MostrarUltimaVendaNFCe(const QString& texto) override;
@@ -193,6 +195,11 @@ class TFrmPrincipal : public QMainWindow, public ITelaVenda, private ITelaVendaA
     void MontarTela();
     void FormCreate();
     void FormShow();
+    // On an NFC-e terminal at start-up: the ledger's tables made when missing,
+    // the numbers drawn and never recorded entered, the pending keys settled
+    // when the authority answers (one status line), and the cashier told how
+    // many still wait.
+    void PendenciasNFCe();
     bool FormCloseQuery();
     void FormClose();
     void AplicarModoFiscal(const QString& texto);

@@ -155,7 +155,19 @@ void TFrmQuantidade::ConfirmarPreco()
             return;
         }
     }
-    Quantidade.ConfirmarPreco(edtvalor->text());
+    switch (Quantidade.ConfirmarPreco(edtvalor->text())) {
+    case TQuantidadeItem::TPreco::AcimaDoLimite:
+        Aviso(Quantidade.MensagemLimite());
+        edtvalor->setFocus();
+        edtvalor->selectAll();
+        return;
+    case TQuantidadeItem::TPreco::CodigoBarras:
+        // The scanned code goes on as the next product; the price stays the product's.
+        edtvalor->setText(Valor2(Quantidade.Produto().Preco));
+        break;
+    case TQuantidadeItem::TPreco::Aceito:
+        break;
+    }
     accept();
 }
 

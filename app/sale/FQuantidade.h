@@ -6,8 +6,10 @@
 // - Enter in the quantity checks the stock ("Saldo Insuficiente em Estoque"
 //   in a plain message box) and moves to the price, or closes for a product
 //   on promotion (whose alert blinks);
-// - Enter in the price takes the typed price and closes; entering the stock
-//   field closes; Esc cancels.
+// - Enter in the price takes the typed price and closes, or takes a barcode
+//   scanned there as the next product's code (the price stays the
+//   product's); a price beyond the limits is refused with a message and the
+//   price keeps the focus; entering the stock field closes; Esc cancels.
 //
 // The caller owns the window and reads Resposta() after the modal run.
 

@@ -1,6 +1,27 @@
 #include "QuantidadeItem.h"
 
+#include <stdexcept>
 #include <string>
+
+#include <QRegularExpression>
+
+namespace
+{
+
+// The text's first 13 characters when they are a GTIN (a barcode typed or
+// scanned into a field of the window); empty otherwise.
+QString GtinNoInicio(const QString& texto)
+{
+    const QString inicio = texto.trimmed().left(13);
+    return ValidaGTIN(inicio) ? inicio : QString();
+}
+
+QString Reais(Money valor)
+{
+    return QStringLiteral("R$ ") + QString::fromStdString(valor.FormatBR(2));
+}
+
+} // namespace
 
 bool ValidaGTIN(const QString& texto)
 {
@@ -64,9 +85,9 @@ QString TQuantidadeItem::SairQuantidade(const QString& texto)
     if (!LerDecimal(texto, quantidade) || quantidade.units() <= 0) {
         return FormatarQuantidade(Money(1));
     }
-    const QString inicio = texto.trimmed().left(13);
-    if (ValidaGTIN(inicio)) {
-        FResposta.CodigoBarras = inicio;
+    const QString codigo = GtinNoInicio(texto);
+    if (!codigo.isEmpty()) {
+        FResposta.CodigoBarras = codigo;
         return FormatarQuantidade(Money(1));
     }
     return texto;
@@ -97,16 +118,48 @@ void TQuantidadeItem::EntrarPreco()
     FResposta.PrecoDigitado = Money();
 }
 
-void TQuantidadeItem::ConfirmarPreco(const QString& texto)
+TQuantidadeItem::TPreco TQuantidadeItem::ConfirmarPreco(const QString& texto)
 {
     QString limpo = texto;
     limpo.remove(QStringLiteral("R$"));
+    const QString codigo = GtinNoInicio(limpo);
+    if (!codigo.isEmpty()) {
+        FResposta.CodigoBarras = codigo;
+        FResposta.PrecoDigitado = Money();
+        FResposta.Aceito = FQuantidadeConfirmada;
+        return TPreco::CodigoBarras;
+    }
     Money preco;
-    if (!LerDecimal(limpo, preco) || preco.IsNegative()) {
+    // Digits no amount holds are a price beyond any limit, not "no price".
+    const bool numero =
+        limpo.trimmed().contains(QRegularExpression(QStringLiteral("^[0-9.,]*[0-9][0-9.,]*$")));
+    const bool lido = LerDecimal(limpo, preco);
+    if (!lido || preco.IsNegative()) {
         preco = Money();
+    }
+    if ((numero && !lido) || preco > kPrecoMaximo) {
+        FMensagemLimite =
+            QStringLiteral("Valor do Item acima do permitido: o máximo é %1.").arg(Reais(kPrecoMaximo));
+        return TPreco::AcimaDoLimite;
+    }
+    // The item's value as the sale will hold it: the typed price, else the product's.
+    const Money unitario = preco.IsZero() ? FProduto.Preco : preco;
+    bool cabe = true;
+    try {
+        cabe = FResposta.Quantidade.MultiplyBy(unitario) <= kValorItemMaximo;
+    } catch (const std::overflow_error&) {
+        cabe = false;
+    }
+    if (!cabe) {
+        FMensagemLimite =
+            QStringLiteral("Valor total do item (quantidade x valor) acima do permitido: o máximo "
+                           "é %1.")
+                .arg(Reais(kValorItemMaximo));
+        return TPreco::AcimaDoLimite;
     }
     FResposta.PrecoDigitado = preco;
     FResposta.Aceito = FQuantidadeConfirmada;
+    return TPreco::Aceito;
 }
 
 void TQuantidadeItem::Aceitar()

@@ -12,6 +12,13 @@
 // quantity "7891234567895" on leaving -> the field shows "1,000" and
 // Resposta().CodigoBarras is "7891234567895" (the next product to read).
 //
+// A scanner reading while the window is open types a barcode and Enter into
+// whichever field has the focus. The price field follows the quantity
+// field's rule, so a barcode never becomes a price: "7891000100103" and
+// Enter there keep the product's price and hand the code on as the next
+// product. A price beyond what the field and the fiscal documents hold is
+// refused (kPrecoMaximo, kValorItemMaximo).
+//
 // Plain value types; no database and no widgets.
 
 #include <QString>
@@ -50,6 +57,14 @@ bool LerDecimal(const QString& texto, Money& valor);
 // is negative. "1,5" and "1.5" both give 1.5.
 Money LerPesoManual(const QString& texto);
 
+// The largest price the price field takes: two decimals and eleven digits
+// before them, the unit price of an NF-e/NFC-e item (vUnCom).
+inline constexpr Money kPrecoMaximo = Money::FromUnits(99'999'999'999'99'00); // 99.999.999.999,99
+// The largest item value (quantity times price) taken: twelve digits before
+// the two decimals, the item values of a CF-e (vProd, vItem); the NF-e's
+// hold one digit more.
+inline constexpr Money kValorItemMaximo = Money::FromUnits(999'999'999'999'99'00); // 999.999.999.999,99
+
 // Quantity text as the window shows it: three decimals, decimal comma, no
 // thousands separator ("1,000", "2,500").
 QString FormatarQuantidade(Money quantidade);
@@ -80,11 +95,24 @@ class TQuantidadeItem
     // Enter in the quantity field (after SairQuantidade): checks the stock and
     // takes the quantity.
     TConfirmacao ConfirmarQuantidade(const QString& texto);
+    enum class TPreco {
+        Aceito,        // the typed price taken (0: none); the window closes
+        CodigoBarras,  // a GTIN: the next product's code, the product's price kept; the window closes
+        AcimaDoLimite, // refused with MensagemLimite(); nothing taken, the price keeps the focus
+    };
+
     // The price field gets the focus: no typed price yet.
     void EntrarPreco();
-    // Enter in the price field: the typed price (0 when not a number or
-    // negative) is taken and the window is accepted.
-    void ConfirmarPreco(const QString& texto);
+    // Enter in the price field ("R$" and blanks ignored). A text whose first
+    // 13 characters are a GTIN is the next product's code and no price is
+    // typed; a price above kPrecoMaximo, or one that makes the item's value
+    // (confirmed quantity times the typed price, or the product's when none)
+    // exceed kValorItemMaximo, is refused; otherwise the typed price (0 when
+    // not a number or negative) is taken. The window is accepted unless
+    // refused.
+    TPreco ConfirmarPreco(const QString& texto);
+    // The message of the last refused price.
+    const QString& MensagemLimite() const { return FMensagemLimite; }
     // Closing without a typed price (the stock field was entered after the
     // quantity was taken).
     void Aceitar();
@@ -95,4 +123,5 @@ class TQuantidadeItem
     TProdutoQuantidade FProduto;
     TRespostaQuantidade FResposta;
     bool FQuantidadeConfirmada = false;
+    QString FMensagemLimite;
 };

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
+#include <QRegularExpression>
 #include <QSqlQuery>
+#include <QStringList>
 #include <QVariant>
 
 #include "Abort.h"
@@ -250,6 +252,110 @@ bool TVendaAtual::ExisteVendaPendente(int& codigo)
     return !abertas.empty();
 }
 
+QString DocumentoFiscalEmPalavras(const TDocumentoDaVenda& d)
+{
+    const QString chave = d.Chave.trimmed();
+    const QString transmitido = d.Transmitido.trimmed();
+    if (chave.isEmpty() && d.Arquivo.trimmed().isEmpty() && transmitido.isEmpty() && d.Lote <= 0)
+        return {};
+    QString digitos = chave;
+    digitos.remove(QRegularExpression(QStringLiteral("[^0-9]")));
+    const bool chaveCompleta = digitos.size() == 44;
+    // The number, else the key's (positions 26 to 34).
+    const int numero = d.NotaFiscal > 0 ? d.NotaFiscal : chaveCompleta ? digitos.mid(25, 9).toInt() : 0;
+    const bool nfe = !chave.isEmpty() || !d.Arquivo.trimmed().isEmpty() || !transmitido.isEmpty();
+    if (d.TipoNF.trimmed() == QLatin1String("SAT") || !nfe) {
+        if (!chave.isEmpty() && numero > 0)
+            return QStringLiteral("o CF-e nº %1 (emitido pelo SAT)").arg(numero);
+        if (d.Lote > 0)
+            return QStringLiteral("o CF-e da sessão %1 (enviado ao SAT, sem resposta)").arg(d.Lote);
+        return QStringLiteral("o CF-e (enviado ao SAT, sem resposta)");
+    }
+    QString estado;
+    if (transmitido == QLatin1String("SIM"))
+        estado = QStringLiteral("autorizada pela SEFAZ");
+    else if (chaveCompleta && digitos.at(34) == QLatin1Char('9'))
+        estado = QStringLiteral("emitida em contingência, não transmitida");
+    else if (!chave.isEmpty())
+        estado = QStringLiteral("enviada à SEFAZ, sem resposta");
+    else
+        estado = QStringLiteral("gerada, não enviada");
+    return numero > 0 ? QStringLiteral("a NFC-e nº %1 (%2)").arg(numero).arg(estado)
+                      : QStringLiteral("a NFC-e (%1)").arg(estado);
+}
+
+namespace
+{
+
+constexpr const char* kSqlDocumentoDaVenda =
+    "SELECT TIPONF, NOTAFISCAL, NFE_CHAVEACESSO, NFE_ARQUIVO, NFE_TRANSMITIDO, NFE_LOTE, OPERADOR "
+    "FROM VENDAS";
+
+TDocumentoDaVenda LerDocumento(const QSqlQuery& q)
+{
+    TDocumentoDaVenda d;
+    d.TipoNF = texto(q.value(0));
+    d.NotaFiscal = inteiro(q.value(1));
+    d.Chave = texto(q.value(2));
+    d.Arquivo = texto(q.value(3));
+    d.Transmitido = texto(q.value(4));
+    d.Lote = inteiro(q.value(5));
+    return d;
+}
+
+} // namespace
+
+std::optional<QString> TVendaAtual::DocumentoFiscalDaVenda(int codigo)
+{
+    QSqlQuery q(Principal());
+    q.setForwardOnly(true);
+    persistencia::preparar(
+        q, QString::fromLatin1(kSqlDocumentoDaVenda) + QStringLiteral(" WHERE CODIGO=:CODIGO"),
+        "ler o documento fiscal da venda");
+    q.bindValue(QStringLiteral(":CODIGO"), codigo);
+    persistencia::executar(q, "ler o documento fiscal da venda");
+    if (!q.next())
+        return std::nullopt;
+    const QString palavras = DocumentoFiscalEmPalavras(LerDocumento(q));
+    if (palavras.isEmpty())
+        return std::nullopt;
+    return palavras;
+}
+
+void TVendaAtual::AvisarVendasComDocumentoFiscal()
+{
+    const TRConfiguracao& cfg = FContexto.Configuracao;
+    QStringList avisos;
+    {
+        QSqlQuery q(Principal());
+        q.setForwardOnly(true);
+        persistencia::preparar(
+            q,
+            QString::fromLatin1(kSqlDocumentoDaVenda) +
+                QStringLiteral(" WHERE STATUS='ABERTO' AND TERMINAL=:TERMINAL ORDER BY CODIGO"),
+            "ler as vendas pendentes com documento fiscal");
+        q.bindValue(QStringLiteral(":TERMINAL"), cfg.TerminalPDV);
+        persistencia::executar(q, "ler as vendas pendentes com documento fiscal");
+        while (q.next()) {
+            const QString palavras = DocumentoFiscalEmPalavras(LerDocumento(q));
+            if (palavras.isEmpty())
+                continue;
+            const int operador = inteiro(q.value(6));
+            avisos << (operador == cfg.Operador || cfg.Operador == 0
+                           ? QStringLiteral("Há uma venda pendente com %1.").arg(palavras)
+                           : QStringLiteral("Há uma venda pendente do operador %1 com %2.")
+                                 .arg(operador)
+                                 .arg(palavras));
+        }
+    }
+    if (avisos.isEmpty())
+        return;
+    avisos << (avisos.size() == 1
+                   ? QStringLiteral("Pressione F3 para restaurá-la e F5 para concluí-la.")
+                   : QStringLiteral("Pressione F3 para restaurar cada uma e F5 para concluí-la."));
+    FTela.MostrarMensagem(avisos.join(QLatin1Char('\n')), QStringLiteral("Venda Pendente"), false);
+}
+
 std::vector<int> TVendaAtual::VendasAbertasDoOperador()
 {
     const TRConfiguracao& cfg = FContexto.Configuracao;
@@ -286,7 +392,16 @@ void TVendaAtual::IniciarVenda(bool paraPedido)
         std::vector<int> excluir = VendasAbertasDoOperador();
         if (!paraPedido) {
             std::optional<int> restaurar;
-            if (FTela.Confirmar(QStringLiteral("Há uma venda pendente... Deseja restaurar?"), kAtencao))
+            // A sale holding a fiscal document is named by it, so that the
+            // cashier knows what comes back (and that it cannot go).
+            const std::optional<QString> documento = DocumentoFiscalDaVenda(pendente);
+            const bool sim =
+                documento
+                    ? FTela.ConfirmarSim(
+                          QStringLiteral("Há uma venda pendente com %1. Deseja restaurar?").arg(*documento),
+                          kAtencao)
+                    : FTela.Confirmar(QStringLiteral("Há uma venda pendente... Deseja restaurar?"), kAtencao);
+            if (sim)
                 restaurar = pendente;
             else if (!ExcluirVendas(excluir))
                 // A sale carrying a fiscal document is never deleted: it comes back.

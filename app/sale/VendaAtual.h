@@ -59,6 +59,28 @@
 
 class TContextoPrincipal;
 
+// The fiscal columns of a sale row (VENDAS) that tell what its document is.
+struct TDocumentoDaVenda {
+    QString TipoNF;      // TIPONF: "NFCE", "SAT", "PDV"
+    int NotaFiscal = 0;  // NOTAFISCAL
+    QString Chave;       // NFE_CHAVEACESSO
+    QString Arquivo;     // NFE_ARQUIVO
+    QString Transmitido; // NFE_TRANSMITIDO: "SIM", "OFFLINE" or empty
+    int Lote = 0;        // NFE_LOTE: a CF-e's session sent to the SAT
+};
+
+// The document in words, as the restore question and the start-up notice
+// name it; empty when the row holds none (no key, file, transmission mark
+// or CF-e session). A CF-e for a "SAT" row or a session without an NF-e
+// mark, an NFC-e otherwise, numbered by NOTAFISCAL (or the key's number):
+//   "a NFC-e nº 5 (autorizada pela SEFAZ)"                 transmitted "SIM"
+//   "a NFC-e nº 5 (emitida em contingência, não transmitida)" key of emission type 9
+//   "a NFC-e nº 5 (enviada à SEFAZ, sem resposta)"          any other key
+//   "a NFC-e nº 5 (gerada, não enviada)"                    a file or mark without a key
+//   "o CF-e nº 12 (emitido pelo SAT)"                       a CF-e with its key
+//   "o CF-e da sessão 481 (enviado ao SAT, sem resposta)"   only the session
+QString DocumentoFiscalEmPalavras(const TDocumentoDaVenda& documento);
+
 // The six boxes of the totals panel.
 struct TTotaisVenda {
     QString lblPrecoUnit = QStringLiteral("0");
@@ -76,6 +98,11 @@ class ITelaVendaAtual
     virtual ~ITelaVendaAtual() = default;
     // A question with the focus on OK; true when confirmed.
     virtual bool Confirmar(const QString& mensagem, const QString& titulo) = 0;
+    // A question answered "Sim"/"Não" with the focus on "Sim"; true for "Sim".
+    virtual bool ConfirmarSim(const QString& mensagem, const QString& titulo)
+    {
+        return Confirmar(mensagem, titulo);
+    }
     virtual void MostrarMensagem(const QString& mensagem, const QString& titulo, bool erro) = 0;
     // Enables the code field (with the focus) or disables it (grey).
     virtual void HabilitarCodigo(bool habilitar) = 0;
@@ -162,6 +189,14 @@ class TVendaAtual : public ITelaFinalizacao
     void IniciarVenda(bool paraPedido);
     // The operator's open row on this terminal (the lowest CODIGO first).
     bool ExisteVendaPendente(int& codigo);
+    // The fiscal document the sale row holds, as the cashier is told of it
+    // ("a NFC-e nº 5 (enviada à SEFAZ, sem resposta)", "o CF-e nº 12
+    // (emitido pelo SAT)"); nothing when it holds none (see
+    // DocumentoFiscalEmPalavras).
+    std::optional<QString> DocumentoFiscalDaVenda(int codigo);
+    // At start-up: tells of every open sale of this terminal that holds a
+    // fiscal document, so that it is finished (F3, F5) before anything else.
+    void AvisarVendasComDocumentoFiscal();
     void RestaurarVenda(int codigo);
     void LimparPagamentos();
     void ReabrirTabela();

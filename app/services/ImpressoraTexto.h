@@ -58,7 +58,9 @@ class TZURoPosPrinterTextoNaoImplementado : public IZURoPosPrinterTexto
 
 // A data field (a product's description, a name) made safe to put in a text
 // that goes to the receipt printer: each "<" becomes "«", so the field can
-// never be read as a printer tag ("</abre_gaveta>" prints as text).
+// never be read as a printer tag ("</abre_gaveta>" prints as text), and each
+// control byte a blank, so it never reaches the printer as a command
+// (EscaparTags).
 QString SemTagsImpressora(const QString& dado);
 
 // The text as the receipt printer prints it, for a preview on screen: every

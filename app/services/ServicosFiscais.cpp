@@ -3,6 +3,11 @@
 #include <filesystem>
 #include <system_error>
 
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
 #include "PathMap.h"
 #include "ServicosNFe.h"
 #include "ZURoException.h"
@@ -39,4 +44,82 @@ void CriarPastasFiscais(IZURoNFe& nfe)
     nfe.SetPathNFe(locais[9]);
     nfe.SetPathEvento(locais[10]);
     nfe.SetPathSalvar(locais[11]);
+}
+
+QString PastaSchemasNFCe()
+{
+    return QString::fromStdString(platform::MapWindowsPath("C:\\LOJAMESTRE\\Schemas"));
+}
+
+QString PastaSchemasPrograma()
+{
+    return QCoreApplication::applicationDirPath() + QStringLiteral("/schemas/nfe-4.00");
+}
+
+namespace
+{
+
+// The names of the folder's ".xsd" files (the extension in any letter case).
+QStringList Schemas(const QString& pasta)
+{
+    QStringList nomes;
+    const QFileInfoList arquivos = QDir(pasta).entryInfoList(QDir::Files);
+    for (const QFileInfo& arquivo : arquivos)
+        if (arquivo.suffix().compare(QLatin1String("xsd"), Qt::CaseInsensitive) == 0)
+            nomes << arquivo.fileName();
+    return nomes;
+}
+
+bool ContemSemCaixa(const QStringList& nomes, const QString& nome)
+{
+    return nomes.contains(nome, Qt::CaseInsensitive);
+}
+
+} // namespace
+
+bool TemSchemaNFe(const QString& pasta)
+{
+    return ContemSemCaixa(Schemas(pasta), QString::fromLatin1(kSchemaNFe));
+}
+
+QString CompletarSchemasNFe(const QString& pasta, const QString& copia)
+{
+    const QString principal = QString::fromLatin1(kSchemaNFe);
+    const QStringList presentes = Schemas(pasta);
+    if (ContemSemCaixa(presentes, principal))
+        return {};
+    const QString falta = QStringLiteral("Schemas da NFC-e não encontrados: a pasta \"%1\" não contém %2.")
+                              .arg(QDir::toNativeSeparators(pasta), principal);
+    QStringList origem = Schemas(copia);
+    if (!ContemSemCaixa(origem, principal))
+        return falta +
+               QStringLiteral(" Os schemas da NF-e 4.00 que acompanham o programa não estão em \"%1\": "
+                              "copie-os para a pasta.")
+                   .arg(QDir::toNativeSeparators(copia));
+    // The main schema last: while it is missing the folder is taken as incomplete.
+    origem.removeIf([&](const QString& nome) { return nome.compare(principal, Qt::CaseInsensitive) == 0; });
+    origem << principal;
+    QDir().mkpath(pasta);
+    for (const QString& nome : origem) {
+        if (ContemSemCaixa(presentes, nome))
+            continue;
+        // Written under another name and renamed whole: a file cut short never
+        // passes for a schema.
+        const QString destino = QDir(pasta).filePath(nome);
+        const QString parcial =
+            QDir(pasta).filePath(QStringLiteral(".") + nome + QStringLiteral(".copiando"));
+        QFile::remove(parcial);
+        QFile arquivo(QDir(copia).filePath(nome));
+        QString erro;
+        if (!arquivo.copy(parcial))
+            erro = arquivo.errorString();
+        else if (QFile renomear(parcial); !renomear.rename(destino))
+            erro = renomear.errorString();
+        if (!erro.isEmpty()) {
+            QFile::remove(parcial);
+            return falta + QStringLiteral(" Não foi possível copiar \"%1\" para ela: %2")
+                               .arg(QDir::toNativeSeparators(arquivo.fileName()), erro);
+        }
+    }
+    return {};
 }

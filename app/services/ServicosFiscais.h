@@ -84,6 +84,26 @@ QStringList PastasFiscais();
 // the folder that cannot be created.
 void CriarPastasFiscais(IZURoNFe& nfe);
 
+// The terminal's NFC-e schema folder (C:\LOJAMESTRE\Schemas, mapped onto this machine).
+QString PastaSchemasNFCe();
+// The official NF-e schema package the build installs beside the program
+// (schemas/nfe-4.00 in the program's folder).
+QString PastaSchemasPrograma();
+// The schema a folder must hold for an NFC-e to be validated and sent.
+inline constexpr const char* kSchemaNFe = "nfe_v4.00.xsd";
+
+// Whether the folder holds kSchemaNFe (letter case ignored, as the NF-e
+// component reads it).
+bool TemSchemaNFe(const QString& pasta);
+
+// A folder without kSchemaNFe is filled from `copia`: every ".xsd" file of
+// the copy that the folder lacks (none replaced), kSchemaNFe last, so a copy
+// cut short is completed at the next call. A folder holding kSchemaNFe is
+// left alone. Returns what still stops an NFC-e (the folder lacks kSchemaNFe
+// and why), empty when nothing does.
+// Example: an empty folder and the program's copy -> 174 files, "".
+QString CompletarSchemasNFe(const QString& pasta, const QString& copia);
+
 class TServicosFiscaisNaoImplementado : public IServicosFiscais
 {
   public:

@@ -1,12 +1,17 @@
 #include "FPergunta.h"
 
+#include <algorithm>
 #include <memory>
 
 #include <QFrame>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -15,6 +20,10 @@
 
 namespace
 {
+
+// The window's size for a short text; a longer one makes it grow.
+constexpr int kLargura = 564;
+constexpr int kAltura = 245;
 
 // Dark grey of the title bar (the stored colour value 4276288).
 const QColor kCorTitulo(0x40, 0x40, 0x41);
@@ -27,6 +36,7 @@ std::function<void(TFrmPergunta&)>& Responder()
 
 int Executar(TFrmPergunta& janela)
 {
+    janela.AjustarAoTexto();
     if (Responder()) {
         QTimer::singleShot(0, &janela, [&janela] {
             if (Responder())
@@ -48,7 +58,7 @@ QFont FonteFixa(int pontos)
 TFrmPergunta::TFrmPergunta(QWidget* parent) : QDialog(parent)
 {
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
-    setFixedSize(564, 245);
+    setFixedSize(kLargura, kAltura);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -76,14 +86,21 @@ TFrmPergunta::TFrmPergunta(QWidget* parent) : QDialog(parent)
 
     pnMensagem = new QWidget(this);
     auto* mensagemLayout = new QVBoxLayout(pnMensagem);
-    lblMensagem = new QLabel(QStringLiteral("deseja continuar?"), pnMensagem);
+    // The text scrolls only when even the largest window would cut it.
+    scrMensagem = new QScrollArea(pnMensagem);
+    scrMensagem->setFrameShape(QFrame::NoFrame);
+    scrMensagem->setWidgetResizable(true);
+    scrMensagem->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    scrMensagem->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    lblMensagem = new QLabel(QStringLiteral("deseja continuar?"));
     lblMensagem->setTextFormat(Qt::PlainText);
     lblMensagem->setAlignment(Qt::AlignCenter);
     lblMensagem->setWordWrap(true);
     QFont fonteMensagem = lblMensagem->font();
     fonteMensagem.setPointSize(12);
     lblMensagem->setFont(fonteMensagem);
-    mensagemLayout->addWidget(lblMensagem);
+    scrMensagem->setWidget(lblMensagem);
+    mensagemLayout->addWidget(scrMensagem);
 
     pnBotoes = new QWidget(this);
     auto* botoesLayout = new QHBoxLayout(pnBotoes);
@@ -113,11 +130,47 @@ void TFrmPergunta::SetCorTitulo(const QColor& cor)
     shpTitulo->setPalette(paleta);
 }
 
+void TFrmPergunta::AjustarAoTexto()
+{
+    // The screen the window opens on, less room for the window's frame.
+    QScreen* tela = screen() ? screen() : QGuiApplication::primaryScreen();
+    const QRect area = tela ? tela->availableGeometry() : QRect(0, 0, 1024, 768);
+    const int larguraMaxima = std::max(kLargura, area.width() * 9 / 10);
+    const int alturaMaxima = std::max(kAltura, area.height() * 9 / 10);
+
+    layout()->activate();
+    // What the window holds besides the text: the title, the buttons and the margins.
+    const QMargins margens = pnMensagem->layout()->contentsMargins();
+    const int extraLargura = margens.left() + margens.right();
+    const int extraAltura =
+        pnTitulo->sizeHint().height() + pnBotoes->sizeHint().height() + margens.top() + margens.bottom();
+    const int barra = scrMensagem->verticalScrollBar()->sizeHint().width();
+
+    // As wide as the longest line (a line longer than the largest window wraps
+    // at its blanks), as tall as the wrapped text.
+    const QFontMetrics medida(lblMensagem->font());
+    int linhaMaisLonga = 0;
+    for (const QString& linha : lblMensagem->text().split(QLatin1Char('\n')))
+        linhaMaisLonga = std::max(linhaMaisLonga, medida.horizontalAdvance(linha));
+    const int margemTexto = 2 * lblMensagem->margin() + 2 * medida.averageCharWidth();
+    const int largura = std::clamp(linhaMaisLonga + margemTexto + extraLargura, kLargura, larguraMaxima);
+    int alturaTexto = lblMensagem->heightForWidth(largura - extraLargura);
+    if (alturaTexto < 0)
+        alturaTexto = lblMensagem->sizeHint().height();
+    const int altura = std::clamp(alturaTexto + extraAltura, kAltura, alturaMaxima);
+    // Scrolling, the vertical bar takes room from the text: the window widens by it when it can.
+    const int larguraFinal =
+        altura < alturaTexto + extraAltura ? std::min(largura + barra, larguraMaxima) : largura;
+    setFixedSize(larguraFinal, altura);
+}
+
 void TFrmPergunta::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
     if (FFocoOk) {
         btnOk->setText(QStringLiteral("&Ok"));
+        btnOk->setFocus();
+    } else if (FFocoSim) {
         btnOk->setFocus();
     } else {
         btnCancelar->setFocus();
@@ -145,6 +198,16 @@ bool Confirmar(const QString& mensagem, bool focoOk, const QString& titulo, bool
         janela->lblMensagem->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
         janela->lblMensagem->setFont(FonteFixa(11));
     }
+    return Executar(*janela) == QDialog::Accepted;
+}
+
+bool ConfirmarSim(const QString& mensagem, const QString& titulo)
+{
+    auto janela = std::make_unique<TFrmPergunta>();
+    janela->setWindowTitle(titulo);
+    janela->lblTitulo->setText(titulo);
+    janela->lblMensagem->setText(mensagem);
+    janela->FFocoSim = true;
     return Executar(*janela) == QDialog::Accepted;
 }
 

@@ -210,6 +210,39 @@ TEST(EscPosEmuTest, DecodesAFilePortOutput)
               (std::vector<std::string>{"1111000011110000", "0000111100001111"}));
 }
 
+TEST(EscPosEmuTest, RealTimeCommandsAreNamedEvents)
+{
+    struct Caso {
+        Bytes comando;
+        std::string evento;
+    };
+    const Caso casos[] = {
+        {Bytes("\x10\x14\x01\x00\x01", 5), "[GAVETA 1 TEMPO REAL]"},
+        {Bytes("\x10\x14\x01\x01\x08", 5), "[GAVETA 2 TEMPO REAL]"},
+        {Bytes("\x10\x14\x02\x01\x08", 5), "[DESLIGAR]"},
+        {Bytes("\x10\x14\x07\x01", 4), "[STATUS TEMPO REAL 1]"},
+        {Bytes("\x10\x14\x08\x01\x03\x14\x01\x06\x02\x08", 10), "[LIMPA BUFFER]"},
+        {Bytes("\x10\x14\x03", 3), "[TEMPO REAL 3]"},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.evento);
+        // Fed a byte at a time, as a slow port gives it: the command waits for its last byte and
+        // the text after it prints as text.
+        TEscPosDecoder d;
+        for (char b : c.comando + "OK\n")
+            d.Alimentar(Bytes(1, b));
+        d.Finalizar();
+        EXPECT_EQ(d.Transcricao(), c.evento + "\nOK\n");
+        EXPECT_EQ(d.Eventos(), std::vector<std::string>{c.evento});
+    }
+    // A printed text that looks like an event is text, not an event.
+    TEscPosDecoder d;
+    d.Alimentar(Bytes("[CORTE TOTAL]\n\x1dV\x00", 17));
+    d.Finalizar();
+    EXPECT_EQ(d.Transcricao(), "[CORTE TOTAL]\n[CORTE TOTAL]\n");
+    EXPECT_EQ(d.Eventos(), std::vector<std::string>{"[CORTE TOTAL]"});
+}
+
 TEST(EscPosEmuTest, InvertedDrawerSensorFlipsTheDrawerState)
 {
     Emulador emu({"--estado", "gaveta-aberta"});

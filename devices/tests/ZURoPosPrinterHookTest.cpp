@@ -239,3 +239,32 @@ TEST_F(ZURoPosPrinterHookTest, ThePrinterPrintsThroughTheRegisteredElginLibrary)
     EXPECT_NE(chamadas.find(" 78"), std::string::npos) << chamadas;
     EXPECT_EQ(chamadas.substr(chamadas.size() - 13), "PrtPortClose\n");
 }
+
+TEST_F(ZURoPosPrinterHookTest, EachDriverGivesBackOnlyItsOwnLoadOfTheLibrary)
+{
+    const std::string caminho = ApplicationFolder() + "libFakeInterfaceEpsonNF.so";
+    const auto carregada = [&caminho] {
+        void* h = ::dlopen(caminho.c_str(), RTLD_NOW | RTLD_NOLOAD);
+        if (h)
+            ::dlclose(h);
+        return h != nullptr;
+    };
+    ASSERT_FALSE(carregada());
+    {
+        TEpsonUSBPrinter primeira;
+        TEpsonUSBPrinter segunda;
+        primeira.Init();
+        primeira.Open("USB");
+        segunda.Init();
+        segunda.Open("USB");
+        // The one shut down first leaves the other's functions in place.
+        segunda.Shutdown();
+        primeira.WriteData("AB");
+        BibliotecaFake lib("libFakeInterfaceEpsonNF.so");
+        primeira.WriteData("CD");
+        EXPECT_EQ(lib.Chamadas(), "ComandoTX 43 44\n");
+        primeira.Shutdown();
+        EXPECT_EQ(lib.Chamadas(), "ComandoTX 43 44\nFechaPorta\n"); // the test's load is still there
+    }
+    EXPECT_FALSE(carregada()); // every load was given back
+}

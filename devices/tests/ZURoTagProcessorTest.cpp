@@ -166,6 +166,36 @@ TEST(TagsTest, DocumentDataNeverBecomesACommand)
     EXPECT_NE(saida.find("abre_gaveta>"), std::string::npos);
 }
 
+TEST(TagsTest, ControlBytesOfDataBecomeBlanksAndTheLayoutsTagsStillWork)
+{
+    // ESC p (drawer), GS V (cut), ESC @ (init), DLE DC4 (real-time pulse), BEL, a tab, a line
+    // break and DEL: each a blank, the rest (accents included) as it was.
+    const std::string dado = "ARROZ\x1bp0\x19\xC3\xBA\x1dV0\x1b@\x10\x14\x01\x01\x01\x07\t\r\n\x7f" "FIM";
+    const std::string limpo = "ARROZ p0 \xC3\xBA V0 @    " + std::string(6, ' ') + "FIM";
+    EXPECT_EQ(EscaparTags(dado), limpo);
+    EXPECT_EQ(SemCaracteresDeControle(dado), limpo);
+    // The caller's own tags survive SemCaracteresDeControle; data tags do not survive EscaparTags.
+    EXPECT_EQ(SemCaracteresDeControle("<n>TOTAL\x1b@</n>"), "<n>TOTAL @</n>");
+    EXPECT_EQ(EscaparTags("<n>\x1b@"), "\xC2\xAB" "n> @");
+
+    TZURoPosPrinter p;
+    p.SetModelo(TZURoPosPrinterModelo::ppEscPosEpson);
+    const Bytes saida = Traduzir(p, "</zera><n>" + EscaparTags(dado) + "</n></corte_total>");
+    EXPECT_EQ(saida.find("\x1bp"), std::string::npos);
+    EXPECT_EQ(saida.find("\x10\x14"), std::string::npos);
+    EXPECT_EQ(saida.find('\x07'), std::string::npos);
+    // The layout's own init and cut are there, once each, and the data as text.
+    const auto vezes = [&saida](const std::string& c) {
+        size_t n = 0;
+        for (size_t i = saida.find(c); i != std::string::npos; i = saida.find(c, i + 1))
+            ++n;
+        return n;
+    };
+    EXPECT_EQ(vezes("\x1b@"), 1u);
+    EXPECT_EQ(vezes("\x1dV"), 1u);
+    EXPECT_NE(saida.find("ARROZ p0 "), std::string::npos);
+}
+
 TEST(TagsTest, LogoKeyCodesAndLargeImages)
 {
     TZURoPosPrinter p;

@@ -203,7 +203,9 @@ int TEscPosDecoder::ColunasFonte() const
 void TEscPosDecoder::Texto(unsigned char c)
 {
     FecharColunas();
-    const std::string texto = CodePageToWide(std::string(1, static_cast<char>(c)), FPagina);
+    // Every page the printers speak keeps ASCII as it is.
+    const std::string texto =
+        c < 0x80 ? std::string(1, static_cast<char>(c)) : CodePageToWide(std::string(1, static_cast<char>(c)), FPagina);
     FLinha.push_back({texto, FAtributos});
     FLinhaIniciada = true;
 }
@@ -253,6 +255,7 @@ void TEscPosDecoder::Evento(const std::string& linha)
     FecharColunas();
     FecharLinha(false);
     FLinhas.push_back(linha);
+    FEventos.push_back(linha);
 }
 
 std::string TEscPosDecoder::SalvarPNG(const std::string& nome, const Bytes& raster, int largura, int altura)
@@ -273,6 +276,39 @@ void TEscPosDecoder::FecharColunas()
     AscIIToRasterStr(arte, w, h, raster);
     const std::string nome = SalvarPNG("colunas-" + std::to_string(++FImagens) + ".png", raster, w, h);
     FLinhas.push_back("[IMAGEM COLUNAS " + std::to_string(w) + "x" + std::to_string(h) + ": " + nome + "]");
+    FEventos.push_back(FLinhas.back());
+}
+
+size_t TEscPosDecoder::TempoReal(std::string_view b)
+{
+    if (b.size() < 3)
+        return 0;
+    const unsigned fn = U8(b, 2);
+    switch (fn) {
+    case 1: // DLE DC4 1 m t: the drawer pulse, m 0 on pin 2 (drawer 1), 1 on pin 5 (drawer 2)
+        if (b.size() < 5)
+            return 0;
+        Evento(std::string("[GAVETA ") + (U8(b, 3) == 1 || U8(b, 3) == '1' ? "2" : "1") + " TEMPO REAL]");
+        return 5;
+    case 2: // DLE DC4 2 1 8: the power-off sequence
+        if (b.size() < 5)
+            return 0;
+        Evento("[DESLIGAR]");
+        return 5;
+    case 7: // DLE DC4 7 m: a status sent back at once
+        if (b.size() < 4)
+            return 0;
+        Evento("[STATUS TEMPO REAL " + std::to_string(U8(b, 3)) + "]");
+        return 4;
+    case 8: // DLE DC4 8 d1..d7: the receive and print buffers emptied
+        if (b.size() < 10)
+            return 0;
+        Evento("[LIMPA BUFFER]");
+        return 10;
+    default:
+        Evento("[TEMPO REAL " + std::to_string(fn) + "]");
+        return 3;
+    }
 }
 
 void TEscPosDecoder::Pedido(const Bytes& pedido)
@@ -350,6 +386,8 @@ size_t TEscPosDecoder::Comando(std::string_view b)
         }
         if (U8(b, 1) == 0x05)
             return precisa(3) ? 3 : 0;
+        if (U8(b, 1) == 0x14) // DC4: a real-time command, carried out as it arrives
+            return TempoReal(b);
         return 2;
     }
     if (c == 0x1B) { // ESC

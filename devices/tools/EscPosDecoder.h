@@ -11,7 +11,12 @@
 //                    "[GAVETA 1]", "[BEEP]", "[CODBARRAS EAN13 largura=2
 //                    altura=50 texto=2: 789...]", "[QRCODE modelo=2 modulo=4
 //                    nivel=0: dados]", "[MODO PAGINA]", "[REGIAO ...]",
-//                    "[POSICAO x,y]", "[IMPRIME PAGINA]", "[FIM MODO PAGINA]"
+//                    "[POSICAO x,y]", "[IMPRIME PAGINA]", "[FIM MODO PAGINA]";
+//                    the real-time commands DLE DC4 fn: "[GAVETA 1 TEMPO REAL]"
+//                    (fn 1, the drawer pulse on pin 2; "[GAVETA 2 TEMPO REAL]"
+//                    on pin 5), "[DESLIGAR]" (fn 2, the power-off sequence),
+//                    "[STATUS TEMPO REAL m]" (fn 7), "[LIMPA BUFFER]" (fn 8),
+//                    "[TEMPO REAL fn]" for any other function
 //   rasters          "[IMAGEM WxH: imagem-1.png]" (print buffer),
 //                    "[LOGO GRAVADO 32,32 WxH: logo-32-32.png]",
 //                    "[LOGO 32,32: logo-32-32.png]", "[IMAGEM COLUNAS WxH:
@@ -69,6 +74,9 @@ class TEscPosDecoder
     void Finalizar();
     const std::vector<std::string>& Linhas() const { return FLinhas; }
     std::string Transcricao() const;
+    // The events alone, in order (the "[...]" lines the commands gave): a
+    // printed text that looks like one is not among them.
+    const std::vector<std::string>& Eventos() const { return FEventos; }
 
     std::string Dialeto;
     std::function<Bytes(const Bytes& pedido)> Responder;
@@ -84,6 +92,8 @@ class TEscPosDecoder
     // The same for the commands of Dialeto; kNaoTratado for the rest.
     static constexpr size_t kNaoTratado = static_cast<size_t>(-1);
     size_t ComandoDialeto(std::string_view b);
+    // DLE DC4 fn ...: the real-time commands (0 when incomplete).
+    size_t TempoReal(std::string_view b);
     void CodigoBarras(const std::string& simbologia, const Bytes& dados, int largura, int altura, int texto);
     void QRCode(const Bytes& dados, int modulo, int nivel);
     void Texto(unsigned char c);
@@ -97,6 +107,7 @@ class TEscPosDecoder
     std::string FPasta;
     Bytes FPendente;
     std::vector<std::string> FLinhas;
+    std::vector<std::string> FEventos;
     std::vector<Caractere> FLinha;
     bool FLinhaIniciada = false;
     unsigned FAtributos = 0;

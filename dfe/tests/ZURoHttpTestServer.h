@@ -77,7 +77,7 @@ class Servidor
     explicit Servidor(const Opcoes& o = {}) : pasta_(pastaTemporaria("zurohttp-srv-"))
     {
         tls_ = o.tls;
-        std::vector<std::string> args = {"/usr/bin/python3",
+        std::vector<std::string> args = {"/usr/bin/python3", "-B",
                                          std::string(PDV_SOURCE_DIR) + "/dfe/tests/ZURoHttpTestServer.py",
                                          "--log", (pasta_ / "log").string(), "--lifetime", "120"};
         if (o.tls) {

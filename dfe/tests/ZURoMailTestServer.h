@@ -90,7 +90,7 @@ class SmtpServer
   public:
     explicit SmtpServer(const ServerOptions& options = {}) : folder_(makeTempFolder("zuromail-smtp-"))
     {
-        std::vector<std::string> args = {"/usr/bin/python3",
+        std::vector<std::string> args = {"/usr/bin/python3", "-B",
                                          std::string(PDV_SOURCE_DIR) + "/dfe/tests/ZURoMailTestServer.py",
                                          "--dir",
                                          folder_.string(),

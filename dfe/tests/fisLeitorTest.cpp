@@ -46,6 +46,59 @@ TEST(fisLeitor, GroupsByLevelAndItem)
     EXPECT_THROW(r.rExtrai(0, "x"), EZURoException);
 }
 
+// A group is an element with its own closing tag, or an empty element, wherever it stands. Each
+// case is read twice: as written, and behind a prefixed tag, which makes the reader search the
+// text instead of its index of tags; both must agree.
+TEST(fisLeitor, GroupsAreElementsClosedByTheirOwnTag)
+{
+    struct Caso {
+        const char* nome;
+        const char* texto;
+        const char* tag;
+        int item;
+        const char* esperado;
+    };
+    const Caso casos[] = {
+        {"not closed, opening the text", "<NFe versao=\"4.00\"><a>1</a>", "NFe", 1, ""},
+        {"not closed, in the middle", "<x><NFe versao=\"4.00\"><a>1</a></x>", "NFe", 1, ""},
+        {"closed, in the middle", "<x><NFe versao=\"4.00\"><a>1</a></NFe></x>", "NFe", 1,
+         "<NFe versao=\"4.00\"><a>1</a></NFe>"},
+        {"empty element", "<r><a/><b>2</b></r>", "a", 1, "<a/>"},
+        {"empty element with attributes", "<r><a k=\"x>/\" j='1'/><a>2</a></r>", "a", 1,
+         "<a k=\"x>/\" j='1'/>"},
+        {"nested, same name", "<r><a><a>1</a><b>2</b></a></r>", "a", 1, "<a><a>1</a><b>2</b></a>"},
+        {"first not closed, a later one closed", "<r><a>1<a>2</a></r>", "a", 1, "<a>2</a>"},
+        {"closing tag before the opening", "<r></a><a>1</a></r>", "a", 1, "<a>1</a>"},
+        {"closing tag in another letter case", "<r><a>1</A></r>", "a", 1, ""},
+        {"opening tag cut", "<r><a k=\"1\"</r>", "a", 1, ""},
+        {"item 2 after a nested item", "<r><a>1</a><a><a>2</a></a><a/></r>", "a", 2, "<a><a>2</a></a>"},
+        {"item 3, an empty element", "<r><a>1</a><a><a>2</a></a><a/></r>", "a", 3, "<a/>"},
+        {"item 4 is absent", "<r><a>1</a><a><a>2</a></a><a/></r>", "a", 4, ""},
+        {"attributes of a later item", "<r><det nItem=\"1\">a</det><det nItem='2'>b</det></r>",
+         "det nItem=\"2\"", 1, "<det nItem='2'>b</det>"},
+    };
+    for (const Caso& c : casos) {
+        for (const std::string prefixo : {"", "<p:q/>"}) {
+            TLeitor r;
+            r.SetArquivo(prefixo + c.texto);
+            const bool achado = r.Extrai(1, c.tag, {}, c.item);
+            EXPECT_EQ(achado, *c.esperado != '\0') << c.nome << " " << prefixo;
+            EXPECT_EQ(r.Grupo(), c.esperado) << c.nome << " " << prefixo;
+            // Walking the items one by one finds the same.
+            TLeitor passo;
+            passo.SetArquivo(prefixo + c.texto);
+            for (int i = 1; i < c.item; ++i)
+                passo.Extrai(1, c.tag, {}, i);
+            EXPECT_EQ(passo.rExtrai(1, c.tag, {}, c.item), c.esperado) << c.nome << " " << prefixo;
+        }
+    }
+    // A group not found leaves nothing to read.
+    TLeitor r;
+    r.SetArquivo("<NFe versao=\"4.00\"><a>1</a>");
+    EXPECT_FALSE(r.Extrai(1, "NFe"));
+    EXPECT_EQ(r.rCampo(K::tcInt, "a").AsInteger(), 0);
+}
+
 TEST(fisLeitor, Fields)
 {
     TLeitor r;

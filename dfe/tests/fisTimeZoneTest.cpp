@@ -64,6 +64,32 @@ TEST(fisTimeZone, DateTimeTextAndZeroPadding)
     EXPECT_EQ(ZeroPadInt(5, 0), "");
 }
 
+// The same instant on another offset's clock: across midnight, from and to
+// "Z", half-hour offsets; no date and a text that is no offset leave it as is.
+TEST(fisTimeZone, ShiftToOffsetKeepsTheInstant)
+{
+    struct Caso {
+        TDateTime valor;
+        const char* de;
+        const char* para;
+        const char* esperado;
+    } casos[] = {
+        {At(2024, 3, 15, 13, 30, 5), "+00:00", "-03:00", "2024-03-15T10:30:05"},
+        {At(2024, 3, 15, 10, 30, 5), "-03:00", "+00:00", "2024-03-15T13:30:05"},
+        {At(2024, 3, 16, 1, 59, 59), "Z", "-03:00", "2024-03-15T22:59:59"},
+        {At(2024, 3, 15, 22, 0, 0), "-04:00", "Z", "2024-03-16T02:00:00"},
+        {At(2024, 3, 15, 12, 0, 0), "+05:30", "-03:00", "2024-03-15T03:30:00"},
+        {At(2024, 3, 15, 12, 0, 0), " -03:00 ", "-03:00", "2024-03-15T12:00:00"},
+        {At(2024, 3, 15, 12, 0, 0), "", "-03:00", "2024-03-15T12:00:00"},
+        {At(2024, 3, 15, 12, 0, 0), "-03:00", "03:00", "2024-03-15T12:00:00"},
+    };
+    for (const Caso& k : casos) {
+        SCOPED_TRACE(std::string(k.de) + " -> " + k.para);
+        EXPECT_EQ(FormatXmlDateTime(ShiftToOffset(k.valor, k.de, k.para)), k.esperado);
+    }
+    EXPECT_EQ(ShiftToOffset(0, "+00:00", "-03:00"), 0);
+}
+
 TEST(fisTimeZone, CalendarRules)
 {
     EXPECT_EQ(EasterSunday(2012), EncodeDateTime(2012, 4, 8));

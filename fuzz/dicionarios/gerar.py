@@ -60,6 +60,11 @@ for alvo, fontes in {'status': ['nfe/ws/nfeConsStatServ.cpp'], 'autorizacao': ['
     xml('ws-' + alvo, fontes)
 xml('cfe', ['sat/CFeR.cpp'], extra=[' versaoDadosEnt="0.08"'])
 xml('cfe-canc', ['sat/CFeCancR.cpp'], extra=[' chCanc="CFe'])
+xml('recibo', ['nfe/fisNFeR.cpp', 'sat/CFeR.cpp', 'sat/CFeCancR.cpp', 'nfe/evento/fisRetEventoNFe.cpp',
+                'nfe/ws/nfeInutilizacao.cpp'],
+    extra=['\x00', '&#27;', '&#29;', '&#28;', '&#16;', '&#20;', '&#7;', '&#1;', '&#10;', '&#13;', '&#9;', '&#127;',
+           '&#x1b;', '&lt;/abre_gaveta&gt;', '&lt;/corte_total&gt;', '&lt;/zera&gt;', ' Id="CFe', ' chCanc="CFe',
+           'nItem="'])
 xml('integrador', ['sat/ZURoIntegradorResposta.cpp', 'sat/fisVFPe.cpp'], extra=['\x00', '\x01', '\x02', '\x03'])
 
 ini = ['[', ']', '=', '\r\n', ';', '\\x0D', '\\x0A', ',', '/']

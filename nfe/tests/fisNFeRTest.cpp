@@ -1,6 +1,8 @@
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,7 +16,9 @@
 #include "ZonaDoSistema.h"
 #include "fisNFeR.h"
 #include "fisNFeW.h"
+#include "fisNotasFiscais.h"
 #include "fisTimeZone.h"
+#include "nfeHostTeste.h"
 #include "nfeTestDocs.h"
 
 using namespace nfe;
@@ -209,6 +213,38 @@ TEST(NFeCheck, ReadingAnotherDocumentFails)
         EXPECT_EQ(texto, "O XML não é de uma NF-e: elemento raiz <envEvento>\nrc=1\n") << comando;
     }
     std::remove(arquivo.c_str());
+}
+
+// The NFC-e sample cut at 3,000 bytes: every command that reads a document says what is missing,
+// prints nothing else and fails (rules with its status for a file it cannot read).
+TEST(NFeCheck, DocumentCutShortIsRefused)
+{
+    const std::string inteiro = ::testing::TempDir() + "nfer-inteiro-" + std::to_string(::getpid()) + ".xml";
+    const std::string cortado = ::testing::TempDir() + "nfer-cortado-" + std::to_string(::getpid()) + ".xml";
+    ASSERT_EQ(std::system((std::string(NFE_CHECK) + " sample nfce-simples > '" + inteiro + "'").c_str()), 0);
+    {
+        std::ifstream in(inteiro, std::ios::binary);
+        std::string texto((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        ASSERT_GT(texto.size(), 3000u);
+        std::ofstream(cortado, std::ios::binary) << texto.substr(0, 3000);
+    }
+    const struct {
+        const char* comando;
+        int status;
+    } comandos[] = {{" reler '", 1}, {" roundtrip '", 1}, {" xml2ini '", 1}, {" txt '", 1},
+                    {" rules --agora '01/01/2026 10:00:00' '", 2}};
+    for (const auto& c : comandos) {
+        const std::string linha = std::string(NFE_CHECK) + c.comando + cortado + "' 2>&1; echo \"rc=$?\"";
+        std::unique_ptr<FILE, int (*)(FILE*)> saida(popen(linha.c_str(), "r"), pclose);
+        ASSERT_TRUE(saida);
+        std::string texto;
+        char buf[256];
+        while (fgets(buf, sizeof buf, saida.get()))
+            texto += buf;
+        EXPECT_EQ(texto, "XML incompleto: falta </infNFe>\nrc=" + std::to_string(c.status) + "\n") << c.comando;
+    }
+    std::remove(inteiro.c_str());
+    std::remove(cortado.c_str());
 }
 
 TEST(NFeCheck, SampleThenRoundtripPrintsIdentical)
@@ -666,6 +702,50 @@ TEST(NFeR, TruncatedTextsNeverCrash)
         } catch (const EZURoException&) {
         }
     }
+}
+
+// A document cut anywhere is refused, never read as far as it goes: once its infNFe has opened, with
+// the closing tag it lacks, by the reader and by the list of documents alike.
+TEST(NFeR, DocumentCutShortIsRefused)
+{
+    TNFe doc;
+    testdocs::NFCeSimplesNacional(doc);
+    const std::string xml = Escrever(doc);
+    const size_t abreInf = xml.find("<infNFe ");
+    const size_t fechaInf = xml.find("</infNFe>");
+    ASSERT_NE(fechaInf, std::string::npos);
+    const auto mensagem = [](const std::function<void()>& ler) -> std::string {
+        try {
+            ler();
+        } catch (const EZURoException& e) {
+            return e.what();
+        }
+        return "(lido)";
+    };
+    for (size_t n = 0; n < xml.size(); ++n) {
+        const std::string cortado = xml.substr(0, n);
+        const std::string lido = mensagem([&] {
+            TNFe d;
+            d.SetXMLString(cortado);
+        });
+        if (n >= fechaInf + 9)
+            EXPECT_EQ(lido, "XML incompleto: falta </NFe>") << n;
+        else if (n > abreInf + 8)
+            EXPECT_EQ(lido, "XML incompleto: falta </infNFe>") << n;
+        else
+            EXPECT_NE(lido, "(lido)") << n;
+        if (n > abreInf + 8) {
+            testdocs::THostTeste host;
+            TNotasFiscais notas(&host);
+            EXPECT_EQ(mensagem([&] { notas.LoadFromString(cortado); }), n >= fechaInf + 9
+                                                                           ? "XML incompleto: falta </NFe>"
+                                                                           : "XML incompleto: falta </infNFe>")
+                << n;
+            EXPECT_EQ(notas.Count(), 0) << n;
+        }
+    }
+    TNFe inteiro;
+    EXPECT_NO_THROW(inteiro.SetXMLString(xml));
 }
 
 } // namespace

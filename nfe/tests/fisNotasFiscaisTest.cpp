@@ -283,7 +283,6 @@ TEST_F(Notas, LoadFromStringCutsEachDocument)
         {"NFe then nfeProc", Doc(1) + Proc(2), {1, 2}, {"", "P2"}},
         {"three NFe with a declaration", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>" + Doc(1) + Doc(2) + Doc(3),
          {1, 2, 3}, {"", "", ""}},
-        {"no closing NFe", "<NFe><infNFe versao=\"4.00\" Id=\"NFe1\"><ide/></infNFe>", {}, {}},
     };
     for (const auto& caso : casos) {
         SCOPED_TRACE(caso.nome);
@@ -295,6 +294,17 @@ TEST_F(Notas, LoadFromStringCutsEachDocument)
             EXPECT_EQ(notas[i].NFe.procNFe.nProt, caso.protocolos[static_cast<size_t>(i)]);
             EXPECT_EQ(notas[i].XMLOriginal().rfind("<?xml version=\"1.0\" encoding=\"UTF-8\"?>", 0), 0u);
         }
+    }
+    // A document without its closing tag is refused with what it lacks, after the whole ones.
+    for (const std::string& antes : {std::string(), Doc(1)}) {
+        TNotasFiscais notas(&host);
+        try {
+            notas.LoadFromString(antes + "<NFe><infNFe versao=\"4.00\" Id=\"NFe1\"><ide/></infNFe>");
+            ADD_FAILURE() << "no exception";
+        } catch (const EZURoException& e) {
+            EXPECT_STREQ(e.what(), "XML incompleto: falta </NFe>");
+        }
+        EXPECT_EQ(notas.Count(), antes.empty() ? 0 : 1);
     }
     // A list that already held a document answers true for a text without any.
     TNotasFiscais notas(&host);

@@ -30,6 +30,11 @@ bool XmlBemFormado(const std::string& Texto, std::string* Motivo)
     return doc.doc != nullptr;
 }
 
+std::string TextoDaResposta(const std::string& RetWS)
+{
+    return DecodeXmlLetterEntities(DecodeUTF8XmlWithoutDeclaration(RetWS), true);
+}
+
 TDFeWebService::TDFeWebService(TZURoDFe& AOwner) : FPDFeOwner(AOwner), FPConfiguracoes(AOwner.Configuracoes())
 {
     FPSoapVersion = "soap12";
@@ -270,6 +275,9 @@ void TDFeWebService::FinishService() {}
 
 void TDFeWebService::CheckResponse()
 {
+    // An answer carried as escaped text in the result element is unwrapped once, here, so it is
+    // checked, read and saved as the XML it is.
+    FPRetWS = UnwrapEscapedXml(FPRetWS);
     std::string motivo;
     if (!FPRetWS.empty() && XmlBemFormado(FPRetWS, &motivo))
         return;

@@ -133,6 +133,12 @@ class TDFeWebService
     bool FPValidateReturnCode = true;
 };
 
+// The text the readers of an answer read: UTF-8 without its declaration, the accented-letter
+// references some authorities write ("&atilde;") turned into letters. The markup references stay
+// for the field reader, which decodes each field once: decoding the whole text before would make
+// tags of escaped text inside a field.
+std::string TextoDaResposta(const std::string& RetWS);
+
 // True when the text parses as one well-formed XML document (no network, no
 // DTD: a text carrying a DOCTYPE is refused). Motivo receives the parser's
 // message when it is not.

@@ -175,7 +175,7 @@ bool TAdministrarCSCNFCe::TratarResposta()
     FPRetWS = ExtractFirstXmlTagContent({"cscNFCeResult", "nfeResultMsg"}, FPRetornoWS, false, true, true);
     CheckResponse();
     FretAdmCSCNFCe->Leitor.SetArquivo(
-        ConvertXmlEntities(DecodeUTF8XmlWithoutDeclaration(FPRetWS), true, true));
+        TextoDaResposta(FPRetWS));
     FretAdmCSCNFCe->LerXml();
     FPMsg = FretAdmCSCNFCe->xMotivo;
     return FretAdmCSCNFCe->cStat >= 150 && FretAdmCSCNFCe->cStat <= 153;

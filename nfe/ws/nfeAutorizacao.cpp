@@ -418,7 +418,7 @@ bool TNFeRecepcao::TratarResposta()
                                          "nfeRecepcaoLote2Result"},
                                         FPRetornoWS, false, true, true);
     CheckResponse();
-    const std::string texto = ConvertXmlEntities(DecodeUTF8XmlWithoutDeclaration(FPRetWS), true, true);
+    const std::string texto = TextoDaResposta(FPRetWS);
 
     if (!LeituraSincrona()) {
         TretEnvNFe& ret = *FNFeRetornoAsync;
@@ -605,7 +605,7 @@ void TNFeReciboBase::LerRetorno()
         FPRetornoWS, false, true, true);
     CheckResponse();
     TRetConsReciDFe& ret = *FNFeRetorno;
-    ret.Leitor.SetArquivo(ConvertXmlEntities(DecodeUTF8XmlWithoutDeclaration(FPRetWS), true, true));
+    ret.Leitor.SetArquivo(TextoDaResposta(FPRetWS));
     ret.LerXML();
     Fversao = ret.versao;
     FTpAmb = ret.tpAmb;

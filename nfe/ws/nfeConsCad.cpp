@@ -230,7 +230,7 @@ bool TNFeConsultaCadastro::TratarResposta()
         ExtractFirstXmlTagContent({"consultaCadastro2Result", "nfeResultMsg", "consultaCadastro4Result"},
                                   FPRetornoWS, false, true, true);
     CheckResponse();
-    FRetConsCad->Leitor.SetArquivo(ConvertXmlEntities(DecodeUTF8XmlWithoutDeclaration(FPRetWS), true, true));
+    FRetConsCad->Leitor.SetArquivo(TextoDaResposta(FPRetWS));
     FRetConsCad->LerXML();
 
     Fversao = FRetConsCad->versao;

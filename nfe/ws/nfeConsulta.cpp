@@ -280,7 +280,7 @@ bool TNFeConsulta::TratarResposta()
     FPRetWS = ExtractFirstXmlTagContent({"NfeConsultaNF2Result", "NfeConsultaNFResult", "nfeResultMsg"},
                                         FPRetornoWS, false, true, true);
     CheckResponse();
-    ret.Leitor.SetArquivo(ConvertXmlEntities(DecodeUTF8XmlWithoutDeclaration(FPRetWS), true, true));
+    ret.Leitor.SetArquivo(TextoDaResposta(FPRetWS));
     ret.LerXml();
 
     // An answer that names another key (in the answer, its protocol, its cancellation or its

@@ -218,7 +218,7 @@ bool TDistribuicaoDFe::TratarResposta()
     // document went.
     FretDistDFeInt = std::make_unique<TRetDistDFeInt>("NFe");
     FretDistDFeInt->Leitor.SetArquivo(
-        ConvertXmlEntities(DecodeUTF8XmlWithoutDeclaration(FPRetWS), true, true));
+        TextoDaResposta(FPRetWS));
     FretDistDFeInt->LerXml();
     for (int i = 0; i < FretDistDFeInt->docZip.Count() && i < static_cast<int>(nomes.size()); ++i)
         FretDistDFeInt->docZip[i]->NomeArq = nomes[static_cast<size_t>(i)];

@@ -342,7 +342,7 @@ bool TNFeEnvEvento::TratarResposta()
                                   FPRetornoWS, false, true, true);
     CheckResponse();
     evento::TRetEventoNFe& ret = *FEventoRetorno;
-    ret.Leitor.SetArquivo(ConvertXmlEntities(DecodeUTF8XmlWithoutDeclaration(FPRetWS), true, true));
+    ret.Leitor.SetArquivo(TextoDaResposta(FPRetWS));
     ret.LerXml();
 
     FcStat = ret.cStat;

@@ -334,7 +334,7 @@ bool TNFeInutilizacao::TratarResposta()
                                   FPRetornoWS, false, true, true);
     CheckResponse();
     TRetInutNFe ret;
-    ret.Leitor.SetArquivo(ConvertXmlEntities(DecodeUTF8XmlWithoutDeclaration(FPRetWS), true, true));
+    ret.Leitor.SetArquivo(TextoDaResposta(FPRetWS));
     ret.LerXml();
 
     // An accepted answer is the proof of the voiding: one that speaks of another taxpayer, state,

@@ -8,6 +8,7 @@
 #include "ZURoFiles.h"
 #include "ZURoText.h"
 #include "ZURoXml.h"
+#include "fisXmlTexto.h"
 #include "nfeLeituraCampos.h"
 
 namespace nfe
@@ -16,10 +17,11 @@ namespace nfe
 namespace
 {
 
-// A free text of the document: UTF-8 with the named entities resolved.
+// A free text of the document: its references decoded once, the accented-letter ones
+// ("&atilde;") among them.
 std::string TextoDecodificado(TLeitor& l, std::string_view tag)
 {
-    return ConvertXmlEntities(LerTexto(l, tag), true, true);
+    return UnescapeXmlText(DecodeXmlLetterEntities(l.rTexto(tag), true));
 }
 
 Money Valor(TLeitor& l, std::string_view tag)

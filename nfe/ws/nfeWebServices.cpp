@@ -183,7 +183,7 @@ bool TNFeStatusServico::TratarResposta()
     CheckResponse();
 
     TRetConsStatServ ret;
-    ret.Leitor.SetArquivo(ConvertXmlEntities(DecodeUTF8XmlWithoutDeclaration(FPRetWS), true, true));
+    ret.Leitor.SetArquivo(TextoDaResposta(FPRetWS));
     ret.LerXml();
 
     Fversao = ret.versao;

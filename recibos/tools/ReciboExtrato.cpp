@@ -18,6 +18,8 @@
 #include "ZURoPosPrinter.h"
 #include "ZURoSATExtratoESCPOS.h"
 #include "ZURoSATExtratoFortes.h"
+#include "ZURoTagProcessor.h"
+#include "ZURoText.h"
 #include "satTestDocs.h"
 
 namespace
@@ -45,6 +47,19 @@ std::string ReciboPedido(const std::vector<std::string>& args)
             recibo = a;
     }
     return recibo;
+}
+
+// The cancellation names the sale it cancels in chCanc ("CFe" and the key, read like the Id); one
+// that names another sale is refused, both keys in the message (made printable: they come from
+// the files).
+void ExigirCancelamentoDaVenda(const TCFe& venda, const TCFeCanc& cancelado)
+{
+    const std::string chave = FastReplace(UpperAscii(cancelado.infCFe.chCanc), "CFE", "");
+    if (chave == venda.infCFe.ID && !chave.empty())
+        return;
+    throw std::runtime_error("O cancelamento é de outra venda: chCanc " +
+                             SemCaracteresDeControle(cancelado.infCFe.chCanc) + ", chave da venda CFe" +
+                             SemCaracteresDeControle(venda.infCFe.ID));
 }
 
 // The extrato's report form written to the file, as PDF or HTML; no display needed (offscreen
@@ -136,7 +151,7 @@ void UsoReciboExtrato(std::ostream& out)
            "  extrato               o extrato da venda\n"
            "  extrato-resumido      o extrato da venda sem os itens\n"
            "  extrato-cancelamento  o extrato do cancelamento (a venda em --xml e o cancelamento em\n"
-           "                        --canc)\n"
+           "                        --canc; o chCanc do cancelamento deve ser a chave da venda)\n"
            "  --xml ARQ             o CF-e da venda devolvido pelo SAT (AD<chave>.xml, de sat-check venda)\n"
            "  --canc ARQ            o cancelamento devolvido pelo SAT (ADC<chave>.xml, de sat-check\n"
            "                        cancelar)\n"
@@ -197,6 +212,8 @@ int ReciboExtrato(const std::vector<std::string>& args)
                     throw std::runtime_error("O arquivo não traz um cancelamento emitido: " + canc);
             }
         }
+        if (cancelamento)
+            ExigirCancelamentoDaVenda(venda, cancelado);
 
         if (arquivo)
             return GravarArquivo(recibo, venda, cancelado, arqPdf, arqHtml);

@@ -64,8 +64,9 @@ std::string Uso()
            "  --texto ARQ       o texto do relatório\n"
            "  --help            mostra este texto\n"
            "\n"
-           "Saída: 0 impresso (ou PDF ou HTML gravado), 1 falha (a mensagem na saída de erros), 2\n"
-           "argumentos inválidos ou --help.\n"
+           "Saída: 0 impresso (ou PDF ou HTML gravado), 1 falha (a mensagem na saída de erros; também\n"
+           "um arquivo que não traz o documento, um CF-e cuja chave não é \"CFe\" e 44 dígitos, um\n"
+           "cancelamento de outra venda), 2 argumentos inválidos ou --help.\n"
            "\n";
     UsoReciboExtrato(out);
     return out.str();
@@ -86,6 +87,16 @@ std::vector<std::string> LinhasDoArquivo(const std::string& arquivo)
     return linhas;
 }
 
+// The NFC-e of the file into the component; a file that holds none (nothing the reader took, or a
+// document without a single item, as a cut file leaves) is refused, so nothing below meets an
+// empty list.
+void CarregarNFCe(TZURoNFe& componente, const std::string& xml)
+{
+    componente.NotasFiscais().LoadFromFile(xml);
+    if (componente.NotasFiscais().Count() == 0 || componente.NotasFiscais().Items(0).NFe.Det.Count() == 0)
+        throw std::runtime_error("O arquivo não traz uma NFC-e: " + xml);
+}
+
 // The receipt's report form as a PDF in the file; no display needed (offscreen fonts).
 int GravarPdf(const std::string& recibo, const std::string& xml, const std::string& fixture,
               const std::string& arqPdf)
@@ -97,7 +108,7 @@ int GravarPdf(const std::string& recibo, const std::string& xml, const std::stri
     danfe.SetZURoNFe(&componente);
     danfe.SetTipoDANFE(TfisTipoImpressao::tiNFCe);
     if (!xml.empty()) {
-        componente.NotasFiscais().LoadFromFile(xml);
+        CarregarNFCe(componente, xml);
     } else if (!recibos::VendaPorNome(fixture, componente.NotasFiscais().Add().NFe)) {
         throw cli::BadArgument("Fixture desconhecida: " + fixture);
     }
@@ -164,7 +175,7 @@ int Executar(const std::vector<std::string>& args)
         danfe.SetTipoDANFE(TfisTipoImpressao::tiNFCe);
 
         if (!xml.empty()) {
-            componente.NotasFiscais().LoadFromFile(xml);
+            CarregarNFCe(componente, xml);
         } else if (!fixture.empty()) {
             if (!recibos::VendaPorNome(fixture, componente.NotasFiscais().Add().NFe))
                 throw cli::BadArgument("Fixture desconhecida: " + fixture);

@@ -339,6 +339,13 @@ TEST_F(SATEmulador, ScriptedFaultsShapeTheNextReply)
     const std::vector<std::string> forcado = Vender();
     EXPECT_EQ(forcado[1], "06098");
     EXPECT_EQ(forcado[3], "SAT em processamento.");
+    // A scripted reply is in Windows-1252 like every other.
+    Falha("EnviarDadosVenda codigo 6010");
+    const std::string recusa = Comando([](TZURoSATClass& d) { return d.EnviarDadosVenda(VendaTresItens()); });
+    EXPECT_NE(recusa.find("|06010|0000|Erro de valida\xE7\xE3o do conte\xFA"
+                          "do.|"),
+              std::string::npos)
+        << recusa;
     EXPECT_EQ(Vender()[8].substr(34, 6), "000002");
     // 11003 for the next consultation only; faults wait for their function.
     Falha("ConsultarNumeroSessao codigo 11003");

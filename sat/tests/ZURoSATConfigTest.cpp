@@ -189,6 +189,11 @@ TEST(DecodificarRespostaSAT, CodePages)
     EXPECT_EQ(DecodificarRespostaSAT("Sess\xe3o", 0), "Sessão");
     EXPECT_EQ(DecodificarRespostaSAT("Sess\xe3o", 1252), "Sessão");
     EXPECT_EQ(DecodificarRespostaSAT("Sessão", 65001), "Sessão");
+    // A Windows-1252 reply read with UTF-8 set: no replacement marks.
+    EXPECT_EQ(DecodificarRespostaSAT("1|06010|0000|Erro de valida\xe7\xe3o do conte\xfa"
+                                     "do.||",
+                                     65001),
+              "1|06010|0000|Erro de validação do conteúdo.||");
     EXPECT_EQ(DecodificarRespostaSAT("Sess\xc6o", 850), "Sessão");
 }
 

@@ -14,7 +14,8 @@
 // document number used twice. One line sums it up, with the operations per
 // second of phases 1 and 2 beside a bare loop of one-row commits on the same
 // database, measured in the same run. The exit status is 0 only when
-// failures, duplicates and half-done sales are all 0.
+// failures, crashed, duplicates, lost, half-done and hung are all 0 (and, in
+// a fiscal mode, the document problems); slow terminals do not fail a run.
 //
 // With --fiscal MODE the terminals issue that fiscal document with their
 // devices' stand-ins, meet scripted faults before each sale, their victims die
@@ -23,12 +24,14 @@
 // sale it left; the documents are checked too (HarnessFiscal.h). MODE:
 //   sat   CF-e SAT over the SAT emulator, one per terminal, and escpos-emu
 //         (HarnessSAT.cpp); the summary adds restarted, faults, issued,
-//         orphans and keys twice.
+//         orphans, keys twice and document problems.
 //   nfce  NFC-e on the demo NFC-e data against the stand-in authority
 //         (scripts/sefaz-standin), its faults drawn by the stand-in, and
 //         escpos-emu (HarnessNFCe.cpp); the summary adds restarted, faults,
 //         authorised, denied, contingency, orphans, keys and numbers twice,
-//         and gaps.
+//         gaps and document problems.
+// Document problems counts every check of the documents that failed (the
+// orphans and keys twice among them).
 //
 // Usage:
 //   pdv-harness [--server] [--fiscal MODE] [--processes P] [--draws N] [--sales S] [--kills K]
@@ -43,14 +46,29 @@
 //   build/bin/pdv-harness --fiscal sat --processes 8 --sales 200 --kills 100
 //   build/bin/pdv-harness --fiscal nfce --processes 8 --sales 200 --kills 100
 //
-// The processes are this program started again with --worker; they write
-// what they did, line by line, to a file of their own, which survives a kill.
-// One whose file has not grown for 30 s is hung: its threads' stacks and
-// mappings go to hung-PID.txt beside that file (gdb), then it is killed and
-// counted.
+// Everything of a run lives in one folder under $TMPDIR (or /tmp), removed at
+// the end unless --keep: the databases, the embedded engine's root and lock
+// tables, and each terminal's folder (in NFC-e mode the stand-in authority
+// has a folder of its own beside it, HarnessNFCe.cpp).
+//
+// The processes are this program started again with --worker, each in its
+// terminal's folder; they write what they did, line by line, to a file of
+// their own, which survives a kill. A process that ends by a signal other
+// than the SIGKILL it was meant to die by (a victim's, or the watchdog's) has
+// crashed: a line names its terminal and the signal, and it is counted.
+// One whose file has not grown for 30 s is looked at: when one of its
+// threads waits inside the engine's lock table (its system call in /proc: a
+// futex in the table the engine maps from the run's lock folder, for a lock
+// or for the table's mutex) it is hung: its threads' stacks and mappings go
+// to hung-PID.txt beside that file (gdb), then it is killed and counted.
+// Otherwise it is slow: a line says so, its stacks go to slow-PID.txt, it is
+// counted once and left to go on, looked at again every 30 s while it makes
+// no progress; one without progress for 5 minutes is hung whatever it waits
+// on.
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -68,7 +86,9 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -84,6 +104,7 @@
 #include "Conexoes.h"
 #include "ContextoPrincipal.h"
 #include "EntradaItem.h"
+#include "FirebirdLocal.h"
 #include "HarnessFiscal.h"
 #include "PontosDeFalha.h"
 #include "Sequencias.h"
@@ -106,8 +127,13 @@ const char* const kItens[] = {"1", "7894900011517", "7891234567895"};
 const char* const kPontos[] = {"conclusao.status", "conclusao.estoque",    "conclusao.receber",
                                "conclusao.caixa",  "conclusao.financeiro", "conclusao.confirmar"};
 constexpr int kPrimeiroTerminal = 101;
-// A process whose file has not grown for this long is stuck.
+// A process whose file has not grown for this long is looked at: hung when it
+// waits on the engine's lock table, else slow (and looked at again as long as
+// it stays so).
 constexpr std::chrono::seconds kSemProgresso{30};
+// A slow process that has not grown for this long is hung whatever it waits
+// on, so that every run ends.
+constexpr std::chrono::minutes kTetoLento{5};
 // A fiscal victim's terminal is started again at most this many times.
 constexpr int kRodadasRestauracao = 3;
 
@@ -262,8 +288,10 @@ int Trabalhar(const std::string& tipo, int quantidade, const std::string& saida)
             return 0;
         }
 
-        std::unique_ptr<harness::TTrabalhoFiscal> fiscal = harness::CriarTrabalhoFiscal();
         TContextoPrincipal ctx(conexoes);
+        // Declared after the context it is given: it goes first, while the
+        // components it set up are still there.
+        std::unique_ptr<harness::TTrabalhoFiscal> fiscal = harness::CriarTrabalhoFiscal();
         ctx.ZURoNFe1 = std::make_unique<TZURoNFeNaoImplementado>();
         ctx.FZURoIntegradorCeara = std::make_unique<TZURoIntegradorNaoImplementado>();
         ctx.ZURoPosPrinter1 = std::make_unique<TZURoPosPrinterNaoImplementado>();
@@ -352,6 +380,20 @@ int Trabalhar(const std::string& tipo, int quantidade, const std::string& saida)
     return 0;
 }
 
+// Test hook of the harness's own tests: with PDV_TESTE_SIGSEGV set to a kind
+// of work ("draws", "sales", "restore"), a worker of that kind ends by
+// SIGSEGV after its last line, as one whose exit crashes. No core file.
+void QuedaDeTeste(const std::string& tipo)
+{
+    const char* queda = std::getenv("PDV_TESTE_SIGSEGV");
+    if (!queda || tipo != queda)
+        return;
+    const rlimit semCore{0, 0};
+    ::setrlimit(RLIMIT_CORE, &semCore);
+    std::signal(SIGSEGV, SIG_DFL);
+    std::raise(SIGSEGV);
+}
+
 // ---------------------------------------------------------------- parent ---
 
 struct Opcoes {
@@ -400,11 +442,16 @@ class Harness
         std::optional<Relogio::time_point> matarEm;
         // Killed once its terminal's device holds back an issued document.
         bool matarNoDispositivo = false;
-        bool morto = false;   // ended by SIGKILL
+        // Meant to die by SIGKILL: at a fault point, at random or in its device.
+        bool vitima = false;
+        bool morto = false;   // ended by the SIGKILL it was meant to
         bool travado = false; // killed by the watchdog
-        // Watchdog: the size of its file and when it last grew.
+        bool lento = false;   // found slow by the watchdog (counted once)
+        // Watchdog: the size of its file, when it last grew, and when the
+        // watchdog last looked at where it waits.
         std::uintmax_t tamanho = 0;
         Relogio::time_point progresso = Relogio::now();
+        Relogio::time_point examinado{};
     };
 
     void Preparar();
@@ -415,6 +462,14 @@ class Harness
     // finish their sales; their lines are read with the victims'.
     void Restaurar(const std::vector<Processo>& vitimas);
     void Aguardar(std::vector<Processo>& processos);
+    // The watchdog's look at a process whose file has not grown for a while.
+    void Vigiar(Processo& p);
+    // Whether a thread of the process sleeps on a futex inside the engine's
+    // lock table (its shared memory, mapped from the run's lock folder);
+    // nothing when the process is gone.
+    std::optional<bool> NaTabelaDeBloqueios(pid_t pid) const;
+    // Every thread's stack and the mappings of the process, into `arquivo` (gdb).
+    void Pilhas(const Processo& p, const std::string& arquivo) const;
     std::vector<std::string> Linhas(int terminal) const;
     double TempoDe(const std::vector<Processo>& processos) const;
     QSqlDatabase Conectar(const QString& arquivo, const char* nome);
@@ -429,8 +484,11 @@ class Harness
     int porta_ = 0;
     bool servidorAtivo_ = false;
     std::map<int, double> estoqueInicial_;
+    std::string pastaLock_; // the engine's lock folder, its real path
     int falhas_ = 0;
+    int caidos_ = 0; // ended by a signal nobody meant
     int travados_ = 0;
+    int lentos_ = 0;
     std::unique_ptr<harness::TModoFiscal> modo_;
     int reiniciados_ = 0;
 };
@@ -452,10 +510,18 @@ Harness::~Harness()
 
 void Harness::Preparar()
 {
-    char modelo[] = "/tmp/pdv-harness-XXXXXX";
-    if (!::mkdtemp(modelo))
+    std::string modelo = (fs::temp_directory_path() / "pdv-harness-XXXXXX").string();
+    if (!::mkdtemp(modelo.data()))
         throw std::runtime_error("mkdtemp failed");
     base_ = modelo;
+    // The embedded engine's root and lock tables are the run's own, whatever
+    // this process inherited: only the run's processes (which inherit both)
+    // open its databases.
+    ::unsetenv("FIREBIRD");
+    PrepararFirebird(base_ + "/firebird");
+    fs::create_directories(base_ + "/lock");
+    ::setenv("FIREBIRD_LOCK", (base_ + "/lock").c_str(), 1);
+    pastaLock_ = fs::canonical(base_ + "/lock").string();
     fs::create_directories(base_ + "/db");
     banco_ = base_ + "/db/LOJAMESTRE.fdb";
     terminalDb_ = base_ + "/db/LOJAMESTREPDV.fdb";
@@ -530,12 +596,16 @@ Harness::Processo Harness::Iniciar(const std::string& tipo, int quantidade, int 
     if (pid < 0)
         throw std::runtime_error("fork failed");
     if (pid == 0) {
+        // Whatever the worker leaves in its working folder stays in the run's.
+        if (::chdir(raiz.c_str()) != 0)
+            ::_exit(127);
         ::execve("/proc/self/exe", argv.data(), envp.data());
         ::_exit(127);
     }
     Processo p;
     p.pid = pid;
     p.terminal = terminal;
+    p.vitima = !ponto.empty();
     return p;
 }
 
@@ -552,10 +622,19 @@ void Harness::Aguardar(std::vector<Processo>& processos)
             if (::waitpid(p.pid, &estado, WNOHANG) == p.pid) {
                 fim[i] = true;
                 --vivos;
-                if (WIFSIGNALED(estado) && WTERMSIG(estado) == SIGKILL)
-                    p.morto = true;
-                else if (!WIFEXITED(estado) || WEXITSTATUS(estado) != 0) {
-                    std::fprintf(stderr, "pdv-harness: terminal %d ended abnormally\n", p.terminal);
+                if (WIFSIGNALED(estado)) {
+                    const int sinal = WTERMSIG(estado);
+                    if (sinal == SIGKILL && (p.vitima || p.travado)) {
+                        p.morto = true;
+                    } else {
+                        const char* nome = ::sigabbrev_np(sinal);
+                        std::fprintf(stderr, "pdv-harness: terminal %d crashed: signal %d (SIG%s)\n",
+                                     p.terminal, sinal, nome ? nome : "?");
+                        ++caidos_;
+                    }
+                } else if (!WIFEXITED(estado) || WEXITSTATUS(estado) != 0) {
+                    std::fprintf(stderr, "pdv-harness: terminal %d ended abnormally (exit status %d)\n",
+                                 p.terminal, WIFEXITED(estado) ? WEXITSTATUS(estado) : -1);
                     ++falhas_;
                 }
                 continue;
@@ -576,25 +655,94 @@ void Harness::Aguardar(std::vector<Processo>& processos)
                 ::kill(p.pid, SIGKILL);
                 p.matarEm.reset();
                 p.matarApos.reset();
-            } else if (Relogio::now() - p.progresso > kSemProgresso) {
-                std::fprintf(stderr, "pdv-harness: terminal %d made no progress for %lld s; killed\n",
-                             p.terminal, static_cast<long long>(kSemProgresso.count()));
-                // Where it was stuck, for whoever reads the kept folder.
-                const std::string pilhas =
-                    base_ + "/t" + std::to_string(p.terminal) + "/hung-" + std::to_string(p.pid) + ".txt";
-                const std::string gdb = "timeout 60 gdb -p " + std::to_string(p.pid) +
-                                        " -batch -ex 'thread apply all bt' -ex 'info proc mappings' >" +
-                                        pilhas + " 2>&1";
-                if (std::system(gdb.c_str()) != 0)
-                    std::fprintf(stderr, "pdv-harness: no stacks of terminal %d (gdb)\n", p.terminal);
-                ::kill(p.pid, SIGKILL);
-                ++travados_;
-                p.travado = true;
-                p.progresso = Relogio::now() + std::chrono::hours(1);
+            } else if (!p.travado) {
+                Vigiar(p);
             }
         }
         ::usleep(2000);
     }
+}
+
+void Harness::Vigiar(Processo& p)
+{
+    const auto agora = Relogio::now();
+    const auto parado = agora - p.progresso;
+    if (parado <= kSemProgresso || agora - p.examinado <= kSemProgresso)
+        return;
+    p.examinado = agora;
+    const std::optional<bool> naTabela = NaTabelaDeBloqueios(p.pid);
+    if (!naTabela)
+        return; // it has just ended; the next round reaps it
+    const std::string pasta = base_ + "/t" + std::to_string(p.terminal);
+    const long long segundos = std::chrono::duration_cast<std::chrono::seconds>(parado).count();
+    if (*naTabela || parado > kTetoLento) {
+        std::fprintf(stderr, "pdv-harness: terminal %d hung: no progress for %lld s, %s; killed\n",
+                     p.terminal, segundos,
+                     *naTabela ? "waiting on the engine's lock table"
+                               : "the longest a slow terminal may take");
+        // Where it was stuck, for whoever reads the kept folder.
+        Pilhas(p, pasta + "/hung-" + std::to_string(p.pid) + ".txt");
+        ::kill(p.pid, SIGKILL);
+        ++travados_;
+        p.travado = true;
+    } else if (!p.lento) {
+        std::fprintf(stderr,
+                     "pdv-harness: terminal %d slow: no progress for %lld s, not waiting on the engine's "
+                     "lock table; left to go on\n",
+                     p.terminal, segundos);
+        Pilhas(p, pasta + "/slow-" + std::to_string(p.pid) + ".txt");
+        ++lentos_;
+        p.lento = true;
+    }
+}
+
+std::optional<bool> Harness::NaTabelaDeBloqueios(pid_t pid) const
+{
+    const std::string proc = "/proc/" + std::to_string(pid);
+    // The engine maps each lock table file (fb_lock_* in the run's lock folder)
+    // from its start: the table, where a thread waits for a lock to be granted,
+    // and the page of the table's mutex. It maps its process block apart (not
+    // from the start), and its thread that delivers other processes' requests
+    // sleeps there whenever the process is idle: that one is no wait.
+    std::vector<std::pair<unsigned long, unsigned long>> tabela;
+    std::ifstream mapas(proc + "/maps");
+    if (!mapas)
+        return std::nullopt;
+    const std::string prefixo = pastaLock_ + "/fb_lock_";
+    for (std::string linha; std::getline(mapas, linha);) {
+        const std::size_t caminho = linha.find('/');
+        if (caminho == std::string::npos || linha.compare(caminho, prefixo.size(), prefixo) != 0)
+            continue;
+        unsigned long inicio = 0, fim = 0, deslocamento = 0;
+        if (std::sscanf(linha.c_str(), "%lx-%lx %*s %lx", &inicio, &fim, &deslocamento) == 3 &&
+            deslocamento == 0)
+            tabela.emplace_back(inicio, fim);
+    }
+    // A thread blocked in futex(2) has the futex's address as its first argument.
+    std::error_code erro;
+    for (const auto& tarefa : fs::directory_iterator(proc + "/task", erro)) {
+        std::ifstream arquivo(tarefa.path() / "syscall");
+        long numero = -1;
+        std::string endereco;
+        if (!(arquivo >> numero >> endereco) || numero != SYS_futex)
+            continue;
+        const unsigned long futex = std::strtoul(endereco.c_str(), nullptr, 16);
+        for (const auto& [inicio, fim] : tabela)
+            if (futex >= inicio && futex < fim)
+                return true;
+    }
+    if (erro)
+        return std::nullopt;
+    return false;
+}
+
+void Harness::Pilhas(const Processo& p, const std::string& arquivo) const
+{
+    const std::string gdb = "timeout 60 gdb -p " + std::to_string(p.pid) +
+                            " -batch -ex 'thread apply all bt' -ex 'info proc mappings' >" + arquivo +
+                            " 2>&1";
+    if (std::system(gdb.c_str()) != 0)
+        std::fprintf(stderr, "pdv-harness: no stacks of terminal %d (gdb)\n", p.terminal);
 }
 
 std::vector<std::string> Harness::Linhas(int terminal) const
@@ -847,6 +995,7 @@ int Harness::Executar()
             Processo p = Iniciar("sales", 40, terminal++, ponto, extra);
             p.matarApos = matar;
             p.matarNoDispositivo = maneira == 2;
+            p.vitima = true;
             vitimas.push_back(p);
         }
         Aguardar(vitimas);
@@ -884,7 +1033,8 @@ int Harness::Executar()
         QSqlDatabase::removeDatabase("harness-fiscal");
         problemas += texto.str();
         resumoFiscal = "; restarted " + std::to_string(reiniciados_) + ", faults " +
-                       std::to_string(falhasFiscais + fiscal.falhas) + fiscal.resumo;
+                       std::to_string(falhasFiscais + fiscal.falhas) + fiscal.resumo +
+                       ", document problems " + std::to_string(fiscal.problemas);
     }
     if (!problemas.empty())
         std::fprintf(stderr, "pdv-harness:%s\n", problemas.c_str());
@@ -894,15 +1044,16 @@ int Harness::Executar()
     const std::string rotulo =
         std::string(o_.servidor ? "server" : "embedded") + (modo_ ? ", fiscal " + modo_->Nome() : "");
     std::printf("pdv-harness %s: %d processes; operations %d (%d draws, %d sales, %d killed); failures %d, "
-                "duplicates %d, lost %d, half-done %d, hung %d%s; draws %.1f/s, sales %.1f/s, one-row commit "
-                "%.1f/s (a draw costs %.2f commits, a sale %.2f)\n",
+                "crashed %d, duplicates %d, lost %d, half-done %d, hung %d, slow %d%s; draws %.1f/s, sales "
+                "%.1f/s, one-row commit %.1f/s (a draw costs %.2f commits, a sale %.2f)\n",
                 rotulo.c_str(), o_.processos, sorteados + vendasFeitas, sorteados, vendasFeitas, mortos,
-                falhas_, duplicados, perdidos, metade, travados_, resumoFiscal.c_str(), taxaSorteios,
-                taxaVendas, commits, taxaSorteios > 0 ? commits / taxaSorteios : 0.0,
+                falhas_, caidos_, duplicados, perdidos, metade, travados_, lentos_, resumoFiscal.c_str(),
+                taxaSorteios, taxaVendas, commits, taxaSorteios > 0 ? commits / taxaSorteios : 0.0,
                 taxaVendas > 0 ? commits / taxaVendas : 0.0);
     std::fflush(stdout);
-    return (falhas_ == 0 && duplicados == 0 && perdidos == 0 && metade == 0 && travados_ == 0 &&
-            fiscal.problemas == 0)
+    // A slow terminal is no fault: it finished, and its sales are checked as the others'.
+    return (falhas_ == 0 && caidos_ == 0 && duplicados == 0 && perdidos == 0 && metade == 0 &&
+            travados_ == 0 && fiscal.problemas == 0)
                ? 0
                : 1;
 }
@@ -958,7 +1109,9 @@ int main(int argc, char* argv[])
     // A worker: this program started again by the harness itself.
     if (argc == 5 && std::strcmp(argv[1], "--worker") == 0)
         return cli::RunTool("pdv-harness", kUsage, argc, argv, [&](const std::vector<std::string>&) {
-            return Trabalhar(argv[2], Numero("--worker", argv[3]), argv[4]);
+            const int codigo = Trabalhar(argv[2], Numero("--worker", argv[3]), argv[4]);
+            QuedaDeTeste(argv[2]);
+            return codigo;
         });
     return cli::RunTool("pdv-harness", kUsage, argc, argv, [](const std::vector<std::string>& args) {
         try {

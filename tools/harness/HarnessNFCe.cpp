@@ -27,9 +27,10 @@
 // the highest number held, the numbers it passed without a row being gaps
 // (drawn by a process killed before recording them).
 //
-// With PDV_HARNESS_NFCE_DEBUG set, the stand-in's folder (its estado/ and
-// sorteios.log) stays in /tmp after the run; each terminal's folder has the
-// fiscal routines' messages in mensagens.txt (with --keep).
+// The stand-in works in a folder of its own under $TMPDIR (or /tmp), removed
+// at the end; with PDV_HARNESS_NFCE_DEBUG set, it stays (its estado/ and
+// sorteios.log). Each terminal's folder has the fiscal routines' messages in
+// mensagens.txt (with --keep).
 
 #include <chrono>
 #include <condition_variable>
@@ -100,8 +101,8 @@ class TModoNFCe : public TModoFiscal
   public:
     TModoNFCe() : FSemente(std::random_device{}() % 1000000)
     {
-        char modelo[] = "/tmp/pdv-harness-nfce-XXXXXX";
-        if (!::mkdtemp(modelo))
+        std::string modelo = (fs::temp_directory_path() / "pdv-harness-nfce-XXXXXX").string();
+        if (!::mkdtemp(modelo.data()))
             throw std::runtime_error("mkdtemp failed");
         FPasta = modelo;
         if (std::system(

@@ -25,6 +25,36 @@ TEST(ZURoXml, ConvertsEntities)
     EXPECT_EQ(ReplaceAllIfPresent("abc", "", "+"), "abc");
 }
 
+// An answer's text: escaped text inside a field stays escaped (the field reader decodes it once),
+// an answer carried as escaped text is unwrapped once.
+TEST(ZURoXml, AnswerTextKeepsTheMarkupOfItsFields)
+{
+    struct Case {
+        const char* name;
+        std::string input;
+        const char* unwrapped;
+        const char* letters;
+    } cases[] = {
+        {"escaped tags in a field", "<x>A &lt;/x&gt;&lt;y&gt;B</x>", "<x>A &lt;/x&gt;&lt;y&gt;B</x>",
+         "<x>A &lt;/x&gt;&lt;y&gt;B</x>"},
+        {"escaped reference in a field", "<x>&amp;lt; &amp;amp;</x>", "<x>&amp;lt; &amp;amp;</x>",
+         "<x>&amp;lt; &amp;amp;</x>"},
+        {"accented letters", "<x a=\"&quot;\">S&atilde;o &#45; &apos;</x>", "<x a=\"&quot;\">S&atilde;o &#45; &apos;</x>",
+         "<x a=\"&quot;\">São - &apos;</x>"},
+        {"wrapped answer, &amp; last", " \r\n&lt;x a=&quot;1&quot; b=&#39;2&#39;&gt;&amp;lt; &amp;amp;amp;&lt;/x&gt;",
+         " \r\n<x a=\"1\" b='2'>&lt; &amp;amp;</x>", nullptr},
+        {"wrapped accented letter", "&lt;x&gt;S&amp;atilde;o&lt;/x&gt;", "<x>S&atilde;o</x>", nullptr},
+        {"text that only holds an escaped tag later", "x &lt;y&gt;", "x &lt;y&gt;", "x &lt;y&gt;"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(UnwrapEscapedXml(c.input), c.unwrapped) << c.name;
+        if (c.letters) {
+            EXPECT_EQ(DecodeXmlLetterEntities(c.input, true), c.letters) << c.name;
+        }
+    }
+    EXPECT_EQ(DecodeXmlLetterEntities("A\xC7\xC3O &amp;", false), "AÇÃO &amp;");
+}
+
 TEST(ZURoXml, Declarations)
 {
     const std::string utf8Decl = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";

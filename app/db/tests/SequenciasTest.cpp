@@ -9,10 +9,12 @@
 
 #include <QSqlDatabase>
 #include <QSqlError>
+#include <QSqlQuery>
 #include <QString>
 
 #include "BancoVendaFixture.h"
 #include "PersistenciaSql.h"
+#include "TabelasNFCe.h"
 
 namespace
 {
@@ -28,8 +30,8 @@ TEST_F(SequenciasTest, ProximaIncrementaEAtualSoLe)
     ExecTerminal("UPDATE CONFIGURACAO SET NFCE_SEQUENCIA=41, SAT_SEQUENCIA=7");
     TSequencias s = sequencias();
     EXPECT_EQ(s.SequenciaAtualNFCe(), 41);
-    EXPECT_EQ(s.ProximaSequenciaNFCe(), 42);
-    EXPECT_EQ(s.ProximaSequenciaNFCe(), 43);
+    EXPECT_EQ(s.ProximaSequenciaNFCe(1), 42);
+    EXPECT_EQ(s.ProximaSequenciaNFCe(1), 43);
     EXPECT_EQ(s.SequenciaAtualNFCe(), 43);
     EXPECT_EQ(s.SequenciaAtualNFCe(), 43);
     EXPECT_EQ(s.ProximaSequenciaSAT(), 8);
@@ -41,7 +43,7 @@ TEST_F(SequenciasTest, SequenciaNulaComecaEmUm)
     ExecTerminal("UPDATE CONFIGURACAO SET NFCE_SEQUENCIA=NULL, SAT_SEQUENCIA=NULL");
     TSequencias s = sequencias();
     EXPECT_EQ(s.SequenciaAtualNFCe(), 0);
-    EXPECT_EQ(s.ProximaSequenciaNFCe(), 1);
+    EXPECT_EQ(s.ProximaSequenciaNFCe(1), 1);
     EXPECT_EQ(s.ProximaSequenciaSAT(), 1);
 }
 
@@ -49,7 +51,7 @@ TEST_F(SequenciasTest, ConexaoFechadaAbreDeNovo)
 {
     ExecTerminal("UPDATE CONFIGURACAO SET NFCE_SEQUENCIA=5");
     terminal.close(); // connections are closed after every sale
-    EXPECT_EQ(sequencias().ProximaSequenciaNFCe(), 6);
+    EXPECT_EQ(sequencias().ProximaSequenciaNFCe(1), 6);
     terminal.close();
     EXPECT_EQ(sequencias().SequenciaAtualNFCe(), 6);
     // The first draw after the close runs in a transaction of its own too,
@@ -57,6 +59,57 @@ TEST_F(SequenciasTest, ConexaoFechadaAbreDeNovo)
     terminal.close();
     persistencia::TransacaoLocal transacao(terminal);
     EXPECT_TRUE(transacao.propria());
+}
+
+// The NFC-e numbers voided ahead of the sequence are never drawn: each draw steps over the
+// voided ranges (one ending where the next begins included); another series' ranges do not
+// count. Every draw is recorded with the terminal that made it.
+TEST_F(SequenciasTest, InutilizadasAFrenteNuncaSaoSorteadas)
+{
+    ExecTerminal("UPDATE CONFIGURACAO SET NFCE_SEQUENCIA=4");
+    TSequencias s = sequencias();
+    const QDateTime quando(QDate(2024, 5, 10), QTime(9, 0));
+    s.RegistrarInutilizacaoNFCe(1, 2024, 5, 6, "135240000000001", quando);
+    s.RegistrarInutilizacaoNFCe(1, 2024, 7, 7, QString(), quando);
+    s.RegistrarInutilizacaoNFCe(1, 2024, 10, 12, "135240000000002", quando);
+    s.RegistrarInutilizacaoNFCe(2, 2024, 8, 9, "135240000000003", quando);
+    EXPECT_EQ(s.ProximaSequenciaNFCe(3), 8);
+    EXPECT_EQ(s.ProximaSequenciaNFCe(3), 9);
+    EXPECT_EQ(s.ProximaSequenciaNFCe(4), 13);
+    EXPECT_EQ(s.SequenciaAtualNFCe(), 13);
+    EXPECT_TRUE(s.NumeroInutilizadoNFCe(1, 6));
+    EXPECT_FALSE(s.NumeroInutilizadoNFCe(1, 8));
+    EXPECT_TRUE(s.NumeroInutilizadoNFCe(2, 8));
+    EXPECT_EQ(s.FaixasInutilizadasNFCe(1), (std::vector<std::pair<int, int>>{{5, 6}, {7, 7}, {10, 12}}));
+
+    QSqlQuery q(terminal);
+    ASSERT_TRUE(q.exec("SELECT NUMERO, SERIE, TERMINAL FROM NFCE_NUMEROS ORDER BY NUMERO"));
+    std::vector<std::string> sorteios;
+    while (q.next())
+        sorteios.push_back(q.value(0).toString().toStdString() + "/" + q.value(1).toString().toStdString() +
+                           "/" + q.value(2).toString().toStdString());
+    EXPECT_EQ(sorteios, (std::vector<std::string>{"8/1/3", "9/1/3", "13/1/4"}));
+}
+
+// A terminal database made before the NFC-e numbering tables gets them at start-up, usable at
+// once; made again, nothing changes.
+TEST_F(SequenciasTest, BancoAntigoGanhaAsTabelasDeNFCe)
+{
+    for (const char* ddl : {"DROP TABLE NFCE_PENDENCIAS", "DROP GENERATOR GEN_NFCE_PENDENCIAS_ID",
+                            "DROP TABLE NFCE_NUMEROS", "DROP TABLE NFCE_INUTILIZACOES"})
+        ExecTerminal(ddl);
+    EXPECT_THROW(sequencias().ProximaSequenciaNFCe(1), EBancoDados);
+    AtualizarTabelasNFCe(terminal);
+    AtualizarTabelasNFCe(terminal);
+    ExecTerminal("UPDATE CONFIGURACAO SET NFCE_SEQUENCIA=0");
+    sequencias().RegistrarInutilizacaoNFCe(1, 2024, 1, 1, "135240000000001", QDateTime::currentDateTime());
+    EXPECT_EQ(sequencias().ProximaSequenciaNFCe(1), 2);
+    ExecTerminal("INSERT INTO NFCE_PENDENCIAS (ID, MOTIVO, NUMERO, SERIE, MODELO, ANO, SITUACAO, DATA) "
+                 "VALUES (GEN_ID(GEN_NFCE_PENDENCIAS_ID, 1), 'SEM REGISTRO', 2, 1, 65, 2024, 'PENDENTE', "
+                 "CURRENT_TIMESTAMP)");
+    QSqlQuery q(terminal);
+    ASSERT_TRUE(q.exec("SELECT COUNT(*) FROM NFCE_PENDENCIAS") && q.next());
+    EXPECT_EQ(q.value(0).toInt(), 1);
 }
 
 // Work that meets conflicts is tried again until it passes or the time is
@@ -120,7 +173,7 @@ TEST_F(SequenciasTest, DoisTerminaisNaoRepetemNumero)
             try {
                 TSequencias s(db);
                 for (int i = 0; i < kPorTerminal; ++i) {
-                    numeros[t].push_back(s.ProximaSequenciaNFCe());
+                    numeros[t].push_back(s.ProximaSequenciaNFCe(t + 1));
                 }
             } catch (const std::exception& e) {
                 erros[t] = e.what();

@@ -14,6 +14,7 @@
 
 #include "CancelamentoTeste.h"
 #include "FInutilizar.h"
+#include "Sequencias.h"
 
 namespace
 {
@@ -167,6 +168,53 @@ TEST_F(InutilizarTest, PendentesSaoAsLacunasDaSequencia)
     });
     EXPECT_EQ(antes, 0) << "empty until the link is clicked";
     EXPECT_EQ(lista, QStringList{QStringLiteral("3")});
+}
+
+// A range voided ahead of the sequence (accepted by the window, 102 from the authority, or 563
+// when it was voided before) is never drawn: the next sale takes the number after it. Voided
+// numbers leave the pending list; a number drawn and never recorded stays on it.
+TEST_F(InutilizarTest, FaixaAFrenteNuncaESorteada)
+{
+    Iniciar();
+    const int primeira = Vender();
+    ASSERT_EQ(Valor(QStringLiteral("SELECT NOTAFISCAL FROM VENDAS WHERE CODIGO=%1").arg(primeira)).toInt(),
+              1);
+    {
+        cancelamentoteste::RespondedorCaixas caixas;
+        ASSERT_TRUE(RodarJanela([](TFrmInutilizar& janela) {
+            Inutilizar(janela, QStringLiteral("2"), QStringLiteral("3"));
+        })) << dialogos_.Texto();
+    }
+    EXPECT_EQ(sefaz_->Contagem("inutilizacoes"), 1);
+    // The answer lost before it was recorded: voided again, the authority's 563 shown and the
+    // range recorded all the same.
+    env_->runSql(pdvtest::Database::Terminal, "DELETE FROM NFCE_INUTILIZACOES;");
+    dialogos_.Limpar();
+    {
+        cancelamentoteste::RespondedorCaixas caixas;
+        EXPECT_FALSE(RodarJanela([](TFrmInutilizar& janela) {
+            Inutilizar(janela, QStringLiteral("2"), QStringLiteral("3"));
+        }));
+    }
+    EXPECT_NE(dialogos_.Texto().find("563 - "), std::string::npos) << dialogos_.Texto();
+    EXPECT_TRUE(TSequencias(Contexto().ConexaoTerminal()).NumeroInutilizadoNFCe(1, 3));
+
+    const int segunda = Vender();
+    EXPECT_EQ(Valor(QStringLiteral("SELECT NOTAFISCAL FROM VENDAS WHERE CODIGO=%1").arg(segunda)).toInt(), 4);
+    EXPECT_EQ(Valor(QStringLiteral("SELECT NFE_TRANSMITIDO FROM VENDAS WHERE CODIGO=%1").arg(segunda))
+                  .toString()
+                  .trimmed(),
+              QStringLiteral("SIM"));
+
+    // Drawn and never recorded.
+    TSequencias(Contexto().ConexaoTerminal()).ProximaSequenciaNFCe(Contexto().Configuracao.TerminalPDV);
+    QStringList lista;
+    RodarJanela([&](TFrmInutilizar& janela) {
+        janela.lblSeqNaoUtilizada->click();
+        for (int i = 0; i < janela.quenfce->rowCount(); ++i)
+            lista << janela.quenfce->item(i, 0)->text();
+    });
+    EXPECT_EQ(lista, QStringList{QStringLiteral("5")});
 }
 
 } // namespace

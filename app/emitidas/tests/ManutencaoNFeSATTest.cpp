@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QLocale>
 #include <QSqlQuery>
 
 #include "ImpressoraPos.h"
@@ -130,6 +131,47 @@ TEST_F(ManutencaoNFeSATTest, ReimpressaoSemLogoEExtratoDeCancelamento)
     recibos = Recibos(4);
     ASSERT_EQ(recibos.size(), 4u) << Mensagens();
     EXPECT_NE(recibos[3].find("CANCELAMENTO"), std::string::npos) << recibos[3];
+}
+
+// The window's totals count the CF-e the SAT issued as the authorised NFC-e
+// are counted, and its "Situação" says it was issued; cancelled, it counts
+// with the cancelled ones.
+TEST_F(ManutencaoNFeSATTest, TotaisContamOCFeEmitidoEOCancelado)
+{
+    const int codigo = Vender();
+    ASSERT_GT(codigo, 0) << Mensagens();
+    QSqlQuery q(janela_->Contexto().ConexaoPrincipal());
+    ASSERT_TRUE(q.exec(QStringLiteral("SELECT TOTAL_NF FROM VENDAS WHERE CODIGO=%1").arg(codigo)) &&
+                q.next());
+    const QString valor =
+        QLocale(QLocale::Portuguese, QLocale::Brazil).toString(q.value(0).toDouble(), 'f', 2);
+    ASSERT_NE(valor, QStringLiteral("0,00"));
+
+    struct Totais {
+        QString total, autorizadas, canceladas, situacao;
+    };
+    const auto ler = [&](TFrmManutencaoNFe& janela) {
+        EXPECT_TRUE(janela.SelecionarVenda(codigo));
+        return Totais{
+            janela.totalemitidas->text(), janela.lblAutorizadas->text(), janela.lblCanceladas->text(),
+            janela.grdNFe->model()->index(janela.grdNFe->currentIndex().row(), 8).data().toString()};
+    };
+    Totais emitido, cancelado;
+    ASSERT_TRUE(NaJanela([&](TFrmManutencaoNFe& janela) {
+        emitido = ler(janela);
+        janela.btnCancelar->click();
+        cancelado = ler(janela);
+    }));
+    ASSERT_EQ(mensagens_.size(), 2u) << Mensagens();
+    EXPECT_EQ(mensagens_[1].texto, QStringLiteral("Venda cancelada com sucesso."));
+    EXPECT_EQ(emitido.total, valor);
+    EXPECT_EQ(emitido.autorizadas, QStringLiteral("Notas Autorizadas : 1"));
+    EXPECT_EQ(emitido.canceladas, QStringLiteral("Notas Canceladas : 0"));
+    EXPECT_EQ(emitido.situacao, QStringLiteral("CF-e emitido pelo SAT"));
+    EXPECT_EQ(cancelado.total, QStringLiteral("0,00"));
+    EXPECT_EQ(cancelado.autorizadas, QStringLiteral("Notas Autorizadas : 0"));
+    EXPECT_EQ(cancelado.canceladas, QStringLiteral("Notas Canceladas : 1"));
+    EXPECT_EQ(cancelado.situacao, QStringLiteral("CANCELADA"));
 }
 
 // Cancelled through the window, each sale as the SAT's last: "Reimprimir

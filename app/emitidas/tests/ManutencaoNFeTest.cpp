@@ -186,6 +186,9 @@ TEST_P(ReenvioTest, RegistraOQueAAutoridadeDiz)
         enviado = janela.grdNFe->model()->index(janela.grdNFe->currentIndex().row(), 6).data().toString();
     }));
     EXPECT_NE(Mensagens().find(caso.mensagem), std::string::npos) << Mensagens();
+    // What is shown is the authority's answer, never a box holding only the document's path.
+    for (const janelateste::Mensagem& m : mensagens_)
+        EXPECT_FALSE(m.texto.trimmed().endsWith(QStringLiteral(".xml"))) << m.texto.toStdString();
 
     const TLinha l = Linha(codigo);
     if (!caso.autorizada) {

@@ -4,7 +4,8 @@
 // window set. The action given runs inside the window, which then closes.
 // Every modal window met on the way is answered: the functions panel with
 // F7, the information window (its memo noted), the consumer's CPF of an
-// NFC-e sale; questions are answered OK and noted by the main-window fixture.
+// NFC-e sale, the pending-keys window (pendencias_ acts on it, then it
+// closes); questions are answered OK and noted by the main-window fixture.
 
 #include <functional>
 #include <memory>
@@ -27,6 +28,7 @@
 #include "FManutencaoNFe.h"
 #include "FNotaFiscalCancelar.h"
 #include "FOutrasFuncoes.h"
+#include "FPendenciasNFCe.h"
 #include "FPrincipal.h"
 #include "JanelasFuncoesPrincipal.h"
 #include "RespondedorVenda.h"
@@ -87,6 +89,8 @@ class TesteManutencao : public janelateste::TesteJanelaPrincipal
     QStringList outras_;
     // Typed into the cancellation window, then "Enviar Cancelamento".
     QString justificativa_ = QStringLiteral("CLIENTE DESISTIU DA COMPRA");
+    // Acts on the pending-keys window once it is on screen.
+    std::function<void(TFrmPendenciasNFCe&)> pendencias_;
 
   private:
     void Responder(QWidget* modal)
@@ -110,6 +114,12 @@ class TesteManutencao : public janelateste::TesteJanelaPrincipal
             QTimer::singleShot(0, cancelar, [this, cancelar] {
                 cancelar->memoMotivo->setPlainText(justificativa_);
                 cancelar->btnEnviar->click();
+            });
+        } else if (auto* janela = qobject_cast<TFrmPendenciasNFCe*>(modal)) {
+            QTimer::singleShot(0, janela, [this, janela] {
+                if (pendencias_)
+                    pendencias_(*janela);
+                janela->reject();
             });
         } else if (auto* info = qobject_cast<TFrmInformacaoNF*>(modal)) {
             informacoes_.push_back(info->mmInformacao->toPlainText());

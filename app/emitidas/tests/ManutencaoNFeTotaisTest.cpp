@@ -66,6 +66,16 @@ class ManutencaoNFeTotaisTest : public emitidasteste::TesteManutencao
         return q.value(0).toInt();
     }
 
+    // The row's CF-e key, as the issue of a CF-e records it.
+    void Chave(int codigo, const QString& chave)
+    {
+        QSqlQuery q(janela_->Contexto().ConexaoPrincipal());
+        q.prepare(QStringLiteral("UPDATE VENDAS SET NFE_CHAVEACESSO=:CHAVE WHERE CODIGO=:CODIGO"));
+        q.bindValue(QStringLiteral(":CHAVE"), chave);
+        q.bindValue(QStringLiteral(":CODIGO"), codigo);
+        EXPECT_TRUE(q.exec()) << q.lastError().text().toStdString();
+    }
+
     std::vector<QStringList> previas_;
 };
 
@@ -133,6 +143,39 @@ TEST_F(ManutencaoNFeTotaisTest, TotaisDoPeriodoEPeriodoVazio)
     EXPECT_EQ(v.totalVazio, QStringLiteral("17,00"));
     EXPECT_EQ(v.autorizadasVazio, QString());
     EXPECT_EQ(v.canceladasVazio, QString());
+}
+
+// A CF-e holding its key counts with the authorised NFC-e and reads as issued;
+// a cancelled one counts as cancelled; a CF-e sale without a key (nothing
+// issued yet) counts nowhere.
+TEST_F(ManutencaoNFeTotaisTest, CFeEmitidoContaComoNFCeAutorizada)
+{
+    Iniciar(pdvtest::TerminalConfig::NFCe);
+    Venda("NFCE", 10.0, "Autorizado o uso da NF-e");
+    const int emitido = Venda("SAT", 35.0, "");
+    Chave(emitido, QStringLiteral("CFe35240311222333000181590009000040190000011234"));
+    const int cancelado = Venda("SAT", 4.0, "CANCELADA");
+    Chave(cancelado, QStringLiteral("CFe35240311222333000181590009000040190000025678"));
+    const int semChave = Venda("SAT", 3.0, "");
+
+    QString total, autorizadas, canceladas;
+    QStringList situacoes;
+    ASSERT_TRUE(NaJanela([&](TFrmManutencaoNFe& janela) {
+        total = janela.totalemitidas->text();
+        autorizadas = janela.lblAutorizadas->text();
+        canceladas = janela.lblCanceladas->text();
+        for (int codigo : {emitido, cancelado, semChave}) {
+            EXPECT_TRUE(janela.SelecionarVenda(codigo));
+            situacoes
+                << janela.grdNFe->model()->index(janela.grdNFe->currentIndex().row(), 8).data().toString();
+        }
+    }));
+    EXPECT_EQ(Mensagens(), "");
+    EXPECT_EQ(total, QStringLiteral("45,00"));
+    EXPECT_EQ(autorizadas, QStringLiteral("Notas Autorizadas : 2"));
+    EXPECT_EQ(canceladas, QStringLiteral("Notas Canceladas : 1"));
+    EXPECT_EQ(situacoes,
+              QStringList({QStringLiteral("CF-e emitido pelo SAT"), QStringLiteral("CANCELADA"), QString()}));
 }
 
 TEST_F(ManutencaoNFeTotaisTest, TerminalNaoFiscalListaEReimprimeVendasPDV)

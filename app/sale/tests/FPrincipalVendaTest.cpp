@@ -3,6 +3,7 @@
 // end or refuse a sale.
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QStandardItemModel>
@@ -19,8 +21,10 @@
 #include "ContextoPrincipal.h"
 #include "FAbreFechaCaixa.h"
 #include "FOutrasFuncoes.h"
+#include "FPergunta.h"
 #include "FPrincipal.h"
 #include "FProdutos.h"
+#include "FQuantidade.h"
 #include "RelatorioGerencial.h"
 #include "RespondedorVenda.h"
 #include "ServicosFiscais.h"
@@ -149,6 +153,67 @@ TEST_F(FPrincipalVendaTest, VendeTresItensPelasTeclasEPagaEmDinheiro)
     EXPECT_FALSE(janela_->EditCodigo->isEnabled());
     EXPECT_EQ(janela_->FModeloItens->rowCount(), 0);
     EXPECT_EQ(janela_->lblValorTotal->text(), QStringLiteral("0"));
+}
+
+// A scanner reading while the quantity window is open types its code and
+// Enter into the field that has the focus: whether that is the quantity or
+// the price, the code is read as the next product and the item keeps its
+// price. A price beyond the limit is refused in the window.
+TEST_F(FPrincipalVendaTest, LeituraNaJanelaDeQuantidadeViraProximoItem)
+{
+    const struct {
+        const char* nome;
+        const char* quantidade; // typed into the first window's quantity field
+        const char* preco;      // then into its price field (after a refusal, "9,90")
+        bool recusado;
+        std::vector<double> precos; // VLR_UNIT of the items sold
+    } casos[] = {
+        {"NaQuantidade", "7894900011517", "", false, {10.0, 4.59}},
+        {"NoPreco", "", "7894900011517", false, {10.0, 4.59}},
+        {"PrecoAcimaDoLimite", "", "7891000100104", true, {9.90}},
+    };
+    AbrirCaixa();
+    AbrirIniciada();
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        Tecla(Qt::Key_F3);
+        ASSERT_TRUE(janela_->Venda().VendaIniciada());
+        const int codigo = janela_->CodigoVendaAtual();
+        std::vector<std::string> avisos;
+        bool primeira = true;
+        respondedor_->responderQuantidade = [&](TFrmQuantidade* janela) {
+            janela->Aviso = [&avisos](const QString& t) { avisos.push_back(t.toStdString()); };
+            if (primeira) {
+                primeira = false;
+                QTest::keyClicks(janela->edtquant, caso.quantidade);
+                QTest::keyClick(janela->edtquant, Qt::Key_Return);
+                QTest::keyClicks(janela->edtvalor, caso.preco);
+                QTest::keyClick(janela->edtvalor, Qt::Key_Return);
+                if (!caso.recusado)
+                    return;
+                EXPECT_TRUE(janela->isVisible());
+                QTest::keyClicks(janela->edtvalor, "9,90");
+            } else {
+                QTest::keyClick(janela->edtquant, Qt::Key_Return);
+            }
+            QTest::keyClick(janela->edtvalor, Qt::Key_Return);
+        };
+        Digitar("1");
+        QTRY_COMPARE(janela_->FModeloItens->rowCount(), static_cast<int>(caso.precos.size()));
+        EXPECT_TRUE(janela_->EditCodigo->text().isEmpty());
+        EXPECT_EQ(avisos.size(), caso.recusado ? 1u : 0u);
+        QSqlQuery q(janela_->Contexto().ConexaoPrincipal());
+        q.prepare(QStringLiteral("SELECT VLR_UNIT FROM VENDAS_ITENS WHERE CODIGO=? ORDER BY ITEM"));
+        q.addBindValue(codigo);
+        ASSERT_TRUE(q.exec());
+        std::vector<double> precos;
+        while (q.next())
+            precos.push_back(q.value(0).toDouble());
+        EXPECT_EQ(precos, caso.precos);
+        respondedor_->responderQuantidade = {};
+        Tecla(Qt::Key_F6);
+        ASSERT_FALSE(janela_->Venda().VendaIniciada());
+    }
 }
 
 // The taxes of each item row are its rates on the value charged: the demo's
@@ -360,6 +425,54 @@ TEST_F(FPrincipalVendaTest, TeclasQueAbremEncerramERecusamAVenda)
     EXPECT_FALSE(janela_->Venda().VendaIniciada());
     EXPECT_TRUE(Venda(codigo).isEmpty());
     EXPECT_EQ(ContarVendas(), 0);
+}
+
+// The program ended with a sale holding an NFC-e: the next start tells of it
+// before anything else, and F3 names the document in a "Sim"/"Não" question.
+TEST_F(FPrincipalVendaTest, VendaComNFCeAvisadaNoInicioEPerguntadaComSimNao)
+{
+    AbrirCaixa();
+    AbrirIniciada();
+    Tecla(Qt::Key_F3);
+    const int codigo = janela_->CodigoVendaAtual();
+    Digitar("1");
+    QSqlQuery q(janela_->Contexto().ConexaoPrincipal());
+    q.prepare(
+        QStringLiteral("UPDATE VENDAS SET NOTAFISCAL=5, NFE_TRANSMITIDO='OFFLINE', "
+                       "NFE_CHAVEACESSO='35240312345678000195650010000000051000000051' WHERE CODIGO=?"));
+    q.addBindValue(codigo);
+    ASSERT_TRUE(q.exec());
+    q.finish();
+    janela_.reset();
+
+    mensagens_.clear();
+    Abrir();
+    ASSERT_TRUE(janela_->InicioConcluido());
+    const QString documento = QStringLiteral("a NFC-e nº 5 (enviada à SEFAZ, sem resposta)");
+    ASSERT_EQ(mensagens_.size(), 1u) << janelateste::Juntar(mensagens_);
+    EXPECT_EQ(mensagens_[0].titulo, QStringLiteral("Venda Pendente"));
+    EXPECT_EQ(mensagens_[0].texto,
+              QStringLiteral("Há uma venda pendente com %1.\nPressione F3 para restaurá-la e "
+                             "F5 para concluí-la.")
+                  .arg(documento));
+
+    struct {
+        QString texto, ok, cancelar;
+        bool focoNoOk = false;
+    } pergunta;
+    DefinirRespostaPergunta([&pergunta](TFrmPergunta& janela) {
+        pergunta = {janela.lblMensagem->text(), janela.btnOk->text(), janela.btnCancelar->text(),
+                    janela.focusWidget() == janela.btnOk};
+        QTest::keyClick(&janela, Qt::Key_Return);
+    });
+    Tecla(Qt::Key_F3);
+    EXPECT_EQ(pergunta.texto,
+              QStringLiteral("Há uma venda pendente com %1. Deseja restaurar?").arg(documento));
+    EXPECT_EQ(pergunta.ok, QStringLiteral("Sim"));
+    EXPECT_EQ(pergunta.cancelar, QStringLiteral("Não"));
+    EXPECT_TRUE(pergunta.focoNoOk) << "Enter restores";
+    EXPECT_EQ(janela_->CodigoVendaAtual(), codigo);
+    EXPECT_EQ(janela_->FModeloItens->rowCount(), 1);
 }
 
 } // namespace

@@ -71,6 +71,55 @@ TEST_F(FQuantidadeTest, CodigoComDigitoErradoFicaNaQuantidade)
     EXPECT_TRUE(w->Resposta().CodigoBarras.isEmpty());
 }
 
+// A scanner types a code and Enter into whichever field has the focus.
+TEST_F(FQuantidadeTest, LeituraNaQuantidadeOuNoPrecoViraProximoItem)
+{
+    const struct {
+        const char* nome;
+        const char* quantidade; // typed into the quantity field before its Enter ("": none)
+        const char* preco;      // typed into the price field before its Enter ("": none)
+        const char* codigo;     // the next product's code handed back
+        const char* aviso;      // part of the message shown ("": none, the window closes)
+    } casos[] = {
+        {"NaQuantidade", "7894900011517", "", "7894900011517", ""},
+        {"NoPreco", "", "7894900011517", "7894900011517", ""},
+        {"NaQuantidadeENoPreco", "7891234567895", "7894900011517", "7894900011517", ""},
+        {"PrecoAcimaDoLimite", "", "7894900011518", "", "Valor do Item acima do permitido"},
+    };
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        avisos.clear();
+        auto w = Abrir();
+        QTest::keyClicks(w->edtquant, caso.quantidade);
+        Enter(w->edtquant);
+        ASSERT_TRUE(w->edtvalor->hasFocus());
+        // The focus selects the price: a scan replaces it.
+        QTest::keyClicks(w->edtvalor, caso.preco);
+        Enter(w->edtvalor);
+        EXPECT_EQ(w->Resposta().CodigoBarras, caso.codigo);
+        if (*caso.aviso) {
+            ASSERT_EQ(avisos.size(), 1u);
+            EXPECT_NE(avisos[0].find(caso.aviso), std::string::npos) << avisos[0];
+            EXPECT_TRUE(w->isVisible());
+            EXPECT_TRUE(w->edtvalor->hasFocus());
+            EXPECT_FALSE(w->Resposta().Aceito);
+            // Another price is still taken.
+            QTest::keyClicks(w->edtvalor, "9,90");
+            Enter(w->edtvalor);
+            EXPECT_EQ(w->Resposta().PrecoDigitado, Money::Parse("9.90"));
+        } else {
+            EXPECT_TRUE(avisos.empty());
+            // The price stays the product's: none typed, or the one shown.
+            const Money preco = w->Resposta().PrecoDigitado;
+            EXPECT_TRUE(preco.IsZero() || preco == Money(10)) << preco.FormatBR();
+            EXPECT_EQ(w->edtvalor->text(), "10,00");
+            EXPECT_EQ(w->Resposta().Quantidade, Money(1));
+        }
+        EXPECT_EQ(w->result(), QDialog::Accepted);
+        EXPECT_TRUE(w->Resposta().Aceito);
+    }
+}
+
 TEST_F(FQuantidadeTest, PromocaoFechaNaQuantidade)
 {
     auto w = Abrir("10", "S", "8");

@@ -34,6 +34,7 @@
 #include "MontagemFiscalTeste.h"
 #include "RespondedorVenda.h"
 #include "SefazStandin.h"
+#include "ServicosFiscais.h"
 #include "ServicosFiscaisPrincipal.h"
 
 // Inside an anonymous namespace, as the printer emulator's own class: each test
@@ -69,7 +70,8 @@ class TesteJanelaNFCe : public janelateste::TesteJanelaPrincipal
                      fiscalteste::SqlTerminalStandin(sefaz_.Dir(), emulador_->Porta(), contingencia));
         if (!sql.empty())
             env_->runSql(pdvtest::Database::Terminal, sql);
-        fiscalteste::CopiarSchemas();
+        if (copiarSchemas_)
+            fiscalteste::CopiarSchemas();
         AbrirCaixa();
         ResponderAVenda(QStringLiteral("50,00"));
         respondedor_->outraJanela = [](QWidget* modal) {
@@ -78,10 +80,21 @@ class TesteJanelaNFCe : public janelateste::TesteJanelaPrincipal
                 QTest::keyClick(cpf->EditDocumento, Qt::Key_Return);
             }
         };
-        Abrir([this](TContextoPrincipal& ctx) { fiscalteste::MontarServicosFiscais(ctx, &tela_); });
+        AbrirJanela();
         ASSERT_TRUE(janela_->InicioConcluido());
+        mensagensInicio_ = Mensagens();
         mensagens_.clear();
         tela_.mensagens.clear();
+    }
+
+    // The window as the program starts it, with the program's fiscal routines.
+    void AbrirJanela()
+    {
+        Abrir([this](TContextoPrincipal& ctx) {
+            fiscalteste::MontarServicosFiscais(ctx, &tela_);
+            if (!pastaSchemasPrograma_.isEmpty())
+                static_cast<TServicosFiscais&>(*ctx.ServicosFiscais).SetPastaSchemasPrograma(pastaSchemasPrograma_);
+        });
     }
 
     // F3, three items (10,00 + 4,59 + 10,00), the CPF with F9.
@@ -262,7 +275,7 @@ class TesteJanelaNFCe : public janelateste::TesteJanelaPrincipal
         janela_.reset();
         if (!sql.empty())
             env_->runSql(pdvtest::Database::Terminal, sql);
-        Abrir([this](TContextoPrincipal& ctx) { fiscalteste::MontarServicosFiscais(ctx, &tela_); });
+        AbrirJanela();
         ASSERT_TRUE(janela_->InicioConcluido());
         mensagens_.clear();
         tela_.mensagens.clear();
@@ -304,6 +317,12 @@ class TesteJanelaNFCe : public janelateste::TesteJanelaPrincipal
     std::optional<Variavel> caStandin_;
     fiscalteste::TelaGravada tela_;
     int codigo_ = 0;
+    // The terminal's schema folder filled by the test before the start (else left empty).
+    bool copiarSchemas_ = true;
+    // The schema package the start-up fills an empty folder from (empty: the one beside the program).
+    QString pastaSchemasPrograma_;
+    // What the start-up showed.
+    std::string mensagensInicio_;
 };
 
 } // namespace janelanfce

@@ -44,6 +44,7 @@
 #include "ProcessoFilho.h"
 #include "RespondedorVenda.h"
 #include "SefazStandin.h"
+#include "ServicosFiscais.h"
 #include "ServicosFiscaisPrincipal.h"
 #include "ZURoIntegrador.h"
 #include "ZURoIntegradorCheckout.h"
@@ -87,6 +88,50 @@ TEST_F(NFCeEmissaoTest, VendaAutorizadaGravadaEImpressa)
     const std::string transcricao = Transcricao();
     for (const char* trecho : {"ARROZ TIPO 1 5KG", "[QRCODE", "[CORTE TOTAL]"})
         EXPECT_NE(transcricao.find(trecho), std::string::npos) << trecho << "\n" << transcricao;
+    Conferir();
+}
+
+// A fresh terminal's schema folder is empty: the start-up fills it from the
+// schema package installed beside the program, and the first sale issues.
+TEST_F(NFCeEmissaoTest, PastaDeSchemasVaziaPreenchidaNoInicio)
+{
+    copiarSchemas_ = false;
+    Iniciar();
+    EXPECT_EQ(mensagensInicio_, "");
+    const QString pasta = PastaSchemasNFCe();
+    EXPECT_TRUE(TemSchemaNFe(pasta));
+    EXPECT_EQ(QDir(pasta).entryList(QDir::Files).size(),
+              QDir(QStringLiteral(PDV_SOURCE_DIR "/schemas/nfe-4.00")).entryList(QDir::Files).size());
+    Itens();
+    ASSERT_TRUE(Finalizar()) << Mensagens();
+    const TLinhaNFCe l = Linha();
+    EXPECT_EQ(l.transmitido, QStringLiteral("SIM"));
+    EXPECT_EQ(Chaves("autorizadas"), std::set<QString>{l.chave});
+    Conferir();
+}
+
+// Without the schemas and without a package to fill them from, the start-up
+// says so and every sale stops with the same message before a number is
+// drawn; once the folder holds them the same sale issues.
+TEST_F(NFCeEmissaoTest, SemSchemasAVendaParaAntesDoNumero)
+{
+    copiarSchemas_ = false;
+    pastaSchemasPrograma_ = saida_.filePath(QStringLiteral("sem-schemas"));
+    Iniciar();
+    EXPECT_NE(mensagensInicio_.find("nfe_v4.00.xsd"), std::string::npos) << mensagensInicio_;
+    Itens();
+    EXPECT_FALSE(Finalizar());
+    const std::string mensagens = Mensagens();
+    const std::string problema = mensagensInicio_.substr(mensagensInicio_.find(": ") + 2);
+    EXPECT_NE(mensagens.find(problema.substr(0, problema.find('\n'))), std::string::npos) << mensagens;
+    EXPECT_EQ(Sequencia(), 0) << "no number drawn";
+    EXPECT_EQ(Linha().numero, 0);
+    EXPECT_EQ(sefaz_.Contagem("pedidos"), 0) << "nothing sent";
+
+    fiscalteste::CopiarSchemas();
+    ASSERT_TRUE(Finalizar()) << Mensagens();
+    EXPECT_EQ(Linha().numero, 1);
+    EXPECT_EQ(Linha().transmitido, QStringLiteral("SIM"));
     Conferir();
 }
 
@@ -496,3 +541,31 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<CasoFalha>& info) { return std::string(info.param.nome); });
 
 } // namespace
+
+// CTRL+X issues the very next NFC-e in contingency, CTRL+N the one after on-line again, with no
+// restart in between; the choice is stored for the next start.
+TEST_F(NFCeEmissaoTest, TeclasDeContingenciaValemParaAProximaNota)
+{
+    Iniciar();
+    Tecla(Qt::Key_X, Qt::ControlModifier);
+    QSqlQuery forma(janela_->Contexto().ConexaoTerminal());
+    ASSERT_TRUE(forma.exec(QStringLiteral("SELECT NFE_FORMAEMISSAO FROM CONFIGURACAO")) && forma.next());
+    EXPECT_EQ(forma.value(0).toString().trimmed(), QStringLiteral("2"));
+    forma.clear();
+    Itens();
+    ASSERT_TRUE(Finalizar()) << Mensagens();
+    TLinhaNFCe l = Linha();
+    EXPECT_EQ(l.transmitido, QStringLiteral("OFFLINE"));
+    ASSERT_EQ(l.chave.size(), 44);
+    EXPECT_EQ(l.chave.at(34), QLatin1Char('9'));
+    EXPECT_EQ(sefaz_.Contagem("pedidos"), 0) << "nothing sent";
+
+    Tecla(Qt::Key_N, Qt::ControlModifier);
+    Itens();
+    ASSERT_TRUE(Finalizar()) << Mensagens();
+    l = Linha();
+    EXPECT_EQ(l.transmitido, QStringLiteral("SIM"));
+    EXPECT_EQ(l.chave.at(34), QLatin1Char('1'));
+    EXPECT_EQ(l.numero, 2);
+    EXPECT_EQ(Chaves("autorizadas"), std::set<QString>{l.chave});
+}

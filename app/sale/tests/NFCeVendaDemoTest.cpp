@@ -73,7 +73,8 @@ class TNFCeDemo : public TServicosFiscaisNaoImplementado
             };
             TNFCeVenda primeira = nfce();
             primeira.VerificarNFCe();
-            FEmitida.numero = TSequencias(FContexto.ConexaoTerminal()).ProximaSequenciaNFCe();
+            FEmitida.numero = TSequencias(FContexto.ConexaoTerminal())
+                                  .ProximaSequenciaNFCe(FContexto.Configuracao.TerminalPDV);
             FEmitida.cNF = primeira.GerarNFCe(FEmitida.numero);
             FEmitida.chave = FComponente.NotasFiscais().Items(0).NFe.infNFe.ID;
             nfce().GerarNFCe(FEmitida.numero, FEmitida.cNF);

@@ -116,6 +116,54 @@ TEST(QuantidadeItem, PrecoZeroAindaEAceito)
     EXPECT_EQ(q.Resposta().TextoQuantidade, "3");
 }
 
+struct CasoPreco {
+    const char* nome;
+    const char* quantidade;
+    const char* digitado; // into the price field, then Enter
+    TQuantidadeItem::TPreco resultado;
+    const char* preco;        // the price handed back ("0": the product's)
+    const char* codigoBarras; // the next product's code handed back
+};
+
+// Names the case in test output instead of dumping its bytes.
+void PrintTo(const CasoPreco& c, std::ostream* os)
+{
+    *os << c.nome;
+}
+class PrecoDigitado : public ::testing::TestWithParam<CasoPreco>
+{
+};
+// A scanner reading into the price field, and prices no fiscal document holds.
+TEST_P(PrecoDigitado, CodigoDeBarrasNuncaViraPreco)
+{
+    const CasoPreco& c = GetParam();
+    TQuantidadeItem q(Produto("10", "S"));
+    ASSERT_EQ(q.ConfirmarQuantidade(c.quantidade), C::Preco);
+    q.EntrarPreco();
+    EXPECT_EQ(q.ConfirmarPreco(c.digitado), c.resultado);
+    const bool recusado = c.resultado == TQuantidadeItem::TPreco::AcimaDoLimite;
+    EXPECT_EQ(q.Resposta().Aceito, !recusado);
+    EXPECT_EQ(q.Resposta().PrecoDigitado, Money::Parse(c.preco));
+    EXPECT_EQ(q.Resposta().CodigoBarras, c.codigoBarras);
+    EXPECT_EQ(q.MensagemLimite().isEmpty(), !recusado) << q.MensagemLimite().toStdString();
+}
+using P = TQuantidadeItem::TPreco;
+INSTANTIATE_TEST_SUITE_P(
+    QuantidadeItem, PrecoDigitado,
+    ::testing::Values(
+        CasoPreco{"PrecoComum", "2", "9,90", P::Aceito, "9.90", ""},
+        CasoPreco{"Ean13LidoNoPreco", "1", "7891000100103", P::CodigoBarras, "0", "7891000100103"},
+        CasoPreco{"UpcALidoNoPreco", "1", " 036000291452 ", P::CodigoBarras, "0", "036000291452"},
+        CasoPreco{"Ean8LidoNoPreco", "1", "96385074", P::CodigoBarras, "0", "96385074"},
+        CasoPreco{"Ean13DigitoErradoAcimaDoLimite", "1", "7891000100104", P::AcimaDoLimite, "0", ""},
+        CasoPreco{"NoLimite", "1", "99.999.999.999,99", P::Aceito, "99999999999.99", ""},
+        CasoPreco{"UmCentavoAcima", "1", "100000000000,00", P::AcimaDoLimite, "0", ""},
+        CasoPreco{"DigitosQueNenhumValorGuarda", "1", "123456789012345678901234", P::AcimaDoLimite, "0", ""},
+        CasoPreco{"ValorDoItemAcima", "11", "99999999999,99", P::AcimaDoLimite, "0", ""},
+        CasoPreco{"ValorDoItemPeloPrecoDoProduto", "100000000000", "0,00", P::AcimaDoLimite, "0", ""},
+        CasoPreco{"ValorDoItemNoLimite", "99999999999,999", "0,00", P::Aceito, "0", ""}),
+    [](const auto& info) { return std::string(info.param.nome); });
+
 TEST(QuantidadeItem, PrecoSemQuantidadeConfirmadaNaoAceitaEEscCancela)
 {
     TQuantidadeItem q(Produto("10", "S"));

@@ -402,14 +402,31 @@ TEST_F(VendaAtualTest, F6NaoConfirmadoNadaExclui)
 
 TEST_F(VendaAtualTest, VendaComDocumentoFiscalNuncaEExcluida)
 {
+    // The row's fiscal columns, and how the restore question names the document.
     const struct {
         const char* nome;
-        const char* coluna;
-        const char* valor;
+        const char* colunas;
+        const char* documento;
     } casos[] = {
-        {"ChaveDeAcesso", "NFE_CHAVEACESSO", "35240312345678000195650010000000011000000010"},
-        {"ArquivoXML", "NFE_ARQUIVO", "35240312345678000195650010000000011000000010-nfe.xml"},
-        {"Transmitida", "NFE_TRANSMITIDO", "OFFLINE"},
+        {"ChaveDeAcesso",
+         "NFE_CHAVEACESSO='35240312345678000195650010000000011000000010', NFE_TRANSMITIDO='OFFLINE'",
+         "a NFC-e nº 1 (enviada à SEFAZ, sem resposta)"},
+        {"ArquivoXML", "NFE_ARQUIVO='35240312345678000195650010000000011000000010-nfe.xml'",
+         "a NFC-e (gerada, não enviada)"},
+        {"Transmitida", "NFE_TRANSMITIDO='OFFLINE'", "a NFC-e (gerada, não enviada)"},
+        {"Contingencia",
+         "NOTAFISCAL=7, NFE_CHAVEACESSO='35240312345678000195650010000000079000000071', "
+         "NFE_TRANSMITIDO='OFFLINE'",
+         "a NFC-e nº 7 (emitida em contingência, não transmitida)"},
+        {"Autorizada",
+         "NOTAFISCAL=8, NFE_CHAVEACESSO='35240312345678000195650010000000081000000081', "
+         "NFE_TRANSMITIDO='SIM'",
+         "a NFC-e nº 8 (autorizada pela SEFAZ)"},
+        {"SessaoCFe", "TIPONF='SAT', NFE_LOTE=481", "o CF-e da sessão 481 (enviado ao SAT, sem resposta)"},
+        {"CFeEmitido",
+         "TIPONF='SAT', NFE_LOTE=482, NOTAFISCAL=12, NFE_TRANSMITIDO='SIM', "
+         "NFE_CHAVEACESSO='CFe35240311222333000181599000001230000120000120'",
+         "o CF-e nº 12 (emitido pelo SAT)"},
     };
     for (const auto& caso : casos) {
         SCOPED_TRACE(caso.nome);
@@ -419,8 +436,8 @@ TEST_F(VendaAtualTest, VendaComDocumentoFiscalNuncaEExcluida)
         const int codigo = venda_->CodigoVenda();
         Item(1, 1, 10);
         Recalcular();
-        Sql(QStringLiteral("UPDATE VENDAS SET %1=? WHERE CODIGO=?").arg(QLatin1String(caso.coluna)),
-            {QString::fromLatin1(caso.valor), codigo});
+        Sql(QStringLiteral("UPDATE VENDAS SET %1 WHERE CODIGO=?").arg(QString::fromUtf8(caso.colunas)),
+            {codigo});
 
         // F6 is refused and the sale stays on screen.
         tela_.respostas = {true};
@@ -430,21 +447,57 @@ TEST_F(VendaAtualTest, VendaComDocumentoFiscalNuncaEExcluida)
         EXPECT_TRUE(venda_->VendaIniciada());
         EXPECT_EQ(venda_->CodigoVenda(), codigo);
 
-        // Declining the restore at F3 restores it instead; a document this
-        // (non-fiscal) terminal cannot settle is then told.
+        // The restore question names the document; declining restores it
+        // instead, and a document this (non-fiscal) terminal cannot settle is
+        // then told.
         venda_->EncerrarVenda(false);
+        tela_.perguntas.clear();
         ASSERT_TRUE(F3({false}));
-        const bool documento = QLatin1String(caso.coluna) != QLatin1String("NFE_TRANSMITIDO");
+        ASSERT_EQ(tela_.perguntas.size(), 1u);
+        EXPECT_EQ(tela_.perguntas[0], QStringLiteral("Há uma venda pendente com %1. Deseja restaurar?")
+                                          .arg(QString::fromUtf8(caso.documento)));
+        const bool documento = std::string(caso.nome) != "Transmitida";
         ASSERT_EQ(tela_.mensagens.size(), documento ? 3u : 2u);
         if (documento) {
-            EXPECT_TRUE(tela_.mensagens[2].texto.contains(
-                QStringLiteral("Este terminal não está configurado para a NFC-e")))
+            EXPECT_TRUE(tela_.mensagens[2].texto.contains(QStringLiteral("Este terminal não está configurado para ")))
                 << tela_.mensagens[2].texto.toStdString();
         }
         EXPECT_EQ(venda_->CodigoVenda(), codigo);
         EXPECT_EQ(Contar("VENDAS_ITENS", "CODIGO", codigo), 1);
         EXPECT_EQ(Valor(QStringLiteral("SELECT COUNT(*) FROM VENDAS")).toInt(), 1);
+
+        // At start-up the open sale is told, whoever's it is.
+        venda_->EncerrarVenda(false);
+        tela_.mensagens.clear();
+        venda_->AvisarVendasComDocumentoFiscal();
+        ASSERT_EQ(tela_.mensagens.size(), 1u);
+        EXPECT_EQ(tela_.mensagens[0].titulo, QStringLiteral("Venda Pendente"));
+        EXPECT_EQ(tela_.mensagens[0].texto,
+                  QStringLiteral(
+                      "Há uma venda pendente com %1.\nPressione F3 para restaurá-la e F5 para concluí-la.")
+                      .arg(QString::fromUtf8(caso.documento)));
+        Sql(QStringLiteral("UPDATE VENDAS SET OPERADOR=2 WHERE CODIGO=?"), {codigo});
+        tela_.mensagens.clear();
+        venda_->AvisarVendasComDocumentoFiscal();
+        ASSERT_EQ(tela_.mensagens.size(), 1u);
+        EXPECT_TRUE(
+            tela_.mensagens[0].texto.startsWith(QStringLiteral("Há uma venda pendente do operador 2 com ")))
+            << tela_.mensagens[0].texto.toStdString();
     }
+}
+
+// Without a fiscal document the question stays as it was, and nothing is told at start-up.
+TEST_F(VendaAtualTest, VendaSemDocumentoFiscalNaoEAvisada)
+{
+    AbrirCaixa();
+    ASSERT_TRUE(F3());
+    Item(1, 1, 10);
+    venda_->EncerrarVenda(false);
+    venda_->AvisarVendasComDocumentoFiscal();
+    EXPECT_TRUE(tela_.mensagens.empty());
+    ASSERT_TRUE(F3({true}));
+    ASSERT_EQ(tela_.perguntas.size(), 1u);
+    EXPECT_EQ(tela_.perguntas[0], QStringLiteral("Há uma venda pendente... Deseja restaurar?"));
 }
 
 TEST_F(VendaAtualTest, TotaisAposIncluirERemoverItens)

@@ -386,16 +386,23 @@ bool AlgumaContem(const std::vector<janelateste::Mensagem>& mensagens, const QSt
 INSTANTIATE_TEST_SUITE_P(
     Caminhos, VendaSATFalhas,
     ::testing::Values(
-        // A refusal keeps the sale open with the device's message; F5 sends again.
+        // A refusal keeps the sale open with the device's message, its code
+        // as the device wrote it and its Windows-1252 text read right; F5
+        // sends again.
         CasoFalha{"Codigo6010DepoisF5",
                   [](VendaSATFalhas& t) {
                       t.Falhas("EnviarDadosVenda codigo 6010\n");
                       t.Iniciar();
                       const int codigo = t.Vender();
-                      EXPECT_TRUE(
-                          AlgumaContem(t.Mensagens(), "Erro ao enviar SAT",
-                                       QString::fromStdString(MensagemRetornoSAT(6010)).trimmed() + "\n0 - "))
-                          << janelateste::Juntar(t.Mensagens());
+                      const QString esperada = QString::fromStdString(MensagemRetornoSAT(6010)).trimmed() +
+                                               QStringLiteral("\n06010 - Erro de validação do conteúdo.");
+                      int recusas = 0;
+                      for (const janelateste::Mensagem& m : t.Mensagens())
+                          if (m.titulo == QLatin1String("Erro ao enviar SAT")) {
+                              EXPECT_EQ(m.texto.toStdString(), esperada.toStdString());
+                              ++recusas;
+                          }
+                      EXPECT_EQ(recusas, 1) << janelateste::Juntar(t.Mensagens());
                       EXPECT_TRUE(t.Aberta());
                       EXPECT_EQ(t.Linha(codigo).status, "ABERTO");
                       EXPECT_GT(t.Linha(codigo).sessao, 0);

@@ -3,6 +3,9 @@
 #include <QApplication>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QTimer>
 
@@ -86,6 +89,15 @@ TEST_F(FPerguntaTest, FocoNoOkMudaOTextoDoBotao)
     Confirmar(QStringLiteral("?"), true, QStringLiteral("T"));
     EXPECT_EQ(comFoco.textoOk, QStringLiteral("&Ok"));
     EXPECT_TRUE(comFoco.focoNoOk);
+
+    // ConfirmarSim: "Sim" keeps its caption and takes the focus; Enter answers "Sim".
+    Visto sim;
+    Responder(sim, [](TFrmPergunta& j) { QTest::keyClick(&j, Qt::Key_Return); });
+    EXPECT_TRUE(ConfirmarSim(QStringLiteral("Restaurar?"), QStringLiteral("T")));
+    EXPECT_EQ(sim.textoOk, QStringLiteral("Sim"));
+    EXPECT_EQ(sim.textoCancelar, QStringLiteral("Não"));
+    EXPECT_TRUE(sim.cancelarVisivel);
+    EXPECT_TRUE(sim.focoNoOk);
 }
 
 TEST_F(FPerguntaTest, ConfirmarSemRespostaAutomaticaFechaPorTimer)
@@ -119,6 +131,79 @@ TEST_F(FPerguntaTest, MensagemComMarcacaoApareceComoTexto)
     Responder(visto, [](TFrmPergunta& j) { j.accept(); });
     MostrarMensagem(QStringLiteral("<b>1</b> & <c>"));
     EXPECT_EQ(visto.mensagem, QStringLiteral("<b>1</b> & <c>"));
+}
+
+// How the message window showed its text.
+struct Medida {
+    QSize janela;
+    QRect tela;
+    bool rolagem = false;     // a scroll bar is shown
+    bool cabeInteira = false; // the wrapped text fits the visible area, no word wider than it
+};
+
+Medida Medir(TFrmPergunta& j)
+{
+    Medida m;
+    m.janela = j.size();
+    m.tela = j.screen()->availableGeometry();
+    m.rolagem =
+        j.scrMensagem->verticalScrollBar()->isVisible() || j.scrMensagem->horizontalScrollBar()->isVisible();
+    const QWidget* area = j.scrMensagem->viewport();
+    m.cabeInteira = j.lblMensagem->heightForWidth(area->width()) <= area->height() &&
+                    j.lblMensagem->minimumSizeHint().width() <= area->width() &&
+                    area->rect().contains(j.lblMensagem->geometry());
+    return m;
+}
+
+// The window grows with its text: a short one keeps the usual size, a long
+// one (the authority's silence with the transport error after it) is shown
+// whole, and one taller than the screen scrolls inside a window that fits it.
+TEST_F(FPerguntaTest, MensagemLongaApareceInteira)
+{
+    const QString erroTransporte = QStringLiteral(
+        "Erro HTTP ao acessar https://homologacao.nfce.fazenda.sp.gov.br/ws/NFeAutorizacao4.asmx: "
+        "Connection timed out after 18000 milliseconds (operation timed out, socket 27, 0 bytes received)");
+    const QString sefaz =
+        QStringLiteral("A SEFAZ não respondeu sobre a NFC-e 1. A venda continua aberta: finalize "
+                       "novamente (F5) para consultar a nota antes de qualquer novo envio.\n\n") +
+        erroTransporte + QStringLiteral("\n") + erroTransporte;
+    QStringList linhas;
+    for (int i = 1; i <= 120; ++i)
+        linhas << QStringLiteral("Linha %1 de um relatório longo").arg(i);
+    const struct {
+        const char* nome;
+        QString texto;
+        bool erro;
+        bool rola;
+    } casos[] = {
+        {"Curta", QStringLiteral("Produto não encontrado"), false, false},
+        {"SefazComErroDeTransporte", sefaz, true, false},
+        {"SefazSemAspectoDeErro", sefaz, false, false},
+        {"UmaPalavraSemEspacos",
+         QStringLiteral("C:\\LOJAMESTRE\\NFCe\\Geradas\\") + QString(55, QLatin1Char('9')) +
+             QStringLiteral("-nfe.xml"),
+         true, false},
+        {"MaisAltaQueATela", linhas.join(QLatin1Char('\n')), false, true},
+    };
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        Medida m;
+        DefinirRespostaPergunta([&m](TFrmPergunta& j) {
+            m = Medir(j);
+            j.accept();
+        });
+        MostrarMensagem(caso.texto, QStringLiteral("Atenção"), caso.erro);
+        EXPECT_GE(m.janela.width(), 564);
+        EXPECT_GE(m.janela.height(), 245);
+        EXPECT_LE(m.janela.width(), m.tela.width());
+        EXPECT_LE(m.janela.height(), m.tela.height());
+        // Only the short text keeps the usual size.
+        EXPECT_EQ(m.janela == QSize(564, 245), QString(caso.nome) == QLatin1String("Curta"));
+        EXPECT_EQ(m.rolagem, caso.rola);
+        if (!caso.rola) {
+            EXPECT_TRUE(m.cabeInteira) << "the text is cut";
+        }
+    }
 }
 
 } // namespace

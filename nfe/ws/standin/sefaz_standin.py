@@ -38,6 +38,8 @@ case, e.g. "NfeStatusServico") or "*" to a dict:
   {"falha": "envelope"}                HTTP 200 with an envelope without result
   {"cStat": N, "xMotivo": T}           answer with that status
   {"prefixo": "soap"|"env"|"", "declaracao": true|false}
+  {"embrulhar": true}                  the answer (with its XML declaration) written as escaped
+                                       text inside the result element, as some services send it
   {"conexao": "fechar"}                close the connection after each answer
   {"trocar": [[A, B], ...]}            the answer with every text A replaced by B (an answer
                                        that speaks of another document than the request's)
@@ -70,6 +72,9 @@ import time
 
 from lxml import etree
 import xmlsec
+
+# The service modules are loaded from the checkout: no compiled copies are left beside them.
+sys.dont_write_bytecode = True
 
 AQUI = os.path.dirname(os.path.abspath(__file__))
 RAIZ = os.path.abspath(os.path.join(AQUI, "..", "..", ".."))
@@ -380,7 +385,9 @@ def escape(t):
     return t.replace("&", "&amp;").replace("<", "&lt;").replace(">", "&gt;")
 
 
-def envelope(conteudo, wsdl, resultado, prefixo, declaracao):
+def envelope(conteudo, wsdl, resultado, prefixo, declaracao, embrulhar=False):
+    if embrulhar:
+        conteudo = escape('<?xml version="1.0" encoding="utf-8"?>' + conteudo)
     p = prefixo + ":" if prefixo else ""
     ns = (' xmlns:%s="%s"' % (prefixo, NS_SOAP)) if prefixo else (' xmlns="%s"' % NS_SOAP)
     corpo = '<%s xmlns="%s/wsdl/%s">%s</%s>' % (resultado, NS_NFE, wsdl, conteudo, resultado)
@@ -583,7 +590,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
                                        '<cStat>107</cStat></outraCoisa></soap:Body></soap:Envelope>' % NS_SOAP,
                                   fechar=fechar)
         self.responder(200, envelope(resposta, wsdls[0], resultado, ctl.get("prefixo", "soap"),
-                                     bool(ctl.get("declaracao", False))), fechar=fechar)
+                                     bool(ctl.get("declaracao", False)), bool(ctl.get("embrulhar", False))),
+                       fechar=fechar)
 
 
 class Servidor(socketserver.ThreadingMixIn, http.server.HTTPServer):

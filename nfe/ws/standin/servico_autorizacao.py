@@ -19,6 +19,8 @@ many times as controle.json asks, then 104 with the protocols.
 The stand-in keeps a ledger of the numbers it has taken (estado/numeros, one
 file per state, CNPJ, model, series and number, holding the key): a second key
 for a number already held, authorised or denied, gets 539 and nothing else.
+A number voided (a range of estado/inutilizacoes of the key's state, year,
+CNPJ, model and series) is never authorised: 206.
 
 controle.json, for "NfeAutorizacao":
   {"cStat": 539}       the notes are refused with 539 (nothing authorised)
@@ -195,6 +197,35 @@ def protocolo(tpAmb, chave, cStat, xMotivo, nProt=None, digVal=None, dhRecbto=No
 DENEGACOES = (110, 301, 302, 303)
 
 
+def inutilizada(pasta, chave):
+    """Whether the key's number lies in a range voided for its state, year, CNPJ, model and
+    series; the caller holds S.LOCK."""
+    d = os.path.join(pasta, "estado", "inutilizacoes")
+    if not os.path.isdir(d):
+        return False
+    numero, serie = int(chave[25:34]), int(chave[22:25])
+    for nome in os.listdir(d):
+        try:
+            inf = etree.parse(os.path.join(d, nome)).getroot().find(".//" + ns("infInut"))
+        except (OSError, etree.XMLSyntaxError):
+            continue
+        if inf is None:
+            continue
+
+        def campo(tag):
+            return (inf.findtext(ns(tag)) or "").strip()
+        try:
+            ano, serie_faixa = int(campo("ano")) % 100, int(campo("serie"))
+            inicio, fim = int(campo("nNFIni")), int(campo("nNFFin"))
+        except ValueError:
+            continue
+        emitente = campo("CNPJ") or campo("CPF")
+        if (campo("cUF") == chave[0:2] and ano == int(chave[2:4]) and emitente and chave[6:20].endswith(emitente)
+                and campo("mod") == chave[20:22] and serie_faixa == serie and inicio <= numero <= fim):
+            return True
+    return False
+
+
 def numero_da_chave(chave):
     """The ledger's name of the number a key takes: state, CNPJ, model, series and number."""
     return chave[0:2] + chave[6:34]
@@ -232,6 +263,8 @@ def julgar(p, nfe, forcado):
     arquivo = os.path.join(pasta, "%s-procNFe.xml" % chave)
     negada = os.path.join(p.pasta, "estado", "denegadas", "%s-procNFe.xml" % chave)
     with S.LOCK:
+        if inutilizada(p.pasta, chave):
+            return protocolo(p.tpAmb, chave, 206, S.MOTIVOS[206])
         dono = dono_do_numero(p.pasta, chave)
         if dono is not None and dono != chave:
             return protocolo(p.tpAmb, chave, 539, "%s [chNFe:%s]" % (S.MOTIVOS[539], dono))
@@ -331,6 +364,7 @@ def registrar(standin):
         105: "Lote em processamento",
         106: "Lote não localizado",
         204: "Rejeição: Duplicidade de NF-e",
+        206: "Rejeição: NF-e já está inutilizada na Base de dados da SEFAZ",
         394: "Rejeição: Nota Fiscal sem a informação do QR-Code",
         395: "Rejeição: Endereço do site da UF da Consulta via QR Code diverge do previsto",
         464: "Rejeição: Código de Hash no QR-Code difere do calculado",

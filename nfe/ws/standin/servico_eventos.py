@@ -2,16 +2,22 @@
 EPEC services) and the number voiding, over the stand-in's state folder:
 
   estado/autorizadas/<key>-procNFe.xml             a key present there is authorised
-  estado/eventos/<key><tpEvento><seq 2>-procEventoNFe.xml   registered events; a 110111 file
-                                                   marks the key cancelled
+  estado/eventos/<key><tpEvento><seq 2>-procEventoNFe.xml   registered events; a 110111
+                                                   (cancellation) or 110112 (cancellation by
+                                                   substitution) file marks the key cancelled
   estado/inutilizacoes/<Id>-procInutNFe.xml        voided ranges
 
 Query: 217 for an unknown key, 100 with protNFe (and the events registered), 101 with protNFe
 and procEventoNFe after a cancellation.
 Events: 128 for the batch; per event 135 (registered, file written), 573 for a key, type and
-sequence registered already, 217 for cancelling a key not authorised, 215 when its detEvento
-fails its type's schema. controle.json {"RecepcaoEvento": {"resultados": [135, 573, ...]}} forces
-the status of each event by position (mixed results).
+sequence registered already, 215 when its detEvento fails its type's schema. A cancellation
+(110111) or a cancellation by substitution (110112) of a key not authorised gets 217, of a denied
+key 205, of a key cancelled already 218. A cancellation by substitution names in chNFeRef the
+NFC-e issued off-line in contingency that took the sale over: refused with 812 when the stand-in
+does not hold that key authorised, 813 when it was not issued in contingency (tpEmis 9), 814
+when it is another issuer's or another model's document, or the cancelled key itself.
+controle.json {"RecepcaoEvento": {"resultados": [135, 573, ...]}} forces the status of each
+event by position (mixed results).
 Voiding: 102 (file written), 563 for a range overlapping one voided already, 241 for a range
 holding an authorised number.
 """
@@ -30,11 +36,20 @@ MOTIVOS = {
     102: "Inutilização de número homologado",
     128: "Lote de Evento Processado",
     135: "Evento registrado e vinculado a NF-e",
+    205: "Rejeição: NF-e está denegada na base de dados da SEFAZ",
     217: "Rejeição: NF-e não consta na base de dados da SEFAZ",
+    218: "Rejeição: NF-e já está cancelada na base de dados da SEFAZ",
     241: "Rejeição: Um número da faixa já foi utilizado",
     563: "Rejeição: Já existe pedido de Inutilização com a mesma faixa de inutilização",
     573: "Rejeição: Duplicidade de Evento",
+    812: "Rejeição: NFC-e substituta não consta na base de dados da SEFAZ",
+    813: "Rejeição: NFC-e substituta não foi emitida em contingência off-line",
+    814: "Rejeição: NFC-e substituta não é do mesmo emitente e modelo da NFC-e cancelada",
 }
+
+# The event types that cancel the key they name.
+CANCELAMENTOS = ("110111", "110112")
+
 
 def q(tag):
     return "{%s}%s" % (S.NS_NFE, tag)
@@ -103,7 +118,7 @@ def resposta_consulta(p):
             proc = ler(arq)
             prot = proc.find(q("protNFe"))
             eventos = eventos_da_chave(p, chave)
-            cancelada = any(os.path.basename(e)[44:50] == "110111" for e in eventos)
+            cancelada = any(os.path.basename(e)[44:50] in CANCELAMENTOS for e in eventos)
             cStat = 101 if cancelada else 100
             xMotivo = MOTIVOS[cStat]
             if prot is not None:
@@ -143,6 +158,27 @@ def x_evento(desc):
     return (desc if len(desc) >= 5 else desc + " NF-e")[:60]
 
 
+def julgar_cancelamento(p, chave, tipo, inf):
+    """The status of a cancellation (110111) or a cancellation by substitution (110112) of `chave`;
+    the caller holds S.LOCK."""
+    if not os.path.exists(os.path.join(pasta_estado(p, "autorizadas"), chave + "-procNFe.xml")):
+        if os.path.exists(os.path.join(pasta_estado(p, "denegadas"), chave + "-procNFe.xml")):
+            return 205
+        return 217
+    if any(os.path.basename(e)[44:50] in CANCELAMENTOS for e in eventos_da_chave(p, chave)):
+        return 218
+    if tipo != "110112":
+        return 135
+    ref = texto(inf.find(q("detEvento")), "chNFeRef")
+    if ref == chave or ref[0:2] != chave[0:2] or ref[6:20] != chave[6:20] or ref[20:22] != chave[20:22]:
+        return 814
+    if not os.path.exists(os.path.join(pasta_estado(p, "autorizadas"), ref + "-procNFe.xml")):
+        return 812
+    if ref[34:35] != "9":
+        return 813
+    return 135
+
+
 def resposta_eventos(p):
     idLote = texto(p.pedido, "idLote") or "0"
     cStat, xMotivo = p.cStat, p.xMotivo
@@ -166,9 +202,8 @@ def resposta_eventos(p):
                     est = 215
                 elif os.path.exists(destino):
                     est = 573
-                elif tipo == "110111" and not os.path.exists(
-                        os.path.join(pasta_estado(p, "autorizadas"), chave + "-procNFe.xml")):
-                    est = 217
+                elif tipo in CANCELAMENTOS:
+                    est = julgar_cancelamento(p, chave, tipo, inf)
                 else:
                     est = 135
                 registrado = est in (135, 136, 155)

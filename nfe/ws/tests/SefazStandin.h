@@ -64,7 +64,7 @@ class TSefazStandin
     // "kind count" lines of the stand-in's store.
     int Contagem(const std::string& tipo) const
     {
-        std::istringstream in(Executar("/usr/bin/python3 " + std::string(PDV_SOURCE_DIR) +
+        std::istringstream in(Executar("/usr/bin/python3 -B " + std::string(PDV_SOURCE_DIR) +
                                        "/nfe/ws/standin/sefaz_standin.py contar " + pasta.Str()));
         std::string nome;
         int n = 0;

@@ -383,3 +383,131 @@ TEST_F(ComponenteEventos, IntegratorCallsNameTheirMethodsAndTheCancelledNote)
     EXPECT_EQ(nfe.WebServices().Inutilizacao().Protocolo, "135260000000778");
     nfe.SetIntegrador(nullptr);
 }
+
+namespace
+{
+
+// A model 65 key of SP, number `numero`, issued off-line in contingency (tpEmis 9) by `cnpj`.
+std::string ChaveContingencia(int numero, const std::string& cnpj = eventosws::kCNPJ)
+{
+    const std::string base =
+        "352401" + cnpj + "65" + ZeroPadNumber(1, 3) + ZeroPadNumber(numero, 9) + "9" + "48213579";
+    int dv = 0;
+    CalcAccessKeyCheckDigit(dv, base);
+    return base + std::to_string(dv);
+}
+
+} // namespace
+
+// Cancellation by substitution (110112): an NFC-e authorised is cancelled by referencing the NFC-e
+// issued off-line in contingency that took its sale over, once the authority holds that one. The
+// refusals first, each with its reason; then the event registered (135), saved as a distribution
+// document of the official schema, kept in the stand-in's state, the key queried as cancelled
+// (101); cancelling it again is refused (218).
+TEST_F(ComponenteEventos, CancelamentoPorSubstituicao)
+{
+    NotaFiscal& original = NovaNota(1101);
+    ASSERT_TRUE(nfe.Enviar("1", false, true)) << log;
+    const std::string chave = original.NumID();
+    const std::string nProt = original.NFe.procNFe.nProt;
+    nfe.NotasFiscais().Clear();
+    NotaFiscal& online = NovaNota(1102);
+    ASSERT_TRUE(nfe.Enviar("2", false, true)) << log;
+    const std::string chaveOnline = online.NumID();
+    nfe.NotasFiscais().Clear();
+    NotaFiscal& offline = NovaNota(1103);
+    offline.NFe.Ide.tpEmis = TfisTipoEmissao::teOffLine;
+    offline.NFe.Ide.dhCont = offline.NFe.Ide.dEmi;
+    offline.NFe.Ide.xJust = "SEM CONEXAO COM A SEFAZ DESDE AS NOVE HORAS";
+    // Resent once the authority answers: authorised under its contingency key.
+    ASSERT_TRUE(nfe.Enviar("3", false, true)) << log;
+    const std::string substituta = offline.NumID();
+    ASSERT_EQ(substituta.at(34), '9');
+    nfe.NotasFiscais().Clear();
+
+    int lote = 20;
+    auto substituir = [&](const std::string& chNFe, const std::string& ref, int seq = 1) {
+        nfe.EventoNFe().Evento().Clear();
+        evento::TInfEvento& ev = nfe.EventoNFe().Evento().New()->InfEvento;
+        ev.CNPJ = eventosws::kCNPJ;
+        ev.chNFe = chNFe;
+        ev.dhEvento = Now();
+        ev.tpEvento = TfisTpEvento::teCancSubst;
+        ev.nSeqEvento = seq;
+        ev.detEvento.cOrgaoAutor = 35;
+        ev.detEvento.tpAutor = TfisTipoAutor::taEmpresaEmitente;
+        ev.detEvento.verAplic = "1.0.0.2";
+        ev.detEvento.nProt = nProt;
+        ev.detEvento.xJust = "NFC-e substituida por NFC-e emitida em contingencia";
+        ev.detEvento.chNFeRef = ref;
+        EXPECT_TRUE(nfe.EnviarEvento(++lote)) << log;
+        return nfe.EventoNFe().Evento().GetItem(0)->RetInfEvento.cStat;
+    };
+    const struct {
+        std::string chNFe, ref;
+        int cStat;
+        const char* motivo;
+    } recusas[] = {
+        {chave, ChaveContingencia(1199), 812,
+         "Rejeição: NFC-e substituta não consta na base de dados da SEFAZ"},
+        {chave, chaveOnline, 813, "Rejeição: NFC-e substituta não foi emitida em contingência off-line"},
+        {chave, chave, 814, "Rejeição: NFC-e substituta não é do mesmo emitente e modelo da NFC-e cancelada"},
+        {chave, ChaveContingencia(1103, "11444777000161"), 814,
+         "Rejeição: NFC-e substituta não é do mesmo emitente e modelo da NFC-e cancelada"},
+        {eventosws::ChaveSP(1198, "65"), substituta, 217,
+         "Rejeição: NF-e não consta na base de dados da SEFAZ"},
+    };
+    for (const auto& r : recusas) {
+        EXPECT_EQ(substituir(r.chNFe, r.ref), r.cStat) << r.ref;
+        EXPECT_EQ(nfe.EventoNFe().Evento().GetItem(0)->RetInfEvento.xMotivo, r.motivo);
+    }
+    const std::string estado = sefaz->Dir() + "estado/eventos/" + chave + "11011201-procEventoNFe.xml";
+    EXPECT_FALSE(std::filesystem::exists(estado)) << "nothing registered by a refusal";
+
+    ASSERT_EQ(substituir(chave, substituta), 135);
+    const evento::TRetInfEvento& r = nfe.EventoNFe().Evento().GetItem(0)->RetInfEvento;
+    EXPECT_EQ(r.nProt.size(), 15u);
+    EXPECT_TRUE(r.NomeArquivo.ends_with("/110112" + chave + "01-procEventoNFe.xml")) << r.NomeArquivo;
+    EXPECT_EQ(Xmllint(r.NomeArquivo, "procEventoCancSubst_v1.00.xsd"), "");
+    EXPECT_EQ(Xmlsec(r.NomeArquivo, "infEvento"), "");
+    ASSERT_TRUE(std::filesystem::exists(estado));
+    const std::string guardado = PastaTemporaria::Ler(estado);
+    EXPECT_NE(guardado.find("<chNFeRef>" + substituta + "</chNFeRef>"), std::string::npos) << guardado;
+    EXPECT_NE(guardado.find("<nProt>" + r.nProt + "</nProt>"), std::string::npos);
+
+    ASSERT_TRUE(nfe.Consultar(chave)) << log;
+    TNFeConsulta& consulta = nfe.WebServices().Consulta();
+    EXPECT_EQ(consulta.cStat(), 101);
+    ASSERT_EQ(consulta.procEventoNFe().Count(), 1);
+    EXPECT_EQ(consulta.procEventoNFe().GetItem(0)->RetEventoNFe.retEvento.GetItem(0)->RetInfEvento.tpEvento,
+              TfisTpEvento::teCancSubst);
+
+    EXPECT_EQ(substituir(chave, substituta, 2), 218);
+    EXPECT_EQ(nfe.EventoNFe().Evento().GetItem(0)->RetInfEvento.xMotivo,
+              "Rejeição: NF-e já está cancelada na base de dados da SEFAZ");
+    EXPECT_FALSE(std::filesystem::exists(sefaz->Dir() + "erros.log"))
+        << PastaTemporaria::Ler(sefaz->Dir() + "erros.log");
+}
+
+// A number voided at the authority is never authorised there (206); its neighbour is.
+TEST_F(ComponenteEventos, NumeroInutilizadoNaoEAutorizado)
+{
+    NotaFiscal& nota = NovaNota(1201);
+    nfe.NotasFiscais().GerarNFe();
+    const int ano = 2000 + std::stoi(nota.NumID().substr(2, 2));
+    ASSERT_TRUE(nfe.Inutilizar(eventosws::kCNPJ, "Numeracao pulada no PDV", ano, 1, 1201, 1201)) << log;
+    EXPECT_NE(Erro([&] { nfe.Enviar("1", false, true); }), "(sem exceção)");
+    EXPECT_EQ(nfe.WebServices().Enviar().cStat(), 206);
+    EXPECT_EQ(nfe.WebServices().Enviar().xMotivo(),
+              "Rejeição: NF-e já está inutilizada na Base de dados da SEFAZ");
+    EXPECT_FALSE(nota.Confirmada());
+    EXPECT_FALSE(
+        std::filesystem::exists(sefaz->Dir() + "estado/autorizadas/" + nota.NumID() + "-procNFe.xml"));
+
+    nfe.NotasFiscais().Clear();
+    NotaFiscal& vizinha = NovaNota(1202);
+    ASSERT_TRUE(nfe.Enviar("2", false, true)) << log;
+    EXPECT_EQ(vizinha.NFe.procNFe.cStat, 100);
+    EXPECT_FALSE(std::filesystem::exists(sefaz->Dir() + "erros.log"))
+        << PastaTemporaria::Ler(sefaz->Dir() + "erros.log");
+}

@@ -158,4 +158,34 @@ TEST(ConsultaCadastroContraStandin, RegistrationsPerStateAndTheMTForm)
     EXPECT_FALSE(std::filesystem::exists(sefaz.pasta / "erros.log"));
 }
 
+// Escaped text inside a field of an answer stays text: "&lt;/xNome&gt;&lt;xFant&gt;..." is part of a
+// name, never a second xFant the reader finds before the real one, and "&amp;lt;" reads "&lt;".
+// The same answer carried as escaped text in the result element reads alike.
+TEST(ConsultaCadastroContraStandin, EscapedTextInAFieldStaysText)
+{
+    standin::TSefazStandin sefaz;
+    TZURoNFe componente;
+    sefaz.Configurar(componente);
+    TNFeConsultaCadastro& s = componente.WebServices().ConsultaCadastro();
+    const std::string trocar =
+        R"("trocar": [["<xNome>EMPRESA TESTE LTDA</xNome>",
+                       "<xNome>EMPRESA &lt;/xNome&gt;&lt;xFant&gt;INJETADO&lt;/xFant&gt;&lt;xNome&gt;</xNome>"],
+                      ["LOJA TESTE", "FANTASIA REAL"],
+                      ["RUA DAS FLORES", "RUA &amp;lt;B&amp;gt; &amp;amp; C"]])";
+    for (const char* embrulhar : {"false", "true"}) {
+        sefaz.Controle(std::string(R"({"NfeConsultaCadastro": {"embrulhar": )") + embrulhar + ", " + trocar + "}}");
+        s.SetUF("SP");
+        s.SetCNPJ("11222333000181");
+        ASSERT_TRUE(s.Executar()) << embrulhar << " " << s.Msg();
+        ASSERT_EQ(s.RetConsCad().InfCad.Count(), 1) << embrulhar;
+        const TInfCadCollectionItem& i = *s.RetConsCad().InfCad[0];
+        EXPECT_EQ(i.xFant, "FANTASIA REAL") << embrulhar;
+        EXPECT_EQ(i.xNome, "EMPRESA </xNome><xFant>INJETADO</xFant><xNome>") << embrulhar;
+        EXPECT_EQ(i.xLgr, "RUA &lt;B&gt; &amp; C") << embrulhar;
+        EXPECT_EQ(i.IE, "111111111119") << embrulhar;
+        EXPECT_EQ(s.xMotivo(), "Consulta cadastro com uma ocorrência") << embrulhar;
+    }
+    EXPECT_FALSE(std::filesystem::exists(sefaz.pasta / "erros.log"));
+}
+
 } // namespace

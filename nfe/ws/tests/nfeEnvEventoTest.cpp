@@ -76,12 +76,15 @@ TEST_F(EnvEvento, CancellationIsRegisteredAndStoredAsAValidSignedProcEvento)
         << PastaTemporaria::Ler(sefaz->Dir() + "erros.log");
 }
 
-// Each type with a schema goes to the service its type calls for and is registered.
+// Each type with a schema goes to the service its type calls for and is registered. The
+// cancellation by substitution is an NFC-e's: it references the NFC-e issued off-line in
+// contingency (tpEmis 9) that the authority holds.
 TEST_F(EnvEvento, EveryTypeWithASchemaReachesItsServiceAndIsRegistered)
 {
     const struct {
         T tipo;
         const char* secao;
+        const char* modelo = "55";
     } casos[] = {
         {T::teCCe, "/NFe_SP_H/"},
         {T::teCancelamento, "/NFe_SP_H/"},
@@ -89,7 +92,7 @@ TEST_F(EnvEvento, EveryTypeWithASchemaReachesItsServiceAndIsRegistered)
         {T::tePedProrrog2, "/NFe_SP_H/"},
         {T::teCanPedProrrog1, "/NFe_SP_H/"},
         {T::teCanPedProrrog2, "/NFe_SP_H/"},
-        {T::teCancSubst, "/NFe_SP_H/"},
+        {T::teCancSubst, "/NFCe_SP_H/", "65"},
         {T::teManifDestConfirmacao, "/NFe_AN_H/"},
         {T::teManifDestCiencia, "/NFe_AN_H/"},
         {T::teManifDestDesconhecimento, "/NFe_AN_H/"},
@@ -102,10 +105,19 @@ TEST_F(EnvEvento, EveryTypeWithASchemaReachesItsServiceAndIsRegistered)
     int numero = 200;
     for (const auto& c : casos) {
         SCOPED_TRACE(evento::TInfEvento::DescricaoTipoEvento(c.tipo));
-        const std::string chave = ChaveSP(++numero);
+        const std::string chave = ChaveSP(++numero, c.modelo);
         Autorizar(chave);
         nfe.EventoNFe().Evento().Clear();
-        Novo(c.tipo, chave);
+        evento::TInfEventoCollectionItem& e = Novo(c.tipo, chave);
+        if (c.tipo == T::teCancSubst) {
+            std::string ref = ChaveSP(numero + 1000, "65").substr(0, 43);
+            ref[34] = '9';
+            int dv = 0;
+            CalcAccessKeyCheckDigit(dv, ref);
+            ref += std::to_string(dv);
+            Autorizar(ref);
+            e.InfEvento.detEvento.chNFeRef = ref;
+        }
         log.clear();
         ASSERT_TRUE(Enviar(numero)) << log;
         EXPECT_NE(nfe.WebServices().EnvEvento().URL().find(c.secao), std::string::npos)

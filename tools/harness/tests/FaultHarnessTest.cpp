@@ -1,7 +1,9 @@
 // The harness's own worker, killed at a fault point while entering items,
-// against a throwaway database: what the kill leaves behind.
+// against a throwaway database: what the kill leaves behind. And the whole
+// harness with a worker that crashes: how the run reports it.
 
 #include <csignal>
+#include <cstdio>
 #include <string>
 
 #include <sys/wait.h>
@@ -57,6 +59,40 @@ TEST(FaultHarnessTest, MortoEntreOItemEOsTotaisNaoDeixaNenhumDosDois)
     EXPECT_DOUBLE_EQ(q.value(2).toDouble(), q.value(5).toDouble());
     EXPECT_DOUBLE_EQ(q.value(3).toDouble(), q.value(5).toDouble());
     EXPECT_FALSE(q.next());
+}
+
+// The whole harness, run from the shell with `ambiente` (NAME=value ...)
+// before it: its exit status and everything it wrote.
+int Harness(const std::string& ambiente, const std::string& argumentos, std::string& saida)
+{
+    const std::string comando = ambiente + " " PDV_BINARY_DIR "/bin/pdv-harness " + argumentos + " 2>&1";
+    FILE* processo = ::popen(comando.c_str(), "r");
+    if (!processo)
+        return -1;
+    char bloco[4096];
+    for (std::size_t n; (n = std::fread(bloco, 1, sizeof bloco, processo)) > 0;)
+        saida.append(bloco, n);
+    const int estado = ::pclose(processo);
+    return WIFEXITED(estado) ? WEXITSTATUS(estado) : -1;
+}
+
+// A worker that dies by a signal nobody sent it (here SIGSEGV after its last
+// line, as one crashing at exit) fails the run, named on its own line, though
+// its sale concluded and every check of the sales passes.
+TEST(FaultHarnessTest, TrabalhadorQueCaiFalhaAExecucao)
+{
+    std::string saida;
+    const int codigo =
+        Harness("PDV_TESTE_SIGSEGV=sales", "--processes 1 --draws 1 --sales 1 --kills 0", saida);
+    EXPECT_EQ(codigo, 1) << saida;
+    // Terminal 101 draws, 102 sells.
+    EXPECT_NE(saida.find("pdv-harness: terminal 102 crashed: signal 11 (SIGSEGV)\n"), std::string::npos)
+        << saida;
+    EXPECT_NE(
+        saida.find("(1 draws, 1 sales, 0 killed); failures 0, crashed 1, duplicates 0, lost 0, half-done 0, "
+                   "hung 0, slow 0;"),
+        std::string::npos)
+        << saida;
 }
 
 } // namespace

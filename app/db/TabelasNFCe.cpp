@@ -1,0 +1,75 @@
+#include "TabelasNFCe.h"
+
+#include <QSqlQuery>
+#include <QString>
+
+#include "PersistenciaSql.h"
+
+using namespace persistencia;
+
+namespace
+{
+
+// The same definitions as terminal_schema.sql, in the order they depend on each other.
+struct TObjeto {
+    const char* nome;
+    const char* tipo; // "TABELA", "INDICE" or "GERADOR"
+    const char* ddl;
+};
+
+const TObjeto kObjetos[] = {
+    {"NFCE_NUMEROS", "TABELA",
+     "CREATE TABLE NFCE_NUMEROS (NUMERO INTEGER NOT NULL, SERIE INTEGER NOT NULL, TERMINAL INTEGER NOT NULL, "
+     "DATA TIMESTAMP NOT NULL)"},
+    {"IX_NFCE_NUMEROS_TERMINAL", "INDICE",
+     "CREATE INDEX IX_NFCE_NUMEROS_TERMINAL ON NFCE_NUMEROS (TERMINAL)"},
+    {"NFCE_INUTILIZACOES", "TABELA",
+     "CREATE TABLE NFCE_INUTILIZACOES (MODELO INTEGER NOT NULL, SERIE INTEGER NOT NULL, ANO INTEGER NOT "
+     "NULL, "
+     "NUMERO_INICIAL INTEGER NOT NULL, NUMERO_FINAL INTEGER NOT NULL, PROTOCOLO VARCHAR(20), "
+     "DATA TIMESTAMP NOT NULL)"},
+    {"NFCE_PENDENCIAS", "TABELA",
+     "CREATE TABLE NFCE_PENDENCIAS (ID INTEGER NOT NULL, MOTIVO VARCHAR(20) NOT NULL, CHAVE VARCHAR(44), "
+     "NUMERO INTEGER NOT NULL, SERIE INTEGER NOT NULL, MODELO INTEGER NOT NULL, ANO INTEGER NOT NULL, "
+     "CNF INTEGER, ARQUIVO VARCHAR(255), VENDA INTEGER, TERMINAL INTEGER, CHAVE_SUBSTITUTA VARCHAR(44), "
+     "SITUACAO VARCHAR(20) NOT NULL, RESULTADO VARCHAR(255), PROTOCOLO VARCHAR(20), DATA TIMESTAMP NOT NULL, "
+     "DATA_RESULTADO TIMESTAMP, CONSTRAINT PK_NFCE_PENDENCIAS PRIMARY KEY (ID))"},
+    {"UQ_NFCE_PENDENCIAS_CHAVE", "INDICE",
+     "CREATE UNIQUE INDEX UQ_NFCE_PENDENCIAS_CHAVE ON NFCE_PENDENCIAS (CHAVE)"},
+    {"GEN_NFCE_PENDENCIAS_ID", "GERADOR", "CREATE GENERATOR GEN_NFCE_PENDENCIAS_ID"},
+};
+
+bool Existe(QSqlDatabase db, const TObjeto& objeto)
+{
+    const QString tipo = QString::fromLatin1(objeto.tipo);
+    const QString sql =
+        tipo == QLatin1String("TABELA")
+            ? QStringLiteral("SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME=:NOME")
+        : tipo == QLatin1String("INDICE")
+            ? QStringLiteral("SELECT COUNT(*) FROM RDB$INDICES WHERE RDB$INDEX_NAME=:NOME")
+            : QStringLiteral("SELECT COUNT(*) FROM RDB$GENERATORS WHERE RDB$GENERATOR_NAME=:NOME");
+    QSqlQuery q(db);
+    preparar(q, sql, "conferir as tabelas de NFC-e");
+    q.bindValue(QStringLiteral(":NOME"), QString::fromLatin1(objeto.nome));
+    executar(q, "conferir as tabelas de NFC-e");
+    const bool existe = q.next() && inteiro(q.value(0)) > 0;
+    q.clear();
+    return existe;
+}
+
+} // namespace
+
+void AtualizarTabelasNFCe(QSqlDatabase terminal)
+{
+    QSqlDatabase db = aberta(terminal);
+    for (const TObjeto& objeto : kObjetos) {
+        if (Existe(db, objeto))
+            continue;
+        const std::string operacao = std::string("criar ") + objeto.nome;
+        TransacaoLocal transacao(db);
+        QSqlQuery q(db);
+        if (!q.exec(QString::fromLatin1(objeto.ddl)))
+            falhar(q, operacao.c_str());
+        transacao.confirmar(operacao.c_str());
+    }
+}

@@ -1,0 +1,14 @@
+#pragma once
+// The terminal database's NFC-e numbering tables (NFCE_NUMEROS, the draws;
+// NFCE_INUTILIZACOES, the voided ranges; NFCE_PENDENCIAS and its generator,
+// the ledger of keys and numbers left to settle), as terminal_schema.sql
+// creates them. A terminal database made before they existed gets them here:
+// the NFC-e terminal's start-up runs AtualizarTabelasNFCe before anything
+// draws a number.
+
+#include <QSqlDatabase>
+
+// Creates whichever of the tables, their indexes and the generator the
+// database lacks, each committed on its own; does nothing when all are there.
+// Raises EBancoDados naming the object that could not be created.
+void AtualizarTabelasNFCe(QSqlDatabase terminal);

@@ -1,0 +1,465 @@
+// The ledger of NFC-e keys left behind, settled through the real windows
+// (offscreen) on the demo NFC-e terminal with the stand-in authority (started
+// by its script) and the receipt printer emulator.
+//
+// A sale's F5 finds no answer; the key it leaves behind goes to the ledger,
+// the row is cleared and, after CTRL+X, F5 issues the contingency document
+// under a new number: what the sale's F5 flow does with the question
+// "Emitir em contingência com um novo número?", done here by hand through the
+// ledger's interface. Then the authority answers and the earlier key is
+// settled by what it became there: never received (its number voided), authorised
+// (cancelled by substitution once the contingency document is resent),
+// denied or cancelled already (nothing to do). The start-up tells the cashier
+// what waits and settles it quietly once the authority answers; a number
+// drawn and never recorded joins the ledger.
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QSqlQuery>
+#include <QStandardItemModel>
+#include <QTemporaryDir>
+
+#include "EscPosEmulador.h"
+#include "FPagamento.h"
+#include "ManutencaoNFeTestBase.h"
+#include "MontagemFiscalTeste.h"
+#include "PathMap.h"
+#include "PendenciasNFCe.h"
+#include "SefazStandin.h"
+#include "Sequencias.h"
+#include "ServicosFiscaisPrincipal.h"
+#include "ZURoDFeSSL.h"
+#include "ZURoNFe.h"
+#include "ZURoNFeCheckout.h"
+#include "ZURoDates.h"
+#include "fisEventoNFe.h"
+#include "fisNotasFiscais.h"
+
+namespace
+{
+
+using fiscalteste::Variavel;
+
+class PendenciasNFCeTest : public emitidasteste::TesteManutencao
+{
+  public:
+    void Iniciar()
+    {
+        servicosStandin_.emplace("PDV_NFE_SERVICOS", sefaz_.Dir() + "ZURoNFeServicos.ini");
+        caStandin_.emplace("PDV_NFE_CA", sefaz_.Dir() + "certs/ca.pem");
+        emulador_ = std::make_unique<Emulador>(std::vector<std::string>{}, saida_.path().toStdString());
+        Preparar({.terminal = pdvtest::TerminalConfig::NFCe});
+        env_->runSql(pdvtest::Database::Terminal,
+                     fiscalteste::SqlTerminalStandin(sefaz_.Dir(), emulador_->Porta(), false));
+        fiscalteste::CopiarSchemas();
+        AbrirCaixa();
+        AbrirJanela();
+    }
+
+    // The main window (again) on the same databases and devices.
+    void AbrirJanela()
+    {
+        respondedor_.reset();
+        janela_.reset();
+        mensagens_.clear();
+        ResponderAVenda(QStringLiteral("50,00"));
+        Abrir([this](TContextoPrincipal& ctx) { fiscalteste::MontarServicosFiscais(ctx, &tela_); });
+        ASSERT_TRUE(janela_->InicioConcluido());
+        InstalarJanelas();
+    }
+
+    // F3, two items, the CPF; the sale's CODIGO.
+    int Itens()
+    {
+        QTest::keyClick(janela_.get(), Qt::Key_F3);
+        EXPECT_TRUE(janela_->Venda().VendaIniciada());
+        const int codigo = janela_->CodigoVendaAtual();
+        Digitar(QStringLiteral("1"));
+        Digitar(QStringLiteral("7894900011517"));
+        Tecla(Qt::Key_F9);
+        return codigo;
+    }
+
+    // F5 (the payment window, kept from the sale's first F5, answered again); true when the
+    // sale concluded.
+    bool Finalizar()
+    {
+        for (QWidget* janela : QApplication::topLevelWidgets())
+            if (qobject_cast<TFrmPagamento*>(janela))
+                janela->setProperty("respondida", false);
+        Tecla(Qt::Key_F5);
+        return !janela_->Venda().VendaIniciada();
+    }
+
+    // The sale open after an F5 without answer goes on in contingency under a new number,
+    // as the sale's F5 flow does once asked: the key left behind in the ledger (committed
+    // first), the row's key taken off, CTRL+X, F5. The earlier key; the new one in `nova`.
+    QString SubstituirEmContingencia(int codigo, QString& nova)
+    {
+        const QString antiga = Coluna(codigo, "NFE_CHAVEACESSO");
+        EXPECT_EQ(antiga.size(), 44);
+        TPendenciasNFCe pendencias(janela_->Contexto());
+        pendencias.RegistrarChaveSubstituida(codigo, antiga, Coluna(codigo, "NFE_ARQUIVO"));
+        Sql(QStringLiteral("UPDATE VENDAS SET NOTAFISCAL=0, NFE_CHAVEACESSO=NULL, NFE_ARQUIVO=NULL, "
+                           "NFE_TRANSMITIDO=NULL, NFE_RECIBO=NULL WHERE CODIGO=%1")
+                .arg(codigo));
+        Tecla(Qt::Key_X, Qt::ControlModifier);
+        EXPECT_TRUE(Finalizar()) << Mensagens();
+        nova = Coluna(codigo, "NFE_CHAVEACESSO");
+        EXPECT_EQ(nova.size(), 44);
+        EXPECT_EQ(nova.mid(34, 1), QStringLiteral("9")) << "a contingency key";
+        EXPECT_TRUE(pendencias.GravarChaveSubstituta(antiga, nova));
+        Tecla(Qt::Key_N, Qt::ControlModifier);
+        return antiga;
+    }
+
+    QString Coluna(int codigo, const char* coluna)
+    {
+        QSqlQuery q(janela_->Contexto().ConexaoPrincipal());
+        q.exec(
+            QStringLiteral("SELECT %1 FROM VENDAS WHERE CODIGO=%2").arg(QLatin1String(coluna)).arg(codigo));
+        return q.next() ? q.value(0).toString().trimmed() : QString();
+    }
+    void Sql(const QString& sql)
+    {
+        QSqlQuery q(janela_->Contexto().ConexaoPrincipal());
+        EXPECT_TRUE(q.exec(sql)) << sql.toStdString();
+    }
+
+    std::optional<TPendenciaNFCe> Pendencia(const QString& chave)
+    {
+        return TPendenciasNFCe(janela_->Contexto()).PorChave(chave);
+    }
+
+    // The keys the stand-in holds in one of its folders.
+    std::set<QString> Chaves(const char* pasta) const
+    {
+        std::set<QString> chaves;
+        const QDir dir(QString::fromStdString(sefaz_.Dir() + "estado/" + pasta));
+        for (const QString& nome : dir.entryList(QDir::Files))
+            chaves.insert(nome.left(44));
+        return chaves;
+    }
+    // Until the stand-in holds `chave` in that folder (a held request let go).
+    bool Esperar(const char* pasta, const QString& chave) const
+    {
+        for (int i = 0; i < 500 && !Chaves(pasta).count(chave); ++i)
+            QTest::qWait(20);
+        return Chaves(pasta).count(chave) > 0;
+    }
+
+    void Controle(const std::string& json) { sefaz_.Controle(json); }
+    void Parar() { standin::Executar(std::string(SEFAZ_STANDIN) + " stop " + sefaz_.Dir()); }
+    void Reiniciar() { standin::Executar(std::string(SEFAZ_STANDIN) + " start " + sefaz_.Dir()); }
+
+    nfe::TZURoNFe& Componente()
+    {
+        return dynamic_cast<TZURoNFeCheckout&>(*janela_->Contexto().ZURoNFe1).Componente();
+    }
+
+    // The key cancelled at the authority by the test itself (event 110111, with the protocol the
+    // stand-in gave it).
+    void CancelarPorFora(const QString& chave)
+    {
+        const std::string proc = fiscalteste::LerArquivo(sefaz_.Dir() + "estado/autorizadas/" +
+                                                         chave.toStdString() + "-procNFe.xml");
+        const size_t i = proc.find("<nProt>") + 7;
+        nfe::TZURoNFe& c = Componente();
+        c.NotasFiscais().Clear();
+        nfe::evento::TEventoNFe& eventos = c.EventoNFe();
+        eventos.Evento().Clear();
+        nfe::evento::TInfEvento& ev = eventos.Evento().New()->InfEvento;
+        ev.CNPJ = chave.mid(6, 14).toStdString();
+        ev.chNFe = chave.toStdString();
+        ev.dhEvento = Now();
+        ev.tpEvento = TfisTpEvento::teCancelamento;
+        ev.detEvento.nProt = proc.substr(i, proc.find("</nProt>", i) - i);
+        ev.detEvento.xJust = "Cancelada pelo teste";
+        c.SSL().CarregarCertificado();
+        c.EnviarEvento(77);
+        EXPECT_EQ(eventos.Evento().GetItem(0)->RetInfEvento.cStat, 135);
+        eventos.Evento().Clear();
+    }
+
+    // "Pendências" of the issued-documents window: `acao` on its window; the
+    // situation column of the grid afterwards, by key.
+    std::map<QString, QString> NaJanelaPendencias(const std::function<void(TFrmPendenciasNFCe&)>& acao)
+    {
+        std::map<QString, QString> situacoes;
+        pendencias_ = [&](TFrmPendenciasNFCe& janela) {
+            acao(janela);
+            for (int i = 0; i < janela.FModelo->rowCount(); ++i) {
+                const QString chave = janela.FModelo->item(i, TFrmPendenciasNFCe::cChave)->text();
+                const QString numero = janela.FModelo->item(i, TFrmPendenciasNFCe::cNota)->text();
+                situacoes[chave.isEmpty() ? numero : chave] =
+                    janela.FModelo->item(i, TFrmPendenciasNFCe::cSituacao)->text();
+            }
+        };
+        EXPECT_TRUE(NaJanela([](TFrmManutencaoNFe& janela) {
+            ASSERT_TRUE(janela.btnPendencias->isVisible());
+            janela.btnPendencias->click();
+        }));
+        pendencias_ = {};
+        return situacoes;
+    }
+
+    standin::TSefazStandin sefaz_;
+    QTemporaryDir saida_;
+    std::unique_ptr<Emulador> emulador_;
+    std::optional<Variavel> servicosStandin_;
+    std::optional<Variavel> caStandin_;
+    fiscalteste::TelaGravada tela_;
+};
+
+// --- each fate of the key left behind ---
+
+struct CasoPendencia {
+    const char* nome;
+    // How the stand-in takes the first F5 ("" stops it: the request never arrives).
+    const char* controle;
+    // Once the contingency document is issued: the authority back, what the key became there.
+    std::function<void(PendenciasNFCeTest&, const QString& antiga, const QString& arquivo)> depois;
+    // Settled by the resend of the contingency document (else by "Acertar Pendências").
+    bool peloReenvio;
+    const char* situacao;
+    const char* resultado; // the start of the entry's outcome
+};
+
+class PendenciaTest : public PendenciasNFCeTest, public ::testing::WithParamInterface<CasoPendencia>
+{
+};
+
+TEST_P(PendenciaTest, AcertadaPeloQueAChaveVirou)
+{
+    const CasoPendencia& caso = GetParam();
+    Iniciar();
+    const int codigo = Itens();
+    if (*caso.controle)
+        Controle(caso.controle);
+    else
+        Parar();
+    ASSERT_FALSE(Finalizar()) << "no answer: the sale stays open";
+    ASSERT_EQ(Coluna(codigo, "NOTAFISCAL"), QStringLiteral("1"));
+    const QString arquivo = Coluna(codigo, "NFE_ARQUIVO");
+    QString nova;
+    const QString antiga = SubstituirEmContingencia(codigo, nova);
+    EXPECT_EQ(Coluna(codigo, "NOTAFISCAL"), QStringLiteral("2"));
+    EXPECT_EQ(Coluna(codigo, "STATUS"), QStringLiteral("S"));
+    ASSERT_TRUE(Pendencia(antiga));
+    EXPECT_TRUE(Pendencia(antiga)->Pendente());
+    EXPECT_EQ(Pendencia(antiga)->Numero, 1);
+
+    caso.depois(*this, antiga, arquivo);
+    std::map<QString, QString> grade;
+    if (caso.peloReenvio) {
+        ASSERT_TRUE(NaJanela([&](TFrmManutencaoNFe& janela) {
+            ASSERT_TRUE(janela.SelecionarVenda(codigo));
+            janela.btnReenviar->click();
+        }));
+        EXPECT_EQ(Coluna(codigo, "NFE_TRANSMITIDO"), QStringLiteral("SIM")) << Mensagens();
+        grade = NaJanelaPendencias([](TFrmPendenciasNFCe&) {});
+    } else {
+        grade = NaJanelaPendencias([](TFrmPendenciasNFCe& janela) {
+            EXPECT_EQ(janela.lblPendentes->text(), QStringLiteral("Pendentes: 1"));
+            janela.btnAcertar->click();
+            EXPECT_EQ(janela.lblPendentes->text(), QStringLiteral("Pendentes: 0"));
+        });
+        EXPECT_NE(Mensagens().find("Pendências acertadas: 1"), std::string::npos) << Mensagens();
+    }
+
+    const std::optional<TPendenciaNFCe> p = Pendencia(antiga);
+    ASSERT_TRUE(p);
+    EXPECT_EQ(p->Situacao, QString::fromLatin1(caso.situacao)) << p->Resultado.toStdString();
+    EXPECT_TRUE(p->Resultado.startsWith(QString::fromLatin1(caso.resultado))) << p->Resultado.toStdString();
+    EXPECT_TRUE(p->DataResultado.isValid());
+    EXPECT_EQ(p->ChaveSubstituta, nova);
+    EXPECT_EQ(grade[antiga], QString::fromLatin1(caso.situacao));
+    EXPECT_EQ(TPendenciasNFCe(janela_->Contexto()).QuantidadePendentes(), 0);
+
+    const std::string evento =
+        sefaz_.Dir() + "estado/eventos/" + antiga.toStdString() + "11011201-procEventoNFe.xml";
+    const bool substituida = caso.situacao == std::string(TPendenciasNFCe::SituacaoCancelada);
+    EXPECT_EQ(std::filesystem::exists(evento), substituida);
+    if (substituida) {
+        EXPECT_FALSE(p->Protocolo.isEmpty());
+        const std::string texto = fiscalteste::LerArquivo(evento);
+        EXPECT_NE(texto.find("<chNFeRef>" + nova.toStdString() + "</chNFeRef>"), std::string::npos) << texto;
+        EXPECT_NE(texto.find("<nProt>" + p->Protocolo.toStdString() + "</nProt>"), std::string::npos)
+            << texto;
+        EXPECT_EQ(standin::Xmllint(evento, "procEventoCancSubst_v1.00.xsd"), "");
+    }
+    const bool inutilizada = caso.situacao == std::string(TPendenciasNFCe::SituacaoInutilizada);
+    EXPECT_EQ(sefaz_.Contagem("inutilizacoes"), inutilizada ? 1 : 0);
+    EXPECT_EQ(TSequencias(janela_->Contexto().ConexaoTerminal()).NumeroInutilizadoNFCe(1, 1), inutilizada);
+    EXPECT_FALSE(std::filesystem::exists(sefaz_.Dir() + "erros.log"))
+        << fiscalteste::LerArquivo(sefaz_.Dir() + "erros.log");
+    if (!substituida && !inutilizada)
+        return;
+
+    // The settling's write lost (the process killed after the authority's answer): the next
+    // settling finds what the authority holds (563, or the event in the query) and sends no
+    // second event or voiding.
+    QSqlQuery q(janela_->Contexto().ConexaoTerminal());
+    ASSERT_TRUE(q.exec(QStringLiteral("UPDATE NFCE_PENDENCIAS SET SITUACAO='PENDENTE', PROTOCOLO=NULL, "
+                                      "DATA_RESULTADO=NULL WHERE ID=%1")
+                           .arg(p->Id)));
+    ASSERT_TRUE(q.exec(QStringLiteral("DELETE FROM NFCE_INUTILIZACOES")));
+    q.clear();
+    NaJanelaPendencias([](TFrmPendenciasNFCe& janela) { janela.btnAcertar->click(); });
+    const std::optional<TPendenciaNFCe> deNovo = Pendencia(antiga);
+    EXPECT_EQ(deNovo->Situacao, QString::fromLatin1(caso.situacao)) << deNovo->Resultado.toStdString();
+    if (substituida)
+        EXPECT_EQ(deNovo->Protocolo, p->Protocolo);
+    else
+        EXPECT_TRUE(deNovo->Resultado.startsWith(QStringLiteral("563 - ")))
+            << deNovo->Resultado.toStdString();
+    EXPECT_EQ(TSequencias(janela_->Contexto().ConexaoTerminal()).NumeroInutilizadoNFCe(1, 1), inutilizada);
+    EXPECT_EQ(sefaz_.Contagem("eventos"), substituida ? 1 : 0);
+    EXPECT_EQ(sefaz_.Contagem("inutilizacoes"), inutilizada ? 1 : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Casos, PendenciaTest,
+    ::testing::Values(
+        CasoPendencia{"NuncaRecebidaInutilizada", "",
+                      [](PendenciasNFCeTest& t, const QString&, const QString&) { t.Reiniciar(); }, false,
+                      TPendenciasNFCe::SituacaoInutilizada, "102 - "},
+        CasoPendencia{"AutorizadaCanceladaPorSubstituicao", R"({"NfeAutorizacao": {"falha": "reter"}})",
+                      [](PendenciasNFCeTest& t, const QString& antiga, const QString&) {
+                          t.Controle("{}");
+                          ASSERT_TRUE(t.Esperar("autorizadas", antiga));
+                      },
+                      true, TPendenciasNFCe::SituacaoCancelada, "135 - "},
+        CasoPendencia{"DenegadaNadaAFazer", R"({"NfeAutorizacao": {"falha": "reter", "protocolo": 110}})",
+                      [](PendenciasNFCeTest& t, const QString& antiga, const QString&) {
+                          t.Controle("{}");
+                          ASSERT_TRUE(t.Esperar("denegadas", antiga));
+                      },
+                      false, TPendenciasNFCe::SituacaoDenegada, "110 - "},
+        CasoPendencia{"JaCanceladaNadaAFazer", R"({"NfeAutorizacao": {"falha": "reter"}})",
+                      [](PendenciasNFCeTest& t, const QString& antiga, const QString&) {
+                          t.Controle("{}");
+                          ASSERT_TRUE(t.Esperar("autorizadas", antiga));
+                          t.CancelarPorFora(antiga);
+                      },
+                      false, TPendenciasNFCe::SituacaoJaCancelada, "101 - "}),
+    [](const ::testing::TestParamInfo<CasoPendencia>& info) { return std::string(info.param.nome); });
+
+// An authorised key whose contingency document the authority does not hold yet waits for its
+// resend: no event is sent, the entry says why.
+TEST_F(PendenciasNFCeTest, SubstituidaAguardaOReenvioDaContingencia)
+{
+    Iniciar();
+    const int codigo = Itens();
+    Controle(R"({"NfeAutorizacao": {"falha": "reter"}})");
+    ASSERT_FALSE(Finalizar());
+    QString nova;
+    const QString antiga = SubstituirEmContingencia(codigo, nova);
+    Controle("{}");
+    ASSERT_TRUE(Esperar("autorizadas", antiga));
+
+    NaJanelaPendencias([](TFrmPendenciasNFCe& janela) { janela.btnAcertar->click(); });
+    std::optional<TPendenciaNFCe> p = Pendencia(antiga);
+    ASSERT_TRUE(p);
+    EXPECT_TRUE(p->Pendente());
+    EXPECT_TRUE(p->Resultado.contains(nova)) << p->Resultado.toStdString();
+    EXPECT_TRUE(p->Resultado.contains(QStringLiteral("reenvie-a"))) << p->Resultado.toStdString();
+    EXPECT_EQ(sefaz_.Contagem("eventos"), 0);
+    EXPECT_NE(Mensagens().find("Aguardando: 1"), std::string::npos) << Mensagens();
+}
+
+// The sale still holding the key (the process died after the ledger's write, before the new
+// number): nothing is asked of the authority about it, whatever it became; once the sale
+// concludes with it, the sale keeps it.
+TEST_F(PendenciasNFCeTest, ChaveAindaDaVendaNuncaEAcertada)
+{
+    Iniciar();
+    const int codigo = Itens();
+    Controle(R"({"NfeAutorizacao": {"falha": "reter"}})");
+    ASSERT_FALSE(Finalizar());
+    const QString chave = Coluna(codigo, "NFE_CHAVEACESSO");
+    TPendenciasNFCe(janela_->Contexto())
+        .RegistrarChaveSubstituida(codigo, chave, Coluna(codigo, "NFE_ARQUIVO"));
+    // Written again after a restart: one entry.
+    TPendenciasNFCe(janela_->Contexto())
+        .RegistrarChaveSubstituida(codigo, chave, Coluna(codigo, "NFE_ARQUIVO"));
+    EXPECT_EQ(TPendenciasNFCe(janela_->Contexto()).Lista().size(), 1u);
+    Controle("{}");
+    ASSERT_TRUE(Esperar("autorizadas", chave));
+    // The sale off the screen (Ctrl+F6), its row still open.
+    Tecla(Qt::Key_F6, Qt::ControlModifier);
+    ASSERT_FALSE(janela_->Venda().VendaIniciada());
+    const int pedidos = sefaz_.Contagem("pedidos");
+
+    NaJanelaPendencias([](TFrmPendenciasNFCe& janela) { janela.btnAcertar->click(); });
+    ASSERT_TRUE(Pendencia(chave));
+    EXPECT_TRUE(Pendencia(chave)->Pendente());
+    EXPECT_EQ(sefaz_.Contagem("pedidos"), pedidos) << "nothing asked";
+
+    // Restored (F3) and finished in normal emission: the key is queried and the sale concludes
+    // with it.
+    QTest::keyClick(janela_.get(), Qt::Key_F3);
+    ASSERT_EQ(janela_->CodigoVendaAtual(), codigo);
+    ASSERT_TRUE(Finalizar()) << Mensagens();
+    EXPECT_EQ(Coluna(codigo, "NFE_CHAVEACESSO"), chave);
+    NaJanelaPendencias([](TFrmPendenciasNFCe& janela) { janela.btnAcertar->click(); });
+    EXPECT_EQ(Pendencia(chave)->Situacao, QString::fromLatin1(TPendenciasNFCe::SituacaoMantida));
+    EXPECT_EQ(sefaz_.Contagem("eventos"), 0);
+    EXPECT_EQ(sefaz_.Contagem("inutilizacoes"), 0);
+}
+
+// The start-up: with the authority away it tells how many keys wait; once it answers, they are
+// settled quietly (one status line). A number drawn and never recorded (the process died
+// between the draw and the key's commit) joins them.
+TEST_F(PendenciasNFCeTest, InicioAvisaEAcertaQuandoAAutoridadeResponde)
+{
+    Iniciar();
+    const int codigo = Itens();
+    Parar();
+    ASSERT_FALSE(Finalizar());
+    QString nova;
+    const QString antiga = SubstituirEmContingencia(codigo, nova);
+    // Drawn by this terminal and never recorded anywhere.
+    const int solto = TSequencias(janela_->Contexto().ConexaoTerminal())
+                          .ProximaSequenciaNFCe(janela_->Contexto().Configuracao.TerminalPDV);
+    ASSERT_EQ(solto, 3);
+
+    AbrirJanela();
+    EXPECT_NE(Mensagens().find("Há 2 chave(s) de NFC-e aguardando acerto na SEFAZ"), std::string::npos)
+        << Mensagens();
+    EXPECT_EQ(janela_->lblInformacao->text(),
+              QStringLiteral("Pendências de NFC-e: 0 acertada(s), 2 aguardando acerto."));
+    const std::vector<TPendenciaNFCe> lista = TPendenciasNFCe(janela_->Contexto()).Lista();
+    ASSERT_EQ(lista.size(), 2u);
+    EXPECT_EQ(lista[0].Motivo, QString::fromLatin1(TPendenciasNFCe::MotivoSemRegistro));
+    EXPECT_EQ(lista[0].Numero, 3);
+    EXPECT_EQ(lista[0].Chave, QString());
+
+    Reiniciar();
+    AbrirJanela();
+    EXPECT_EQ(Mensagens(), "") << "settled quietly";
+    EXPECT_EQ(janela_->lblInformacao->text(),
+              QStringLiteral("Pendências de NFC-e: 2 acertada(s), 0 aguardando acerto."));
+    for (const TPendenciaNFCe& p : TPendenciasNFCe(janela_->Contexto()).Lista()) {
+        EXPECT_EQ(p.Situacao, QString::fromLatin1(TPendenciasNFCe::SituacaoInutilizada)) << p.Numero;
+        EXPECT_FALSE(p.Protocolo.isEmpty());
+    }
+    EXPECT_EQ(sefaz_.Contagem("inutilizacoes"), 2);
+
+    // Nothing left: the next start-up asks the authority nothing.
+    const int pedidos = sefaz_.Contagem("pedidos");
+    AbrirJanela();
+    EXPECT_EQ(Mensagens(), "");
+    EXPECT_EQ(sefaz_.Contagem("pedidos"), pedidos);
+}
+
+} // namespace

@@ -1,0 +1,378 @@
+#include "AcertoPendenciasNFCe.h"
+
+#include <exception>
+#include <set>
+#include <string>
+
+#include <QSqlQuery>
+
+#include "AppFuncoes.h"
+#include "ContextoPrincipal.h"
+#include "PersistenciaSql.h"
+#include "ServicosFiscaisPrincipal.h"
+#include "ZURoDFeSSL.h"
+#include "ZURoDates.h"
+#include "ZURoNFe.h"
+#include "fisEventoNFe.h"
+#include "fisNotasFiscais.h"
+#include "nfeConsStatServ.h"
+#include "nfeConsulta.h"
+#include "nfeEnvEvento.h"
+#include "nfeInutilizacao.h"
+#include "nfeWebServices.h"
+
+namespace
+{
+
+using P = TPendenciasNFCe;
+
+QString Q(const std::string& texto)
+{
+    return QString::fromStdString(texto);
+}
+
+QString StatusMotivo(int cStat, const std::string& xMotivo)
+{
+    return QStringLiteral("%1 - %2").arg(cStat).arg(Q(xMotivo));
+}
+
+bool Autorizada(int cStat)
+{
+    return cStat == 100 || cStat == 150;
+}
+
+bool Denegada(int cStat)
+{
+    return cStat == 110 || cStat == 301 || cStat == 302 || cStat == 303;
+}
+
+bool Cancelada(int cStat)
+{
+    return cStat == 101 || cStat == 151 || cStat == 155;
+}
+
+bool EventoRegistrado(int cStat)
+{
+    return cStat == 135 || cStat == 136 || cStat == 155;
+}
+
+TDateTime ParaTDateTime(const QDateTime& momento)
+{
+    const QDate d = momento.date();
+    const QTime t = momento.time();
+    return EncodeDateTime(d.year(), d.month(), d.day(), t.hour(), t.minute(), t.second());
+}
+
+// The version of the checkout the events name as their application.
+const char* const kVerAplic = "1.0.0.2";
+
+// The component's document list and event batch emptied whatever ends the run.
+struct TLimpar {
+    nfe::TZURoNFe& nfe;
+    ~TLimpar()
+    {
+        nfe.NotasFiscais().Clear();
+        nfe.EventoNFe().Evento().Clear();
+    }
+};
+
+} // namespace
+
+struct TAcertoPendenciasNFCe::TVenda {
+    bool Existe = false;
+    QString Status;
+    QString Chave;
+};
+
+TAcertoPendenciasNFCe::TAcertoPendenciasNFCe(TContextoPrincipal& contexto, nfe::TZURoNFe& componente)
+    : FContexto(contexto), FComponente(componente), FPendencias(contexto)
+{
+}
+
+TAcertoPendenciasNFCe::TVenda TAcertoPendenciasNFCe::LerVenda(int codigo) const
+{
+    TVenda v;
+    if (codigo <= 0)
+        return v;
+    QSqlQuery q(FContexto.ConexaoPrincipal());
+    persistencia::preparar(q,
+                           QStringLiteral("SELECT STATUS, NFE_CHAVEACESSO FROM VENDAS WHERE CODIGO=:CODIGO"),
+                           "ler a venda da pendência");
+    q.bindValue(QStringLiteral(":CODIGO"), codigo);
+    persistencia::executar(q, "ler a venda da pendência");
+    if (q.next()) {
+        v.Existe = true;
+        v.Status = persistencia::texto(q.value(0)).trimmed();
+        v.Chave = persistencia::texto(q.value(1)).trimmed();
+    }
+    q.clear();
+    return v;
+}
+
+bool TAcertoPendenciasNFCe::AutoridadeResponde()
+{
+    try {
+        FComponente.SSL().CarregarCertificado();
+        nfe::TNFeStatusServico& status = FComponente.WebServices().StatusServico();
+        status.Executar();
+        return status.cStat() == 107;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+TResumoAcertoNFCe TAcertoPendenciasNFCe::AcertarPendencias()
+{
+    const TLimpar limpar{FComponente};
+    TResumoAcertoNFCe resumo;
+    FPendencias.ProcurarNumerosSemRegistro();
+    const std::vector<TPendenciaNFCe> pendentes = FPendencias.Lista(true);
+    std::set<int> ids;
+    // Oldest first: the order the keys were left behind.
+    for (auto it = pendentes.rbegin(); it != pendentes.rend(); ++it) {
+        ids.insert(it->Id);
+        if (!Acertar(*it, resumo.Falha)) {
+            resumo.SemResposta = true;
+            break;
+        }
+    }
+    for (const TPendenciaNFCe& p : FPendencias.Lista())
+        if (p.Pendente())
+            ++resumo.Pendentes;
+        else if (ids.count(p.Id))
+            ++resumo.Acertadas;
+    return resumo;
+}
+
+bool TAcertoPendenciasNFCe::Acertar(const TPendenciaNFCe& p, QString& falha)
+{
+    if (p.Chave.isEmpty())
+        return Inutilizar(p, falha);
+
+    const TVenda venda = LerVenda(p.Venda);
+    if (venda.Existe && venda.Chave == p.Chave) {
+        // The sale never took another key: it decides the fate of this one.
+        if (venda.Status == QLatin1String("S"))
+            FPendencias.Resolver(p.Id, QString::fromLatin1(P::SituacaoMantida),
+                                 QStringLiteral("A NFC-e continua sendo o documento da venda."), {});
+        else
+            FPendencias.Anotar(p.Id, QStringLiteral("A venda ainda usa esta NFC-e."));
+        return true;
+    }
+
+    nfe::TNFeConsulta& consulta = FComponente.WebServices().Consulta();
+    try {
+        FComponente.SSL().CarregarCertificado();
+        FComponente.Consultar(p.Chave.toStdString());
+    } catch (const std::exception& e) {
+        falha = QString::fromUtf8(e.what());
+        return false;
+    }
+    const int cStat = consulta.cStat();
+    const QString resposta = StatusMotivo(cStat, consulta.XMotivo());
+    if (cStat == 0) {
+        falha = resposta;
+        return false;
+    }
+    if (cStat == 217)
+        return Inutilizar(p, falha);
+    if (Denegada(cStat)) {
+        FPendencias.Resolver(p.Id, QString::fromLatin1(P::SituacaoDenegada), resposta,
+                             Q(consulta.Protocolo()));
+        return true;
+    }
+    if (Cancelada(cStat)) {
+        const QString protocolo = ProtocoloSubstituicaoConsultada(p.Chave);
+        if (!protocolo.isEmpty())
+            FPendencias.Resolver(p.Id, QString::fromLatin1(P::SituacaoCancelada), resposta, protocolo);
+        else
+            FPendencias.Resolver(p.Id, QString::fromLatin1(P::SituacaoJaCancelada), resposta, {});
+        return true;
+    }
+    if (!Autorizada(cStat)) {
+        FPendencias.Anotar(p.Id, resposta);
+        return true;
+    }
+    return CancelarPorSubstituicao(p, Q(consulta.Protocolo()), falha);
+}
+
+bool TAcertoPendenciasNFCe::CancelarPorSubstituicao(const TPendenciaNFCe& p, const QString& nProt,
+                                                    QString& falha)
+{
+    QString substituta = p.ChaveSubstituta;
+    if (substituta.isEmpty()) {
+        const TVenda venda = LerVenda(p.Venda);
+        if (venda.Chave.size() == 44 && venda.Chave != p.Chave) {
+            substituta = venda.Chave;
+            FPendencias.GravarChaveSubstituta(p.Id, substituta);
+        }
+    }
+    if (substituta.isEmpty()) {
+        FPendencias.Anotar(
+            p.Id, QStringLiteral("NFC-e autorizada; a NFC-e que a substitui ainda não é conhecida."));
+        return true;
+    }
+
+    // The authority refuses the event until it holds the replacing document: asked first.
+    nfe::TNFeConsulta& consulta = FComponente.WebServices().Consulta();
+    try {
+        FComponente.SSL().CarregarCertificado();
+        FComponente.Consultar(substituta.toStdString());
+    } catch (const std::exception& e) {
+        falha = QString::fromUtf8(e.what());
+        return false;
+    }
+    if (consulta.cStat() == 0) {
+        falha = StatusMotivo(consulta.cStat(), consulta.XMotivo());
+        return false;
+    }
+    if (!Autorizada(consulta.cStat())) {
+        FPendencias.Anotar(p.Id, QStringLiteral("NFC-e autorizada; a NFC-e %1 que a substitui ainda não foi "
+                                                "autorizada (%2): reenvie-a em \"Notas Emitidas\".")
+                                     .arg(substituta, StatusMotivo(consulta.cStat(), consulta.XMotivo())));
+        return true;
+    }
+
+    const QDateTime agora = FContexto.Agora();
+    const std::int64_t lote = NumeroLoteEvento(agora);
+    FComponente.NotasFiscais().Clear();
+    nfe::evento::TEventoNFe& eventos = FComponente.EventoNFe();
+    eventos.Evento().Clear();
+    eventos.idLote = lote;
+    nfe::evento::TInfEvento& ev = eventos.Evento().New()->InfEvento;
+    ev.CNPJ = SomenteNumeros(FContexto.Configuracao.CNPJ).toStdString();
+    ev.chNFe = p.Chave.toStdString();
+    ev.dhEvento = ParaTDateTime(agora);
+    ev.tpEvento = TfisTpEvento::teCancSubst;
+    ev.nSeqEvento = 1;
+    ev.detEvento.cOrgaoAutor = p.Chave.left(2).toInt();
+    ev.detEvento.tpAutor = TfisTipoAutor::taEmpresaEmitente;
+    ev.detEvento.verAplic = kVerAplic;
+    ev.detEvento.nProt = nProt.toStdString();
+    ev.detEvento.xJust = JustificativaSubstituicao;
+    ev.detEvento.chNFeRef = substituta.toStdString();
+
+    nfe::TNFeEnvEvento& envio = FComponente.WebServices().EnvEvento();
+    try {
+        FComponente.SSL().CarregarCertificado();
+        FComponente.EnviarEvento(lote);
+    } catch (const std::exception& e) {
+        if (envio.cStat() == 0) {
+            falha = QString::fromUtf8(e.what());
+            return false;
+        }
+        // The batch was refused: its reason stays on the entry.
+        FPendencias.Anotar(p.Id, StatusMotivo(envio.cStat(), envio.xMotivo()));
+        return true;
+    }
+    nfe::evento::TRetEventoNFe& retorno = envio.EventoRetorno();
+    if (retorno.retEvento.Count() == 0) {
+        FPendencias.Anotar(p.Id, StatusMotivo(envio.cStat(), envio.xMotivo()));
+        return true;
+    }
+    const nfe::evento::TRetInfEvento& r = retorno.retEvento.GetItem(0)->RetInfEvento;
+    const QString resposta = StatusMotivo(r.cStat, r.xMotivo);
+    if (EventoRegistrado(r.cStat)) {
+        FPendencias.Resolver(p.Id, QString::fromLatin1(P::SituacaoCancelada), resposta, Q(r.nProt));
+        return true;
+    }
+    if (r.cStat == 573) {
+        // Registered by an earlier run whose answer was lost: the query shows it.
+        try {
+            FComponente.SSL().CarregarCertificado();
+            FComponente.Consultar(p.Chave.toStdString());
+        } catch (const std::exception& e) {
+            falha = QString::fromUtf8(e.what());
+            return false;
+        }
+        const QString protocolo = ProtocoloSubstituicaoConsultada(p.Chave);
+        if (!protocolo.isEmpty()) {
+            FPendencias.Resolver(p.Id, QString::fromLatin1(P::SituacaoCancelada), resposta, protocolo);
+            return true;
+        }
+    }
+    FPendencias.Anotar(p.Id, resposta);
+    return true;
+}
+
+QString TAcertoPendenciasNFCe::ProtocoloSubstituicaoConsultada(const QString& chave)
+{
+    nfe::TNFeConsulta& consulta = FComponente.WebServices().Consulta();
+    for (int i = 0; i < consulta.procEventoNFe().Count(); ++i) {
+        const nfe::evento::TRetEventoNFe& proc = consulta.procEventoNFe().GetItem(i)->RetEventoNFe;
+        for (int j = 0; j < proc.retEvento.Count(); ++j) {
+            const nfe::evento::TRetInfEvento& r = proc.retEvento.GetItem(j)->RetInfEvento;
+            if (r.tpEvento == TfisTpEvento::teCancSubst && EventoRegistrado(r.cStat) &&
+                (r.chNFe.empty() || Q(r.chNFe) == chave))
+                return Q(r.nProt);
+        }
+    }
+    return {};
+}
+
+bool TAcertoPendenciasNFCe::Inutilizar(const TPendenciaNFCe& p, QString& falha)
+{
+    // A number a keyed sale took after all (a sequence set back) is never voided.
+    {
+        QSqlQuery q(FContexto.ConexaoPrincipal());
+        persistencia::preparar(
+            q,
+            QStringLiteral("SELECT COUNT(*) FROM VENDAS WHERE MODELO='65' AND NOTAFISCAL=:NUMERO "
+                           "AND COALESCE(NFE_CHAVEACESSO, '')<>''"),
+            "conferir o número a inutilizar");
+        q.bindValue(QStringLiteral(":NUMERO"), p.Numero);
+        persistencia::executar(q, "conferir o número a inutilizar");
+        const bool usado = q.next() && persistencia::inteiro(q.value(0)) > 0;
+        q.clear();
+        if (usado) {
+            FPendencias.Resolver(p.Id, QString::fromLatin1(P::SituacaoMantida),
+                                 QStringLiteral("O número %1 é de uma venda com NFC-e.").arg(p.Numero), {});
+            return true;
+        }
+    }
+
+    nfe::TNFeInutilizacao& inutilizacao = FComponente.WebServices().Inutilizacao();
+    const std::string respostaAnterior = inutilizacao.RetornoWS();
+    try {
+        FComponente.SSL().CarregarCertificado();
+        FComponente.WebServices().Inutiliza(SomenteNumeros(FContexto.Configuracao.CNPJ).toStdString(),
+                                            JustificativaInutilizacao, p.Ano, p.Modelo, p.Serie, p.Numero,
+                                            p.Numero);
+    } catch (const std::exception& e) {
+        if (inutilizacao.RetornoWS() == respostaAnterior || inutilizacao.cStat() == 0) {
+            falha = QString::fromUtf8(e.what());
+            return false;
+        }
+    }
+    const int cStat = inutilizacao.cStat();
+    const QString resposta = StatusMotivo(cStat, inutilizacao.xMotivo());
+    if (cStat == 102 || cStat == 563)
+        FPendencias.ResolverInutilizada(p, resposta, Q(inutilizacao.Protocolo));
+    else
+        FPendencias.Anotar(p.Id, resposta);
+    return true;
+}
+
+TResumoAcertoNFCe AcertarPendenciasNFCe(TContextoPrincipal& contexto, bool verificarServico)
+{
+    TPendenciasNFCe pendencias(contexto);
+    auto* servicos = dynamic_cast<TServicosFiscais*>(contexto.ServicosFiscais.get());
+    nfe::TZURoNFe* componente = servicos ? servicos->NFe() : nullptr;
+    if (!contexto.FTipoVendaFiscal || contexto.FNaturezaFiscal != QLatin1String("NFCE") || !componente) {
+        TResumoAcertoNFCe resumo;
+        resumo.Pendentes = pendencias.QuantidadePendentes();
+        return resumo;
+    }
+    pendencias.ProcurarNumerosSemRegistro();
+    if (pendencias.QuantidadePendentes() == 0)
+        return {};
+    servicos->PrepararNFCe();
+    TAcertoPendenciasNFCe acerto(contexto, *componente);
+    if (verificarServico && !acerto.AutoridadeResponde()) {
+        TResumoAcertoNFCe resumo;
+        resumo.Pendentes = pendencias.QuantidadePendentes();
+        resumo.SemResposta = true;
+        return resumo;
+    }
+    return acerto.AcertarPendencias();
+}

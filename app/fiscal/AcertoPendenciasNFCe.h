@@ -1,0 +1,94 @@
+#pragma once
+// Settling the ledger of NFC-e keys and numbers left behind (TPendenciasNFCe)
+// once the authority answers. Each pending entry in turn:
+//
+//   - a number never recorded: its number voided (102), unless a keyed sale
+//     holds it now;
+//   - a key still held by its sale's row: nothing is asked (the sale decides;
+//     a concluded sale keeps it: "MANTIDA");
+//   - otherwise its key is queried:
+//       authorised (100, 150): cancelled by substitution (event 110112)
+//         referencing the contingency document that replaced it, once the
+//         authority holds that one authorised (else the entry waits for its
+//         resend); the replacing key comes from the entry or, when the F5 flow
+//         did not record it, from the sale's row;
+//       not found (217): its number voided (the ledger's number, series and
+//         year);
+//       denied (110, 301, 302, 303) or cancelled already (101, 151, 155):
+//         nothing to do (a cancellation by substitution of its own found in
+//         the query's events settles it "CANCELADA" with that protocol).
+//
+// A voiding answered 563 (the same range voided before, a lost answer) counts
+// as voided; an event answered 573 (registered before) is settled from the
+// query's events. Any other answer stays on the entry ("cStat - xMotivo") and
+// the entry stays pending. The first request the authority does not answer
+// ends the run: the rest waits for the next one.
+//
+// Writes go to the ledger only (and the voided ranges): the sales' rows are
+// read, never written. The NF-e component is the caller's, set up as for an
+// issue (certificate, CSC, services); its document list and event batch are
+// left empty. User-interface thread only.
+
+#include <functional>
+
+#include <QDateTime>
+#include <QString>
+
+#include "PendenciasNFCe.h"
+
+class TContextoPrincipal;
+namespace nfe
+{
+class TZURoNFe;
+}
+
+struct TResumoAcertoNFCe {
+    int Acertadas = 0; // entries settled by this run
+    int Pendentes = 0; // entries still pending after it
+    // The authority did not answer (the run stopped there), with the failure's text.
+    bool SemResposta = false;
+    QString Falha;
+};
+
+class TAcertoPendenciasNFCe
+{
+  public:
+    // The context and the component must outlive the object.
+    TAcertoPendenciasNFCe(TContextoPrincipal& contexto, nfe::TZURoNFe& componente);
+
+    // Whether the authority's status service answers "in operation" (107).
+    bool AutoridadeResponde();
+
+    // The numbers drawn and never recorded entered first
+    // (ProcurarNumerosSemRegistro), then every pending entry settled in turn.
+    TResumoAcertoNFCe AcertarPendencias();
+
+    // One entry; false when the authority did not answer (`falha` tells why).
+    bool Acertar(const TPendenciaNFCe& pendencia, QString& falha);
+
+    // The justifications sent (at least 15 characters).
+    static constexpr const char* JustificativaSubstituicao =
+        "NFC-e substituida por NFC-e emitida em contingencia";
+    static constexpr const char* JustificativaInutilizacao = "Numero de NFC-e nao utilizado";
+
+  private:
+    struct TVenda;
+    TVenda LerVenda(int codigo) const;
+    bool Inutilizar(const TPendenciaNFCe& pendencia, QString& falha);
+    bool CancelarPorSubstituicao(const TPendenciaNFCe& pendencia, const QString& nProt, QString& falha);
+    // A cancellation by substitution of `chave` among the last query's events: its protocol.
+    QString ProtocoloSubstituicaoConsultada(const QString& chave);
+
+    TContextoPrincipal& FContexto;
+    nfe::TZURoNFe& FComponente;
+    TPendenciasNFCe FPendencias;
+};
+
+// What the issued-documents window, the resend and the start-up call: the
+// program's NF-e component set up as for an NFC-e issue, then
+// AcertarPendencias. With `verificarServico` the status service is asked
+// first and nothing else is sent when it does not answer 107 (SemResposta).
+// On a terminal that does not issue NFC-e, or without the program's fiscal
+// routines, only the count of pending entries. Raises the set-up's problem
+// (certificate...) like an issue does.
+TResumoAcertoNFCe AcertarPendenciasNFCe(TContextoPrincipal& contexto, bool verificarServico = false);

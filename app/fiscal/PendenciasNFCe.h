@@ -1,0 +1,121 @@
+#pragma once
+// The ledger of NFC-e keys and numbers left to settle at the authority
+// (NFCE_PENDENCIAS of the terminal database, shared by the terminals that
+// share it). No key a sale gives up and no number drawn is forgotten: each
+// waits here until the authority's answer settles it (TAcertoPendenciasNFCe).
+//
+// Two reasons bring an entry:
+//   - "CONTINGENCIA": a sale whose NFC-e had no answer (signed, perhaps sent)
+//     goes on in contingency under a new number. Before anything else of the
+//     sale changes, the F5 flow records the key it leaves behind:
+//
+//       TPendenciasNFCe pendencias(contexto);
+//       pendencias.RegistrarChaveSubstituida(codigoVenda, chave, arquivo); // committed
+//       ...                                  // new number, contingency document, its key committed
+//       pendencias.GravarChaveSubstituta(chave, novaChave);
+//
+//     The replacing key may be left out: when the settling finds none, it
+//     takes the key the sale's row holds once that is another key. While the
+//     row still holds the earlier key (the process died between the two
+//     writes) the entry is never acted on: the sale decides.
+//   - "SEM REGISTRO": a number drawn from NFCE_SEQUENCIA that no keyed sale,
+//     saved document, ledger entry or voiding holds (the process died between
+//     the draw and the key's commit). ProcurarNumerosSemRegistro finds them
+//     among this terminal's own draws (NFCE_NUMEROS): none of them can be in
+//     flight while it runs (at start-up, before settling).
+//
+// An entry is "PENDENTE" until settled ("CANCELADA", "INUTILIZADA",
+// "DENEGADA", "JA CANCELADA", "MANTIDA"); the outcome, protocol and date are
+// written with the settling, and the entry leaves the pending list.
+//
+// Every write commits before it returns (one transaction each). Database
+// errors raise EBancoDados. No widget; user-interface thread only.
+
+#include <optional>
+#include <vector>
+
+#include <QDateTime>
+#include <QString>
+
+class TContextoPrincipal;
+
+struct TPendenciaNFCe {
+    int Id = 0;
+    QString Motivo; // "CONTINGENCIA" or "SEM REGISTRO"
+    QString Chave;  // the key left behind; empty for a number never recorded
+    int Numero = 0;
+    int Serie = 0;
+    int Modelo = 65;
+    int Ano = 0; // four digits: the key's year, or the draw's
+    int cNF = 0;
+    QString Arquivo; // its signed file, as the sale's row stored it
+    int Venda = 0;   // the sale's CODIGO; 0 when none is known
+    int Terminal = 0;
+    QString ChaveSubstituta;
+    QString Situacao;
+    QString Resultado; // the last answer, "cStat - xMotivo" (or why nothing was asked)
+    QString Protocolo;
+    QDateTime Data;
+    QDateTime DataResultado;
+
+    bool Pendente() const;
+};
+
+class TPendenciasNFCe
+{
+  public:
+    static constexpr const char* MotivoContingencia = "CONTINGENCIA";
+    static constexpr const char* MotivoSemRegistro = "SEM REGISTRO";
+    static constexpr const char* SituacaoPendente = "PENDENTE";
+    static constexpr const char* SituacaoCancelada = "CANCELADA";
+    static constexpr const char* SituacaoInutilizada = "INUTILIZADA";
+    static constexpr const char* SituacaoDenegada = "DENEGADA";
+    static constexpr const char* SituacaoJaCancelada = "JA CANCELADA";
+    static constexpr const char* SituacaoMantida = "MANTIDA";
+
+    // The context must outlive the object.
+    explicit TPendenciasNFCe(TContextoPrincipal& contexto);
+
+    // The key a sale gives up, with its number, series, model, year and cNF
+    // (read from the key), its signed file (`arquivo`, as the row stores it)
+    // and the sale: written and committed before returning. An entry of that
+    // key already there (written before a process died) is kept as it is.
+    // Returns the entry's id. Raises EZURoException for a key that is not 44
+    // digits. Fault point "nfce.pendencia" after a new entry's commit.
+    int RegistrarChaveSubstituida(int codigoVenda, const QString& chave, const QString& arquivo);
+
+    // The key of the contingency document that replaced `chave`; false when
+    // the ledger has no entry of that key. Raises EZURoException for a key
+    // that is not 44 digits.
+    bool GravarChaveSubstituta(const QString& chave, const QString& chaveSubstituta);
+
+    // This terminal's draws (NFCE_NUMEROS) compared with the numbers held by
+    // the sales' keys, this terminal's NFC-e files, the ledger and the voided
+    // ranges: each number held leaves NFCE_NUMEROS, each other one becomes a
+    // "SEM REGISTRO" entry (in one transaction with its leaving). Returns how
+    // many entries were made. Run it only while this terminal draws nothing.
+    int ProcurarNumerosSemRegistro();
+
+    // The ledger, newest first; only the entries still pending when asked.
+    std::vector<TPendenciaNFCe> Lista(bool somentePendentes = false) const;
+    int QuantidadePendentes() const;
+    std::optional<TPendenciaNFCe> PorChave(const QString& chave) const;
+
+    // --- what the settling writes ---
+    // The last answer of an entry that stays pending.
+    void Anotar(int id, const QString& resultado);
+    // An entry settled: its situation, outcome, protocol and the moment.
+    void Resolver(int id, const QString& situacao, const QString& resultado, const QString& protocolo);
+    // An entry whose number the authority voided: settled "INUTILIZADA" and
+    // the number recorded among the voided ranges, in one transaction.
+    void ResolverInutilizada(const TPendenciaNFCe& pendencia, const QString& resultado,
+                             const QString& protocolo);
+    // The replacing key an entry took from its sale's row.
+    void GravarChaveSubstituta(int id, const QString& chaveSubstituta);
+
+    // The text shown for a reason.
+    static QString TextoMotivo(const QString& motivo);
+
+  private:
+    TContextoPrincipal& FContexto;
+};
