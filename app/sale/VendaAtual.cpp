@@ -16,6 +16,7 @@
 #include "FinanceiroVenda.h"
 #include "PersistenciaSql.h"
 #include "Sequencias.h"
+#include "SituacaoFiscal.h"
 #include "ServicosFiscais.h"
 #include "Vendas.h"
 #include "ZURoNumbers.h"
@@ -232,6 +233,7 @@ void TVendaAtual::NovaVenda(int vendedor, const QString& nomeVendedor)
     FContexto.ServicosFiscais->VerificarCertificado();
     CheckCaixaFechado();
     CheckOperador();
+    AvisarDocumentosDeOutros();
     if (VendaIniciada())
         return;
     if (PagamentoIniciado()) {
@@ -409,6 +411,11 @@ void TVendaAtual::IniciarVenda(bool paraPedido)
                 RestaurarVenda(*restaurar);
                 FTela.HabilitarCodigo(true);
                 CalcularVenda();
+                // A document this terminal cannot settle is told at once (nothing of it was written).
+                const QString impedimento = TSituacaoFiscal::De(FVenda).Impedimento(FContexto.FTipoVendaFiscal,
+                                                                                  FContexto.FNaturezaFiscal);
+                if (!impedimento.isEmpty())
+                    FTela.MostrarMensagem(impedimento, kAtencao, false);
                 FTela.VerificarItemPesado();
                 return;
             }
@@ -492,7 +499,41 @@ void TVendaAtual::RestaurarVenda(int codigo)
     const int cliente = inteiro(FVenda.value("CLIENTE"));
     if (cliente > 0)
         CarregarClienteVenda(cliente);
-    LimparPagamentos();
+    // A sale whose document may have gone out keeps the payments its document carries.
+    if (!Intocavel())
+        LimparPagamentos();
+}
+
+bool TVendaAtual::Intocavel() const
+{
+    const TSituacaoFiscal situacao = TSituacaoFiscal::De(FVenda);
+    return situacao.Congelada() ||
+           !situacao.Impedimento(FContexto.FTipoVendaFiscal, FContexto.FNaturezaFiscal).isEmpty();
+}
+
+std::optional<QString> TVendaAtual::RecusaAlteracao()
+{
+    if (FCodigoVenda <= 0)
+        return std::nullopt;
+    const TSituacaoFiscal situacao = TSituacaoFiscal::Ler(Principal(), FCodigoVenda);
+    if (!situacao.Congelada())
+        return std::nullopt;
+    return situacao.RecusaAlteracao();
+}
+
+void TVendaAtual::AvisarDocumentosDeOutros()
+{
+    const TRConfiguracao& cfg = FContexto.Configuracao;
+    const std::vector<TSituacaoFiscal> vendas =
+        VendasAbertasComDocumento(Principal(), cfg.TerminalPDV, std::nullopt, cfg.Operador);
+    if (vendas.empty())
+        return;
+    const QString texto =
+        QStringLiteral("Há venda de outro(a) operador(a) neste terminal com documento fiscal pendente:\n") +
+        DescreverVendas(vendas) +
+        QStringLiteral("\nEla só pode ser finalizada (F3 e F5) por esse(a) operador(a); veja \"Notas Emitidas\" "
+                       "(F10, F7).");
+    FTela.MostrarMensagem(texto, kAtencao, false);
 }
 
 void TVendaAtual::PrepararItemGravado()
@@ -508,6 +549,9 @@ void TVendaAtual::PrepararItemGravado()
 
 void TVendaAtual::LimparPagamentos()
 {
+    // The payments a document carries stay on its row.
+    if (FCodigoVenda > 0 && Intocavel())
+        return;
     try {
         if (FCodigoVenda > 0) {
             TFinanceiroVenda(Principal(), FContexto.Configuracao.Loja)
@@ -728,6 +772,11 @@ void TVendaAtual::CalcularVenda()
         FTela.VendaAlterada();
         return;
     }
+    // The totals of a sale whose document may have gone out are the document's: shown, not written.
+    if (Intocavel()) {
+        ExibirTotais();
+        return;
+    }
     try {
         TSomasVenda somas;
         {
@@ -880,6 +929,10 @@ void TVendaAtual::IdentificarCliente()
 {
     if (!VendaIniciada())
         return;
+    if (const std::optional<QString> recusa = RecusaAlteracao()) {
+        FTela.MostrarMensagem(*recusa, kAtencao, false);
+        return;
+    }
     Finformoucpf = true;
     QString documento;
     if (const std::optional<QString> informado = FTela.InformarCPF()) {
@@ -951,15 +1004,22 @@ void TVendaAtual::FinalizarVenda()
     // The customer as chosen on screen (none: 0 and empty, and the row keeps its own).
     TFinalizacaoVenda finalizacao(FContexto, *this, FCodigoVenda, mCliente.IDCliente, mCliente.Documento);
     finalizacao.SetConsumidorNFCe(ConsumidorNFCe());
+    // A row no longer open after the attempt was concluded by another process of the terminal:
+    // it leaves the screen.
+    auto reler = [this] {
+        if (!VendaIniciada())
+            return;
+        ReabrirTabela();
+        if (FCodigoVenda == 0)
+            EncerrarVenda(false);
+    };
     try {
         finalizacao.FinalizarVenda();
     } catch (...) {
-        if (VendaIniciada())
-            ReabrirTabela();
+        reler();
         throw;
     }
-    if (VendaIniciada())
-        ReabrirTabela();
+    reler();
 }
 
 void TVendaAtual::GravarFormaEmissao(int forma)

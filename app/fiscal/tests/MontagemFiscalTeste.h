@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <sstream>
@@ -87,6 +88,10 @@ struct TelaGravada {
     };
     std::vector<Mensagem> mensagens;
     std::vector<Status> status;
+    // Runs once, at the next status shown with this text (what a test does
+    // while the routine waits on the authority).
+    QString statusAguardado;
+    std::function<void()> aoMostrarStatus;
 
     TTelaFiscal Tela()
     {
@@ -96,6 +101,11 @@ struct TelaGravada {
         };
         tela.MostrarStatusNFe = [this](const QString& titulo, const QString& texto, bool mostrar) {
             status.push_back({titulo, texto, mostrar});
+            if (mostrar && aoMostrarStatus && texto == statusAguardado) {
+                auto acao = std::move(aoMostrarStatus);
+                aoMostrarStatus = {};
+                acao();
+            }
         };
         return tela;
     }

@@ -447,14 +447,21 @@ TEST_F(VendaAtualTest, VendaComDocumentoFiscalNuncaEExcluida)
         EXPECT_TRUE(venda_->VendaIniciada());
         EXPECT_EQ(venda_->CodigoVenda(), codigo);
 
-        // The restore question names the document; declining restores it instead.
+        // The restore question names the document; declining restores it
+        // instead, and a document this (non-fiscal) terminal cannot settle is
+        // then told.
         venda_->EncerrarVenda(false);
         tela_.perguntas.clear();
         ASSERT_TRUE(F3({false}));
         ASSERT_EQ(tela_.perguntas.size(), 1u);
         EXPECT_EQ(tela_.perguntas[0], QStringLiteral("Há uma venda pendente com %1. Deseja restaurar?")
                                           .arg(QString::fromUtf8(caso.documento)));
-        EXPECT_EQ(tela_.mensagens.size(), 2u);
+        const bool documento = std::string(caso.nome) != "Transmitida";
+        ASSERT_EQ(tela_.mensagens.size(), documento ? 3u : 2u);
+        if (documento) {
+            EXPECT_TRUE(tela_.mensagens[2].texto.contains(QStringLiteral("Este terminal não está configurado para ")))
+                << tela_.mensagens[2].texto.toStdString();
+        }
         EXPECT_EQ(venda_->CodigoVenda(), codigo);
         EXPECT_EQ(Contar("VENDAS_ITENS", "CODIGO", codigo), 1);
         EXPECT_EQ(Valor(QStringLiteral("SELECT COUNT(*) FROM VENDAS")).toInt(), 1);
