@@ -24,6 +24,7 @@
 #include "NFeCertificados.h"
 #include "ServicosDispositivos.h"
 #include "ServicosNFe.h"
+#include "SituacaoFiscal.h"
 #include "TIDBEdit.h"
 
 namespace
@@ -369,8 +370,37 @@ void TFrmConfigurar::DefinirTexto(const QString& coluna, const QString& texto)
         FLogica.Definir(coluna, texto);
 }
 
+bool TFrmConfigurar::ModoFiscalPodeMudar()
+{
+    auto tipo = [](bool fiscal, const QString& natureza) {
+        if (!fiscal)
+            return TTipoDocumento::Nenhum;
+        return natureza == QLatin1String("SAT") ? TTipoDocumento::CFe : TTipoDocumento::NFCe;
+    };
+    QString natureza = FLogica.Valor(QStringLiteral("SATNFCE"));
+    if (natureza.isEmpty())
+        natureza = QStringLiteral("NFCE");
+    const TTipoDocumento novo = tipo(FLogica.Valor(QStringLiteral("PDVTIPOFISCAL")) == QLatin1String("FISCAL"), natureza);
+    const TTipoDocumento atual = tipo(FContexto.FTipoVendaFiscal, FContexto.FNaturezaFiscal);
+    if (atual == TTipoDocumento::Nenhum || novo == atual)
+        return true;
+    // Their documents can only be settled in the mode they were made in.
+    const std::vector<TSituacaoFiscal> vendas =
+        VendasAbertasComDocumento(FContexto.ConexaoPrincipal(), FContexto.Configuracao.TerminalPDV, atual);
+    if (vendas.empty())
+        return true;
+    MostrarMensagem(QStringLiteral("O modo fiscal não pode ser alterado: há venda aberta deste terminal com "
+                                   "documento fiscal pendente:\n") +
+                        DescreverVendas(vendas) +
+                        QStringLiteral("\nFinalize-a (F3 e F5) antes de mudar o modo fiscal. Nada foi gravado."),
+                    QStringLiteral("Configurações"), true);
+    return false;
+}
+
 void TFrmConfigurar::GravarESair()
 {
+    if (!ModoFiscalPodeMudar())
+        return;
     FLogica.Gravar();
     const QStringList erros = RecarregarConfiguracao(FContexto, FAtualizarCaption);
     if (!erros.isEmpty())

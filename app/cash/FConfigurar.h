@@ -60,6 +60,9 @@ class TFrmConfigurar : public QDialog
     QPushButton* btnGravar;
     QPushButton* btnCancelar;
 
+    // Saves unless the fiscal mode changes while open rows of this terminal
+    // hold a document of the current mode (they are named, nothing saved, the
+    // window stays open).
     void GravarESair();
     void CancelarESair();
     void ConfirmarImportacao();
@@ -74,6 +77,7 @@ class TFrmConfigurar : public QDialog
     void keyPressEvent(QKeyEvent* event) override;
 
   private:
+    bool ModoFiscalPodeMudar();
     void Montar();
     void Mostrar();
     void DefinirTexto(const QString& coluna, const QString& texto);

@@ -22,6 +22,7 @@
 #include "PontosDeFalha.h"
 #include "ServicosDispositivos.h"
 #include "ServicosFiscaisPrincipal.h"
+#include "SituacaoFiscal.h"
 #include "Vendas.h"
 #include "ZURoDates.h"
 #include "ZURoException.h"
@@ -209,32 +210,26 @@ void TCancelamentoVenda::Registrar(int codigoVenda, const TRegistro& registro)
 {
     QSqlDatabase principal = FContexto.ConexaoPrincipal();
     const char* const operacao = "gravar o cancelamento da venda";
+    TCancelamentoFiscal cancelamento;
+    cancelamento.Data = registro.Data;
+    cancelamento.Motivo = registro.Motivo.isNull() ? QString() : registro.Motivo.toString();
+    if (!registro.CodigoRetorno.isNull())
+        cancelamento.CodigoRetorno = registro.CodigoRetorno.toInt();
+    cancelamento.Protocolo = registro.Protocolo.isNull() ? QString() : registro.Protocolo.toString();
     persistencia::repetirEmConflito(operacao, [&] {
         persistencia::TransacaoLocal transacao(principal);
         if (!transacao.propria())
             throw EZURoException("Não foi possível gravar o cancelamento: há uma transação aberta.");
-        QSqlQuery q(principal);
-        persistencia::preparar(
-            q,
-            QStringLiteral(
-                "UPDATE VENDAS SET OPERACAO='C', NFE_SITUACAOSEFAZ='CANCELADA', CANCELAMENTO_DATA=:DATA, "
-                "CANCELAMENTO_MOTIVO=COALESCE(:MOTIVO, CANCELAMENTO_MOTIVO), "
-                "CANCELAMENTO_CODIGORETORNO=COALESCE(:CODIGO_RETORNO, CANCELAMENTO_CODIGORETORNO), "
-                "CANCELAMENTO_PROTOCOLO=COALESCE(:PROTOCOLO, CANCELAMENTO_PROTOCOLO) "
-                "WHERE CODIGO=:CODIGO AND COALESCE(OPERACAO, '')<>'C'"),
-            operacao);
-        q.bindValue(QStringLiteral(":DATA"), registro.Data);
-        q.bindValue(QStringLiteral(":MOTIVO"), registro.Motivo);
-        q.bindValue(QStringLiteral(":CODIGO_RETORNO"), registro.CodigoRetorno);
-        q.bindValue(QStringLiteral(":PROTOCOLO"), registro.Protocolo);
-        q.bindValue(QStringLiteral(":CODIGO"), codigoVenda);
-        persistencia::executar(q, operacao);
+        TRegistroFiscal gravador(principal, codigoVenda);
+        const TSituacaoFiscal atual = gravador.Ler();
         // A row another terminal cancelled meanwhile has its stock back already.
-        if (q.numRowsAffected() == 1) {
+        if (atual.Estado() == TEstadoFiscalVenda::Cancelada)
+            return;
+        // The stock comes back with the row's cancellation, in its transaction.
+        gravador.Cancelar(atual, cancelamento, [this, codigoVenda](QSqlDatabase db) {
             const TRConfiguracao& cfg = FContexto.Configuracao;
-            TVendas(principal, cfg.TerminalPDV, cfg.CFOP)
-                .AtualizarEstoqueVenda(codigoVenda, QStringLiteral("+"));
-        }
+            TVendas(db, cfg.TerminalPDV, cfg.CFOP).AtualizarEstoqueVenda(codigoVenda, QStringLiteral("+"));
+        });
         transacao.confirmar(operacao);
     });
 }

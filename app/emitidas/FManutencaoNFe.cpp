@@ -29,6 +29,7 @@
 #include "PersistenciaSql.h"
 #include "ReenvioNFCe.h"
 #include "ServicosFiscais.h"
+#include "SituacaoFiscal.h"
 #include "TextoRelatorio.h"
 #include "ZURoException.h"
 #include "ZURoNFe.h"
@@ -317,8 +318,10 @@ QString TFrmManutencaoNFe::TextoConsulta() const
     const QString filtro = FTipoNF == QLatin1String("PDV")
                                ? QStringLiteral("TIPONF='") + FTipoNF + QStringLiteral("'")
                                : QStringLiteral("TIPONF IN ('NFCE','SAT')");
+    // Another operator's row is listed while its document is not settled.
     return QStringLiteral("SELECT * FROM VENDAS WHERE ") + filtro +
-           QStringLiteral("AND TERMINAL=:IDTERMINAL ") + QStringLiteral("AND OPERADOR=:IDOPERADOR ") +
+           QStringLiteral("AND TERMINAL=:IDTERMINAL ") + QStringLiteral("AND (OPERADOR=:IDOPERADOR OR ") +
+           QLatin1String(kSqlDocumentoPendente) + QStringLiteral(") ") +
            QStringLiteral("AND EMISSAO BETWEEN :PDATAINICIO AND :PDATAFIM ") +
            QStringLiteral("ORDER BY CODIGO DESC, EMISSAO DESC, NOTAFISCAL DESC ");
 }

@@ -11,7 +11,11 @@
 //
 // A fiscal terminal lists its NFC-e and CF-e sales ("NFCE" and "SAT" rows),
 // whatever its nature; a non-fiscal terminal its "PDV" sales, numbered by
-// CODIGO. The list is read again after every write to a row.
+// CODIGO. Besides the current operator's rows, the list holds the rows of
+// any operator of this terminal whose document is not settled (an open sale
+// holding a number, a file or a CF-e session, or an NFC-e still off-line), so
+// no document waits unseen for its operator. The list is read again after
+// every write to a row.
 //
 // Actions run one at a time: a click that arrives while one waits on the
 // authority or the SAT (the status window lets pending events through) is

@@ -56,6 +56,8 @@ nfe::NotaFiscal& TReenvioNFCe::Nota() const
 
 bool TReenvioNFCe::Reenviar(int codigoVenda, const QString& arquivoLocal)
 {
+    TRegistroFiscal registro(FContexto.ConexaoPrincipal(), codigoVenda);
+    TSituacaoFiscal s = registro.Ler();
     nfe::TNotasFiscais& notas = FComponente.NotasFiscais();
     notas.Clear();
     notas.LoadFromFile(arquivoLocal.toStdString());
@@ -66,7 +68,7 @@ bool TReenvioNFCe::Reenviar(int codigoVenda, const QString& arquivoLocal)
 
     const std::string erro = EnviarNFCe(FComponente, FRelogio ? FRelogio() : FContexto.Agora());
     if (erro.empty())
-        return Registrar(codigoVenda);
+        return Registrar(registro, s);
 
     const nfe::TNFeRecepcao& envio = FComponente.WebServices().Enviar();
     const int cStat = envio.cStat();
@@ -77,15 +79,15 @@ bool TReenvioNFCe::Reenviar(int codigoVenda, const QString& arquivoLocal)
         notas.GerarNFe();
         FComponente.SSL().CarregarCertificado();
         notas.Assinar();
-        return Consultar(codigoVenda, erro);
+        return Consultar(registro, s, erro);
     }
     if (cStat == 0 || cStat == 204 || FComponente.CstatProcessado(cStat))
-        return Consultar(codigoVenda, erro);
-    Recusar(codigoVenda, cStat, envio.xMotivo());
+        return Consultar(registro, s, erro);
+    Recusar(registro, s, cStat, envio.xMotivo());
     return false;
 }
 
-bool TReenvioNFCe::Consultar(int codigoVenda, const std::string& erroEnvio)
+bool TReenvioNFCe::Consultar(TRegistroFiscal& registro, TSituacaoFiscal& s, const std::string& erroEnvio)
 {
     try {
         FComponente.Consultar();
@@ -99,31 +101,40 @@ bool TReenvioNFCe::Consultar(int codigoVenda, const std::string& erroEnvio)
     }
     nfe::TNFeConsulta& consulta = FComponente.WebServices().Consulta();
     if (Resolvida(consulta.cStat()) && Nota().Confirmada())
-        return Registrar(codigoVenda);
+        return Registrar(registro, s);
+    if (StatusCancelada(consulta.cStat())) {
+        s = registro.RegistrarCancelada(s, consulta.cStat(), QString::fromStdString(consulta.Protocolo()));
+        Mensagem(QStringLiteral("A NFC-e %1 consta como cancelada na SEFAZ: %2. Ela foi registrada como "
+                                "cancelada.")
+                     .arg(Nota().NFe.Ide.nNF)
+                     .arg(StatusMotivo(consulta.cStat(), consulta.XMotivo())),
+                 true);
+        return false;
+    }
     // The authority does not hold the key (or the send's refusal stands): the send's answer
     // when there was one, else the query's.
     const nfe::TNFeRecepcao& envio = FComponente.WebServices().Enviar();
     if (envio.cStat() != 0 && envio.cStat() != 204)
-        Recusar(codigoVenda, envio.cStat(), envio.xMotivo());
+        Recusar(registro, s, envio.cStat(), envio.xMotivo());
     else
-        Recusar(codigoVenda, consulta.cStat(), consulta.XMotivo());
+        Recusar(registro, s, consulta.cStat(), consulta.XMotivo());
     return false;
 }
 
-void TReenvioNFCe::Recusar(int codigoVenda, int cStat, const std::string& xMotivo)
+void TReenvioNFCe::Recusar(TRegistroFiscal& registro, TSituacaoFiscal& s, int cStat, const std::string& xMotivo)
 {
     const QString situacao = StatusMotivo(cStat, xMotivo);
-    GravarSituacaoNFCe(FContexto.ConexaoPrincipal(), codigoVenda, situacao);
+    s = registro.Recusar(s, cStat, situacao);
     Mensagem(situacao, true);
 }
 
-bool TReenvioNFCe::Registrar(int codigoVenda)
+bool TReenvioNFCe::Registrar(TRegistroFiscal& registro, TSituacaoFiscal& s)
 {
     nfe::NotaFiscal& nota = Nota();
     const int cStat = nota.cStat();
     // The authority's answer is on file and in the row before anything is shown.
-    nota.GravarXML();
-    GravarRetornoReenvio(codigoVenda);
+    GravarArquivoNFCe(FComponente, nota);
+    s = GravarRetornoReenvio(registro, s);
     Mensagem(QString::fromStdString(nota.Msg()), false);
     if (!ValorNaLista(kAceitos, Money(cStat)))
         return true;
@@ -131,8 +142,8 @@ bool TReenvioNFCe::Registrar(int codigoVenda)
     return true;
 }
 
-void TReenvioNFCe::GravarRetornoReenvio(int codigoVenda)
+TSituacaoFiscal TReenvioNFCe::GravarRetornoReenvio(TRegistroFiscal& registro, const TSituacaoFiscal& atual)
 {
-    TEmissorNFCe(FContexto, FComponente, {})
-        .GravarRetornoNFCe(codigoVenda, QString::fromStdString(Nota().Msg()));
+    return TEmissorNFCe(FContexto, FComponente, {})
+        .GravarRetornoNFCe(registro, atual, QString::fromStdString(Nota().Msg()));
 }

@@ -13,8 +13,13 @@
 //     in normal emission (same number and cNF, so the key of a twin issued
 //     on-line), signed and queried; an authorised twin is recorded with its
 //     own nfeProc, so the row's key and file agree;
-//   - refused: "cStat - xMotivo" shown and kept in NFE_SITUACAOSEFAZ; the
-//     row stays "OFFLINE".
+//   - the key found cancelled (101, 135, 151, 155): recorded as cancelled,
+//     with a message;
+//   - refused, or a query status other than authorised, denied or 217:
+//     "cStat - xMotivo" shown and kept in NFE_SITUACAOSEFAZ; the row stays
+//     "OFFLINE".
+// Every write goes through the row's writer (SituacaoFiscal.h), from the
+// state read when the resend starts (a contingency document).
 // After an authorisation in the state of CE the fiscal answer goes to the
 // MF-e integrator; a failure there is shown and logged, the row stays.
 //
@@ -28,6 +33,7 @@
 #include <QString>
 
 #include "DialogosEmitidas.h"
+#include "SituacaoFiscal.h"
 
 class TContextoPrincipal;
 namespace nfe
@@ -49,13 +55,14 @@ class TReenvioNFCe
     bool Reenviar(int codigoVenda, const QString& arquivoLocal);
 
     // Writes the component's first document (with its protocol) into the
-    // sale's row: file in Windows form, key, "SIM" when confirmed.
-    void GravarRetornoReenvio(int codigoVenda);
+    // sale's row from the state `atual`: file in Windows form, key, "SIM"
+    // when confirmed. Returns the state written.
+    TSituacaoFiscal GravarRetornoReenvio(TRegistroFiscal& registro, const TSituacaoFiscal& atual);
 
   private:
-    bool Consultar(int codigoVenda, const std::string& erroEnvio);
-    bool Registrar(int codigoVenda);
-    void Recusar(int codigoVenda, int cStat, const std::string& xMotivo);
+    bool Consultar(TRegistroFiscal& registro, TSituacaoFiscal& s, const std::string& erroEnvio);
+    bool Registrar(TRegistroFiscal& registro, TSituacaoFiscal& s);
+    void Recusar(TRegistroFiscal& registro, TSituacaoFiscal& s, int cStat, const std::string& xMotivo);
     void Mensagem(const QString& texto, bool erro) const;
     nfe::NotaFiscal& Nota() const;
 

@@ -155,7 +155,8 @@ TVendaCFe TVendaCFe::Ler(QSqlDatabase principal, int loja, int codigo)
         persistencia::preparar(
             q,
             QStringLiteral("SELECT NOTAFISCAL, VALORACRESCIMO, VALORDINHEIRO, VALORCREDIARIO, "
-                           "VALORPARCELADO FROM VENDAS WHERE CODIGO=:CODIGO"),
+                           "VALORPARCELADO, VALORCARTAODEBITO, VALORCARTAOCREDITO, VALORCHEQUE, "
+                           "VALORCHEQUEPRE FROM VENDAS WHERE CODIGO=:CODIGO"),
             operacao);
         q.bindValue(QStringLiteral(":CODIGO"), codigo);
         persistencia::executar(q, operacao);
@@ -166,6 +167,9 @@ TVendaCFe TVendaCFe::Ler(QSqlDatabase principal, int loja, int codigo)
         venda.ValorDinheiro = dinheiro(q.value(2));
         venda.ValorCrediario = dinheiro(q.value(3));
         venda.ValorParcelado = dinheiro(q.value(4));
+        venda.ValorCartaoDebito = dinheiro(q.value(5));
+        venda.ValorCartaoCredito = dinheiro(q.value(6));
+        venda.ValorCheque = dinheiro(q.value(7)) + dinheiro(q.value(8));
     }
     {
         // The product of each row is the one it sold (IDPRODUTO).
@@ -214,23 +218,26 @@ TVendaCFe TVendaCFe::Ler(QSqlDatabase principal, int loja, int codigo)
     return venda;
 }
 
-TSituacaoCFe TSituacaoCFe::Ler(QSqlDatabase principal, int codigo)
+TCartoesVenda CartoesDaVenda(const TVendaCFe& venda, const TCartoesVenda& daTela)
 {
-    const char* const operacao = "ler o CF-e da venda";
-    QSqlQuery q(persistencia::aberta(principal));
-    q.setForwardOnly(true);
-    persistencia::preparar(
-        q, QStringLiteral("SELECT NFE_LOTE, NFE_CHAVEACESSO, NFE_ARQUIVO FROM VENDAS WHERE CODIGO=:CODIGO"),
-        operacao);
-    q.bindValue(QStringLiteral(":CODIGO"), codigo);
-    persistencia::executar(q, operacao);
-    TSituacaoCFe s;
-    if (q.next()) {
-        s.Sessao = inteiro(q.value(0));
-        s.Chave = texto(q.value(1)).trimmed();
-        s.Arquivo = texto(q.value(2)).trimmed();
-    }
-    return s;
+    if (!daTela.empty())
+        return daTela;
+    TCartoesVenda cartoes;
+    auto acrescentar = [&cartoes](Money valor, TfisFormaPagamento forma, const char* debitoCredito) {
+        if (valor <= Money())
+            return;
+        TCartaoPagamento cartao;
+        cartao.LimparCampos();
+        cartao.FormaPagamento = forma;
+        cartao.DebitoCredito = QString::fromUtf8(debitoCredito);
+        cartao.ValorTransacao = valor;
+        cartoes.push_back(cartao);
+    };
+    acrescentar(venda.ValorCartaoCredito, TfisFormaPagamento::fpCartaoCredito, "CREDITO");
+    acrescentar(venda.ValorCartaoDebito, TfisFormaPagamento::fpCartaoDebito, "DEBITO");
+    // The payment window lists a cheque as a "DINHEIRO" entry of form fpOutro.
+    acrescentar(venda.ValorCheque, TfisFormaPagamento::fpOutro, "DINHEIRO");
+    return cartoes;
 }
 
 // --- filling the CF-e -------------------------------------------------------------------
@@ -361,8 +368,12 @@ void TEmissaoCFe::GerarCFe(int codigoVenda, const TClienteRecord& consumidor)
     if (!ModoSAT())
         return;
     QSqlDatabase principal = FContexto.ConexaoPrincipal();
-    // The CF-e exists already: nothing to fill, EnviarSAT prints it again.
-    if (!TSituacaoCFe::Ler(principal, codigoVenda).Chave.isEmpty())
+    // The CF-e exists already (EnviarSAT prints it again), or the row is not a CF-e's (EnviarSAT
+    // says what it holds): nothing to fill.
+    const TSituacaoFiscal situacao = TSituacaoFiscal::Ler(principal, codigoVenda);
+    if (situacao.Estado() != TEstadoFiscalVenda::Nenhum && situacao.Estado() != TEstadoFiscalVenda::SessaoCFe)
+        return;
+    if (!situacao.Impedimento(true, QStringLiteral("SAT")).isEmpty())
         return;
     const TRConfiguracao& cfg = FContexto.Configuracao;
     const TVendaCFe venda = TVendaCFe::Ler(principal, cfg.Loja, codigoVenda);
@@ -370,7 +381,7 @@ void TEmissaoCFe::GerarCFe(int codigoVenda, const TClienteRecord& consumidor)
                                              : TSequencias(FContexto.ConexaoTerminal()).ProximaSequenciaSAT();
     TZURoSAT& sat = SAT();
     sat.InicializaCFe();
-    PreencherCFe(sat.CFe, venda, consumidor, FContexto.CartoesVenda, cfg.TerminalPDV,
+    PreencherCFe(sat.CFe, venda, consumidor, CartoesDaVenda(venda, FContexto.CartoesVenda), cfg.TerminalPDV,
                  GenerateNumericCode(numero, 8), sat.Config.emit_cRegTrib);
     if (OnLog)
         OnLog(QStringLiteral("SAT gerado no ZURo."));
@@ -381,18 +392,35 @@ bool TEmissaoCFe::EnviarSAT(int codigoVenda, const TMostrarMensagem& mostrar)
     if (!ModoSAT())
         return false;
     const TDesativarImpressora desativar(FContexto.ZURoPosPrinter1.get());
+    const QString titulo = QString::fromUtf8(TituloErroSAT);
+    TRegistroFiscal registro(FContexto.ConexaoPrincipal(), codigoVenda);
+    TSituacaoFiscal s = registro.Ler();
+    // An NFC-e row is never settled as a CF-e.
+    if (const QString impedimento = s.Impedimento(true, QStringLiteral("SAT")); !impedimento.isEmpty()) {
+        mostrar(impedimento, titulo, true);
+        return false;
+    }
     TZURoSAT& sat = SAT();
-    const TSituacaoCFe situacao = TSituacaoCFe::Ler(FContexto.ConexaoPrincipal(), codigoVenda);
-    if (!situacao.Chave.isEmpty()) {
-        Reimprimir(sat, situacao, mostrar);
+    switch (s.Estado()) {
+    case TEstadoFiscalVenda::CFeEmitido:
+    case TEstadoFiscalVenda::Concluida:
+        Reimprimir(sat, s, mostrar);
         return true;
+    case TEstadoFiscalVenda::Cancelada:
+        mostrar(QStringLiteral("O %1 desta venda está cancelado: a venda não pode ser concluída com ele.")
+                    .arg(s.Documento()),
+                titulo, true);
+        return false;
+    default:
+        break;
     }
 
     bool emitida = false;
     // A session the component does not hold was sent before this process
     // knew it: its fate is asked before anything is sent again.
-    if (situacao.Sessao > 0 && sat.SessaoVendaPendente() != situacao.Sessao) {
-        switch (Consultar(sat, situacao.Sessao)) {
+    if (s.Estado() == TEstadoFiscalVenda::SessaoCFe && sat.SessaoVendaPendente() != s.Sessao()) {
+        QString erro;
+        switch (Consultar(sat, s.Sessao(), erro)) {
         case TConsulta::Emitida:
             emitida = true;
             break;
@@ -401,23 +429,32 @@ bool TEmissaoCFe::EnviarSAT(int codigoVenda, const TMostrarMensagem& mostrar)
         case TConsulta::SemResposta:
             mostrar(QStringLiteral("Sem resposta do SAT para a sessão %1: situação desconhecida.\n"
                                    "A venda continua aberta; finalize-a novamente (F5).")
-                        .arg(situacao.Sessao),
-                    QString::fromUtf8(TituloErroSAT), true);
+                        .arg(s.Sessao()),
+                    titulo, true);
+            return false;
+        case TConsulta::ArquivoNaoGravado:
+            mostrar(QStringLiteral("O SAT emitiu o CF-e da sessão %1, mas o arquivo do CF-e não pôde ser "
+                                   "gravado:\n%2\n\nA venda continua aberta: corrija a pasta ou libere espaço e "
+                                   "finalize-a novamente (F5).")
+                        .arg(s.Sessao())
+                        .arg(erro),
+                    titulo, true);
             return false;
         }
     }
     if (!emitida) {
-        Enviar(sat, codigoVenda);
+        Enviar(sat, registro, s);
         const TZURoSATResposta& r = sat.Resposta;
         if (r.codigoDeRetorno != kVendaEmitida) {
             mostrar(Q(TrimText(MensagemRetornoSAT(r.codigoDeRetorno))) + QStringLiteral("\n") +
                         CodigoEMensagem(r),
-                    QString::fromUtf8(TituloErroSAT), true);
+                    titulo, true);
             return false;
         }
     }
     PontoDeFalha("cfe.resposta");
-    Registrar(codigoVenda, sat.CFe);
+    s = registro.RegistrarCFe(s, Q(platform::WindowsPathOf(sat.CFe.NomeArquivo)), Q(sat.CFe.infCFe.ID),
+                              sat.CFe.ide.nCFe);
     PontoDeFalha("cfe.registrada");
     Imprimir(sat, mostrar);
     PontoDeFalha("cfe.impressa");
@@ -434,13 +471,19 @@ int TEmissaoCFe::NovaSessao()
     return NovaSessaoSAT(FContexto);
 }
 
-TEmissaoCFe::TConsulta TEmissaoCFe::Consultar(TZURoSAT& sat, int sessao)
+TEmissaoCFe::TConsulta TEmissaoCFe::Consultar(TZURoSAT& sat, int sessao, QString& erro)
 {
     const TEventosSAT eventos(sat);
     sat.OnGetNumeroSessao = [this](int& numero) { numero = NovaSessao(); };
     try {
         sat.ConsultarNumeroSessao(sessao);
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        // The session's CF-e came back and its file is what failed: issued, not saved.
+        if (sat.Resposta.numeroSessao == sessao && sat.Resposta.codigoDeRetorno == kVendaEmitida &&
+            !sat.CFe.infCFe.ID.empty()) {
+            erro = QString::fromUtf8(e.what());
+            return TConsulta::ArquivoNaoGravado;
+        }
         // No answer, or one whose document does not read: unknown.
         return TConsulta::SemResposta;
     }
@@ -453,7 +496,7 @@ TEmissaoCFe::TConsulta TEmissaoCFe::Consultar(TZURoSAT& sat, int sessao)
     return TConsulta::SemResposta;
 }
 
-void TEmissaoCFe::Enviar(TZURoSAT& sat, int codigoVenda)
+void TEmissaoCFe::Enviar(TZURoSAT& sat, TRegistroFiscal& registro, TSituacaoFiscal& s)
 {
     const TEventosSAT eventos(sat);
     // Every command of the exchange takes a session no command of this SAT
@@ -462,62 +505,20 @@ void TEmissaoCFe::Enviar(TZURoSAT& sat, int codigoVenda)
     // longer knows the sessions it drew) could be another sale's CF-e.
     sat.OnGetNumeroSessao = [this](int& numero) { numero = NovaSessao(); };
     // The session is in the row before the device can issue anything under it.
-    sat.OnEnviarDadosVenda = [this, &sat, codigoVenda](const std::string&, std::string&) {
-        GravarSessao(codigoVenda, sat.numeroSessao());
+    sat.OnEnviarDadosVenda = [&sat, &registro, &s](const std::string&, std::string&) {
+        s = registro.AbrirSessao(s, sat.numeroSessao());
         PontoDeFalha("cfe.sessao");
     };
     try {
         sat.EnviarDadosVenda();
+    } catch (const ETransicaoFiscal&) {
+        throw;
     } catch (const std::exception& erro) {
         throw EZURoException(
             QStringLiteral("Ocorreu o seguinte erro ao tentar enviar o CF-e:\r\n%1\r\n\r\n%2")
                 .arg(QString::fromUtf8(erro.what()), CodigoEMensagem(sat.Resposta))
                 .toStdString());
     }
-}
-
-void TEmissaoCFe::GravarSessao(int codigoVenda, int sessao)
-{
-    QSqlDatabase principal = FContexto.ConexaoPrincipal();
-    const char* const operacao = "gravar a sessão do CF-e";
-    persistencia::repetirEmConflito(operacao, [&] {
-        persistencia::TransacaoLocal transacao(principal);
-        // Only a commit of its own makes the session outlive this process.
-        if (!transacao.propria())
-            throw EZURoException("Não foi possível gravar a sessão do CF-e: há uma transação aberta.");
-        QSqlQuery q(principal);
-        persistencia::preparar(q, QStringLiteral("UPDATE VENDAS SET NFE_LOTE=:SESSAO WHERE CODIGO=:CODIGO"),
-                               operacao);
-        q.bindValue(QStringLiteral(":SESSAO"), sessao);
-        q.bindValue(QStringLiteral(":CODIGO"), codigoVenda);
-        persistencia::executar(q, operacao);
-        transacao.confirmar(operacao);
-    });
-}
-
-void TEmissaoCFe::Registrar(int codigoVenda, const TCFe& cfe)
-{
-    QSqlDatabase principal = FContexto.ConexaoPrincipal();
-    const char* const operacao = "registrar o CF-e da venda";
-    const QString arquivo = Q(platform::WindowsPathOf(cfe.NomeArquivo));
-    persistencia::repetirEmConflito(operacao, [&] {
-        persistencia::TransacaoLocal transacao(principal);
-        if (!transacao.propria())
-            throw EZURoException("Não foi possível registrar o CF-e: há uma transação aberta.");
-        QSqlQuery q(principal);
-        persistencia::preparar(
-            q,
-            QStringLiteral("UPDATE VENDAS SET NFE_ARQUIVO=:ARQUIVO, NFE_CHAVEACESSO=:CHAVE, "
-                           "NFE_TRANSMITIDO='SIM', NOTAFISCAL=:NUMERO WHERE CODIGO=:CODIGO"),
-            operacao);
-        q.bindValue(QStringLiteral(":ARQUIVO"),
-                    arquivo.isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(arquivo));
-        q.bindValue(QStringLiteral(":CHAVE"), Q(cfe.infCFe.ID));
-        q.bindValue(QStringLiteral(":NUMERO"), cfe.ide.nCFe);
-        q.bindValue(QStringLiteral(":CODIGO"), codigoVenda);
-        persistencia::executar(q, operacao);
-        transacao.confirmar(operacao);
-    });
 }
 
 void TEmissaoCFe::Imprimir(TZURoSAT& sat, const TMostrarMensagem& mostrar)
@@ -533,16 +534,16 @@ void TEmissaoCFe::Imprimir(TZURoSAT& sat, const TMostrarMensagem& mostrar)
     }
 }
 
-void TEmissaoCFe::Reimprimir(TZURoSAT& sat, const TSituacaoCFe& situacao, const TMostrarMensagem& mostrar)
+void TEmissaoCFe::Reimprimir(TZURoSAT& sat, const TSituacaoFiscal& situacao, const TMostrarMensagem& mostrar)
 {
     try {
-        if (situacao.Arquivo.isEmpty())
+        if (situacao.Arquivo().isEmpty())
             throw EZURoException("A venda não tem o arquivo do CF-e.");
-        sat.CFe.LoadFromFile(platform::MapWindowsPath(U(situacao.Arquivo)));
+        sat.CFe.LoadFromFile(platform::MapWindowsPath(U(situacao.Arquivo())));
     } catch (const std::exception& erro) {
         mostrar(QStringLiteral("O CF-e %1 já foi emitido, mas o extrato não foi impresso:\n%2\n\n"
                                "Reimprima o extrato em \"Notas Emitidas\".")
-                    .arg(situacao.Chave, QString::fromUtf8(erro.what())),
+                    .arg(situacao.Chave(), QString::fromUtf8(erro.what())),
                 QStringLiteral("Atenção"), true);
         return;
     }

@@ -5,26 +5,36 @@
 // through the integrator), records it in the sale row and prints its extrato.
 //
 // A sale never gets two CF-e, nor concludes without one, whatever fails and
-// whenever the process dies:
+// whenever the process dies. The row's state (SituacaoFiscal.h) decides, and
+// every write of its CF-e columns goes through the row's writer
+// (TRegistroFiscal). The session recovery, in one place:
 // - record before send: the session of every send is committed to the row's
-//   NFE_LOTE from the component's OnEnviarDadosVenda, which fires once the
-//   session is drawn and before the device is called;
-// - settle first: F5 on a row holding a session and no key learns that
-//   session's fate before anything is sent. While the SAT component holds the
-//   session unresolved (SessaoVendaPendente) the sale is sent again and the
-//   component settles it itself; otherwise (after a restart) the session is
-//   consulted: its 6000 is the sale's CF-e; 11003, or another code of that
-//   session, means nothing was issued and the sale is sent under a new
-//   session; no answer leaves the sale open with a message;
+//   NFE_LOTE (AbrirSessao: Nenhum or SessaoCFe -> SessaoCFe) from the
+//   component's OnEnviarDadosVenda, which fires once the session is drawn and
+//   before the device is called;
+// - settle first: F5 on SessaoCFe learns that session's fate before anything
+//   is sent. While the SAT component holds the session unresolved
+//   (SessaoVendaPendente) the sale is sent again and the component settles it
+//   itself; otherwise (after a restart) the session is consulted: its 6000 is
+//   the sale's CF-e; 11003, or another code of that session, means nothing
+//   was issued and the sale is sent under a new session; no answer leaves the
+//   sale open with a message. A CF-e the SAT issued whose file could not be
+//   written says so and where (the sale stays open; F5 consults again);
 // - record before print: on 6000 the file, the key, "SIM" and the CF-e's
-//   number (NOTAFISCAL) are committed before the extrato prints; a print
-//   failure only asks for a reprint from "Notas Emitidas". A row already
-//   holding a key prints its extrato again and the sale concludes;
+//   number (NOTAFISCAL) are committed (RegistrarCFe -> CFeEmitido) before the
+//   extrato prints; a print failure only asks for a reprint from "Notas
+//   Emitidas". A row already holding a key prints its extrato again and the
+//   sale concludes;
 // - any reply other than 6000 keeps the sale open with its message;
 // - every command of an issue takes its session from the terminal's SAT
 //   sequence (ProximaSequenciaSAT), never a random one: a device answers a
 //   session it still keeps with that session's stored reply, and a random
-//   draw after a restart could meet another sale's session.
+//   draw after a restart could meet another sale's session;
+// - the row's own kind decides: an NFC-e row is refused with the message of
+//   what it holds, nothing written;
+// - a CF-e sent again after a restart carries the payments the row keeps
+//   (the card list of the screen is gone then: its amounts come from the
+//   row's card columns).
 //
 // The CF-e matches what was paid: no subtotal discount (each item carries its
 // own), the sale's surcharge as the subtotal's surcharge, cancelled item rows
@@ -48,6 +58,7 @@
 
 #include "Configuracao.h"
 #include "Money.h"
+#include "SituacaoFiscal.h"
 #include "fisConversao.h"
 
 class TCFe;
@@ -85,6 +96,9 @@ struct TVendaCFe {
     Money ValorDinheiro;
     Money ValorCrediario;
     Money ValorParcelado;
+    Money ValorCartaoDebito;
+    Money ValorCartaoCredito;
+    Money ValorCheque; // VALORCHEQUE + VALORCHEQUEPRE
     // TotalContaReceberVenda of the sale.
     Money TotalContaReceber;
     std::vector<TItemVendaCFe> Itens; // ordered by ITEM, then STATUS
@@ -94,14 +108,11 @@ struct TVendaCFe {
     static TVendaCFe Ler(QSqlDatabase principal, int loja, int codigo);
 };
 
-// The CF-e columns of the sale row.
-struct TSituacaoCFe {
-    int Sessao = 0;  // NFE_LOTE: the session of the last send, 0 when none
-    QString Chave;   // NFE_CHAVEACESSO
-    QString Arquivo; // NFE_ARQUIVO (Windows form)
-
-    static TSituacaoCFe Ler(QSqlDatabase principal, int codigo);
-};
+// The card list of the sale as the CF-e takes it: the screen's list when it
+// holds any entry, else one entry per card column of the row above 0 (debit,
+// credit) and one cheque entry for the cheques (a sale restored after a
+// restart).
+TCartoesVenda CartoesDaVenda(const TVendaCFe& venda, const TCartoesVenda& daTela);
 
 // Fills a CF-e the SAT component has just initialised: checkout number, cNF,
 // consumer and delivery, one Det per item row that is not cancelled (nItem
@@ -148,16 +159,16 @@ class TEmissaoCFe
     bool ModoSAT() const;
     TZURoSAT& SAT() const;
     // The session's fate, consulted on the device: its CF-e decoded into the
-    // component (Emitida), nothing issued (NaoEmitida), or no answer.
-    enum class TConsulta { Emitida, NaoEmitida, SemResposta };
-    TConsulta Consultar(TZURoSAT& sat, int sessao);
+    // component (Emitida), nothing issued (NaoEmitida), no answer, or its
+    // CF-e issued and not saved (ArquivoNaoGravado, the error in `erro`).
+    enum class TConsulta { Emitida, NaoEmitida, SemResposta, ArquivoNaoGravado };
+    TConsulta Consultar(TZURoSAT& sat, int sessao, QString& erro);
     // A session drawn from the terminal's SAT sequence.
     int NovaSessao();
-    void Enviar(TZURoSAT& sat, int codigoVenda);
-    void GravarSessao(int codigoVenda, int sessao);
-    void Registrar(int codigoVenda, const TCFe& cfe);
+    // Sends the CF-e; each session drawn is committed to the row (`s` follows).
+    void Enviar(TZURoSAT& sat, TRegistroFiscal& registro, TSituacaoFiscal& s);
     void Imprimir(TZURoSAT& sat, const TMostrarMensagem& mostrar);
-    void Reimprimir(TZURoSAT& sat, const TSituacaoCFe& situacao, const TMostrarMensagem& mostrar);
+    void Reimprimir(TZURoSAT& sat, const TSituacaoFiscal& situacao, const TMostrarMensagem& mostrar);
 
     TContextoPrincipal& FContexto;
 };

@@ -4,18 +4,16 @@
 #include <string>
 #include <vector>
 
-#include <QFile>
+#include <QDirIterator>
 #include <QFileInfo>
-#include <QSqlQuery>
-#include <QSqlRecord>
-#include <QVariant>
+#include <QRegularExpression>
 
 #include "AppFuncoes.h"
 #include "ContextoPrincipal.h"
 #include "Money.h"
 #include "NFCeVenda.h"
 #include "PathMap.h"
-#include "PersistenciaSql.h"
+#include "PendenciasNFCe.h"
 #include "PontosDeFalha.h"
 #include "Sequencias.h"
 #include "ServicosSAT.h"
@@ -27,6 +25,7 @@
 #include "ZURoPosPrinter.h"
 #include "fisNotasFiscais.h"
 #include "nfeAutorizacao.h"
+#include "nfeConfiguracoes.h"
 #include "nfeConsulta.h"
 #include "nfeWebServices.h"
 
@@ -47,19 +46,6 @@ bool Denegada(int cStat)
     return cStat == 110 || cStat == 301 || cStat == 302 || cStat == 303;
 }
 
-// The key's digit of the emission type (its 35th): "9" is an NFC-e issued
-// off-line in contingency.
-bool ChaveContingencia(const QString& chave)
-{
-    return chave.size() == 44 && chave.at(34) == QLatin1Char('9');
-}
-
-// The numeric code of the key (digits 36 to 43).
-int CodigoNumerico(const QString& chave)
-{
-    return chave.size() == 44 ? chave.mid(35, 8).toInt() : 0;
-}
-
 // A local file name in the Windows form the back office stores
 // ("C:\LOJAMESTRE\NFCe\Geradas\..."); a path outside the drive root stays as it is.
 QString FormaWindows(const std::string& local)
@@ -77,9 +63,18 @@ QString StatusMotivo(int cStat, const std::string& xMotivo)
     return QStringLiteral("%1 - %2").arg(cStat).arg(Texto(xMotivo));
 }
 
-QVariant TextoOuNulo(const QString& texto)
+// The kept versions of a document's file: "<file>.v1", "<file>.v2"...
+QString Versao(const QString& arquivo, int n)
 {
-    return texto.isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(texto);
+    return arquivo + QStringLiteral(".v%1").arg(n);
+}
+
+int UltimaVersao(const QString& arquivo)
+{
+    int n = 0;
+    while (QFileInfo::exists(Versao(arquivo, n + 1)))
+        ++n;
+    return n;
 }
 
 const char* const kSemResposta =
@@ -87,6 +82,11 @@ const char* const kSemResposta =
     "consultar a nota antes de qualquer novo envio.";
 
 } // namespace
+
+bool StatusCancelada(int cStat)
+{
+    return cStat == 101 || cStat == 135 || cStat == 151 || cStat == 155;
+}
 
 std::string EnviarNFCe(nfe::TZURoNFe& componente, const QDateTime& agora)
 {
@@ -117,12 +117,22 @@ void EnviarRespostaFiscalNFCe(TContextoPrincipal& contexto,
     }
 }
 
-struct TEmissorNFCe::TLinha {
-    int NotaFiscal = 0;
-    QString Chave;
-    QString Arquivo;
-    QString Transmitido;
-};
+void GravarArquivoNFCe(nfe::TZURoNFe& componente, nfe::NotaFiscal& nota, const std::string& arquivo)
+{
+    std::string caminho = arquivo;
+    try {
+        if (caminho.empty()) {
+            caminho = nota.CalcularNomeArquivoCompleto();
+            nota.NomeArq = caminho;
+        }
+        if (nota.XMLOriginal().empty())
+            nota.GerarXML();
+        if (!componente.Gravar(caminho, nota.XMLOriginal()))
+            throw EZURoException("falha ao gravar");
+    } catch (const std::exception& e) {
+        throw EZURoException("O arquivo da NFC-e não pôde ser gravado em \"" + caminho + "\": " + e.what());
+    }
+}
 
 TEmissorNFCe::TEmissorNFCe(TContextoPrincipal& contexto, nfe::TZURoNFe& componente, TMensagem mensagem,
                            TRelogio relogio)
@@ -142,112 +152,44 @@ nfe::NotaFiscal& TEmissorNFCe::Nota() const
     return FComponente.NotasFiscais().Items(0);
 }
 
-TEmissorNFCe::TLinha TEmissorNFCe::LerLinha(int codigoVenda) const
-{
-    QSqlQuery q(FContexto.ConexaoPrincipal());
-    persistencia::preparar(q,
-                           QStringLiteral("SELECT NOTAFISCAL, NFE_CHAVEACESSO, NFE_ARQUIVO, NFE_TRANSMITIDO "
-                                          "FROM VENDAS WHERE CODIGO=:CODIGO"),
-                           "ler a NFC-e da venda");
-    q.bindValue(QStringLiteral(":CODIGO"), codigoVenda);
-    persistencia::executar(q, "ler a NFC-e da venda");
-    if (!q.next())
-        throw EBancoDados("Venda " + std::to_string(codigoVenda) + " não encontrada.");
-    TLinha l;
-    l.NotaFiscal = persistencia::inteiro(q.value(0));
-    l.Chave = persistencia::texto(q.value(1)).trimmed();
-    l.Arquivo = persistencia::texto(q.value(2)).trimmed();
-    l.Transmitido = persistencia::texto(q.value(3)).trimmed();
-    return l;
-}
-
-void TEmissorNFCe::GravarChave(int codigoVenda, const QString& cpf)
+TSituacaoFiscal TEmissorNFCe::GravarRetornoNFCe(TRegistroFiscal& registro, const TSituacaoFiscal& atual,
+                                                const QString& situacao)
 {
     const nfe::NotaFiscal& nota = Nota();
-    QSqlQuery q(FContexto.ConexaoPrincipal());
-    persistencia::preparar(
-        q,
-        QStringLiteral("UPDATE VENDAS SET NOTAFISCAL=:NOTAFISCAL, NFE_CHAVEACESSO=:CHAVE, NFE_ARQUIVO=NULL, "
-                       "NFE_TRANSMITIDO='OFFLINE', NFE_SITUACAOSEFAZ=:SITUACAO, "
-                       "CLIENTECPFCNPJ=COALESCE(:CPF, CLIENTECPFCNPJ) WHERE CODIGO=:CODIGO"),
-        "gravar a chave da NFC-e");
-    q.bindValue(QStringLiteral(":NOTAFISCAL"), nota.NFe.Ide.nNF);
-    q.bindValue(QStringLiteral(":CHAVE"), Texto(nota.NumID()));
-    q.bindValue(QStringLiteral(":SITUACAO"), QString::fromUtf8(SemWebService));
-    q.bindValue(QStringLiteral(":CPF"), TextoOuNulo(cpf));
-    q.bindValue(QStringLiteral(":CODIGO"), codigoVenda);
-    persistencia::executar(q, "gravar a chave da NFC-e");
-}
-
-void TEmissorNFCe::GravarArquivo(int codigoVenda)
-{
-    QSqlQuery q(FContexto.ConexaoPrincipal());
-    persistencia::preparar(q, QStringLiteral("UPDATE VENDAS SET NFE_ARQUIVO=:ARQUIVO WHERE CODIGO=:CODIGO"),
-                           "gravar o arquivo da NFC-e");
-    q.bindValue(QStringLiteral(":ARQUIVO"), FormaWindows(Nota().NomeArq));
-    q.bindValue(QStringLiteral(":CODIGO"), codigoVenda);
-    persistencia::executar(q, "gravar o arquivo da NFC-e");
-}
-
-void GravarSituacaoNFCe(QSqlDatabase principal, int codigoVenda, const QString& situacao)
-{
-    QSqlQuery q(principal);
-    persistencia::preparar(
-        q, QStringLiteral("UPDATE VENDAS SET NFE_SITUACAOSEFAZ=:SITUACAO WHERE CODIGO=:CODIGO"),
-        "gravar a situação da NFC-e");
-    q.bindValue(QStringLiteral(":SITUACAO"), situacao.left(255));
-    q.bindValue(QStringLiteral(":CODIGO"), codigoVenda);
-    persistencia::executar(q, "gravar a situação da NFC-e");
-}
-
-void TEmissorNFCe::LimparChave(int codigoVenda, const QString& situacao)
-{
-    QSqlQuery q(FContexto.ConexaoPrincipal());
-    persistencia::preparar(
-        q,
-        QStringLiteral("UPDATE VENDAS SET NOTAFISCAL=0, NFE_CHAVEACESSO=NULL, NFE_ARQUIVO=NULL, "
-                       "NFE_TRANSMITIDO=NULL, NFE_RECIBO=NULL, NFE_SITUACAOSEFAZ=:SITUACAO "
-                       "WHERE CODIGO=:CODIGO"),
-        "retirar a chave da NFC-e");
-    q.bindValue(QStringLiteral(":SITUACAO"), situacao.left(255));
-    q.bindValue(QStringLiteral(":CODIGO"), codigoVenda);
-    persistencia::executar(q, "retirar a chave da NFC-e");
-}
-
-void TEmissorNFCe::GravarRetornoNFCe(int codigoVenda, const QString& situacao)
-{
-    const nfe::NotaFiscal& nota = Nota();
-    const bool confirmada = nota.Confirmada();
     const nfe::TProcNFe& proc = nota.NFe.procNFe;
-    QSqlQuery q(FContexto.ConexaoPrincipal());
-    persistencia::preparar(
-        q,
-        QStringLiteral("UPDATE VENDAS SET NFE_ARQUIVO=:ARQUIVO, NFE_CHAVEACESSO=:CHAVE, "
-                       "NFE_VALIDADO='SIM', NFE_RECIBO=:RECIBO, NFE_SITUACAOSEFAZ=:SITUACAO, "
-                       "NFE_TRANSMITIDO=:TRANSMITIDO WHERE CODIGO=:CODIGO"),
-        "gravar o retorno da NFC-e");
-    q.bindValue(QStringLiteral(":ARQUIVO"), FormaWindows(nota.NomeArq));
-    q.bindValue(QStringLiteral(":CHAVE"), Texto(confirmada ? proc.chNFe : nota.NFe.infNFe.ID.substr(3)));
-    q.bindValue(QStringLiteral(":RECIBO"), Texto(proc.nProt));
-    const QString semResposta = situacao.isEmpty() ? QString::fromUtf8(SemWebService) : situacao;
-    q.bindValue(QStringLiteral(":SITUACAO"), (confirmada ? Texto(proc.xMotivo) : semResposta).left(255));
-    q.bindValue(QStringLiteral(":TRANSMITIDO"),
-                confirmada ? QStringLiteral("SIM") : QStringLiteral("OFFLINE"));
-    q.bindValue(QStringLiteral(":CODIGO"), codigoVenda);
-    persistencia::executar(q, "gravar o retorno da NFC-e");
+    if (!nota.Confirmada())
+        return registro.Recusar(atual, proc.cStat,
+                                situacao.isEmpty() ? StatusMotivo(proc.cStat, proc.xMotivo) : situacao);
+    TRespostaDocumento resposta;
+    resposta.Chave = Texto(proc.chNFe.empty() ? nota.NFe.infNFe.ID.substr(3) : proc.chNFe);
+    resposta.Arquivo = FormaWindows(nota.NomeArq);
+    resposta.Recibo = Texto(proc.nProt);
+    resposta.Situacao = Texto(proc.xMotivo);
+    resposta.CodigoStatus = proc.cStat;
+    resposta.Transmitido = true;
+    return registro.Registrar(atual, resposta);
 }
 
 bool TEmissorNFCe::Carregar(const QString& arquivoWindows)
 {
-    const std::string local = platform::MapWindowsPath(arquivoWindows.toStdString());
-    if (arquivoWindows.isEmpty() || !QFileInfo(QString::fromStdString(local)).isFile())
+    if (arquivoWindows.isEmpty())
         return false;
+    const QString local = QString::fromStdString(platform::MapWindowsPath(arquivoWindows.toStdString()));
+    // The document's file, else its newest kept version (the file is written
+    // after its name is committed: a failure or a kill there leaves the version).
+    QString fonte = local;
+    if (!QFileInfo(local).isFile()) {
+        const int n = UltimaVersao(local);
+        if (n == 0)
+            return false;
+        fonte = Versao(local, n);
+    }
     nfe::TNotasFiscais& notas = FComponente.NotasFiscais();
     notas.Clear();
-    notas.LoadFromFile(local);
+    notas.LoadFromFile(fonte.toStdString());
     if (notas.Count() != 1)
         return false;
-    Nota().NomeArq = local;
+    Nota().NomeArq = local.toStdString();
     return true;
 }
 
@@ -255,93 +197,169 @@ bool TEmissorNFCe::EmitirNFCe(int codigoVenda, const TConsumidorNFCe& consumidor
 {
     if (!FContexto.FTipoVendaFiscal || FContexto.FNaturezaFiscal != QLatin1String("NFCE"))
         return false;
+    TRegistroFiscal registro(FContexto.ConexaoPrincipal(), codigoVenda);
+    TSituacaoFiscal s = registro.Ler();
+    // A CF-e row is never settled as an NFC-e.
+    if (const QString impedimento = s.Impedimento(true, QStringLiteral("NFCE")); !impedimento.isEmpty()) {
+        Mensagem(impedimento);
+        return false;
+    }
     TNFCeVenda nfce(FContexto, FComponente, codigoVenda, consumidor, FContexto.CartoesVenda);
-    const TLinha linha = LerLinha(codigoVenda);
-
-    if (linha.Chave.isEmpty()) {
-        // Nothing was ever drawn for this sale (or a 539 took it back).
-        nfce.VerificarNFCe();
-        const int numero =
-            TSequencias(FContexto.ConexaoTerminal()).ProximaSequenciaNFCe(FContexto.Configuracao.TerminalPDV);
-        PontoDeFalha("nfce.numero");
-        const int cNF = nfce.GerarNFCe(numero);
-        GravarChave(codigoVenda, consumidor.Documento);
-        PontoDeFalha("nfce.chave");
-        auto refazer = [&, numero, cNF] {
-            nfce.GerarNFCe(numero, cNF);
-            GravarChave(codigoVenda, consumidor.Documento);
-        };
-        return AssinarEEnviar(codigoVenda, refazer, true);
+    TAndamento a;
+    for (;;) {
+        TPasso passo;
+        switch (s.Estado()) {
+        case TEstadoFiscalVenda::Nenhum:
+            s = Numerar(nfce, registro, s, consumidor);
+            a.Gerada = true;
+            break;
+        case TEstadoFiscalVenda::Numerado:
+            if (!a.Gerada) {
+                // A sale that gave its earlier key up stays in contingency: the key left behind
+                // is only cancelled by substitution for a contingency document.
+                if (SubstituiuChave(codigoVenda))
+                    nfce.Substituir(nullptr);
+                // Never signed, so nothing of it went out: made again from the sale as it stands,
+                // under its number and cNF (its key follows the month and the emission form of now).
+                nfce.GerarNFCe(s.Numero(), s.CodigoNumerico());
+                if (Texto(Nota().NumID()) != s.Chave())
+                    s = registro.Numerar(s, s.Numero(), Texto(Nota().NumID()), consumidor.Documento);
+                a.Gerada = true;
+            }
+            s = Assinar(registro, s);
+            a.Carregada = true;
+            a.AssinadaAgora = true;
+            break;
+        case TEstadoFiscalVenda::Contingencia:
+            if (!a.Substituida.isEmpty()) {
+                // The ledger learns which document replaced the key it holds. Should this fail,
+                // the settling takes the key from the row.
+                try {
+                    TPendenciasNFCe(FContexto).GravarChaveSubstituta(a.Substituida, s.Chave());
+                } catch (const std::exception& e) {
+                    if (FContexto.OnLog)
+                        FContexto.OnLog(QStringLiteral("NFC-e substituta não anotada na lista de pendências: ") +
+                                        QString::fromUtf8(e.what()));
+                }
+                a.Substituida.clear();
+            }
+            // Issued off-line: its document stands, printed; "Reenviar NF" sends it later.
+            if (a.Carregada || Carregar(s.Arquivo()))
+                ImprimirGuardado(true);
+            else
+                Mensagem(QStringLiteral("A NFC-e %1 está registrada em contingência, mas o arquivo \"%2\" não "
+                                        "foi encontrado para imprimi-la.")
+                             .arg(s.Numero())
+                             .arg(s.Arquivo()));
+            return true;
+        case TEstadoFiscalVenda::Autorizado:
+            // The answer was recorded; only the print may be missing.
+            if (Carregar(s.Arquivo()))
+                ImprimirGuardado(false);
+            return true;
+        case TEstadoFiscalVenda::Denegado:
+        case TEstadoFiscalVenda::Concluida:
+            return true;
+        case TEstadoFiscalVenda::Cancelada:
+            Mensagem(QStringLiteral("A NFC-e %1 desta venda está cancelada (%2): a venda não pode ser concluída "
+                                    "com ela.")
+                         .arg(s.Numero())
+                         .arg(s.Chave()));
+            return false;
+        case TEstadoFiscalVenda::SessaoCFe:
+        case TEstadoFiscalVenda::CFeEmitido:
+            Mensagem(s.Impedimento(true, QStringLiteral("NFCE")));
+            return false;
+        case TEstadoFiscalVenda::Assinado:
+        case TEstadoFiscalVenda::Rejeitado:
+            if (!a.Carregada) {
+                if (!Carregar(s.Arquivo())) {
+                    Mensagem(QStringLiteral("O arquivo da NFC-e %1 não foi encontrado: \"%2\". A nota pode ter "
+                                            "sido enviada à SEFAZ, e nada foi enviado de novo: restaure o "
+                                            "arquivo e finalize novamente (F5).")
+                                 .arg(s.Numero())
+                                 .arg(s.Arquivo()));
+                    return false;
+                }
+                a.Carregada = true;
+            }
+            passo = a.AssinadaAgora ? Enviar(registro, s, a) : Consultar(nfce, registro, s, a);
+            if (passo)
+                return *passo;
+            break;
+        }
     }
-
-    const int numero = linha.NotaFiscal;
-    const int cNF = CodigoNumerico(linha.Chave);
-    auto refazer = [&, numero, cNF] {
-        nfce.GerarNFCe(numero, cNF);
-        GravarChave(codigoVenda, consumidor.Documento);
-    };
-    if (!Carregar(linha.Arquivo)) {
-        // Never signed, so never sent: made again under its number and code.
-        refazer();
-        return AssinarEEnviar(codigoVenda, refazer, true);
-    }
-    if (ChaveContingencia(linha.Chave)) {
-        // Recorded in contingency: its document stands, printed again.
-        ImprimirGuardado(true);
-        return true;
-    }
-    if (linha.Transmitido == QLatin1String("SIM")) {
-        // The answer was recorded; only the print may be missing.
-        if (Autorizada(Nota().cStat()))
-            ImprimirGuardado(false);
-        return true;
-    }
-    return Consultar(codigoVenda, refazer, true, false, {});
 }
 
-bool TEmissorNFCe::AssinarEEnviar(int codigoVenda, const std::function<void()>& refazer, bool podeReenviar)
+TSituacaoFiscal TEmissorNFCe::Numerar(TNFCeVenda& nfce, TRegistroFiscal& registro, const TSituacaoFiscal& atual,
+                                      const TConsumidorNFCe& consumidor)
+{
+    // Nothing is drawn for a sale whose items would be refused.
+    nfce.VerificarNFCe();
+    const int numero =
+        TSequencias(FContexto.ConexaoTerminal()).ProximaSequenciaNFCe(FContexto.Configuracao.TerminalPDV);
+    PontoDeFalha("nfce.numero");
+    nfce.GerarNFCe(numero);
+    const TSituacaoFiscal s = registro.Numerar(atual, numero, Texto(Nota().NumID()), consumidor.Documento);
+    PontoDeFalha("nfce.chave");
+    return s;
+}
+
+TSituacaoFiscal TEmissorNFCe::Assinar(TRegistroFiscal& registro, const TSituacaoFiscal& atual)
 {
     nfe::TNotasFiscais& notas = FComponente.NotasFiscais();
+    nfe::NotaFiscal& nota = Nota();
     notas.Assinar();
     notas.Validar();
-    Nota().GravarXML();
-    GuardarVersao();
-    GravarArquivo(codigoVenda);
+    // The signed version is kept before its name is committed, and the document's own file
+    // written only after: a process that finds the row changed meanwhile has touched nothing
+    // of the other's.
+    const std::string arquivo = nota.CalcularNomeArquivoCompleto();
+    const QString local = Texto(arquivo);
+    GravarArquivoNFCe(FComponente, nota, Versao(local, UltimaVersao(local) + 1).toStdString());
+    const TSituacaoFiscal s = registro.Assinar(atual, FormaWindows(arquivo));
+    GravarArquivoNFCe(FComponente, nota, arquivo);
+    nota.NomeArq = arquivo;
     PontoDeFalha("nfce.assinada");
+    return s;
+}
 
-    if (FContexto.FContigencia) {
-        GravarRetornoNFCe(codigoVenda);
-        ImprimirGuardado(true);
-        return true;
-    }
-
+TEmissorNFCe::TPasso TEmissorNFCe::Enviar(TRegistroFiscal& registro, TSituacaoFiscal& s, TAndamento& a)
+{
+    a.AssinadaAgora = false;
     const std::string erro = EnviarNFCe(FComponente, FRelogio ? FRelogio() : FContexto.Agora());
+    if (erro.empty())
+        return Registrar(registro, s);
     const nfe::TNFeRecepcao& envio = FComponente.WebServices().Enviar();
     const int cStat = envio.cStat();
-    if (erro.empty())
-        return Registrar(codigoVenda);
+    a.Motivo = Texto(erro);
+    if (cStat == 539) {
+        // The number is held by another key: an earlier version of this sale, or another document.
+        if (!CarregarVersao539(envio.xMotivo(), s))
+            a.Duplicada539 = true;
+        return {};
+    }
     // No answer, or an answer that does not settle the key: the authority is asked about it.
-    if (cStat == 0 || cStat == 204 || cStat == 539 || FComponente.CstatProcessado(cStat))
-        return Consultar(codigoVenda, refazer, podeReenviar, cStat == 539, erro);
-
+    if (cStat == 0 || cStat == 204 || FComponente.CstatProcessado(cStat))
+        return {};
     // Refused: the sale stays open with the reason; once mended, F5 sends the same number.
     const QString situacao = StatusMotivo(cStat, envio.xMotivo());
-    GravarSituacaoNFCe(FContexto.ConexaoPrincipal(), codigoVenda, situacao);
+    s = registro.Recusar(s, cStat, situacao);
     Mensagem(situacao);
     return false;
 }
 
-bool TEmissorNFCe::Consultar(int codigoVenda, const std::function<void()>& refazer, bool podeReenviar,
-                             bool duplicada539, const std::string& erroEnvio)
+TEmissorNFCe::TPasso TEmissorNFCe::SemResposta(const TSituacaoFiscal& s, const QString& motivo)
 {
-    const QString numero = QString::number(Nota().NFe.Ide.nNF);
-    // What went wrong, for the message: the send's failure, then the query's.
-    QString motivo = QString::fromStdString(erroEnvio);
-    auto semResposta = [&] {
-        Mensagem(QString::fromUtf8(kSemResposta).arg(numero) +
-                 (motivo.isEmpty() ? QString() : QStringLiteral("\n\n") + motivo));
-        return false;
-    };
+    Mensagem(QString::fromUtf8(kSemResposta).arg(s.Numero()) +
+             (motivo.isEmpty() ? QString() : QStringLiteral("\n\n") + motivo));
+    return false;
+}
+
+TEmissorNFCe::TPasso TEmissorNFCe::Consultar(TNFCeVenda& nfce, TRegistroFiscal& registro, TSituacaoFiscal& s,
+                                            TAndamento& a)
+{
+    QString motivo = a.Motivo;
     try {
         try {
             FComponente.Consultar();
@@ -354,40 +372,139 @@ bool TEmissorNFCe::Consultar(int codigoVenda, const std::function<void()>& refaz
         }
     } catch (const std::exception& e) {
         motivo += (motivo.isEmpty() ? QString() : QStringLiteral("\n")) + QString::fromUtf8(e.what());
-        return semResposta();
+        return SemRespostaOuSubstituir(nfce, registro, s, a, motivo);
     }
     const nfe::TNFeConsulta& consulta = FComponente.WebServices().Consulta();
     const int cStat = consulta.cStat();
     if ((Autorizada(cStat) || Denegada(cStat)) && Nota().Confirmada())
-        return Registrar(codigoVenda);
-    if (cStat == 217 && duplicada539) {
-        // The number is held by another key and this key was never taken: the
-        // number is left as a gap and the next F5 draws a new one.
-        const nfe::TNFeRecepcao& envio = FComponente.WebServices().Enviar();
-        const QString situacao = StatusMotivo(envio.cStat(), envio.xMotivo());
-        LimparChave(codigoVenda, situacao);
-        Mensagem(situacao);
+        return Registrar(registro, s);
+    if (StatusCancelada(cStat)) {
+        // Cancelled elsewhere (another terminal, the back office): recorded as it is.
+        s = registro.RegistrarCancelada(s, cStat, Texto(consulta.Protocolo()));
+        Mensagem(QStringLiteral("A NFC-e %1 (chave %2) consta como cancelada na SEFAZ: %3. Ela foi registrada "
+                                "como cancelada; a venda continua aberta e não pode ser concluída com ela.")
+                     .arg(s.Numero())
+                     .arg(Texto(Nota().NumID()), StatusMotivo(cStat, consulta.XMotivo())));
         return false;
     }
-    if (cStat == 217 && podeReenviar) {
-        // The authority never took it: the same document (number and code) goes again.
-        refazer();
-        return AssinarEEnviar(codigoVenda, refazer, false);
+    if (cStat == 0) {
+        // An answer that does not speak of this key says nothing of it.
+        motivo += (motivo.isEmpty() ? QString() : QStringLiteral("\n")) + Texto(consulta.Msg());
+        return SemRespostaOuSubstituir(nfce, registro, s, a, motivo);
     }
-    return semResposta();
+    if (cStat == 217) {
+        if (a.Duplicada539) {
+            // The number is held by another key and this key was never taken: the number is
+            // left as a gap and the next F5 draws a new one.
+            const nfe::TNFeRecepcao& envio = FComponente.WebServices().Enviar();
+            const QString situacao = StatusMotivo(envio.cStat(), envio.xMotivo());
+            s = registro.Devolver(s, envio.cStat(), situacao);
+            Mensagem(situacao);
+            return false;
+        }
+        if (a.Refeita)
+            return SemRespostaOuSubstituir(nfce, registro, s, a, motivo);
+        // The authority never took it: made again, keeping its key, its consumer and its
+        // payments (the first version's), and sent.
+        a.Refeita = true;
+        nfe::TNFe anterior;
+        anterior.Assign(Nota().NFe);
+        nfce.GerarNFCe(s.Numero(), s.CodigoNumerico(), &anterior);
+        if (Texto(Nota().NumID()) != s.Chave()) {
+            Mensagem(QStringLiteral("A NFC-e %1 feita de novo teria a chave %2 em vez de %3 (os dados da loja "
+                                    "mudaram?). Nada foi enviado.")
+                         .arg(s.Numero())
+                         .arg(Texto(Nota().NumID()), s.Chave()));
+            return false;
+        }
+        // After a query the certificate's key handle is gone while it still counts as read.
+        FComponente.SSL().CarregarCertificado();
+        s = Assinar(registro, s);
+        a.AssinadaAgora = true;
+        return {};
+    }
+    // What the query says is what the cashier reads, and the row keeps it.
+    const QString situacao = StatusMotivo(cStat, consulta.XMotivo());
+    s = registro.Recusar(s, cStat, situacao);
+    Mensagem(situacao);
+    return false;
 }
 
-void TEmissorNFCe::GuardarVersao()
+TEmissorNFCe::TPasso TEmissorNFCe::SemRespostaOuSubstituir(TNFCeVenda& nfce, TRegistroFiscal& registro,
+                                                            TSituacaoFiscal& s, TAndamento& a,
+                                                            const QString& motivo)
 {
-    const QString arquivo = QString::fromStdString(Nota().NomeArq);
-    for (int n = 1;; ++n) {
-        const QString versao = arquivo + QStringLiteral(".v%1").arg(n);
-        if (!QFileInfo::exists(versao)) {
-            if (!QFile::copy(arquivo, versao))
-                throw EZURoException("Não foi possível guardar o arquivo \"" + versao.toStdString() + "\".");
-            return;
-        }
+    if (!FContexto.FContigencia || !FPergunta || !a.Substituida.isEmpty())
+        return SemResposta(s, motivo);
+    const QString pergunta =
+        QStringLiteral("A NFC-e %1 não teve resposta da SEFAZ. Emitir em contingência com um novo número? (a "
+                       "NFC-e %1 será cancelada ou inutilizada quando a SEFAZ responder)")
+            .arg(s.Numero());
+    if (!FPergunta(pergunta, QString::fromUtf8(Titulo)))
+        return false;
+
+    // The key given up is in the ledger, committed, before anything of the sale changes; it never
+    // comes back to the row.
+    const QString chave = s.Chave();
+    TPendenciasNFCe(FContexto).RegistrarChaveSubstituida(s.Codigo(), chave, s.Arquivo());
+    nfe::TNFe anterior;
+    anterior.Assign(Nota().NFe);
+    nfce.Substituir(&anterior);
+    nfce.VerificarNFCe();
+    const int numero =
+        TSequencias(FContexto.ConexaoTerminal()).ProximaSequenciaNFCe(FContexto.Configuracao.TerminalPDV);
+    PontoDeFalha("nfce.numero");
+    nfce.GerarNFCe(numero);
+    s = registro.Substituir(s, numero, Texto(Nota().NumID()), {});
+    PontoDeFalha("nfce.chave");
+    a.Substituida = chave;
+    a.Gerada = true;
+    a.Carregada = false;
+    a.AssinadaAgora = false;
+    a.Refeita = false;
+    a.Duplicada539 = false;
+    a.Motivo.clear();
+    return {};
+}
+
+bool TEmissorNFCe::SubstituiuChave(int codigoVenda) const
+{
+    for (const TPendenciaNFCe& p : TPendenciasNFCe(FContexto).Lista(true))
+        if (p.Venda == codigoVenda && p.Motivo == QLatin1String(TPendenciasNFCe::MotivoContingencia))
+            return true;
+    return false;
+}
+
+bool TEmissorNFCe::CarregarVersao539(const std::string& xMotivo, const TSituacaoFiscal& s)
+{
+    const QRegularExpressionMatch m =
+        QRegularExpression(QStringLiteral("chNFe:\\s*(\\d{44})")).match(Texto(xMotivo));
+    if (!m.hasMatch())
+        return false;
+    const QString chave = m.captured(1);
+    const QString nossa = s.Chave();
+    // This sale's versions share its state, issuer, model, series, number and numeric code.
+    if (chave == nossa || nossa.size() != 44 || chave.left(2) != nossa.left(2) ||
+        chave.mid(6, 28) != nossa.mid(6, 28) || chave.mid(35, 8) != nossa.mid(35, 8))
+        return false;
+    const QString raiz = Texto(FComponente.Configuracoes().Arquivos().PathNFe());
+    QDirIterator arquivos(raiz.isEmpty() ? QFileInfo(Texto(Nota().NomeArq)).dir().path() : raiz,
+                          {chave + QStringLiteral("-nfe.xml")}, QDir::Files, QDirIterator::Subdirectories);
+    if (!arquivos.hasNext())
+        return false;
+    const QString arquivo = arquivos.next();
+    nfe::TNotasFiscais& notas = FComponente.NotasFiscais();
+    const std::string atual = Nota().NomeArq;
+    notas.Clear();
+    notas.LoadFromFile(arquivo.toStdString());
+    if (notas.Count() == 1 && Texto(Nota().NumID()) == chave) {
+        Nota().NomeArq = arquivo.toStdString();
+        return true;
     }
+    notas.Clear();
+    notas.LoadFromFile(atual);
+    Nota().NomeArq = atual;
+    return false;
 }
 
 bool TEmissorNFCe::CarregarVersaoAutorizada()
@@ -400,7 +517,7 @@ bool TEmissorNFCe::CarregarVersaoAutorizada()
     const std::string arquivo = Nota().NomeArq;
     nfe::TNotasFiscais& notas = FComponente.NotasFiscais();
     for (int n = 1;; ++n) {
-        const std::string versao = arquivo + ".v" + std::to_string(n);
+        const std::string versao = Versao(Texto(arquivo), n).toStdString();
         if (!QFileInfo::exists(QString::fromStdString(versao)))
             break;
         notas.Clear();
@@ -417,28 +534,38 @@ bool TEmissorNFCe::CarregarVersaoAutorizada()
     return false;
 }
 
-bool TEmissorNFCe::Registrar(int codigoVenda)
+TEmissorNFCe::TPasso TEmissorNFCe::Registrar(TRegistroFiscal& registro, TSituacaoFiscal& s)
 {
     PontoDeFalha("nfce.resposta");
     nfe::NotaFiscal& nota = Nota();
     const int cStat = nota.cStat();
+    const QString resposta = StatusMotivo(cStat, nota.Msg());
     try {
-        nota.GravarXML();
-        GravarRetornoNFCe(codigoVenda);
+        GravarArquivoNFCe(FComponente, nota, nota.NomeArq);
     } catch (const std::exception& e) {
         // The answer is the authority's: F5 asks for it again and records it then.
-        Mensagem(
-            QStringLiteral("A NFC-e %1 teve resposta da SEFAZ (%2), mas ela não pôde ser gravada. A venda "
-                           "continua aberta: finalize novamente (F5).\n\n%3")
-                .arg(nota.NFe.Ide.nNF)
-                .arg(StatusMotivo(cStat, nota.Msg()), QString::fromUtf8(e.what())));
+        Mensagem(QStringLiteral("A NFC-e %1 teve resposta da SEFAZ (%2), mas ela não pôde ser gravada: %3\n"
+                                "A venda continua aberta: finalize novamente (F5).")
+                     .arg(nota.NFe.Ide.nNF)
+                     .arg(resposta, QString::fromUtf8(e.what())));
+        return false;
+    }
+    try {
+        s = GravarRetornoNFCe(registro, s);
+    } catch (const ETransicaoFiscal&) {
+        throw;
+    } catch (const std::exception& e) {
+        Mensagem(QStringLiteral("A NFC-e %1 teve resposta da SEFAZ (%2), mas ela não pôde ser gravada no banco "
+                                "de dados: %3\nA venda continua aberta: finalize novamente (F5).")
+                     .arg(nota.NFe.Ide.nNF)
+                     .arg(resposta, QString::fromUtf8(e.what())));
         return false;
     }
     PontoDeFalha("nfce.registrada");
 
     if (Denegada(cStat) || !ValorNaLista(kAceitos, Money(cStat))) {
         // Denied: recorded and concluded, no DANFCe.
-        Mensagem(StatusMotivo(cStat, nota.Msg()));
+        Mensagem(resposta);
         return true;
     }
     ImprimirGuardado(false);

@@ -1,48 +1,80 @@
 #pragma once
-// The NFC-e of a sale being finished: numbered, generated, signed, recorded,
-// sent, recorded again and printed (EmitirNFCe), and the authority's answer
+// The NFC-e of a sale being finished (EmitirNFCe), and the authority's answer
 // written into the sale's VENDAS row (GravarRetornoNFCe).
 //
 // No document may be lost or issued twice, whatever fails and whenever the
-// process dies, so every step is recorded before the next one can act on the
-// world:
+// process dies: record before you send, query before you send again, record
+// before you print. The row's state (SituacaoFiscal.h) says where the
+// document stands, and the issue is a loop over it: settle what the row
+// holds, then take the next step, each step one transition of the row's
+// writer (TRegistroFiscal), committed before the next step acts on the world:
 //
-//   1. the sale's items are checked (nothing drawn on a bad tax code);
-//   2. a keyless row draws the next NFCE_SEQUENCIA (never its stored
-//      NOTAFISCAL, the sale start's copy of the last number); number, key,
-//      "OFFLINE" and the typed CPF are committed together ("nfce.numero"
-//      before, "nfce.chave" after);
-//   3. the document is signed, validated and saved (each signed version also
-//      kept beside it); NFE_ARQUIVO is committed in Windows form
-//      ("nfce.assinada");
-//   4. contingency: recorded "OFFLINE" and printed twice (one report form in a
-//      print mode other than "PDV"); nothing is sent;
-//   5. otherwise it is sent synchronously; 204, a time-out or a lost answer
-//      lead at once to a query of the key ("nfce.resposta" is where an answer
-//      has come and nothing of it is recorded yet);
-//   6. an authorisation (or a denial) is saved as nfeProc and committed with
-//      "SIM" ("nfce.registrada") before the DANFCe prints ("nfce.impressa").
+//   Nenhum        the sale's items are checked (nothing drawn on a bad tax
+//                 code), the next NFCE_SEQUENCIA drawn ("nfce.numero" before
+//                 the record), the document made; number, key, "OFFLINE" and
+//                 the typed CPF committed ("nfce.chave") -> Numerado
+//   Numerado      the document (made again from the sale as it stands, under
+//                 its number and cNF, when the row was left so) is signed,
+//                 validated and saved as a new version beside the document's
+//                 file; the file's name committed; then the file written
+//                 ("nfce.assinada") -> Assinado, or Contingencia for a key of
+//                 emission type 9
+//   Contingencia  printed twice (one report form in a print mode other than
+//                 "PDV"); nothing is sent; the sale may conclude
+//   Assinado,     signed in this F5: sent synchronously. Otherwise (its fate
+//   Rejeitado     unknown) the key is queried first. The answer decides:
+//                   authorised or denied -> recorded (below);
+//                   a refusal, or a query status other than authorised,
+//                   denied or 217 -> "cStat - xMotivo" kept and shown (the
+//                   sale stays open; once mended, F5 goes on);
+//                   the key cancelled (101, 135, 151, 155) -> Cancelada,
+//                   with a message;
+//                   204, a time-out or a lost answer -> the key is queried;
+//                   the query's 217 (the authority never took it) -> made
+//                   again (once per F5) keeping its number, cNF, first
+//                   dhEmi, tpEmis, dhCont and xJust (so its key never
+//                   changes), its consumer and its payments, and sent;
+//                   539 naming a key of this sale (same number and cNF)
+//                   whose file was saved -> that version is queried and
+//                   recorded; 539 for a key the authority does not know
+//                   (217) -> number and key leave the row (a gap);
+//                   no answer -> the sale stays open with a message; in
+//                   contingency mode the cashier is asked first whether
+//                   the sale goes on in contingency under a new number:
+//                   yes, the key is written to the ledger of keys to
+//                   settle (TPendenciasNFCe, "nfce.pendencia"), the row
+//                   takes a new number and a key of type 9 (Substituir,
+//                   "nfce.numero" and "nfce.chave" as for a first number)
+//                   and goes on as Numerado; the ledger learns the new key
+//                   once it is signed, before it prints. No: as above.
+//   Autorizado,   recorded already: the DANFCe printed (an authorisation) and
+//   Denegado      the sale may conclude.
 //
-// A key keeps its number and cNF for good. F5 on a keyed row settles it
-// first: never signed, it is made again under them; a contingency key prints
-// its saved document again; otherwise the key is queried: authorised or
-// denied, it is recorded and concluded (with the kept version whose digest
-// the protocol carries, when the authority took an earlier version than the
-// last one made); unknown (217), made again under the same number and cNF
-// and sent; no answer, the sale stays open (a new number could duplicate the
-// document). A 539 whose key the authority does not know
-// takes key and number off the row: the next F5 draws anew.
+// Recording an answer: the nfeProc saved over the document's file
+// ("nfce.resposta" before), then "SIM" with key, protocol, reason and status
+// ("nfce.registrada"), then the DANFCe ("nfce.impressa"); a denial prints
+// nothing. The authority may authorise a version made earlier than the last
+// (held, then made again): the protocol's digest finds it among the kept
+// versions. A file that cannot be written says so and where; the sale stays
+// open and F5 records it later through the query.
+//
+// The row's own kind decides (the key's model, else TIPONF): a CF-e row is
+// refused with the message of what it holds, nothing written. The document's
+// own emission type decides whether it is sent: a document made again keeps
+// its first type whatever the terminal's mode now is.
 //
 // The result of EmitirNFCe says whether the sale may conclude: true for a
-// document authorised, denied or recorded in contingency; false after the
-// message of a rejection or of a missing answer (the sale stays open and F5
-// tries again). Exceptions (the item check, the database) leave it open too.
+// document authorised, denied or recorded in contingency; false after a
+// message (the sale stays open and F5 goes on from the row). Exceptions (the
+// item check, the database, a transition refused because another process
+// wrote the row) leave it open too.
 //
 // The object holds no widget: messages go through the callback given. The
 // NF-e component, the receipts and the printer are the context's, already
 // set up by the caller. User-interface thread only.
 
 #include <functional>
+#include <optional>
 #include <string>
 
 #include <QDateTime>
@@ -50,8 +82,10 @@
 #include <QString>
 
 #include "DocumentoNFCe.h"
+#include "SituacaoFiscal.h"
 
 class TContextoPrincipal;
+class TNFCeVenda;
 namespace nfe
 {
 class TZURoNFe;
@@ -71,9 +105,14 @@ std::string EnviarNFCe(nfe::TZURoNFe& componente, const QDateTime& agora);
 void EnviarRespostaFiscalNFCe(TContextoPrincipal& contexto,
                               const std::function<void(const QString& texto)>& mensagem);
 
-// Writes `situacao` (cut to the column's 255 characters) into the sale's
-// NFE_SITUACAOSEFAZ and nothing else: a refusal kept on the row.
-void GravarSituacaoNFCe(QSqlDatabase principal, int codigoVenda, const QString& situacao);
+// Writes the document's XML as the component holds it (signed, or nfeProc
+// once answered) to `arquivo` (a local path; empty: the document's own file
+// name, which it then takes), folders made when missing; raises EZURoException
+// "O arquivo da NFC-e não pôde ser gravado em "<arquivo>": ..." when it cannot.
+void GravarArquivoNFCe(nfe::TZURoNFe& componente, nfe::NotaFiscal& nota, const std::string& arquivo = {});
+
+// Whether the status is a cancellation of the key (101, 135, 151, 155).
+bool StatusCancelada(int cStat);
 
 class TEmissorNFCe
 {
@@ -85,36 +124,63 @@ class TEmissorNFCe
     TEmissorNFCe(TContextoPrincipal& contexto, nfe::TZURoNFe& componente, TMensagem mensagem,
                  TRelogio relogio = {});
 
+    using TPergunta = std::function<bool(const QString& texto, const QString& titulo)>;
+
+    // The question to the cashier (true: yes); without one, every question
+    // is answered no.
+    void DefinirPergunta(TPergunta pergunta) { FPergunta = std::move(pergunta); }
+
     // The NFC-e of the sale with that CODIGO for that consumer (see the
     // header comment). False at once on a terminal that does not issue NFC-e.
     bool EmitirNFCe(int codigoVenda, const TConsumidorNFCe& consumidor);
 
-    // Writes the component's first document into the sale's row: file, key,
-    // "SIM" with protocol and reason when the document is confirmed, else
-    // "OFFLINE", the key of its identifier and `situacao` ("ERRO NO
-    // WEBSERVICE DA SEFAZ" when empty).
-    void GravarRetornoNFCe(int codigoVenda, const QString& situacao = {});
+    // Writes the component's first document into the sale's row through the
+    // writer, from the state `atual`: confirmed, "SIM" with its file, the
+    // protocol's key, protocol, reason and status; otherwise the refusal
+    // "cStat - xMotivo" (or `situacao` when given) is kept. Returns the state
+    // written.
+    TSituacaoFiscal GravarRetornoNFCe(TRegistroFiscal& registro, const TSituacaoFiscal& atual,
+                                      const QString& situacao = {});
 
     static constexpr const char* Titulo = "NFC-e";
-    static constexpr const char* SemWebService = "ERRO NO WEBSERVICE DA SEFAZ";
+    static constexpr const char* SemWebService = kSemRespostaSefaz;
 
   private:
-    struct TLinha;
-    TLinha LerLinha(int codigoVenda) const;
-    void GravarChave(int codigoVenda, const QString& cpf);
-    void GravarArquivo(int codigoVenda);
-    void LimparChave(int codigoVenda, const QString& situacao);
+    // What one F5 learnt of the row's document.
+    struct TAndamento {
+        bool Gerada = false;        // the component holds the document made for the row's key
+        bool Carregada = false;     // the component holds the row's document (file or just made)
+        bool AssinadaAgora = false; // signed in this F5 and not yet sent
+        bool Refeita = false;       // made again after a query found nothing
+        bool Duplicada539 = false;  // the send got 539 for a key not this sale's
+        QString Motivo;             // the send's failure, for the message
+        QString Substituida;        // the key this F5 gave up to the ledger
+    };
+    // One step: a state written (nothing: go on from it) or the result.
+    using TPasso = std::optional<bool>;
+
+    TSituacaoFiscal Numerar(TNFCeVenda& nfce, TRegistroFiscal& registro, const TSituacaoFiscal& atual,
+                            const TConsumidorNFCe& consumidor);
+    TSituacaoFiscal Assinar(TRegistroFiscal& registro, const TSituacaoFiscal& atual);
+    TPasso Enviar(TRegistroFiscal& registro, TSituacaoFiscal& s, TAndamento& a);
+    TPasso Consultar(TNFCeVenda& nfce, TRegistroFiscal& registro, TSituacaoFiscal& s, TAndamento& a);
+    TPasso Registrar(TRegistroFiscal& registro, TSituacaoFiscal& s);
+    TPasso SemResposta(const TSituacaoFiscal& s, const QString& motivo);
+    // No answer to the query: in contingency mode, the question; yes gives the
+    // key up to the ledger and numbers the sale anew (nothing: go on).
+    TPasso SemRespostaOuSubstituir(TNFCeVenda& nfce, TRegistroFiscal& registro, TSituacaoFiscal& s,
+                                   TAndamento& a, const QString& motivo);
+    // Whether the sale gave a key up to the ledger that is still pending: its
+    // document is then issued in contingency.
+    bool SubstituiuChave(int codigoVenda) const;
+    // Loads the row's document (its file, else its newest kept version).
     bool Carregar(const QString& arquivoWindows);
-    bool AssinarEEnviar(int codigoVenda, const std::function<void()>& refazer, bool podeReenviar);
-    bool Consultar(int codigoVenda, const std::function<void()>& refazer, bool podeReenviar,
-                   bool duplicada539, const std::string& erroEnvio);
-    bool Registrar(int codigoVenda);
-    // Every signed version is kept beside the document's file (".v1", ".v2"...): a version made
-    // again after a query found nothing may meet an earlier one the authority held and then
-    // authorised.
-    void GuardarVersao();
-    // After a query whose protocol's digest is not the document's: the kept version it is,
-    // loaded as the document; false (the document as it was) when none is.
+    // The version of a 539's key when it is one of this sale's (same number
+    // and cNF) and its file was saved, loaded as the document.
+    bool CarregarVersao539(const std::string& xMotivo, const TSituacaoFiscal& s);
+    // After a query whose protocol's digest is not the document's: the kept
+    // version it is, loaded as the document; false (the document as it was)
+    // when none is.
     bool CarregarVersaoAutorizada();
     void Imprimir(bool contingencia);
     void ImprimirGuardado(bool contingencia);
@@ -125,4 +191,5 @@ class TEmissorNFCe
     nfe::TZURoNFe& FComponente;
     TMensagem FMensagem;
     TRelogio FRelogio;
+    TPergunta FPergunta;
 };

@@ -14,6 +14,7 @@
 #include "PersistenciaSql.h"
 #include "PontosDeFalha.h"
 #include "Sequencias.h"
+#include "SituacaoFiscal.h"
 #include "ServicosDispositivos.h"
 #include "ServicosFiscais.h"
 #include "Vendas.h"
@@ -98,9 +99,24 @@ void TFinalizacaoVenda::FinalizarVenda()
 {
     if (!FContexto.FVendaIniciada || FCodigoVenda <= 0)
         return;
+    QSqlDatabase principal = FContexto.ConexaoPrincipal();
+    TSituacaoFiscal situacao = TSituacaoFiscal::Ler(principal, FCodigoVenda);
+    if (situacao.VendaConcluida()) {
+        // Concluded meanwhile by another process of this terminal.
+        FTela.MostrarMensagem(QStringLiteral("A venda %1 já foi concluída.").arg(FCodigoVenda),
+                              QStringLiteral("Atenção"), false);
+        FTela.EncerrarVenda(false);
+        return;
+    }
+    // The row's own document decides; a terminal that cannot settle it says what it lacks.
+    const QString impedimento = situacao.Impedimento(FContexto.FTipoVendaFiscal, FContexto.FNaturezaFiscal);
+    if (!impedimento.isEmpty()) {
+        FTela.MostrarMensagem(impedimento, QStringLiteral("Venda não concluída."), true);
+        return;
+    }
     // The weighed-item check only refuses; it changes no total, so the row
     // read here holds the amounts of the whole payment step.
-    const TVendaFinalizacao venda = TVendaFinalizacao::Ler(FContexto.ConexaoPrincipal(), FCodigoVenda);
+    const TVendaFinalizacao venda = TVendaFinalizacao::Ler(principal, FCodigoVenda);
     const Money totalNF = venda.TotalNF.RoundTo(2);
     if (!Positivo(totalNF)) {
         FTela.MostrarMensagem(QStringLiteral("Não há valor a receber."), QStringLiteral("Atenção"), false);
@@ -108,32 +124,41 @@ void TFinalizacaoVenda::FinalizarVenda()
     }
     FTela.VerificarItemPesado();
 
-    TValoresPagamento valores;
-    FContexto.FPagamentoIniciado = FTela.MostrarPagamento(FCodigoVenda, venda.ValorProdutos.RoundTo(2),
-                                                          totalNF, venda.Desconto.RoundTo(2), valores);
-    if (FContexto.FPagamentoIniciado && !Positivo(valores.FRecebido.RoundTo(2))) {
-        FContexto.FPagamentoIniciado = false;
-        FTela.MostrarMensagem(QStringLiteral("Nenhum pagamento informado."),
-                              QStringLiteral("Venda não concluída."), true);
-    }
-    if (!FContexto.FPagamentoIniciado) {
-        FTela.LimparPagamentos();
-        return;
-    }
+    if (situacao.Congelada()) {
+        // The document may have gone out: it is settled and the sale concluded with the items
+        // and the payments it carries, recorded when it was made. No payment window.
+        FContexto.FPagamentoIniciado = true;
+    } else {
+        TValoresPagamento valores;
+        FContexto.FPagamentoIniciado = FTela.MostrarPagamento(FCodigoVenda, venda.ValorProdutos.RoundTo(2),
+                                                              totalNF, venda.Desconto.RoundTo(2), valores);
+        if (FContexto.FPagamentoIniciado && !Positivo(valores.FRecebido.RoundTo(2))) {
+            FContexto.FPagamentoIniciado = false;
+            FTela.MostrarMensagem(QStringLiteral("Nenhum pagamento informado."),
+                                  QStringLiteral("Venda não concluída."), true);
+        }
+        if (!FContexto.FPagamentoIniciado) {
+            FTela.LimparPagamentos();
+            return;
+        }
 
-    // The row now holds these amounts, rounded to cents as below.
-    RegistrarPagamento(valores, totalNF);
-    if (valores.FRecebido.RoundTo(2) < totalNF) {
-        FTela.MostrarMensagem(QStringLiteral("Pagamento recebido é menor que o valor da venda."),
-                              QStringLiteral("Pendência na venda."), true);
-        return;
-    }
+        // The row now holds these amounts, rounded to cents as below.
+        RegistrarPagamento(valores, totalNF);
+        if (valores.FRecebido.RoundTo(2) < totalNF) {
+            FTela.MostrarMensagem(QStringLiteral("Pagamento recebido é menor que o valor da venda."),
+                                  QStringLiteral("Pendência na venda."), true);
+            return;
+        }
 
-    const QString natureza = FContexto.FNaturezaFiscal;
-    if (FContexto.FTipoVendaFiscal && natureza != QLatin1String("NFCE") && natureza != QLatin1String("SAT")) {
-        FTela.MostrarMensagem(QStringLiteral("[Venda Pendente] Uma exceção impediu a conclusão da venda."),
-                              QStringLiteral("Venda não concluída."), true);
-        return;
+        const QString natureza = FContexto.FNaturezaFiscal;
+        if (FContexto.FTipoVendaFiscal && natureza != QLatin1String("NFCE") && natureza != QLatin1String("SAT")) {
+            FTela.MostrarMensagem(QStringLiteral("[Venda Pendente] Uma exceção impediu a conclusão da venda."),
+                                  QStringLiteral("Venda não concluída."), true);
+            return;
+        }
+        // A sale without a document yet gets the one of the terminal's mode.
+        if (!situacao.TemDocumento() && situacao.Tipo() != TipoDoTerminal())
+            situacao = TRegistroFiscal(principal, FCodigoVenda).MudarTipo(situacao, TipoDoTerminal());
     }
     auto depois = [this] {
         FTela.ExibirTotais();
@@ -146,7 +171,7 @@ void TFinalizacaoVenda::FinalizarVenda()
     // never leave without one). An NFC-e refused or without an answer, or a
     // CF-e not issued, leaves it open (its message shown), as does an
     // exception, and F5 settles it later.
-    if (!Documento()) {
+    if (!Documento(situacao.TemDocumento() ? situacao.Tipo() : TipoDoTerminal())) {
         depois();
         return;
     }
@@ -157,6 +182,13 @@ void TFinalizacaoVenda::FinalizarVenda()
         throw;
     }
     depois();
+}
+
+TTipoDocumento TFinalizacaoVenda::TipoDoTerminal() const
+{
+    if (!FContexto.FTipoVendaFiscal)
+        return TTipoDocumento::Nenhum;
+    return FContexto.FNaturezaFiscal == QLatin1String("SAT") ? TTipoDocumento::CFe : TTipoDocumento::NFCe;
 }
 
 void TFinalizacaoVenda::RegistrarPagamento(const TValoresPagamento& valores, Money totalNF)
@@ -188,14 +220,14 @@ void TFinalizacaoVenda::RegistrarPagamento(const TValoresPagamento& valores, Mon
     persistencia::executar(q, "registrar o pagamento da venda");
 }
 
-bool TFinalizacaoVenda::Documento()
+bool TFinalizacaoVenda::Documento(TTipoDocumento tipo)
 {
     IServicosFiscais& fiscal = *FContexto.ServicosFiscais;
-    if (!FContexto.FTipoVendaFiscal) {
+    if (tipo == TTipoDocumento::Nenhum) {
         fiscal.CupomNaoFiscal(FCodigoVenda);
         return true;
     }
-    if (FContexto.FNaturezaFiscal == QLatin1String("NFCE"))
+    if (tipo == TTipoDocumento::NFCe)
         return fiscal.EmitirNFCe(FCodigoVenda, FConsumidorNFCe);
     // The consumer the cashier chose, as the sale screen loaded it.
     TClienteRecord consumidor;
@@ -258,11 +290,9 @@ void TFinalizacaoVenda::Completar(QSqlDatabase principal)
     if (venda.Status == QLatin1String("S"))
         throw ERecusaConclusao("Venda já concluída.");
 
-    QSqlQuery status(principal);
-    persistencia::preparar(status, QStringLiteral("UPDATE VENDAS SET STATUS='S' WHERE CODIGO=:CODIGO"),
-                           "concluir a venda");
-    status.bindValue(QStringLiteral(":CODIGO"), codigoVenda);
-    persistencia::executar(status, "concluir a venda");
+    // Concluded only with the document the row holds settled, and as it was read.
+    TRegistroFiscal registro(principal, codigoVenda);
+    registro.Concluir(registro.Ler());
     PontoDeFalha("conclusao.status");
 
     TVendas vendas(principal, cfg.TerminalPDV, cfg.CFOP);

@@ -14,6 +14,14 @@
 // Fault points between its writes ("conclusao.status", ".estoque",
 // ".receber", ".caixa", ".financeiro", ".confirmar") serve the fault harness.
 //
+// The sale's fiscal state (SituacaoFiscal.h) is read first and decides: the
+// row's own document is settled whatever the terminal's mode (a terminal that
+// cannot settle it says what it lacks, nothing written); a row whose document
+// may have gone out is settled and concluded with the items and payments it
+// carries, without the payment window; a row without a document takes the
+// terminal's mode. The completion writes STATUS through the row's writer,
+// from the settled state it read.
+//
 // The sale screen hands over the sale's CODIGO and the customer the cashier
 // chose as values; the completion never asks for them back. The sale row is
 // read once for the payment, and once more inside the completion's
@@ -36,6 +44,7 @@
 #include "DocumentoNFCe.h"
 #include "Money.h"
 #include "PagamentoVenda.h"
+#include "SituacaoFiscal.h"
 
 class TContextoPrincipal;
 
@@ -130,9 +139,11 @@ class TFinalizacaoVenda
     QString Origem() const;
     QDateTime Agora() const;
     void RegistrarPagamento(const TValoresPagamento& valores, Money totalNF);
-    // The sale's document; false when the sale must stay open (an NFC-e not
-    // settled or a CF-e not issued, with its message shown).
-    bool Documento();
+    // The sale's document of that kind; false when the sale must stay open
+    // (an NFC-e not settled or a CF-e not issued, with its message shown).
+    bool Documento(TTipoDocumento tipo);
+    // The kind of document the terminal's mode makes.
+    TTipoDocumento TipoDoTerminal() const;
     void Completar(QSqlDatabase principal);
 
     TContextoPrincipal& FContexto;

@@ -180,35 +180,57 @@ void TNFCeVenda::VerificarNFCe()
     VerificarItensNFCe(FVenda, FContexto.Configuracao);
 }
 
-void TNFCeVenda::GravarNumero(int numero)
+void TNFCeVenda::Substituir(const nfe::TNFe* anterior)
 {
-    QSqlQuery q(FContexto.ConexaoPrincipal());
-    preparar(q, QStringLiteral("UPDATE VENDAS SET NOTAFISCAL=:NOTAFISCAL WHERE CODIGO=:CODIGO"),
-             "gravar o número da NFC-e na venda");
-    q.bindValue(QStringLiteral(":NOTAFISCAL"), numero);
-    q.bindValue(QStringLiteral(":CODIGO"), FCodigoVenda);
-    executar(q, "gravar o número da NFC-e na venda");
-    FVenda.NotaFiscal = numero;
+    FSubstituta = true;
+    FSubstituida.reset();
+    if (anterior) {
+        FSubstituida = std::make_shared<nfe::TNFe>();
+        FSubstituida->Assign(*anterior);
+    }
 }
 
-int TNFCeVenda::GerarNFCe(int numero, int cNF)
+int TNFCeVenda::GerarNFCe(int numero, int cNF, const nfe::TNFe* anterior)
 {
     if (!FContexto.FTipoVendaFiscal || FContexto.FNaturezaFiscal != QLatin1String("NFCE"))
         return 0;
     VerificarNFCe();
-    GravarNumero(numero);
+    FVenda.NotaFiscal = numero;
 
     TEmissaoNFCe emissao;
     emissao.Numero = numero;
     emissao.CodigoNumerico = cNF > 0 ? cNF : GenerateNumericCode(numero, 8);
     emissao.Momento = FContexto.Agora();
-    emissao.Contingencia = FContexto.FContigencia;
+    emissao.Contingencia = FContexto.FContigencia || FSubstituta;
 
     nfe::TNotasFiscais& notas = FComponente.NotasFiscais();
     notas.Clear();
     nfe::NotaFiscal& nota = notas.Add();
     const TTributosNFCe tributos = PreencherNFCe(nota.NFe, FContexto.Configuracao, FVenda, FConsumidor,
                                                  FCartoes, emissao, FContexto.ZURoValidador1);
+    if (anterior) {
+        // What went out with the first version stays: the moment and type of its emission (in
+        // its key), its consumer and its payments (the sale's screen may no longer hold them
+        // after a restart).
+        nfe::TIde& ide = nota.NFe.Ide;
+        const nfe::TIde& primeira = anterior->Ide;
+        ide.dEmi = primeira.dEmi;
+        ide.dEmiFuso = primeira.dEmiFuso;
+        ide.dSaiEnt = primeira.dSaiEnt;
+        ide.dSaiEntFuso = primeira.dSaiEntFuso;
+        ide.hSaiEnt = primeira.hSaiEnt;
+        ide.tpEmis = primeira.tpEmis;
+        ide.dhCont = primeira.dhCont;
+        ide.dhContFuso = primeira.dhContFuso;
+        ide.xJust = primeira.xJust;
+        nota.NFe.Dest = anterior->Dest;
+        nota.NFe.pag.Assign(anterior->pag);
+    }
+    else if (FSubstituida) {
+        // What the document given up carried for the sale.
+        nota.NFe.Dest = FSubstituida->Dest;
+        nota.NFe.pag.Assign(FSubstituida->pag);
+    }
 
     // Before anything is signed: the component signs, validates and sends
     // (and builds the QR code) after its own emission type.

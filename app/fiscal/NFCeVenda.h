@@ -10,7 +10,8 @@
 //   nfce.VerificarNFCe();              // before a number is drawn: raises on a bad item
 //   int cNF = nfce.GerarNFCe(numero);  // fills and generates document 0 of the list
 //   ...                                // keep numero and cNF with the sale
-//   nfce.GerarNFCe(numero, cNF);       // made again: the same access key
+//   nfce.GerarNFCe(numero, cNF);       // made again, never signed: the same number and cNF
+//   nfce.GerarNFCe(numero, cNF, &doc); // made again after a signed version: its key kept
 //
 // The consumer and the card payments are the completion's values (the sale
 // screen's consumer, the context's CartoesVenda), copied in. GerarNFCe takes
@@ -22,6 +23,8 @@
 //
 // Database errors raise EBancoDados. User-interface thread only.
 
+#include <memory>
+
 #include <QSqlDatabase>
 
 #include "DocumentoNFCe.h"
@@ -30,7 +33,8 @@ class TContextoPrincipal;
 namespace nfe
 {
 class TZURoNFe;
-}
+class TNFe;
+} // namespace nfe
 
 // The sale with that CODIGO as the document reads it: the VENDAS row, its
 // VENDAS_ITENS rows (ordered by ITEM, STATUS) with their products' tax
@@ -56,21 +60,33 @@ class TNFCeVenda
     // the only document of the component's list. `cNF` is the numeric code
     // of the access key: a code kept from an earlier generation of the same
     // document, or 0 to draw one for this number. Returns the code used.
-    // The sale is read afresh and checked first (nothing written when a check
-    // fails); then its NOTAFISCAL becomes `numero`. Does nothing and returns
-    // 0 on a terminal that does not issue NFC-e.
-    int GerarNFCe(int numero, int cNF = 0);
+    // The sale is read afresh and checked first. Writes nothing: the number
+    // and key go to the row through its writer (SituacaoFiscal.h). The
+    // emission (dhEmi, tpEmis, dhCont, xJust) is now's, in the terminal's
+    // mode, unless `anterior`, an earlier version of the same document, is
+    // given: the document made again then keeps its emission, so its key
+    // never changes, and the consumer and payments it carried. Does nothing
+    // and returns 0 on a terminal that does not issue NFC-e.
+    int GerarNFCe(int numero, int cNF = 0, const nfe::TNFe* anterior = nullptr);
+
+    // The documents made from now on replace another of the sale, given up to
+    // the ledger of keys to settle (a document whose fate is unknown, issued
+    // again under a new number): they are issued in contingency whatever the
+    // terminal's mode, so the one left behind can be cancelled by
+    // substitution, with the consumer and payments of `anterior` (the
+    // document given up) when it is given.
+    void Substituir(const nfe::TNFe* anterior);
 
     // The sale as last read.
     const TVendaNFCe& Venda() const { return FVenda; }
 
   private:
-    void GravarNumero(int numero);
-
     TContextoPrincipal& FContexto;
     nfe::TZURoNFe& FComponente;
     const int FCodigoVenda;
     const TConsumidorNFCe FConsumidor;
     const TCartoesVenda FCartoes;
     TVendaNFCe FVenda;
+    bool FSubstituta = false;
+    std::shared_ptr<nfe::TNFe> FSubstituida;
 };

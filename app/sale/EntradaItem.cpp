@@ -11,6 +11,7 @@
 #include "PersistenciaSql.h"
 #include "PontosDeFalha.h"
 #include "ServicosDispositivos.h"
+#include "SituacaoFiscal.h"
 #include "Vendas.h"
 #include "ZURoInStore.h"
 #include "ZURoNumbers.h"
@@ -172,6 +173,10 @@ void TEntradaItem::LerCodigo(const QString& lido, std::optional<int> codigoProdu
     // window, error) it is rolled back.
     std::optional<TransacaoEntrada> transacao;
     transacao.emplace(FPrincipal, FTela.ItensLidos() != nullptr);
+    // Read in the entry's transaction: a document signed meanwhile by another process stops it
+    // here, or its commit conflicts with the totals written below.
+    if (DocumentoImpede())
+        return;
     if (!substituido) {
         VerificarItemPesado();
     } else if (const int ultimo = UltimoItem(); ultimo != substituido->Item) {
@@ -404,7 +409,8 @@ void TEntradaItem::PrepararVenda()
         // transaction: its statements are prepared and kept now.
         if (FTela.ItensLidos()) {
             prepararComandosDiretos(FPrincipal,
-                                    {kSqlProdutoPorBarras, kSqlProdutoPorReferencia, kSqlProdutoPorCodigo},
+                                    {kSqlProdutoPorBarras, kSqlProdutoPorReferencia, kSqlProdutoPorCodigo,
+                                     kSqlSituacaoFiscal},
                                     "PrepararVenda");
         }
     } catch (const EBancoDados&) {
@@ -499,6 +505,22 @@ int TEntradaItem::UltimoItem()
     }
 }
 
+bool TEntradaItem::DocumentoImpede()
+{
+    const int venda = FTela.CodigoVenda();
+    if (venda <= 0)
+        return false;
+    TComando q(FPrincipal, kSqlSituacaoFiscal, "LerCodigoProduto");
+    q.executar({venda});
+    if (!q.proxima())
+        return false;
+    const TSituacaoFiscal situacao = TSituacaoFiscal::De(q.registro());
+    if (!situacao.Congelada())
+        return false;
+    FDialogos.MostrarMensagem(situacao.RecusaAlteracao(), QStringLiteral("Atenção"), false);
+    return true;
+}
+
 bool TEntradaItem::TemItens() const
 {
     return FTela.VendaIniciada() && FTela.ItemAtual() > 0;
@@ -572,7 +594,7 @@ void TEntradaItem::PesquisarProduto(const QString& textoInicial)
 void TEntradaItem::Repesar()
 {
     FLeituraPeso = false;
-    if (!TemItens()) {
+    if (!TemItens() || DocumentoImpede()) {
         return;
     }
     const std::optional<TItem> item = Item(FTela.ItemAtual());
@@ -658,7 +680,7 @@ Money TEntradaItem::InformarPesoManual()
 
 void TEntradaItem::CancelarItem()
 {
-    if (!TemItens()) {
+    if (!TemItens() || DocumentoImpede()) {
         return;
     }
     if (FTela.PagamentoIniciado()) {
@@ -691,7 +713,7 @@ void TEntradaItem::CancelarItem()
 
 void TEntradaItem::DescontoItem()
 {
-    if (!TemItens()) {
+    if (!TemItens() || DocumentoImpede()) {
         return;
     }
     const auto limparLinhas = [this] {
@@ -754,7 +776,7 @@ void TEntradaItem::BuscarNaVenda()
 
 void TEntradaItem::AlterarItem()
 {
-    if (!TemItens()) {
+    if (!TemItens() || DocumentoImpede()) {
         return;
     }
     const int item = FTela.ItemAtual();

@@ -44,7 +44,12 @@
 // - a product whose BALANCA is "S" or "SIM" is weighed;
 // - the quantity window reports acceptance explicitly;
 // - a product chosen in the search window is read by its CODIGO, never
-//   mistaken for a product whose REFERENCIA happens to equal that code.
+//   mistaken for a product whose REFERENCIA happens to equal that code;
+// - nothing changes a sale whose document may have gone out (SituacaoFiscal.h:
+//   a signed file, an answer, a contingency document, a CF-e session): item
+//   entry, re-weighing, the item change (Ctrl+F8), item cancellation (F4) and
+//   the item discount (F11) are refused with a message naming the document
+//   and saying to finish it with F5.
 //
 // Not thread-safe: user-interface thread only.
 
@@ -205,6 +210,9 @@ class TEntradaItem
     std::optional<TItem> Item(int item) const;
     int UltimoItem();
     bool TemItens() const;
+    // The sale's document may have gone out (its row read now, in the
+    // entry's transaction when one is open): the refusal shown, true.
+    bool DocumentoImpede();
     void RemoverItem(const TItem& item);
     void VerificarPesado(const std::optional<TItem>& item);
     void UsarPeso(const TItem& item, Money peso);

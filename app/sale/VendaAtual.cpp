@@ -14,6 +14,7 @@
 #include "FinanceiroVenda.h"
 #include "PersistenciaSql.h"
 #include "Sequencias.h"
+#include "SituacaoFiscal.h"
 #include "ServicosFiscais.h"
 #include "Vendas.h"
 #include "ZURoNumbers.h"
@@ -230,6 +231,7 @@ void TVendaAtual::NovaVenda(int vendedor, const QString& nomeVendedor)
     FContexto.ServicosFiscais->VerificarCertificado();
     CheckCaixaFechado();
     CheckOperador();
+    AvisarDocumentosDeOutros();
     if (VendaIniciada())
         return;
     if (PagamentoIniciado()) {
@@ -294,6 +296,11 @@ void TVendaAtual::IniciarVenda(bool paraPedido)
                 RestaurarVenda(*restaurar);
                 FTela.HabilitarCodigo(true);
                 CalcularVenda();
+                // A document this terminal cannot settle is told at once (nothing of it was written).
+                const QString impedimento = TSituacaoFiscal::De(FVenda).Impedimento(FContexto.FTipoVendaFiscal,
+                                                                                  FContexto.FNaturezaFiscal);
+                if (!impedimento.isEmpty())
+                    FTela.MostrarMensagem(impedimento, kAtencao, false);
                 FTela.VerificarItemPesado();
                 return;
             }
@@ -377,7 +384,41 @@ void TVendaAtual::RestaurarVenda(int codigo)
     const int cliente = inteiro(FVenda.value("CLIENTE"));
     if (cliente > 0)
         CarregarClienteVenda(cliente);
-    LimparPagamentos();
+    // A sale whose document may have gone out keeps the payments its document carries.
+    if (!Intocavel())
+        LimparPagamentos();
+}
+
+bool TVendaAtual::Intocavel() const
+{
+    const TSituacaoFiscal situacao = TSituacaoFiscal::De(FVenda);
+    return situacao.Congelada() ||
+           !situacao.Impedimento(FContexto.FTipoVendaFiscal, FContexto.FNaturezaFiscal).isEmpty();
+}
+
+std::optional<QString> TVendaAtual::RecusaAlteracao()
+{
+    if (FCodigoVenda <= 0)
+        return std::nullopt;
+    const TSituacaoFiscal situacao = TSituacaoFiscal::Ler(Principal(), FCodigoVenda);
+    if (!situacao.Congelada())
+        return std::nullopt;
+    return situacao.RecusaAlteracao();
+}
+
+void TVendaAtual::AvisarDocumentosDeOutros()
+{
+    const TRConfiguracao& cfg = FContexto.Configuracao;
+    const std::vector<TSituacaoFiscal> vendas =
+        VendasAbertasComDocumento(Principal(), cfg.TerminalPDV, std::nullopt, cfg.Operador);
+    if (vendas.empty())
+        return;
+    const QString texto =
+        QStringLiteral("Há venda de outro(a) operador(a) neste terminal com documento fiscal pendente:\n") +
+        DescreverVendas(vendas) +
+        QStringLiteral("\nEla só pode ser finalizada (F3 e F5) por esse(a) operador(a); veja \"Notas Emitidas\" "
+                       "(F10, F7).");
+    FTela.MostrarMensagem(texto, kAtencao, false);
 }
 
 void TVendaAtual::PrepararItemGravado()
@@ -393,6 +434,9 @@ void TVendaAtual::PrepararItemGravado()
 
 void TVendaAtual::LimparPagamentos()
 {
+    // The payments a document carries stay on its row.
+    if (FCodigoVenda > 0 && Intocavel())
+        return;
     try {
         if (FCodigoVenda > 0) {
             TFinanceiroVenda(Principal(), FContexto.Configuracao.Loja)
@@ -613,6 +657,11 @@ void TVendaAtual::CalcularVenda()
         FTela.VendaAlterada();
         return;
     }
+    // The totals of a sale whose document may have gone out are the document's: shown, not written.
+    if (Intocavel()) {
+        ExibirTotais();
+        return;
+    }
     try {
         TSomasVenda somas;
         {
@@ -765,6 +814,10 @@ void TVendaAtual::IdentificarCliente()
 {
     if (!VendaIniciada())
         return;
+    if (const std::optional<QString> recusa = RecusaAlteracao()) {
+        FTela.MostrarMensagem(*recusa, kAtencao, false);
+        return;
+    }
     Finformoucpf = true;
     QString documento;
     if (const std::optional<QString> informado = FTela.InformarCPF()) {

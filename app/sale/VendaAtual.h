@@ -30,6 +30,12 @@
 //   without active items is refused;
 // - VLR_DESCONTO is computed afresh on every recalculation (never added to
 //   the stored value) and the sums leave out cancelled ("C") item rows;
+// - the sale's fiscal state (SituacaoFiscal.h) is read from its row: a sale
+//   whose document may have gone out is restored with its payments and its
+//   totals as they are (nothing written), the consumer's document (F9) is
+//   refused, and F5 settles it; a document this terminal cannot settle is
+//   told at F3, nothing written; F3 also tells of other operators' open rows
+//   of this terminal that hold an unsettled document;
 // - at completion the customer columns are written from mCliente only when a
 //   customer was chosen (F9 with a document, or a restored customer); without
 //   one the row keeps its own customer (the default customer or an imported
@@ -197,6 +203,11 @@ class TVendaAtual : public ITelaFinalizacao
     // "Última Venda NFCe: " and the current NFC-e number.
     QString TextoUltimaVendaNFCe();
 
+    // The refusal of a change to the sale on screen (item, quantity, price,
+    // discount, consumer, payment) when its document may have gone out (read
+    // afresh from its row); nothing when it may change.
+    std::optional<QString> RecusaAlteracao();
+
     // The message of a refused deletion of a sale carrying a fiscal document.
     static constexpr const char* kVendaComDocumentoFiscal =
         "Esta venda já possui documento fiscal (NFC-e/CF-e) e não pode ser excluída. "
@@ -211,6 +222,12 @@ class TVendaAtual : public ITelaFinalizacao
 
   private:
     QSqlDatabase Principal();
+    // The open row holds a document that may have gone out, or one this
+    // terminal cannot settle: restoring and recalculating write nothing to it.
+    bool Intocavel() const;
+    // F3: the open rows of other operators of this terminal holding an
+    // unsettled document, told.
+    void AvisarDocumentosDeOutros();
     // Prepares and keeps what AcrescentarItem runs, for item entries in a
     // direct transaction (see ComandoDireto.h).
     void PrepararItemGravado();

@@ -15,6 +15,7 @@
 #include "ManutencaoNFeTestBase.h"
 #include "MontagemFiscalTeste.h"
 #include "ServicosFiscaisPrincipal.h"
+#include "SituacaoFiscal.h"
 
 namespace
 {
@@ -126,8 +127,10 @@ TEST_F(ManutencaoNFeTotaisTest, TotaisDoPeriodoEPeriodoVazio)
     EXPECT_EQ(v.titulo, QStringLiteral("Vendas Emitidas (NFC-e)"));
     EXPECT_EQ(v.consulta,
               QStringLiteral("SELECT * FROM VENDAS WHERE TIPONF IN ('NFCE','SAT')AND TERMINAL=:IDTERMINAL "
-                             "AND OPERADOR=:IDOPERADOR AND EMISSAO BETWEEN :PDATAINICIO AND :PDATAFIM "
-                             "ORDER BY CODIGO DESC, EMISSAO DESC, NOTAFISCAL DESC "));
+                             "AND (OPERADOR=:IDOPERADOR OR ") +
+                  QLatin1String(kSqlDocumentoPendente) +
+                  QStringLiteral(") AND EMISSAO BETWEEN :PDATAINICIO AND :PDATAFIM "
+                                 "ORDER BY CODIGO DESC, EMISSAO DESC, NOTAFISCAL DESC "));
     EXPECT_EQ(v.linhas, 4) << "this month, this operator, NFC-e and CF-e rows";
     EXPECT_TRUE(v.cfeListada);
     EXPECT_FALSE(v.pdvListada);

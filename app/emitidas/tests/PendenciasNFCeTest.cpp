@@ -100,24 +100,26 @@ class PendenciasNFCeTest : public emitidasteste::TesteManutencao
         return !janela_->Venda().VendaIniciada();
     }
 
-    // The sale open after an F5 without answer goes on in contingency under a new number,
-    // as the sale's F5 flow does once asked: the key left behind in the ledger (committed
-    // first), the row's key taken off, CTRL+X, F5. The earlier key; the new one in `nova`.
+    // The sale open after an F5 without answer goes on in contingency under a new number: CTRL+X,
+    // F5, the question answered yes. The earlier key; the new one in `nova`.
     QString SubstituirEmContingencia(int codigo, QString& nova)
     {
         const QString antiga = Coluna(codigo, "NFE_CHAVEACESSO");
+        const int numero = Coluna(codigo, "NOTAFISCAL").toInt();
         EXPECT_EQ(antiga.size(), 44);
-        TPendenciasNFCe pendencias(janela_->Contexto());
-        pendencias.RegistrarChaveSubstituida(codigo, antiga, Coluna(codigo, "NFE_ARQUIVO"));
-        Sql(QStringLiteral("UPDATE VENDAS SET NOTAFISCAL=0, NFE_CHAVEACESSO=NULL, NFE_ARQUIVO=NULL, "
-                           "NFE_TRANSMITIDO=NULL, NFE_RECIBO=NULL WHERE CODIGO=%1")
-                .arg(codigo));
         Tecla(Qt::Key_X, Qt::ControlModifier);
+        tela_.perguntas.clear();
+        tela_.responder = [](const QString&, const QString&) { return true; };
         EXPECT_TRUE(Finalizar()) << Mensagens();
+        tela_.responder = {};
+        EXPECT_EQ(tela_.perguntas,
+                  std::vector<QString>{QStringLiteral("A NFC-e %1 não teve resposta da SEFAZ. Emitir em "
+                                                      "contingência com um novo número? (a NFC-e %1 será "
+                                                      "cancelada ou inutilizada quando a SEFAZ responder)")
+                                           .arg(numero)});
         nova = Coluna(codigo, "NFE_CHAVEACESSO");
         EXPECT_EQ(nova.size(), 44);
         EXPECT_EQ(nova.mid(34, 1), QStringLiteral("9")) << "a contingency key";
-        EXPECT_TRUE(pendencias.GravarChaveSubstituta(antiga, nova));
         Tecla(Qt::Key_N, Qt::ControlModifier);
         return antiga;
     }

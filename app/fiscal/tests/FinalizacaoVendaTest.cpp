@@ -10,6 +10,7 @@
 #include "FixtureFiscal.h"
 #include "ServicosDispositivos.h"
 #include "ServicosFiscaisPrincipal.h"
+#include "SituacaoFiscal.h"
 #include "TestDatabases.h"
 
 namespace
@@ -361,14 +362,25 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<CasoRecusa>& info) { return std::string(info.param.nome); });
 
 // The fiscal routines, recorded; the document step can be made to fail.
+// The fiscal routines noted; the documents they issue recorded through the
+// row's writer, as the real routines record theirs.
 class FiscalGravador : public TServicosFiscaisNaoImplementado
 {
   public:
-    using TServicosFiscaisNaoImplementado::TServicosFiscaisNaoImplementado;
-    bool EmitirNFCe(int, const TConsumidorNFCe&) override
+    explicit FiscalGravador(TContextoPrincipal& contexto)
+        : TServicosFiscaisNaoImplementado(*contexto.ZURoNFe1), FContexto(contexto)
+    {
+    }
+    bool EmitirNFCe(int venda, const TConsumidorNFCe&) override
     {
         Chamadas << "EmitirNFCe";
         Falhar();
+        TRegistroFiscal registro(FContexto.ConexaoPrincipal(), venda);
+        const QString chave = QStringLiteral("35240311222333000181650010000000011123456789");
+        TSituacaoFiscal s = registro.Numerar(registro.Ler(), 1, chave, {});
+        s = registro.Assinar(s, QStringLiteral("C:\\LOJAMESTRE\\NFCe\\Geradas\\") + chave + "-nfe.xml");
+        registro.Registrar(s, {chave, s.Arquivo(), QStringLiteral("135240000000001"),
+                               QStringLiteral("Autorizado o uso da NF-e"), 100, true});
         return true;
     }
     void GerarCFe(int venda, const TClienteRecord&) override
@@ -379,9 +391,14 @@ class FiscalGravador : public TServicosFiscaisNaoImplementado
     {
         Chamadas << QStringLiteral("EnviarSAT %1").arg(venda);
         Falhar();
-        if (!Emitido)
+        if (!Emitido) {
             mostrar("6010 - Erro de validação", "Erro ao enviar SAT", true);
-        return Emitido;
+            return false;
+        }
+        TRegistroFiscal registro(FContexto.ConexaoPrincipal(), venda);
+        registro.RegistrarCFe(registro.Ler(), QStringLiteral("C:\\LOJAMESTRE\\SAT\\AD.xml"),
+                              QStringLiteral("35240311222333000181590000000010000011234561"), 1);
+        return true;
     }
     void CupomNaoFiscal(int) override
     {
@@ -396,6 +413,9 @@ class FiscalGravador : public TServicosFiscaisNaoImplementado
     QStringList Chamadas;
     bool Erro = false;
     bool Emitido = true;
+
+  private:
+    TContextoPrincipal& FContexto;
 };
 
 struct CasoModo {
@@ -420,7 +440,7 @@ class FinalizacaoVendaModos : public FinalizacaoVendaTest, public ::testing::Wit
 TEST_P(FinalizacaoVendaModos, DocumentoOrigemEGaveta)
 {
     const CasoModo& caso = GetParam();
-    auto fiscal = std::make_unique<FiscalGravador>(*ctx->ZURoNFe1);
+    auto fiscal = std::make_unique<FiscalGravador>(*ctx);
     FiscalGravador& gravador = *fiscal;
     ctx->ServicosFiscais = std::move(fiscal);
     ctx->FTipoVendaFiscal = caso.fiscal;
@@ -460,7 +480,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(FinalizacaoVendaTest, ErroNoDocumentoDeixaAVendaAbertaComOPagamento)
 {
-    auto fiscal = std::make_unique<FiscalGravador>(*ctx->ZURoNFe1);
+    auto fiscal = std::make_unique<FiscalGravador>(*ctx);
     fiscal->Erro = true;
     ctx->ServicosFiscais = std::move(fiscal);
     ctx->FTipoVendaFiscal = true;
@@ -478,7 +498,7 @@ TEST_F(FinalizacaoVendaTest, ErroNoDocumentoDeixaAVendaAbertaComOPagamento)
 // message: goods never leave without their CF-e.
 TEST_F(FinalizacaoVendaTest, CFeNaoEmitidoDeixaAVendaAberta)
 {
-    auto fiscal = std::make_unique<FiscalGravador>(*ctx->ZURoNFe1);
+    auto fiscal = std::make_unique<FiscalGravador>(*ctx);
     fiscal->Emitido = false;
     ctx->ServicosFiscais = std::move(fiscal);
     ctx->FTipoVendaFiscal = true;

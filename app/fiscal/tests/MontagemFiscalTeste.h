@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <memory>
 #include <optional>
@@ -87,6 +88,9 @@ struct TelaGravada {
     };
     std::vector<Mensagem> mensagens;
     std::vector<Status> status;
+    // The questions asked, each answered by `responder` (none: no).
+    std::vector<QString> perguntas;
+    std::function<bool(const QString& pergunta, const QString& titulo)> responder;
 
     TTelaFiscal Tela()
     {
@@ -96,6 +100,10 @@ struct TelaGravada {
         };
         tela.MostrarStatusNFe = [this](const QString& titulo, const QString& texto, bool mostrar) {
             status.push_back({titulo, texto, mostrar});
+        };
+        tela.Perguntar = [this](const QString& pergunta, const QString& titulo) {
+            perguntas.push_back(pergunta);
+            return responder ? responder(pergunta, titulo) : false;
         };
         return tela;
     }

@@ -1,8 +1,9 @@
 // The NFC-e of a sale stored in a throwaway database: what the reader takes
 // from the sale, its items and their products; GerarNFCe in the NF-e
 // component's list (the same number and code give the same key again; a
-// failing check writes nothing; contingency reaches the component before
-// anything is signed).
+// version made again after an earlier one keeps its key, consumer and
+// payments across a month end and into contingency; nothing is written to the
+// sale; contingency reaches the component before anything is signed).
 
 #include <memory>
 #include <string>
@@ -17,6 +18,7 @@
 #include "NFCeVenda.h"
 #include "TestDatabases.h"
 #include "ZURoNFe.h"
+#include "fisNotasFiscais.h"
 #include "fisConversaoDocumento.h"
 
 namespace
@@ -142,7 +144,8 @@ TEST_F(NFCeVendaTest, TheSameNumberAndCodeGiveTheSameKey)
     EXPECT_EQ(chave.substr(3 + 25, 9), "000000007") << "the number in the key";
     EXPECT_EQ(std::stoi(chave.substr(3 + 35, 8)), cNF);
     EXPECT_NE(nota.XMLOriginal().find("<nNF>7</nNF>"), std::string::npos);
-    EXPECT_EQ(Valor(QStringLiteral("SELECT NOTAFISCAL FROM VENDAS WHERE CODIGO=?"), {venda}).toInt(), 7);
+    // The number reaches the row with its key, through the row's writer.
+    EXPECT_EQ(Valor(QStringLiteral("SELECT NOTAFISCAL FROM VENDAS WHERE CODIGO=?"), {venda}).toInt(), 0);
     EXPECT_EQ(componente.Configuracoes().Geral().FormaEmissao(), TfisTipoEmissao::teNormal);
     EXPECT_EQ(nota.NFe.Dest.CNPJCPF, "11144477735");
 
@@ -157,6 +160,46 @@ TEST_F(NFCeVendaTest, TheSameNumberAndCodeGiveTheSameKey)
     EXPECT_EQ(TNFCeVenda(*ctx, componente, venda, {}, {}).GerarNFCe(7, cNF), cNF);
     ASSERT_EQ(componente.NotasFiscais().Count(), 1);
     EXPECT_EQ(componente.NotasFiscais().Items(0).NFe.infNFe.ID, chave);
+}
+
+// The first version went out (or may have): the one made again a month later,
+// with the terminal now in contingency, the consumer's document and the
+// payments gone from the screen and the row, is the same document under the
+// same key. Without a first version the key follows now.
+TEST_F(NFCeVendaTest, AVersionMadeAgainKeepsItsKeyConsumerAndPayments)
+{
+    const int venda = VendaDeDoisItens();
+    const int cNF = Nfce(venda).GerarNFCe(7);
+    nfe::TNFe primeira;
+    primeira.Assign(componente.NotasFiscais().Items(0).NFe);
+    const std::string chave = primeira.infNFe.ID;
+    ASSERT_EQ(chave.substr(3 + 2, 4), "2405");
+
+    TContextoPrincipal depois(env->conexoes(), [] { return QDateTime(QDate(2024, 6, 1), QTime(0, 1)); });
+    depois.GetInformacoes();
+    depois.FTipoVendaFiscal = true;
+    depois.FNaturezaFiscal = QStringLiteral("NFCE");
+    depois.FContigencia = true;
+    Exec(QStringLiteral("UPDATE VENDAS SET VALORDINHEIRO=0, TROCO=0 WHERE CODIGO=?"), {venda});
+
+    EXPECT_EQ(TNFCeVenda(depois, componente, venda, {}, {}).GerarNFCe(7, cNF, &primeira), cNF);
+    const nfe::TNFe& refeita = componente.NotasFiscais().Items(0).NFe;
+    EXPECT_EQ(refeita.infNFe.ID, chave);
+    EXPECT_EQ(refeita.Ide.dEmi, primeira.Ide.dEmi);
+    EXPECT_EQ(refeita.Ide.tpEmis, TfisTipoEmissao::teNormal);
+    EXPECT_EQ(refeita.Ide.xJust, "");
+    EXPECT_EQ(componente.Configuracoes().Geral().FormaEmissao(), TfisTipoEmissao::teNormal)
+        << "the component follows the document, not the terminal";
+    EXPECT_EQ(refeita.Dest.CNPJCPF, "11144477735");
+    ASSERT_EQ(refeita.pag.Count(), 1);
+    EXPECT_EQ(refeita.pag.Items(0)->vPag, M("20"));
+    EXPECT_EQ(refeita.pag.vTroco, M("5.5"));
+    EXPECT_EQ(refeita.Det.Count(), 2);
+
+    TNFCeVenda(depois, componente, venda, {}, {}).GerarNFCe(7, cNF);
+    const std::string nova = componente.NotasFiscais().Items(0).NFe.infNFe.ID;
+    EXPECT_EQ(nova.substr(3 + 2, 4), "2406");
+    EXPECT_EQ(nova.substr(3 + 34, 1), "9");
 }
 
 TEST_F(NFCeVendaTest, AFailingCheckWritesNothing)

@@ -23,6 +23,7 @@
 #include "RespondedorVenda.h"
 #include "SefazStandin.h"
 #include "Sequencias.h"
+#include "SituacaoFiscal.h"
 #include "ServicosFiscais.h"
 #include "ZURoNFe.h"
 #include "ZURoNFeCheckout.h"
@@ -83,7 +84,16 @@ class TNFCeDemo : public TServicosFiscaisNaoImplementado
             FComponente.NotasFiscais().Assinar();
             FComponente.NotasFiscais().Validar();
             FEmitida.xml = FComponente.NotasFiscais().Items(0).XMLAssinado();
+            // Recorded before it is sent, and its answer after, through the row's writer.
+            TRegistroFiscal registro(FContexto.ConexaoPrincipal(), FJanela.CodigoVendaAtual());
+            const QString chave = QString::fromStdString(FEmitida.chave.substr(3));
+            TSituacaoFiscal s = registro.Numerar(registro.Ler(), FEmitida.numero, chave, {});
+            s = registro.Assinar(s, QStringLiteral("C:\\LOJAMESTRE\\NFCe\\Geradas\\") + chave +
+                                        QStringLiteral("-nfe.xml"));
             FComponente.Enviar("1", false, true);
+            const nfe::TProcNFe& proc = FComponente.NotasFiscais().Items(0).NFe.procNFe;
+            registro.Registrar(s, {chave, s.Arquivo(), QString::fromStdString(proc.nProt),
+                                   QString::fromStdString(proc.xMotivo), proc.cStat, true});
         } catch (const std::exception& e) {
             FEmitida.erro = e.what();
         }

@@ -430,10 +430,17 @@ TEST_F(VendaAtualTest, VendaComDocumentoFiscalNuncaEExcluida)
         EXPECT_TRUE(venda_->VendaIniciada());
         EXPECT_EQ(venda_->CodigoVenda(), codigo);
 
-        // Declining the restore at F3 restores it instead.
+        // Declining the restore at F3 restores it instead; a document this
+        // (non-fiscal) terminal cannot settle is then told.
         venda_->EncerrarVenda(false);
         ASSERT_TRUE(F3({false}));
-        EXPECT_EQ(tela_.mensagens.size(), 2u);
+        const bool documento = QLatin1String(caso.coluna) != QLatin1String("NFE_TRANSMITIDO");
+        ASSERT_EQ(tela_.mensagens.size(), documento ? 3u : 2u);
+        if (documento) {
+            EXPECT_TRUE(tela_.mensagens[2].texto.contains(
+                QStringLiteral("Este terminal não está configurado para a NFC-e")))
+                << tela_.mensagens[2].texto.toStdString();
+        }
         EXPECT_EQ(venda_->CodigoVenda(), codigo);
         EXPECT_EQ(Contar("VENDAS_ITENS", "CODIGO", codigo), 1);
         EXPECT_EQ(Valor(QStringLiteral("SELECT COUNT(*) FROM VENDAS")).toInt(), 1);
