@@ -438,8 +438,8 @@ TSituacaoFiscal TRegistroFiscal::Aplicar(const TSituacaoFiscal& atual, const TTr
         persistencia::repetirEmConflito(operacao.c_str(), escrever);
     if (linhas != 1) {
         const TSituacaoFiscal agora = Ler();
-        throw ETransicaoFiscal(QStringLiteral("A venda %1 foi alterada por outro processo: %2 não foi gravado. "
-                                              "Ela tem agora %3.")
+        throw ETransicaoFiscal(QStringLiteral("A venda %1 foi alterada por outro processo enquanto se gravava %2: "
+                                              "nada foi gravado. Ela tem agora %3.")
                                    .arg(FCodigoVenda)
                                    .arg(nome, Descrever(agora))
                                    .toStdString());

@@ -889,15 +889,22 @@ void TVendaAtual::FinalizarVenda()
     // The customer as chosen on screen (none: 0 and empty, and the row keeps its own).
     TFinalizacaoVenda finalizacao(FContexto, *this, FCodigoVenda, mCliente.IDCliente, mCliente.Documento);
     finalizacao.SetConsumidorNFCe(ConsumidorNFCe());
+    // A row no longer open after the attempt was concluded by another process of the terminal:
+    // it leaves the screen.
+    auto reler = [this] {
+        if (!VendaIniciada())
+            return;
+        ReabrirTabela();
+        if (FCodigoVenda == 0)
+            EncerrarVenda(false);
+    };
     try {
         finalizacao.FinalizarVenda();
     } catch (...) {
-        if (VendaIniciada())
-            ReabrirTabela();
+        reler();
         throw;
     }
-    if (VendaIniciada())
-        ReabrirTabela();
+    reler();
 }
 
 void TVendaAtual::GravarFormaEmissao(int forma)

@@ -7,8 +7,8 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <functional>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <sstream>
@@ -91,6 +91,10 @@ struct TelaGravada {
     // The questions asked, each answered by `responder` (none: no).
     std::vector<QString> perguntas;
     std::function<bool(const QString& pergunta, const QString& titulo)> responder;
+    // Runs once, at the next status shown with this text (what a test does
+    // while the routine waits on the authority).
+    QString statusAguardado;
+    std::function<void()> aoMostrarStatus;
 
     TTelaFiscal Tela()
     {
@@ -100,6 +104,11 @@ struct TelaGravada {
         };
         tela.MostrarStatusNFe = [this](const QString& titulo, const QString& texto, bool mostrar) {
             status.push_back({titulo, texto, mostrar});
+            if (mostrar && aoMostrarStatus && texto == statusAguardado) {
+                auto acao = std::move(aoMostrarStatus);
+                aoMostrarStatus = {};
+                acao();
+            }
         };
         tela.Perguntar = [this](const QString& pergunta, const QString& titulo) {
             perguntas.push_back(pergunta);

@@ -12,6 +12,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <memory>
@@ -24,6 +25,9 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QPlainTextEdit>
+#include <QFile>
+#include <QFileInfo>
 #include <QSqlQuery>
 #include <QStandardItemModel>
 #include <QTemporaryDir>
@@ -34,197 +38,25 @@
 #include "FItemDialogos.h"
 #include "FPagamento.h"
 #include "FPrincipal.h"
+#include "JanelaNFCeTeste.h"
 #include "MontagemFiscalTeste.h"
 #include "PathMap.h"
+#include "ProcessoFilho.h"
 #include "RespondedorVenda.h"
 #include "SefazStandin.h"
 #include "ServicosFiscaisPrincipal.h"
+#include "ZURoIntegrador.h"
+#include "ZURoIntegradorCheckout.h"
 
 namespace
 {
 
 using fiscalteste::Variavel;
 
-// The sale row's NFC-e columns.
-struct TLinhaNFCe {
-    QString status;
-    int numero = 0;
-    QString chave, transmitido, recibo, situacao, arquivo;
-};
+using janelanfce::TLinhaNFCe;
 
-class NFCeEmissaoTest : public janelateste::TesteJanelaPrincipal
+class NFCeEmissaoTest : public janelanfce::TesteJanelaNFCe
 {
-  public:
-    // The demo NFC-e terminal on the stand-in and a printer emulator started
-    // with `impressora` (its options), in contingency when asked; `sql` runs
-    // on the terminal's database before the window opens.
-    void Iniciar(const std::vector<std::string>& impressora = {}, bool contingencia = false,
-                 const std::string& sql = {})
-    {
-        servicosStandin_.emplace("PDV_NFE_SERVICOS", sefaz_.Dir() + "ZURoNFeServicos.ini");
-        caStandin_.emplace("PDV_NFE_CA", sefaz_.Dir() + "certs/ca.pem");
-        emulador_ = std::make_unique<Emulador>(impressora, saida_.path().toStdString());
-        Preparar({.terminal = pdvtest::TerminalConfig::NFCe});
-        env_->runSql(pdvtest::Database::Terminal,
-                     fiscalteste::SqlTerminalStandin(sefaz_.Dir(), emulador_->Porta(), contingencia));
-        if (!sql.empty())
-            env_->runSql(pdvtest::Database::Terminal, sql);
-        fiscalteste::CopiarSchemas();
-        AbrirCaixa();
-        ResponderAVenda(QStringLiteral("50,00"));
-        respondedor_->outraJanela = [](QWidget* modal) {
-            if (auto* cpf = qobject_cast<TFrmCPFCNPJ*>(modal)) {
-                QTest::keyClicks(cpf->EditDocumento, QStringLiteral("11144477735"));
-                QTest::keyClick(cpf->EditDocumento, Qt::Key_Return);
-            }
-        };
-        Abrir([this](TContextoPrincipal& ctx) { fiscalteste::MontarServicosFiscais(ctx, &tela_); });
-        ASSERT_TRUE(janela_->InicioConcluido());
-        mensagens_.clear();
-        tela_.mensagens.clear();
-    }
-
-    // F3, three items (10,00 + 4,59 + 10,00), the CPF with F9.
-    void Itens()
-    {
-        QTest::keyClick(janela_.get(), Qt::Key_F3);
-        ASSERT_TRUE(janela_->Venda().VendaIniciada());
-        codigo_ = janela_->CodigoVendaAtual();
-        Digitar(QStringLiteral("1"));
-        Digitar(QStringLiteral("7894900011517"));
-        Digitar(QStringLiteral("1"));
-        ASSERT_EQ(janela_->FModeloItens->rowCount(), 3);
-        Tecla(Qt::Key_F9);
-    }
-
-    // F5, and whether the sale left the screen (concluded).
-    bool Finalizar()
-    {
-        mensagens_.clear();
-        tela_.mensagens.clear();
-        // The payment window stays from the sale's first F5: answered again.
-        for (QWidget* janela : QApplication::topLevelWidgets())
-            if (qobject_cast<TFrmPagamento*>(janela))
-                janela->setProperty("respondida", false);
-        Tecla(Qt::Key_F5);
-        return !janela_->Venda().VendaIniciada();
-    }
-
-    // Every message shown since the last F5 (the fiscal routines' and the window's).
-    std::string Mensagens() const
-    {
-        std::string texto = janelateste::Juntar(mensagens_);
-        for (const auto& m : tela_.mensagens)
-            texto += m.titulo.toStdString() + ": " + m.texto.toStdString() + "\n";
-        return texto;
-    }
-
-    QSqlQuery Consulta(const QString& sql)
-    {
-        QSqlQuery q(janela_->Contexto().ConexaoPrincipal());
-        EXPECT_TRUE(q.exec(sql)) << sql.toStdString();
-        return q;
-    }
-
-    TLinhaNFCe Linha()
-    {
-        QSqlQuery q = Consulta(QStringLiteral("SELECT STATUS, NOTAFISCAL, NFE_CHAVEACESSO, NFE_TRANSMITIDO, "
-                                              "NFE_RECIBO, NFE_SITUACAOSEFAZ, NFE_ARQUIVO FROM VENDAS "
-                                              "WHERE CODIGO=%1")
-                                   .arg(codigo_));
-        TLinhaNFCe l;
-        if (!q.next())
-            return l;
-        l.status = q.value(0).toString().trimmed();
-        l.numero = q.value(1).toInt();
-        l.chave = q.value(2).toString().trimmed();
-        l.transmitido = q.value(3).toString().trimmed();
-        l.recibo = q.value(4).toString().trimmed();
-        l.situacao = q.value(5).toString().trimmed();
-        l.arquivo = q.value(6).toString().trimmed();
-        return l;
-    }
-
-    int Sequencia()
-    {
-        QSqlQuery q(janela_->Contexto().ConexaoTerminal());
-        q.exec(QStringLiteral("SELECT NFCE_SEQUENCIA FROM CONFIGURACAO"));
-        return q.next() ? q.value(0).toInt() : -1;
-    }
-
-    // The keys the stand-in holds in one of its folders.
-    std::set<QString> Chaves(const char* pasta) const
-    {
-        std::set<QString> chaves;
-        const QDir dir(QString::fromStdString(sefaz_.Dir() + "estado/" + pasta));
-        for (const QString& nome : dir.entryList(QDir::Files))
-            chaves.insert(nome.left(44));
-        return chaves;
-    }
-
-    // The fault harness's checks over every sale of the database.
-    void Conferir()
-    {
-        struct Venda {
-            QString status, chave, transmitido;
-            int numero;
-        };
-        std::vector<Venda> vendas;
-        QSqlQuery q = Consulta(
-            QStringLiteral("SELECT STATUS, NFE_CHAVEACESSO, NFE_TRANSMITIDO, NOTAFISCAL FROM VENDAS"));
-        while (q.next())
-            vendas.push_back({q.value(0).toString().trimmed(), q.value(1).toString().trimmed(),
-                              q.value(2).toString().trimmed(), q.value(3).toInt()});
-        std::set<QString> autorizadas = Chaves("autorizadas");
-        for (const QString& c : Chaves("denegadas"))
-            autorizadas.insert(c);
-        std::map<QString, int> porChave;
-        std::map<int, int> porNumero;
-        int maior = 0;
-        for (const Venda& v : vendas) {
-            if (!v.chave.isEmpty()) {
-                ++porChave[v.chave];
-                ++porNumero[v.numero];
-                maior = std::max(maior, v.numero);
-            }
-            if (v.status != QLatin1String("S")) {
-                EXPECT_EQ(autorizadas.count(v.chave), 0u) << "open sale with an authorised key";
-            }
-        }
-        for (const QString& chave : autorizadas) {
-            EXPECT_EQ(porChave[chave], 1) << chave.toStdString();
-            for (const Venda& v : vendas)
-                if (v.chave == chave) {
-                    EXPECT_EQ(v.status, QStringLiteral("S"));
-                    EXPECT_EQ(v.transmitido, QStringLiteral("SIM"));
-                }
-        }
-        for (const auto& [chave, n] : porChave)
-            EXPECT_EQ(n, 1) << "key twice: " << chave.toStdString();
-        for (const auto& [numero, n] : porNumero)
-            EXPECT_EQ(n, 1) << "number twice: " << numero;
-        EXPECT_GE(Sequencia(), maior);
-    }
-
-    std::string Transcricao() const
-    {
-        std::string texto;
-        for (int i = 0; i < 250; ++i) {
-            texto = fiscalteste::LerArquivo(saida_.filePath(QStringLiteral("transcricao.txt")).toStdString());
-            if (texto.find("[CORTE TOTAL]") != std::string::npos)
-                break;
-            QTest::qWait(20);
-        }
-        return texto;
-    }
-
-    standin::TSefazStandin sefaz_;
-    QTemporaryDir saida_;
-    std::unique_ptr<Emulador> emulador_;
-    std::optional<Variavel> servicosStandin_;
-    std::optional<Variavel> caStandin_;
-    fiscalteste::TelaGravada tela_;
-    int codigo_ = 0;
 };
 
 TEST_F(NFCeEmissaoTest, VendaAutorizadaGravadaEImpressa)
@@ -349,6 +181,94 @@ TEST_F(NFCeEmissaoTest, VersaoRetidaAutorizadaDepoisDeRefeita)
     Conferir();
 }
 
+// The harness's worker sells one sale on this terminal and is killed once
+// the authority authorised its document and before anything of the answer
+// was recorded ("nfce.resposta"). The checkout started again restores the
+// sale (F3) and finishes it (F5): the key is queried and its authorisation
+// recorded, one authorisation in all, the sale concluded once.
+TEST_F(NFCeEmissaoTest, MortoEmNfceRespostaReiniciadoEConcluido)
+{
+    Iniciar();
+    // Everything is made before fork: the child only executes.
+    std::vector<std::string> ambiente;
+    for (char** e = environ; *e; ++e) {
+        const std::string v = *e;
+        if (v.rfind("PDV_ROOT=", 0) != 0 && v.rfind("PDV_PONTO_DE_FALHA=", 0) != 0 &&
+            v.rfind("PDV_HARNESS_", 0) != 0)
+            ambiente.push_back(v);
+    }
+    ambiente.push_back("PDV_ROOT=" + env_->root());
+    ambiente.push_back("PDV_PONTO_DE_FALHA=nfce.resposta");
+    ambiente.push_back("PDV_HARNESS_FISCAL=nfce");
+    ambiente.push_back("PDV_HARNESS_SEM_FALHAS=1");
+    ambiente.push_back("PDV_HARNESS_IMPRESSORAS=" + emulador_->Porta() + ";" + emulador_->Porta());
+    const std::string saida = env_->root() + "/worker.out";
+    const pid_t filho = pdvtest::IniciarFilho(PDV_BINARY_DIR "/bin/pdv-harness",
+                                              {"pdv-harness", "--worker", "sales", "1", saida}, ambiente);
+    ASSERT_TRUE(pdvtest::MortoPorSIGKILL(filho)) << fiscalteste::LerArquivo(saida);
+    codigo_ = UltimaVenda();
+    const TLinhaNFCe antes = Linha();
+    EXPECT_EQ(antes.status, QStringLiteral("ABERTO"));
+    EXPECT_EQ(antes.transmitido, QStringLiteral("OFFLINE"));
+    EXPECT_FALSE(antes.arquivo.isEmpty());
+    ASSERT_EQ(Chaves("autorizadas"), std::set<QString>{antes.chave}) << "authorised before the kill";
+
+    Reabrir();
+    Restaurar();
+    ASSERT_EQ(janela_->CodigoVendaAtual(), codigo_);
+    EXPECT_TRUE(Finalizar()) << Mensagens();
+    EXPECT_EQ(Mensagens(), "");
+    const TLinhaNFCe l = Linha();
+    EXPECT_EQ(l.status, QStringLiteral("S"));
+    EXPECT_EQ(l.transmitido, QStringLiteral("SIM"));
+    EXPECT_EQ(l.chave, antes.chave);
+    EXPECT_FALSE(l.recibo.isEmpty());
+    EXPECT_EQ(Chaves("autorizadas"), std::set<QString>{antes.chave});
+    Conferir();
+}
+
+// In the state of CE an authorised NFC-e's fiscal answer goes to the MF-e
+// integrator (its stand-in started by its script, stopped by its PID); when it
+// answers "erro", the failure is shown and logged, and the sale, recorded,
+// concludes.
+TEST_F(NFCeEmissaoTest, CearaComOIntegradorRespondendoErro)
+{
+    Iniciar({}, false, "UPDATE CONFIGURACAO SET UF='CE', IDUF=23, IDCIDADE=2304400;");
+    const std::string in = platform::MapWindowsPath("C:\\Integrador\\Input");
+    const std::string out = platform::MapWindowsPath("C:\\Integrador\\Output");
+    const std::string estado = env_->root() + "/IntegradorEmulador";
+    for (const std::string& pasta : {in, out, estado})
+        std::filesystem::create_directories(pasta);
+    std::ofstream(estado + "/controle.txt") << "erro Falha simulada do Integrador\n";
+    const std::string ambiente =
+        "INTEGRADOR_PID_FILE=" + env_->root() + "/integrador.pid INTEGRADOR_BIN=" + INTEGRADOR_EMULADOR +
+        " INTEGRADOR_ESTADO=" + estado + " INTEGRADOR_LOG=" + env_->root() + "/integrador.log";
+    ASSERT_EQ(std::system((ambiente + " " PDV_SOURCE_DIR "/scripts/integrador start " + in + " " + out +
+                           " >/dev/null")
+                              .c_str()),
+              0);
+    struct Parar {
+        std::string comando;
+        ~Parar() { EXPECT_EQ(std::system(comando.c_str()), 0); }
+    } parar{ambiente + " " PDV_SOURCE_DIR "/scripts/integrador stop >/dev/null"};
+    TZURoIntegrador& mfe =
+        dynamic_cast<TZURoIntegradorCheckout&>(*janela_->Contexto().FZURoIntegradorCeara).Componente();
+    mfe.SetPastaInput(in);
+    mfe.SetPastaOutput(out);
+
+    Itens();
+    EXPECT_TRUE(Finalizar()) << Mensagens();
+    EXPECT_NE(Mensagens().find("Falha ao enviar a resposta fiscal ao Integrador"), std::string::npos)
+        << Mensagens();
+    const TLinhaNFCe l = Linha();
+    EXPECT_EQ(l.status, QStringLiteral("S"));
+    EXPECT_EQ(l.transmitido, QStringLiteral("SIM"));
+    EXPECT_EQ(l.chave.left(2), QStringLiteral("23"));
+    EXPECT_TRUE(janela_->mLog->toPlainText().contains(QStringLiteral("Resposta fiscal da NFC-e não enviada")))
+        << janela_->mLog->toPlainText().toStdString();
+    Conferir();
+}
+
 class NFCeFalhaTest;
 
 // One fault, F5, the mending (when any), F5 again.
@@ -362,31 +282,18 @@ struct CasoFalha {
     std::function<void(NFCeFalhaTest&)> consertar; // none: no second F5
     int autorizadas;                               // keys the stand-in authorised or denied at the end
     int numero;                                    // the sale's number at the end
+    std::function<void(NFCeFalhaTest&)> conferir;  // what else the case checks at the end
 };
 
 class NFCeFalhaTest : public NFCeEmissaoTest, public ::testing::WithParamInterface<CasoFalha>
 {
   public:
-    // Test access for the cases.
-    void Controle(const std::string& json) { sefaz_.Controle(json); }
-    void SqlVenda(const std::string& sql)
+    using NFCeEmissaoTest::Transcricao;
+    // The local folder of the row's document file.
+    QString PastaDoArquivo()
     {
-        QSqlQuery q(janela_->Contexto().ConexaoPrincipal());
-        const QString texto = QString::fromStdString(sql).arg(codigo_);
-        EXPECT_TRUE(q.exec(texto)) << texto.toStdString();
-    }
-    void ProdutoSql(const std::string& sql) { env_->runSql(pdvtest::Database::Main, sql); }
-    void Reiniciar()
-    {
-        standin::Executar(std::string(SEFAZ_STANDIN) + " stop " + sefaz_.Dir());
-        standin::Executar(std::string(SEFAZ_STANDIN) + " start " + sefaz_.Dir());
-    }
-    void Parar() { standin::Executar(std::string(SEFAZ_STANDIN) + " stop " + sefaz_.Dir()); }
-    // Until the stand-in holds that many authorised keys (held requests processed).
-    void EsperarAutorizadas(size_t n)
-    {
-        for (int i = 0; i < 500 && Chaves("autorizadas").size() < n; ++i)
-            QTest::qWait(20);
+        return QFileInfo(QString::fromStdString(platform::MapWindowsPath(Linha().arquivo.toStdString())))
+            .absolutePath();
     }
 };
 
@@ -407,6 +314,8 @@ TEST_P(NFCeFalhaTest, TerminaComAVendaInteira)
     EXPECT_EQ(l.status, QStringLiteral("S"));
     EXPECT_EQ(l.numero, caso.numero);
     EXPECT_EQ(static_cast<int>(Chaves("autorizadas").size() + Chaves("denegadas").size()), caso.autorizadas);
+    if (caso.conferir)
+        caso.conferir(*this);
     Conferir();
 }
 
@@ -526,6 +435,53 @@ INSTANTIATE_TEST_SUITE_P(
                   true,
                   "302 - Uso Denegado",
                   nullptr,
+                  1,
+                  1,
+                  [](NFCeFalhaTest& t) {
+                      const std::string transcricao = t.Transcricao();
+                      EXPECT_EQ(transcricao.find("[QRCODE"), std::string::npos) << transcricao;
+                  }},
+        // The folder of the document's file replaced by a file once the
+        // document went out: the answer cannot be saved, which is said with
+        // the place; mended, F5 asks the authority and records it.
+        CasoFalha{"PastaDaNFCeInacessivelDepoisDoEnvio",
+                  {},
+                  false,
+                  [](NFCeFalhaTest& t) {
+                      t.AoEnviar([&t] {
+                          const QString pasta = t.PastaDoArquivo();
+                          ASSERT_TRUE(QDir().rename(pasta, pasta + QStringLiteral(".guardada")));
+                          QFile arquivo(pasta);
+                          ASSERT_TRUE(arquivo.open(QIODevice::WriteOnly));
+                      });
+                  },
+                  false,
+                  "não pôde ser gravado em",
+                  [](NFCeFalhaTest& t) {
+                      const QString pasta = t.PastaDoArquivo();
+                      EXPECT_TRUE(t.Mensagens().find(pasta.toStdString()) != std::string::npos) << t.Mensagens();
+                      ASSERT_TRUE(QFile::remove(pasta));
+                      ASSERT_TRUE(QDir().rename(pasta + QStringLiteral(".guardada"), pasta));
+                  },
+                  1,
+                  1},
+        // The database refuses the record of the answer (a trigger): the
+        // sale stays open with the reason; once it accepts, F5 records it.
+        CasoFalha{"BancoRecusaORegistro",
+                  {},
+                  false,
+                  [](NFCeFalhaTest& t) {
+                      t.SqlPrincipal(QStringLiteral("CREATE EXCEPTION E_REGISTRO 'registro recusado'"));
+                      t.SqlPrincipal(QStringLiteral("CREATE TRIGGER T_REGISTRO FOR VENDAS BEFORE UPDATE AS "
+                                                    "BEGIN IF (NEW.NFE_TRANSMITIDO = 'SIM') THEN "
+                                                    "EXCEPTION E_REGISTRO; END"));
+                  },
+                  false,
+                  "não pôde ser gravada no banco de dados",
+                  [](NFCeFalhaTest& t) {
+                      EXPECT_EQ(t.Chaves("autorizadas").size(), 1u);
+                      t.SqlPrincipal(QStringLiteral("DROP TRIGGER T_REGISTRO"));
+                  },
                   1,
                   1},
         CasoFalha{"ContingenciaSemPapel",

@@ -154,7 +154,7 @@ class RespondedorVenda
 
 // Fixture of the main window tests: every question answered with OK and
 // noted in mensagens_, the application's end counted, the window on the
-// fixed clock Agora().
+// clock relogio_ (the fixed Agora() unless a test moves it).
 class TesteJanelaPrincipal : public testing::Test
 {
   protected:
@@ -199,7 +199,7 @@ class TesteJanelaPrincipal : public testing::Test
     {
         auto conexoes = std::make_unique<TConexoes>();
         conexoes->DefinirEspera([](int) {});
-        auto contexto = std::make_unique<TContextoPrincipal>(*conexoes, [] { return Agora(); });
+        auto contexto = std::make_unique<TContextoPrincipal>(*conexoes, [this] { return relogio_; });
         if (montar)
             montar(*contexto);
         janela_ = std::make_unique<TFrmPrincipal>(std::move(conexoes), std::move(contexto));
@@ -225,6 +225,7 @@ class TesteJanelaPrincipal : public testing::Test
         QTest::keyClick(janela_->EditCodigo, Qt::Key_Return);
     }
 
+    QDateTime relogio_ = Agora();
     std::unique_ptr<pdvtest::TestEnvironment> env_;
     std::unique_ptr<TFrmPrincipal> janela_;
     std::unique_ptr<RespondedorVenda> respondedor_;

@@ -25,6 +25,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTableWidget>
@@ -482,6 +484,63 @@ INSTANTIATE_TEST_SUITE_P(
                       EXPECT_EQ(l.status, "S");
                       EXPECT_EQ(l.sessao, antes.sessao);
                       EXPECT_EQ(SessaoDeLinha(t.Livro().at(0)), antes.sessao);
+                      return 1;
+                  }},
+        // Killed with the CF-e issued and nothing of it recorded (the row
+        // holds the session): the restarted checkout consults the session,
+        // records its CF-e and concludes; none issued again.
+        CasoFalha{"MortoEmCfeResposta",
+                  [](VendaSATFalhas& t) {
+                      EXPECT_TRUE(VendaSATFalhas::MortoPorSIGKILL(t.Filho("cfe.resposta")));
+                      const int codigo = t.UltimaVenda();
+                      const TLinhaCFe antes = t.Linha(codigo);
+                      EXPECT_EQ(antes.chave, "");
+                      EXPECT_GT(antes.sessao, 0);
+                      EXPECT_EQ(t.Livro().size(), 1u);
+                      t.Iniciar();
+                      EXPECT_EQ(t.RestaurarEFinalizar(), codigo);
+                      EXPECT_TRUE(t.Mensagens().empty()) << janelateste::Juntar(t.Mensagens());
+                      const TLinhaCFe l = t.Linha(codigo);
+                      EXPECT_EQ(l.status, "S");
+                      EXPECT_EQ(l.sessao, antes.sessao);
+                      EXPECT_EQ(t.Livro().size(), 1u);
+                      EXPECT_EQ(SessaoDeLinha(t.Livro().at(0)), antes.sessao);
+                      return 1;
+                  }},
+        // The CF-e's folder replaced by a file: the SAT issues, the file
+        // cannot be written. Each F5 says so and where (never that the SAT
+        // did not answer); once the folder is back the session's CF-e is
+        // recorded, none issued again.
+        CasoFalha{"ArquivoDoCFeNaoGravado",
+                  [](VendaSATFalhas& t) {
+                      t.Iniciar();
+                      const QString pasta =
+                          QString::fromStdString(platform::MapWindowsPath("C:\\LOJAMESTRE\\SAT\\Venda"));
+                      EXPECT_TRUE(QDir().rename(pasta, pasta + QStringLiteral(".guardada")));
+                      {
+                          QFile arquivo(pasta);
+                          EXPECT_TRUE(arquivo.open(QIODevice::WriteOnly));
+                      }
+                      const int codigo = t.Vender();
+                      EXPECT_TRUE(AlgumaContem(t.Mensagens(), "Atenção", "Erro ao gravar o arquivo: "))
+                          << janelateste::Juntar(t.Mensagens());
+                      EXPECT_TRUE(t.Aberta());
+                      EXPECT_EQ(t.Livro().size(), 1u);
+                      t.Mensagens().clear();
+                      t.Tecla(Qt::Key_F5);
+                      EXPECT_TRUE(AlgumaContem(t.Mensagens(), "Erro ao enviar SAT",
+                                               "mas o arquivo do CF-e não pôde ser gravado"))
+                          << janelateste::Juntar(t.Mensagens());
+                      EXPECT_TRUE(AlgumaContem(t.Mensagens(), "Erro ao enviar SAT", pasta));
+                      EXPECT_FALSE(AlgumaContem(t.Mensagens(), "Erro ao enviar SAT", "Sem resposta do SAT"));
+                      EXPECT_EQ(t.Linha(codigo).status, "ABERTO");
+                      EXPECT_TRUE(QFile::remove(pasta));
+                      EXPECT_TRUE(QDir().rename(pasta + QStringLiteral(".guardada"), pasta));
+                      t.Mensagens().clear();
+                      t.Tecla(Qt::Key_F5);
+                      EXPECT_TRUE(t.Mensagens().empty()) << janelateste::Juntar(t.Mensagens());
+                      EXPECT_EQ(t.Linha(codigo).status, "S");
+                      EXPECT_EQ(t.Livro().size(), 1u);
                       return 1;
                   }},
         // Killed with the row recorded, the extrato not printed: F5 prints it
