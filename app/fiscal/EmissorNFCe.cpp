@@ -441,7 +441,7 @@ TEmissorNFCe::TPasso TEmissorNFCe::SemRespostaOuSubstituir(TNFCeVenda& nfce, TRe
                        "NFC-e %1 será cancelada ou inutilizada quando a SEFAZ responder)")
             .arg(s.Numero());
     if (!FPergunta(pergunta, QString::fromUtf8(Titulo)))
-        return false;
+        return SemResposta(s, motivo);
 
     // The key given up is in the ledger, committed, before anything of the sale changes; it never
     // comes back to the row.

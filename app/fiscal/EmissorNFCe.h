@@ -46,7 +46,8 @@
 //                   takes a new number and a key of type 9 (Substituir,
 //                   "nfce.numero" and "nfce.chave" as for a first number)
 //                   and goes on as Numerado; the ledger learns the new key
-//                   once it is signed, before it prints. No: as above.
+//                   once it is signed, before it prints. No: the message
+//                   above.
 //   Autorizado,   recorded already: the DANFCe printed (an authorisation) and
 //   Denegado      the sale may conclude.
 //

@@ -500,9 +500,13 @@ TEST_F(PendenciasNFCeTest, NaoAPerguntaDeixaAVendaAberta)
     const QString chave = Coluna(codigo, "NFE_CHAVEACESSO");
     Tecla(Qt::Key_X, Qt::ControlModifier);
     tela_.perguntas.clear();
+    tela_.mensagens.clear();
     tela_.responder = [](const QString&, const QString&) { return false; };
     EXPECT_FALSE(Finalizar());
     EXPECT_EQ(tela_.perguntas.size(), 1u);
+    ASSERT_FALSE(tela_.mensagens.empty());
+    EXPECT_TRUE(tela_.mensagens.back().texto.startsWith(QStringLiteral("A SEFAZ não respondeu sobre a NFC-e 1")))
+        << tela_.mensagens.back().texto.toStdString();
     EXPECT_TRUE(janela_->Venda().VendaIniciada());
     EXPECT_EQ(Coluna(codigo, "NFE_CHAVEACESSO"), chave);
     EXPECT_EQ(Coluna(codigo, "NOTAFISCAL"), QStringLiteral("1"));
