@@ -121,6 +121,9 @@ void MontarServicos(TContextoPrincipal& contexto)
         ::MostrarMensagem(mensagem, titulo, erro);
     };
     tela.MostrarStatusNFe = &MostrarStatusNFe;
+    tela.Perguntar = [](const QString& pergunta, const QString& titulo) {
+        return ::Confirmar(pergunta, false, titulo);
+    };
     contexto.ServicosFiscais = std::make_unique<TServicosFiscais>(
         contexto, [] { return std::make_unique<TFrmPDVPrint>(); }, TServicosFiscais::TRelogio{}, std::move(tela));
 }

@@ -13,6 +13,7 @@
 #include "Money.h"
 #include "NFCeVenda.h"
 #include "PathMap.h"
+#include "PendenciasNFCe.h"
 #include "PontosDeFalha.h"
 #include "Sequencias.h"
 #include "ServicosSAT.h"
@@ -214,6 +215,10 @@ bool TEmissorNFCe::EmitirNFCe(int codigoVenda, const TConsumidorNFCe& consumidor
             break;
         case TEstadoFiscalVenda::Numerado:
             if (!a.Gerada) {
+                // A sale that gave its earlier key up stays in contingency: the key left behind
+                // is only cancelled by substitution for a contingency document.
+                if (SubstituiuChave(codigoVenda))
+                    nfce.Substituir(nullptr);
                 // Never signed, so nothing of it went out: made again from the sale as it stands,
                 // under its number and cNF (its key follows the month and the emission form of now).
                 nfce.GerarNFCe(s.Numero(), s.CodigoNumerico());
@@ -226,6 +231,18 @@ bool TEmissorNFCe::EmitirNFCe(int codigoVenda, const TConsumidorNFCe& consumidor
             a.AssinadaAgora = true;
             break;
         case TEstadoFiscalVenda::Contingencia:
+            if (!a.Substituida.isEmpty()) {
+                // The ledger learns which document replaced the key it holds. Should this fail,
+                // the settling takes the key from the row.
+                try {
+                    TPendenciasNFCe(FContexto).GravarChaveSubstituta(a.Substituida, s.Chave());
+                } catch (const std::exception& e) {
+                    if (FContexto.OnLog)
+                        FContexto.OnLog(QStringLiteral("NFC-e substituta não anotada na lista de pendências: ") +
+                                        QString::fromUtf8(e.what()));
+                }
+                a.Substituida.clear();
+            }
             // Issued off-line: its document stands, printed; "Reenviar NF" sends it later.
             if (a.Carregada || Carregar(s.Arquivo()))
                 ImprimirGuardado(true);
@@ -355,7 +372,7 @@ TEmissorNFCe::TPasso TEmissorNFCe::Consultar(TNFCeVenda& nfce, TRegistroFiscal& 
         }
     } catch (const std::exception& e) {
         motivo += (motivo.isEmpty() ? QString() : QStringLiteral("\n")) + QString::fromUtf8(e.what());
-        return SemResposta(s, motivo);
+        return SemRespostaOuSubstituir(nfce, registro, s, a, motivo);
     }
     const nfe::TNFeConsulta& consulta = FComponente.WebServices().Consulta();
     const int cStat = consulta.cStat();
@@ -373,7 +390,7 @@ TEmissorNFCe::TPasso TEmissorNFCe::Consultar(TNFCeVenda& nfce, TRegistroFiscal& 
     if (cStat == 0) {
         // An answer that does not speak of this key says nothing of it.
         motivo += (motivo.isEmpty() ? QString() : QStringLiteral("\n")) + Texto(consulta.Msg());
-        return SemResposta(s, motivo);
+        return SemRespostaOuSubstituir(nfce, registro, s, a, motivo);
     }
     if (cStat == 217) {
         if (a.Duplicada539) {
@@ -386,7 +403,7 @@ TEmissorNFCe::TPasso TEmissorNFCe::Consultar(TNFCeVenda& nfce, TRegistroFiscal& 
             return false;
         }
         if (a.Refeita)
-            return SemResposta(s, motivo);
+            return SemRespostaOuSubstituir(nfce, registro, s, a, motivo);
         // The authority never took it: made again, keeping its key, its consumer and its
         // payments (the first version's), and sent.
         a.Refeita = true;
@@ -410,6 +427,51 @@ TEmissorNFCe::TPasso TEmissorNFCe::Consultar(TNFCeVenda& nfce, TRegistroFiscal& 
     const QString situacao = StatusMotivo(cStat, consulta.XMotivo());
     s = registro.Recusar(s, cStat, situacao);
     Mensagem(situacao);
+    return false;
+}
+
+TEmissorNFCe::TPasso TEmissorNFCe::SemRespostaOuSubstituir(TNFCeVenda& nfce, TRegistroFiscal& registro,
+                                                            TSituacaoFiscal& s, TAndamento& a,
+                                                            const QString& motivo)
+{
+    if (!FContexto.FContigencia || !FPergunta || !a.Substituida.isEmpty())
+        return SemResposta(s, motivo);
+    const QString pergunta =
+        QStringLiteral("A NFC-e %1 não teve resposta da SEFAZ. Emitir em contingência com um novo número? (a "
+                       "NFC-e %1 será cancelada ou inutilizada quando a SEFAZ responder)")
+            .arg(s.Numero());
+    if (!FPergunta(pergunta, QString::fromUtf8(Titulo)))
+        return SemResposta(s, motivo);
+
+    // The key given up is in the ledger, committed, before anything of the sale changes; it never
+    // comes back to the row.
+    const QString chave = s.Chave();
+    TPendenciasNFCe(FContexto).RegistrarChaveSubstituida(s.Codigo(), chave, s.Arquivo());
+    nfe::TNFe anterior;
+    anterior.Assign(Nota().NFe);
+    nfce.Substituir(&anterior);
+    nfce.VerificarNFCe();
+    const int numero =
+        TSequencias(FContexto.ConexaoTerminal()).ProximaSequenciaNFCe(FContexto.Configuracao.TerminalPDV);
+    PontoDeFalha("nfce.numero");
+    nfce.GerarNFCe(numero);
+    s = registro.Substituir(s, numero, Texto(Nota().NumID()), {});
+    PontoDeFalha("nfce.chave");
+    a.Substituida = chave;
+    a.Gerada = true;
+    a.Carregada = false;
+    a.AssinadaAgora = false;
+    a.Refeita = false;
+    a.Duplicada539 = false;
+    a.Motivo.clear();
+    return {};
+}
+
+bool TEmissorNFCe::SubstituiuChave(int codigoVenda) const
+{
+    for (const TPendenciaNFCe& p : TPendenciasNFCe(FContexto).Lista(true))
+        if (p.Venda == codigoVenda && p.Motivo == QLatin1String(TPendenciasNFCe::MotivoContingencia))
+            return true;
     return false;
 }
 

@@ -38,7 +38,16 @@
 //                   whose file was saved -> that version is queried and
 //                   recorded; 539 for a key the authority does not know
 //                   (217) -> number and key leave the row (a gap);
-//                   no answer -> the sale stays open with a message.
+//                   no answer -> the sale stays open with a message; in
+//                   contingency mode the cashier is asked first whether
+//                   the sale goes on in contingency under a new number:
+//                   yes, the key is written to the ledger of keys to
+//                   settle (TPendenciasNFCe, "nfce.pendencia"), the row
+//                   takes a new number and a key of type 9 (Substituir,
+//                   "nfce.numero" and "nfce.chave" as for a first number)
+//                   and goes on as Numerado; the ledger learns the new key
+//                   once it is signed, before it prints. No: the message
+//                   above.
 //   Autorizado,   recorded already: the DANFCe printed (an authorisation) and
 //   Denegado      the sale may conclude.
 //
@@ -116,6 +125,12 @@ class TEmissorNFCe
     TEmissorNFCe(TContextoPrincipal& contexto, nfe::TZURoNFe& componente, TMensagem mensagem,
                  TRelogio relogio = {});
 
+    using TPergunta = std::function<bool(const QString& texto, const QString& titulo)>;
+
+    // The question to the cashier (true: yes); without one, every question
+    // is answered no.
+    void DefinirPergunta(TPergunta pergunta) { FPergunta = std::move(pergunta); }
+
     // The NFC-e of the sale with that CODIGO for that consumer (see the
     // header comment). False at once on a terminal that does not issue NFC-e.
     bool EmitirNFCe(int codigoVenda, const TConsumidorNFCe& consumidor);
@@ -140,6 +155,7 @@ class TEmissorNFCe
         bool Refeita = false;       // made again after a query found nothing
         bool Duplicada539 = false;  // the send got 539 for a key not this sale's
         QString Motivo;             // the send's failure, for the message
+        QString Substituida;        // the key this F5 gave up to the ledger
     };
     // One step: a state written (nothing: go on from it) or the result.
     using TPasso = std::optional<bool>;
@@ -151,6 +167,13 @@ class TEmissorNFCe
     TPasso Consultar(TNFCeVenda& nfce, TRegistroFiscal& registro, TSituacaoFiscal& s, TAndamento& a);
     TPasso Registrar(TRegistroFiscal& registro, TSituacaoFiscal& s);
     TPasso SemResposta(const TSituacaoFiscal& s, const QString& motivo);
+    // No answer to the query: in contingency mode, the question; yes gives the
+    // key up to the ledger and numbers the sale anew (nothing: go on).
+    TPasso SemRespostaOuSubstituir(TNFCeVenda& nfce, TRegistroFiscal& registro, TSituacaoFiscal& s,
+                                   TAndamento& a, const QString& motivo);
+    // Whether the sale gave a key up to the ledger that is still pending: its
+    // document is then issued in contingency.
+    bool SubstituiuChave(int codigoVenda) const;
     // Loads the row's document (its file, else its newest kept version).
     bool Carregar(const QString& arquivoWindows);
     // The version of a 539's key when it is one of this sale's (same number
@@ -169,4 +192,5 @@ class TEmissorNFCe
     nfe::TZURoNFe& FComponente;
     TMensagem FMensagem;
     TRelogio FRelogio;
+    TPergunta FPergunta;
 };

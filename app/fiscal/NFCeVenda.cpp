@@ -180,6 +180,16 @@ void TNFCeVenda::VerificarNFCe()
     VerificarItensNFCe(FVenda, FContexto.Configuracao);
 }
 
+void TNFCeVenda::Substituir(const nfe::TNFe* anterior)
+{
+    FSubstituta = true;
+    FSubstituida.reset();
+    if (anterior) {
+        FSubstituida = std::make_shared<nfe::TNFe>();
+        FSubstituida->Assign(*anterior);
+    }
+}
+
 int TNFCeVenda::GerarNFCe(int numero, int cNF, const nfe::TNFe* anterior)
 {
     if (!FContexto.FTipoVendaFiscal || FContexto.FNaturezaFiscal != QLatin1String("NFCE"))
@@ -191,7 +201,7 @@ int TNFCeVenda::GerarNFCe(int numero, int cNF, const nfe::TNFe* anterior)
     emissao.Numero = numero;
     emissao.CodigoNumerico = cNF > 0 ? cNF : GenerateNumericCode(numero, 8);
     emissao.Momento = FContexto.Agora();
-    emissao.Contingencia = FContexto.FContigencia;
+    emissao.Contingencia = FContexto.FContigencia || FSubstituta;
 
     nfe::TNotasFiscais& notas = FComponente.NotasFiscais();
     notas.Clear();
@@ -215,6 +225,11 @@ int TNFCeVenda::GerarNFCe(int numero, int cNF, const nfe::TNFe* anterior)
         ide.xJust = primeira.xJust;
         nota.NFe.Dest = anterior->Dest;
         nota.NFe.pag.Assign(anterior->pag);
+    }
+    else if (FSubstituida) {
+        // What the document given up carried for the sale.
+        nota.NFe.Dest = FSubstituida->Dest;
+        nota.NFe.pag.Assign(FSubstituida->pag);
     }
 
     // Before anything is signed: the component signs, validates and sends

@@ -23,6 +23,8 @@
 //
 // Database errors raise EBancoDados. User-interface thread only.
 
+#include <memory>
+
 #include <QSqlDatabase>
 
 #include "DocumentoNFCe.h"
@@ -67,6 +69,14 @@ class TNFCeVenda
     // and returns 0 on a terminal that does not issue NFC-e.
     int GerarNFCe(int numero, int cNF = 0, const nfe::TNFe* anterior = nullptr);
 
+    // The documents made from now on replace another of the sale, given up to
+    // the ledger of keys to settle (a document whose fate is unknown, issued
+    // again under a new number): they are issued in contingency whatever the
+    // terminal's mode, so the one left behind can be cancelled by
+    // substitution, with the consumer and payments of `anterior` (the
+    // document given up) when it is given.
+    void Substituir(const nfe::TNFe* anterior);
+
     // The sale as last read.
     const TVendaNFCe& Venda() const { return FVenda; }
 
@@ -77,4 +87,6 @@ class TNFCeVenda
     const TConsumidorNFCe FConsumidor;
     const TCartoesVenda FCartoes;
     TVendaNFCe FVenda;
+    bool FSubstituta = false;
+    std::shared_ptr<nfe::TNFe> FSubstituida;
 };

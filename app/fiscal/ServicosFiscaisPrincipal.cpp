@@ -80,6 +80,7 @@ bool TServicosFiscais::EmitirNFCe(int codigoVenda, const TConsumidorNFCe& consum
         FContexto, *componente,
         [this](const QString& texto, const QString& titulo, bool erro) { Mensagem(texto, titulo, erro); },
         [this] { return Agora(); });
+    emissor.DefinirPergunta(FTela.Perguntar);
     return emissor.EmitirNFCe(codigoVenda, consumidor);
 }
 void TServicosFiscais::GerarCFe(int codigoVenda, const TClienteRecord& consumidor)

@@ -79,6 +79,8 @@ struct TTelaFiscal {
     std::function<void(const QString& mensagem, const QString& titulo, bool erro)> MostrarMensagem;
     // The fiscal-status window: shown (created when needed) or closed.
     std::function<void(const QString& titulo, const QString& status, bool mostrar)> MostrarStatusNFe;
+    // A question answered yes (true) or no; none: every question is answered no.
+    std::function<bool(const QString& pergunta, const QString& titulo)> Perguntar;
 };
 
 // The CONFIGURACAO columns the set-up reads besides the record (one row).

@@ -543,6 +543,28 @@ TSituacaoFiscal TRegistroFiscal::Devolver(const TSituacaoFiscal& atual, int cSta
                             {"NFE_SITUACAOCODIGO", QString::number(cStat)}}});
 }
 
+TSituacaoFiscal TRegistroFiscal::Substituir(const TSituacaoFiscal& atual, int numero, const QString& chave,
+                                            const QString& cpf)
+{
+    if (numero == atual.Numero() || chave == atual.Chave())
+        throw ETransicaoFiscal(QStringLiteral("A venda %1: a NFC-e %2 não substitui a si mesma.")
+                                   .arg(FCodigoVenda)
+                                   .arg(numero)
+                                   .toStdString());
+    TTransicao t{"a substituição da NFC-e em contingência",
+                 {TEstadoFiscalVenda::Assinado, TEstadoFiscalVenda::Rejeitado},
+                 {{"NOTAFISCAL", numero},
+                  {"NFE_CHAVEACESSO", chave},
+                  {"NFE_ARQUIVO", Nulo()},
+                  {"NFE_TRANSMITIDO", QStringLiteral("OFFLINE")},
+                  {"NFE_RECIBO", Nulo()},
+                  {"NFE_SITUACAOSEFAZ", QString::fromUtf8(kSemRespostaSefaz)},
+                  {"NFE_SITUACAOCODIGO", Nulo()}}};
+    if (!cpf.isEmpty())
+        t.Valores.push_back({"CLIENTECPFCNPJ", cpf});
+    return Aplicar(atual, t);
+}
+
 TSituacaoFiscal TRegistroFiscal::AbrirSessao(const TSituacaoFiscal& atual, int sessao)
 {
     return Aplicar(atual, {"a sessão do CF-e", {TEstadoFiscalVenda::Nenhum, TEstadoFiscalVenda::SessaoCFe}, {{"NFE_LOTE", sessao}}});

@@ -56,6 +56,10 @@
 //       155) (RegistrarCancelada)             Contingencia
 //   answer 539 for a number another key       Assinado, Rejeitado   Nenhum (number and key
 //       holds, the key unknown (Devolver)                           leave the row: a gap)
+//   F5 in contingency, no answer to the        Assinado, Rejeitado   Numerado (a new number
+//       query, the cashier agrees: the key                          and a key of type 9; the
+//       given up to the ledger first                                earlier key never comes
+//       (Substituir)                                                back to the row)
 //   F5: CF-e sent, session drawn (AbrirSessao) Nenhum, SessaoCFe    SessaoCFe
 //   F5: CF-e issued, 6000 (RegistrarCFe)      Nenhum, SessaoCFe     CFeEmitido
 //   F5: completion (Concluir)                 Nenhum (non-fiscal),  Concluida
@@ -288,6 +292,13 @@ class TRegistroFiscal
     // Assinado or Rejeitado -> Nenhum: number, key and file leave the row
     // (the number becomes a gap to void), the answer kept.
     TSituacaoFiscal Devolver(const TSituacaoFiscal& atual, int cStat, const QString& situacao);
+    // Assinado or Rejeitado -> Numerado under a new number and key: the
+    // document whose fate is unknown is given up (its key already in the
+    // ledger of keys to settle, TPendenciasNFCe) and the sale issued again in
+    // contingency. One write: the row holds either the earlier key or the new
+    // one, never neither.
+    TSituacaoFiscal Substituir(const TSituacaoFiscal& atual, int numero, const QString& chave,
+                               const QString& cpf);
     // Nenhum or SessaoCFe -> SessaoCFe: the session of a send.
     TSituacaoFiscal AbrirSessao(const TSituacaoFiscal& atual, int sessao);
     // Nenhum or SessaoCFe -> CFeEmitido: file, key, "SIM" and the CF-e's number.

@@ -2,11 +2,11 @@
 // (offscreen) on the demo NFC-e terminal with the stand-in authority (started
 // by its script) and the receipt printer emulator.
 //
-// A sale's F5 finds no answer; the key it leaves behind goes to the ledger,
-// the row is cleared and, after CTRL+X, F5 issues the contingency document
-// under a new number: what the sale's F5 flow does with the question
-// "Emitir em contingência com um novo número?", done here by hand through the
-// ledger's interface. Then the authority answers and the earlier key is
+// A sale's F5 finds no answer; after CTRL+X, F5 asks "Emitir em contingência
+// com um novo número?" and, answered yes, gives the key up to the ledger and
+// issues the contingency document under a new number (answered no, nothing
+// changes; killed right after the ledger's write, the restart asks again and
+// ends with one document and one entry). Then the authority answers and the earlier key is
 // settled by what it became there: never received (its number voided), authorised
 // (cancelled by substitution once the contingency document is resent),
 // denied or cancelled already (nothing to do). The start-up tells the cashier
@@ -21,6 +21,8 @@
 #include <set>
 #include <string>
 
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -34,6 +36,8 @@
 #include "MontagemFiscalTeste.h"
 #include "PathMap.h"
 #include "PendenciasNFCe.h"
+#include "PontosDeFalha.h"
+#include "ProcessoFilho.h"
 #include "SefazStandin.h"
 #include "Sequencias.h"
 #include "ServicosFiscaisPrincipal.h"
@@ -100,26 +104,50 @@ class PendenciasNFCeTest : public emitidasteste::TesteManutencao
         return !janela_->Venda().VendaIniciada();
     }
 
-    // The sale open after an F5 without answer goes on in contingency under a new number,
-    // as the sale's F5 flow does once asked: the key left behind in the ledger (committed
-    // first), the row's key taken off, CTRL+X, F5. The earlier key; the new one in `nova`.
+    // The sale open after an F5 without answer goes on in contingency under a new number: CTRL+X,
+    // F5, the question answered yes. The earlier key; the new one in `nova`.
     QString SubstituirEmContingencia(int codigo, QString& nova)
     {
         const QString antiga = Coluna(codigo, "NFE_CHAVEACESSO");
+        const int numero = Coluna(codigo, "NOTAFISCAL").toInt();
         EXPECT_EQ(antiga.size(), 44);
-        TPendenciasNFCe pendencias(janela_->Contexto());
-        pendencias.RegistrarChaveSubstituida(codigo, antiga, Coluna(codigo, "NFE_ARQUIVO"));
-        Sql(QStringLiteral("UPDATE VENDAS SET NOTAFISCAL=0, NFE_CHAVEACESSO=NULL, NFE_ARQUIVO=NULL, "
-                           "NFE_TRANSMITIDO=NULL, NFE_RECIBO=NULL WHERE CODIGO=%1")
-                .arg(codigo));
         Tecla(Qt::Key_X, Qt::ControlModifier);
+        tela_.perguntas.clear();
+        tela_.responder = [](const QString&, const QString&) { return true; };
         EXPECT_TRUE(Finalizar()) << Mensagens();
+        tela_.responder = {};
+        EXPECT_EQ(tela_.perguntas,
+                  std::vector<QString>{QStringLiteral("A NFC-e %1 não teve resposta da SEFAZ. Emitir em "
+                                                      "contingência com um novo número? (a NFC-e %1 será "
+                                                      "cancelada ou inutilizada quando a SEFAZ responder)")
+                                           .arg(numero)});
         nova = Coluna(codigo, "NFE_CHAVEACESSO");
         EXPECT_EQ(nova.size(), 44);
         EXPECT_EQ(nova.mid(34, 1), QStringLiteral("9")) << "a contingency key";
-        EXPECT_TRUE(pendencias.GravarChaveSubstituta(antiga, nova));
+        EXPECT_EQ(Coluna(codigo, "NOTAFISCAL").toInt(), numero + 1);
+        // The contingency receipt in two copies, under the new key.
+        std::string transcricao;
+        for (int i = 0; i < 250 && Ocorrencias(transcricao, "[CORTE TOTAL]") < 2; ++i) {
+            QTest::qWait(20);
+            transcricao = fiscalteste::LerArquivo(saida_.filePath(QStringLiteral("transcricao.txt")).toStdString());
+        }
+        EXPECT_EQ(Ocorrencias(transcricao, "[QRCODE"), 2u) << transcricao;
+        EXPECT_EQ(Ocorrencias(transcricao, ("p=" + nova.toStdString()).c_str()), 2u) << transcricao;
+        EXPECT_EQ(Ocorrencias(transcricao, QStringLiteral("NFC-e nº %1 Série")
+                                               .arg(numero + 1, 9, 10, QLatin1Char('0'))
+                                               .toStdString()
+                                               .c_str()),
+                  2u);
         Tecla(Qt::Key_N, Qt::ControlModifier);
         return antiga;
+    }
+
+    static size_t Ocorrencias(const std::string& texto, const char* trecho)
+    {
+        size_t n = 0;
+        for (size_t p = texto.find(trecho); p != std::string::npos; p = texto.find(trecho, p + 1))
+            ++n;
+        return n;
     }
 
     QString Coluna(int codigo, const char* coluna)
@@ -460,6 +488,110 @@ TEST_F(PendenciasNFCeTest, InicioAvisaEAcertaQuandoAAutoridadeResponde)
     AbrirJanela();
     EXPECT_EQ(Mensagens(), "");
     EXPECT_EQ(sefaz_.Contagem("pedidos"), pedidos);
+}
+
+// No at the question: nothing of the sale changes, nothing goes to the ledger, no number is drawn.
+TEST_F(PendenciasNFCeTest, NaoAPerguntaDeixaAVendaAberta)
+{
+    Iniciar();
+    const int codigo = Itens();
+    Parar();
+    ASSERT_FALSE(Finalizar());
+    const QString chave = Coluna(codigo, "NFE_CHAVEACESSO");
+    Tecla(Qt::Key_X, Qt::ControlModifier);
+    tela_.perguntas.clear();
+    tela_.mensagens.clear();
+    tela_.responder = [](const QString&, const QString&) { return false; };
+    EXPECT_FALSE(Finalizar());
+    EXPECT_EQ(tela_.perguntas.size(), 1u);
+    ASSERT_FALSE(tela_.mensagens.empty());
+    EXPECT_TRUE(tela_.mensagens.back().texto.startsWith(QStringLiteral("A SEFAZ não respondeu sobre a NFC-e 1")))
+        << tela_.mensagens.back().texto.toStdString();
+    EXPECT_TRUE(janela_->Venda().VendaIniciada());
+    EXPECT_EQ(Coluna(codigo, "NFE_CHAVEACESSO"), chave);
+    EXPECT_EQ(Coluna(codigo, "NOTAFISCAL"), QStringLiteral("1"));
+    EXPECT_TRUE(TPendenciasNFCe(janela_->Contexto()).Lista().empty());
+    QSqlQuery q(janela_->Contexto().ConexaoTerminal());
+    ASSERT_TRUE(q.exec(QStringLiteral("SELECT NFCE_SEQUENCIA FROM CONFIGURACAO")) && q.next());
+    EXPECT_EQ(q.value(0).toInt(), 1);
+    q.clear();
+
+    // Outside contingency mode nothing is asked.
+    Tecla(Qt::Key_N, Qt::ControlModifier);
+    tela_.perguntas.clear();
+    EXPECT_FALSE(Finalizar());
+    EXPECT_TRUE(tela_.perguntas.empty());
+    EXPECT_EQ(Coluna(codigo, "NFE_CHAVEACESSO"), chave);
+}
+
+// The child's side of the next test: the program killed right after the ledger's write.
+class PendenciasNFCeFilhoTest : public janelateste::TesteJanelaPrincipal
+{
+};
+
+TEST_F(PendenciasNFCeFilhoTest, MortoDepoisDaPendencia)
+{
+    const char* codigo = std::getenv("PDV_TESTE_PENDENCIA");
+    if (!codigo)
+        GTEST_SKIP() << "run by PendenciasNFCeTest.MortoEntrePendenciaENovoNumero";
+    HabilitarPontosDeFalha();
+    pdvtest::PrepareFirebird();
+    fiscalteste::TelaGravada tela;
+    tela.responder = [](const QString&, const QString&) { return true; };
+    ResponderAVenda(QStringLiteral("50,00"));
+    Abrir([&tela](TContextoPrincipal& ctx) { fiscalteste::MontarServicosFiscais(ctx, &tela); });
+    ASSERT_TRUE(janela_->InicioConcluido());
+    QTest::keyClick(janela_.get(), Qt::Key_F3);
+    ASSERT_EQ(janela_->CodigoVendaAtual(), std::atoi(codigo));
+    Tecla(Qt::Key_F5);
+    ADD_FAILURE() << "not killed at nfce.pendencia: " << tela.perguntas.size() << " question(s)";
+}
+
+// Killed between the ledger's write and the new number: after the restart the sale still holds
+// its earlier key, the question comes again and the sale ends with one document, the ledger with
+// one entry.
+TEST_F(PendenciasNFCeTest, MortoEntrePendenciaENovoNumero)
+{
+    Iniciar();
+    const int codigo = Itens();
+    Parar();
+    ASSERT_FALSE(Finalizar());
+    const QString antiga = Coluna(codigo, "NFE_CHAVEACESSO");
+    Tecla(Qt::Key_X, Qt::ControlModifier);
+    // The sale off the screen, the window closed: the child restores it.
+    Tecla(Qt::Key_F6, Qt::ControlModifier);
+    respondedor_.reset();
+    janela_.reset();
+
+    std::vector<std::string> ambiente;
+    for (char** e = environ; *e; ++e)
+        ambiente.emplace_back(*e);
+    ambiente.push_back("PDV_TESTE_PENDENCIA=" + std::to_string(codigo));
+    ambiente.push_back("PDV_PONTO_DE_FALHA=nfce.pendencia");
+    const pid_t pid = pdvtest::IniciarFilho(
+        std::filesystem::read_symlink("/proc/self/exe").string(),
+        {"/proc/self/exe", "--gtest_filter=PendenciasNFCeFilhoTest.MortoDepoisDaPendencia"}, ambiente);
+    ASSERT_GT(pid, 0);
+    ASSERT_TRUE(pdvtest::MortoPorSIGKILL(pid));
+
+    AbrirJanela();
+    EXPECT_EQ(Coluna(codigo, "NFE_CHAVEACESSO"), antiga) << "the row untouched";
+    ASSERT_EQ(TPendenciasNFCe(janela_->Contexto()).Lista().size(), 1u);
+    EXPECT_TRUE(Pendencia(antiga));
+    QTest::keyClick(janela_.get(), Qt::Key_F3);
+    ASSERT_EQ(janela_->CodigoVendaAtual(), codigo);
+    QString nova;
+    EXPECT_EQ(SubstituirEmContingencia(codigo, nova), antiga);
+    const std::vector<TPendenciaNFCe> lista = TPendenciasNFCe(janela_->Contexto()).Lista();
+    ASSERT_EQ(lista.size(), 1u);
+    EXPECT_EQ(lista[0].Chave, antiga);
+    EXPECT_EQ(lista[0].Numero, 1);
+    EXPECT_EQ(lista[0].ChaveSubstituta, nova);
+    EXPECT_EQ(Coluna(codigo, "NOTAFISCAL"), QStringLiteral("2"));
+    EXPECT_EQ(Coluna(codigo, "STATUS"), QStringLiteral("S"));
+    QSqlQuery q(janela_->Contexto().ConexaoPrincipal());
+    ASSERT_TRUE(q.exec(QStringLiteral("SELECT COUNT(*) FROM VENDAS WHERE NFE_CHAVEACESSO IS NOT NULL")) && q.next());
+    EXPECT_EQ(q.value(0).toInt(), 1) << "one document";
 }
 
 } // namespace

@@ -88,6 +88,9 @@ struct TelaGravada {
     };
     std::vector<Mensagem> mensagens;
     std::vector<Status> status;
+    // The questions asked, each answered by `responder` (none: no).
+    std::vector<QString> perguntas;
+    std::function<bool(const QString& pergunta, const QString& titulo)> responder;
     // Runs once, at the next status shown with this text (what a test does
     // while the routine waits on the authority).
     QString statusAguardado;
@@ -106,6 +109,10 @@ struct TelaGravada {
                 aoMostrarStatus = {};
                 acao();
             }
+        };
+        tela.Perguntar = [this](const QString& pergunta, const QString& titulo) {
+            perguntas.push_back(pergunta);
+            return responder ? responder(pergunta, titulo) : false;
         };
         return tela;
     }

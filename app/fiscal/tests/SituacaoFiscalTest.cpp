@@ -341,6 +341,36 @@ TEST_F(SituacaoFiscalTest, CancelarDevolverEMudarTipo)
               QStringLiteral("59"));
 }
 
+// A document without answer given up for a contingency one under a new
+// number: only from a signed state, never to the same number or key, and
+// refused when another process moved the row first.
+TEST_F(SituacaoFiscalTest, SubstituirPorOutroNumero)
+{
+    const QString contingencia = QStringLiteral("35240511222333000181650010000000029123456780");
+    const int venda = NovaVenda({{"TIPONF", "NFCE"}});
+    TRegistroFiscal r = Registro(venda);
+    TSituacaoFiscal s = r.Numerar(r.Ler(), 1, QString::fromLatin1(kChave65), {});
+    EXPECT_THROW(r.Substituir(s, 2, contingencia, {}), ETransicaoFiscal) << "never signed: made again instead";
+    s = r.Assinar(s, QStringLiteral("C:\\LOJAMESTRE\\NFCe\\Geradas\\a-nfe.xml"));
+    EXPECT_THROW(r.Substituir(s, 1, contingencia, {}), ETransicaoFiscal);
+    EXPECT_THROW(r.Substituir(s, 2, QString::fromLatin1(kChave65), {}), ETransicaoFiscal);
+    const TSituacaoFiscal lida = s;
+    s = r.Recusar(s, 999, QStringLiteral("999 - Rejeição"));
+    EXPECT_THROW(r.Substituir(lida, 2, contingencia, {}), ETransicaoFiscal) << "the row moved meanwhile";
+
+    s = r.Substituir(s, 2, contingencia, {});
+    EXPECT_EQ(s.Estado(), TEstadoFiscalVenda::Numerado);
+    EXPECT_EQ(s.Numero(), 2);
+    EXPECT_EQ(s.Chave(), contingencia);
+    EXPECT_EQ(s.TipoEmissao(), 9);
+    EXPECT_EQ(s.Arquivo(), QString());
+    EXPECT_EQ(s.Situacao(), QString::fromUtf8(kSemRespostaSefaz));
+    s = r.Assinar(s, QStringLiteral("C:\\LOJAMESTRE\\NFCe\\Geradas\\b-nfe.xml"));
+    EXPECT_EQ(s.Estado(), TEstadoFiscalVenda::Contingencia);
+    EXPECT_THROW(r.Substituir(s, 3, QStringLiteral("35240511222333000181650010000000039123456780"), {}),
+                 ETransicaoFiscal);
+}
+
 // Which terminal settles which row: a row of another kind with a pending
 // document is refused naming it and what to set up; a row without one fits.
 TEST_F(SituacaoFiscalTest, ImpedimentoPeloTipoDaLinha)
