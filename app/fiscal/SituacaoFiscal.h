@@ -42,7 +42,9 @@
 //   event                                     from                  to
 //   ----------------------------------------  --------------------  ------------------
 //   F5: number drawn, key made (Numerar)      Nenhum                Numerado
-//   F5: made again, never signed (Numerar)    Numerado              Numerado (same number, cNF)
+//   F5: made again, never signed (Numerar)    Numerado              Numerado (same number and
+//                                                                   cNF; nothing of it went
+//                                                                   out, so its key is now's)
 //   F5: signed and saved (Assinar)            Numerado              Assinado, or
 //                                                                   Contingencia (type 9)
 //   F5: made again after a query found        Assinado, Rejeitado   Assinado (same key,
@@ -92,6 +94,10 @@
 // wrote the row meanwhile) raises ETransicaoFiscal, naming what the row holds
 // now, and changes nothing. A transition from a state it does not start from
 // is refused the same way before anything is written.
+//
+// A new event is one more transition: a TTransicao (its states of departure,
+// the columns it writes, and what goes with it in its transaction) given to
+// Aplicar, as the routines below are built.
 //
 // The CF-e session recovery lives beside the issue (EmissaoCFe.h): the session
 // is committed from the SAT component's OnEnviarDadosVenda, before the device

@@ -20,16 +20,21 @@
 // With --fiscal MODE the terminals issue that fiscal document with their
 // devices' stand-ins, meet scripted faults before each sale, their victims die
 // also at the document's own fault points and inside their device, and each
-// victim is started again on its terminal to restore (F3) and finish (F5) the
-// sale it left; the documents are checked too (HarnessFiscal.h). MODE:
+// victim is started again on its terminal to restore (F3) and, when its sale
+// holds a document that may have gone out, to try to add an item (which must
+// be refused), then finish (F5) the sale it left; between the sales and the
+// victims, P more terminals sell 2 sales each with their clock starting just
+// before a month ends while their device holds its first answers; the
+// documents are checked too (HarnessFiscal.h). MODE:
 //   sat   CF-e SAT over the SAT emulator, one per terminal, and escpos-emu
-//         (HarnessSAT.cpp); the summary adds restarted, faults, issued,
-//         orphans, keys twice and document problems.
+//         (HarnessSAT.cpp); the summary adds restarted, items refused,
+//         month-end sales, faults, issued, orphans, keys twice and document
+//         problems.
 //   nfce  NFC-e on the demo NFC-e data against the stand-in authority
 //         (scripts/sefaz-standin), its faults drawn by the stand-in, and
-//         escpos-emu (HarnessNFCe.cpp); the summary adds restarted, faults,
-//         authorised, denied, contingency, orphans, keys and numbers twice,
-//         gaps and document problems.
+//         escpos-emu (HarnessNFCe.cpp); the summary adds restarted, items
+//         refused, month-end sales, faults, authorised, denied, contingency,
+//         orphans, keys and numbers twice, gaps and document problems.
 // Document problems counts every check of the documents that failed (the
 // orphans and keys twice among them).
 //
@@ -93,6 +98,7 @@
 #include <unistd.h>
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -112,6 +118,7 @@
 #include "ServicosFiscaisPrincipal.h"
 #include "ServicosNFe.h"
 #include "ServicosSAT.h"
+#include "SituacaoFiscal.h"
 #include "TestDatabases.h"
 #include "VendaAtual.h"
 
@@ -134,6 +141,9 @@ constexpr std::chrono::seconds kSemProgresso{30};
 // A slow process that has not grown for this long is hung whatever it waits
 // on, so that every run ends.
 constexpr std::chrono::minutes kTetoLento{5};
+// The month-end phase: where its terminals' clocks start, and each one's sales.
+constexpr const char* kVirada = "2024-03-31T23:59:58";
+constexpr int kVendasVirada = 2;
 // A fiscal victim's terminal is started again at most this many times.
 constexpr int kRodadasRestauracao = 3;
 
@@ -247,6 +257,15 @@ class Tela : public ITelaVendaAtual, public ITelaVenda, public IDialogosItem
     bool AlterarItem(TAlteraItem&) override { return false; }
 };
 
+// The sale's item rows.
+int ItensDaVenda(QSqlDatabase principal, int codigo)
+{
+    QSqlQuery q(principal);
+    q.prepare(QStringLiteral("SELECT COUNT(*) FROM VENDAS_ITENS WHERE CODIGO=?"));
+    q.addBindValue(codigo);
+    return q.exec() && q.next() ? q.value(0).toInt() : -1;
+}
+
 // F5 up to `tentativas` times while the sale stays open (a fiscal fault may
 // leave it so); the last message is kept on the screen.
 void Finalizar(TVendaAtual& venda, Tela& tela, int tentativas)
@@ -263,10 +282,12 @@ void Finalizar(TVendaAtual& venda, Tela& tela, int tentativas)
 }
 
 // Lines: "N <number>" a number drawn, "A <code>" a sale opened, "S <code>" a
-// sale concluded, "X <faults>" the faults of the next sale, "F <text>" a
-// failure, "T <seconds>" the time of the work. "restore" opens the
-// terminal's pending sale (F3, declining the restore one time in four) and
-// finishes it.
+// sale concluded, "X <faults>" the faults of the next sale, "R <code>" an item
+// refused to a restored sale holding its document, "F <text>" a failure,
+// "T <seconds>" the time of the work. "restore" opens the terminal's pending
+// sale (F3, declining the restore one time in four), tries to add an item to
+// it when its document may have gone out (refused), and finishes it. With
+// PDV_HARNESS_RELOGIO (an ISO date and time) the worker's clock starts there.
 int Trabalhar(const std::string& tipo, int quantidade, const std::string& saida)
 {
     Registro registro(saida);
@@ -288,7 +309,17 @@ int Trabalhar(const std::string& tipo, int quantidade, const std::string& saida)
             return 0;
         }
 
-        TContextoPrincipal ctx(conexoes);
+        // The month-end phase's clock: from PDV_HARNESS_RELOGIO on, at the pace of the real one.
+        TContextoPrincipal::TRelogio relogio;
+        if (const char* inicio = std::getenv("PDV_HARNESS_RELOGIO")) {
+            const QDateTime base = QDateTime::fromString(QString::fromLatin1(inicio), Qt::ISODate);
+            const auto partida = Relogio::now();
+            relogio = [base, partida] {
+                return base.addMSecs(
+                    std::chrono::duration_cast<std::chrono::milliseconds>(Relogio::now() - partida).count());
+            };
+        }
+        TContextoPrincipal ctx(conexoes, relogio);
         // Declared after the context it is given: it goes first, while the
         // components it set up are still there.
         std::unique_ptr<harness::TTrabalhoFiscal> fiscal = harness::CriarTrabalhoFiscal();
@@ -330,6 +361,23 @@ int Trabalhar(const std::string& tipo, int quantidade, const std::string& saida)
             // A sale without items (the pending one was deleted, or there was
             // none) has nothing to finish: it is left open and empty.
             if (codigo > 0 && !venda.Itens().empty()) {
+                // A sale whose document may have gone out refuses any change: an item is tried
+                // before F5, and must not reach the sale.
+                if (fiscal && TSituacaoFiscal::Ler(ctx.ConexaoPrincipal(), codigo).Congelada()) {
+                    const int antes = ItensDaVenda(ctx.ConexaoPrincipal(), codigo);
+                    try {
+                        tela.DefinirCodigo(QString::fromLatin1(kItens[0]));
+                        entrada.LerCodigoProduto();
+                    } catch (const EAbort&) {
+                    } catch (const std::exception& erro) {
+                        tela.mensagem = QString::fromUtf8(erro.what());
+                    }
+                    if (ItensDaVenda(ctx.ConexaoPrincipal(), codigo) != antes)
+                        registro.Linha("F restored sale " + std::to_string(codigo) +
+                                       ": an item was added while its document may have gone out");
+                    else
+                        registro.Linha("R " + std::to_string(codigo));
+                }
                 Finalizar(venda, tela, tentativas);
                 if (venda.VendaIniciada())
                     registro.Linha("F restored sale " + std::to_string(codigo) + ": " +
@@ -962,6 +1010,33 @@ int Harness::Executar()
     }
     const double tempoVendas = TempoDe(caixas);
 
+    // 2b. A fiscal run's month end: each terminal's clock starts just before
+    // a month ends and its device holds its first answers while midnight
+    // passes; its sales are checked with the others.
+    int vendasVirada = 0;
+    if (modo_) {
+        std::vector<Processo> virada;
+        for (int i = 0; i < o_.processos; ++i) {
+            std::vector<std::string> extra{std::string("PDV_HARNESS_RELOGIO=") + kVirada};
+            modo_->PrepararVirada(extra);
+            virada.push_back(Iniciar("sales", kVendasVirada, terminal++, {}, extra));
+        }
+        Aguardar(virada);
+        for (const Processo& p : virada) {
+            terminais.push_back(p.terminal);
+            for (const std::string& linha : Linhas(p.terminal)) {
+                if (linha.rfind("S ", 0) == 0) {
+                    relatadas.insert(std::atoi(linha.c_str() + 2));
+                    ++vendasVirada;
+                } else if (linha.rfind("F ", 0) == 0) {
+                    ++falhas_;
+                    std::fprintf(stderr, "pdv-harness: month-end terminal %d: %s\n", p.terminal,
+                                 linha.c_str() + 2);
+                }
+            }
+        }
+    }
+
     // 3. victims, as many at a time as there are processes. A fiscal run
     // also kills at its document's fault points and inside its device, and
     // starts each victim again to finish its sale.
@@ -972,6 +1047,7 @@ int Harness::Executar()
     }
     const int maneiras = modo_ ? 3 : 2; // at a point, at random, inside the device
     int mortos = 0;
+    int recusadas = 0; // items refused to restored sales holding their document
     for (int feitos = 0; feitos < o_.mortes;) {
         std::vector<Processo> vitimas;
         for (int i = 0; i < o_.processos && feitos < o_.mortes; ++i, ++feitos) {
@@ -1007,6 +1083,8 @@ int Harness::Executar()
             for (const std::string& linha : Linhas(p.terminal)) {
                 if (linha.rfind("S ", 0) == 0) {
                     relatadas.insert(std::atoi(linha.c_str() + 2));
+                } else if (linha.rfind("R ", 0) == 0) {
+                    ++recusadas;
                 } else if (linha.rfind("F ", 0) == 0) {
                     ++falhas_;
                     std::fprintf(stderr, "pdv-harness: terminal %d: %s\n", p.terminal, linha.c_str() + 2);
@@ -1032,8 +1110,9 @@ int Harness::Executar()
         }
         QSqlDatabase::removeDatabase("harness-fiscal");
         problemas += texto.str();
-        resumoFiscal = "; restarted " + std::to_string(reiniciados_) + ", faults " +
-                       std::to_string(falhasFiscais + fiscal.falhas) + fiscal.resumo +
+        resumoFiscal = "; restarted " + std::to_string(reiniciados_) + ", items refused " +
+                       std::to_string(recusadas) + ", month-end sales " + std::to_string(vendasVirada) +
+                       ", faults " + std::to_string(falhasFiscais + fiscal.falhas) + fiscal.resumo +
                        ", document problems " + std::to_string(fiscal.problemas);
     }
     if (!problemas.empty())

@@ -88,6 +88,10 @@ class TModoFiscal
     // environment that makes its first document wait, and whether the
     // terminal's device is holding it now.
     virtual void PrepararMorteNoDispositivo(std::vector<std::string>& ambiente) = 0;
+    // A terminal of the month-end phase (its clock starts just before a month
+    // ends): the environment that makes its device hold its first answers
+    // while the clock crosses midnight.
+    virtual void PrepararVirada(std::vector<std::string>& ambiente) = 0;
     virtual bool NoDispositivo(int terminal) const = 0;
     // Rows of these terminals that must never be deleted (they hold a
     // document or may): noted after the victims died, checked at the end.

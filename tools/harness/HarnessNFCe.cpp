@@ -20,6 +20,11 @@
 // victim starts until it has been killed, kReterMaxMs at most); each is then
 // started again on its terminal to restore (F3) and finish (F5) the sale.
 //
+// The month-end phase holds every request (kReterMaxMs at most) while its
+// terminals' clocks cross midnight: a document made again after a query found
+// nothing keeps its first key, so the held version and the one made again
+// are one document (the second gets 204), never two authorisations.
+//
 // The checks: every sale concluded with its NFC-e (authorised, denied or in
 // contingency) or open without an authorised key; each key the stand-in
 // authorised or denied held by one concluded row (else an orphan); no key or
@@ -155,6 +160,10 @@ class TModoNFCe : public TModoFiscal
             FRetendoDesde = Relogio::now();
         EscreverControleTravado(true);
     }
+
+    // Every request held (let go by the liberator within kReterMaxMs), as for a victim to die in
+    // the stand-in.
+    void PrepararVirada(std::vector<std::string>& ambiente) override { PrepararMorteNoDispositivo(ambiente); }
 
     // While every request is held, a terminal that has signed its document has sent it (or is about
     // to): it is held.

@@ -100,6 +100,12 @@ class TModoSAT : public TModoFiscal
         ambiente.push_back("PDV_HARNESS_ATRASO=15000");
     }
 
+    // The first CF-e's answer held back while the clock crosses midnight.
+    void PrepararVirada(std::vector<std::string>& ambiente) override
+    {
+        ambiente.push_back("PDV_HARNESS_ATRASO=2500");
+    }
+
     bool NoDispositivo(int terminal) const override
     {
         const auto t = FTerminais.find(terminal);

@@ -460,9 +460,12 @@ TEST_F(FPrincipalVendaTest, VendaComNFCeAvisadaNoInicioEPerguntadaComSimNao)
         QString texto, ok, cancelar;
         bool focoNoOk = false;
     } pergunta;
+    // The restore question is the first; the message that this (non-fiscal)
+    // terminal cannot finish the NFC-e follows it.
     DefinirRespostaPergunta([&pergunta](TFrmPergunta& janela) {
-        pergunta = {janela.lblMensagem->text(), janela.btnOk->text(), janela.btnCancelar->text(),
-                    janela.focusWidget() == janela.btnOk};
+        if (pergunta.texto.isEmpty())
+            pergunta = {janela.lblMensagem->text(), janela.btnOk->text(), janela.btnCancelar->text(),
+                        janela.focusWidget() == janela.btnOk};
         QTest::keyClick(&janela, Qt::Key_Return);
     });
     Tecla(Qt::Key_F3);
