@@ -34,6 +34,23 @@ int FimDaFaixaInutilizada(QSqlDatabase db, int serie, int numero, const char* op
     return fim;
 }
 
+// Runs a draw that sets `propria` (whether it ran in a transaction of its own),
+// again on a write conflict. Inside a caller's transaction a conflict cannot be
+// retried here: its snapshot would conflict again, so the caller starts its
+// work over.
+template <class Sorteio>
+void SortearRepetindo(const char* operacao, const bool& propria, Sorteio& sortear)
+{
+    try {
+        sortear();
+        return;
+    } catch (const EConflitoBanco&) {
+        if (!propria)
+            throw;
+    }
+    repetirEmConflito(operacao, sortear);
+}
+
 } // namespace
 
 int TSequencias::ProximaSequenciaNFCe(int terminalPDV) const
@@ -76,16 +93,7 @@ int TSequencias::ProximaSequenciaNFCe(int terminalPDV) const
         executar(sorteio, operacao);
         transacao.confirmar(operacao);
     };
-    try {
-        sortear();
-        return numero;
-    } catch (const EConflitoBanco&) {
-        // Inside a caller's transaction a conflict cannot be retried here: its
-        // snapshot would conflict again. The caller starts its work over.
-        if (!propria)
-            throw;
-    }
-    repetirEmConflito(operacao, sortear);
+    SortearRepetindo(operacao, propria, sortear);
     return numero;
 }
 
@@ -166,15 +174,6 @@ int TSequencias::proxima(const char* coluna, const char* operacao) const
         q.finish();
         transacao.confirmar(operacao);
     };
-    try {
-        sortear();
-        return numero;
-    } catch (const EConflitoBanco&) {
-        // Inside a caller's transaction a conflict cannot be retried here: its
-        // snapshot would conflict again. The caller starts its work over.
-        if (!propria)
-            throw;
-    }
-    repetirEmConflito(operacao, sortear);
+    SortearRepetindo(operacao, propria, sortear);
     return numero;
 }

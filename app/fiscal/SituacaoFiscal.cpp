@@ -133,6 +133,18 @@ QString Descrever(const TSituacaoFiscal& s)
     return texto;
 }
 
+// The row of a number and key that were never signed: no file, no answer.
+std::vector<TRegistroFiscal::TValor> ValoresNumerado(int numero, const QString& chave)
+{
+    return {{"NOTAFISCAL", numero},
+            {"NFE_CHAVEACESSO", chave},
+            {"NFE_ARQUIVO", Nulo()},
+            {"NFE_TRANSMITIDO", QStringLiteral("OFFLINE")},
+            {"NFE_RECIBO", Nulo()},
+            {"NFE_SITUACAOSEFAZ", QString::fromUtf8(kSemRespostaSefaz)},
+            {"NFE_SITUACAOCODIGO", Nulo()}};
+}
+
 } // namespace
 
 QString NomeEstadoFiscalVenda(TEstadoFiscalVenda estado)
@@ -469,13 +481,7 @@ TSituacaoFiscal TRegistroFiscal::Numerar(const TSituacaoFiscal& atual, int numer
                                    .toStdString());
     TTransicao t{"a numeração da NFC-e",
                  {TEstadoFiscalVenda::Nenhum, TEstadoFiscalVenda::Numerado},
-                 {{"NOTAFISCAL", numero},
-                  {"NFE_CHAVEACESSO", chave},
-                  {"NFE_ARQUIVO", Nulo()},
-                  {"NFE_TRANSMITIDO", QStringLiteral("OFFLINE")},
-                  {"NFE_RECIBO", Nulo()},
-                  {"NFE_SITUACAOSEFAZ", QString::fromUtf8(kSemRespostaSefaz)},
-                  {"NFE_SITUACAOCODIGO", Nulo()}}};
+                 ValoresNumerado(numero, chave)};
     if (!cpf.isEmpty())
         t.Valores.push_back({"CLIENTECPFCNPJ", cpf});
     return Aplicar(atual, t);
@@ -553,13 +559,7 @@ TSituacaoFiscal TRegistroFiscal::Substituir(const TSituacaoFiscal& atual, int nu
                                    .toStdString());
     TTransicao t{"a substituição da NFC-e em contingência",
                  {TEstadoFiscalVenda::Assinado, TEstadoFiscalVenda::Rejeitado},
-                 {{"NOTAFISCAL", numero},
-                  {"NFE_CHAVEACESSO", chave},
-                  {"NFE_ARQUIVO", Nulo()},
-                  {"NFE_TRANSMITIDO", QStringLiteral("OFFLINE")},
-                  {"NFE_RECIBO", Nulo()},
-                  {"NFE_SITUACAOSEFAZ", QString::fromUtf8(kSemRespostaSefaz)},
-                  {"NFE_SITUACAOCODIGO", Nulo()}}};
+                 ValoresNumerado(numero, chave)};
     if (!cpf.isEmpty())
         t.Valores.push_back({"CLIENTECPFCNPJ", cpf});
     return Aplicar(atual, t);
