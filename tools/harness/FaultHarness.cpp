@@ -580,8 +580,9 @@ void Harness::Preparar()
 
     // Every terminal the run may use has its till open.
     std::string sql = "CREATE TABLE HARNESS_COMMIT (ID INTEGER NOT NULL);\n";
-    const int terminais = 2 * o_.processos + o_.mortes;
-    // Restarted victims sell on their own terminals again.
+    // Draws, sales, a fiscal run's month end and the victims each take
+    // terminals of their own; restarted victims sell on theirs again.
+    const int terminais = (modo_ ? 3 : 2) * o_.processos + o_.mortes;
     for (int t = 0; t < terminais; ++t)
         sql += "INSERT INTO MOVIMENTO (IDCAIXA, IDOPERADOR, INICIO, STATUS) VALUES (" +
                std::to_string(kPrimeiroTerminal + t) + ", 1, CURRENT_TIMESTAMP, 'ABERTO');\n";
