@@ -380,7 +380,8 @@ bool TFrmConfigurar::ModoFiscalPodeMudar()
     QString natureza = FLogica.Valor(QStringLiteral("SATNFCE"));
     if (natureza.isEmpty())
         natureza = QStringLiteral("NFCE");
-    const TTipoDocumento novo = tipo(FLogica.Valor(QStringLiteral("PDVTIPOFISCAL")) == QLatin1String("FISCAL"), natureza);
+    const bool fiscal = FLogica.Valor(QStringLiteral("PDVTIPOFISCAL")) == QLatin1String("FISCAL");
+    const TTipoDocumento novo = tipo(fiscal, natureza);
     const TTipoDocumento atual = tipo(FContexto.FTipoVendaFiscal, FContexto.FNaturezaFiscal);
     if (atual == TTipoDocumento::Nenhum || novo == atual)
         return true;

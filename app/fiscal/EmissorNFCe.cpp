@@ -247,10 +247,11 @@ bool TEmissorNFCe::EmitirNFCe(int codigoVenda, const TConsumidorNFCe& consumidor
             if (a.Carregada || Carregar(s.Arquivo()))
                 ImprimirGuardado(true);
             else
-                Mensagem(QStringLiteral("A NFC-e %1 está registrada em contingência, mas o arquivo \"%2\" não "
-                                        "foi encontrado para imprimi-la.")
-                             .arg(s.Numero())
-                             .arg(s.Arquivo()));
+                Mensagem(
+                    QStringLiteral("A NFC-e %1 está registrada em contingência, mas o arquivo \"%2\" não "
+                                   "foi encontrado para imprimi-la.")
+                        .arg(s.Numero())
+                        .arg(s.Arquivo()));
             return true;
         case TEstadoFiscalVenda::Autorizado:
             // The answer was recorded; only the print may be missing.
@@ -261,10 +262,11 @@ bool TEmissorNFCe::EmitirNFCe(int codigoVenda, const TConsumidorNFCe& consumidor
         case TEstadoFiscalVenda::Concluida:
             return true;
         case TEstadoFiscalVenda::Cancelada:
-            Mensagem(QStringLiteral("A NFC-e %1 desta venda está cancelada (%2): a venda não pode ser concluída "
-                                    "com ela.")
-                         .arg(s.Numero())
-                         .arg(s.Chave()));
+            Mensagem(
+                QStringLiteral("A NFC-e %1 desta venda está cancelada (%2): a venda não pode ser concluída "
+                               "com ela.")
+                    .arg(s.Numero())
+                    .arg(s.Chave()));
             return false;
         case TEstadoFiscalVenda::SessaoCFe:
         case TEstadoFiscalVenda::CFeEmitido:
@@ -274,11 +276,12 @@ bool TEmissorNFCe::EmitirNFCe(int codigoVenda, const TConsumidorNFCe& consumidor
         case TEstadoFiscalVenda::Rejeitado:
             if (!a.Carregada) {
                 if (!Carregar(s.Arquivo())) {
-                    Mensagem(QStringLiteral("O arquivo da NFC-e %1 não foi encontrado: \"%2\". A nota pode ter "
-                                            "sido enviada à SEFAZ, e nada foi enviado de novo: restaure o "
-                                            "arquivo e finalize novamente (F5).")
-                                 .arg(s.Numero())
-                                 .arg(s.Arquivo()));
+                    Mensagem(
+                        QStringLiteral("O arquivo da NFC-e %1 não foi encontrado: \"%2\". A nota pode ter "
+                                       "sido enviada à SEFAZ, e nada foi enviado de novo: restaure o "
+                                       "arquivo e finalize novamente (F5).")
+                            .arg(s.Numero())
+                            .arg(s.Arquivo()));
                     return false;
                 }
                 a.Carregada = true;
@@ -291,8 +294,8 @@ bool TEmissorNFCe::EmitirNFCe(int codigoVenda, const TConsumidorNFCe& consumidor
     }
 }
 
-TSituacaoFiscal TEmissorNFCe::Numerar(TNFCeVenda& nfce, TRegistroFiscal& registro, const TSituacaoFiscal& atual,
-                                      const TConsumidorNFCe& consumidor)
+TSituacaoFiscal TEmissorNFCe::Numerar(TNFCeVenda& nfce, TRegistroFiscal& registro,
+                                      const TSituacaoFiscal& atual, const TConsumidorNFCe& consumidor)
 {
     // Nothing is drawn for a sale whose items would be refused.
     nfce.VerificarNFCe();
@@ -357,7 +360,7 @@ TEmissorNFCe::TPasso TEmissorNFCe::SemResposta(const TSituacaoFiscal& s, const Q
 }
 
 TEmissorNFCe::TPasso TEmissorNFCe::Consultar(TNFCeVenda& nfce, TRegistroFiscal& registro, TSituacaoFiscal& s,
-                                            TAndamento& a)
+                                             TAndamento& a)
 {
     QString motivo = a.Motivo;
     try {
@@ -381,10 +384,11 @@ TEmissorNFCe::TPasso TEmissorNFCe::Consultar(TNFCeVenda& nfce, TRegistroFiscal& 
     if (StatusCancelada(cStat)) {
         // Cancelled elsewhere (another terminal, the back office): recorded as it is.
         s = registro.RegistrarCancelada(s, cStat, Texto(consulta.Protocolo()));
-        Mensagem(QStringLiteral("A NFC-e %1 (chave %2) consta como cancelada na SEFAZ: %3. Ela foi registrada "
-                                "como cancelada; a venda continua aberta e não pode ser concluída com ela.")
-                     .arg(s.Numero())
-                     .arg(Texto(Nota().NumID()), StatusMotivo(cStat, consulta.XMotivo())));
+        Mensagem(
+            QStringLiteral("A NFC-e %1 (chave %2) consta como cancelada na SEFAZ: %3. Ela foi registrada "
+                           "como cancelada; a venda continua aberta e não pode ser concluída com ela.")
+                .arg(s.Numero())
+                .arg(Texto(Nota().NumID()), StatusMotivo(cStat, consulta.XMotivo())));
         return false;
     }
     if (cStat == 0) {
@@ -411,10 +415,11 @@ TEmissorNFCe::TPasso TEmissorNFCe::Consultar(TNFCeVenda& nfce, TRegistroFiscal& 
         anterior.Assign(Nota().NFe);
         nfce.GerarNFCe(s.Numero(), s.CodigoNumerico(), &anterior);
         if (Texto(Nota().NumID()) != s.Chave()) {
-            Mensagem(QStringLiteral("A NFC-e %1 feita de novo teria a chave %2 em vez de %3 (os dados da loja "
-                                    "mudaram?). Nada foi enviado.")
-                         .arg(s.Numero())
-                         .arg(Texto(Nota().NumID()), s.Chave()));
+            Mensagem(
+                QStringLiteral("A NFC-e %1 feita de novo teria a chave %2 em vez de %3 (os dados da loja "
+                               "mudaram?). Nada foi enviado.")
+                    .arg(s.Numero())
+                    .arg(Texto(Nota().NumID()), s.Chave()));
             return false;
         }
         // After a query the certificate's key handle is gone while it still counts as read.
@@ -512,7 +517,8 @@ bool TEmissorNFCe::CarregarVersaoAutorizada()
     nfe::TNFeConsulta& consulta = FComponente.WebServices().Consulta();
     const int cStat = consulta.cStat();
     const QString digVal = Texto(consulta.protNFe().digVal).toUpper();
-    if (!(Autorizada(cStat) || Denegada(cStat)) || digVal.isEmpty() || FComponente.NotasFiscais().Count() != 1)
+    if (!(Autorizada(cStat) || Denegada(cStat)) || digVal.isEmpty() ||
+        FComponente.NotasFiscais().Count() != 1)
         return false;
     const std::string arquivo = Nota().NomeArq;
     nfe::TNotasFiscais& notas = FComponente.NotasFiscais();
@@ -555,10 +561,11 @@ TEmissorNFCe::TPasso TEmissorNFCe::Registrar(TRegistroFiscal& registro, TSituaca
     } catch (const ETransicaoFiscal&) {
         throw;
     } catch (const std::exception& e) {
-        Mensagem(QStringLiteral("A NFC-e %1 teve resposta da SEFAZ (%2), mas ela não pôde ser gravada no banco "
-                                "de dados: %3\nA venda continua aberta: finalize novamente (F5).")
-                     .arg(nota.NFe.Ide.nNF)
-                     .arg(resposta, QString::fromUtf8(e.what())));
+        Mensagem(
+            QStringLiteral("A NFC-e %1 teve resposta da SEFAZ (%2), mas ela não pôde ser gravada no banco "
+                           "de dados: %3\nA venda continua aberta: finalize novamente (F5).")
+                .arg(nota.NFe.Ide.nNF)
+                .arg(resposta, QString::fromUtf8(e.what())));
         return false;
     }
     PontoDeFalha("nfce.registrada");

@@ -276,8 +276,9 @@ TEstadoFiscalVenda TSituacaoFiscal::EstadoDocumento() const
     if (Igual(FColunas.Transmitido, "SIM")) {
         bool numero = false;
         const int cStat = FColunas.CodigoSituacao.trimmed().toInt(&numero);
-        const bool denegada = numero ? Denegacao(cStat)
-                                     : Situacao().startsWith(QStringLiteral("Uso Denegado"), Qt::CaseInsensitive);
+        const bool denegada =
+            numero ? Denegacao(cStat)
+                   : Situacao().startsWith(QStringLiteral("Uso Denegado"), Qt::CaseInsensitive);
         return denegada ? TEstadoFiscalVenda::Denegado : TEstadoFiscalVenda::Autorizado;
     }
     if (!temArquivo)
@@ -286,7 +287,7 @@ TEstadoFiscalVenda TSituacaoFiscal::EstadoDocumento() const
         return TEstadoFiscalVenda::Contingencia;
     const QString situacao = Situacao();
     return situacao.isEmpty() || situacao == QLatin1String(kSemRespostaSefaz) ? TEstadoFiscalVenda::Assinado
-                                                                               : TEstadoFiscalVenda::Rejeitado;
+                                                                              : TEstadoFiscalVenda::Rejeitado;
 }
 
 TEstadoFiscalVenda TSituacaoFiscal::Estado() const
@@ -305,8 +306,9 @@ bool TSituacaoFiscal::Congelada() const
 
 bool TSituacaoFiscal::Pendente() const
 {
-    return Entre(Estado(), {TEstadoFiscalVenda::Numerado, TEstadoFiscalVenda::Assinado, TEstadoFiscalVenda::Rejeitado,
-                            TEstadoFiscalVenda::Contingencia, TEstadoFiscalVenda::Autorizado, TEstadoFiscalVenda::Denegado,
+    return Entre(Estado(), {TEstadoFiscalVenda::Numerado, TEstadoFiscalVenda::Assinado,
+                            TEstadoFiscalVenda::Rejeitado, TEstadoFiscalVenda::Contingencia,
+                            TEstadoFiscalVenda::Autorizado, TEstadoFiscalVenda::Denegado,
                             TEstadoFiscalVenda::SessaoCFe, TEstadoFiscalVenda::CFeEmitido});
 }
 
@@ -422,11 +424,12 @@ TSituacaoFiscal TRegistroFiscal::Aplicar(const TSituacaoFiscal& atual, const TTr
         sql += (i ? QStringLiteral(", ") : QString()) + QLatin1String(transicao.Valores[i].Coluna) +
                QStringLiteral("=:V%1").arg(i);
     // The state it expects: the row's fiscal columns as they were read.
-    sql += QStringLiteral(" WHERE CODIGO=:CODIGO AND COALESCE(NOTAFISCAL, 0)=:E_NOTAFISCAL "
-                          "AND COALESCE(NFE_CHAVEACESSO, '')=:E_CHAVE AND COALESCE(NFE_ARQUIVO, '')=:E_ARQUIVO "
-                          "AND COALESCE(NFE_TRANSMITIDO, '')=:E_TRANSMITIDO AND COALESCE(NFE_LOTE, 0)=:E_LOTE "
-                          "AND COALESCE(NFE_SITUACAOSEFAZ, '')=:E_SITUACAO AND COALESCE(STATUS, '')=:E_STATUS "
-                          "AND COALESCE(OPERACAO, '')=:E_OPERACAO");
+    sql +=
+        QStringLiteral(" WHERE CODIGO=:CODIGO AND COALESCE(NOTAFISCAL, 0)=:E_NOTAFISCAL "
+                       "AND COALESCE(NFE_CHAVEACESSO, '')=:E_CHAVE AND COALESCE(NFE_ARQUIVO, '')=:E_ARQUIVO "
+                       "AND COALESCE(NFE_TRANSMITIDO, '')=:E_TRANSMITIDO AND COALESCE(NFE_LOTE, 0)=:E_LOTE "
+                       "AND COALESCE(NFE_SITUACAOSEFAZ, '')=:E_SITUACAO AND COALESCE(STATUS, '')=:E_STATUS "
+                       "AND COALESCE(OPERACAO, '')=:E_OPERACAO");
     const TColunasFiscais& e = atual.Colunas();
     const std::string operacao = "gravar " + nome.toStdString();
     int linhas = 0;
@@ -460,11 +463,12 @@ TSituacaoFiscal TRegistroFiscal::Aplicar(const TSituacaoFiscal& atual, const TTr
         persistencia::repetirEmConflito(operacao.c_str(), escrever);
     if (linhas != 1) {
         const TSituacaoFiscal agora = Ler();
-        throw ETransicaoFiscal(QStringLiteral("A venda %1 foi alterada por outro processo enquanto se gravava %2: "
-                                              "nada foi gravado. Ela tem agora %3.")
-                                   .arg(FCodigoVenda)
-                                   .arg(nome, Descrever(agora))
-                                   .toStdString());
+        throw ETransicaoFiscal(
+            QStringLiteral("A venda %1 foi alterada por outro processo enquanto se gravava %2: "
+                           "nada foi gravado. Ela tem agora %3.")
+                .arg(FCodigoVenda)
+                .arg(nome, Descrever(agora))
+                .toStdString());
     }
     return Ler();
 }
@@ -489,48 +493,51 @@ TSituacaoFiscal TRegistroFiscal::Numerar(const TSituacaoFiscal& atual, int numer
 
 TSituacaoFiscal TRegistroFiscal::Assinar(const TSituacaoFiscal& atual, const QString& arquivo)
 {
-    return Aplicar(atual, {"o arquivo assinado da NFC-e",
-                           {TEstadoFiscalVenda::Numerado, TEstadoFiscalVenda::Assinado, TEstadoFiscalVenda::Rejeitado},
-                           {{"NFE_ARQUIVO", arquivo},
-                            {"NFE_TRANSMITIDO", QStringLiteral("OFFLINE")},
-                            {"NFE_RECIBO", Nulo()},
-                            {"NFE_SITUACAOSEFAZ", QString::fromUtf8(kSemRespostaSefaz)},
-                            {"NFE_SITUACAOCODIGO", Nulo()}}});
+    return Aplicar(
+        atual, {"o arquivo assinado da NFC-e",
+                {TEstadoFiscalVenda::Numerado, TEstadoFiscalVenda::Assinado, TEstadoFiscalVenda::Rejeitado},
+                {{"NFE_ARQUIVO", arquivo},
+                 {"NFE_TRANSMITIDO", QStringLiteral("OFFLINE")},
+                 {"NFE_RECIBO", Nulo()},
+                 {"NFE_SITUACAOSEFAZ", QString::fromUtf8(kSemRespostaSefaz)},
+                 {"NFE_SITUACAOCODIGO", Nulo()}}});
 }
 
 TSituacaoFiscal TRegistroFiscal::Registrar(const TSituacaoFiscal& atual, const TRespostaDocumento& resposta)
 {
-    return Aplicar(atual, {"a resposta da SEFAZ à NFC-e",
-                           {TEstadoFiscalVenda::Assinado, TEstadoFiscalVenda::Rejeitado, TEstadoFiscalVenda::Contingencia},
-                           {{"NFE_ARQUIVO", TextoOuNulo(resposta.Arquivo)},
-                            {"NFE_CHAVEACESSO", resposta.Chave},
-                            {"NFE_VALIDADO", QStringLiteral("SIM")},
-                            {"NFE_RECIBO", resposta.Recibo},
-                            {"NFE_SITUACAOSEFAZ", Cortado(resposta.Situacao)},
-                            {"NFE_SITUACAOCODIGO", resposta.CodigoStatus > 0
-                                                       ? QVariant(QString::number(resposta.CodigoStatus))
-                                                       : Nulo()},
-                            {"NFE_TRANSMITIDO",
-                             resposta.Transmitido ? QStringLiteral("SIM") : QStringLiteral("OFFLINE")}}});
+    return Aplicar(
+        atual,
+        {"a resposta da SEFAZ à NFC-e",
+         {TEstadoFiscalVenda::Assinado, TEstadoFiscalVenda::Rejeitado, TEstadoFiscalVenda::Contingencia},
+         {{"NFE_ARQUIVO", TextoOuNulo(resposta.Arquivo)},
+          {"NFE_CHAVEACESSO", resposta.Chave},
+          {"NFE_VALIDADO", QStringLiteral("SIM")},
+          {"NFE_RECIBO", resposta.Recibo},
+          {"NFE_SITUACAOSEFAZ", Cortado(resposta.Situacao)},
+          {"NFE_SITUACAOCODIGO",
+           resposta.CodigoStatus > 0 ? QVariant(QString::number(resposta.CodigoStatus)) : Nulo()},
+          {"NFE_TRANSMITIDO", resposta.Transmitido ? QStringLiteral("SIM") : QStringLiteral("OFFLINE")}}});
 }
 
 TSituacaoFiscal TRegistroFiscal::Recusar(const TSituacaoFiscal& atual, int cStat, const QString& situacao)
 {
-    return Aplicar(atual, {"a resposta da SEFAZ à NFC-e",
-                           {TEstadoFiscalVenda::Assinado, TEstadoFiscalVenda::Rejeitado, TEstadoFiscalVenda::Contingencia},
-                           {{"NFE_SITUACAOSEFAZ", Cortado(situacao)},
-                            {"NFE_SITUACAOCODIGO", QString::number(cStat)}}});
+    return Aplicar(
+        atual,
+        {"a resposta da SEFAZ à NFC-e",
+         {TEstadoFiscalVenda::Assinado, TEstadoFiscalVenda::Rejeitado, TEstadoFiscalVenda::Contingencia},
+         {{"NFE_SITUACAOSEFAZ", Cortado(situacao)}, {"NFE_SITUACAOCODIGO", QString::number(cStat)}}});
 }
 
 TSituacaoFiscal TRegistroFiscal::RegistrarCancelada(const TSituacaoFiscal& atual, int cStat,
                                                     const QString& protocolo)
 {
-    TTransicao t{"o cancelamento da NFC-e na SEFAZ",
-                 {TEstadoFiscalVenda::Assinado, TEstadoFiscalVenda::Rejeitado, TEstadoFiscalVenda::Contingencia},
-                 {{"NFE_SITUACAOSEFAZ", QStringLiteral("CANCELADA")},
-                  {"NFE_SITUACAOCODIGO", QString::number(cStat)},
-                  {"NFE_TRANSMITIDO", QStringLiteral("SIM")},
-                  {"CANCELAMENTO_CODIGORETORNO", cStat}}};
+    TTransicao t{
+        "o cancelamento da NFC-e na SEFAZ",
+        {TEstadoFiscalVenda::Assinado, TEstadoFiscalVenda::Rejeitado, TEstadoFiscalVenda::Contingencia},
+        {{"NFE_SITUACAOSEFAZ", QStringLiteral("CANCELADA")},
+         {"NFE_SITUACAOCODIGO", QString::number(cStat)},
+         {"NFE_TRANSMITIDO", QStringLiteral("SIM")},
+         {"CANCELAMENTO_CODIGORETORNO", cStat}}};
     if (!protocolo.isEmpty())
         t.Valores.push_back({"CANCELAMENTO_PROTOCOLO", protocolo});
     return Aplicar(atual, t);
@@ -567,7 +574,9 @@ TSituacaoFiscal TRegistroFiscal::Substituir(const TSituacaoFiscal& atual, int nu
 
 TSituacaoFiscal TRegistroFiscal::AbrirSessao(const TSituacaoFiscal& atual, int sessao)
 {
-    return Aplicar(atual, {"a sessão do CF-e", {TEstadoFiscalVenda::Nenhum, TEstadoFiscalVenda::SessaoCFe}, {{"NFE_LOTE", sessao}}});
+    return Aplicar(atual, {"a sessão do CF-e",
+                           {TEstadoFiscalVenda::Nenhum, TEstadoFiscalVenda::SessaoCFe},
+                           {{"NFE_LOTE", sessao}}});
 }
 
 TSituacaoFiscal TRegistroFiscal::RegistrarCFe(const TSituacaoFiscal& atual, const QString& arquivo,
@@ -613,12 +622,14 @@ TSituacaoFiscal TRegistroFiscal::Concluir(const TSituacaoFiscal& atual)
     return Aplicar(atual, t);
 }
 
-TSituacaoFiscal TRegistroFiscal::Cancelar(const TSituacaoFiscal& atual, const TCancelamentoFiscal& cancelamento,
+TSituacaoFiscal TRegistroFiscal::Cancelar(const TSituacaoFiscal& atual,
+                                          const TCancelamentoFiscal& cancelamento,
                                           std::function<void(QSqlDatabase)> junto)
 {
     if (atual.Estado() == TEstadoFiscalVenda::Contingencia && !atual.VendaConcluida())
-        throw ETransicaoFiscal(
-            QStringLiteral("A venda %1 ainda não foi concluída: não pode ser cancelada.").arg(FCodigoVenda).toStdString());
+        throw ETransicaoFiscal(QStringLiteral("A venda %1 ainda não foi concluída: não pode ser cancelada.")
+                                   .arg(FCodigoVenda)
+                                   .toStdString());
     TTransicao t{"o cancelamento da venda",
                  {TEstadoFiscalVenda::Concluida, TEstadoFiscalVenda::Contingencia},
                  {{"OPERACAO", QStringLiteral("C")},

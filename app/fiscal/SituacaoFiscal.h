@@ -160,16 +160,16 @@ class ETransicaoFiscal : public EZURoException
 struct TColunasFiscais {
     int Codigo = 0;
     int NotaFiscal = 0;
-    QString Chave;       // NFE_CHAVEACESSO
-    QString Arquivo;     // NFE_ARQUIVO
-    QString Transmitido; // NFE_TRANSMITIDO
-    QString Situacao;    // NFE_SITUACAOSEFAZ
+    QString Chave;          // NFE_CHAVEACESSO
+    QString Arquivo;        // NFE_ARQUIVO
+    QString Transmitido;    // NFE_TRANSMITIDO
+    QString Situacao;       // NFE_SITUACAOSEFAZ
     QString CodigoSituacao; // NFE_SITUACAOCODIGO: cStat of the answer kept
-    QString Recibo;      // NFE_RECIBO
-    int Lote = 0;        // NFE_LOTE: the CF-e session
-    QString Status;      // STATUS
-    QString Operacao;    // OPERACAO
-    QString TipoNF;      // TIPONF
+    QString Recibo;         // NFE_RECIBO
+    int Lote = 0;           // NFE_LOTE: the CF-e session
+    QString Status;         // STATUS
+    QString Operacao;       // OPERACAO
+    QString TipoNF;         // TIPONF
     int Terminal = 0;
     int Operador = 0;
 };
@@ -240,18 +240,17 @@ extern const char* const kSqlDocumentoPendente;
 // kind for Nenhum), lowest CODIGO first; `exceto` an operator left out (0:
 // none).
 std::vector<TSituacaoFiscal> VendasAbertasComDocumento(QSqlDatabase principal, int terminal,
-                                                       std::optional<TTipoDocumento> tipo,
-                                                       int exceto = 0);
+                                                       std::optional<TTipoDocumento> tipo, int exceto = 0);
 
 // One line per sale: "- venda 12, operador(a) 2: NFC-e 1 (chave ...) assinada, ...".
 QString DescreverVendas(const std::vector<TSituacaoFiscal>& vendas);
 
 // The answer of the authority or the SAT recorded with a document.
 struct TRespostaDocumento {
-    QString Chave;       // the protocol's key (the document's when it has none)
-    QString Arquivo;     // Windows form
-    QString Recibo;      // protocol number
-    QString Situacao;    // the reason text kept
+    QString Chave;    // the protocol's key (the document's when it has none)
+    QString Arquivo;  // Windows form
+    QString Recibo;   // protocol number
+    QString Situacao; // the reason text kept
     int CodigoStatus = 0;
     bool Transmitido = false; // "SIM", else "OFFLINE"
 };
@@ -259,9 +258,9 @@ struct TRespostaDocumento {
 // The columns of a cancellation.
 struct TCancelamentoFiscal {
     QDate Data;
-    QString Motivo;          // NULL when empty: the column keeps its text
+    QString Motivo; // NULL when empty: the column keeps its text
     std::optional<int> CodigoRetorno;
-    QString Protocolo;       // NULL when empty
+    QString Protocolo; // NULL when empty
 };
 
 class TRegistroFiscal

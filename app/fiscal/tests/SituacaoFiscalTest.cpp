@@ -228,7 +228,8 @@ TEST_F(SituacaoFiscalTest, TransicoesDaNFCe)
 {
     const int venda = NovaVenda({{"TIPONF", "NFCE"}, {"NOTAFISCAL", 5}});
     TRegistroFiscal registro = Registro(venda);
-    TSituacaoFiscal s = registro.Numerar(registro.Ler(), 1, QString::fromLatin1(kChave65), QStringLiteral("11144477735"));
+    TSituacaoFiscal s =
+        registro.Numerar(registro.Ler(), 1, QString::fromLatin1(kChave65), QStringLiteral("11144477735"));
     EXPECT_EQ(s.Estado(), TEstadoFiscalVenda::Numerado);
     EXPECT_EQ(s.Numero(), 1);
     EXPECT_EQ(s.CodigoNumerico(), 12345678);
@@ -253,7 +254,8 @@ TEST_F(SituacaoFiscalTest, TransicoesDaNFCe)
         EXPECT_THROW(registro.Concluir(registro.Ler()), ETransicaoFiscal);
     }
     s = registro.Registrar(s, {QString::fromLatin1(kChave65), s.Arquivo(), QStringLiteral("135240000000001"),
-                               QStringLiteral("Uso Denegado : Irregularidade fiscal do destinatario"), 302, true});
+                               QStringLiteral("Uso Denegado : Irregularidade fiscal do destinatario"), 302,
+                               true});
     EXPECT_EQ(s.Estado(), TEstadoFiscalVenda::Denegado);
     {
         persistencia::TransacaoLocal t(principal());
@@ -275,8 +277,9 @@ TEST_F(SituacaoFiscalTest, EstadoEsperadoMudouNadaGravado)
     lida = registro.Assinar(lida, QStringLiteral("C:\\LOJAMESTRE\\NFCe\\Geradas\\a-nfe.xml"));
     const TSituacaoFiscal outroProcesso = lida;
 
-    registro.Registrar(lida, {QString::fromLatin1(kChave65), lida.Arquivo(), QStringLiteral("135240000000001"),
-                              QStringLiteral("Autorizado o uso da NF-e"), 100, true});
+    registro.Registrar(lida,
+                       {QString::fromLatin1(kChave65), lida.Arquivo(), QStringLiteral("135240000000001"),
+                        QStringLiteral("Autorizado o uso da NF-e"), 100, true});
     const QString depois = Colunas(venda);
     try {
         registro.Recusar(outroProcesso, 999, QStringLiteral("999 - Rejeição"));
@@ -284,7 +287,8 @@ TEST_F(SituacaoFiscalTest, EstadoEsperadoMudouNadaGravado)
     } catch (const ETransicaoFiscal& e) {
         const QString texto = QString::fromUtf8(e.what());
         EXPECT_TRUE(texto.contains(QStringLiteral("foi alterada por outro processo"))) << e.what();
-        EXPECT_TRUE(texto.contains(QStringLiteral("NFC-e 1 (chave %1) autorizada").arg(QLatin1String(kChave65))))
+        EXPECT_TRUE(
+            texto.contains(QStringLiteral("NFC-e 1 (chave %1) autorizada").arg(QLatin1String(kChave65))))
             << e.what();
     }
     EXPECT_EQ(Colunas(venda), depois);
@@ -331,10 +335,12 @@ TEST_F(SituacaoFiscalTest, CancelarDevolverEMudarTipo)
     TSituacaoFiscal s = r.Numerar(r.Ler(), 3, QString::fromLatin1(kChave65), {});
     EXPECT_THROW(r.MudarTipo(s, TTipoDocumento::CFe), ETransicaoFiscal);
     s = r.Assinar(s, QStringLiteral("C:\\a.xml"));
-    s = r.Devolver(s, 539, QStringLiteral("539 - Rejeição: Duplicidade de NF-e com diferença na Chave de Acesso"));
+    s = r.Devolver(s, 539,
+                   QStringLiteral("539 - Rejeição: Duplicidade de NF-e com diferença na Chave de Acesso"));
     EXPECT_EQ(s.Estado(), TEstadoFiscalVenda::Nenhum);
     EXPECT_EQ(s.Numero(), 0);
-    EXPECT_EQ(s.Situacao(), QStringLiteral("539 - Rejeição: Duplicidade de NF-e com diferença na Chave de Acesso"));
+    EXPECT_EQ(s.Situacao(),
+              QStringLiteral("539 - Rejeição: Duplicidade de NF-e com diferença na Chave de Acesso"));
     s = r.MudarTipo(s, TTipoDocumento::CFe);
     EXPECT_EQ(s.Tipo(), TTipoDocumento::CFe);
     EXPECT_EQ(Valor(QStringLiteral("SELECT MODELO FROM VENDAS WHERE CODIGO=?"), {nfce}).toString(),
@@ -384,8 +390,8 @@ TEST_F(SituacaoFiscalTest, ImpedimentoPeloTipoDaLinha)
     EXPECT_EQ(s.Impedimento(true, QStringLiteral("NFCE")), QString());
     for (const auto& [fiscal, natureza] : {std::pair{true, "SAT"}, std::pair{false, "NFCE"}}) {
         const QString texto = s.Impedimento(fiscal, QString::fromLatin1(natureza));
-        EXPECT_TRUE(texto.startsWith(QStringLiteral("Esta venda tem a NFC-e 1 (chave %1) assinada").arg(
-            QLatin1String(kChave65))))
+        EXPECT_TRUE(texto.startsWith(
+            QStringLiteral("Esta venda tem a NFC-e 1 (chave %1) assinada").arg(QLatin1String(kChave65))))
             << texto.toStdString();
         EXPECT_TRUE(texto.contains(QStringLiteral("não está configurado para a NFC-e")));
     }
@@ -393,7 +399,8 @@ TEST_F(SituacaoFiscalTest, ImpedimentoPeloTipoDaLinha)
     const QString cfe = TSituacaoFiscal::Ler(principal(), sat).Impedimento(true, QStringLiteral("NFCE"));
     EXPECT_TRUE(cfe.startsWith(QStringLiteral("Esta venda tem o CF-e da sessão 9"))) << cfe.toStdString();
     EXPECT_TRUE(cfe.contains(QStringLiteral("não está configurado para o SAT")));
-    EXPECT_EQ(TSituacaoFiscal::Ler(principal(), NovaVenda({{"TIPONF", "SAT"}})).Impedimento(false, {}), QString());
+    EXPECT_EQ(TSituacaoFiscal::Ler(principal(), NovaVenda({{"TIPONF", "SAT"}})).Impedimento(false, {}),
+              QString());
 
     // The open rows holding a document, by kind and leaving an operator out.
     EXPECT_EQ(VendasAbertasComDocumento(principal(), 1, TTipoDocumento::NFCe).size(), 1u);
