@@ -25,16 +25,21 @@
 // be refused), then finish (F5) the sale it left; between the sales and the
 // victims, P more terminals sell 2 sales each with their clock starting just
 // before a month ends while their device holds its first answers; the
-// documents are checked too (HarnessFiscal.h). MODE:
+// documents are checked too (HarnessFiscal.h). A mode with an outage (nfce)
+// has P more terminals selling through it, and a final pass once every
+// terminal has stopped: each terminal sends what it issued off-line, then the
+// ledger of keys and numbers left behind is settled. MODE:
 //   sat   CF-e SAT over the SAT emulator, one per terminal, and escpos-emu
 //         (HarnessSAT.cpp); the summary adds restarted, items refused,
 //         month-end sales, faults, issued, orphans, keys twice and document
 //         problems.
 //   nfce  NFC-e on the demo NFC-e data against the stand-in authority
-//         (scripts/sefaz-standin), its faults drawn by the stand-in, and
-//         escpos-emu (HarnessNFCe.cpp); the summary adds restarted, items
-//         refused, month-end sales, faults, authorised, denied, contingency,
-//         orphans, keys and numbers twice, gaps and document problems.
+//         (scripts/sefaz-standin), its faults drawn by the stand-in, an
+//         outage of it, and escpos-emu (HarnessNFCe.cpp); the summary adds
+//         restarted, items refused, month-end sales, outage sales, sent again
+//         (by the final pass), faults, authorised, denied, contingency,
+//         orphans, keys and numbers twice, keys left behind, cancelled by
+//         substitution, voided, pending, gaps and document problems.
 // Document problems counts every check of the documents that failed (the
 // orphans and keys twice among them).
 //
@@ -144,6 +149,8 @@ constexpr std::chrono::minutes kTetoLento{5};
 // The month-end phase: where its terminals' clocks start, and each one's sales.
 constexpr const char* kVirada = "2024-03-31T23:59:58";
 constexpr int kVendasVirada = 2;
+// The most sales an outage terminal makes (it stops once the authority is back).
+constexpr int kMaximoVendasApagao = 60;
 // A fiscal victim's terminal is started again at most this many times.
 constexpr int kRodadasRestauracao = 3;
 
@@ -267,8 +274,9 @@ int ItensDaVenda(QSqlDatabase principal, int codigo)
 }
 
 // F5 up to `tentativas` times while the sale stays open (a fiscal fault may
-// leave it so); the last message is kept on the screen.
-void Finalizar(TVendaAtual& venda, Tela& tela, int tentativas)
+// leave it so), the fiscal worker told of each failure; the last message is
+// kept on the screen.
+void Finalizar(TVendaAtual& venda, Tela& tela, int tentativas, harness::TTrabalhoFiscal* fiscal)
 {
     for (int i = 0; i < tentativas && venda.VendaIniciada(); ++i) {
         tela.mensagem.clear();
@@ -278,6 +286,8 @@ void Finalizar(TVendaAtual& venda, Tela& tela, int tentativas)
         } catch (const std::exception& erro) {
             tela.mensagem = QString::fromUtf8(erro.what());
         }
+        if (fiscal && venda.VendaIniciada())
+            fiscal->DepoisDeFalhar();
     }
 }
 
@@ -288,6 +298,10 @@ void Finalizar(TVendaAtual& venda, Tela& tela, int tentativas)
 // sale (F3, declining the restore one time in four), tries to add an item to
 // it when its document may have gone out (refused), and finishes it. With
 // PDV_HARNESS_RELOGIO (an ISO date and time) the worker's clock starts there.
+// A fiscal worker selling through an outage sells until the outage is over,
+// then one more sale. "settle" and "ledger" are the final pass
+// (TTrabalhoFiscal::Acertar): "E <code>" a document sent, "L <settled>
+// <pending>" the ledger.
 int Trabalhar(const std::string& tipo, int quantidade, const std::string& saida)
 {
     Registro registro(saida);
@@ -340,6 +354,16 @@ int Trabalhar(const std::string& tipo, int quantidade, const std::string& saida)
             fiscal->Configurar(ctx);
         const int tentativas = fiscal ? fiscal->TentativasF5() : 1;
 
+        if (tipo == "settle" || tipo == "ledger") {
+            std::vector<std::string> linhas;
+            if (fiscal)
+                fiscal->Acertar(tipo == "ledger", linhas);
+            for (const std::string& linha : linhas)
+                registro.Linha(linha);
+            registro.Linha("T 0");
+            return 0;
+        }
+
         Tela tela;
         TVendaAtual venda(ctx, tela);
         TEntradaItem entrada(ctx.ConexaoPrincipal(), ctx.Configuracao, *ctx.ZURoBAL1, tela, tela);
@@ -378,7 +402,7 @@ int Trabalhar(const std::string& tipo, int quantidade, const std::string& saida)
                     else
                         registro.Linha("R " + std::to_string(codigo));
                 }
-                Finalizar(venda, tela, tentativas);
+                Finalizar(venda, tela, tentativas, fiscal.get());
                 if (venda.VendaIniciada())
                     registro.Linha("F restored sale " + std::to_string(codigo) + ": " +
                                    tela.mensagem.toStdString());
@@ -390,8 +414,10 @@ int Trabalhar(const std::string& tipo, int quantidade, const std::string& saida)
         }
 
         const auto inicio = Relogio::now();
+        const bool apagao = fiscal && fiscal->NoApagao();
         for (int i = 0; i < quantidade; ++i) {
             tela.mensagem.clear();
+            const bool iniciadaNoApagao = apagao && fiscal->ApagaoEmCurso();
             if (fiscal) {
                 const std::string falhas = fiscal->AntesDaVenda(i);
                 if (!falhas.empty())
@@ -414,12 +440,20 @@ int Trabalhar(const std::string& tipo, int quantidade, const std::string& saida)
                 tela.mensagem = QString::fromUtf8(erro.what());
             }
             if (itens)
-                Finalizar(venda, tela, tentativas);
+                Finalizar(venda, tela, tentativas, fiscal.get());
             if (codigo == 0 || venda.VendaIniciada()) {
                 registro.Linha("F sale " + std::to_string(codigo) + ": " + tela.mensagem.toStdString());
                 break; // the sale stays open on this terminal; the checks see it
             }
             registro.Linha("S " + std::to_string(codigo));
+            if (apagao) {
+                // Through an outage the terminal sells until the authority is back, then one
+                // more sale begun once it answers.
+                if (iniciadaNoApagao)
+                    ::usleep(400 * 1000); // the cashier's pace between sales
+                else
+                    break;
+            }
         }
         registro.Linha("T " + std::to_string(Segundos(Relogio::now() - inicio)));
     } catch (const std::exception& erro) {
@@ -509,6 +543,8 @@ class Harness
     // A fiscal run's victims, started again on their terminals to restore and
     // finish their sales; their lines are read with the victims'.
     void Restaurar(const std::vector<Processo>& vitimas);
+    // The final pass of a mode with an outage, on these terminals.
+    void AcertarTerminais(const std::vector<int>& terminais);
     void Aguardar(std::vector<Processo>& processos);
     // The watchdog's look at a process whose file has not grown for a while.
     void Vigiar(Processo& p);
@@ -539,6 +575,7 @@ class Harness
     int lentos_ = 0;
     std::unique_ptr<harness::TModoFiscal> modo_;
     int reiniciados_ = 0;
+    int reenviadas_ = 0; // documents issued off-line sent by the final pass
 };
 
 Harness::~Harness()
@@ -580,9 +617,9 @@ void Harness::Preparar()
 
     // Every terminal the run may use has its till open.
     std::string sql = "CREATE TABLE HARNESS_COMMIT (ID INTEGER NOT NULL);\n";
-    // Draws, sales, a fiscal run's month end and the victims each take
-    // terminals of their own; restarted victims sell on theirs again.
-    const int terminais = (modo_ ? 3 : 2) * o_.processos + o_.mortes;
+    // Draws, sales, a fiscal run's month end and outage and the victims each
+    // take terminals of their own; restarted victims sell on theirs again.
+    const int terminais = (modo_ ? (modo_->TemApagao() ? 4 : 3) : 2) * o_.processos + o_.mortes;
     for (int t = 0; t < terminais; ++t)
         sql += "INSERT INTO MOVIMENTO (IDCAIXA, IDOPERADOR, INICIO, STATUS) VALUES (" +
                std::to_string(kPrimeiroTerminal + t) + ", 1, CURRENT_TIMESTAMP, 'ABERTO');\n";
@@ -912,6 +949,46 @@ std::string Harness::ConferirVendas(const std::vector<int>& terminais, std::set<
     return problemas.str();
 }
 
+void Harness::AcertarTerminais(const std::vector<int>& terminais)
+{
+    modo_->PrepararAcerto();
+    // Each terminal's earlier lines were read already: only the pass's own count.
+    auto executar = [this](const std::vector<int>& lista, const std::string& tipo) {
+        std::map<int, std::size_t> lidas;
+        std::vector<Processo> processos;
+        for (int t : lista) {
+            lidas[t] = Linhas(t).size();
+            processos.push_back(Iniciar(tipo, 1, t, {}));
+        }
+        Aguardar(processos);
+        for (int t : lista) {
+            const std::vector<std::string> linhas = Linhas(t);
+            bool terminou = false;
+            for (std::size_t i = lidas[t]; i < linhas.size(); ++i) {
+                const std::string& linha = linhas[i];
+                terminou = terminou || linha.rfind("T ", 0) == 0;
+                if (linha.rfind("E ", 0) == 0) {
+                    ++reenviadas_;
+                } else if (linha.rfind("F ", 0) == 0) {
+                    ++falhas_;
+                    std::fprintf(stderr, "pdv-harness: final pass, terminal %d: %s\n", t, linha.c_str() + 2);
+                }
+            }
+            if (!terminou) {
+                ++falhas_;
+                std::fprintf(stderr, "pdv-harness: final pass, terminal %d did not end its %s\n", t,
+                             tipo.c_str());
+            }
+        }
+    };
+    for (std::size_t i = 0; i < terminais.size(); i += o_.processos)
+        executar(std::vector<int>(terminais.begin() + i,
+                                  terminais.begin() + std::min(terminais.size(), i + o_.processos)),
+                 "settle");
+    if (!terminais.empty())
+        executar({terminais.front()}, "ledger");
+}
+
 void Harness::Restaurar(const std::vector<Processo>& vitimas)
 {
     std::vector<int> terminais;
@@ -1038,6 +1115,36 @@ int Harness::Executar()
         }
     }
 
+    // 2c. The outage of a fiscal mode's authority: its terminals sell through
+    // it (switching to contingency when the authority does not answer, the
+    // keys they leave behind recorded to be settled), then once more when the
+    // authority is back.
+    int vendasApagao = 0;
+    if (modo_ && modo_->TemApagao()) {
+        const std::string marca = base_ + "/apagao";
+        std::ofstream(marca) << "";
+        std::vector<std::string> extra;
+        modo_->AmbienteApagao(marca, extra);
+        modo_->IniciarApagao(marca);
+        std::vector<Processo> apagao;
+        for (int i = 0; i < o_.processos; ++i)
+            apagao.push_back(Iniciar("sales", kMaximoVendasApagao, terminal++, {}, extra));
+        Aguardar(apagao);
+        for (const Processo& p : apagao) {
+            terminais.push_back(p.terminal);
+            for (const std::string& linha : Linhas(p.terminal)) {
+                if (linha.rfind("S ", 0) == 0) {
+                    relatadas.insert(std::atoi(linha.c_str() + 2));
+                    ++vendasApagao;
+                } else if (linha.rfind("F ", 0) == 0) {
+                    ++falhas_;
+                    std::fprintf(stderr, "pdv-harness: outage terminal %d: %s\n", p.terminal,
+                                 linha.c_str() + 2);
+                }
+            }
+        }
+    }
+
     // 3. victims, as many at a time as there are processes. A fiscal run
     // also kills at its document's fault points and inside its device, and
     // starts each victim again to finish its sale.
@@ -1094,6 +1201,12 @@ int Harness::Executar()
         }
     }
 
+    // 4. The final pass of a mode with an outage: every terminal sends what it
+    // issued off-line and records its numbers never used, then one settles
+    // the ledger of what was left behind.
+    if (modo_ && modo_->TemApagao())
+        AcertarTerminais(terminais);
+
     int metade = 0;
     std::string problemas = ConferirVendas(terminais, relatadas, metade, duplicados);
     harness::TResultadoFiscal fiscal;
@@ -1113,6 +1226,9 @@ int Harness::Executar()
         problemas += texto.str();
         resumoFiscal = "; restarted " + std::to_string(reiniciados_) + ", items refused " +
                        std::to_string(recusadas) + ", month-end sales " + std::to_string(vendasVirada) +
+                       (modo_->TemApagao() ? ", outage sales " + std::to_string(vendasApagao) +
+                                                 ", sent again " + std::to_string(reenviadas_)
+                                           : std::string()) +
                        ", faults " + std::to_string(falhasFiscais + fiscal.falhas) + fiscal.resumo +
                        ", document problems " + std::to_string(fiscal.problemas);
     }

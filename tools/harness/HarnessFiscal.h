@@ -93,6 +93,17 @@ class TModoFiscal
     // while the clock crosses midnight.
     virtual void PrepararVirada(std::vector<std::string>& ambiente) = 0;
     virtual bool NoDispositivo(int terminal) const = 0;
+    // An outage of the mode's authority, for the modes that have one: it
+    // starts now and runs by itself (the authority holding every request,
+    // then gone, then back); the file `marca` exists until the authority
+    // answers again. The terminals selling through it get the environment
+    // of AmbienteApagao.
+    virtual bool TemApagao() const { return false; }
+    virtual void IniciarApagao(const std::string& /*marca*/) {}
+    virtual void AmbienteApagao(const std::string& /*marca*/, std::vector<std::string>& /*ambiente*/) {}
+    // Before the final pass that settles what the terminals left behind
+    // (TTrabalhoFiscal::Acertar): the devices answer without faults.
+    virtual void PrepararAcerto() {}
     // Rows of these terminals that must never be deleted (they hold a
     // document or may): noted after the victims died, checked at the end.
     virtual void AnotarProtegidas(QSqlDatabase principal, const std::vector<int>& terminais) = 0;
@@ -117,6 +128,20 @@ class TTrabalhoFiscal
     virtual std::string AntesDaVenda(int venda) = 0;
     // How many times F5 is pressed before an open sale is a failure.
     virtual int TentativasF5() const = 0;
+    // After an F5 that left the sale open: what the cashier does before the
+    // next one (in an outage, switch to contingency).
+    virtual void DepoisDeFalhar() {}
+    // Whether the terminal sells through an outage (TModoFiscal::IniciarApagao)
+    // and, while it lasts, whether it goes on.
+    virtual bool NoApagao() const { return false; }
+    virtual bool ApagaoEmCurso() const { return false; }
+    // The final pass on this terminal, once the authority answers again and
+    // no terminal sells: with `livro` false, what the terminal left to send
+    // is sent and its numbers drawn and never recorded enter the ledger; with
+    // `livro` true, the ledger of keys and numbers left behind is settled.
+    // Appends the worker's lines ("E <code>" a document sent, "L <settled>
+    // <pending>" the ledger, "F <text>" a failure) to `linhas`.
+    virtual void Acertar(bool /*livro*/, std::vector<std::string>& /*linhas*/) {}
 };
 
 // What every mode's worker holds: its terminal's ready and out-of-paper

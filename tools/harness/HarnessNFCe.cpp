@@ -25,12 +25,27 @@
 // nothing keeps its first key, so the held version and the one made again
 // are one document (the second gets 204), never two authorisations.
 //
-// The checks: every sale concluded with its NFC-e (authorised, denied or in
-// contingency) or open without an authorised key; each key the stand-in
-// authorised or denied held by one concluded row (else an orphan); no key or
-// number twice; no row holding a key or a file deleted; the sequence not below
-// the highest number held, the numbers it passed without a row being gaps
-// (drawn by a process killed before recording them).
+// The outage: its terminals sell while the stand-in holds every request
+// (kApagaoRetendo; those let go are then authorised, their answers lost),
+// then while it is stopped (kApagaoParado), then once more after it is
+// started again in its folder. A sale the authority does not answer makes its
+// cashier switch to contingency (CTRL+X) and press F5 again, answering yes to
+// contingency under a new number: the key left behind goes to the ledger.
+//
+// The final pass, once no terminal sells and the stand-in answers without
+// faults: each terminal sends its concluded sales issued off-line ("Reenviar
+// NF") and enters its numbers drawn and never recorded in the ledger; then the
+// ledger is settled (cancellation by substitution, voiding).
+//
+// The checks: every sale concluded with its NFC-e authorised or denied (the
+// contingency ones sent by the final pass) or open without an authorised key;
+// each key the stand-in authorised or denied held by one concluded row, or
+// left behind in the ledger and cancelled by substitution (else an orphan); no
+// key or number twice, no number both voided and a document's; every ledger
+// entry settled: its key cancelled by substitution, or its number voided (or
+// denied, or kept by its sale), none pending; no row holding a key or a file
+// deleted; the sequence not below the highest number held, and every number
+// it passed a sale's, a document's or voided (else a gap).
 //
 // The stand-in works in a folder of its own under $TMPDIR (or /tmp), removed
 // at the end; with PDV_HARNESS_NFCE_DEBUG set, it stays (its estado/ and
@@ -51,14 +66,21 @@
 #include <QSqlQuery>
 #include <QVariant>
 
+#include "AcertoPendenciasNFCe.h"
 #include "ContextoPrincipal.h"
+#include "DialogosEmitidas.h"
 #include "HarnessFiscal.h"
+#include "PathMap.h"
+#include "PendenciasNFCe.h"
+#include "ReenvioNFCe.h"
 #include "ImpressoraPos.h"
 #include "SATEmuladorCheckout.h"
 #include "ServicosFiscaisPrincipal.h"
 #include "ServicosSAT.h"
 #include "ZURoNFeCheckout.h"
+#include "ZURoNFe.h"
 #include "ZURoNFeDANFeESCPOS.h"
+#include "fisNotasFiscais.h"
 
 namespace fs = std::filesystem;
 using Relogio = std::chrono::steady_clock;
@@ -81,6 +103,15 @@ constexpr std::chrono::milliseconds kLiberarMs{2000};
 // The longest every request is held for a victim to die in the stand-in.
 constexpr std::chrono::milliseconds kReterMaxMs{5000};
 
+// The outage: every request held this long (those that reached the authority
+// are then processed, their answers going to nobody), then the authority gone
+// this long (connections refused), then back.
+constexpr std::chrono::milliseconds kApagaoRetendo{6000};
+constexpr std::chrono::milliseconds kApagaoParado{6000};
+// Between letting the held requests go and stopping the authority: time for
+// them to be processed.
+constexpr std::chrono::milliseconds kApagaoProcessar{700};
+
 // The faults an authorisation request may draw ({} twice: no fault).
 const char* const kSorteio = R"([{}, {}, {"falha": "fechar"}, {"falha": "demora", "segundos": 2.5}, )"
                              R"({"falha": "reter"}, {"protocolo": 778}, {"protocolo": 302}])";
@@ -100,6 +131,44 @@ int NumeroDaChave(const std::string& chave)
 {
     return chave.size() == 44 ? std::atoi(chave.substr(25, 9).c_str()) : 0;
 }
+
+// The keys the stand-in holds cancelled by substitution
+// ("<key>110112<seq>-procEventoNFe.xml" in its events folder).
+std::set<std::string> CanceladasPorSubstituicao(const std::string& pasta)
+{
+    std::set<std::string> chaves;
+    std::error_code erro;
+    for (const auto& arquivo : fs::directory_iterator(pasta, erro)) {
+        const std::string nome = arquivo.path().filename().string();
+        if (nome.size() > 50 && nome.compare(44, 6, "110112") == 0)
+            chaves.insert(nome.substr(0, 44));
+    }
+    return chaves;
+}
+
+// The numbers the stand-in voided: each "<Id>-procInutNFe.xml" of its folder,
+// Id being cUF, year, CNPJ, model, series, first and last number.
+std::set<int> NumerosInutilizados(const std::string& pasta)
+{
+    std::set<int> numeros;
+    std::error_code erro;
+    for (const auto& arquivo : fs::directory_iterator(pasta, erro)) {
+        const std::string id = arquivo.path().filename().string();
+        if (id.size() < 41)
+            continue;
+        const int inicial = std::atoi(id.substr(23, 9).c_str());
+        const int final = std::atoi(id.substr(32, 9).c_str());
+        for (int n = inicial; n <= final && n - inicial < 100000; ++n)
+            numeros.insert(n);
+    }
+    return numeros;
+}
+
+// One entry of the ledger of keys and numbers left behind.
+struct TEntradaLivro {
+    std::string motivo, chave, situacao, substituta;
+    int numero = 0;
+};
 
 class TModoNFCe : public TModoFiscal
 {
@@ -191,6 +260,38 @@ class TModoNFCe : public TModoFiscal
         return true;
     }
 
+    bool TemApagao() const override { return true; }
+
+    void AmbienteApagao(const std::string& marca, std::vector<std::string>& ambiente) override
+    {
+        ambiente.push_back("PDV_HARNESS_APAGAO=" + marca);
+    }
+
+    // The liberator runs the outage: every request held (kApagaoRetendo),
+    // then the authority stopped (kApagaoParado), then started again in its
+    // folder, on its address, and `marca` removed.
+    void IniciarApagao(const std::string& marca) override
+    {
+        std::lock_guard<std::mutex> trava(FTrava);
+        FVitimasRetidas = 0;
+        FMarca = marca;
+        FApagao = TApagao::Retendo;
+        FFimDaEtapa = Relogio::now() + kApagaoRetendo;
+        ++FGeracao;
+        EscreverArquivoControle(R"({"*": {"geracao": )" + std::to_string(FGeracao) + R"(, "falha": "reter"}})");
+        FCondicao.notify_all();
+    }
+
+    // The final pass: the authority back (whatever the outage had come to)
+    // and answering without faults.
+    void PrepararAcerto() override
+    {
+        PararLiberador();
+        std::lock_guard<std::mutex> trava(FTrava);
+        ++FGeracao;
+        EscreverArquivoControle(R"({"*": {"geracao": )" + std::to_string(FGeracao) + "}}");
+    }
+
     void AnotarProtegidas(QSqlDatabase principal, const std::vector<int>& terminais) override
     {
         {
@@ -231,6 +332,8 @@ class TModoNFCe : public TModoFiscal
         TResultadoFiscal r;
         const std::set<std::string> autorizadas = Chaves(FPasta + "/estado/autorizadas");
         const std::set<std::string> denegadas = Chaves(FPasta + "/estado/denegadas");
+        const std::set<std::string> substituidas = CanceladasPorSubstituicao(FPasta + "/estado/eventos");
+        const std::set<int> inutilizados = NumerosInutilizados(FPasta + "/estado/inutilizacoes");
         std::map<std::string, std::vector<bool>> porChave; // key -> concluded, per row
         std::map<int, int> porNumero;
         std::set<int> existentes;
@@ -248,10 +351,11 @@ class TModoNFCe : public TModoFiscal
                 const std::string chave = q.value(2).toString().trimmed().toStdString();
                 const std::string transmitido = q.value(3).toString().trimmed().toStdString();
                 const int numero = q.value(4).toInt();
-                const bool valida = autorizadas.count(chave) || denegadas.count(chave);
+                const bool valida = (autorizadas.count(chave) && !substituidas.count(chave)) ||
+                                    denegadas.count(chave);
                 const bool emContingencia = chave.size() == 44 && chave[34] == '9';
-                if (concluida && !(valida && transmitido == "SIM") &&
-                    !(emContingencia && transmitido == "OFFLINE")) {
+                // The final pass has sent every document issued off-line.
+                if (concluida && !(valida && transmitido == "SIM")) {
                     ++r.problemas;
                     problemas << " sale " << codigo << " concluded without its NFC-e (key \"" << chave
                               << "\", " << transmitido << ");";
@@ -278,25 +382,78 @@ class TModoNFCe : public TModoFiscal
                 maior = std::max(maior, numero);
             }
         }
+        // The ledger of what was left behind, and the sequence.
+        const TTerminalNFCe terminal = LerTerminal(principal);
+        std::map<std::string, const TEntradaLivro*> noLivro;
+        for (const TEntradaLivro& e : terminal.livro)
+            if (!e.chave.empty())
+                noLivro[e.chave] = &e;
         for (const std::set<std::string>* conjunto : {&autorizadas, &denegadas})
             for (const std::string& chave : *conjunto)
-                if (!porChave.count(chave)) {
+                if (!porChave.count(chave) && !(substituidas.count(chave) && noLivro.count(chave))) {
                     ++orfaos;
                     problemas << " NFC-e " << chave << " authorised for no sale;";
                 }
+        // Every key left behind cancelled by substitution, or its number voided (or denied, or
+        // still the document of its sale); every number never recorded voided; none pending.
+        int deixadas = 0, canceladas = 0, anuladas = 0, pendentes = 0;
+        for (const TEntradaLivro& e : terminal.livro) {
+            deixadas += e.chave.empty() ? 0 : 1;
+            if (e.situacao == "PENDENTE") {
+                ++pendentes;
+                problemas << " ledger entry " << (e.chave.empty() ? std::to_string(e.numero) : e.chave)
+                          << " still pending;";
+                continue;
+            }
+            bool acertada = false;
+            if (e.chave.empty() || !autorizadas.count(e.chave)) {
+                acertada = inutilizados.count(e.numero) || denegadas.count(e.chave) ||
+                           (e.situacao == "MANTIDA" && porChave.count(e.chave));
+                anuladas += inutilizados.count(e.numero) ? 1 : 0;
+            } else {
+                acertada = substituidas.count(e.chave) || (e.situacao == "MANTIDA" && porChave.count(e.chave));
+                canceladas += substituidas.count(e.chave) ? 1 : 0;
+            }
+            if (!acertada) {
+                ++r.problemas;
+                problemas << " ledger entry " << (e.chave.empty() ? std::to_string(e.numero) : e.chave) << " "
+                          << e.situacao << " but the authority holds it neither cancelled nor voided;";
+            }
+        }
+        r.problemas += pendentes;
         for (int codigo : FProtegidas)
             if (!existentes.count(codigo)) {
                 ++r.problemas;
                 problemas << " sale " << codigo << " held an NFC-e key and was deleted;";
             }
-        const int sequencia = Sequencia(principal);
+        const int sequencia = terminal.sequencia;
         if (sequencia < maior) {
             ++r.problemas;
             problemas << " the NFC-e sequence " << sequencia << " is below the number " << maior << " held;";
         }
-        // Numbers drawn and held by no row: drawn by a process killed before it recorded them (or taken
-        // back after a 539).
-        const int lacunas = std::max(0, sequencia - static_cast<int>(porNumero.size()));
+        // Every number drawn is a sale's, a document's the authority holds, or voided: a gap is a
+        // number drawn (by a process killed before it recorded it, or given back after a 539) that
+        // the final pass did not void.
+        std::set<int> usados;
+        for (const auto& [numero, vendas] : porNumero)
+            usados.insert(numero);
+        for (const std::set<std::string>* conjunto : {&autorizadas, &denegadas})
+            for (const std::string& chave : *conjunto)
+                usados.insert(NumeroDaChave(chave));
+        int lacunas = 0;
+        for (int n = 1; n <= sequencia; ++n)
+            if (!usados.count(n) && !inutilizados.count(n)) {
+                ++lacunas;
+                problemas << " number " << n << " drawn and neither used nor voided;";
+            }
+        // A number voided and the number of a document the authority holds.
+        for (const std::set<std::string>* conjunto : {&autorizadas, &denegadas})
+            for (const std::string& chave : *conjunto)
+                if (inutilizados.count(NumeroDaChave(chave))) {
+                    ++numerosDuplos;
+                    problemas << " number " << NumeroDaChave(chave) << " voided and held by " << chave << ";";
+                }
+        r.problemas += lacunas;
         // The stand-in's draws that were faults.
         std::ifstream sorteios(FPasta + "/estado/sorteios.log");
         for (std::string linha; std::getline(sorteios, linha);)
@@ -310,7 +467,10 @@ class TModoNFCe : public TModoFiscal
         r.resumo = ", authorised " + std::to_string(autorizadasComVenda) + ", denied " +
                    std::to_string(denegadasComVenda) + ", contingency " + std::to_string(contingencia) +
                    ", orphans " + std::to_string(orfaos) + ", keys twice " + std::to_string(chavesDuplas) +
-                   ", numbers twice " + std::to_string(numerosDuplos) + ", gaps " + std::to_string(lacunas);
+                   ", numbers twice " + std::to_string(numerosDuplos) + ", left behind " +
+                   std::to_string(deixadas) + ", cancelled by substitution " + std::to_string(canceladas) +
+                   ", voided " + std::to_string(anuladas) + ", pending " + std::to_string(pendentes) +
+                   ", gaps " + std::to_string(lacunas);
         return r;
     }
 
@@ -324,6 +484,52 @@ class TModoNFCe : public TModoFiscal
         }
         if (FLiberador.joinable())
             FLiberador.join();
+        // An outage the liberator did not see to its end ends now.
+        std::unique_lock<std::mutex> trava(FTrava);
+        while (FApagao != TApagao::Nenhum)
+            PassoDoApagao(trava);
+    }
+
+    enum class TApagao { Nenhum, Retendo, Parado };
+
+    // The outage's next step, now: the held requests let go and the authority stopped, or the
+    // authority started again. Called with the lock held (released while a script runs).
+    void PassoDoApagao(std::unique_lock<std::mutex>& trava)
+    {
+        const std::string script = "'" PDV_SOURCE_DIR "/scripts/sefaz-standin' ";
+        if (FApagao == TApagao::Retendo) {
+            EscreverControleTravado(false);
+            FApagao = TApagao::Parado;
+            trava.unlock();
+            std::this_thread::sleep_for(kApagaoProcessar);
+            if (std::system((script + "stop '" + FPasta + "'").c_str()) != 0)
+                std::fprintf(stderr, "pdv-harness: could not stop the stand-in authority for the outage\n");
+            trava.lock();
+            FFimDaEtapa = Relogio::now() + kApagaoParado;
+            return;
+        }
+        std::string porta;
+        {
+            std::ifstream arquivo(FPasta + "/porta");
+            std::getline(arquivo, porta);
+        }
+        trava.unlock();
+        if (std::system((script + "start '" + FPasta + "' >/dev/null").c_str()) != 0)
+            std::fprintf(stderr, "pdv-harness: the stand-in authority did not start again after the outage; see "
+                                 "%s/standin.out\n",
+                         FPasta.c_str());
+        std::string depois;
+        {
+            std::ifstream arquivo(FPasta + "/porta");
+            std::getline(arquivo, depois);
+        }
+        if (depois != porta)
+            std::fprintf(stderr, "pdv-harness: the stand-in authority came back on port %s, not %s\n",
+                         depois.c_str(), porta.c_str());
+        std::error_code erro;
+        fs::remove(FMarca, erro);
+        trava.lock();
+        FApagao = TApagao::Nenhum;
     }
 
     struct TTerminal {
@@ -331,8 +537,13 @@ class TModoNFCe : public TModoFiscal
         std::unique_ptr<TImpressorasTerminal> impressoras;
     };
 
-    // The terminal database's NFCE_SEQUENCIA, over a connection like the main one.
-    int Sequencia(QSqlDatabase principal)
+    struct TTerminalNFCe {
+        int sequencia = -1;
+        std::vector<TEntradaLivro> livro;
+    };
+
+    // The terminal database's NFCE_SEQUENCIA and ledger, over a connection like the main one.
+    TTerminalNFCe LerTerminal(QSqlDatabase principal)
     {
         std::string banco;
         for (const auto& [terminal, t] : FTerminais) {
@@ -342,20 +553,30 @@ class TModoNFCe : public TModoFiscal
                     banco = linha.substr(9);
             break;
         }
-        int sequencia = -1;
+        TTerminalNFCe t;
         {
             QSqlDatabase db = QSqlDatabase::cloneDatabase(principal, "harness-nfce-terminal");
             db.setDatabaseName(QString::fromStdString(banco));
             if (db.open()) {
                 QSqlQuery q(db);
                 q.exec("SELECT NFCE_SEQUENCIA FROM CONFIGURACAO");
-                sequencia = q.next() ? q.value(0).toInt() : -1;
+                t.sequencia = q.next() ? q.value(0).toInt() : -1;
+                q.exec("SELECT MOTIVO, CHAVE, NUMERO, SITUACAO, CHAVE_SUBSTITUTA FROM NFCE_PENDENCIAS");
+                while (q.next()) {
+                    TEntradaLivro e;
+                    e.motivo = q.value(0).toString().trimmed().toStdString();
+                    e.chave = q.value(1).toString().trimmed().toStdString();
+                    e.numero = q.value(2).toInt();
+                    e.situacao = q.value(3).toString().trimmed().toStdString();
+                    e.substituta = q.value(4).toString().trimmed().toStdString();
+                    t.livro.push_back(e);
+                }
                 q.clear();
                 db.close();
             }
         }
         QSqlDatabase::removeDatabase("harness-nfce-terminal");
-        return sequencia;
+        return t;
     }
 
     // controle.json: every authorisation request held (`reter`), or each drawing its fault. Each
@@ -374,8 +595,12 @@ class TModoNFCe : public TModoFiscal
             texto << R"("falha": "reter"}})";
         else
             texto << R"("sortear": )" << kSorteio << R"(, "semente": )" << FSemente << "}}";
+        EscreverArquivoControle(texto.str());
+    }
+    void EscreverArquivoControle(const std::string& texto) const
+    {
         const std::string arquivo = FPasta + "/controle.json";
-        std::ofstream(arquivo + ".novo") << texto.str() << "\n";
+        std::ofstream(arquivo + ".novo") << texto << "\n";
         fs::rename(arquivo + ".novo", arquivo);
     }
 
@@ -385,9 +610,14 @@ class TModoNFCe : public TModoFiscal
     {
         std::unique_lock<std::mutex> trava(FTrava);
         while (!FFim) {
-            FCondicao.wait_for(trava, kLiberarMs);
+            FCondicao.wait_for(trava, FApagao != TApagao::Nenhum ? std::chrono::milliseconds(100) : kLiberarMs);
             if (FFim)
                 break;
+            if (FApagao != TApagao::Nenhum) {
+                if (Relogio::now() >= FFimDaEtapa)
+                    PassoDoApagao(trava);
+                continue;
+            }
             if (FVitimasRetidas > 0 && Relogio::now() - FRetendoDesde < kReterMaxMs)
                 continue;
             FVitimasRetidas = 0;
@@ -405,6 +635,9 @@ class TModoNFCe : public TModoFiscal
     mutable int FVitimasRetidas = 0;
     mutable long FGeracao = 0;
     Relogio::time_point FRetendoDesde;
+    TApagao FApagao = TApagao::Nenhum;
+    Relogio::time_point FFimDaEtapa;
+    std::string FMarca;
     bool FFim = false;
     std::thread FLiberador;
 };
@@ -424,11 +657,15 @@ class TTrabalhoNFCe : public TTrabalhoComImpressoras
     {
         FContexto = &contexto;
         contexto.Configuracao.PortaImpressora = QString::fromStdString(FPronta);
-        // The fiscal routines' messages go to the terminal's mensagens.txt.
+        // The fiscal routines' messages go to the terminal's mensagens.txt. Through an outage the
+        // question of contingency under a new number is answered yes; otherwise no.
         TTelaFiscal tela;
         tela.MostrarMensagem = [](const QString& texto, const QString& titulo, bool) {
-            std::ofstream(Ambiente("PDV_ROOT") + "/mensagens.txt", std::ios::app)
-                << titulo.toStdString() << ": " << texto.toStdString() << "\n";
+            Anotar(titulo.toStdString() + ": " + texto.toStdString());
+        };
+        tela.Perguntar = [apagao = NoApagao()](const QString& texto, const QString& titulo) {
+            Anotar(titulo.toStdString() + ": " + texto.toStdString() + (apagao ? " Sim" : " Não"));
+            return apagao;
         };
         auto servicos = std::make_unique<TServicosFiscais>(contexto, TServicosFiscais::TCriarPreview{},
                                                            TServicosFiscais::TRelogio{}, tela);
@@ -442,8 +679,12 @@ class TTrabalhoNFCe : public TTrabalhoComImpressoras
     {
         std::string nome;
         // One sale in five prints on the printer out of paper, one in ten is issued in contingency.
+        // Through an outage the cashier begins one sale in three in contingency, the others on-line
+        // (the terminal switched back to normal), and every sale once the authority is back.
         const bool semPapel = SortearSemPapel();
-        const bool contingencia = !FSemFalhas && std::uniform_int_distribution<int>(0, 9)(FSorteio) == 0;
+        const bool contingencia =
+            NoApagao() ? ApagaoEmCurso() && std::uniform_int_distribution<int>(0, 2)(FSorteio) == 0
+                       : !FSemFalhas && std::uniform_int_distribution<int>(0, 9)(FSorteio) == 0;
         FContexto->Configuracao.PortaImpressora = QString::fromStdString(semPapel ? FSemPapel : FPronta);
         FContexto->FContigencia = contingencia;
         if (semPapel)
@@ -454,6 +695,85 @@ class TTrabalhoNFCe : public TTrabalhoComImpressoras
     }
 
     int TentativasF5() const override { return 6; }
+
+    // The authority did not answer: the cashier switches the terminal to contingency (CTRL+X).
+    void DepoisDeFalhar() override
+    {
+        if (NoApagao())
+            FContexto->FContigencia = true;
+    }
+
+    bool NoApagao() const override { return !FApagao.empty(); }
+    bool ApagaoEmCurso() const override
+    {
+        std::error_code erro;
+        return NoApagao() && fs::exists(FApagao, erro);
+    }
+
+    void Acertar(bool livro, std::vector<std::string>& linhas) override
+    {
+        try {
+            auto* servicos = dynamic_cast<TServicosFiscais*>(FContexto->ServicosFiscais.get());
+            if (!servicos || !servicos->NFe())
+                throw std::runtime_error("the NF-e component is not set up");
+            if (livro) {
+                const TResumoAcertoNFCe resumo = AcertarPendenciasNFCe(*FContexto);
+                linhas.push_back("L " + std::to_string(resumo.Acertadas) + " " + std::to_string(resumo.Pendentes));
+                if (resumo.SemResposta)
+                    linhas.push_back("F the ledger's settling had no answer: " + resumo.Falha.toStdString());
+                return;
+            }
+            servicos->PrepararNFCe();
+            nfe::TZURoNFe& componente = *servicos->NFe();
+            // The concluded sales this terminal issued off-line, sent as "Reenviar NF" does.
+            std::vector<std::pair<int, QString>> vendas;
+            {
+                QSqlQuery q(FContexto->ConexaoPrincipal());
+                q.prepare("SELECT CODIGO, NFE_ARQUIVO FROM VENDAS WHERE TERMINAL=? AND STATUS='S' AND "
+                          "NFE_TRANSMITIDO='OFFLINE' AND TIPONF='NFCE' ORDER BY CODIGO");
+                q.addBindValue(FContexto->Configuracao.TerminalPDV);
+                if (!q.exec())
+                    throw std::runtime_error("the sales issued off-line could not be read");
+                while (q.next())
+                    vendas.emplace_back(q.value(0).toInt(), q.value(1).toString());
+            }
+            for (const auto& [codigo, arquivo] : vendas) {
+                QString ultima;
+                TDialogosEmitidas dialogos;
+                dialogos.MostrarMensagem = [&ultima](const QString& texto, const QString& titulo, bool) {
+                    ultima = texto;
+                    Anotar(titulo.toStdString() + ": " + texto.toStdString());
+                };
+                bool enviada = false;
+                try {
+                    componente.NotasFiscais().Clear();
+                    enviada = TReenvioNFCe(*FContexto, componente, dialogos)
+                                  .Reenviar(codigo, QString::fromStdString(
+                                                        platform::MapWindowsPath(arquivo.trimmed().toStdString())));
+                } catch (const std::exception& erro) {
+                    ultima = QString::fromUtf8(erro.what());
+                }
+                componente.NotasFiscais().Clear();
+                linhas.push_back(enviada ? "E " + std::to_string(codigo)
+                                         : "F sale " + std::to_string(codigo) +
+                                               " issued off-line was not sent: " + ultima.toStdString());
+            }
+            // No sale of this terminal is under way: its numbers drawn and never recorded enter the
+            // ledger.
+            TPendenciasNFCe(*FContexto).ProcurarNumerosSemRegistro();
+        } catch (const std::exception& erro) {
+            linhas.push_back(std::string("F the final pass failed: ") + erro.what());
+        }
+    }
+
+  private:
+    // One line of the terminal's mensagens.txt.
+    static void Anotar(const std::string& texto)
+    {
+        std::ofstream(Ambiente("PDV_ROOT") + "/mensagens.txt", std::ios::app) << texto << "\n";
+    }
+
+    const std::string FApagao = Ambiente("PDV_HARNESS_APAGAO");
 };
 
 } // namespace
