@@ -543,6 +543,11 @@ class Harness
     // A fiscal run's victims, started again on their terminals to restore and
     // finish their sales; their lines are read with the victims'.
     void Restaurar(const std::vector<Processo>& vitimas);
+    // The sales these sellers concluded (their codes into `relatadas`, their
+    // terminals into `terminais`); their failures counted and told, the
+    // phase's name (with its blank) before "terminal".
+    int LerVendas(const std::vector<Processo>& processos, const char* fase, std::set<int>& relatadas,
+                  std::vector<int>& terminais);
     // The final pass of a mode with an outage, on these terminals.
     void AcertarTerminais(const std::vector<int>& terminais);
     void Aguardar(std::vector<Processo>& processos);
@@ -949,6 +954,25 @@ std::string Harness::ConferirVendas(const std::vector<int>& terminais, std::set<
     return problemas.str();
 }
 
+int Harness::LerVendas(const std::vector<Processo>& processos, const char* fase, std::set<int>& relatadas,
+                       std::vector<int>& terminais)
+{
+    int vendas = 0;
+    for (const Processo& p : processos) {
+        terminais.push_back(p.terminal);
+        for (const std::string& linha : Linhas(p.terminal)) {
+            if (linha.rfind("S ", 0) == 0) {
+                relatadas.insert(std::atoi(linha.c_str() + 2));
+                ++vendas;
+            } else if (linha.rfind("F ", 0) == 0) {
+                ++falhas_;
+                std::fprintf(stderr, "pdv-harness: %sterminal %d: %s\n", fase, p.terminal, linha.c_str() + 2);
+            }
+        }
+    }
+    return vendas;
+}
+
 void Harness::AcertarTerminais(const std::vector<int>& terminais)
 {
     modo_->PrepararAcerto();
@@ -1073,19 +1097,7 @@ int Harness::Executar()
     Aguardar(caixas);
     std::set<int> relatadas;
     std::vector<int> terminais;
-    int vendasFeitas = 0;
-    for (const Processo& p : caixas) {
-        terminais.push_back(p.terminal);
-        for (const std::string& linha : Linhas(p.terminal)) {
-            if (linha.rfind("S ", 0) == 0) {
-                relatadas.insert(std::atoi(linha.c_str() + 2));
-                ++vendasFeitas;
-            } else if (linha.rfind("F ", 0) == 0) {
-                ++falhas_;
-                std::fprintf(stderr, "pdv-harness: terminal %d: %s\n", p.terminal, linha.c_str() + 2);
-            }
-        }
-    }
+    const int vendasFeitas = LerVendas(caixas, "", relatadas, terminais);
     const double tempoVendas = TempoDe(caixas);
 
     // 2b. A fiscal run's month end: each terminal's clock starts just before
@@ -1100,19 +1112,7 @@ int Harness::Executar()
             virada.push_back(Iniciar("sales", kVendasVirada, terminal++, {}, extra));
         }
         Aguardar(virada);
-        for (const Processo& p : virada) {
-            terminais.push_back(p.terminal);
-            for (const std::string& linha : Linhas(p.terminal)) {
-                if (linha.rfind("S ", 0) == 0) {
-                    relatadas.insert(std::atoi(linha.c_str() + 2));
-                    ++vendasVirada;
-                } else if (linha.rfind("F ", 0) == 0) {
-                    ++falhas_;
-                    std::fprintf(stderr, "pdv-harness: month-end terminal %d: %s\n", p.terminal,
-                                 linha.c_str() + 2);
-                }
-            }
-        }
+        vendasVirada = LerVendas(virada, "month-end ", relatadas, terminais);
     }
 
     // 2c. The outage of a fiscal mode's authority: its terminals sell through
@@ -1130,19 +1130,7 @@ int Harness::Executar()
         for (int i = 0; i < o_.processos; ++i)
             apagao.push_back(Iniciar("sales", kMaximoVendasApagao, terminal++, {}, extra));
         Aguardar(apagao);
-        for (const Processo& p : apagao) {
-            terminais.push_back(p.terminal);
-            for (const std::string& linha : Linhas(p.terminal)) {
-                if (linha.rfind("S ", 0) == 0) {
-                    relatadas.insert(std::atoi(linha.c_str() + 2));
-                    ++vendasApagao;
-                } else if (linha.rfind("F ", 0) == 0) {
-                    ++falhas_;
-                    std::fprintf(stderr, "pdv-harness: outage terminal %d: %s\n", p.terminal,
-                                 linha.c_str() + 2);
-                }
-            }
-        }
+        vendasApagao = LerVendas(apagao, "outage ", relatadas, terminais);
     }
 
     // 3. victims, as many at a time as there are processes. A fiscal run

@@ -16,6 +16,7 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 
+#include "DispositivosNFCeTeste.h"
 #include "EscPosEmulador.h"
 #include "ImpressaoRelatorio.h"
 #include "ManutencaoNFeTestBase.h"
@@ -38,18 +39,15 @@ struct TLinha {
     QString chave, transmitido, recibo, situacao, arquivo, danfe;
 };
 
-class ManutencaoNFeTest : public emitidasteste::TesteManutencao
+class ManutencaoNFeTest : public emitidasteste::TesteManutencao, public nfceteste::TDispositivosNFCe
 {
   public:
     // The demo NFC-e terminal on the stand-in, in contingency when asked.
     void Iniciar(bool contingencia)
     {
-        servicosStandin_.emplace("PDV_NFE_SERVICOS", sefaz_.Dir() + "ZURoNFeServicos.ini");
-        caStandin_.emplace("PDV_NFE_CA", sefaz_.Dir() + "certs/ca.pem");
-        emulador_ = std::make_unique<Emulador>(std::vector<std::string>{}, saida_.path().toStdString());
+        const std::string sqlTerminal = IniciarDispositivos({}, contingencia);
         Preparar({.terminal = pdvtest::TerminalConfig::NFCe});
-        env_->runSql(pdvtest::Database::Terminal,
-                     fiscalteste::SqlTerminalStandin(sefaz_.Dir(), emulador_->Porta(), contingencia));
+        env_->runSql(pdvtest::Database::Terminal, sqlTerminal);
         fiscalteste::CopiarSchemas();
         AbrirCaixa();
         ResponderAVenda(QStringLiteral("50,00"));
@@ -142,12 +140,6 @@ class ManutencaoNFeTest : public emitidasteste::TesteManutencao
     void Controle(const std::string& json) { sefaz_.Controle(json); }
     int Pedidos() const { return sefaz_.Contagem("pedidos"); }
 
-    standin::TSefazStandin sefaz_;
-    QTemporaryDir saida_;
-    std::unique_ptr<Emulador> emulador_;
-    std::optional<Variavel> servicosStandin_;
-    std::optional<Variavel> caStandin_;
-    fiscalteste::TelaGravada tela_;
 };
 
 // --- the resend of a contingency NFC-e ---

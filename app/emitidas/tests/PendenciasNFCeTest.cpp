@@ -30,6 +30,7 @@
 #include <QStandardItemModel>
 #include <QTemporaryDir>
 
+#include "DispositivosNFCeTeste.h"
 #include "EscPosEmulador.h"
 #include "FPagamento.h"
 #include "ManutencaoNFeTestBase.h"
@@ -53,17 +54,14 @@ namespace
 
 using fiscalteste::Variavel;
 
-class PendenciasNFCeTest : public emitidasteste::TesteManutencao
+class PendenciasNFCeTest : public emitidasteste::TesteManutencao, public nfceteste::TDispositivosNFCe
 {
   public:
     void Iniciar()
     {
-        servicosStandin_.emplace("PDV_NFE_SERVICOS", sefaz_.Dir() + "ZURoNFeServicos.ini");
-        caStandin_.emplace("PDV_NFE_CA", sefaz_.Dir() + "certs/ca.pem");
-        emulador_ = std::make_unique<Emulador>(std::vector<std::string>{}, saida_.path().toStdString());
+        const std::string sqlTerminal = IniciarDispositivos({}, false);
         Preparar({.terminal = pdvtest::TerminalConfig::NFCe});
-        env_->runSql(pdvtest::Database::Terminal,
-                     fiscalteste::SqlTerminalStandin(sefaz_.Dir(), emulador_->Porta(), false));
+        env_->runSql(pdvtest::Database::Terminal, sqlTerminal);
         fiscalteste::CopiarSchemas();
         AbrirCaixa();
         AbrirJanela();
@@ -240,12 +238,6 @@ class PendenciasNFCeTest : public emitidasteste::TesteManutencao
         return situacoes;
     }
 
-    standin::TSefazStandin sefaz_;
-    QTemporaryDir saida_;
-    std::unique_ptr<Emulador> emulador_;
-    std::optional<Variavel> servicosStandin_;
-    std::optional<Variavel> caStandin_;
-    fiscalteste::TelaGravada tela_;
 };
 
 // --- each fate of the key left behind ---

@@ -27,6 +27,7 @@
 
 #include "Conexoes.h"
 #include "ContextoPrincipal.h"
+#include "DispositivosNFCeTeste.h"
 #include "EscPosEmulador.h"
 #include "FItemDialogos.h"
 #include "FPagamento.h"
@@ -53,7 +54,7 @@ struct TLinhaNFCe {
     QString chave, transmitido, recibo, situacao, arquivo;
 };
 
-class TesteJanelaNFCe : public janelateste::TesteJanelaPrincipal
+class TesteJanelaNFCe : public janelateste::TesteJanelaPrincipal, public nfceteste::TDispositivosNFCe
 {
   public:
     // The demo NFC-e terminal on the stand-in and a printer emulator started
@@ -62,12 +63,9 @@ class TesteJanelaNFCe : public janelateste::TesteJanelaPrincipal
     void Iniciar(const std::vector<std::string>& impressora = {}, bool contingencia = false,
                  const std::string& sql = {})
     {
-        servicosStandin_.emplace("PDV_NFE_SERVICOS", sefaz_.Dir() + "ZURoNFeServicos.ini");
-        caStandin_.emplace("PDV_NFE_CA", sefaz_.Dir() + "certs/ca.pem");
-        emulador_ = std::make_unique<Emulador>(impressora, saida_.path().toStdString());
+        const std::string sqlTerminal = IniciarDispositivos(impressora, contingencia);
         Preparar({.terminal = pdvtest::TerminalConfig::NFCe});
-        env_->runSql(pdvtest::Database::Terminal,
-                     fiscalteste::SqlTerminalStandin(sefaz_.Dir(), emulador_->Porta(), contingencia));
+        env_->runSql(pdvtest::Database::Terminal, sqlTerminal);
         if (!sql.empty())
             env_->runSql(pdvtest::Database::Terminal, sql);
         if (copiarSchemas_)
@@ -310,12 +308,6 @@ class TesteJanelaNFCe : public janelateste::TesteJanelaPrincipal
         return texto;
     }
 
-    standin::TSefazStandin sefaz_;
-    QTemporaryDir saida_;
-    std::unique_ptr<Emulador> emulador_;
-    std::optional<Variavel> servicosStandin_;
-    std::optional<Variavel> caStandin_;
-    fiscalteste::TelaGravada tela_;
     int codigo_ = 0;
     // The terminal's schema folder filled by the test before the start (else left empty).
     bool copiarSchemas_ = true;
