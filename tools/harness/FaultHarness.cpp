@@ -624,7 +624,8 @@ void Harness::Preparar()
     std::string sql = "CREATE TABLE HARNESS_COMMIT (ID INTEGER NOT NULL);\n";
     // Draws, sales, a fiscal run's month end and outage and the victims each
     // take terminals of their own; restarted victims sell on theirs again.
-    const int terminais = (modo_ ? (modo_->TemApagao() ? 4 : 3) : 2) * o_.processos + o_.mortes;
+    const int apagao = modo_ && modo_->TemApagao() ? o_.processos + std::max(1, o_.processos / 4) : 0;
+    const int terminais = (modo_ ? 3 : 2) * o_.processos + apagao + o_.mortes;
     for (int t = 0; t < terminais; ++t)
         sql += "INSERT INTO MOVIMENTO (IDCAIXA, IDOPERADOR, INICIO, STATUS) VALUES (" +
                std::to_string(kPrimeiroTerminal + t) + ", 1, CURRENT_TIMESTAMP, 'ABERTO');\n";
@@ -1118,7 +1119,8 @@ int Harness::Executar()
     // 2c. The outage of a fiscal mode's authority: its terminals sell through
     // it (switching to contingency when the authority does not answer, the
     // keys they leave behind recorded to be settled), then once more when the
-    // authority is back.
+    // authority is back. A quarter as many more sell through it to die at the
+    // mode's outage fault point, then are started again to finish their sale.
     int vendasApagao = 0;
     if (modo_ && modo_->TemApagao()) {
         const std::string marca = base_ + "/apagao";
@@ -1126,10 +1128,16 @@ int Harness::Executar()
         std::vector<std::string> extra;
         modo_->AmbienteApagao(marca, extra);
         modo_->IniciarApagao(marca);
-        std::vector<Processo> apagao;
+        std::vector<Processo> apagao, vitimas;
         for (int i = 0; i < o_.processos; ++i)
             apagao.push_back(Iniciar("sales", kMaximoVendasApagao, terminal++, {}, extra));
+        for (int i = 0; i < std::max(1, o_.processos / 4); ++i)
+            apagao.push_back(Iniciar("sales", kMaximoVendasApagao, terminal++, modo_->PontoApagao(), extra));
         Aguardar(apagao);
+        for (const Processo& p : apagao)
+            if (p.vitima)
+                vitimas.push_back(p);
+        Restaurar(vitimas);
         vendasApagao = LerVendas(apagao, "outage ", relatadas, terminais);
     }
 

@@ -101,6 +101,8 @@ class TModoFiscal
     virtual bool TemApagao() const { return false; }
     virtual void IniciarApagao(const std::string& /*marca*/) {}
     virtual void AmbienteApagao(const std::string& /*marca*/, std::vector<std::string>& /*ambiente*/) {}
+    // The fault point ("name:hit") the outage's victims die at.
+    virtual std::string PontoApagao() const { return {}; }
     // Before the final pass that settles what the terminals left behind
     // (TTrabalhoFiscal::Acertar): the devices answer without faults.
     virtual void PrepararAcerto() {}

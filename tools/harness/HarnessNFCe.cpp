@@ -30,7 +30,10 @@
 // then while it is stopped (kApagaoParado), then once more after it is
 // started again in its folder. A sale the authority does not answer makes its
 // cashier switch to contingency (CTRL+X) and press F5 again, answering yes to
-// contingency under a new number: the key left behind goes to the ledger.
+// contingency under a new number: the key left behind goes to the ledger. A
+// few more outage terminals die just after writing that entry
+// ("nfce.pendencia") and are started again to finish their sale (made again in
+// contingency under its new number).
 //
 // The final pass, once no terminal sells and the stand-in answers without
 // faults: each terminal sends its concluded sales issued off-line ("Reenviar
@@ -266,6 +269,9 @@ class TModoNFCe : public TModoFiscal
     {
         ambiente.push_back("PDV_HARNESS_APAGAO=" + marca);
     }
+
+    // Just after the key given up was written to the ledger, before the sale takes its new number.
+    std::string PontoApagao() const override { return "nfce.pendencia:1"; }
 
     // The liberator runs the outage: every request held (kApagaoRetendo),
     // then the authority stopped (kApagaoParado), then started again in its
