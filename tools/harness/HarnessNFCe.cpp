@@ -113,7 +113,7 @@ constexpr std::chrono::milliseconds kApagaoRetendo{6000};
 constexpr std::chrono::milliseconds kApagaoParado{6000};
 // Between letting the held requests go and stopping the authority: time for
 // them to be processed.
-constexpr std::chrono::milliseconds kApagaoProcessar{700};
+constexpr std::chrono::milliseconds kApagaoProcessar{2000};
 
 // The faults an authorisation request may draw ({} twice: no fault).
 const char* const kSorteio = R"([{}, {}, {"falha": "fechar"}, {"falha": "demora", "segundos": 2.5}, )"
