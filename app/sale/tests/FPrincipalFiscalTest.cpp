@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -21,6 +22,7 @@
 #include "FPergunta.h"
 #include "FPrincipal.h"
 #include "FStatusNFe.h"
+#include "IntegradorNaRaiz.h"
 #include "MontagemFiscalTeste.h"
 #include "PathMap.h"
 #include "RespondedorVenda.h"
@@ -161,20 +163,11 @@ TEST_F(FPrincipalFiscalTest, SATIniciaSobreOEmuladorSemExporOCodigoDeAtivacao)
 
 TEST_F(FPrincipalFiscalTest, MFeNoCearaPeloIntegrador)
 {
-    const std::string pidFile =
-        std::filesystem::temp_directory_path() / ("integrador-" + std::to_string(::getpid()) + ".pid");
-    std::string ambiente;
+    std::optional<integradorteste::TIntegradorNaRaiz> integrador;
     Iniciar(pdvtest::TerminalConfig::SAT, "UPDATE CONFIGURACAO SET SATMODELO = '3', UF = 'CE';", [&] {
         // The integrator's folders under this test's $PDV_ROOT.
-        const std::string in = platform::MapWindowsPath("C:\\Integrador\\Input");
-        const std::string out = platform::MapWindowsPath("C:\\Integrador\\Output");
-        ambiente = "INTEGRADOR_PID_FILE=" + pidFile +
-                   " INTEGRADOR_BIN=" INTEGRADOR_EMULADOR " INTEGRADOR_LOG=" + env_->root() +
-                   "/integrador.log ";
-        ASSERT_EQ(std::system((ambiente + PDV_SOURCE_DIR "/scripts/integrador start " + in + " " + out +
-                               " >/dev/null")
-                                  .c_str()),
-                  0);
+        integrador.emplace(env_->root());
+        ASSERT_TRUE(integrador->Iniciado());
     });
     EXPECT_TRUE(mensagens_.empty()) << janelateste::Juntar(mensagens_);
     TZURoSAT& sat = *Servicos().SAT();
@@ -185,7 +178,6 @@ TEST_F(FPrincipalFiscalTest, MFeNoCearaPeloIntegrador)
     // The device answers through the integrator's folders.
     sat.ConsultarSAT();
     EXPECT_EQ(sat.Resposta.codigoDeRetorno, 8000);
-    EXPECT_EQ(std::system((ambiente + PDV_SOURCE_DIR "/scripts/integrador stop >/dev/null").c_str()), 0);
 }
 
 } // namespace

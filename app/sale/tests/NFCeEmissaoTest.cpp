@@ -38,6 +38,7 @@
 #include "FItemDialogos.h"
 #include "FPagamento.h"
 #include "FPrincipal.h"
+#include "IntegradorNaRaiz.h"
 #include "JanelaNFCeTeste.h"
 #include "MontagemFiscalTeste.h"
 #include "PathMap.h"
@@ -279,27 +280,12 @@ TEST_F(NFCeEmissaoTest, MortoEmNfceRespostaReiniciadoEConcluido)
 TEST_F(NFCeEmissaoTest, CearaComOIntegradorRespondendoErro)
 {
     Iniciar({}, false, "UPDATE CONFIGURACAO SET UF='CE', IDUF=23, IDCIDADE=2304400;");
-    const std::string in = platform::MapWindowsPath("C:\\Integrador\\Input");
-    const std::string out = platform::MapWindowsPath("C:\\Integrador\\Output");
-    const std::string estado = env_->root() + "/IntegradorEmulador";
-    for (const std::string& pasta : {in, out, estado})
-        std::filesystem::create_directories(pasta);
-    std::ofstream(estado + "/controle.txt") << "erro Falha simulada do Integrador\n";
-    const std::string ambiente =
-        "INTEGRADOR_PID_FILE=" + env_->root() + "/integrador.pid INTEGRADOR_BIN=" + INTEGRADOR_EMULADOR +
-        " INTEGRADOR_ESTADO=" + estado + " INTEGRADOR_LOG=" + env_->root() + "/integrador.log";
-    ASSERT_EQ(std::system((ambiente + " " PDV_SOURCE_DIR "/scripts/integrador start " + in + " " + out +
-                           " >/dev/null")
-                              .c_str()),
-              0);
-    struct Parar {
-        std::string comando;
-        ~Parar() { EXPECT_EQ(std::system(comando.c_str()), 0); }
-    } parar{ambiente + " " PDV_SOURCE_DIR "/scripts/integrador stop >/dev/null"};
+    const integradorteste::TIntegradorNaRaiz integrador(env_->root(), "erro Falha simulada do Integrador\n");
+    ASSERT_TRUE(integrador.Iniciado());
     TZURoIntegrador& mfe =
         dynamic_cast<TZURoIntegradorCheckout&>(*janela_->Contexto().FZURoIntegradorCeara).Componente();
-    mfe.SetPastaInput(in);
-    mfe.SetPastaOutput(out);
+    mfe.SetPastaInput(integrador.In());
+    mfe.SetPastaOutput(integrador.Out());
 
     Itens();
     EXPECT_TRUE(Finalizar()) << Mensagens();

@@ -37,6 +37,7 @@
 #include "FPagamento.h"
 #include "FPrincipal.h"
 #include "FRecebimento.h"
+#include "IntegradorNaRaiz.h"
 #include "FSelecionarBandeiraCartao.h"
 #include "ImpressoraPos.h"
 #include "PathMap.h"
@@ -600,32 +601,18 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(VendaSATTest, PeloIntegradorMFe)
 {
     env_->runSql(pdvtest::Database::Terminal, "UPDATE CONFIGURACAO SET UF='CE', IDUF=23, SATMODELO='3';");
-    const std::string in = platform::MapWindowsPath("C:\\Integrador\\Input");
-    const std::string out = platform::MapWindowsPath("C:\\Integrador\\Output");
-    const std::string estado = env_->root() + "/IntegradorEmulador";
-    for (const std::string& pasta : {in, out, estado})
-        fs::create_directories(pasta);
-    const std::string ambiente =
-        "INTEGRADOR_PID_FILE=" + env_->root() + "/integrador.pid INTEGRADOR_BIN=" + INTEGRADOR_EMULADOR +
-        " INTEGRADOR_ESTADO=" + estado + " INTEGRADOR_LOG=" + env_->root() + "/integrador.log";
-    ASSERT_EQ(std::system((ambiente + " " PDV_SOURCE_DIR "/scripts/integrador start " + in + " " + out +
-                           " >/dev/null")
-                              .c_str()),
-              0);
-    struct Parar {
-        std::string comando;
-        ~Parar() { EXPECT_EQ(std::system(comando.c_str()), 0); }
-    } parar{ambiente + " " PDV_SOURCE_DIR "/scripts/integrador stop >/dev/null"};
+    const integradorteste::TIntegradorNaRaiz integrador(env_->root());
+    ASSERT_TRUE(integrador.Iniciado());
 
     Iniciar({}, true);
-    std::ofstream(estado + "/controle.txt") << "sem-resposta\n";
+    integrador.Falhas("sem-resposta\n");
     const int codigo = Vender();
     EXPECT_TRUE(mensagens_.empty()) << janelateste::Juntar(mensagens_);
     EXPECT_GE(FMs, 25000);
     const TLinhaCFe l = Linha(codigo);
     EXPECT_EQ(l.status, "S");
     EXPECT_EQ(l.transmitido, "SIM");
-    const std::vector<std::string> livro = pdvtest::EmitidosSAT(estado + "/mfe");
+    const std::vector<std::string> livro = pdvtest::EmitidosSAT(integrador.Estado() + "/mfe");
     ASSERT_EQ(livro.size(), 1u);
     EXPECT_EQ(ChaveDe(livro[0]), l.chave.toStdString());
     EXPECT_EQ(Contendo(FImpressora->AguardarCortes(1), "[CODBARRAS").size(), 1u);
