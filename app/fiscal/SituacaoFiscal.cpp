@@ -19,26 +19,6 @@ constexpr const char* kSqlColunas =
     "SELECT CODIGO, NOTAFISCAL, NFE_CHAVEACESSO, NFE_ARQUIVO, NFE_TRANSMITIDO, NFE_SITUACAOSEFAZ, "
     "NFE_SITUACAOCODIGO, NFE_RECIBO, NFE_LOTE, STATUS, OPERACAO, TIPONF, TERMINAL, OPERADOR FROM VENDAS ";
 
-TColunasFiscais DaConsulta(const QSqlQuery& q)
-{
-    TColunasFiscais c;
-    c.Codigo = inteiro(q.value(0));
-    c.NotaFiscal = inteiro(q.value(1));
-    c.Chave = texto(q.value(2));
-    c.Arquivo = texto(q.value(3));
-    c.Transmitido = texto(q.value(4));
-    c.Situacao = texto(q.value(5));
-    c.CodigoSituacao = texto(q.value(6));
-    c.Recibo = texto(q.value(7));
-    c.Lote = inteiro(q.value(8));
-    c.Status = texto(q.value(9));
-    c.Operacao = texto(q.value(10));
-    c.TipoNF = texto(q.value(11));
-    c.Terminal = inteiro(q.value(12));
-    c.Operador = inteiro(q.value(13));
-    return c;
-}
-
 bool Igual(const QString& valor, const char* texto)
 {
     return valor.trimmed().compare(QLatin1String(texto), Qt::CaseInsensitive) == 0;
@@ -201,7 +181,7 @@ TSituacaoFiscal TSituacaoFiscal::Ler(QSqlDatabase principal, int codigoVenda)
     persistencia::executar(q, operacao);
     if (!q.next())
         throw EBancoDados("Venda " + std::to_string(codigoVenda) + " não encontrada.");
-    return TSituacaoFiscal(DaConsulta(q));
+    return De(q.record());
 }
 
 TSituacaoFiscal TSituacaoFiscal::De(const QSqlRecord& venda)
@@ -378,7 +358,7 @@ std::vector<TSituacaoFiscal> VendasAbertasComDocumento(QSqlDatabase principal, i
     persistencia::executar(q, operacao);
     std::vector<TSituacaoFiscal> vendas;
     while (q.next()) {
-        TSituacaoFiscal s(DaConsulta(q));
+        TSituacaoFiscal s = TSituacaoFiscal::De(q.record());
         if (!s.Pendente() || (tipo && s.Tipo() != *tipo) || (exceto != 0 && s.Colunas().Operador == exceto))
             continue;
         vendas.push_back(std::move(s));

@@ -252,7 +252,7 @@ bool TVendaAtual::ExisteVendaPendente(int& codigo)
     return !abertas.empty();
 }
 
-QString DocumentoFiscalEmPalavras(const TDocumentoDaVenda& d)
+QString DocumentoFiscalEmPalavras(const TColunasFiscais& d)
 {
     const QString chave = d.Chave.trimmed();
     const QString transmitido = d.Transmitido.trimmed();
@@ -284,39 +284,16 @@ QString DocumentoFiscalEmPalavras(const TDocumentoDaVenda& d)
                       : QStringLiteral("a NFC-e (%1)").arg(estado);
 }
 
-namespace
-{
-
-constexpr const char* kSqlDocumentoDaVenda =
-    "SELECT TIPONF, NOTAFISCAL, NFE_CHAVEACESSO, NFE_ARQUIVO, NFE_TRANSMITIDO, NFE_LOTE, OPERADOR "
-    "FROM VENDAS";
-
-TDocumentoDaVenda LerDocumento(const QSqlQuery& q)
-{
-    TDocumentoDaVenda d;
-    d.TipoNF = texto(q.value(0));
-    d.NotaFiscal = inteiro(q.value(1));
-    d.Chave = texto(q.value(2));
-    d.Arquivo = texto(q.value(3));
-    d.Transmitido = texto(q.value(4));
-    d.Lote = inteiro(q.value(5));
-    return d;
-}
-
-} // namespace
-
 std::optional<QString> TVendaAtual::DocumentoFiscalDaVenda(int codigo)
 {
     QSqlQuery q(Principal());
     q.setForwardOnly(true);
-    persistencia::preparar(
-        q, QString::fromLatin1(kSqlDocumentoDaVenda) + QStringLiteral(" WHERE CODIGO=:CODIGO"),
-        "ler o documento fiscal da venda");
-    q.bindValue(QStringLiteral(":CODIGO"), codigo);
+    persistencia::preparar(q, QString::fromLatin1(kSqlSituacaoFiscal), "ler o documento fiscal da venda");
+    q.addBindValue(codigo);
     persistencia::executar(q, "ler o documento fiscal da venda");
     if (!q.next())
         return std::nullopt;
-    const QString palavras = DocumentoFiscalEmPalavras(LerDocumento(q));
+    const QString palavras = DocumentoFiscalEmPalavras(TSituacaoFiscal::De(q.record()).Colunas());
     if (palavras.isEmpty())
         return std::nullopt;
     return palavras;
@@ -330,17 +307,16 @@ void TVendaAtual::AvisarVendasComDocumentoFiscal()
         QSqlQuery q(Principal());
         q.setForwardOnly(true);
         persistencia::preparar(
-            q,
-            QString::fromLatin1(kSqlDocumentoDaVenda) +
-                QStringLiteral(" WHERE STATUS='ABERTO' AND TERMINAL=:TERMINAL ORDER BY CODIGO"),
+            q, QStringLiteral("SELECT * FROM VENDAS WHERE STATUS='ABERTO' AND TERMINAL=:TERMINAL ORDER BY CODIGO"),
             "ler as vendas pendentes com documento fiscal");
         q.bindValue(QStringLiteral(":TERMINAL"), cfg.TerminalPDV);
         persistencia::executar(q, "ler as vendas pendentes com documento fiscal");
         while (q.next()) {
-            const QString palavras = DocumentoFiscalEmPalavras(LerDocumento(q));
+            const TColunasFiscais documento = TSituacaoFiscal::De(q.record()).Colunas();
+            const QString palavras = DocumentoFiscalEmPalavras(documento);
             if (palavras.isEmpty())
                 continue;
-            const int operador = inteiro(q.value(6));
+            const int operador = documento.Operador;
             avisos << (operador == cfg.Operador || cfg.Operador == 0
                            ? QStringLiteral("Há uma venda pendente com %1.").arg(palavras)
                            : QStringLiteral("Há uma venda pendente do operador %1 com %2.")

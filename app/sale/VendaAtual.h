@@ -58,16 +58,7 @@
 #include "PagamentoVenda.h"
 
 class TContextoPrincipal;
-
-// The fiscal columns of a sale row (VENDAS) that tell what its document is.
-struct TDocumentoDaVenda {
-    QString TipoNF;      // TIPONF: "NFCE", "SAT", "PDV"
-    int NotaFiscal = 0;  // NOTAFISCAL
-    QString Chave;       // NFE_CHAVEACESSO
-    QString Arquivo;     // NFE_ARQUIVO
-    QString Transmitido; // NFE_TRANSMITIDO: "SIM", "OFFLINE" or empty
-    int Lote = 0;        // NFE_LOTE: a CF-e's session sent to the SAT
-};
+struct TColunasFiscais;
 
 // The document in words, as the restore question and the start-up notice
 // name it; empty when the row holds none (no key, file, transmission mark
@@ -79,7 +70,7 @@ struct TDocumentoDaVenda {
 //   "a NFC-e nº 5 (gerada, não enviada)"                    a file or mark without a key
 //   "o CF-e nº 12 (emitido pelo SAT)"                       a CF-e with its key
 //   "o CF-e da sessão 481 (enviado ao SAT, sem resposta)"   only the session
-QString DocumentoFiscalEmPalavras(const TDocumentoDaVenda& documento);
+QString DocumentoFiscalEmPalavras(const TColunasFiscais& documento);
 
 // The six boxes of the totals panel.
 struct TTotaisVenda {
