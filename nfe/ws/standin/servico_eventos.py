@@ -18,7 +18,8 @@ does not hold that key authorised, 813 when it was not issued in contingency (tp
 when it is another issuer's or another model's document, or the cancelled key itself.
 controle.json {"RecepcaoEvento": {"resultados": [135, 573, ...]}} forces the status of each
 event by position (mixed results).
-Voiding: 102 (file written), 563 for a range overlapping one voided already, 241 for a range
+Voiding: 102 (file written), 563 for a range voided already, 256 for a range overlapping one
+voided already without being it, 241 for a range
 holding an authorised number.
 """
 
@@ -41,6 +42,7 @@ MOTIVOS = {
     218: "Rejeição: NF-e já está cancelada na base de dados da SEFAZ",
     241: "Rejeição: Um número da faixa já foi utilizado",
     563: "Rejeição: Já existe pedido de Inutilização com a mesma faixa de inutilização",
+    256: "Rejeição: Uma NF-e da faixa já está inutilizada na Base de dados da SEFAZ",
     573: "Rejeição: Duplicidade de Evento",
     812: "Rejeição: NFC-e substituta não consta na base de dados da SEFAZ",
     813: "Rejeição: NFC-e substituta não foi emitida em contingência off-line",
@@ -246,8 +248,10 @@ def resposta_inutilizacao(p):
             for n in os.listdir(pasta_inu):
                 outro = ler(os.path.join(pasta_inu, n)).find(".//" + q("infInut"))
                 o = faixa(outro)
+                # The same range again is 563; a range that only overlaps one voided already is
+                # refused as a whole (256), so that nobody takes its other numbers for voided.
                 if o[:5] == (cUF, ano, doc, mod, serie) and o[5] <= fim and ini <= o[6]:
-                    cStat = 563
+                    cStat = 563 if (o[5], o[6]) == (ini, fim) else 256
                     break
             if cStat == 102:
                 for n in os.listdir(pasta_estado(p, "autorizadas")):

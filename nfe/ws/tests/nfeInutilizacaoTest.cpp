@@ -1,5 +1,5 @@
 // Number voiding: the request and its Id, the justification, and the stand-in's
-// answers 102 (stored), 563 (voided already, stored too) and 241.
+// answers 102 (stored), 563 (voided already, stored too), 256 (overlapping a voided range) and 241.
 #include <filesystem>
 
 #include <gtest/gtest.h>
@@ -125,6 +125,11 @@ TEST_F(Inutilizacao, VoidedThenVoidedAgainThenARangeHoldingAnAuthorisedNumber)
               "Rejeição: Já existe pedido de Inutilização com a mesma faixa de inutilização");
     EXPECT_EQ(s.cStat(), 563);
     EXPECT_TRUE(std::filesystem::exists(arquivo));
+
+    // A range that only overlaps it: 256, nothing saved (its other numbers are not voided).
+    EXPECT_EQ(ErroDe(2024, 1, 11, 15), "Rejeição: Uma NF-e da faixa já está inutilizada na Base de dados da SEFAZ");
+    EXPECT_EQ(s.cStat(), 256);
+    EXPECT_TRUE(s.XML_ProcInutNFe().empty());
 
     // A range holding an authorised number: 241, nothing saved, the name kept.
     Autorizar(ChaveSP(21));
