@@ -3,8 +3,8 @@
 // NFCE_INUTILIZACOES, the voided ranges; NFCE_PENDENCIAS and its generator,
 // the ledger of keys and numbers left to settle), as terminal_schema.sql
 // creates them. A terminal database made before they existed gets them here:
-// the NFC-e terminal's start-up runs AtualizarTabelasNFCe before anything
-// draws a number.
+// every terminal's start-up, whatever its mode, runs AtualizarTabelasNFCe
+// before anything draws a number.
 
 #include <QSqlDatabase>
 

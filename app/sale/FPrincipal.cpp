@@ -356,10 +356,11 @@ void TFrmPrincipal::FormShow()
 void TFrmPrincipal::PendenciasNFCe()
 {
     TContextoPrincipal& ctx = *FContexto;
+    // A terminal database older than the ledger gets its tables before anything draws a number,
+    // whatever the mode: the configuration window may switch the terminal to NFC-e at any time.
+    AtualizarTabelasNFCe(ctx.ConexaoTerminal());
     if (!ctx.FTipoVendaFiscal || ctx.FNaturezaFiscal != QLatin1String("NFCE"))
         return;
-    // A terminal database older than the ledger gets its tables before anything draws a number.
-    AtualizarTabelasNFCe(ctx.ConexaoTerminal());
     TResumoAcertoNFCe resumo;
     try {
         // Quietly: only when the authority answers, and nothing shown but the summary.

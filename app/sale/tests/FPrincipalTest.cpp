@@ -12,6 +12,7 @@
 #include <QLocalSocket>
 #include <QProcess>
 #include <QPushButton>
+#include <QSqlQuery>
 #include <QTimer>
 
 #include "AppFuncoes.h"
@@ -19,6 +20,7 @@
 #include "FPrincipal.h"
 #include "InstanciaUnica.h"
 #include "RespondedorVenda.h"
+#include "Sequencias.h"
 #include "TestDatabases.h"
 
 namespace
@@ -74,6 +76,23 @@ TEST_F(FPrincipalTest, MostraOModoFiscalEADataDoInicio)
         env_.reset();
         mensagens_.clear();
     }
+}
+
+// A terminal database older than the NFC-e numbering tables gets them at any terminal's start, so
+// that switching it to NFC-e later draws numbers at once.
+TEST_F(FPrincipalTest, BancoAntigoGanhaAsTabelasDeNFCeEmQualquerModo)
+{
+    Preparar({});
+    env_->runSql(pdvtest::Database::Terminal, "DROP TABLE NFCE_PENDENCIAS; DROP GENERATOR GEN_NFCE_PENDENCIAS_ID; "
+                                              "DROP TABLE NFCE_NUMEROS; DROP TABLE NFCE_INUTILIZACOES;");
+    Abrir();
+    ASSERT_TRUE(janela_->InicioConcluido());
+    QSqlQuery q(janela_->Contexto().ConexaoTerminal());
+    ASSERT_TRUE(q.exec(QStringLiteral("SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME IN "
+                                      "('NFCE_PENDENCIAS', 'NFCE_NUMEROS', 'NFCE_INUTILIZACOES')")) &&
+                q.next());
+    EXPECT_EQ(q.value(0).toInt(), 3);
+    EXPECT_GT(TSequencias(janela_->Contexto().ConexaoTerminal()).ProximaSequenciaNFCe(1), 0);
 }
 
 TEST_F(FPrincipalTest, OTimerPiscaOEstadoDoCaixa)
