@@ -125,7 +125,6 @@ TResumoAcertoNFCe TAcertoPendenciasNFCe::AcertarPendencias()
 {
     const TLimpar limpar{FComponente};
     TResumoAcertoNFCe resumo;
-    FPendencias.ProcurarNumerosSemRegistro();
     const std::vector<TPendenciaNFCe> pendentes = FPendencias.Lista(true);
     std::set<int> ids;
     // Oldest first: the order the keys were left behind.
@@ -313,22 +312,10 @@ QString TAcertoPendenciasNFCe::ProtocoloSubstituicaoConsultada(const QString& ch
 bool TAcertoPendenciasNFCe::Inutilizar(const TPendenciaNFCe& p, QString& falha)
 {
     // A number a keyed sale took after all (a sequence set back) is never voided.
-    {
-        QSqlQuery q(FContexto.ConexaoPrincipal());
-        persistencia::preparar(
-            q,
-            QStringLiteral("SELECT COUNT(*) FROM VENDAS WHERE MODELO='65' AND NOTAFISCAL=:NUMERO "
-                           "AND COALESCE(NFE_CHAVEACESSO, '')<>''"),
-            "conferir o número a inutilizar");
-        q.bindValue(QStringLiteral(":NUMERO"), p.Numero);
-        persistencia::executar(q, "conferir o número a inutilizar");
-        const bool usado = q.next() && persistencia::inteiro(q.value(0)) > 0;
-        q.clear();
-        if (usado) {
-            FPendencias.Resolver(p.Id, QString::fromLatin1(P::SituacaoMantida),
-                                 QStringLiteral("O número %1 é de uma venda com NFC-e.").arg(p.Numero), {});
-            return true;
-        }
+    if (FPendencias.NumeroDeVendaComChave(p.Numero)) {
+        FPendencias.Resolver(p.Id, QString::fromLatin1(P::SituacaoMantida),
+                             QStringLiteral("O número %1 é de uma venda com NFC-e.").arg(p.Numero), {});
+        return true;
     }
 
     nfe::TNFeInutilizacao& inutilizacao = FComponente.WebServices().Inutilizacao();

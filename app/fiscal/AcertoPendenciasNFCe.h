@@ -59,8 +59,8 @@ class TAcertoPendenciasNFCe
     // Whether the authority's status service answers "in operation" (107).
     bool AutoridadeResponde();
 
-    // The numbers drawn and never recorded entered first
-    // (ProcurarNumerosSemRegistro), then every pending entry settled in turn.
+    // Every pending entry settled in turn (AcertarPendenciasNFCe enters the
+    // numbers drawn and never recorded first).
     TResumoAcertoNFCe AcertarPendencias();
 
     // One entry; false when the authority did not answer (`falha` tells why).

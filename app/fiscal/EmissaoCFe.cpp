@@ -373,8 +373,6 @@ void TEmissaoCFe::GerarCFe(int codigoVenda, const TClienteRecord& consumidor)
     const TSituacaoFiscal situacao = TSituacaoFiscal::Ler(principal, codigoVenda);
     if (situacao.Estado() != TEstadoFiscalVenda::Nenhum && situacao.Estado() != TEstadoFiscalVenda::SessaoCFe)
         return;
-    if (!situacao.Impedimento(true, QStringLiteral("SAT")).isEmpty())
-        return;
     const TRConfiguracao& cfg = FContexto.Configuracao;
     const TVendaCFe venda = TVendaCFe::Ler(principal, cfg.Loja, codigoVenda);
     const int numero = venda.NotaFiscal >= 1 ? venda.NotaFiscal

@@ -220,12 +220,11 @@ int TPendenciasNFCe::ProcurarNumerosSemRegistro()
     if (sorteios.empty())
         return 0;
 
-    auto conta = [&](QSqlDatabase db, const QString& sql, const TSorteio& s, bool comSerie) {
+    auto conta = [&](QSqlDatabase db, const QString& sql, const TSorteio& s) {
         QSqlQuery q(db);
         preparar(q, sql, operacao);
         q.bindValue(QStringLiteral(":NUMERO"), s.numero);
-        if (comSerie)
-            q.bindValue(QStringLiteral(":SERIE"), s.serie);
+        q.bindValue(QStringLiteral(":SERIE"), s.serie);
         executar(q, operacao);
         const int n = q.next() ? inteiro(q.value(0)) : 0;
         q.clear();
@@ -235,16 +234,12 @@ int TPendenciasNFCe::ProcurarNumerosSemRegistro()
     std::vector<TSorteio> soltos;
     std::vector<TSorteio> guardados;
     for (const TSorteio& s : sorteios) {
-        // A keyed sale of that number (of any series: in doubt a number is held, never voided).
         const bool guardado =
-            conta(FContexto.ConexaoPrincipal(),
-                  QStringLiteral("SELECT COUNT(*) FROM VENDAS WHERE MODELO='65' AND NOTAFISCAL=:NUMERO AND "
-                                 "COALESCE(NFE_CHAVEACESSO, '')<>''"),
-                  s, false) > 0 ||
+            NumeroDeVendaComChave(s.numero) ||
             conta(terminal,
                   QStringLiteral("SELECT COUNT(*) FROM NFCE_PENDENCIAS WHERE MODELO=65 AND SERIE=:SERIE AND "
                                  "NUMERO=:NUMERO"),
-                  s, true) > 0 ||
+                  s) > 0 ||
             sequencias.NumeroInutilizadoNFCe(s.serie, s.numero);
         (guardado ? guardados : soltos).push_back(s);
     }
@@ -298,6 +293,21 @@ int TPendenciasNFCe::ProcurarNumerosSemRegistro()
             transacao.confirmar(operacao);
         });
     return static_cast<int>(soltos.size());
+}
+
+bool TPendenciasNFCe::NumeroDeVendaComChave(int numero) const
+{
+    const char* const operacao = "conferir o número de NFC-e";
+    QSqlQuery q(FContexto.ConexaoPrincipal());
+    preparar(q,
+             QStringLiteral("SELECT COUNT(*) FROM VENDAS WHERE MODELO='65' AND NOTAFISCAL=:NUMERO AND "
+                            "COALESCE(NFE_CHAVEACESSO, '')<>''"),
+             operacao);
+    q.bindValue(QStringLiteral(":NUMERO"), numero);
+    executar(q, operacao);
+    const bool usado = q.next() && inteiro(q.value(0)) > 0;
+    q.clear();
+    return usado;
 }
 
 std::vector<TPendenciaNFCe> TPendenciasNFCe::Lista(bool somentePendentes) const

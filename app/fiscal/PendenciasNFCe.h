@@ -96,6 +96,10 @@ class TPendenciasNFCe
     // many entries were made. Run it only while this terminal draws nothing.
     int ProcurarNumerosSemRegistro();
 
+    // Whether a sale holding an NFC-e key has that number (of any series: in
+    // doubt a number is held, never voided).
+    bool NumeroDeVendaComChave(int numero) const;
+
     // The ledger, newest first; only the entries still pending when asked.
     std::vector<TPendenciaNFCe> Lista(bool somentePendentes = false) const;
     int QuantidadePendentes() const;

@@ -15,9 +15,11 @@ using persistencia::texto;
 namespace
 {
 
-constexpr const char* kSqlColunas =
-    "SELECT CODIGO, NOTAFISCAL, NFE_CHAVEACESSO, NFE_ARQUIVO, NFE_TRANSMITIDO, NFE_SITUACAOSEFAZ, "
-    "NFE_SITUACAOCODIGO, NFE_RECIBO, NFE_LOTE, STATUS, OPERACAO, TIPONF, TERMINAL, OPERADOR FROM VENDAS ";
+// The fiscal columns of VENDAS, as TSituacaoFiscal::De reads them.
+#define PDV_SQL_COLUNAS_FISCAIS                                                                         \
+    "SELECT CODIGO, NOTAFISCAL, NFE_CHAVEACESSO, NFE_ARQUIVO, NFE_TRANSMITIDO, NFE_SITUACAOSEFAZ, "     \
+    "NFE_SITUACAOCODIGO, NFE_RECIBO, NFE_LOTE, STATUS, OPERACAO, TIPONF, TERMINAL, OPERADOR FROM VENDAS "
+constexpr const char* kSqlColunas = PDV_SQL_COLUNAS_FISCAIS;
 
 bool Igual(const QString& valor, const char* texto)
 {
@@ -156,10 +158,8 @@ QString NomeEstadoFiscalVenda(TEstadoFiscalVenda estado)
     return {};
 }
 
-const char* const kSqlSituacaoFiscal =
-    "SELECT CODIGO, NOTAFISCAL, NFE_CHAVEACESSO, NFE_ARQUIVO, NFE_TRANSMITIDO, NFE_SITUACAOSEFAZ, "
-    "NFE_SITUACAOCODIGO, NFE_RECIBO, NFE_LOTE, STATUS, OPERACAO, TIPONF, TERMINAL, OPERADOR FROM VENDAS "
-    "WHERE CODIGO=?";
+const char* const kSqlSituacaoFiscal = PDV_SQL_COLUNAS_FISCAIS "WHERE CODIGO=?";
+#undef PDV_SQL_COLUNAS_FISCAIS
 
 const char* const kSqlDocumentoPendente =
     "(COALESCE(TRIM(OPERACAO), '')<>'C' AND COALESCE(TRIM(NFE_SITUACAOSEFAZ), '')<>'CANCELADA' AND "
