@@ -14,6 +14,7 @@
 
 #include "Abort.h"
 #include "AppFuncoes.h"
+#include "EmissorNFCe.h"
 #include "ContextoPrincipal.h"
 #include "EmissaoCFe.h"
 #include "FNotaFiscalCancelar.h"
@@ -53,19 +54,6 @@ QString Q(const std::string& s)
 bool EventoRegistrado(int cStat)
 {
     return cStat == 135 || cStat == 155;
-}
-
-// The query's statuses of a cancelled document.
-bool ConsultaCancelada(int cStat)
-{
-    return cStat == 101 || cStat == 135 || cStat == 151 || cStat == 155;
-}
-
-TDateTime ParaTDateTime(const QDateTime& momento)
-{
-    const QDate d = momento.date();
-    const QTime t = momento.time();
-    return EncodeDateTime(d.year(), d.month(), d.day(), t.hour(), t.minute(), t.second());
 }
 
 QDate ParaQDate(TDateTime valor)
@@ -343,7 +331,7 @@ bool TCancelamentoVenda::CancelarNFCe(int codigoVenda)
             // authority's record of it is what the row gets.
             nfe.Consultar();
             nfe::TNFeConsulta& consulta = nfe.WebServices().Consulta();
-            if (ConsultaCancelada(consulta.cStat())) {
+            if (StatusCancelada(consulta.cStat())) {
                 cancelada = true;
                 registro = {agora.date(), Q(consulta.XMotivo()), consulta.cStat(), Q(consulta.Protocolo())};
                 for (int i = 0; i < consulta.procEventoNFe().Count(); ++i) {

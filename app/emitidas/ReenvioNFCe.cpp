@@ -27,11 +27,6 @@ bool Resolvida(int cStat)
     return cStat == 100 || cStat == 150 || cStat == 110 || cStat == 301 || cStat == 302 || cStat == 303;
 }
 
-QString StatusMotivo(int cStat, const std::string& xMotivo)
-{
-    return QStringLiteral("%1 - %2").arg(cStat).arg(QString::fromStdString(xMotivo));
-}
-
 const char* const kTitulo = "Documento Fiscal";
 
 } // namespace

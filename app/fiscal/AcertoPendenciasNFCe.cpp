@@ -7,6 +7,7 @@
 #include <QSqlQuery>
 
 #include "AppFuncoes.h"
+#include "EmissorNFCe.h"
 #include "ContextoPrincipal.h"
 #include "PersistenciaSql.h"
 #include "ServicosFiscaisPrincipal.h"
@@ -31,36 +32,9 @@ QString Q(const std::string& texto)
     return QString::fromStdString(texto);
 }
 
-QString StatusMotivo(int cStat, const std::string& xMotivo)
-{
-    return QStringLiteral("%1 - %2").arg(cStat).arg(Q(xMotivo));
-}
-
-bool Autorizada(int cStat)
-{
-    return cStat == 100 || cStat == 150;
-}
-
-bool Denegada(int cStat)
-{
-    return cStat == 110 || cStat == 301 || cStat == 302 || cStat == 303;
-}
-
-bool Cancelada(int cStat)
-{
-    return cStat == 101 || cStat == 151 || cStat == 155;
-}
-
 bool EventoRegistrado(int cStat)
 {
     return cStat == 135 || cStat == 136 || cStat == 155;
-}
-
-TDateTime ParaTDateTime(const QDateTime& momento)
-{
-    const QDate d = momento.date();
-    const QTime t = momento.time();
-    return EncodeDateTime(d.year(), d.month(), d.day(), t.hour(), t.minute(), t.second());
 }
 
 // The version of the checkout the events name as their application.
@@ -175,12 +149,12 @@ bool TAcertoPendenciasNFCe::Acertar(const TPendenciaNFCe& p, QString& falha)
     }
     if (cStat == 217)
         return Inutilizar(p, falha);
-    if (Denegada(cStat)) {
+    if (StatusDenegada(cStat)) {
         FPendencias.Resolver(p.Id, QString::fromLatin1(P::SituacaoDenegada), resposta,
                              Q(consulta.Protocolo()));
         return true;
     }
-    if (Cancelada(cStat)) {
+    if (StatusCancelada(cStat)) {
         const QString protocolo = ProtocoloSubstituicaoConsultada(p.Chave);
         if (!protocolo.isEmpty())
             FPendencias.Resolver(p.Id, QString::fromLatin1(P::SituacaoCancelada), resposta, protocolo);
@@ -188,7 +162,7 @@ bool TAcertoPendenciasNFCe::Acertar(const TPendenciaNFCe& p, QString& falha)
             FPendencias.Resolver(p.Id, QString::fromLatin1(P::SituacaoJaCancelada), resposta, {});
         return true;
     }
-    if (!Autorizada(cStat)) {
+    if (!StatusAutorizada(cStat)) {
         FPendencias.Anotar(p.Id, resposta);
         return true;
     }
@@ -225,7 +199,7 @@ bool TAcertoPendenciasNFCe::CancelarPorSubstituicao(const TPendenciaNFCe& p, con
         falha = StatusMotivo(consulta.cStat(), consulta.XMotivo());
         return false;
     }
-    if (!Autorizada(consulta.cStat())) {
+    if (!StatusAutorizada(consulta.cStat())) {
         FPendencias.Anotar(p.Id, QStringLiteral("NFC-e autorizada; a NFC-e %1 que a substitui ainda não foi "
                                                 "autorizada (%2): reenvie-a em \"Notas Emitidas\".")
                                      .arg(substituta, StatusMotivo(consulta.cStat(), consulta.XMotivo())));

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "AppFuncoes.h"
 #include "AppGetConnect.h"
 #include "ZURoDates.h"
 #include "ZURoNumbers.h"
@@ -135,13 +136,6 @@ bool LevaCEST(TfisCSOSNIcms csosn)
 bool DeclaraContribuicao(int cst)
 {
     return cst < 4 || cst > 9;
-}
-
-TDateTime ParaTDateTime(const QDateTime& momento)
-{
-    const QDate d = momento.date();
-    const QTime t = momento.time();
-    return EncodeDateTime(d.year(), d.month(), d.day(), t.hour(), t.minute(), t.second());
 }
 
 // The surcharge spread over the items in proportion to their net values:

@@ -36,16 +36,6 @@ namespace
 // the authority's answers, compared as fixed-point values.
 const std::vector<double> kAceitos = {100, 110, 150, 301, 302};
 
-bool Autorizada(int cStat)
-{
-    return cStat == 100 || cStat == 150;
-}
-
-bool Denegada(int cStat)
-{
-    return cStat == 110 || cStat == 301 || cStat == 302 || cStat == 303;
-}
-
 // A local file name in the Windows form the back office stores
 // ("C:\LOJAMESTRE\NFCe\Geradas\..."); a path outside the drive root stays as it is.
 QString FormaWindows(const std::string& local)
@@ -56,11 +46,6 @@ QString FormaWindows(const std::string& local)
 QString Texto(const std::string& s)
 {
     return QString::fromStdString(s);
-}
-
-QString StatusMotivo(int cStat, const std::string& xMotivo)
-{
-    return QStringLiteral("%1 - %2").arg(cStat).arg(Texto(xMotivo));
 }
 
 // The kept versions of a document's file: "<file>.v1", "<file>.v2"...
@@ -82,6 +67,21 @@ const char* const kSemResposta =
     "consultar a nota antes de qualquer novo envio.";
 
 } // namespace
+
+bool StatusAutorizada(int cStat)
+{
+    return cStat == 100 || cStat == 150;
+}
+
+bool StatusDenegada(int cStat)
+{
+    return cStat == 110 || cStat == 301 || cStat == 302 || cStat == 303;
+}
+
+QString StatusMotivo(int cStat, const std::string& xMotivo)
+{
+    return QStringLiteral("%1 - %2").arg(cStat).arg(QString::fromStdString(xMotivo));
+}
 
 bool StatusCancelada(int cStat)
 {
@@ -379,7 +379,7 @@ TEmissorNFCe::TPasso TEmissorNFCe::Consultar(TNFCeVenda& nfce, TRegistroFiscal& 
     }
     const nfe::TNFeConsulta& consulta = FComponente.WebServices().Consulta();
     const int cStat = consulta.cStat();
-    if ((Autorizada(cStat) || Denegada(cStat)) && Nota().Confirmada())
+    if ((StatusAutorizada(cStat) || StatusDenegada(cStat)) && Nota().Confirmada())
         return Registrar(registro, s);
     if (StatusCancelada(cStat)) {
         // Cancelled elsewhere (another terminal, the back office): recorded as it is.
@@ -517,7 +517,7 @@ bool TEmissorNFCe::CarregarVersaoAutorizada()
     nfe::TNFeConsulta& consulta = FComponente.WebServices().Consulta();
     const int cStat = consulta.cStat();
     const QString digVal = Texto(consulta.protNFe().digVal).toUpper();
-    if (!(Autorizada(cStat) || Denegada(cStat)) || digVal.isEmpty() ||
+    if (!(StatusAutorizada(cStat) || StatusDenegada(cStat)) || digVal.isEmpty() ||
         FComponente.NotasFiscais().Count() != 1)
         return false;
     const std::string arquivo = Nota().NomeArq;
@@ -570,7 +570,7 @@ TEmissorNFCe::TPasso TEmissorNFCe::Registrar(TRegistroFiscal& registro, TSituaca
     }
     PontoDeFalha("nfce.registrada");
 
-    if (Denegada(cStat) || !ValorNaLista(kAceitos, Money(cStat))) {
+    if (StatusDenegada(cStat) || !ValorNaLista(kAceitos, Money(cStat))) {
         // Denied: recorded and concluded, no DANFCe.
         Mensagem(resposta);
         return true;

@@ -112,8 +112,13 @@ void EnviarRespostaFiscalNFCe(TContextoPrincipal& contexto,
 // "O arquivo da NFC-e não pôde ser gravado em "<arquivo>": ..." when it cannot.
 void GravarArquivoNFCe(nfe::TZURoNFe& componente, nfe::NotaFiscal& nota, const std::string& arquivo = {});
 
-// Whether the status is a cancellation of the key (101, 135, 151, 155).
+// The authority's statuses of a document: authorised (100, 150), denied
+// (110, 301, 302, 303), cancelled (101, 135, 151, 155).
+bool StatusAutorizada(int cStat);
+bool StatusDenegada(int cStat);
 bool StatusCancelada(int cStat);
+// "cStat - xMotivo", as messages and the rows show an answer.
+QString StatusMotivo(int cStat, const std::string& xMotivo);
 
 class TEmissorNFCe
 {

@@ -25,13 +25,10 @@ class TZURoIntegradorCheckout : public IZURoIntegrador
     void SetTimeout(int segundos) override { FIntegrador->SetTimeout(segundos); }
     void RespostaFiscal(TRespostaFiscal& resposta) override
     {
-        const std::string xml = FIntegrador->RespostaFiscal(resposta)->XML();
-        const std::size_t inicio = xml.find("<Erro>");
-        if (inicio == std::string::npos)
-            return;
-        const std::size_t fim = xml.find("</Erro>", inicio);
-        throw EZURoSATErro("O Integrador recusou a resposta fiscal: " +
-                           xml.substr(inicio + 6, fim == std::string::npos ? std::string::npos : fim - inicio - 6));
+        FIntegrador->RespostaFiscal(resposta);
+        // The integrator's own reading of its answer: an error element refuses the fiscal answer.
+        if (const std::string& erro = FIntegrador->ErroResposta(); !erro.empty())
+            throw EZURoSATErro("O Integrador recusou a resposta fiscal: " + erro);
     }
 
   private:

@@ -159,6 +159,13 @@ std::int64_t NumeroLoteEvento(const QDateTime& agora)
     return agora.toString(QStringLiteral("yyMMddhhmm")).toLongLong();
 }
 
+TDateTime ParaTDateTime(const QDateTime& momento)
+{
+    const QDate d = momento.date();
+    const QTime t = momento.time();
+    return EncodeDateTime(d.year(), d.month(), d.day(), t.hour(), t.minute(), t.second());
+}
+
 bool ValorNaLista(const std::vector<double>& lista, Money valor)
 {
     for (double elemento : lista) {

@@ -18,6 +18,7 @@
 
 #include "Money.h"
 #include "ZURoDFeSSLTipos.h"
+#include "ZURoDates.h"
 
 class IZURoNFe;
 class IZURoIntegrador;
@@ -82,6 +83,8 @@ QString DataHoraLote(const QDateTime& agora = QDateTime::currentDateTime());
 // "yyMMddhhmm" of the moment as a number: the lot of an event submission.
 // Returned as 64 bits: the number no longer fits 32 bits since 2022.
 std::int64_t NumeroLoteEvento(const QDateTime& agora = QDateTime::currentDateTime());
+// The moment as the NF-e component's date-time value (to the second).
+TDateTime ParaTDateTime(const QDateTime& momento);
 
 // True when the value equals, to the ten-thousandth, some element of the list.
 bool ValorNaLista(const std::vector<double>& lista, Money valor);
