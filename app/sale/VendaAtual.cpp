@@ -252,8 +252,9 @@ bool TVendaAtual::ExisteVendaPendente(int& codigo)
     return !abertas.empty();
 }
 
-QString DocumentoFiscalEmPalavras(const TColunasFiscais& d)
+QString DocumentoFiscalEmPalavras(const TSituacaoFiscal& s)
 {
+    const TColunasFiscais& d = s.Colunas();
     const QString chave = d.Chave.trimmed();
     const QString transmitido = d.Transmitido.trimmed();
     if (chave.isEmpty() && d.Arquivo.trimmed().isEmpty() && transmitido.isEmpty() && d.Lote <= 0)
@@ -272,14 +273,29 @@ QString DocumentoFiscalEmPalavras(const TColunasFiscais& d)
         return QStringLiteral("o CF-e (enviado ao SAT, sem resposta)");
     }
     QString estado;
-    if (transmitido == QLatin1String("SIM"))
+    switch (s.EstadoDocumento()) {
+    case TEstadoFiscalVenda::Autorizado:
         estado = QStringLiteral("autorizada pela SEFAZ");
-    else if (chaveCompleta && digitos.at(34) == QLatin1Char('9'))
+        break;
+    case TEstadoFiscalVenda::Denegado:
+        estado = QStringLiteral("denegada pela SEFAZ");
+        break;
+    case TEstadoFiscalVenda::Cancelada:
+        estado = QStringLiteral("cancelada na SEFAZ");
+        break;
+    case TEstadoFiscalVenda::Contingencia:
         estado = QStringLiteral("emitida em contingência, não transmitida");
-    else if (!chave.isEmpty())
+        break;
+    case TEstadoFiscalVenda::Assinado:
         estado = QStringLiteral("enviada à SEFAZ, sem resposta");
-    else
+        break;
+    case TEstadoFiscalVenda::Rejeitado:
+        estado = QStringLiteral("recusada pela SEFAZ");
+        break;
+    default:
         estado = QStringLiteral("gerada, não enviada");
+        break;
+    }
     return numero > 0 ? QStringLiteral("a NFC-e nº %1 (%2)").arg(numero).arg(estado)
                       : QStringLiteral("a NFC-e (%1)").arg(estado);
 }
@@ -293,7 +309,7 @@ std::optional<QString> TVendaAtual::DocumentoFiscalDaVenda(int codigo)
     persistencia::executar(q, "ler o documento fiscal da venda");
     if (!q.next())
         return std::nullopt;
-    const QString palavras = DocumentoFiscalEmPalavras(TSituacaoFiscal::De(q.record()).Colunas());
+    const QString palavras = DocumentoFiscalEmPalavras(TSituacaoFiscal::De(q.record()));
     if (palavras.isEmpty())
         return std::nullopt;
     return palavras;
@@ -312,11 +328,11 @@ void TVendaAtual::AvisarVendasComDocumentoFiscal()
         q.bindValue(QStringLiteral(":TERMINAL"), cfg.TerminalPDV);
         persistencia::executar(q, "ler as vendas pendentes com documento fiscal");
         while (q.next()) {
-            const TColunasFiscais documento = TSituacaoFiscal::De(q.record()).Colunas();
+            const TSituacaoFiscal documento = TSituacaoFiscal::De(q.record());
             const QString palavras = DocumentoFiscalEmPalavras(documento);
             if (palavras.isEmpty())
                 continue;
-            const int operador = documento.Operador;
+            const int operador = documento.Colunas().Operador;
             avisos << (operador == cfg.Operador || cfg.Operador == 0
                            ? QStringLiteral("Há uma venda pendente com %1.").arg(palavras)
                            : QStringLiteral("Há uma venda pendente do operador %1 com %2.")

@@ -58,19 +58,23 @@
 #include "PagamentoVenda.h"
 
 class TContextoPrincipal;
-struct TColunasFiscais;
+class TSituacaoFiscal;
 
 // The document in words, as the restore question and the start-up notice
 // name it; empty when the row holds none (no key, file, transmission mark
 // or CF-e session). A CF-e for a "SAT" row or a session without an NF-e
-// mark, an NFC-e otherwise, numbered by NOTAFISCAL (or the key's number):
-//   "a NFC-e nº 5 (autorizada pela SEFAZ)"                 transmitted "SIM"
-//   "a NFC-e nº 5 (emitida em contingência, não transmitida)" key of emission type 9
-//   "a NFC-e nº 5 (enviada à SEFAZ, sem resposta)"          any other key
-//   "a NFC-e nº 5 (gerada, não enviada)"                    a file or mark without a key
+// mark, an NFC-e otherwise, numbered by NOTAFISCAL (or the key's number),
+// its state the document's (TSituacaoFiscal::EstadoDocumento):
+//   "a NFC-e nº 5 (autorizada pela SEFAZ)"                  authorised
+//   "a NFC-e nº 5 (denegada pela SEFAZ)"                    denied
+//   "a NFC-e nº 5 (cancelada na SEFAZ)"                     cancelled
+//   "a NFC-e nº 5 (emitida em contingência, não transmitida)" signed in contingency
+//   "a NFC-e nº 5 (enviada à SEFAZ, sem resposta)"          signed, no answer
+//   "a NFC-e nº 5 (recusada pela SEFAZ)"                    refused
+//   "a NFC-e nº 5 (gerada, não enviada)"                    numbered, not signed, or a mark
 //   "o CF-e nº 12 (emitido pelo SAT)"                       a CF-e with its key
 //   "o CF-e da sessão 481 (enviado ao SAT, sem resposta)"   only the session
-QString DocumentoFiscalEmPalavras(const TColunasFiscais& documento);
+QString DocumentoFiscalEmPalavras(const TSituacaoFiscal& documento);
 
 // The six boxes of the totals panel.
 struct TTotaisVenda {

@@ -439,7 +439,8 @@ TEST_F(FPrincipalVendaTest, VendaComNFCeAvisadaNoInicioEPerguntadaComSimNao)
     QSqlQuery q(janela_->Contexto().ConexaoPrincipal());
     q.prepare(
         QStringLiteral("UPDATE VENDAS SET NOTAFISCAL=5, NFE_TRANSMITIDO='OFFLINE', "
-                       "NFE_CHAVEACESSO='35240312345678000195650010000000051000000051' WHERE CODIGO=?"));
+                       "NFE_CHAVEACESSO='35240312345678000195650010000000051000000051', "
+                       "NFE_ARQUIVO='35240312345678000195650010000000051000000051-nfe.xml' WHERE CODIGO=?"));
     q.addBindValue(codigo);
     ASSERT_TRUE(q.exec());
     q.finish();

@@ -17,6 +17,7 @@
 #include "ServicosDispositivos.h"
 #include "ServicosFiscais.h"
 #include "ServicosNFe.h"
+#include "SituacaoFiscal.h"
 #include "TestDatabases.h"
 #include "VendaAtual.h"
 
@@ -409,14 +410,15 @@ TEST_F(VendaAtualTest, VendaComDocumentoFiscalNuncaEExcluida)
         const char* documento;
     } casos[] = {
         {"ChaveDeAcesso",
-         "NFE_CHAVEACESSO='35240312345678000195650010000000011000000010', NFE_TRANSMITIDO='OFFLINE'",
+         "NFE_CHAVEACESSO='35240312345678000195650010000000011000000010', NFE_TRANSMITIDO='OFFLINE', "
+         "NFE_ARQUIVO='35240312345678000195650010000000011000000010-nfe.xml'",
          "a NFC-e nº 1 (enviada à SEFAZ, sem resposta)"},
         {"ArquivoXML", "NFE_ARQUIVO='35240312345678000195650010000000011000000010-nfe.xml'",
-         "a NFC-e (gerada, não enviada)"},
+         "a NFC-e (enviada à SEFAZ, sem resposta)"},
         {"Transmitida", "NFE_TRANSMITIDO='OFFLINE'", "a NFC-e (gerada, não enviada)"},
         {"Contingencia",
          "NOTAFISCAL=7, NFE_CHAVEACESSO='35240312345678000195650010000000079000000071', "
-         "NFE_TRANSMITIDO='OFFLINE'",
+         "NFE_TRANSMITIDO='OFFLINE', NFE_ARQUIVO='35240312345678000195650010000000079000000071-nfe.xml'",
          "a NFC-e nº 7 (emitida em contingência, não transmitida)"},
         {"Autorizada",
          "NOTAFISCAL=8, NFE_CHAVEACESSO='35240312345678000195650010000000081000000081', "
@@ -487,6 +489,38 @@ TEST_F(VendaAtualTest, VendaComDocumentoFiscalNuncaEExcluida)
 }
 
 // Without a fiscal document the question stays as it was, and nothing is told at start-up.
+// The state the restore question and the start-up notice give an NFC-e is its document's: one
+// numbered and never signed was not sent, a refused or cancelled one is not waiting for an answer.
+TEST(DocumentoFiscalEmPalavras, EstadoDoDocumento)
+{
+    const QString chave = QStringLiteral("35240312345678000195650010000000011000000010");
+    const QString arquivo = chave + QStringLiteral("-nfe.xml");
+    const struct {
+        const char* nome;
+        QString arquivo, transmitido, situacao, codigo;
+        const char* palavras;
+    } casos[] = {
+        {"Numerada", {}, "OFFLINE", {}, {}, "a NFC-e nº 1 (gerada, não enviada)"},
+        {"Recusada", arquivo, "OFFLINE", "539 - Rejeição: Duplicidade de NF-e", "539",
+         "a NFC-e nº 1 (recusada pela SEFAZ)"},
+        {"Denegada", arquivo, "SIM", "Uso Denegado", "302", "a NFC-e nº 1 (denegada pela SEFAZ)"},
+        {"CanceladaNaSefaz", arquivo, "SIM", "CANCELADA", "101", "a NFC-e nº 1 (cancelada na SEFAZ)"},
+    };
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        TColunasFiscais c;
+        c.NotaFiscal = 1;
+        c.Chave = chave;
+        c.Arquivo = caso.arquivo;
+        c.Transmitido = caso.transmitido;
+        c.Situacao = caso.situacao;
+        c.CodigoSituacao = caso.codigo;
+        c.Status = QStringLiteral("ABERTO");
+        c.TipoNF = QStringLiteral("NFCE");
+        EXPECT_EQ(DocumentoFiscalEmPalavras(TSituacaoFiscal(c)), QString::fromUtf8(caso.palavras));
+    }
+}
+
 TEST_F(VendaAtualTest, VendaSemDocumentoFiscalNaoEAvisada)
 {
     AbrirCaixa();
