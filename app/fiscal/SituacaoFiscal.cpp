@@ -318,7 +318,10 @@ QString TSituacaoFiscal::Documento() const
 
 QString TSituacaoFiscal::Impedimento(bool fiscal, const QString& natureza) const
 {
-    if (!TemDocumento() || !Pendente())
+    // An open sale whose document the authority holds cancelled is still one only its kind's
+    // terminal can tell about (F5 there says it cannot be concluded with it).
+    const bool canceladaAberta = Estado() == TEstadoFiscalVenda::Cancelada && !VendaConcluida();
+    if (!TemDocumento() || !(Pendente() || canceladaAberta))
         return {};
     const QString estado = EstadoDoDocumento(*this);
     if (Tipo() == TTipoDocumento::CFe) {

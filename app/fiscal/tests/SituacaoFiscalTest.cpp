@@ -401,6 +401,17 @@ TEST_F(SituacaoFiscalTest, ImpedimentoPeloTipoDaLinha)
     EXPECT_TRUE(cfe.contains(QStringLiteral("não está configurado para o SAT")));
     EXPECT_EQ(TSituacaoFiscal::Ler(principal(), NovaVenda({{"TIPONF", "SAT"}})).Impedimento(false, {}),
               QString());
+    // An open sale whose NFC-e a query found cancelled is told on a terminal of another kind too.
+    const int cancelada = NovaVenda({{"TIPONF", "NFCE"},
+                                     {"NOTAFISCAL", 2},
+                                     {"NFE_CHAVEACESSO", kChave65Contingencia},
+                                     {"NFE_ARQUIVO", "C:\\b.xml"},
+                                     {"NFE_TRANSMITIDO", "SIM"},
+                                     {"NFE_SITUACAOSEFAZ", "CANCELADA"}});
+    const TSituacaoFiscal c = TSituacaoFiscal::Ler(principal(), cancelada);
+    EXPECT_EQ(c.Impedimento(true, QStringLiteral("NFCE")), QString());
+    EXPECT_TRUE(c.Impedimento(true, QStringLiteral("SAT")).contains(QStringLiteral("cancelada")))
+        << c.Impedimento(true, QStringLiteral("SAT")).toStdString();
 
     // The open rows holding a document, by kind and leaving an operator out.
     EXPECT_EQ(VendasAbertasComDocumento(principal(), 1, TTipoDocumento::NFCe).size(), 1u);
