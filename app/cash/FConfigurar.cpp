@@ -372,17 +372,12 @@ void TFrmConfigurar::DefinirTexto(const QString& coluna, const QString& texto)
 
 bool TFrmConfigurar::ModoFiscalPodeMudar()
 {
-    auto tipo = [](bool fiscal, const QString& natureza) {
-        if (!fiscal)
-            return TTipoDocumento::Nenhum;
-        return natureza == QLatin1String("SAT") ? TTipoDocumento::CFe : TTipoDocumento::NFCe;
-    };
     QString natureza = FLogica.Valor(QStringLiteral("SATNFCE"));
     if (natureza.isEmpty())
         natureza = QStringLiteral("NFCE");
     const bool fiscal = FLogica.Valor(QStringLiteral("PDVTIPOFISCAL")) == QLatin1String("FISCAL");
-    const TTipoDocumento novo = tipo(fiscal, natureza);
-    const TTipoDocumento atual = tipo(FContexto.FTipoVendaFiscal, FContexto.FNaturezaFiscal);
+    const TTipoDocumento novo = TipoDocumentoDoTerminal(fiscal, natureza);
+    const TTipoDocumento atual = TipoDocumentoDoTerminal(FContexto.FTipoVendaFiscal, FContexto.FNaturezaFiscal);
     if (atual == TTipoDocumento::Nenhum || novo == atual)
         return true;
     // Their documents can only be settled in the mode they were made in.

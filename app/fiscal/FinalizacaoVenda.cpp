@@ -186,9 +186,7 @@ void TFinalizacaoVenda::FinalizarVenda()
 
 TTipoDocumento TFinalizacaoVenda::TipoDoTerminal() const
 {
-    if (!FContexto.FTipoVendaFiscal)
-        return TTipoDocumento::Nenhum;
-    return FContexto.FNaturezaFiscal == QLatin1String("SAT") ? TTipoDocumento::CFe : TTipoDocumento::NFCe;
+    return TipoDocumentoDoTerminal(FContexto.FTipoVendaFiscal, FContexto.FNaturezaFiscal);
 }
 
 void TFinalizacaoVenda::RegistrarPagamento(const TValoresPagamento& valores, Money totalNF)

@@ -346,6 +346,13 @@ QString TSituacaoFiscal::RecusaAlteracao() const
         .arg(ComArtigo(*this), EstadoDoDocumento(*this));
 }
 
+TTipoDocumento TipoDocumentoDoTerminal(bool fiscal, const QString& natureza)
+{
+    if (!fiscal)
+        return TTipoDocumento::Nenhum;
+    return natureza == QLatin1String("SAT") ? TTipoDocumento::CFe : TTipoDocumento::NFCe;
+}
+
 std::vector<TSituacaoFiscal> VendasAbertasComDocumento(QSqlDatabase principal, int terminal,
                                                        std::optional<TTipoDocumento> tipo, int exceto)
 {

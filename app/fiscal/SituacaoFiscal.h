@@ -236,6 +236,9 @@ extern const char* const kSqlSituacaoFiscal;
 // not settled; the SQL form of TSituacaoFiscal::Pendente.
 extern const char* const kSqlDocumentoPendente;
 
+// The kind of document a terminal issues by its flags (`natureza` "NFCE" or "SAT").
+TTipoDocumento TipoDocumentoDoTerminal(bool fiscal, const QString& natureza);
+
 // The open rows of that terminal holding a document of that kind (or of any
 // kind for Nenhum), lowest CODIGO first; `exceto` an operator left out (0:
 // none).

@@ -491,9 +491,9 @@ void TVendaAtual::RestaurarVenda(int codigo)
     const int cliente = inteiro(FVenda.value("CLIENTE"));
     if (cliente > 0)
         CarregarClienteVenda(cliente);
-    // A sale whose document may have gone out keeps the payments its document carries.
-    if (!Intocavel())
-        LimparPagamentos();
+    // A sale whose document may have gone out keeps the payments its document carries
+    // (LimparPagamentos leaves them).
+    LimparPagamentos();
 }
 
 bool TVendaAtual::Intocavel() const
