@@ -56,22 +56,7 @@ void SortearRepetindo(const char* operacao, const bool& propria, Sorteio& sortea
 int TSequencias::ProximaSequenciaNFCe(int terminalPDV) const
 {
     const char* const operacao = "ProximaSequenciaNFCe";
-    int numero = 0;
-    bool propria = true;
-    auto sortear = [&] {
-        TransacaoLocal transacao(terminal_);
-        propria = transacao.propria();
-        QSqlDatabase db = aberta(terminal_);
-        QSqlQuery q(db);
-        preparar(q,
-                 "UPDATE CONFIGURACAO SET NFCE_SEQUENCIA = COALESCE(NFCE_SEQUENCIA, 0) + 1 "
-                 "RETURNING NFCE_SEQUENCIA",
-                 operacao);
-        executar(q, operacao);
-        if (!q.next())
-            throw EZURoException(std::string("Configuração do terminal não encontrada (") + operacao + ").");
-        numero = inteiro(q.value(0));
-        q.finish();
+    return proxima("NFCE_SEQUENCIA", operacao, [&](QSqlDatabase db, int numero) {
         // Voided ranges ahead of the sequence (each may end where another begins) are stepped over.
         for (int fim; (fim = FimDaFaixaInutilizada(db, kSerieNFCe, numero, operacao)) >= numero;) {
             QSqlQuery salto(db);
@@ -91,10 +76,8 @@ int TSequencias::ProximaSequenciaNFCe(int terminalPDV) const
         sorteio.bindValue(":SERIE", kSerieNFCe);
         sorteio.bindValue(":TERMINAL", terminalPDV);
         executar(sorteio, operacao);
-        transacao.confirmar(operacao);
-    };
-    SortearRepetindo(operacao, propria, sortear);
-    return numero;
+        return numero;
+    });
 }
 
 void TSequencias::RegistrarInutilizacaoNFCe(int serie, int ano, int inicial, int final,
@@ -156,7 +139,8 @@ int TSequencias::SequenciaAtualNFCe() const
     return q.next() ? inteiro(q.value(0)) : 0;
 }
 
-int TSequencias::proxima(const char* coluna, const char* operacao) const
+int TSequencias::proxima(const char* coluna, const char* operacao,
+                         const std::function<int(QSqlDatabase, int)>& depois) const
 {
     const QString sql =
         QString("UPDATE CONFIGURACAO SET %1 = COALESCE(%1, 0) + 1 RETURNING %1").arg(QLatin1String(coluna));
@@ -172,6 +156,8 @@ int TSequencias::proxima(const char* coluna, const char* operacao) const
             throw EZURoException(std::string("Configuração do terminal não encontrada (") + operacao + ").");
         numero = inteiro(q.value(0));
         q.finish();
+        if (depois)
+            numero = depois(aberta(terminal_), numero);
         transacao.confirmar(operacao);
     };
     SortearRepetindo(operacao, propria, sortear);

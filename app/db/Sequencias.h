@@ -12,6 +12,7 @@
 // drawn and never recorded by a process that died can be found later
 // (TPendenciasNFCe). The NFC-e documents of this checkout are series 1.
 
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -44,7 +45,11 @@ class TSequencias
     std::vector<std::pair<int, int>> FaixasInutilizadasNFCe(int serie) const;
 
   private:
-    int proxima(const char* coluna, const char* operacao) const;
+    // The column's next number, drawn in a transaction (again on a write
+    // conflict); `depois`, when given, runs in that transaction after the
+    // draw and returns the number finally taken.
+    int proxima(const char* coluna, const char* operacao,
+                const std::function<int(QSqlDatabase, int)>& depois = {}) const;
 
     QSqlDatabase terminal_;
 };
