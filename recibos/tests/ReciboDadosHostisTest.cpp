@@ -16,7 +16,6 @@
 #include <unistd.h>
 
 #include "Bancada.h"
-#include "EscPosDecoder.h"
 #include "ReciboFixtures.h"
 #include "ZURoSATErro.h"
 #include "ZURoSATExtratoESCPOS.h"
@@ -25,6 +24,8 @@
 
 using namespace nfe;
 using recibotest::Bancada;
+using recibotest::Decodificar;
+using recibotest::Eventos;
 
 namespace
 {
@@ -35,22 +36,6 @@ const std::string kHostil =
     "ARROZ TIPO 1 5KG\x1bp0\x19\xC3\xBA\x1dV0\x1b@\x10\x14\x01\x01\x01\x07";
 // The same as numeric character references in an XML text.
 const std::string kHostilXml = "ARROZ TIPO 1 5KG&#27;p0&#25;&#250;&#29;V0&#27;@&#16;&#20;&#1;&#1;&#1;&#7;";
-
-std::vector<std::string> Eventos(const Bytes& impresso)
-{
-    TEscPosDecoder d;
-    d.Alimentar(impresso);
-    d.Finalizar();
-    return d.Eventos();
-}
-
-std::string Transcricao(const Bytes& impresso)
-{
-    TEscPosDecoder d;
-    d.Alimentar(impresso);
-    d.Finalizar();
-    return d.Transcricao();
-}
 
 // The kind of each event ("[REGIAO" of "[REGIAO esquerda=0 ...]"): heights and contents follow
 // the text, the commands do not.
@@ -76,7 +61,7 @@ void ConferirSoOLayoutComanda(const Bytes& impresso, const Bytes& limpo, int ini
 {
     const auto eventos = Eventos(impresso);
     ASSERT_FALSE(eventos.empty());
-    const std::string t = Transcricao(impresso);
+    const std::string t = Decodificar(impresso);
     EXPECT_EQ(Contar(eventos, "[GAVETA"), 0) << t;
     EXPECT_EQ(Contar(eventos, "[DESLIGAR") + Contar(eventos, "[TEMPO REAL") +
                   Contar(eventos, "[STATUS TEMPO REAL") + Contar(eventos, "[LIMPA BUFFER"),
@@ -256,7 +241,7 @@ TEST(ReciboDadosHostisTexto, FreeTextTagsWorkRawBytesDoNot)
     EXPECT_EQ(Contar(eventos, "[GAVETA"), 0);
     EXPECT_EQ(Contar(eventos, "[INICIALIZA]"), 1);
     EXPECT_EQ(Contar(eventos, "[CORTE"), 1);
-    const std::string t = Transcricao(b.Bytes());
+    const std::string t = Decodificar(b.Bytes());
     EXPECT_NE(t.find("{N}FECHAMENTO{/N}"), std::string::npos) << t;
     EXPECT_NE(t.find("ARROZ TIPO 1 p0"), std::string::npos) << t;
 }
