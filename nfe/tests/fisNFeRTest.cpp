@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -188,6 +189,26 @@ TEST(NFeR, DateTimesKeepTheirOffsetsThroughReadingAndWriting)
 }
 
 #ifdef NFE_CHECK
+struct Execucao {
+    std::string saida; // its output and its errors, as they came
+    int status;        // its exit status; -1 when it did not run or did not exit
+};
+
+// nfe-check run with the arguments that follow its path on the command line.
+Execucao ExecutarNFeCheck(const std::string& argumentos)
+{
+    Execucao r{{}, -1};
+    FILE* p = ::popen((std::string(NFE_CHECK) + argumentos + " 2>&1").c_str(), "r");
+    if (!p)
+        return r;
+    char bloco[4096];
+    for (size_t n; (n = std::fread(bloco, 1, sizeof bloco, p)) > 0;)
+        r.saida.append(bloco, n);
+    const int s = ::pclose(p);
+    r.status = WIFEXITED(s) ? WEXITSTATUS(s) : -1;
+    return r;
+}
+
 // reler and roundtrip of a text that is no NF-e: the reader's message and exit status 1, nothing printed.
 TEST(NFeCheck, ReadingAnotherDocumentFails)
 {
@@ -203,14 +224,9 @@ TEST(NFeCheck, ReadingAnotherDocumentFails)
             f.get());
     }
     for (const char* comando : {" reler '", " roundtrip '"}) {
-        const std::string linha = std::string(NFE_CHECK) + comando + arquivo + "' 2>&1; echo \"rc=$?\"";
-        std::unique_ptr<FILE, int (*)(FILE*)> saida(popen(linha.c_str(), "r"), pclose);
-        ASSERT_TRUE(saida);
-        std::string texto;
-        char buf[256];
-        while (fgets(buf, sizeof buf, saida.get()))
-            texto += buf;
-        EXPECT_EQ(texto, "O XML não é de uma NF-e: elemento raiz <envEvento>\nrc=1\n") << comando;
+        const Execucao r = ExecutarNFeCheck(comando + arquivo + "'");
+        EXPECT_EQ(r.saida, "O XML não é de uma NF-e: elemento raiz <envEvento>\n") << comando;
+        EXPECT_EQ(r.status, 1) << comando;
     }
     std::remove(arquivo.c_str());
 }
@@ -234,14 +250,9 @@ TEST(NFeCheck, DocumentCutShortIsRefused)
     } comandos[] = {{" reler '", 1}, {" roundtrip '", 1}, {" xml2ini '", 1}, {" txt '", 1},
                     {" rules --agora '01/01/2026 10:00:00' '", 2}};
     for (const auto& c : comandos) {
-        const std::string linha = std::string(NFE_CHECK) + c.comando + cortado + "' 2>&1; echo \"rc=$?\"";
-        std::unique_ptr<FILE, int (*)(FILE*)> saida(popen(linha.c_str(), "r"), pclose);
-        ASSERT_TRUE(saida);
-        std::string texto;
-        char buf[256];
-        while (fgets(buf, sizeof buf, saida.get()))
-            texto += buf;
-        EXPECT_EQ(texto, "XML incompleto: falta </infNFe>\nrc=" + std::to_string(c.status) + "\n") << c.comando;
+        const Execucao r = ExecutarNFeCheck(c.comando + cortado + "'");
+        EXPECT_EQ(r.saida, "XML incompleto: falta </infNFe>\n") << c.comando;
+        EXPECT_EQ(r.status, c.status) << c.comando;
     }
     std::remove(inteiro.c_str());
     std::remove(cortado.c_str());
@@ -665,13 +676,9 @@ TEST(NFeCheck, RelerKeepsEveryItemWhateverItsOpening)
             const std::string xml = DoisItens(Abrir(a.abertura, 1), Abrir(a.abertura, 2));
             std::fwrite(xml.data(), 1, xml.size(), f.get());
         }
-        const std::string comando = std::string(NFE_CHECK) + " reler '" + arquivo + "' 2>&1";
-        std::unique_ptr<FILE, int (*)(FILE*)> saida(popen(comando.c_str(), "r"), pclose);
-        ASSERT_TRUE(saida);
-        std::string texto;
-        char bloco[4096];
-        for (size_t n; (n = std::fread(bloco, 1, sizeof bloco, saida.get())) > 0;)
-            texto.append(bloco, n);
+        const Execucao r = ExecutarNFeCheck(" reler '" + arquivo + "'");
+        ASSERT_NE(r.status, -1) << r.saida;
+        const std::string& texto = r.saida;
         const size_t um = texto.find("<det nItem=\"1\"><prod><cProd>5001</cProd>");
         const size_t dois = texto.find("<det nItem=\"2\"><prod><cProd>5002</cProd>");
         EXPECT_NE(um, std::string::npos) << texto;

@@ -2,12 +2,14 @@
 // A receipt on the bench: an ESC/POS printer writing to a file of a temporary folder, the NF-e
 // component and the ESC/POS receipt linked to both. Texto() is the printer's buffer as the last
 // receipt filled it (captured as each line goes in, before the print empties it), one printed
-// line per line.
+// line per line. Decodificar and Eventos read printed bytes back with the printer emulator's
+// decoder.
 
 #include <string>
 #include <vector>
 
 #include "DeviceTestHelpers.h"
+#include "EscPosDecoder.h"
 #include "ZURoNFe.h"
 #include "ZURoNFeDANFeESCPOS.h"
 #include "ZURoPosPrinter.h"
@@ -15,6 +17,25 @@
 
 namespace recibotest
 {
+
+// The transcript of the printed bytes, read in the dialect given (none: plain ESC/POS).
+inline std::string Decodificar(const Bytes& bytes, const std::string& dialeto = {})
+{
+    TEscPosDecoder d;
+    d.Dialeto = dialeto;
+    d.Alimentar(bytes);
+    d.Finalizar();
+    return d.Transcricao();
+}
+
+// The events alone (the "[...]" lines the commands gave), in order.
+inline std::vector<std::string> Eventos(const Bytes& bytes)
+{
+    TEscPosDecoder d;
+    d.Alimentar(bytes);
+    d.Finalizar();
+    return d.Eventos();
+}
 
 class Bancada
 {

@@ -13,7 +13,6 @@
 
 #include "Bancada.h"
 #include "DeviceTestHelpers.h"
-#include "EscPosDecoder.h"
 #include "PdfTeste.h"
 #include "ReciboFixtures.h"
 #include "ZURoNFe.h"
@@ -22,6 +21,7 @@
 
 using namespace nfe;
 using recibotest::Bancada;
+using recibotest::Decodificar;
 
 namespace
 {
@@ -69,14 +69,6 @@ TNFe& Carregar(TZURoNFe& componente, const CasoFuso& k)
     componente.NotasFiscais().Clear();
     EXPECT_TRUE(componente.NotasFiscais().LoadFromString(XmlDoCaso(k)));
     return componente.NotasFiscais().Items(0).NFe;
-}
-
-std::string Decodificar(const std::string& bytes)
-{
-    TEscPosDecoder d;
-    d.Alimentar(bytes);
-    d.Finalizar();
-    return d.Transcricao();
 }
 
 // The PDF's text with every run of blanks and line breaks as one blank: a line the form wraps

@@ -13,10 +13,9 @@
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include "Bancada.h"
-#include "EscPosDecoder.h"
+#include "PdfTeste.h"
 #include "ReciboFixtures.h"
 #include "ZURoSATErro.h"
 #include "ZURoSATExtratoESCPOS.h"
@@ -25,6 +24,8 @@
 
 using namespace nfe;
 using recibotest::Bancada;
+using recibotest::Decodificar;
+using recibotest::Eventos;
 
 namespace
 {
@@ -35,22 +36,6 @@ const std::string kHostil =
     "ARROZ TIPO 1 5KG\x1bp0\x19\xC3\xBA\x1dV0\x1b@\x10\x14\x01\x01\x01\x07";
 // The same as numeric character references in an XML text.
 const std::string kHostilXml = "ARROZ TIPO 1 5KG&#27;p0&#25;&#250;&#29;V0&#27;@&#16;&#20;&#1;&#1;&#1;&#7;";
-
-std::vector<std::string> Eventos(const Bytes& impresso)
-{
-    TEscPosDecoder d;
-    d.Alimentar(impresso);
-    d.Finalizar();
-    return d.Eventos();
-}
-
-std::string Transcricao(const Bytes& impresso)
-{
-    TEscPosDecoder d;
-    d.Alimentar(impresso);
-    d.Finalizar();
-    return d.Transcricao();
-}
 
 // The kind of each event ("[REGIAO" of "[REGIAO esquerda=0 ...]"): heights and contents follow
 // the text, the commands do not.
@@ -76,7 +61,7 @@ void ConferirSoOLayoutComanda(const Bytes& impresso, const Bytes& limpo, int ini
 {
     const auto eventos = Eventos(impresso);
     ASSERT_FALSE(eventos.empty());
-    const std::string t = Transcricao(impresso);
+    const std::string t = Decodificar(impresso);
     EXPECT_EQ(Contar(eventos, "[GAVETA"), 0) << t;
     EXPECT_EQ(Contar(eventos, "[DESLIGAR") + Contar(eventos, "[TEMPO REAL") +
                   Contar(eventos, "[STATUS TEMPO REAL") + Contar(eventos, "[LIMPA BUFFER"),
@@ -256,7 +241,7 @@ TEST(ReciboDadosHostisTexto, FreeTextTagsWorkRawBytesDoNot)
     EXPECT_EQ(Contar(eventos, "[GAVETA"), 0);
     EXPECT_EQ(Contar(eventos, "[INICIALIZA]"), 1);
     EXPECT_EQ(Contar(eventos, "[CORTE"), 1);
-    const std::string t = Transcricao(b.Bytes());
+    const std::string t = Decodificar(b.Bytes());
     EXPECT_NE(t.find("{N}FECHAMENTO{/N}"), std::string::npos) << t;
     EXPECT_NE(t.find("ARROZ TIPO 1 p0"), std::string::npos) << t;
 }
@@ -271,12 +256,15 @@ std::string Trocar(std::string texto, const std::string& de, const std::string& 
     return texto;
 }
 
+// recibo run with the arguments (paths quoted by the caller): what it wrote on its output and its
+// errors, its exit code in rc (-1 when it did not exit).
 std::string ExecutarRecibo(const std::string& argumentos, int& rc)
 {
-    const std::string saida = ::testing::TempDir() + "recibo-hostil-" + std::to_string(::getpid()) + ".txt";
-    rc = std::system((std::string(PDV_BINARY_DIR) + "/bin/recibo " + argumentos + " >'" + saida + "' 2>&1").c_str());
-    rc = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
-    return devtest::ReadFile(saida);
+    int status = -1;
+    const std::string saida = pdftest::Executar(
+        pdftest::Aspas(std::string(PDV_BINARY_DIR) + "/bin/recibo") + " " + argumentos + " 2>&1", &status);
+    rc = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return saida;
 }
 
 TEST(ReciboDadosHostisXml, NumericReferencesInAnNFCeProductPrintAsText)
@@ -312,9 +300,10 @@ TEST(ReciboDadosHostisXml, NumericReferencesInACFeProductPrintAsTextThroughRecib
         << Trocar(xml, "<xProd>Gasolina comum", "<xProd>" + kHostilXml);
     int rc = -1;
     for (const char* nome : {"limpo", "hostil"}) {
-        const std::string saida = ExecutarRecibo("extrato --xml " + pasta.File(std::string(nome) + ".xml") +
-                                                     " --porta FILE:" + pasta.File(std::string(nome) + ".prn"),
-                                                 rc);
+        const std::string saida =
+            ExecutarRecibo("extrato --xml " + pdftest::Aspas(pasta.File(std::string(nome) + ".xml")) +
+                               " --porta " + pdftest::Aspas("FILE:" + pasta.File(std::string(nome) + ".prn")),
+                           rc);
         ASSERT_EQ(rc, 0) << nome << ": " << saida;
     }
     ConferirSoOLayoutComanda(devtest::ReadFile(pasta.File("hostil.prn")), devtest::ReadFile(pasta.File("limpo.prn")),
@@ -368,8 +357,9 @@ TEST(ReciboDadosHostisXml, ACFeKeyThatIsNot44DigitsIsRefused)
         const std::string arquivo = pasta.File("venda.xml");
         std::ofstream(arquivo, std::ios::binary | std::ios::trunc) << Trocar(xml, id, c.id);
         int rc = -1;
-        const std::string saida =
-            ExecutarRecibo("extrato --xml " + arquivo + " --porta FILE:" + pasta.File("x.prn"), rc);
+        const std::string saida = ExecutarRecibo("extrato --xml " + pdftest::Aspas(arquivo) + " --porta " +
+                                                     pdftest::Aspas("FILE:" + pasta.File("x.prn")),
+                                                 rc);
         EXPECT_EQ(rc, 1) << saida;
         EXPECT_NE(saida.find("Chave de acesso do CF-e inválida"), std::string::npos) << saida;
         EXPECT_EQ(Contar(Eventos(devtest::ReadFile(pasta.File("x.prn"))), "[GAVETA"), 0);
@@ -399,14 +389,16 @@ TEST(ReciboDadosHostisXml, ReciboRefusesACancellationOfAnotherSaleAndAFileWithou
     sat::testdocs::VendaProducao(venda);
     sat::testdocs::CancelamentoProducao(canc);
     devtest::TempDir pasta;
-    const std::string porta = " --porta FILE:" + pasta.File("x.prn");
+    const std::string porta = " --porta " + pdftest::Aspas("FILE:" + pasta.File("x.prn"));
     std::ofstream(pasta.File("venda.xml"), std::ios::binary) << venda.GerarXML(false);
     const std::string outra = "35261211222333000181599000040190099990000017";
     canc.infCFe.chCanc = "CFe" + outra;
     std::ofstream(pasta.File("canc.xml"), std::ios::binary) << canc.GerarXML(false);
     int rc = -1;
-    std::string saida = ExecutarRecibo(
-        "extrato-cancelamento --xml " + pasta.File("venda.xml") + " --canc " + pasta.File("canc.xml") + porta, rc);
+    std::string saida =
+        ExecutarRecibo("extrato-cancelamento --xml " + pdftest::Aspas(pasta.File("venda.xml")) + " --canc " +
+                           pdftest::Aspas(pasta.File("canc.xml")) + porta,
+                       rc);
     EXPECT_EQ(rc, 1) << saida;
     EXPECT_NE(saida.find("O cancelamento é de outra venda: chCanc CFe" + outra + ", chave da venda CFe" +
                          venda.infCFe.ID),
@@ -417,8 +409,9 @@ TEST(ReciboDadosHostisXml, ReciboRefusesACancellationOfAnotherSaleAndAFileWithou
     // The same cancellation of this sale prints.
     canc.infCFe.chCanc = "CFe" + venda.infCFe.ID;
     std::ofstream(pasta.File("canc.xml"), std::ios::binary | std::ios::trunc) << canc.GerarXML(false);
-    saida = ExecutarRecibo(
-        "extrato-cancelamento --xml " + pasta.File("venda.xml") + " --canc " + pasta.File("canc.xml") + porta, rc);
+    saida = ExecutarRecibo("extrato-cancelamento --xml " + pdftest::Aspas(pasta.File("venda.xml")) +
+                               " --canc " + pdftest::Aspas(pasta.File("canc.xml")) + porta,
+                           rc);
     EXPECT_EQ(rc, 0) << saida;
 
     // Files that hold no NFC-e: empty, an empty list, a document cut before its first item.
@@ -435,10 +428,11 @@ TEST(ReciboDadosHostisXml, ReciboRefusesACancellationOfAnotherSaleAndAFileWithou
                s.find("XML incompleto") != std::string::npos;
     };
     for (const char* arquivo : {"vazio.xml", "lista.xml", "cortado.xml"}) {
-        for (const std::string& recibo : {"danfce" + porta, "resumido" + porta, "danfce --pdf " + pasta.File("x.pdf"),
-                                         "cancelado --pdf " + pasta.File("x.pdf")}) {
+        for (const std::string& recibo :
+             {"danfce" + porta, "resumido" + porta, "danfce --pdf " + pdftest::Aspas(pasta.File("x.pdf")),
+              "cancelado --pdf " + pdftest::Aspas(pasta.File("x.pdf"))}) {
             SCOPED_TRACE(std::string(arquivo) + " " + recibo);
-            saida = ExecutarRecibo(recibo + " --xml " + pasta.File(arquivo), rc);
+            saida = ExecutarRecibo(recibo + " --xml " + pdftest::Aspas(pasta.File(arquivo)), rc);
             EXPECT_EQ(rc, 1) << saida;
             EXPECT_EQ(saida.find("range"), std::string::npos) << saida;
             EXPECT_TRUE(clara(saida)) << saida;

@@ -13,7 +13,6 @@
 #include <gtest/gtest.h>
 
 #include "Bancada.h"
-#include "EscPosDecoder.h"
 #include "EscPosEmulador.h"
 #include "ReciboFixtures.h"
 #include "ZURoImage.h"
@@ -21,6 +20,7 @@
 
 using namespace nfe;
 using recibotest::Bancada;
+using recibotest::Decodificar;
 
 namespace
 {
@@ -37,15 +37,6 @@ std::string Transcricao(const std::string& pasta)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     } while (devtest::AgoraMs() < fim);
     return t;
-}
-
-std::string Decodificar(const std::string& bytes, const std::string& dialeto = {})
-{
-    TEscPosDecoder d;
-    d.Dialeto = dialeto;
-    d.Alimentar(bytes);
-    d.Finalizar();
-    return d.Transcricao();
 }
 
 std::string Executar(const std::string& comando, int& rc)

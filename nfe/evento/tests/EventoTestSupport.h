@@ -16,12 +16,14 @@ using nfe::TAutorizacao;
 
 inline constexpr const char* kNS = "http://www.portalfiscal.inf.br/nfe";
 
-// A key of state cUF, January 2024, issuer document doc (14 digits), the model and series given.
+// A key of state cUF, January 2024, issuer document doc (14 digits), the model, series and emission
+// type given ('1' normal, '9' off-line contingency of an NFC-e).
 inline std::string Chave(const std::string& cUF = "35", const std::string& doc = "11222333000181",
-                         const std::string& modelo = "65", int serie = 1, int numero = 12345)
+                         const std::string& modelo = "65", int serie = 1, int numero = 12345,
+                         char tpEmis = '1')
 {
-    const std::string base =
-        cUF + "2401" + doc + modelo + ZeroPadNumber(serie, 3) + ZeroPadNumber(numero, 9) + "1" + "48213579";
+    const std::string base = cUF + "2401" + doc + modelo + ZeroPadNumber(serie, 3) +
+                             ZeroPadNumber(numero, 9) + tpEmis + "48213579";
     int dv = 0;
     CalcAccessKeyCheckDigit(dv, base);
     return base + std::to_string(dv);

@@ -26,9 +26,10 @@ inline constexpr const char* kCNPJ = "11222333000181";
 inline constexpr const char* kNProtAutorizacao = "135240000012345";
 
 // A model 55 key of SP issued by the stand-in's certificate holder.
-inline std::string ChaveSP(int numero = 12345, const std::string& modelo = "55", int serie = 1)
+inline std::string ChaveSP(int numero = 12345, const std::string& modelo = "55", int serie = 1,
+                           char tpEmis = '1')
 {
-    return eventoteste::Chave("35", kCNPJ, modelo, serie, numero);
+    return eventoteste::Chave("35", kCNPJ, modelo, serie, numero, tpEmis);
 }
 
 class EventosStandin : public ::testing::Test

@@ -384,21 +384,6 @@ TEST_F(ComponenteEventos, IntegratorCallsNameTheirMethodsAndTheCancelledNote)
     nfe.SetIntegrador(nullptr);
 }
 
-namespace
-{
-
-// A model 65 key of SP, number `numero`, issued off-line in contingency (tpEmis 9) by `cnpj`.
-std::string ChaveContingencia(int numero, const std::string& cnpj = eventosws::kCNPJ)
-{
-    const std::string base =
-        "352401" + cnpj + "65" + ZeroPadNumber(1, 3) + ZeroPadNumber(numero, 9) + "9" + "48213579";
-    int dv = 0;
-    CalcAccessKeyCheckDigit(dv, base);
-    return base + std::to_string(dv);
-}
-
-} // namespace
-
 // Cancellation by substitution (110112): an NFC-e authorised is cancelled by referencing the NFC-e
 // issued off-line in contingency that took its sale over, once the authority holds that one. The
 // refusals first, each with its reason; then the event registered (135), saved as a distribution
@@ -448,11 +433,11 @@ TEST_F(ComponenteEventos, CancelamentoPorSubstituicao)
         int cStat;
         const char* motivo;
     } recusas[] = {
-        {chave, ChaveContingencia(1199), 812,
+        {chave, eventosws::ChaveSP(1199, "65", 1, '9'), 812,
          "Rejeição: NFC-e substituta não consta na base de dados da SEFAZ"},
         {chave, chaveOnline, 813, "Rejeição: NFC-e substituta não foi emitida em contingência off-line"},
         {chave, chave, 814, "Rejeição: NFC-e substituta não é do mesmo emitente e modelo da NFC-e cancelada"},
-        {chave, ChaveContingencia(1103, "11444777000161"), 814,
+        {chave, eventoteste::Chave("35", "11444777000161", "65", 1, 1103, '9'), 814,
          "Rejeição: NFC-e substituta não é do mesmo emitente e modelo da NFC-e cancelada"},
         {eventosws::ChaveSP(1198, "65"), substituta, 217,
          "Rejeição: NF-e não consta na base de dados da SEFAZ"},

@@ -110,11 +110,7 @@ TEST_F(EnvEvento, EveryTypeWithASchemaReachesItsServiceAndIsRegistered)
         nfe.EventoNFe().Evento().Clear();
         evento::TInfEventoCollectionItem& e = Novo(c.tipo, chave);
         if (c.tipo == T::teCancSubst) {
-            std::string ref = ChaveSP(numero + 1000, "65").substr(0, 43);
-            ref[34] = '9';
-            int dv = 0;
-            CalcAccessKeyCheckDigit(dv, ref);
-            ref += std::to_string(dv);
+            const std::string ref = ChaveSP(numero + 1000, "65", 1, '9');
             Autorizar(ref);
             e.InfEvento.detEvento.chNFeRef = ref;
         }
