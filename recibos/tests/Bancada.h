@@ -8,8 +8,11 @@
 #include <string>
 #include <vector>
 
+#include <sys/wait.h>
+
 #include "DeviceTestHelpers.h"
 #include "EscPosDecoder.h"
+#include "PdfTeste.h"
 #include "ZURoNFe.h"
 #include "ZURoNFeDANFeESCPOS.h"
 #include "ZURoPosPrinter.h"
@@ -35,6 +38,16 @@ inline std::vector<std::string> Eventos(const Bytes& bytes)
     d.Alimentar(bytes);
     d.Finalizar();
     return d.Eventos();
+}
+
+// A command's output, standard error included, and its exit status in `rc`
+// (-1 when it did not exit).
+inline std::string Executar(const std::string& comando, int& rc)
+{
+    int status = -1;
+    const std::string saida = pdftest::Executar(comando + " 2>&1", &status);
+    rc = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return saida;
 }
 
 class Bancada

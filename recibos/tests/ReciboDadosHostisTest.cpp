@@ -260,11 +260,7 @@ std::string Trocar(std::string texto, const std::string& de, const std::string& 
 // errors, its exit code in rc (-1 when it did not exit).
 std::string ExecutarRecibo(const std::string& argumentos, int& rc)
 {
-    int status = -1;
-    const std::string saida = pdftest::Executar(
-        pdftest::Aspas(std::string(PDV_BINARY_DIR) + "/bin/recibo") + " " + argumentos + " 2>&1", &status);
-    rc = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return saida;
+    return recibotest::Executar(pdftest::Aspas(std::string(PDV_BINARY_DIR) + "/bin/recibo") + " " + argumentos, rc);
 }
 
 TEST(ReciboDadosHostisXml, NumericReferencesInAnNFCeProductPrintAsText)

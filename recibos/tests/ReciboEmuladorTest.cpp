@@ -21,6 +21,7 @@
 using namespace nfe;
 using recibotest::Bancada;
 using recibotest::Decodificar;
+using recibotest::Executar;
 
 namespace
 {
@@ -37,14 +38,6 @@ std::string Transcricao(const std::string& pasta)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     } while (devtest::AgoraMs() < fim);
     return t;
-}
-
-std::string Executar(const std::string& comando, int& rc)
-{
-    const std::string saida = ::testing::TempDir() + "recibo-cmd-" + std::to_string(::getpid()) + ".txt";
-    rc = std::system((comando + " >'" + saida + "' 2>&1").c_str());
-    rc = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
-    return devtest::ReadFile(saida);
 }
 
 const std::string kBin = std::string(PDV_BINARY_DIR) + "/bin/";
