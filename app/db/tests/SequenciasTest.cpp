@@ -95,12 +95,40 @@ TEST_F(SequenciasTest, InutilizadasAFrenteNuncaSaoSorteadas)
 // once; made again, nothing changes.
 TEST_F(SequenciasTest, BancoAntigoGanhaAsTabelasDeNFCe)
 {
+    // The tables as the schema of a new terminal database makes them: the ones made for an
+    // older database must be the same, column by column, with the same indexes.
+    auto estrutura = [this] {
+        QStringList linhas;
+        QSqlQuery q(terminal);
+        EXPECT_TRUE(q.exec(
+            "SELECT TRIM(RF.RDB$RELATION_NAME), TRIM(RF.RDB$FIELD_NAME), F.RDB$FIELD_TYPE, F.RDB$FIELD_LENGTH, "
+            "COALESCE(RF.RDB$NULL_FLAG, 0) FROM RDB$RELATION_FIELDS RF JOIN RDB$FIELDS F ON "
+            "F.RDB$FIELD_NAME=RF.RDB$FIELD_SOURCE WHERE RF.RDB$RELATION_NAME IN ('NFCE_PENDENCIAS', "
+            "'NFCE_NUMEROS', 'NFCE_INUTILIZACOES') ORDER BY 1, 2"));
+        while (q.next())
+            linhas << QStringLiteral("%1.%2 %3 %4 %5")
+                          .arg(q.value(0).toString(), q.value(1).toString())
+                          .arg(q.value(2).toInt())
+                          .arg(q.value(3).toInt())
+                          .arg(q.value(4).toInt());
+        EXPECT_TRUE(q.exec("SELECT TRIM(I.RDB$INDEX_NAME), I.RDB$UNIQUE_FLAG, TRIM(S.RDB$FIELD_NAME) FROM "
+                           "RDB$INDICES I JOIN RDB$INDEX_SEGMENTS S ON S.RDB$INDEX_NAME=I.RDB$INDEX_NAME WHERE "
+                           "I.RDB$RELATION_NAME IN ('NFCE_PENDENCIAS', 'NFCE_NUMEROS', 'NFCE_INUTILIZACOES') "
+                           "AND I.RDB$INDEX_NAME NOT STARTING WITH 'RDB$' ORDER BY 1, 3"));
+        while (q.next())
+            linhas << QStringLiteral("%1 %2 %3").arg(q.value(0).toString()).arg(q.value(1).toInt()).arg(
+                          q.value(2).toString());
+        return linhas;
+    };
+    const QStringList doEsquema = estrutura();
+    EXPECT_GT(doEsquema.size(), 20);
     for (const char* ddl : {"DROP TABLE NFCE_PENDENCIAS", "DROP GENERATOR GEN_NFCE_PENDENCIAS_ID",
                             "DROP TABLE NFCE_NUMEROS", "DROP TABLE NFCE_INUTILIZACOES"})
         ExecTerminal(ddl);
     EXPECT_THROW(sequencias().ProximaSequenciaNFCe(1), EBancoDados);
     AtualizarTabelasNFCe(terminal);
     AtualizarTabelasNFCe(terminal);
+    EXPECT_EQ(estrutura(), doEsquema);
     ExecTerminal("UPDATE CONFIGURACAO SET NFCE_SEQUENCIA=0");
     sequencias().RegistrarInutilizacaoNFCe(1, 2024, 1, 1, "135240000000001", QDateTime::currentDateTime());
     EXPECT_EQ(sequencias().ProximaSequenciaNFCe(1), 2);
