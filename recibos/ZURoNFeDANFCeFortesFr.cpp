@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "DFeReportFortes.h"
+#include "FormatosRecibo.h"
 #include "ZURoDFeUtil.h"
 #include "ZURoDates.h"
 #include "ZURoException.h"
@@ -29,15 +30,8 @@ constexpr int kTamanhoMinimoURL = 5;
 // Beyond this many characters an item's description stops growing to fill its line.
 constexpr int kMaximoDescricao = 500;
 
-std::string Dinheiro(Money valor, const char* mascara = ",0.00")
-{
-    return FormatDecimalComma(valor.ToDouble(), mascara);
-}
-
-std::string DataHora(TDateTime valor)
-{
-    return FormatDateTimeDMY(valor);
-}
+using recibo::DataHora;
+using recibo::Dinheiro;
 
 std::string PontoEVirgulaEmLinhas(const std::string& texto)
 {

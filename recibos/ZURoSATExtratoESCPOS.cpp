@@ -5,6 +5,7 @@
 
 #include "CFe.h"
 #include "CFeCanc.h"
+#include "FormatosRecibo.h"
 #include "ZURoDFeUtil.h"
 #include "ZURoDates.h"
 #include "ZURoException.h"
@@ -51,7 +52,7 @@ std::string B(const std::string& texto, int colunas)
 
 std::string DataHora(TDateTime valor)
 {
-    return FormatDateTimeDMY(valor, "DD/MM/YYYY - hh:nn:ss");
+    return recibo::DataHora(valor, "DD/MM/YYYY - hh:nn:ss");
 }
 
 // A 9-digit SAT serial as 999.999.999.
@@ -60,10 +61,7 @@ std::string SerieSAT(int nserieSAT)
     return FormatDecimalComma(nserieSAT, "000,000,000");
 }
 
-bool Vazio(const std::string& texto)
-{
-    return TrimView(texto).empty();
-}
+using recibo::Vazio;
 
 int ContarLinhas(const std::string& texto)
 {

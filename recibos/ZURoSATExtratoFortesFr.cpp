@@ -9,6 +9,7 @@
 #include "CFe.h"
 #include "CFeCanc.h"
 #include "DFeReportFortes.h"
+#include "FormatosRecibo.h"
 #include "ZURoDFeUtil.h"
 #include "ZURoDates.h"
 #include "ZURoException.h"
@@ -34,15 +35,8 @@ constexpr int kTamanhoMinimo = 6;
 // The item lines' font: fixed width, so the lines are counted in characters.
 const TFonte kFonteItem{"Lucida Console", 8};
 
-std::string Dinheiro(Money valor, const char* mascara = ",0.00")
-{
-    return FormatDecimalComma(valor.ToDouble(), mascara);
-}
-
-bool Vazio(const std::string& texto)
-{
-    return TrimView(texto).empty();
-}
+using recibo::Dinheiro;
+using recibo::Vazio;
 
 std::string SerieSAT(int nserieSAT)
 {
@@ -51,7 +45,7 @@ std::string SerieSAT(int nserieSAT)
 
 std::string DataHora(TDateTime valor)
 {
-    return FormatDateTimeDMY(valor, "DD/MM/YYYY - hh:nn:ss");
+    return recibo::DataHora(valor, "DD/MM/YYYY - hh:nn:ss");
 }
 
 TMemo& Memo(TContainer& pai, const std::string& nome, TAlinhamento alinhamento = TAlinhamento::taCentro,
