@@ -285,14 +285,8 @@ TEST_F(CancelamentoNFCeTest, ProcessoMortoEntreEventoELinha)
     VendaConcluida();
     const std::map<int, double> vendido = Estoques(Principal());
 
-    std::vector<std::string> ambiente;
-    for (char** e = environ; *e; ++e)
-        ambiente.emplace_back(*e);
-    ambiente.push_back("PDV_TESTE_CANCELAR=" + std::to_string(codigo_));
-    ambiente.push_back("PDV_PONTO_DE_FALHA=cancelamento.evento");
-    const pid_t pid = pdvtest::IniciarFilho(
-        std::filesystem::read_symlink("/proc/self/exe").string(),
-        {"/proc/self/exe", "--gtest_filter=CancelamentoNFCeTest.FilhoMortoNoPontoDeFalha"}, ambiente);
+    const pid_t pid = pdvtest::FilhoDoTeste("CancelamentoNFCeTest.FilhoMortoNoPontoDeFalha", "cancelamento.evento",
+                                            {"PDV_TESTE_CANCELAR=" + std::to_string(codigo_)});
     ASSERT_GT(pid, 0);
     ASSERT_TRUE(pdvtest::MortoPorSIGKILL(pid));
 

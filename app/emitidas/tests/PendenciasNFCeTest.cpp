@@ -555,14 +555,8 @@ TEST_F(PendenciasNFCeTest, MortoEntrePendenciaENovoNumero)
     respondedor_.reset();
     janela_.reset();
 
-    std::vector<std::string> ambiente;
-    for (char** e = environ; *e; ++e)
-        ambiente.emplace_back(*e);
-    ambiente.push_back("PDV_TESTE_PENDENCIA=" + std::to_string(codigo));
-    ambiente.push_back("PDV_PONTO_DE_FALHA=nfce.pendencia");
-    const pid_t pid = pdvtest::IniciarFilho(
-        std::filesystem::read_symlink("/proc/self/exe").string(),
-        {"/proc/self/exe", "--gtest_filter=PendenciasNFCeFilhoTest.MortoDepoisDaPendencia"}, ambiente);
+    const pid_t pid = pdvtest::FilhoDoTeste("PendenciasNFCeFilhoTest.MortoDepoisDaPendencia", "nfce.pendencia",
+                                            {"PDV_TESTE_PENDENCIA=" + std::to_string(codigo)});
     ASSERT_GT(pid, 0);
     ASSERT_TRUE(pdvtest::MortoPorSIGKILL(pid));
 

@@ -235,22 +235,10 @@ TEST_F(NFCeEmissaoTest, VersaoRetidaAutorizadaDepoisDeRefeita)
 TEST_F(NFCeEmissaoTest, MortoEmNfceRespostaReiniciadoEConcluido)
 {
     Iniciar();
-    // Everything is made before fork: the child only executes.
-    std::vector<std::string> ambiente;
-    for (char** e = environ; *e; ++e) {
-        const std::string v = *e;
-        if (v.rfind("PDV_ROOT=", 0) != 0 && v.rfind("PDV_PONTO_DE_FALHA=", 0) != 0 &&
-            v.rfind("PDV_HARNESS_", 0) != 0)
-            ambiente.push_back(v);
-    }
-    ambiente.push_back("PDV_ROOT=" + env_->root());
-    ambiente.push_back("PDV_PONTO_DE_FALHA=nfce.resposta");
-    ambiente.push_back("PDV_HARNESS_FISCAL=nfce");
-    ambiente.push_back("PDV_HARNESS_SEM_FALHAS=1");
-    ambiente.push_back("PDV_HARNESS_IMPRESSORAS=" + emulador_->Porta() + ";" + emulador_->Porta());
     const std::string saida = env_->root() + "/worker.out";
-    const pid_t filho = pdvtest::IniciarFilho(PDV_BINARY_DIR "/bin/pdv-harness",
-                                              {"pdv-harness", "--worker", "sales", "1", saida}, ambiente);
+    const pid_t filho =
+        pdvtest::TrabalhadorDoHarness(PDV_BINARY_DIR "/bin/pdv-harness", env_->root(), "nfce.resposta", "nfce",
+                                      emulador_->Porta() + ";" + emulador_->Porta(), saida);
     ASSERT_TRUE(pdvtest::MortoPorSIGKILL(filho)) << fiscalteste::LerArquivo(saida);
     codigo_ = UltimaVenda();
     const TLinhaNFCe antes = Linha();

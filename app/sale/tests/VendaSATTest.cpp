@@ -193,22 +193,8 @@ class VendaSATTest : public janelateste::TesteJanelaPrincipal
     // fault, the ready printer) with the fault point chosen; returns its pid.
     pid_t Filho(const std::string& ponto)
     {
-        // Everything is made before fork: the child only executes.
-        std::vector<std::string> ambiente;
-        for (char** e = environ; *e; ++e) {
-            const std::string v = *e;
-            if (v.rfind("PDV_ROOT=", 0) != 0 && v.rfind("PDV_PONTO_DE_FALHA=", 0) != 0 &&
-                v.rfind("PDV_HARNESS_", 0) != 0)
-                ambiente.push_back(v);
-        }
-        ambiente.push_back("PDV_ROOT=" + env_->root());
-        ambiente.push_back("PDV_PONTO_DE_FALHA=" + ponto);
-        ambiente.push_back("PDV_HARNESS_FISCAL=sat");
-        ambiente.push_back("PDV_HARNESS_SEM_FALHAS=1");
-        ambiente.push_back("PDV_HARNESS_IMPRESSORAS=" + FImpressora->Porta());
-        return pdvtest::IniciarFilho(PDV_BINARY_DIR "/bin/pdv-harness",
-                                     {"pdv-harness", "--worker", "sales", "1", env_->root() + "/worker.out"},
-                                     ambiente);
+        return pdvtest::TrabalhadorDoHarness(PDV_BINARY_DIR "/bin/pdv-harness", env_->root(), ponto, "sat",
+                                             FImpressora->Porta(), env_->root() + "/worker.out");
     }
     static bool MortoPorSIGKILL(pid_t pid) { return pdvtest::MortoPorSIGKILL(pid); }
 
