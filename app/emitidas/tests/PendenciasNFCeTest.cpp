@@ -32,7 +32,6 @@
 
 #include "DispositivosNFCeTeste.h"
 #include "EscPosEmulador.h"
-#include "FPagamento.h"
 #include "ManutencaoNFeTestBase.h"
 #include "MontagemFiscalTeste.h"
 #include "PathMap.h"
@@ -91,13 +90,9 @@ class PendenciasNFCeTest : public emitidasteste::TesteManutencao, public nfcetes
         return codigo;
     }
 
-    // F5 (the payment window, kept from the sale's first F5, answered again); true when the
-    // sale concluded.
+    // F5; true when the sale concluded.
     bool Finalizar()
     {
-        for (QWidget* janela : QApplication::topLevelWidgets())
-            if (qobject_cast<TFrmPagamento*>(janela))
-                janela->setProperty("respondida", false);
         Tecla(Qt::Key_F5);
         return !janela_->Venda().VendaIniciada();
     }

@@ -18,7 +18,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QApplication>
 #include <QDir>
 #include <QSqlQuery>
 #include <QStandardItemModel>
@@ -30,7 +29,6 @@
 #include "DispositivosNFCeTeste.h"
 #include "EscPosEmulador.h"
 #include "FItemDialogos.h"
-#include "FPagamento.h"
 #include "FPrincipal.h"
 #include "MontagemFiscalTeste.h"
 #include "RespondedorVenda.h"
@@ -113,10 +111,6 @@ class TesteJanelaNFCe : public janelateste::TesteJanelaPrincipal, public nfcetes
     {
         mensagens_.clear();
         tela_.mensagens.clear();
-        // The payment window stays from the sale's first F5: answered again.
-        for (QWidget* janela : QApplication::topLevelWidgets())
-            if (qobject_cast<TFrmPagamento*>(janela))
-                janela->setProperty("respondida", false);
         Tecla(Qt::Key_F5);
         return !janela_->Venda().VendaIniciada();
     }
