@@ -99,11 +99,6 @@ class DocumentoDaVenda : public janelanfce::TesteJanelaNFCe, public ::testing::W
         QSqlQuery q = Consulta(sql.arg(codigo_));
         return q.next() ? q.value(0).toDouble() : -1;
     }
-    std::string Autorizada(const QString& chave) const
-    {
-        return fiscalteste::LerArquivo(sefaz_.Dir() + "estado/autorizadas/" + chave.toStdString() +
-                                       "-procNFe.xml");
-    }
     // Held requests let go, until the stand-in holds that many authorised keys.
     void Liberar(size_t autorizadas)
     {
@@ -171,7 +166,7 @@ INSTANTIATE_TEST_SUITE_P(
                           EXPECT_EQ(l.transmitido, QStringLiteral("SIM"));
                           // The books equal the document: its three items and 24,59,
                           // the cash taken with it and its change.
-                          const std::string proc = t.Autorizada(l.chave);
+                          const std::string proc = t.ProcAutorizada(l.chave);
                           EXPECT_TRUE(Contem(proc, "<vNF>24.59</vNF>")) << proc;
                           EXPECT_FALSE(Contem(proc, "nItem=\"4\""));
                           EXPECT_TRUE(Contem(proc, "<CPF>11144477735</CPF>"));

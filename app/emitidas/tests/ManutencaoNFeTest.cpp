@@ -106,16 +106,6 @@ class ManutencaoNFeTest : public emitidasteste::TesteManutencao, public nfcetest
         return l;
     }
 
-    // The keys the stand-in authorised.
-    std::set<QString> Autorizadas() const
-    {
-        std::set<QString> chaves;
-        const QDir dir(QString::fromStdString(sefaz_.Dir() + "estado/autorizadas"));
-        for (const QString& nome : dir.entryList(QDir::Files))
-            chaves.insert(nome.left(44));
-        return chaves;
-    }
-
     // The sale's saved document sent by the test itself: as it is, or as its
     // twin in normal emission (same number and cNF); the key sent.
     QString EnviarPorFora(int codigo, bool gemeaNormal)
@@ -137,7 +127,6 @@ class ManutencaoNFeTest : public emitidasteste::TesteManutencao, public nfcetest
         return chave;
     }
 
-    void Controle(const std::string& json) { sefaz_.Controle(json); }
     int Pedidos() const { return sefaz_.Contagem("pedidos"); }
 
 };
@@ -188,7 +177,7 @@ TEST_P(ReenvioTest, RegistraOQueAAutoridadeDiz)
         EXPECT_EQ(enviado, QStringLiteral("OFFLINE"));
         EXPECT_TRUE(l.situacao.startsWith(QString::fromUtf8(caso.mensagem))) << l.situacao.toStdString();
         EXPECT_EQ(l.chave, antes.chave);
-        EXPECT_TRUE(Autorizadas().empty());
+        EXPECT_TRUE(Chaves("autorizadas").empty());
         return;
     }
     EXPECT_EQ(l.transmitido, QStringLiteral("SIM"));
@@ -196,7 +185,7 @@ TEST_P(ReenvioTest, RegistraOQueAAutoridadeDiz)
     EXPECT_EQ(l.chave, chave);
     EXPECT_EQ(l.situacao, QStringLiteral("Autorizado o uso da NF-e"));
     EXPECT_FALSE(l.recibo.isEmpty());
-    EXPECT_EQ(Autorizadas(), std::set<QString>{chave});
+    EXPECT_EQ(Chaves("autorizadas"), std::set<QString>{chave});
     // The row names the nfeProc of its key, in Windows form.
     ASSERT_TRUE(l.arquivo.startsWith(QStringLiteral("C:\\LOJAMESTRE\\"))) << l.arquivo.toStdString();
     const std::string xml = fiscalteste::LerArquivo(platform::MapWindowsPath(l.arquivo.toStdString()));
@@ -313,7 +302,7 @@ TEST_F(ManutencaoNFeTest, SegundoCliqueDuranteOReenvioIgnorado)
     EXPECT_GT(cliquesDurante, 0) << "no click arrived during the wait";
     EXPECT_EQ(Pedidos(), pedidos + 1);
     EXPECT_EQ(Linha(codigo).transmitido, QStringLiteral("SIM"));
-    EXPECT_EQ(Autorizadas().size(), 1u);
+    EXPECT_EQ(Chaves("autorizadas").size(), 1u);
 }
 
 // --- the situation, the located file, the prints ---

@@ -32,7 +32,6 @@
 
 #include "DispositivosNFCeTeste.h"
 #include "EscPosEmulador.h"
-#include "FPagamento.h"
 #include "ManutencaoNFeTestBase.h"
 #include "MontagemFiscalTeste.h"
 #include "PathMap.h"
@@ -91,13 +90,9 @@ class PendenciasNFCeTest : public emitidasteste::TesteManutencao, public nfcetes
         return codigo;
     }
 
-    // F5 (the payment window, kept from the sale's first F5, answered again); true when the
-    // sale concluded.
+    // F5; true when the sale concluded.
     bool Finalizar()
     {
-        for (QWidget* janela : QApplication::topLevelWidgets())
-            if (qobject_cast<TFrmPagamento*>(janela))
-                janela->setProperty("respondida", false);
         Tecla(Qt::Key_F5);
         return !janela_->Venda().VendaIniciada();
     }
@@ -124,11 +119,7 @@ class PendenciasNFCeTest : public emitidasteste::TesteManutencao, public nfcetes
         EXPECT_EQ(nova.mid(34, 1), QStringLiteral("9")) << "a contingency key";
         EXPECT_EQ(Coluna(codigo, "NOTAFISCAL").toInt(), numero + 1);
         // The contingency receipt in two copies, under the new key.
-        std::string transcricao;
-        for (int i = 0; i < 250 && Ocorrencias(transcricao, "[CORTE TOTAL]") < 2; ++i) {
-            QTest::qWait(20);
-            transcricao = fiscalteste::LerArquivo(saida_.filePath(QStringLiteral("transcricao.txt")).toStdString());
-        }
+        const std::string transcricao = Transcricao(2);
         EXPECT_EQ(Ocorrencias(transcricao, "[QRCODE"), 2u) << transcricao;
         EXPECT_EQ(Ocorrencias(transcricao, ("p=" + nova.toStdString()).c_str()), 2u) << transcricao;
         EXPECT_EQ(Ocorrencias(transcricao, QStringLiteral("NFC-e nº %1 Série")
@@ -166,27 +157,6 @@ class PendenciasNFCeTest : public emitidasteste::TesteManutencao, public nfcetes
         return TPendenciasNFCe(janela_->Contexto()).PorChave(chave);
     }
 
-    // The keys the stand-in holds in one of its folders.
-    std::set<QString> Chaves(const char* pasta) const
-    {
-        std::set<QString> chaves;
-        const QDir dir(QString::fromStdString(sefaz_.Dir() + "estado/" + pasta));
-        for (const QString& nome : dir.entryList(QDir::Files))
-            chaves.insert(nome.left(44));
-        return chaves;
-    }
-    // Until the stand-in holds `chave` in that folder (a held request let go).
-    bool Esperar(const char* pasta, const QString& chave) const
-    {
-        for (int i = 0; i < 500 && !Chaves(pasta).count(chave); ++i)
-            QTest::qWait(20);
-        return Chaves(pasta).count(chave) > 0;
-    }
-
-    void Controle(const std::string& json) { sefaz_.Controle(json); }
-    void Parar() { standin::Executar(std::string(SEFAZ_STANDIN) + " stop " + sefaz_.Dir()); }
-    void Reiniciar() { standin::Executar(std::string(SEFAZ_STANDIN) + " start " + sefaz_.Dir()); }
-
     nfe::TZURoNFe& Componente()
     {
         return dynamic_cast<TZURoNFeCheckout&>(*janela_->Contexto().ZURoNFe1).Componente();
@@ -196,8 +166,7 @@ class PendenciasNFCeTest : public emitidasteste::TesteManutencao, public nfcetes
     // stand-in gave it).
     void CancelarPorFora(const QString& chave)
     {
-        const std::string proc = fiscalteste::LerArquivo(sefaz_.Dir() + "estado/autorizadas/" +
-                                                         chave.toStdString() + "-procNFe.xml");
+        const std::string proc = ProcAutorizada(chave);
         const size_t i = proc.find("<nProt>") + 7;
         nfe::TZURoNFe& c = Componente();
         c.NotasFiscais().Clear();
@@ -351,7 +320,7 @@ INSTANTIATE_TEST_SUITE_P(
     Casos, PendenciaTest,
     ::testing::Values(
         CasoPendencia{"NuncaRecebidaInutilizada", "",
-                      [](PendenciasNFCeTest& t, const QString&, const QString&) { t.Reiniciar(); }, false,
+                      [](PendenciasNFCeTest& t, const QString&, const QString&) { t.Voltar(); }, false,
                       TPendenciasNFCe::SituacaoInutilizada, "102 - "},
         CasoPendencia{"AutorizadaCanceladaPorSubstituicao", R"({"NfeAutorizacao": {"falha": "reter"}})",
                       [](PendenciasNFCeTest& t, const QString& antiga, const QString&) {
@@ -464,7 +433,7 @@ TEST_F(PendenciasNFCeTest, InicioAvisaEAcertaQuandoAAutoridadeResponde)
     EXPECT_EQ(lista[0].Numero, 3);
     EXPECT_EQ(lista[0].Chave, QString());
 
-    Reiniciar();
+    Voltar();
     AbrirJanela();
     EXPECT_EQ(Mensagens(), "") << "settled quietly";
     EXPECT_EQ(janela_->lblInformacao->text(),

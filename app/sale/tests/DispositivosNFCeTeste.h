@@ -7,10 +7,14 @@
 
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
+#include <QDir>
+#include <QString>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include "EscPosEmulador.h"
 #include "MontagemFiscalTeste.h"
@@ -33,6 +37,59 @@ struct TDispositivosNFCe {
         caStandin_.emplace("PDV_NFE_CA", sefaz_.Dir() + "certs/ca.pem");
         emulador_ = std::make_unique<Emulador>(impressora, saida_.path().toStdString());
         return fiscalteste::SqlTerminalStandin(sefaz_.Dir(), emulador_->Porta(), contingencia);
+    }
+
+    // How the stand-in takes the next requests (its control JSON).
+    void Controle(const std::string& json) { sefaz_.Controle(json); }
+    // The stand-in stopped (no request arrives) and started again on the same state.
+    void Parar() { standin::Executar(std::string(SEFAZ_STANDIN) + " stop " + sefaz_.Dir()); }
+    void Voltar() { standin::Executar(std::string(SEFAZ_STANDIN) + " start " + sefaz_.Dir()); }
+
+    // The keys the stand-in holds in one of its folders.
+    std::set<QString> Chaves(const char* pasta) const
+    {
+        std::set<QString> chaves;
+        const QDir dir(QString::fromStdString(sefaz_.Dir() + "estado/" + pasta));
+        for (const QString& nome : dir.entryList(QDir::Files))
+            chaves.insert(nome.left(44));
+        return chaves;
+    }
+    // Until the stand-in holds `chave` in that folder (a held request let go).
+    bool Esperar(const char* pasta, const QString& chave) const
+    {
+        for (int i = 0; i < 500 && !Chaves(pasta).count(chave); ++i)
+            QTest::qWait(20);
+        return Chaves(pasta).count(chave) > 0;
+    }
+    // Until the stand-in holds that many authorised keys (held requests processed).
+    void EsperarAutorizadas(size_t n) const
+    {
+        for (int i = 0; i < 500 && Chaves("autorizadas").size() < n; ++i)
+            QTest::qWait(20);
+    }
+    // The procNFe the stand-in keeps of an authorised key (empty when it has none).
+    std::string ProcAutorizada(const QString& chave) const
+    {
+        return fiscalteste::LerArquivo(sefaz_.Dir() + "estado/autorizadas/" + chave.toStdString() +
+                                       "-procNFe.xml");
+    }
+
+    // The printer's transcript once it holds `cortes` full cuts (receipts), or
+    // as it stands when they do not come.
+    std::string Transcricao(size_t cortes = 1) const
+    {
+        std::string texto;
+        for (int i = 0; i < 250; ++i) {
+            texto = fiscalteste::LerArquivo(saida_.filePath(QStringLiteral("transcricao.txt")).toStdString());
+            size_t n = 0;
+            for (size_t p = texto.find("[CORTE TOTAL]"); p != std::string::npos && n < cortes;
+                 p = texto.find("[CORTE TOTAL]", p + 1))
+                ++n;
+            if (n >= cortes)
+                break;
+            QTest::qWait(20);
+        }
+        return texto;
     }
 
     standin::TSefazStandin sefaz_;

@@ -18,7 +18,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QApplication>
 #include <QDir>
 #include <QSqlQuery>
 #include <QStandardItemModel>
@@ -30,7 +29,6 @@
 #include "DispositivosNFCeTeste.h"
 #include "EscPosEmulador.h"
 #include "FItemDialogos.h"
-#include "FPagamento.h"
 #include "FPrincipal.h"
 #include "MontagemFiscalTeste.h"
 #include "RespondedorVenda.h"
@@ -113,10 +111,6 @@ class TesteJanelaNFCe : public janelateste::TesteJanelaPrincipal, public nfcetes
     {
         mensagens_.clear();
         tela_.mensagens.clear();
-        // The payment window stays from the sale's first F5: answered again.
-        for (QWidget* janela : QApplication::topLevelWidgets())
-            if (qobject_cast<TFrmPagamento*>(janela))
-                janela->setProperty("respondida", false);
         Tecla(Qt::Key_F5);
         return !janela_->Venda().VendaIniciada();
     }
@@ -161,16 +155,6 @@ class TesteJanelaNFCe : public janelateste::TesteJanelaPrincipal, public nfcetes
         QSqlQuery q(janela_->Contexto().ConexaoTerminal());
         q.exec(QStringLiteral("SELECT NFCE_SEQUENCIA FROM CONFIGURACAO"));
         return q.next() ? q.value(0).toInt() : -1;
-    }
-
-    // The keys the stand-in holds in one of its folders.
-    std::set<QString> Chaves(const char* pasta) const
-    {
-        std::set<QString> chaves;
-        const QDir dir(QString::fromStdString(sefaz_.Dir() + "estado/" + pasta));
-        for (const QString& nome : dir.entryList(QDir::Files))
-            chaves.insert(nome.left(44));
-        return chaves;
     }
 
     // The fault harness's checks over every sale of the database.
@@ -219,7 +203,6 @@ class TesteJanelaNFCe : public janelateste::TesteJanelaPrincipal, public nfcetes
         EXPECT_GE(Sequencia(), maior);
     }
 
-    void Controle(const std::string& json) { sefaz_.Controle(json); }
     void SqlVenda(const std::string& sql)
     {
         QSqlQuery q(janela_->Contexto().ConexaoPrincipal());
@@ -254,17 +237,11 @@ class TesteJanelaNFCe : public janelateste::TesteJanelaPrincipal, public nfcetes
         QSqlQuery q = Consulta(QStringLiteral("SELECT MAX(CODIGO) FROM VENDAS WHERE TERMINAL=1"));
         return q.next() ? q.value(0).toInt() : 0;
     }
+    // The stand-in stopped and started again.
     void Reiniciar()
     {
-        standin::Executar(std::string(SEFAZ_STANDIN) + " stop " + sefaz_.Dir());
-        standin::Executar(std::string(SEFAZ_STANDIN) + " start " + sefaz_.Dir());
-    }
-    void Parar() { standin::Executar(std::string(SEFAZ_STANDIN) + " stop " + sefaz_.Dir()); }
-    // Until the stand-in holds that many authorised keys (held requests processed).
-    void EsperarAutorizadas(size_t n)
-    {
-        for (int i = 0; i < 500 && Chaves("autorizadas").size() < n; ++i)
-            QTest::qWait(20);
+        Parar();
+        Voltar();
     }
 
     // The checkout closed and started again, on the terminal's row as `sql` leaves it.
@@ -294,18 +271,6 @@ class TesteJanelaNFCe : public janelateste::TesteJanelaPrincipal, public nfcetes
         auto janela = std::make_unique<TFrmPrincipal>(std::move(conexoes), std::move(contexto));
         janela->show();
         return janela;
-    }
-
-    std::string Transcricao() const
-    {
-        std::string texto;
-        for (int i = 0; i < 250; ++i) {
-            texto = fiscalteste::LerArquivo(saida_.filePath(QStringLiteral("transcricao.txt")).toStdString());
-            if (texto.find("[CORTE TOTAL]") != std::string::npos)
-                break;
-            QTest::qWait(20);
-        }
-        return texto;
     }
 
     int codigo_ = 0;

@@ -148,17 +148,7 @@ TEST_F(NFCeEmissaoTest, ContingenciaGravadaEmDuasVias)
     EXPECT_EQ(l.chave.at(34), QLatin1Char('9'));
     EXPECT_EQ(l.situacao, QStringLiteral("ERRO NO WEBSERVICE DA SEFAZ"));
     EXPECT_EQ(sefaz_.Contagem("pedidos"), 0) << "nothing sent";
-    std::string transcricao;
-    for (int i = 0; i < 250; ++i) {
-        transcricao = Transcricao();
-        size_t cortes = 0;
-        for (size_t p = transcricao.find("[CORTE TOTAL]"); p != std::string::npos;
-             p = transcricao.find("[CORTE TOTAL]", p + 1))
-            ++cortes;
-        if (cortes >= 2)
-            break;
-        QTest::qWait(20);
-    }
+    const std::string transcricao = Transcricao(2);
     size_t vias = 0;
     for (size_t p = transcricao.find("[QRCODE"); p != std::string::npos;
          p = transcricao.find("[QRCODE", p + 1))
@@ -206,8 +196,7 @@ TEST_F(NFCeEmissaoTest, VersaoRetidaAutorizadaDepoisDeRefeita)
     ASSERT_TRUE(q.exec(QStringLiteral("UPDATE VENDAS_ITENS SET NCM = '10063011' WHERE CODIGO = %1").arg(codigo_)));
     EXPECT_FALSE(Finalizar());
     sefaz_.Controle("{}");
-    for (int i = 0; i < 500 && Chaves("autorizadas").empty(); ++i)
-        QTest::qWait(20);
+    EsperarAutorizadas(1);
     ASSERT_EQ(Chaves("autorizadas").size(), 1u);
     EXPECT_TRUE(Finalizar()) << Mensagens();
     const TLinhaNFCe l = Linha();
@@ -216,8 +205,7 @@ TEST_F(NFCeEmissaoTest, VersaoRetidaAutorizadaDepoisDeRefeita)
     EXPECT_EQ(Chaves("autorizadas"), std::set<QString>{l.chave});
     // The recorded nfeProc is the authorised version's.
     const std::string xml = fiscalteste::LerArquivo(platform::MapWindowsPath(l.arquivo.toStdString()));
-    const std::string autorizada = fiscalteste::LerArquivo(sefaz_.Dir() + "estado/autorizadas/" +
-                                                           l.chave.toStdString() + "-procNFe.xml");
+    const std::string autorizada = ProcAutorizada(l.chave);
     const auto digest = [](const std::string& texto) {
         const size_t i = texto.find("<DigestValue>");
         return i == std::string::npos ? std::string() : texto.substr(i, texto.find("</DigestValue>", i) - i);

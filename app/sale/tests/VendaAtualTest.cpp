@@ -403,32 +403,36 @@ TEST_F(VendaAtualTest, F6NaoConfirmadoNadaExclui)
 
 TEST_F(VendaAtualTest, VendaComDocumentoFiscalNuncaEExcluida)
 {
-    // The row's fiscal columns, and how the restore question names the document.
+    // The row's fiscal columns, how the restore question names the document,
+    // and whether the restored sale is then told to hold a document this
+    // (non-fiscal) terminal cannot settle.
     const struct {
         const char* nome;
         const char* colunas;
         const char* documento;
+        bool naoConfigurado;
     } casos[] = {
         {"ChaveDeAcesso",
          "NFE_CHAVEACESSO='35240312345678000195650010000000011000000010', NFE_TRANSMITIDO='OFFLINE', "
          "NFE_ARQUIVO='35240312345678000195650010000000011000000010-nfe.xml'",
-         "a NFC-e nº 1 (enviada à SEFAZ, sem resposta)"},
+         "a NFC-e nº 1 (enviada à SEFAZ, sem resposta)", true},
         {"ArquivoXML", "NFE_ARQUIVO='35240312345678000195650010000000011000000010-nfe.xml'",
-         "a NFC-e (enviada à SEFAZ, sem resposta)"},
-        {"Transmitida", "NFE_TRANSMITIDO='OFFLINE'", "a NFC-e (gerada, não enviada)"},
+         "a NFC-e (enviada à SEFAZ, sem resposta)", true},
+        {"Transmitida", "NFE_TRANSMITIDO='OFFLINE'", "a NFC-e (gerada, não enviada)", false},
         {"Contingencia",
          "NOTAFISCAL=7, NFE_CHAVEACESSO='35240312345678000195650010000000079000000071', "
          "NFE_TRANSMITIDO='OFFLINE', NFE_ARQUIVO='35240312345678000195650010000000079000000071-nfe.xml'",
-         "a NFC-e nº 7 (emitida em contingência, não transmitida)"},
+         "a NFC-e nº 7 (emitida em contingência, não transmitida)", true},
         {"Autorizada",
          "NOTAFISCAL=8, NFE_CHAVEACESSO='35240312345678000195650010000000081000000081', "
          "NFE_TRANSMITIDO='SIM'",
-         "a NFC-e nº 8 (autorizada pela SEFAZ)"},
-        {"SessaoCFe", "TIPONF='SAT', NFE_LOTE=481", "o CF-e da sessão 481 (enviado ao SAT, sem resposta)"},
+         "a NFC-e nº 8 (autorizada pela SEFAZ)", true},
+        {"SessaoCFe", "TIPONF='SAT', NFE_LOTE=481", "o CF-e da sessão 481 (enviado ao SAT, sem resposta)",
+         true},
         {"CFeEmitido",
          "TIPONF='SAT', NFE_LOTE=482, NOTAFISCAL=12, NFE_TRANSMITIDO='SIM', "
          "NFE_CHAVEACESSO='CFe35240311222333000181599000001230000120000120'",
-         "o CF-e nº 12 (emitido pelo SAT)"},
+         "o CF-e nº 12 (emitido pelo SAT)", true},
     };
     for (const auto& caso : casos) {
         SCOPED_TRACE(caso.nome);
@@ -458,9 +462,8 @@ TEST_F(VendaAtualTest, VendaComDocumentoFiscalNuncaEExcluida)
         ASSERT_EQ(tela_.perguntas.size(), 1u);
         EXPECT_EQ(tela_.perguntas[0], QStringLiteral("Há uma venda pendente com %1. Deseja restaurar?")
                                           .arg(QString::fromUtf8(caso.documento)));
-        const bool documento = std::string(caso.nome) != "Transmitida";
-        ASSERT_EQ(tela_.mensagens.size(), documento ? 3u : 2u);
-        if (documento) {
+        ASSERT_EQ(tela_.mensagens.size(), caso.naoConfigurado ? 3u : 2u);
+        if (caso.naoConfigurado) {
             EXPECT_TRUE(tela_.mensagens[2].texto.contains(QStringLiteral("Este terminal não está configurado para ")))
                 << tela_.mensagens[2].texto.toStdString();
         }
