@@ -24,7 +24,6 @@
 
 #include "ContextoPrincipal.h"
 #include "DialogosEmitidas.h"
-#include "FPagamento.h"
 #include "FPrincipal.h"
 #include "MontagemFiscalTeste.h"
 #include "PathMap.h"
@@ -180,9 +179,6 @@ class TesteNFCe : public janelateste::TesteJanelaPrincipal
         Digitar(QStringLiteral("1"));
         Digitar(QStringLiteral("7894900011517"));
         Digitar(QStringLiteral("1"));
-        for (QWidget* janela : QApplication::topLevelWidgets())
-            if (qobject_cast<TFrmPagamento*>(janela))
-                janela->setProperty("respondida", false);
         Tecla(Qt::Key_F5);
         EXPECT_FALSE(janela_->Venda().VendaIniciada()) << janelateste::Juntar(mensagens_);
         return codigo;
