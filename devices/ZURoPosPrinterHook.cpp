@@ -1,12 +1,9 @@
 #include "ZURoPosPrinterHook.h"
 
-#include <dlfcn.h>
-
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
 
-#include "PathMap.h"
 #include "ZURoFiles.h"
 
 namespace
@@ -61,7 +58,6 @@ TZURoPosPrinterHook::~TZURoPosPrinterHook()
         TZURoPosPrinterHook::Shutdown();
     } catch (...) {
     }
-    LiberarBiblioteca();
 }
 
 std::string TZURoPosPrinterHook::CaminhoBiblioteca(const std::string& nome)
@@ -86,27 +82,18 @@ void* TZURoPosPrinterHook::BindFunction(const std::string& funcao)
     // The driver takes a load of the library of its own, kept until it is
     // shut down: another driver on the same library, or whoever else loaded
     // it, giving its load back never unmaps the functions bound here.
-    if (!fpBiblioteca)
-        fpBiblioteca =
-            ::dlopen(platform::MapWindowsPath(CaminhoBiblioteca(TrimText(fpLibName))).c_str(), RTLD_NOW);
-    void* ponteiro = fpBiblioteca ? ::dlsym(fpBiblioteca, funcao.c_str()) : nullptr;
+    fpBiblioteca.Open(CaminhoBiblioteca(TrimText(fpLibName)));
+    void* ponteiro = fpBiblioteca.Function(funcao);
     if (!ponteiro) {
-        LiberarBiblioteca();
+        fpBiblioteca.Close();
         throw EZURoPosPrinterHook("Erro ao carregar a função: " + funcao + " na Biblioteca: " + fpLibName);
     }
     return ponteiro;
 }
 
-void TZURoPosPrinterHook::LiberarBiblioteca()
-{
-    if (fpBiblioteca)
-        ::dlclose(fpBiblioteca);
-    fpBiblioteca = nullptr;
-}
-
 void TZURoPosPrinterHook::UnloadLibrary()
 {
-    LiberarBiblioteca();
+    fpBiblioteca.Close();
 }
 
 void TZURoPosPrinterHook::Init()

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "ZURoException.h"
+#include "ZURoFiles.h"
 #include "ZURoPosPrinterTypes.h"
 #include "ZURoText.h"
 
@@ -82,10 +83,7 @@ class TZURoPosPrinterHook
     std::string fpPort;
 
   private:
-    // Gives the driver's load of the library back.
-    void LiberarBiblioteca();
-
-    void* fpBiblioteca = nullptr; // the driver's own load of the library
+    TZURoLibrary fpBiblioteca; // the driver's own load of the library
 };
 
 class TElginUSBPrinter : public TZURoPosPrinterHook

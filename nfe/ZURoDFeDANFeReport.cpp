@@ -28,6 +28,12 @@ const TDetCollectionItem* ItemDoDocumento(const TNFe& ANFe, int inItem)
     return ANFe.Det.Items(inItem);
 }
 
+// The field through the report's field filter, or as it is without one.
+std::string Filtrar(TZURoDFeDANFeReport::TFiltroCampo filtro, const std::string& campo)
+{
+    return filtro ? filtro(campo) : campo;
+}
+
 // "campo: texto" of each entry joined by ";", with "; " at the end; empty without entries.
 template <class TLista> std::string ObservacoesEmLinha(const TLista& lista)
 {
@@ -215,32 +221,34 @@ std::string TZURoDFeDANFeReport::TrataDocumento(const std::string& sCNPJCPF) con
     return " CPF: " + FormatCNPJOrCPF(sCNPJCPF);
 }
 
-std::string TZURoDFeDANFeReport::ManterinfAdProd(const TNFe& ANFe, int inItem) const
+std::string TZURoDFeDANFeReport::ManterinfAdProd(const TNFe& ANFe, int inItem, TFiltroCampo filtro) const
 {
     const TDetCollectionItem* det = ItemDoDocumento(ANFe, inItem);
     if (FExibeInforAdicProduto != TinfAdcProd::infDescricao || !det)
         return {};
+    const std::string adicional = TrimText(det->infAdProd);
+    if (adicional.empty())
+        return {};
     const std::string separador = SeparadorDetalhamentos();
-    std::string r = FastReplace(TrimText(det->infAdProd), ";", separador, rfReplaceAll | rfIgnoreCase);
-    if (!r.empty())
-        r = separador + r;
-    return r;
+    return separador + FastReplace(Filtrar(filtro, adicional), ";", separador, rfReplaceAll | rfIgnoreCase);
 }
 
-std::string TZURoDFeDANFeReport::ManterXPedNItemPed(const TNFe& ANFe, int inItem) const
+std::string TZURoDFeDANFeReport::ManterXPedNItemPed(const TNFe& ANFe, int inItem, TFiltroCampo filtro) const
 {
     const TDetCollectionItem* det = ItemDoDocumento(ANFe, inItem);
     if (!FImprimeXPedNItemPed || !det || (det->Prod.xPed.empty() && det->Prod.nItemPed.empty()))
         return {};
-    return SeparadorDetalhamentos() + "N.Pedido = " + det->Prod.xPed + "  N.Item = " + det->Prod.nItemPed;
+    return SeparadorDetalhamentos() + "N.Pedido = " + Filtrar(filtro, det->Prod.xPed) +
+           "  N.Item = " + Filtrar(filtro, det->Prod.nItemPed);
 }
 
-std::string TZURoDFeDANFeReport::ManterXProd(const TNFe& ANFe, int inItem) const
+std::string TZURoDFeDANFeReport::ManterXProd(const TNFe& ANFe, int inItem, TFiltroCampo filtro) const
 {
     const TDetCollectionItem* det = ItemDoDocumento(ANFe, inItem);
     if (!det)
         return {};
-    return det->Prod.xProd + ManterinfAdProd(ANFe, inItem) + ManterXPedNItemPed(ANFe, inItem);
+    return Filtrar(filtro, det->Prod.xProd) + ManterinfAdProd(ANFe, inItem, filtro) +
+           ManterXPedNItemPed(ANFe, inItem, filtro);
 }
 
 std::string TZURoDFeDANFeReport::ManterInfCompl(const TNFe& ANFe) const

@@ -92,12 +92,15 @@ class TZURoDFeDANFeReport : public TZURoDFeReport
     // " CNPJ: " and the formatted CNPJ for 14 characters, else " CPF: " and the formatted number;
     // empty stays empty.
     virtual std::string TrataDocumento(const std::string& sCNPJCPF) const;
+    // What the item's texts below do to each document field before the separators go in (a
+    // layout whose data must be escaped passes its escape); null keeps the field as it is.
+    using TFiltroCampo = std::string (*)(const std::string&);
     // With infDescricao: the separator and the item's infAdProd, its ";" turned into separators.
-    virtual std::string ManterinfAdProd(const TNFe& ANFe, int inItem) const;
+    virtual std::string ManterinfAdProd(const TNFe& ANFe, int inItem, TFiltroCampo filtro = nullptr) const;
     // With ImprimeXPedNItemPed: the separator, "N.Pedido = " xPed, two spaces, "N.Item = " nItemPed.
-    virtual std::string ManterXPedNItemPed(const TNFe& ANFe, int inItem) const;
+    virtual std::string ManterXPedNItemPed(const TNFe& ANFe, int inItem, TFiltroCampo filtro = nullptr) const;
     // The item's description with its additional information and order (empty for no such item).
-    std::string ManterXProd(const TNFe& ANFe, int inItem) const;
+    std::string ManterXProd(const TNFe& ANFe, int inItem, TFiltroCampo filtro = nullptr) const;
     virtual std::string ManterInfCompl(const TNFe& ANFe) const;
     // With ImprimeInfContr: "campo: texto" of each obsCont, joined by ";", ending in "; ".
     virtual std::string ManterInfContr(const TNFe& ANFe) const;

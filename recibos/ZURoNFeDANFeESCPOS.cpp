@@ -303,7 +303,9 @@ void TZURoNFeDANFeESCPOS::GerarItens()
         const TProd& prod = det.Prod;
         const std::string N = ZeroPadNumber(prod.nItem, 3);
         const std::string K = Dado(ManterCodigo(prod.cEAN, prod.cProd));
-        std::string D = DescricaoItem(det);
+        // Each field made safe on its own: the separators between them are the layout's line
+        // breaks, while a line break inside a field is data.
+        std::string D = ManterXProd(*FpNFe, i, EscaparTags);
         const std::string Q = FormatarQuantidade(prod.qCom.ToDouble(), false);
         const std::string U = Campo(prod.uCom);
         const std::string V = FormatarValorUnitario(prod.vUnCom);
@@ -414,20 +416,6 @@ void TZURoNFeDANFeESCPOS::GerarConsultaChave()
     Adicionar("</ce>" + C + "<n>Consulte pela Chave de Acesso em</n>");
     Adicionar("</ce>" + C + Quebrar(Dado(url), W));
     Adicionar("</ce>" + C + Quebrar(FormatAccessKey(KeepDigits(FpNFe->infNFe.ID)), W));
-}
-
-std::string TZURoNFeDANFeESCPOS::DescricaoItem(const TDetCollectionItem& ADet) const
-{
-    // The description and details of ManterXProd, each field made safe on its own: the separators
-    // between them are the layout's line breaks, while a line break inside a field is data.
-    const std::string separador = SeparadorDetalhamentos();
-    std::string r = Dado(ADet.Prod.xProd);
-    const std::string adicional = Campo(ADet.infAdProd);
-    if (ExibeInforAdicProduto() == TinfAdcProd::infDescricao && !adicional.empty())
-        r += separador + FastReplace(adicional, ";", separador);
-    if (ImprimeXPedNItemPed() && (!ADet.Prod.xPed.empty() || !ADet.Prod.nItemPed.empty()))
-        r += separador + "N.Pedido = " + Dado(ADet.Prod.xPed) + "  N.Item = " + Dado(ADet.Prod.nItemPed);
-    return r;
 }
 
 std::string TZURoNFeDANFeESCPOS::CalcularQRCode() const

@@ -75,8 +75,6 @@ class TZURoNFeDANFeESCPOS : public TZURoNFeDANFCEClass
     void GerarTotais();
     void GerarPagamentos();
     void GerarConsultaChave();
-    // The item's description with its details (ManterXProd), the fields made safe.
-    std::string DescricaoItem(const TDetCollectionItem& ADet) const;
     // The document's stored QR-code text, or the one the NF-e component computes.
     std::string CalcularQRCode() const;
     // The texts below end without a line break unless said otherwise.

@@ -1,7 +1,5 @@
 #include "ZURoSATClass.h"
 
-#include <dlfcn.h>
-
 #include <filesystem>
 
 #include "PathMap.h"
@@ -66,9 +64,7 @@ void TZURoSATClass::LoadDLLFunctions()
 
 void TZURoSATClass::UnloadLibrary()
 {
-    if (FBiblioteca)
-        ::dlclose(FBiblioteca);
-    FBiblioteca = nullptr;
+    FBiblioteca.Close();
 }
 
 void TZURoSATClass::BindLibraryFunction(const std::string& functionName, void*& entryPoint)
@@ -83,13 +79,8 @@ void TZURoSATClass::BindLibraryFunction(const std::string& functionName, void*& 
     // The driver takes a load of the library of its own, kept until it is
     // unloaded: another driver on the same library, or whoever else loaded
     // it, giving its load back never unmaps the functions bound here.
-    if (!FBiblioteca) {
-        const std::string arquivo = TrimText(nome);
-        if (!arquivo.empty())
-            FBiblioteca =
-                ::dlopen((temPasta(arquivo) ? platform::MapWindowsPath(arquivo) : arquivo).c_str(), RTLD_NOW);
-    }
-    void* funcao = FBiblioteca ? ::dlsym(FBiblioteca, functionName.c_str()) : nullptr;
+    FBiblioteca.Open(nome);
+    void* funcao = FBiblioteca.Function(functionName);
     if (!funcao) {
         entryPoint = nullptr;
         throw EZURoSATErro(mensagemCarregar(functionName, nome));

@@ -13,6 +13,8 @@
 
 #include <string>
 
+#include "ZURoFiles.h"
+
 // What a driver asks of the SAT component that owns it. The component
 // implements it; tests implement it directly.
 class IZURoSATDono
@@ -79,7 +81,7 @@ class TZURoSATClass
     std::string FModeloStr = "Não Definido";
 
   private:
-    void* FBiblioteca = nullptr; // the driver's own load of the library
+    TZURoLibrary FBiblioteca; // the driver's own load of the library
 };
 
 // The calling conventions of the library. x86-64 Linux has one C convention, so

@@ -39,6 +39,13 @@ std::string localPath(std::string_view path)
     return platform::MapWindowsPath(std::string(path));
 }
 
+// The file dlopen is given for a trimmed library name: a bare name goes to the
+// platform's library search, a name with a folder is mapped to the local path.
+std::string libraryFile(const std::string& name)
+{
+    return name.find_first_of("/\\") == std::string::npos ? name : localPath(name);
+}
+
 // Splits a local path into its folder (with a final "/", empty for none) and its last part.
 void splitFolder(const std::string& path, std::string& folder, std::string& name)
 {
@@ -512,7 +519,7 @@ bool LoadLibraryFunction(std::string_view libraryName, std::string_view function
     const std::string name = TrimText(libraryName);
     if (name.empty())
         return false;
-    const std::string file = name.find_first_of("/\\") == std::string::npos ? name : localPath(name);
+    const std::string file = libraryFile(name);
     // A library already in the process is used as it is: binding many functions
     // of one library takes one load, which one UnloadLibraryByName releases.
     void* handle = ::dlopen(file.c_str(), RTLD_NOW | RTLD_NOLOAD);
@@ -534,12 +541,39 @@ bool UnloadLibraryByName(std::string_view libraryName)
     const std::string name = TrimText(libraryName);
     if (name.empty())
         return true;
-    const std::string file = name.find_first_of("/\\") == std::string::npos ? name : localPath(name);
+    const std::string file = libraryFile(name);
     void* handle = ::dlopen(file.c_str(), RTLD_NOW | RTLD_NOLOAD);
     if (!handle)
         return true;
     ::dlclose(handle); // the reference RTLD_NOLOAD just took
     return ::dlclose(handle) == 0;
+}
+
+TZURoLibrary::~TZURoLibrary()
+{
+    Close();
+}
+
+bool TZURoLibrary::Open(std::string_view fileName)
+{
+    if (FHandle)
+        return true;
+    const std::string name = TrimText(fileName);
+    if (!name.empty())
+        FHandle = ::dlopen(libraryFile(name).c_str(), RTLD_NOW);
+    return FHandle != nullptr;
+}
+
+void* TZURoLibrary::Function(std::string_view functionName) const
+{
+    return FHandle ? ::dlsym(FHandle, std::string(functionName).c_str()) : nullptr;
+}
+
+void TZURoLibrary::Close()
+{
+    if (FHandle)
+        ::dlclose(FHandle);
+    FHandle = nullptr;
 }
 
 // --- Data conversion ------------------------------------------------------------------

@@ -1,7 +1,8 @@
 #pragma once
 // Files, paths, processes and logs: the program's folder, listing files by
 // mask, trailing path delimiters, running a command or opening a document,
-// loading a function from a shared library, writing bytes to a file, the log
+// loading a function from a shared library (and a load of one owned by its
+// holder), writing bytes to a file, the log
 // writer every device, SAT and web-service log goes through, decompression of
 // compressed answers, loading an in-memory INI from a file or from INI text,
 // error codes as hexadecimal text and the XOR scrambling of passwords held in
@@ -12,7 +13,7 @@
 // goes through platform::MapWindowsPath. File masks and names match without
 // regard to case, as on Windows.
 //
-// Stateless; safe to call from several threads (log lines from several threads
+// The routines are stateless; safe to call from several threads (log lines from several threads
 // or processes never mix: each line is one append).
 
 #include <ctime>
@@ -107,6 +108,38 @@ bool LoadLibraryFunction(std::string_view libraryName, std::string_view function
 // is not loaded, else whether the release succeeded (false for a library the
 // program was linked with, which has no load to release).
 bool UnloadLibraryByName(std::string_view libraryName);
+
+// A load of a shared library held by one owner and given back when the owner
+// closes it or is destroyed. Each holder's load is its own: another holder of
+// the same library, or whoever else loaded it, giving a load back never
+// unmaps the functions looked up here. The file name is taken as the routines
+// above take it: trimmed, a bare name left to the platform's library search, a
+// name with a folder (a Windows path too) mapped to the local one.
+//
+// Example: TZURoLibrary lib; lib.Open("libz.so.1"); lib.Function("zlibVersion")
+// gives the function; after lib.Close() it gives nullptr.
+class TZURoLibrary
+{
+  public:
+    TZURoLibrary() = default;
+    ~TZURoLibrary();
+    TZURoLibrary(const TZURoLibrary&) = delete;
+    TZURoLibrary& operator=(const TZURoLibrary&) = delete;
+
+    // Loads the library unless this holder has a load already (then the file
+    // name is not looked at); whether a load is held. An empty name loads
+    // nothing.
+    bool Open(std::string_view fileName);
+    bool Loaded() const { return FHandle != nullptr; }
+    // The function of the library held, or nullptr when none is held or it
+    // has no such function.
+    void* Function(std::string_view functionName) const;
+    // Gives the load back; nothing when none is held.
+    void Close();
+
+  private:
+    void* FHandle = nullptr;
+};
 
 // --- Data conversion ------------------------------------------------------------
 

@@ -96,6 +96,10 @@ TEST(ZURoDFeDANFeReport, ItemDetailsAndObservations)
     d.SetImprimeXPedNItemPed(true);
     EXPECT_EQ(d.ManterXProd(nfe, 0), "ARROZ - LOTE 12 - VAL 10/25");
     EXPECT_EQ(d.ManterXProd(nfe, 1), "FEIJAO - N.Pedido = PED-9  N.Item = 3");
+    // A field filter sees each field whole, before its ";" become separators.
+    const auto marcar = [](const std::string& campo) { return "[" + campo + "]"; };
+    EXPECT_EQ(d.ManterXProd(nfe, 0, marcar), "[ARROZ] - [LOTE 12 - VAL 10/25]");
+    EXPECT_EQ(d.ManterXProd(nfe, 1, marcar), "[FEIJAO] - N.Pedido = [PED-9]  N.Item = [3]");
     d.SetExibeInforAdicProduto(TinfAdcProd::infSeparadamente);
     EXPECT_EQ(d.ManterinfAdProd(nfe, 0), "");
 

@@ -268,6 +268,21 @@ TEST(ZURoNFeDANFeESCPOS, LayoutEdgeCases)
          },
          {"«/abre_gaveta>«bmp>x.bmp«/bmp>", "«ce>LOJA"},
          {"</abre_gaveta>", "<bmp>", "<ce>LOJA"}},
+        {"detalhesDoItemComTags",
+         48,
+         [](Bancada& b) {
+             TNFe& nfe = NovaVenda(b, recibos::VendaAutorizada);
+             TDetCollectionItem& det = *nfe.Det.Items(0);
+             det.infAdProd = " LOTE <n>1</n>;VAL\r\n10/25 ";
+             det.Prod.xPed = "<c>P9";
+             det.Prod.nItemPed = "3\x1b";
+             b.danfe.SetImprimeXPedNItemPed(true);
+             b.danfe.ImprimirDANFE();
+         },
+         // Each field made safe on its own: its tags and control bytes are text, while the
+         // separators between the details stay line breaks.
+         {"</ae><c>001 1001 ARROZ TIPO 1 5KG\nLOTE «n>1«/n>\nVAL  10/25\nN.Pedido = «c>P9  N.Item = 3 \n"},
+         {"<n>1", "<c>P9", "\x1b"}},
         {"tributosSeparados",
          48,
          [](Bancada& b) {

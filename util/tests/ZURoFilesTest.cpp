@@ -5,8 +5,10 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <sstream>
 
+#include <dlfcn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <zlib.h>
@@ -306,6 +308,66 @@ TEST(ZURoFiles, LoadsLibraryFunctions)
     EXPECT_FALSE(UnloadLibraryByName("libz.so.1"));
     EXPECT_TRUE(UnloadLibraryByName(""));
     EXPECT_TRUE(UnloadLibraryByName("libnaoexiste.so"));
+}
+
+TEST(ZURoFiles, LibraryHolderOpensLooksUpAndCloses)
+{
+    TZURoLibrary lib;
+    EXPECT_EQ(lib.Function("zlibVersion"), nullptr); // nothing held yet
+    ASSERT_TRUE(lib.Open(" libz.so.1 "));
+    using TVersao = const char* (*)();
+    auto versao = reinterpret_cast<TVersao>(lib.Function("zlibVersion"));
+    ASSERT_NE(versao, nullptr);
+    EXPECT_STREQ(versao(), zlibVersion());
+    EXPECT_EQ(lib.Function("naoExiste"), nullptr);
+    EXPECT_TRUE(lib.Loaded()); // a missing function leaves the load in place
+    // While a load is held another name is not looked at.
+    EXPECT_TRUE(lib.Open("libnaoexiste.so"));
+    EXPECT_NE(lib.Function("zlibVersion"), nullptr);
+    lib.Close();
+    EXPECT_FALSE(lib.Loaded());
+    EXPECT_EQ(lib.Function("zlibVersion"), nullptr);
+    lib.Close();
+
+    for (const char* nome : {"libnaoexiste.so", "", "  ", "C:\\NaoExiste\\libz.so.1"}) {
+        TZURoLibrary faltando;
+        EXPECT_FALSE(faltando.Open(nome)) << nome;
+        EXPECT_FALSE(faltando.Loaded()) << nome;
+        EXPECT_EQ(faltando.Function("zlibVersion"), nullptr) << nome;
+    }
+}
+
+TEST_F(ZURoFilesTest, EachLibraryHolderKeepsItsOwnLoad)
+{
+    // A copy of zlib under the root is a library the test program was not
+    // linked with, reached by its Windows path.
+    Dl_info info{};
+    ASSERT_NE(::dladdr(reinterpret_cast<void*>(&zlibVersion), &info), 0);
+    const std::string copia = path("Bibliotecas/libzcopia.so");
+    fs::create_directories(fs::path(copia).parent_path());
+    fs::copy_file(info.dli_fname, copia);
+    const char* nome = "C:\\Bibliotecas\\libzcopia.so";
+    auto carregada = [&] {
+        void* h = ::dlopen(copia.c_str(), RTLD_NOW | RTLD_NOLOAD);
+        if (h)
+            ::dlclose(h);
+        return h != nullptr;
+    };
+
+    using TVersao = const char* (*)();
+    {
+        TZURoLibrary primeira;
+        auto segunda = std::make_unique<TZURoLibrary>();
+        ASSERT_TRUE(primeira.Open(nome));
+        ASSERT_TRUE(segunda->Open(nome));
+        auto versao = reinterpret_cast<TVersao>(primeira.Function("zlibVersion"));
+        ASSERT_NE(versao, nullptr);
+        EXPECT_NE(reinterpret_cast<void*>(versao), reinterpret_cast<void*>(&zlibVersion));
+        segunda.reset(); // the other holder's load goes; this one's stays
+        EXPECT_TRUE(carregada());
+        EXPECT_STREQ(versao(), zlibVersion());
+    }
+    EXPECT_FALSE(carregada()); // the destructor gave the last load back
 }
 
 namespace
