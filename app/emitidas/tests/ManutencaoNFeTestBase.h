@@ -95,10 +95,9 @@ class TesteManutencao : public janelateste::TesteJanelaPrincipal
   private:
     void Responder(QWidget* modal)
     {
-        if (auto* cpf = qobject_cast<TFrmCPFCNPJ*>(modal)) {
-            QTest::keyClicks(cpf->EditDocumento, QStringLiteral("11144477735"));
-            QTest::keyClick(cpf->EditDocumento, Qt::Key_Return);
-        } else if (auto* painel = qobject_cast<TFrmOutrasFuncoes*>(modal)) {
+        if (janelateste::ResponderCPF(modal))
+            return;
+        if (auto* painel = qobject_cast<TFrmOutrasFuncoes*>(modal)) {
             QTimer::singleShot(0, painel, [painel] {
                 QTest::keyClick(painel, Qt::Key_F7);
                 painel->reject();

@@ -70,12 +70,7 @@ class TesteJanelaNFCe : public janelateste::TesteJanelaPrincipal, public nfcetes
             fiscalteste::CopiarSchemas();
         AbrirCaixa();
         ResponderAVenda(QStringLiteral("50,00"));
-        respondedor_->outraJanela = [](QWidget* modal) {
-            if (auto* cpf = qobject_cast<TFrmCPFCNPJ*>(modal)) {
-                QTest::keyClicks(cpf->EditDocumento, QStringLiteral("11144477735"));
-                QTest::keyClick(cpf->EditDocumento, Qt::Key_Return);
-            }
-        };
+        respondedor_->outraJanela = [](QWidget* modal) { janelateste::ResponderCPF(modal); };
         AbrirJanela();
         ASSERT_TRUE(janela_->InicioConcluido());
         mensagensInicio_ = Mensagens();

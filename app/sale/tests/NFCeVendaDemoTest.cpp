@@ -132,12 +132,7 @@ class NFCeVendaDemoTest : public janelateste::TesteJanelaPrincipal
         Preparar({.terminal = pdvtest::TerminalConfig::NFCe});
         AbrirCaixa();
         ResponderAVenda(QStringLiteral("50,00"));
-        respondedor_->outraJanela = [](QWidget* modal) {
-            if (auto* cpf = qobject_cast<TFrmCPFCNPJ*>(modal)) {
-                QTest::keyClicks(cpf->EditDocumento, QStringLiteral("11144477735"));
-                QTest::keyClick(cpf->EditDocumento, Qt::Key_Return);
-            }
-        };
+        respondedor_->outraJanela = [](QWidget* modal) { janelateste::ResponderCPF(modal); };
         // The real NF-e component; the fiscal routines keep a reference to it.
         Abrir([](TContextoPrincipal& ctx) {
             ctx.ZURoNFe1 = CriarZURoNFe();

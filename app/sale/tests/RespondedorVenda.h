@@ -22,6 +22,7 @@
 #include "AppFuncoes.h"
 #include "Conexoes.h"
 #include "ContextoPrincipal.h"
+#include "FItemDialogos.h"
 #include "FPagamento.h"
 #include "FPergunta.h"
 #include "FPrincipal.h"
@@ -58,6 +59,17 @@ inline QString EtiquetaBalanca(const QString& mascaraConfigurada, const QString&
                     : ch.isDigit()           ? ch
                                              : QLatin1Char('0');
     return etiqueta + QString::fromStdString(EAN13CheckDigit(etiqueta.toStdString()));
+}
+
+// Answers the consumer's document window with a valid CPF; false for any other window.
+inline bool ResponderCPF(QWidget* modal)
+{
+    auto* cpf = qobject_cast<TFrmCPFCNPJ*>(modal);
+    if (!cpf)
+        return false;
+    QTest::keyClicks(cpf->EditDocumento, QStringLiteral("11144477735"));
+    QTest::keyClick(cpf->EditDocumento, Qt::Key_Return);
+    return true;
 }
 
 // The messages one a line, "title: text", for a failure report.
