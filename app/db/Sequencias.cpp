@@ -53,7 +53,7 @@ void SortearRepetindo(const char* operacao, const bool& propria, Sorteio& sortea
 
 } // namespace
 
-int TSequencias::ProximaSequenciaNFCe(int terminalPDV) const
+int TSequencias::ProximaSequenciaNFCe(int terminalPDV, const QDateTime& quando) const
 {
     const char* const operacao = "ProximaSequenciaNFCe";
     return proxima("NFCE_SEQUENCIA", operacao, [&](QSqlDatabase db, int numero) {
@@ -69,9 +69,13 @@ int TSequencias::ProximaSequenciaNFCe(int terminalPDV) const
         }
         QSqlQuery sorteio(db);
         preparar(sorteio,
-                 "INSERT INTO NFCE_NUMEROS (NUMERO, SERIE, TERMINAL, DATA) "
-                 "VALUES (:NUMERO, :SERIE, :TERMINAL, CURRENT_TIMESTAMP)",
+                 quando.isValid() ? "INSERT INTO NFCE_NUMEROS (NUMERO, SERIE, TERMINAL, DATA) "
+                                    "VALUES (:NUMERO, :SERIE, :TERMINAL, :DATA)"
+                                  : "INSERT INTO NFCE_NUMEROS (NUMERO, SERIE, TERMINAL, DATA) "
+                                    "VALUES (:NUMERO, :SERIE, :TERMINAL, CURRENT_TIMESTAMP)",
                  operacao);
+        if (quando.isValid())
+            sorteio.bindValue(":DATA", quando);
         sorteio.bindValue(":NUMERO", numero);
         sorteio.bindValue(":SERIE", kSerieNFCe);
         sorteio.bindValue(":TERMINAL", terminalPDV);

@@ -28,7 +28,9 @@ class TSequencias
     // The next NFC-e number: NFCE_SEQUENCIA + 1, or past the end of the voided
     // range that holds it, stored and returned; the draw recorded in
     // NFCE_NUMEROS for `terminalPDV`.
-    int ProximaSequenciaNFCe(int terminalPDV) const;
+    // `quando`: the checkout's clock, kept with the draw (the year of a number
+    // never recorded is the key's); without it, the database's.
+    int ProximaSequenciaNFCe(int terminalPDV, const QDateTime& quando = {}) const;
     // SAT_SEQUENCIA + 1, stored and returned.
     int ProximaSequenciaSAT() const;
     // The current NFCE_SEQUENCIA (the last number used), unchanged.

@@ -155,7 +155,7 @@ bool TAcertoPendenciasNFCe::Acertar(const TPendenciaNFCe& p, QString& falha)
         return true;
     }
     if (StatusCancelada(cStat)) {
-        const QString protocolo = ProtocoloSubstituicaoConsultada(p.Chave);
+        const QString protocolo = ProtocoloCancelamentoConsultado(p.Chave, TipoCancelamento(p));
         if (!protocolo.isEmpty())
             FPendencias.Resolver(p.Id, QString::fromLatin1(P::SituacaoCancelada), resposta, protocolo);
         else
@@ -169,16 +169,26 @@ bool TAcertoPendenciasNFCe::Acertar(const TPendenciaNFCe& p, QString& falha)
     return CancelarPorSubstituicao(p, Q(consulta.Protocolo()), falha);
 }
 
+TfisTpEvento TAcertoPendenciasNFCe::TipoCancelamento(const TPendenciaNFCe& p)
+{
+    // A key a sale gave up for a contingency document is cancelled by substitution; one it gave
+    // up because it will never be its document (refused, voided, cancelled), by a cancellation.
+    return p.Motivo == QLatin1String(P::MotivoRecusada) ? TfisTpEvento::teCancelamento
+                                                         : TfisTpEvento::teCancSubst;
+}
+
 bool TAcertoPendenciasNFCe::CancelarPorSubstituicao(const TPendenciaNFCe& p, const QString& nProt,
                                                     QString& falha)
 {
+    if (TipoCancelamento(p) == TfisTpEvento::teCancelamento)
+        return EnviarCancelamento(p, nProt, {}, falha);
+    // The document the sale holds now replaces the key (it may have been made again since the
+    // entry learnt one); the entry's own when the row holds none.
     QString substituta = p.ChaveSubstituta;
-    if (substituta.isEmpty()) {
-        const TVenda venda = LerVenda(p.Venda);
-        if (venda.Chave.size() == 44 && venda.Chave != p.Chave) {
-            substituta = venda.Chave;
-            FPendencias.GravarChaveSubstituta(p.Id, substituta);
-        }
+    const TVenda venda = LerVenda(p.Venda);
+    if (venda.Chave.size() == 44 && venda.Chave != p.Chave && venda.Chave != substituta) {
+        substituta = venda.Chave;
+        FPendencias.GravarChaveSubstituta(p.Id, substituta);
     }
     if (substituta.isEmpty()) {
         FPendencias.Anotar(
@@ -206,6 +216,14 @@ bool TAcertoPendenciasNFCe::CancelarPorSubstituicao(const TPendenciaNFCe& p, con
         return true;
     }
 
+    return EnviarCancelamento(p, nProt, substituta, falha);
+}
+
+bool TAcertoPendenciasNFCe::EnviarCancelamento(const TPendenciaNFCe& p, const QString& nProt,
+                                               const QString& substituta, QString& falha)
+{
+    const bool substituicao = !substituta.isEmpty();
+    const TfisTpEvento tipo = substituicao ? TfisTpEvento::teCancSubst : TfisTpEvento::teCancelamento;
     const QDateTime agora = FContexto.Agora();
     const std::int64_t lote = NumeroLoteEvento(agora);
     FComponente.NotasFiscais().Clear();
@@ -216,14 +234,18 @@ bool TAcertoPendenciasNFCe::CancelarPorSubstituicao(const TPendenciaNFCe& p, con
     ev.CNPJ = SomenteNumeros(FContexto.Configuracao.CNPJ).toStdString();
     ev.chNFe = p.Chave.toStdString();
     ev.dhEvento = ParaTDateTime(agora);
-    ev.tpEvento = TfisTpEvento::teCancSubst;
+    ev.tpEvento = tipo;
     ev.nSeqEvento = 1;
-    ev.detEvento.cOrgaoAutor = p.Chave.left(2).toInt();
-    ev.detEvento.tpAutor = TfisTipoAutor::taEmpresaEmitente;
-    ev.detEvento.verAplic = kVerAplic;
     ev.detEvento.nProt = nProt.toStdString();
-    ev.detEvento.xJust = JustificativaSubstituicao;
-    ev.detEvento.chNFeRef = substituta.toStdString();
+    if (substituicao) {
+        ev.detEvento.cOrgaoAutor = p.Chave.left(2).toInt();
+        ev.detEvento.tpAutor = TfisTipoAutor::taEmpresaEmitente;
+        ev.detEvento.verAplic = kVerAplic;
+        ev.detEvento.xJust = JustificativaSubstituicao;
+        ev.detEvento.chNFeRef = substituta.toStdString();
+    } else {
+        ev.detEvento.xJust = JustificativaCancelamento;
+    }
 
     nfe::TNFeEnvEvento& envio = FComponente.WebServices().EnvEvento();
     try {
@@ -258,24 +280,30 @@ bool TAcertoPendenciasNFCe::CancelarPorSubstituicao(const TPendenciaNFCe& p, con
             falha = QString::fromUtf8(e.what());
             return false;
         }
-        const QString protocolo = ProtocoloSubstituicaoConsultada(p.Chave);
+        const QString protocolo = ProtocoloCancelamentoConsultado(p.Chave, tipo);
         if (!protocolo.isEmpty()) {
             FPendencias.Resolver(p.Id, QString::fromLatin1(P::SituacaoCancelada), resposta, protocolo);
             return true;
         }
     }
-    FPendencias.Anotar(p.Id, resposta);
+    if (r.cStat == 501)
+        // Past the cancellation's deadline: nothing this checkout may send settles it.
+        FPendencias.Anotar(p.Id, resposta + QStringLiteral(": a NFC-e continua autorizada e o prazo de "
+                                                           "cancelamento terminou; a loja deve regularizá-la "
+                                                           "junto à SEFAZ."));
+    else
+        FPendencias.Anotar(p.Id, resposta);
     return true;
 }
 
-QString TAcertoPendenciasNFCe::ProtocoloSubstituicaoConsultada(const QString& chave)
+QString TAcertoPendenciasNFCe::ProtocoloCancelamentoConsultado(const QString& chave, TfisTpEvento tipo)
 {
     nfe::TNFeConsulta& consulta = FComponente.WebServices().Consulta();
     for (int i = 0; i < consulta.procEventoNFe().Count(); ++i) {
         const nfe::evento::TRetEventoNFe& proc = consulta.procEventoNFe().GetItem(i)->RetEventoNFe;
         for (int j = 0; j < proc.retEvento.Count(); ++j) {
             const nfe::evento::TRetInfEvento& r = proc.retEvento.GetItem(j)->RetInfEvento;
-            if (r.tpEvento == TfisTpEvento::teCancSubst && EventoRegistrado(r.cStat) &&
+            if (r.tpEvento == tipo && EventoRegistrado(r.cStat) &&
                 (r.chNFe.empty() || Q(r.chNFe) == chave))
                 return Q(r.nProt);
         }

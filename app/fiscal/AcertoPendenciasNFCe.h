@@ -29,6 +29,7 @@
 // issue (certificate, CSC, services); its document list and event batch are
 // left empty. User-interface thread only.
 
+#include <cstdint>
 #include <functional>
 
 #include <QDateTime>
@@ -37,6 +38,7 @@
 #include "PendenciasNFCe.h"
 
 class TContextoPrincipal;
+enum class TfisTpEvento : std::uint8_t;
 namespace nfe
 {
 class TZURoNFe;
@@ -70,14 +72,23 @@ class TAcertoPendenciasNFCe
     static constexpr const char* JustificativaSubstituicao =
         "NFC-e substituida por NFC-e emitida em contingencia";
     static constexpr const char* JustificativaInutilizacao = "Numero de NFC-e nao utilizado";
+    static constexpr const char* JustificativaCancelamento =
+        "NFC-e deixada pela venda, emitida com outro numero";
 
   private:
     struct TVenda;
     TVenda LerVenda(int codigo) const;
     bool Inutilizar(const TPendenciaNFCe& pendencia, QString& falha);
+    // An authorised key settled: by substitution for the contingency document
+    // the sale holds, or by a cancellation for a key the sale gave up.
     bool CancelarPorSubstituicao(const TPendenciaNFCe& pendencia, const QString& nProt, QString& falha);
-    // A cancellation by substitution of `chave` among the last query's events: its protocol.
-    QString ProtocoloSubstituicaoConsultada(const QString& chave);
+    // The event sent: a cancellation by substitution naming `substituta`, or a
+    // cancellation without it.
+    bool EnviarCancelamento(const TPendenciaNFCe& pendencia, const QString& nProt, const QString& substituta,
+                            QString& falha);
+    static TfisTpEvento TipoCancelamento(const TPendenciaNFCe& pendencia);
+    // An event of that type cancelling `chave` among the last query's events: its protocol.
+    QString ProtocoloCancelamentoConsultado(const QString& chave, TfisTpEvento tipo);
 
     TContextoPrincipal& FContexto;
     nfe::TZURoNFe& FComponente;

@@ -88,6 +88,15 @@ bool StatusCancelada(int cStat)
     return cStat == 101 || cStat == 135 || cStat == 151 || cStat == 155;
 }
 
+bool RecusaDefinitiva(int cStat)
+{
+    // Below 200: the batch's and the services' own statuses (received, in process, stopped...).
+    if (cStat < 200 || cStat == 204 || cStat == 206 || cStat == 539 || StatusDenegada(cStat))
+        return false;
+    // Consumption beyond the allowed rate, an error of the service: try later.
+    return cStat != 656 && cStat != 999;
+}
+
 std::string EnviarNFCe(nfe::TZURoNFe& componente, const QDateTime& agora)
 {
     try {
@@ -262,6 +271,18 @@ bool TEmissorNFCe::EmitirNFCe(int codigoVenda, const TConsumidorNFCe& consumidor
         case TEstadoFiscalVenda::Concluida:
             return true;
         case TEstadoFiscalVenda::Cancelada:
+            if (!s.VendaConcluida()) {
+                // Recorded cancelled on the open row (as an earlier version did): the key goes to
+                // the ledger as cancelled and the sale is freed.
+                const int cStat = s.Colunas().CodigoSituacao.trimmed().toInt();
+                return *Liberar(registro, s, cStat, QStringLiteral("%1 - NFC-e cancelada na SEFAZ").arg(cStat),
+                                TPendenciasNFCe::SituacaoJaCancelada, {},
+                                QStringLiteral("A NFC-e %1 (chave %2) desta venda está cancelada na SEFAZ: ela "
+                                               "deixou a venda. Finalize-a (F5) para emiti-la com um novo "
+                                               "número, ou exclua-a (F6).")
+                                    .arg(s.Numero())
+                                    .arg(s.Chave()));
+            }
             Mensagem(
                 QStringLiteral("A NFC-e %1 desta venda está cancelada (%2): a venda não pode ser concluída "
                                "com ela.")
@@ -300,7 +321,7 @@ TSituacaoFiscal TEmissorNFCe::Numerar(TNFCeVenda& nfce, TRegistroFiscal& registr
     // Nothing is drawn for a sale whose items would be refused.
     nfce.VerificarNFCe();
     const int numero =
-        TSequencias(FContexto.ConexaoTerminal()).ProximaSequenciaNFCe(FContexto.Configuracao.TerminalPDV);
+        TSequencias(FContexto.ConexaoTerminal()).ProximaSequenciaNFCe(FContexto.Configuracao.TerminalPDV, FContexto.Agora());
     PontoDeFalha("nfce.numero");
     nfce.GerarNFCe(numero);
     const TSituacaoFiscal s = registro.Numerar(atual, numero, Texto(Nota().NumID()), consumidor.Documento);
@@ -345,10 +366,31 @@ TEmissorNFCe::TPasso TEmissorNFCe::Enviar(TRegistroFiscal& registro, TSituacaoFi
     // No answer, or an answer that does not settle the key: the authority is asked about it.
     if (cStat == 0 || cStat == 204 || FComponente.CstatProcessado(cStat))
         return {};
-    // Refused: the sale stays open with the reason; once mended, F5 sends the same number.
+    // Refused: the reason kept on the row.
     const QString situacao = StatusMotivo(cStat, envio.xMotivo());
     s = registro.Recusar(s, cStat, situacao);
+    if (cStat == 206 || RecusaDefinitiva(cStat)) {
+        // Refused for good, or its number voided: the authority is asked whether it holds
+        // anything under the key (a request held somewhere); nothing, and the sale is freed.
+        a.Recusada = true;
+        a.Motivo = situacao;
+        return {};
+    }
+    // "Try later": the sale stays open with the reason; F5 sends the same number again.
     Mensagem(situacao);
+    return false;
+}
+
+TEmissorNFCe::TPasso TEmissorNFCe::Liberar(TRegistroFiscal& registro, TSituacaoFiscal& s, int cStat,
+                                           const QString& resposta, const char* situacao,
+                                           const QString& protocolo, const QString& mensagem)
+{
+    // The key is in the ledger, committed, before anything of the sale changes: a request held
+    // somewhere and authorised after all is cancelled, a number never used is voided.
+    TPendenciasNFCe(FContexto).RegistrarChaveLiberada(s.Codigo(), s.Chave(), s.Arquivo(),
+                                                      QString::fromLatin1(situacao), resposta, protocolo);
+    s = registro.Liberar(s, cStat, resposta);
+    Mensagem(mensagem);
     return false;
 }
 
@@ -382,14 +424,16 @@ TEmissorNFCe::TPasso TEmissorNFCe::Consultar(TNFCeVenda& nfce, TRegistroFiscal& 
     if ((StatusAutorizada(cStat) || StatusDenegada(cStat)) && Nota().Confirmada())
         return Registrar(registro, s);
     if (StatusCancelada(cStat)) {
-        // Cancelled elsewhere (another terminal, the back office): recorded as it is.
-        s = registro.RegistrarCancelada(s, cStat, Texto(consulta.Protocolo()));
-        Mensagem(
-            QStringLiteral("A NFC-e %1 (chave %2) consta como cancelada na SEFAZ: %3. Ela foi registrada "
-                           "como cancelada; a venda continua aberta e não pode ser concluída com ela.")
-                .arg(s.Numero())
-                .arg(Texto(Nota().NumID()), StatusMotivo(cStat, consulta.XMotivo())));
-        return false;
+        // Cancelled elsewhere (another terminal, the back office): the key is recorded cancelled in
+        // the ledger and the sale, still open, issued under a new number or discarded.
+        const QString resposta = StatusMotivo(cStat, consulta.XMotivo());
+        return Liberar(registro, s, cStat, resposta, TPendenciasNFCe::SituacaoJaCancelada,
+                       Texto(consulta.Protocolo()),
+                       QStringLiteral("A NFC-e %1 (chave %2) consta como cancelada na SEFAZ: %3. Ela foi "
+                                      "registrada como cancelada e deixou a venda: finalize-a (F5) para "
+                                      "emiti-la com um novo número, ou exclua-a (F6).")
+                           .arg(s.Numero())
+                           .arg(s.Chave(), resposta));
     }
     if (cStat == 0) {
         // An answer that does not speak of this key says nothing of it.
@@ -406,6 +450,26 @@ TEmissorNFCe::TPasso TEmissorNFCe::Consultar(TNFCeVenda& nfce, TRegistroFiscal& 
             Mensagem(situacao);
             return false;
         }
+        // Refused for good (by this F5's send or an earlier one) and nothing held under the key:
+        // the document will never be the sale's.
+        bool numero = false;
+        const int guardado = s.Colunas().CodigoSituacao.trimmed().toInt(&numero);
+        if (s.Estado() == TEstadoFiscalVenda::Rejeitado && numero && guardado == 206)
+            return Liberar(registro, s, guardado, s.Situacao(), TPendenciasNFCe::SituacaoInutilizada, {},
+                           QStringLiteral("%1\n\nO número %2 da NFC-e está inutilizado na SEFAZ: ele deixou a "
+                                          "venda. Finalize-a (F5) para emiti-la com um novo número, ou exclua-a "
+                                          "(F6).")
+                               .arg(s.Situacao())
+                               .arg(s.Numero()));
+        if (s.Estado() == TEstadoFiscalVenda::Rejeitado && numero && RecusaDefinitiva(guardado))
+            return Liberar(registro, s, guardado, s.Situacao(), TPendenciasNFCe::SituacaoPendente, {},
+                           QStringLiteral("%1\n\nA NFC-e %2 foi recusada pela SEFAZ, que não tem nota com a "
+                                          "sua chave: ela deixou a venda (o número será inutilizado). A venda "
+                                          "pode agora ser corrigida (itens, preços, descontos, consumidor, "
+                                          "pagamento) e finalizada (F5) com um novo número, ou excluída (F6).")
+                               .arg(s.Situacao())
+                               .arg(s.Numero()));
+
         if (a.Refeita)
             return SemRespostaOuSubstituir(nfce, registro, s, a, motivo);
         // The authority never took it: made again, keeping its key, its consumer and its
@@ -457,7 +521,7 @@ TEmissorNFCe::TPasso TEmissorNFCe::SemRespostaOuSubstituir(TNFCeVenda& nfce, TRe
     nfce.Substituir(&anterior);
     nfce.VerificarNFCe();
     const int numero =
-        TSequencias(FContexto.ConexaoTerminal()).ProximaSequenciaNFCe(FContexto.Configuracao.TerminalPDV);
+        TSequencias(FContexto.ConexaoTerminal()).ProximaSequenciaNFCe(FContexto.Configuracao.TerminalPDV, FContexto.Agora());
     PontoDeFalha("nfce.numero");
     nfce.GerarNFCe(numero);
     s = registro.Substituir(s, numero, Texto(Nota().NumID()), {});

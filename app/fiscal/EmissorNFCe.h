@@ -117,6 +117,11 @@ void GravarArquivoNFCe(nfe::TZURoNFe& componente, nfe::NotaFiscal& nota, const s
 bool StatusAutorizada(int cStat);
 bool StatusDenegada(int cStat);
 bool StatusCancelada(int cStat);
+// A refusal of the document itself (its data, the sale's): a rejection that
+// neither says "try later" (service stopped or overloaded, 108, 109, 656,
+// 999...) nor speaks of another document or of the number (204, 206, 539),
+// nor is a denial.
+bool RecusaDefinitiva(int cStat);
 // "cStat - xMotivo", as messages and the rows show an answer.
 QString StatusMotivo(int cStat, const std::string& xMotivo);
 
@@ -161,6 +166,7 @@ class TEmissorNFCe
         bool Duplicada539 = false;  // the send got 539 for a key not this sale's
         QString Motivo;             // the send's failure, for the message
         QString Substituida;        // the key this F5 gave up to the ledger
+        bool Recusada = false;      // this F5's send was refused for good (or 206): the query decides
     };
     // One step: a state written (nothing: go on from it) or the result.
     using TPasso = std::optional<bool>;
@@ -172,6 +178,11 @@ class TEmissorNFCe
     TPasso Consultar(TNFCeVenda& nfce, TRegistroFiscal& registro, TSituacaoFiscal& s, TAndamento& a);
     TPasso Registrar(TRegistroFiscal& registro, TSituacaoFiscal& s);
     TPasso SemResposta(const TSituacaoFiscal& s, const QString& motivo);
+    // The document will never be the sale's: its key given up to the ledger
+    // ("RECUSADA", `situacao` the entry's), then the row freed (Liberar) and
+    // `mensagem` shown. The sale stays open and may change.
+    TPasso Liberar(TRegistroFiscal& registro, TSituacaoFiscal& s, int cStat, const QString& resposta,
+                   const char* situacao, const QString& protocolo, const QString& mensagem);
     // No answer to the query: in contingency mode, the question; yes gives the
     // key up to the ledger and numbers the sale anew (nothing: go on).
     TPasso SemRespostaOuSubstituir(TNFCeVenda& nfce, TRegistroFiscal& registro, TSituacaoFiscal& s,

@@ -124,14 +124,33 @@ QString TPendenciasNFCe::TextoMotivo(const QString& motivo)
         return QStringLiteral("Substituída em contingência");
     if (motivo == QLatin1String(MotivoSemRegistro))
         return QStringLiteral("Número sem registro");
+    if (motivo == QLatin1String(MotivoRecusada))
+        return QStringLiteral("Deixada pela venda");
     return motivo;
 }
 
 int TPendenciasNFCe::RegistrarChaveSubstituida(int codigoVenda, const QString& chave, const QString& arquivo)
 {
+    return Registrar(QString::fromLatin1(MotivoContingencia), codigoVenda, chave, arquivo,
+                     QString::fromLatin1(SituacaoPendente), {}, {});
+}
+
+int TPendenciasNFCe::RegistrarChaveLiberada(int codigoVenda, const QString& chave, const QString& arquivo,
+                                            const QString& situacao, const QString& resultado,
+                                            const QString& protocolo)
+{
+    return Registrar(QString::fromLatin1(MotivoRecusada), codigoVenda, chave, arquivo, situacao, resultado,
+                     protocolo);
+}
+
+int TPendenciasNFCe::Registrar(const QString& motivo, int codigoVenda, const QString& chave,
+                               const QString& arquivo, const QString& situacao, const QString& resultado,
+                               const QString& protocolo)
+{
     ExigirChave(chave);
     const char* const operacao = "registrar a chave de NFC-e pendente";
     QSqlDatabase terminal = FContexto.ConexaoTerminal();
+    const bool acertada = situacao != QLatin1String(SituacaoPendente);
     int id = 0;
     bool nova = false;
     repetirEmConflito(operacao, [&] {
@@ -145,11 +164,13 @@ int TPendenciasNFCe::RegistrarChaveSubstituida(int codigoVenda, const QString& c
         preparar(
             q,
             QStringLiteral("INSERT INTO NFCE_PENDENCIAS (ID, MOTIVO, CHAVE, NUMERO, SERIE, MODELO, ANO, CNF, "
-                           "ARQUIVO, VENDA, TERMINAL, SITUACAO, DATA) VALUES (:ID, :MOTIVO, :CHAVE, :NUMERO, "
-                           ":SERIE, :MODELO, :ANO, :CNF, :ARQUIVO, :VENDA, :TERMINAL, :SITUACAO, :DATA)"),
+                           "ARQUIVO, VENDA, TERMINAL, SITUACAO, RESULTADO, PROTOCOLO, DATA, DATA_RESULTADO) "
+                           "VALUES (:ID, :MOTIVO, :CHAVE, :NUMERO, :SERIE, :MODELO, :ANO, :CNF, :ARQUIVO, "
+                           ":VENDA, :TERMINAL, :SITUACAO, :RESULTADO, :PROTOCOLO, :DATA, :DATA_RESULTADO)"),
             operacao);
+        const QDateTime agora = FContexto.Agora();
         q.bindValue(QStringLiteral(":ID"), id);
-        q.bindValue(QStringLiteral(":MOTIVO"), QString::fromLatin1(MotivoContingencia));
+        q.bindValue(QStringLiteral(":MOTIVO"), motivo);
         q.bindValue(QStringLiteral(":CHAVE"), chave);
         q.bindValue(QStringLiteral(":NUMERO"), chave.mid(25, 9).toInt());
         q.bindValue(QStringLiteral(":SERIE"), chave.mid(22, 3).toInt());
@@ -159,8 +180,12 @@ int TPendenciasNFCe::RegistrarChaveSubstituida(int codigoVenda, const QString& c
         q.bindValue(QStringLiteral(":ARQUIVO"), TextoOuNulo(arquivo.trimmed(), 255));
         q.bindValue(QStringLiteral(":VENDA"), codigoVenda);
         q.bindValue(QStringLiteral(":TERMINAL"), FContexto.Configuracao.TerminalPDV);
-        q.bindValue(QStringLiteral(":SITUACAO"), QString::fromLatin1(SituacaoPendente));
-        q.bindValue(QStringLiteral(":DATA"), FContexto.Agora());
+        q.bindValue(QStringLiteral(":SITUACAO"), situacao);
+        q.bindValue(QStringLiteral(":RESULTADO"), TextoOuNulo(resultado, 255));
+        q.bindValue(QStringLiteral(":PROTOCOLO"), TextoOuNulo(protocolo, 20));
+        q.bindValue(QStringLiteral(":DATA"), agora);
+        q.bindValue(QStringLiteral(":DATA_RESULTADO"),
+                    acertada ? QVariant(agora) : QVariant(QMetaType(QMetaType::QDateTime)));
         executar(q, operacao);
         transacao.confirmar(operacao);
     });
@@ -354,42 +379,91 @@ std::optional<TPendenciaNFCe> TPendenciasNFCe::PorChave(const QString& chave) co
     return p;
 }
 
-void TPendenciasNFCe::Anotar(int id, const QString& resultado)
-{
-    QSqlQuery q(FContexto.ConexaoTerminal());
-    preparar(q, QStringLiteral("UPDATE NFCE_PENDENCIAS SET RESULTADO=:RESULTADO WHERE ID=:ID"),
-             "anotar a pendência de NFC-e");
-    q.bindValue(QStringLiteral(":RESULTADO"), TextoOuNulo(resultado, 255));
-    q.bindValue(QStringLiteral(":ID"), id);
-    executar(q, "anotar a pendência de NFC-e");
-}
-
-void TPendenciasNFCe::Resolver(int id, const QString& situacao, const QString& resultado,
-                               const QString& protocolo)
+bool TPendenciasNFCe::Anotar(int id, const QString& resultado)
 {
     QSqlQuery q(FContexto.ConexaoTerminal());
     preparar(q,
-             QStringLiteral("UPDATE NFCE_PENDENCIAS SET SITUACAO=:SITUACAO, RESULTADO=:RESULTADO, "
-                            "PROTOCOLO=:PROTOCOLO, DATA_RESULTADO=:DATA WHERE ID=:ID"),
-             "acertar a pendência de NFC-e");
-    q.bindValue(QStringLiteral(":SITUACAO"), situacao);
+             QStringLiteral("UPDATE NFCE_PENDENCIAS SET RESULTADO=:RESULTADO WHERE ID=:ID AND "
+                            "SITUACAO=:PENDENTE"),
+             "anotar a pendência de NFC-e");
     q.bindValue(QStringLiteral(":RESULTADO"), TextoOuNulo(resultado, 255));
-    q.bindValue(QStringLiteral(":PROTOCOLO"), TextoOuNulo(protocolo, 20));
-    q.bindValue(QStringLiteral(":DATA"), FContexto.Agora());
     q.bindValue(QStringLiteral(":ID"), id);
-    executar(q, "acertar a pendência de NFC-e");
+    q.bindValue(QStringLiteral(":PENDENTE"), QString::fromLatin1(SituacaoPendente));
+    executar(q, "anotar a pendência de NFC-e");
+    return q.numRowsAffected() == 1;
 }
 
-void TPendenciasNFCe::ResolverInutilizada(const TPendenciaNFCe& pendencia, const QString& resultado,
+bool TPendenciasNFCe::Resolver(int id, const QString& situacao, const QString& resultado,
+                               const QString& protocolo)
+{
+    bool escrita = false;
+    repetirEmConflito("acertar a pendência de NFC-e", [&] {
+        QSqlQuery q(FContexto.ConexaoTerminal());
+        preparar(q,
+                 QStringLiteral("UPDATE NFCE_PENDENCIAS SET SITUACAO=:SITUACAO, RESULTADO=:RESULTADO, "
+                                "PROTOCOLO=:PROTOCOLO, DATA_RESULTADO=:DATA WHERE ID=:ID AND SITUACAO=:PENDENTE"),
+                 "acertar a pendência de NFC-e");
+        q.bindValue(QStringLiteral(":SITUACAO"), situacao);
+        q.bindValue(QStringLiteral(":RESULTADO"), TextoOuNulo(resultado, 255));
+        q.bindValue(QStringLiteral(":PROTOCOLO"), TextoOuNulo(protocolo, 20));
+        q.bindValue(QStringLiteral(":DATA"), FContexto.Agora());
+        q.bindValue(QStringLiteral(":ID"), id);
+        q.bindValue(QStringLiteral(":PENDENTE"), QString::fromLatin1(SituacaoPendente));
+        executar(q, "acertar a pendência de NFC-e");
+        escrita = q.numRowsAffected() == 1;
+    });
+    return escrita;
+}
+
+bool TPendenciasNFCe::ResolverInutilizada(const TPendenciaNFCe& pendencia, const QString& resultado,
                                           const QString& protocolo)
 {
     const char* const operacao = "registrar a inutilização da NFC-e";
     QSqlDatabase terminal = FContexto.ConexaoTerminal();
+    bool escrita = false;
     repetirEmConflito(operacao, [&] {
         TransacaoLocal transacao(terminal);
-        TSequencias(terminal).RegistrarInutilizacaoNFCe(pendencia.Serie, pendencia.Ano, pendencia.Numero,
-                                                        pendencia.Numero, protocolo, FContexto.Agora());
-        Resolver(pendencia.Id, QString::fromLatin1(SituacaoInutilizada), resultado, protocolo);
+        // Settled only while pending; the voiding's protocol also completes a settling that had
+        // none (another process's 563, written first).
+        QSqlQuery q(terminal);
+        preparar(q,
+                 QStringLiteral("UPDATE NFCE_PENDENCIAS SET SITUACAO=:SITUACAO, RESULTADO=:RESULTADO, "
+                                "PROTOCOLO=:PROTOCOLO, DATA_RESULTADO=:DATA WHERE ID=:ID AND "
+                                "(SITUACAO=:PENDENTE OR (SITUACAO=:SITUACAO AND PROTOCOLO IS NULL AND "
+                                ":COMPLETA=1))"),
+                 operacao);
+        const QDateTime agora = FContexto.Agora();
+        q.bindValue(QStringLiteral(":SITUACAO"), QString::fromLatin1(SituacaoInutilizada));
+        q.bindValue(QStringLiteral(":RESULTADO"), TextoOuNulo(resultado, 255));
+        q.bindValue(QStringLiteral(":PROTOCOLO"), TextoOuNulo(protocolo, 20));
+        q.bindValue(QStringLiteral(":DATA"), agora);
+        q.bindValue(QStringLiteral(":ID"), pendencia.Id);
+        q.bindValue(QStringLiteral(":PENDENTE"), QString::fromLatin1(SituacaoPendente));
+        q.bindValue(QStringLiteral(":COMPLETA"), protocolo.isEmpty() ? 0 : 1);
+        executar(q, operacao);
+        escrita = q.numRowsAffected() == 1;
+        q.finish();
+        if (!escrita)
+            return;
+        // One range per number: one recorded already (the other settling's) takes the protocol.
+        QSqlQuery faixa(terminal);
+        preparar(faixa,
+                 QStringLiteral("UPDATE NFCE_INUTILIZACOES SET PROTOCOLO=COALESCE(PROTOCOLO, :PROTOCOLO) "
+                                "WHERE MODELO=:MODELO AND SERIE=:SERIE AND ANO=:ANO AND NUMERO_INICIAL=:NUMERO "
+                                "AND NUMERO_FINAL=:NUMERO"),
+                 operacao);
+        faixa.bindValue(QStringLiteral(":PROTOCOLO"), TextoOuNulo(protocolo, 20));
+        faixa.bindValue(QStringLiteral(":MODELO"), pendencia.Modelo);
+        faixa.bindValue(QStringLiteral(":SERIE"), pendencia.Serie);
+        faixa.bindValue(QStringLiteral(":ANO"), pendencia.Ano);
+        faixa.bindValue(QStringLiteral(":NUMERO"), pendencia.Numero);
+        executar(faixa, operacao);
+        const bool registrada = faixa.numRowsAffected() > 0;
+        faixa.finish();
+        if (!registrada)
+            TSequencias(terminal).RegistrarInutilizacaoNFCe(pendencia.Serie, pendencia.Ano, pendencia.Numero,
+                                                            pendencia.Numero, protocolo, agora);
         transacao.confirmar(operacao);
     });
+    return escrita;
 }

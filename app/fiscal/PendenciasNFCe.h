@@ -18,6 +18,13 @@
 //     takes the key the sale's row holds once that is another key. While the
 //     row still holds the earlier key (the process died between the two
 //     writes) the entry is never acted on: the sale decides.
+//   - "RECUSADA": a sale whose NFC-e will never be its document (refused by
+//     the authority with nothing held under its key, its number voided, or
+//     its key cancelled there) gives the key up before it may change
+//     (RegistrarChaveLiberada); the sale is then issued under a new number.
+//     A refused key is settled like the others (voided if never received,
+//     cancelled if a request held somewhere was authorised after all); a
+//     voided or cancelled one is written settled.
 //   - "SEM REGISTRO": a number drawn from NFCE_SEQUENCIA that no keyed sale,
 //     saved document, ledger entry or voiding holds (the process died between
 //     the draw and the key's commit). ProcurarNumerosSemRegistro finds them
@@ -26,7 +33,9 @@
 //
 // An entry is "PENDENTE" until settled ("CANCELADA", "INUTILIZADA",
 // "DENEGADA", "JA CANCELADA", "MANTIDA"); the outcome, protocol and date are
-// written with the settling, and the entry leaves the pending list.
+// written with the settling, and the entry leaves the pending list. Every
+// write of a settling is conditional on the entry still pending: of two
+// processes settling one entry, the first write stands and the other reads it.
 //
 // Every write commits before it returns (one transaction each). Database
 // errors raise EBancoDados. No widget; user-interface thread only.
@@ -66,6 +75,7 @@ class TPendenciasNFCe
   public:
     static constexpr const char* MotivoContingencia = "CONTINGENCIA";
     static constexpr const char* MotivoSemRegistro = "SEM REGISTRO";
+    static constexpr const char* MotivoRecusada = "RECUSADA";
     static constexpr const char* SituacaoPendente = "PENDENTE";
     static constexpr const char* SituacaoCancelada = "CANCELADA";
     static constexpr const char* SituacaoInutilizada = "INUTILIZADA";
@@ -83,6 +93,15 @@ class TPendenciasNFCe
     // Returns the entry's id. Raises EZURoException for a key that is not 44
     // digits. Fault point "nfce.pendencia" after a new entry's commit.
     int RegistrarChaveSubstituida(int codigoVenda, const QString& chave, const QString& arquivo);
+
+    // The key of a document that will never be its sale's, given up before
+    // the sale changes: "RECUSADA", `situacao` "PENDENTE" (a refusal: the
+    // settling decides) or settled already ("INUTILIZADA", "JA CANCELADA"),
+    // with the answer that decided it. As above: committed, an entry of that
+    // key already there kept, "nfce.pendencia" after a new entry's commit.
+    int RegistrarChaveLiberada(int codigoVenda, const QString& chave, const QString& arquivo,
+                               const QString& situacao, const QString& resultado,
+                               const QString& protocolo = {});
 
     // The key of the contingency document that replaced `chave`; false when
     // the ledger has no entry of that key. Raises EZURoException for a key
@@ -106,13 +125,16 @@ class TPendenciasNFCe
     std::optional<TPendenciaNFCe> PorChave(const QString& chave) const;
 
     // --- what the settling writes ---
+    // Each writes only while the entry is pending and says whether it wrote.
     // The last answer of an entry that stays pending.
-    void Anotar(int id, const QString& resultado);
+    bool Anotar(int id, const QString& resultado);
     // An entry settled: its situation, outcome, protocol and the moment.
-    void Resolver(int id, const QString& situacao, const QString& resultado, const QString& protocolo);
+    bool Resolver(int id, const QString& situacao, const QString& resultado, const QString& protocolo);
     // An entry whose number the authority voided: settled "INUTILIZADA" and
-    // the number recorded among the voided ranges, in one transaction.
-    void ResolverInutilizada(const TPendenciaNFCe& pendencia, const QString& resultado,
+    // the number recorded among the voided ranges (once), in one transaction.
+    // A protocol also completes an entry settled so without one (another
+    // process's 563 written first).
+    bool ResolverInutilizada(const TPendenciaNFCe& pendencia, const QString& resultado,
                              const QString& protocolo);
     // The replacing key an entry took from its sale's row.
     void GravarChaveSubstituta(int id, const QString& chaveSubstituta);
@@ -121,5 +143,8 @@ class TPendenciasNFCe
     static QString TextoMotivo(const QString& motivo);
 
   private:
+    int Registrar(const QString& motivo, int codigoVenda, const QString& chave, const QString& arquivo,
+                  const QString& situacao, const QString& resultado, const QString& protocolo);
+
     TContextoPrincipal& FContexto;
 };

@@ -546,6 +546,28 @@ TSituacaoFiscal TRegistroFiscal::Devolver(const TSituacaoFiscal& atual, int cSta
                             {"NFE_SITUACAOCODIGO", QString::number(cStat)}}});
 }
 
+TSituacaoFiscal TRegistroFiscal::Liberar(const TSituacaoFiscal& atual, int cStat, const QString& situacao)
+{
+    // A concluded sale keeps its document whatever became of it.
+    if (atual.VendaConcluida())
+        throw ETransicaoFiscal(QStringLiteral("A venda %1 já foi concluída: a NFC-e %2 não pode deixá-la.")
+                                   .arg(FCodigoVenda)
+                                   .arg(atual.Numero())
+                                   .toStdString());
+    return Aplicar(atual, {"a liberação da venda da NFC-e",
+                           {TEstadoFiscalVenda::Assinado, TEstadoFiscalVenda::Rejeitado,
+                            TEstadoFiscalVenda::Cancelada},
+                           {{"NOTAFISCAL", 0},
+                            {"NFE_CHAVEACESSO", Nulo()},
+                            {"NFE_ARQUIVO", Nulo()},
+                            {"NFE_TRANSMITIDO", Nulo()},
+                            {"NFE_RECIBO", Nulo()},
+                            {"NFE_SITUACAOSEFAZ", Cortado(situacao)},
+                            {"NFE_SITUACAOCODIGO", QString::number(cStat)},
+                            {"CANCELAMENTO_CODIGORETORNO", QVariant(QMetaType(QMetaType::Int))},
+                            {"CANCELAMENTO_PROTOCOLO", Nulo()}}});
+}
+
 TSituacaoFiscal TRegistroFiscal::Substituir(const TSituacaoFiscal& atual, int numero, const QString& chave,
                                             const QString& cpf)
 {

@@ -54,10 +54,15 @@
 //                                                                   sale was concluded)
 //   answer or query: refused, or a status it  Assinado, Rejeitado,  Rejeitado (Contingencia
 //       does not settle (Recusar)             Contingencia          keeps its state)
-//   query: the key cancelled (101, 135, 151,  Assinado, Rejeitado,  Cancelada
-//       155) (RegistrarCancelada)             Contingencia
+//   query: the key cancelled (101, 135, 151,  Assinado, Rejeitado,  Cancelada (F5 on an
+//       155) (RegistrarCancelada)             Contingencia          open sale: Liberar below)
 //   answer 539 for a number another key       Assinado, Rejeitado   Nenhum (number and key
 //       holds, the key unknown (Devolver)                           leave the row: a gap)
+//   refused, and the query found nothing      Assinado, Rejeitado,  Nenhum (number, key and
+//       (217); the number voided (206); the   an open Cancelada     file leave the row, the
+//       key found cancelled (101, 135, 151,                         answer kept: the sale may
+//       155): the key given up to the ledger                        change, F6 may discard it,
+//       first (Liberar)                                             F5 draws a new number)
 //   F5 in contingency, no answer to the        Assinado, Rejeitado   Numerado (a new number
 //       query, the cashier agrees: the key                          and a key of type 9; the
 //       given up to the ledger first                                earlier key never comes
@@ -300,6 +305,13 @@ class TRegistroFiscal
     // Assinado or Rejeitado -> Nenhum: number, key and file leave the row
     // (the number becomes a gap to void), the answer kept.
     TSituacaoFiscal Devolver(const TSituacaoFiscal& atual, int cStat, const QString& situacao);
+    // Assinado, Rejeitado or an open Cancelada -> Nenhum: a document that
+    // will never be the sale's (refused with nothing held under its key,
+    // its number voided, or cancelled at the authority), its key already in
+    // the ledger of keys to settle (TPendenciasNFCe): number, key, file and
+    // cancellation columns leave the row, the answer kept. The sale is no
+    // longer frozen.
+    TSituacaoFiscal Liberar(const TSituacaoFiscal& atual, int cStat, const QString& situacao);
     // Assinado or Rejeitado -> Numerado under a new number and key: the
     // document whose fate is unknown is given up (its key already in the
     // ledger of keys to settle, TPendenciasNFCe) and the sale issued again in

@@ -13,8 +13,8 @@
 // a document made again across a month end and into contingency (the same
 // key, one authorisation, number 1 recorded); a 539 naming an earlier version
 // of the sale (that version recorded); two checkouts finishing the same row
-// (one document, the other refused); a query answering 101 and one answering
-// 999 (what it says is what the cashier reads); another operator's unsettled
+// (one document, the other refused); a query answering 101 (the sale freed
+// of the key) and one answering 999 (what it says is what the cashier reads); another operator's unsettled
 // row told at F3 and listed in "Notas Emitidas".
 
 #include <functional>
@@ -31,6 +31,7 @@
 #include "FManutencaoNFe.h"
 #include "JanelaNFCeTeste.h"
 #include "PathMap.h"
+#include "PendenciasNFCe.h"
 #include "SituacaoFiscal.h"
 
 namespace
@@ -332,8 +333,9 @@ INSTANTIATE_TEST_SUITE_P(
                                            2);
                           EXPECT_EQ(t.Chaves("autorizadas").size(), 1u);
                       }},
-        // The key found cancelled elsewhere: recorded as cancelled with a
-        // message, never "no answer"; the sale stays open.
+        // The key found cancelled elsewhere: recorded as cancelled in the
+        // ledger with a message, never "no answer"; the sale stays open, freed
+        // of it, and F6 discards it.
         CasoDocumento{"ConsultaCancelada101",
                       [](DocumentoDaVenda& t) {
                           t.Iniciar();
@@ -341,15 +343,22 @@ INSTANTIATE_TEST_SUITE_P(
                           t.Controle(std::string(R"({"NfeAutorizacao": {"falha": "reter"}, )") +
                                      R"("NfeConsultaProtocolo": {"cStat": 101, "xMotivo": )" +
                                      R"("Cancelamento de NF-e homologado"}})");
+                          const QString chave = t.Linha().chave;
                           EXPECT_FALSE(t.Finalizar());
                           EXPECT_TRUE(Contem(t.Mensagens(), "consta como cancelada na SEFAZ: 101 - Cancelamento "
                                                             "de NF-e homologado"))
                               << t.Mensagens();
                           EXPECT_FALSE(Contem(t.Mensagens(), "não respondeu"));
-                          EXPECT_EQ(t.Linha().situacao, QStringLiteral("CANCELADA"));
+                          EXPECT_EQ(t.Linha().chave, QString());
                           EXPECT_EQ(t.Linha().status, QStringLiteral("ABERTO"));
-                          EXPECT_FALSE(t.Finalizar());
-                          EXPECT_TRUE(Contem(t.Mensagens(), "está cancelada")) << t.Mensagens();
+                          const std::optional<TPendenciaNFCe> p =
+                              TPendenciasNFCe(t.Janela().Contexto()).PorChave(chave);
+                          ASSERT_TRUE(p);
+                          EXPECT_EQ(p->Situacao, QString::fromLatin1(TPendenciasNFCe::SituacaoJaCancelada));
+                          // Discarded (F6): nothing of it is left open.
+                          t.Tecla(Qt::Key_F6);
+                          EXPECT_FALSE(t.Janela().Venda().VendaIniciada()) << t.Mensagens();
+                          EXPECT_EQ(t.Linha().status, QString());
                       }},
         // A status the code does not expect: "cStat - xMotivo" shown and
         // kept; once the authority has the document, F5 records it.

@@ -183,7 +183,14 @@ class TesteJanelaNFCe : public janelateste::TesteJanelaPrincipal, public nfcetes
                 EXPECT_EQ(autorizadas.count(v.chave), 0u) << "open sale with an authorised key";
             }
         }
+        // A key cancelled at the authority (event 110111 or 110112) is no sale's document.
+        std::set<QString> canceladas;
+        for (const QString& nome : QDir(QString::fromStdString(sefaz_.Dir() + "estado/eventos")).entryList(QDir::Files))
+            if (nome.mid(44, 6) == QLatin1String("110111") || nome.mid(44, 6) == QLatin1String("110112"))
+                canceladas.insert(nome.left(44));
         for (const QString& chave : autorizadas) {
+            if (canceladas.count(chave) && porChave.count(chave) == 0)
+                continue;
             EXPECT_EQ(porChave[chave], 1) << chave.toStdString();
             for (const Venda& v : vendas)
                 if (v.chave == chave) {

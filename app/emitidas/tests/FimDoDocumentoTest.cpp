@@ -1,0 +1,288 @@
+// Every NFC-e reaches its end and a sale is never frozen for good, through the
+// real main window, offscreen, on the demo NFC-e terminal with the program's
+// fiscal routines, the stand-in authority (started by its script) and
+// escpos-emu: one row per document that will never be its sale's, each
+// ending with the checks the fault harness makes over every sale.
+//
+// The rows: a document refused at every send (the sale freed, corrected and
+// issued under a new number, the first number voided); a number voided at
+// the authority while the sale's request was held (the sale freed, the
+// ledger's entry written voided); a key cancelled at the authority while its
+// sale is open (the sale freed and issued under a new number).
+
+#include <functional>
+#include <optional>
+#include <set>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include <QSqlQuery>
+#include <QTest>
+
+#include "AcertoPendenciasNFCe.h"
+#include "JanelaNFCeTeste.h"
+#include "PendenciasNFCe.h"
+#include "Sequencias.h"
+#include "ZURoDFeSSL.h"
+#include "ZURoDates.h"
+#include "ZURoNFe.h"
+#include "ZURoNFeCheckout.h"
+#include "fisEventoNFe.h"
+#include "fisNotasFiscais.h"
+#include "nfeWebServices.h"
+
+namespace
+{
+
+using janelanfce::TLinhaNFCe;
+
+const char* const kReter = R"({"NfeAutorizacao": {"falha": "reter"}})";
+
+bool Contem(const std::string& texto, const char* trecho)
+{
+    return texto.find(trecho) != std::string::npos;
+}
+
+class FimDoDocumento;
+
+struct CasoFim {
+    const char* nome;
+    std::function<void(FimDoDocumento&)> executar;
+};
+
+void PrintTo(const CasoFim& caso, std::ostream* os)
+{
+    *os << caso.nome;
+}
+
+class FimDoDocumento : public janelanfce::TesteJanelaNFCe, public ::testing::WithParamInterface<CasoFim>
+{
+  public:
+    using TesteJanelaNFCe::Chaves;
+    using TesteJanelaNFCe::Controle;
+    using TesteJanelaNFCe::Digitar;
+    using TesteJanelaNFCe::Finalizar;
+    using TesteJanelaNFCe::Iniciar;
+    using TesteJanelaNFCe::Itens;
+    using TesteJanelaNFCe::Linha;
+    using TesteJanelaNFCe::Mensagens;
+    using TesteJanelaNFCe::Tecla;
+
+    TFrmPrincipal& Janela() { return *janela_; }
+    int Codigo() const { return codigo_; }
+    standin::TSefazStandin& Sefaz() { return sefaz_; }
+
+    nfe::TZURoNFe& Componente()
+    {
+        return dynamic_cast<TZURoNFeCheckout&>(*janela_->Contexto().ZURoNFe1).Componente();
+    }
+    std::optional<TPendenciaNFCe> Pendencia(const QString& chave)
+    {
+        return TPendenciasNFCe(janela_->Contexto()).PorChave(chave);
+    }
+    int ItensAtivos()
+    {
+        QSqlQuery q = Consulta(
+            QStringLiteral("SELECT COUNT(*) FROM VENDAS_ITENS WHERE CODIGO=%1 AND STATUS<>'C'").arg(codigo_));
+        return q.next() ? q.value(0).toInt() : -1;
+    }
+    // F3, three items, F5 while the authority holds the request: the sale
+    // open, its document sent, its fate unknown.
+    void VendaSemResposta()
+    {
+        Itens();
+        Controle(kReter);
+        EXPECT_FALSE(Finalizar());
+        EXPECT_EQ(Linha().transmitido, QStringLiteral("OFFLINE"));
+    }
+    // Held requests let go, until the stand-in holds that many authorised keys.
+    void Liberar(size_t autorizadas)
+    {
+        Controle("{}");
+        EsperarAutorizadas(autorizadas);
+        ASSERT_EQ(Chaves("autorizadas").size(), autorizadas);
+    }
+    // The key cancelled at the authority by the test itself (event 110111).
+    void CancelarPorFora(const QString& chave)
+    {
+        const std::string proc = ProcAutorizada(chave);
+        const size_t i = proc.find("<nProt>") + 7;
+        nfe::TZURoNFe& c = Componente();
+        c.NotasFiscais().Clear();
+        nfe::evento::TEventoNFe& eventos = c.EventoNFe();
+        eventos.Evento().Clear();
+        nfe::evento::TInfEvento& ev = eventos.Evento().New()->InfEvento;
+        ev.CNPJ = chave.mid(6, 14).toStdString();
+        ev.chNFe = chave.toStdString();
+        ev.dhEvento = Now();
+        ev.tpEvento = TfisTpEvento::teCancelamento;
+        ev.detEvento.nProt = proc.substr(i, proc.find("</nProt>", i) - i);
+        ev.detEvento.xJust = "Cancelada pelo teste";
+        c.SSL().CarregarCertificado();
+        c.EnviarEvento(77);
+        EXPECT_EQ(eventos.Evento().GetItem(0)->RetInfEvento.cStat, 135);
+        eventos.Evento().Clear();
+    }
+    // The number voided at the authority by the test itself (another terminal, the back office).
+    void InutilizarPorFora(const QString& chave)
+    {
+        nfe::TZURoNFe& c = Componente();
+        c.SSL().CarregarCertificado();
+        c.WebServices().Inutiliza(chave.mid(6, 14).toStdString(), "Numero inutilizado pelo teste",
+                                  2000 + chave.mid(2, 2).toInt(), 65, chave.mid(22, 3).toInt(),
+                                  chave.mid(25, 9).toInt(), chave.mid(25, 9).toInt());
+        ASSERT_EQ(c.WebServices().Inutilizacao().cStat(), 102);
+    }
+    // The ledger settled as the issued-documents window and the start-up do it.
+    TResumoAcertoNFCe Acertar() { return AcertarPendenciasNFCe(janela_->Contexto()); }
+    bool NumeroInutilizado(int numero)
+    {
+        return TSequencias(janela_->Contexto().ConexaoTerminal()).NumeroInutilizadoNFCe(1, numero);
+    }
+    // After the sale was freed: no number or key on its row, the sale still open on screen
+    // and nothing of it refused.
+    void Liberada(const QString& chave)
+    {
+        const TLinhaNFCe l = Linha();
+        EXPECT_EQ(l.status, QStringLiteral("ABERTO"));
+        EXPECT_EQ(l.numero, 0);
+        EXPECT_EQ(l.chave, QString());
+        EXPECT_EQ(l.arquivo, QString());
+        EXPECT_TRUE(Janela().Venda().VendaIniciada());
+        EXPECT_EQ(Janela().Venda().RecusaAlteracao(), std::nullopt);
+        const std::optional<TPendenciaNFCe> p = Pendencia(chave);
+        ASSERT_TRUE(p) << "the key handed to the ledger";
+        EXPECT_EQ(p->Motivo, QString::fromLatin1(TPendenciasNFCe::MotivoRecusada));
+        EXPECT_EQ(p->Venda, codigo_);
+        EXPECT_EQ(p->Numero, 1);
+    }
+};
+
+TEST_P(FimDoDocumento, NenhumaVendaCongelada)
+{
+    GetParam().executar(*this);
+    if (HasFatalFailure())
+        return;
+    Conferir();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Achados, FimDoDocumento,
+    ::testing::Values(
+        // Refused at every send: the query finds nothing under the key, the sale is freed with
+        // the authority's reason said once; an item added, F5 issues it under number 2; the
+        // ledger voids number 1.
+        CasoFim{"Recusada704EmTodoEnvio",
+                [](FimDoDocumento& t) {
+                    t.Iniciar();
+                    t.Itens();
+                    t.Controle(R"({"NfeAutorizacao": {"protocolo": 704}})");
+                    EXPECT_FALSE(t.Finalizar());
+                    const std::string m = t.Mensagens();
+                    EXPECT_TRUE(Contem(m, "704 - ")) << m;
+                    EXPECT_TRUE(Contem(m, "pode agora ser corrigida")) << m;
+                    EXPECT_EQ(m.find("704 - "), m.rfind("704 - ")) << "the reason said once: " << m;
+                    ASSERT_TRUE(t.Chaves("autorizadas").empty());
+                    const std::vector<TPendenciaNFCe> lista = TPendenciasNFCe(t.Janela().Contexto()).Lista();
+                    ASSERT_EQ(lista.size(), 1u);
+                    const QString chave = lista[0].Chave;
+                    EXPECT_TRUE(lista[0].Pendente());
+                    EXPECT_TRUE(lista[0].Resultado.startsWith(QStringLiteral("704 - ")))
+                        << lista[0].Resultado.toStdString();
+                    t.Liberada(chave);
+
+                    // Corrected: one more item; F5 under a new number.
+                    t.Digitar(QStringLiteral("1"));
+                    EXPECT_EQ(t.ItensAtivos(), 4);
+                    t.Controle("{}");
+                    EXPECT_TRUE(t.Finalizar()) << t.Mensagens();
+                    const TLinhaNFCe l = t.Linha();
+                    EXPECT_EQ(l.status, QStringLiteral("S"));
+                    EXPECT_EQ(l.transmitido, QStringLiteral("SIM"));
+                    EXPECT_EQ(l.numero, 2);
+                    EXPECT_NE(l.chave, chave);
+                    EXPECT_TRUE(Contem(t.ProcAutorizada(l.chave), "nItem=\"4\""));
+
+                    const TResumoAcertoNFCe resumo = t.Acertar();
+                    EXPECT_EQ(resumo.Pendentes, 0) << resumo.Falha.toStdString();
+                    const std::optional<TPendenciaNFCe> p = t.Pendencia(chave);
+                    EXPECT_EQ(p->Situacao, QString::fromLatin1(TPendenciasNFCe::SituacaoInutilizada))
+                        << p->Resultado.toStdString();
+                    EXPECT_FALSE(p->Protocolo.isEmpty());
+                    EXPECT_TRUE(t.NumeroInutilizado(1));
+                    EXPECT_EQ(t.Sefaz().Contagem("inutilizacoes"), 1);
+                    EXPECT_EQ(t.Sefaz().Contagem("eventos"), 0);
+                }},
+        // Number 1 voided at the authority while the sale's request was held: the held request
+        // gets 206, and so does the document made again; the sale is freed, the ledger's entry
+        // written voided (nothing more to send), and F5 issues number 2.
+        CasoFim{"Inutilizada206",
+                [](FimDoDocumento& t) {
+                    t.Iniciar();
+                    t.VendaSemResposta();
+                    const QString chave = t.Linha().chave;
+                    t.InutilizarPorFora(chave);
+                    t.Controle("{}");
+                    EXPECT_FALSE(t.Finalizar());
+                    const std::string m = t.Mensagens();
+                    EXPECT_TRUE(Contem(m, "206 - ")) << m;
+                    EXPECT_TRUE(Contem(m, "O número 1 da NFC-e está inutilizado na SEFAZ")) << m;
+                    t.Liberada(chave);
+                    const std::optional<TPendenciaNFCe> p = t.Pendencia(chave);
+                    EXPECT_EQ(p->Situacao, QString::fromLatin1(TPendenciasNFCe::SituacaoInutilizada));
+                    EXPECT_TRUE(p->Resultado.startsWith(QStringLiteral("206 - "))) << p->Resultado.toStdString();
+
+                    EXPECT_TRUE(t.Finalizar()) << t.Mensagens();
+                    const TLinhaNFCe l = t.Linha();
+                    EXPECT_EQ(l.status, QStringLiteral("S"));
+                    EXPECT_EQ(l.numero, 2);
+                    EXPECT_EQ(t.Acertar().Pendentes, 0);
+                    EXPECT_EQ(t.Sefaz().Contagem("inutilizacoes"), 1) << "nothing voided twice";
+                }},
+        // The key authorised and then cancelled at the authority while its sale is open: F5
+        // records it cancelled in the ledger and frees the sale; the next F5 issues number 2.
+        CasoFim{"Cancelada101NaVendaAberta",
+                [](FimDoDocumento& t) {
+                    t.Iniciar();
+                    t.VendaSemResposta();
+                    const QString chave = t.Linha().chave;
+                    t.Liberar(1);
+                    t.CancelarPorFora(chave);
+                    EXPECT_FALSE(t.Finalizar());
+                    EXPECT_TRUE(Contem(t.Mensagens(), "consta como cancelada na SEFAZ: 101 - ")) << t.Mensagens();
+                    t.Liberada(chave);
+                    const std::optional<TPendenciaNFCe> p = t.Pendencia(chave);
+                    EXPECT_EQ(p->Situacao, QString::fromLatin1(TPendenciasNFCe::SituacaoJaCancelada));
+
+                    EXPECT_TRUE(t.Finalizar()) << t.Mensagens();
+                    const TLinhaNFCe l = t.Linha();
+                    EXPECT_EQ(l.status, QStringLiteral("S"));
+                    EXPECT_EQ(l.transmitido, QStringLiteral("SIM"));
+                    EXPECT_EQ(l.numero, 2);
+                    EXPECT_EQ(t.Acertar().Pendentes, 0);
+                    EXPECT_EQ(t.Sefaz().Contagem("inutilizacoes"), 0);
+                }},
+        // The same, discarded instead (F6): the row goes, the ledger keeps the cancelled key.
+        CasoFim{"Cancelada101DescartadaComF6",
+                [](FimDoDocumento& t) {
+                    t.Iniciar();
+                    t.VendaSemResposta();
+                    const QString chave = t.Linha().chave;
+                    t.Liberar(1);
+                    t.CancelarPorFora(chave);
+                    EXPECT_FALSE(t.Finalizar());
+                    t.Liberada(chave);
+                    t.Tecla(Qt::Key_F6);
+                    EXPECT_FALSE(t.Janela().Venda().VendaIniciada()) << t.Mensagens();
+                    QSqlQuery q = t.Consulta(QStringLiteral("SELECT COUNT(*) FROM VENDAS WHERE CODIGO=%1")
+                                                 .arg(t.Codigo()));
+                    ASSERT_TRUE(q.next());
+                    EXPECT_EQ(q.value(0).toInt(), 0);
+                    EXPECT_EQ(t.Pendencia(chave)->Situacao,
+                              QString::fromLatin1(TPendenciasNFCe::SituacaoJaCancelada));
+                    EXPECT_EQ(t.Acertar().Pendentes, 0);
+                }}),
+    [](const ::testing::TestParamInfo<CasoFim>& info) { return std::string(info.param.nome); });
+
+} // namespace
