@@ -13,12 +13,14 @@
 #include <QVariant>
 
 #include "Abort.h"
+#include "AcertoPendenciasNFCe.h"
 #include "AppFuncoes.h"
 #include "EmissorNFCe.h"
 #include "ContextoPrincipal.h"
 #include "EmissaoCFe.h"
 #include "FNotaFiscalCancelar.h"
 #include "PathMap.h"
+#include "PendenciasNFCe.h"
 #include "PersistenciaSql.h"
 #include "PontosDeFalha.h"
 #include "ServicosDispositivos.h"
@@ -289,6 +291,30 @@ bool TCancelamentoVenda::CancelarNFCe(int codigoVenda)
     // The certificate and the components as an NFC-e issue has them.
     servicos->PrepararNFCe();
     nfe::TZURoNFe& nfe = *componente;
+
+    // A key this sale left behind is settled first (cancelled by substitution while the document
+    // it names still stands); one that still waits, or no answer, and nothing is cancelled.
+    {
+        TPendenciasNFCe pendencias(FContexto);
+        TAcertoPendenciasNFCe acerto(FContexto, nfe);
+        const TLimparNFe limpar(nfe);
+        for (const TPendenciaNFCe& p : pendencias.Lista(true)) {
+            if (p.Venda != codigoVenda || p.Chave.isEmpty())
+                continue;
+            QString falha;
+            const bool respondeu = acerto.Acertar(p, falha);
+            const std::optional<TPendenciaNFCe> depois = pendencias.PorChave(p.Chave);
+            if (respondeu && depois && !depois->Pendente())
+                continue;
+            Mensagem(QStringLiteral("A NFC-e %1 (chave %2), deixada por esta venda, aguarda acerto na SEFAZ: %3\n"
+                                    "A venda não foi cancelada: tente novamente quando a SEFAZ responder.")
+                         .arg(p.Numero)
+                         .arg(p.Chave, respondeu ? depois->Resultado
+                                                 : QStringLiteral("a SEFAZ não respondeu (%1)").arg(falha)),
+                     QStringLiteral("Cancelamento"));
+            return false;
+        }
+    }
 
     TRegistro registro;
     {

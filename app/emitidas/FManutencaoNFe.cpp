@@ -749,10 +749,19 @@ void TFrmManutencaoNFe::ReenviarNFCe()
         TListaLimpa limpar{componente.NotasFiscais()};
         reenviada = TReenvioNFCe(FContexto, componente, FDialogos).Reenviar(codigo, arquivo);
     }
-    if (reenviada)
+    if (reenviada) {
         // The authority answers: the keys left behind wait for nothing more (a contingency
         // document it now holds is what their cancellation by substitution references).
-        AcertarPendenciasNFCe(FContexto);
+        const TResumoAcertoNFCe resumo = AcertarPendenciasNFCe(FContexto);
+        if (resumo.SemResposta && FDialogos.MostrarMensagem)
+            FDialogos.MostrarMensagem(
+                QStringLiteral("A NFC-e %1 foi reenviada, mas a SEFAZ não respondeu ao acerto das chaves de "
+                               "NFC-e pendentes (%2 aguardando): acerte-as mais tarde em \"Pendências\".\n\n%3")
+                    .arg(numero)
+                    .arg(resumo.Pendentes)
+                    .arg(resumo.Falha),
+                titulo, true);
+    }
     Atualizar();
 }
 

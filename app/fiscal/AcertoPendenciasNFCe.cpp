@@ -56,6 +56,7 @@ struct TAcertoPendenciasNFCe::TVenda {
     bool Existe = false;
     QString Status;
     QString Chave;
+    QString Situacao; // NFE_SITUACAOSEFAZ: the last answer kept for its document
 };
 
 TAcertoPendenciasNFCe::TAcertoPendenciasNFCe(TContextoPrincipal& contexto, nfe::TZURoNFe& componente)
@@ -70,7 +71,8 @@ TAcertoPendenciasNFCe::TVenda TAcertoPendenciasNFCe::LerVenda(int codigo) const
         return v;
     QSqlQuery q(FContexto.ConexaoPrincipal());
     persistencia::preparar(q,
-                           QStringLiteral("SELECT STATUS, NFE_CHAVEACESSO FROM VENDAS WHERE CODIGO=:CODIGO"),
+                           QStringLiteral("SELECT STATUS, NFE_CHAVEACESSO, NFE_SITUACAOSEFAZ FROM VENDAS "
+                                          "WHERE CODIGO=:CODIGO"),
                            "ler a venda da pendência");
     q.bindValue(QStringLiteral(":CODIGO"), codigo);
     persistencia::executar(q, "ler a venda da pendência");
@@ -78,6 +80,7 @@ TAcertoPendenciasNFCe::TVenda TAcertoPendenciasNFCe::LerVenda(int codigo) const
         v.Existe = true;
         v.Status = persistencia::texto(q.value(0)).trimmed();
         v.Chave = persistencia::texto(q.value(1)).trimmed();
+        v.Situacao = persistencia::texto(q.value(2)).trimmed();
     }
     q.clear();
     return v;
@@ -210,9 +213,14 @@ bool TAcertoPendenciasNFCe::CancelarPorSubstituicao(const TPendenciaNFCe& p, con
         return false;
     }
     if (!StatusAutorizada(consulta.cStat())) {
+        // The authority never took it: the refusal of its last resend, kept on the row, says why.
+        QString resposta = StatusMotivo(consulta.cStat(), consulta.XMotivo());
+        if (consulta.cStat() == 217 && venda.Chave == substituta && !venda.Situacao.isEmpty() &&
+            venda.Situacao != QLatin1String(kSemRespostaSefaz))
+            resposta = venda.Situacao;
         FPendencias.Anotar(p.Id, QStringLiteral("NFC-e autorizada; a NFC-e %1 que a substitui ainda não foi "
                                                 "autorizada (%2): reenvie-a em \"Notas Emitidas\".")
-                                     .arg(substituta, StatusMotivo(consulta.cStat(), consulta.XMotivo())));
+                                     .arg(substituta, resposta));
         return true;
     }
 

@@ -393,11 +393,23 @@ void TVendaAtual::IniciarVenda(bool paraPedido)
                           QStringLiteral("Há uma venda pendente com %1. Deseja restaurar?").arg(*documento),
                           kAtencao)
                     : FTela.Confirmar(QStringLiteral("Há uma venda pendente... Deseja restaurar?"), kAtencao);
-            if (sim)
+            if (sim) {
                 restaurar = pendente;
-            else if (!ExcluirVendas(excluir))
-                // A sale carrying a fiscal document is never deleted: it comes back.
-                restaurar = ComDocumentoFiscal(excluir).value_or(pendente);
+            } else {
+                // The sales without a fiscal document go; one carrying a document is never
+                // deleted: it comes back, and the cashier is told why.
+                std::vector<int> semDocumento;
+                for (int codigo : excluir)
+                    if (!ComDocumentoFiscal({codigo}))
+                        semDocumento.push_back(codigo);
+                const std::optional<int> comDocumento = ComDocumentoFiscal(excluir);
+                if (!ExcluirVendas(semDocumento))
+                    restaurar = pendente;
+                else if (comDocumento) {
+                    FTela.MostrarMensagem(QString::fromUtf8(kVendaComDocumentoFiscal), kAtencao, false);
+                    restaurar = *comDocumento;
+                }
+            }
             if (restaurar) {
                 FContexto.FVendaIniciada = true;
                 RestaurarVenda(*restaurar);

@@ -485,6 +485,56 @@ TEST_F(PendenciasNFCeTest, NaoAPerguntaDeixaAVendaAberta)
     EXPECT_EQ(Coluna(codigo, "NFE_CHAVEACESSO"), chave);
 }
 
+// A sale cancelled while the key it left behind waits (the settle after the resend had no answer,
+// and said so): "Cancelar Venda" settles that key first. Without an answer it refuses, naming the
+// key, and nothing is sent; once the authority answers, the key is cancelled by substitution, then
+// the sale's own document.
+TEST_F(PendenciasNFCeTest, CancelarVendaAcertaAntesAChaveDeixada)
+{
+    Iniciar();
+    const int codigo = Itens();
+    Controle(R"({"NfeAutorizacao": {"falha": "reter"}})");
+    ASSERT_FALSE(Finalizar());
+    QString nova;
+    const QString antiga = SubstituirEmContingencia(codigo, nova);
+    Controle("{}");
+    ASSERT_TRUE(Esperar("autorizadas", antiga));
+
+    Controle(R"({"NfeConsultaProtocolo": {"falha": "fechar"}})");
+    ASSERT_TRUE(NaJanela([&](TFrmManutencaoNFe& janela) {
+        ASSERT_TRUE(janela.SelecionarVenda(codigo));
+        janela.btnReenviar->click();
+    }));
+    EXPECT_EQ(Coluna(codigo, "NFE_TRANSMITIDO"), QStringLiteral("SIM"));
+    EXPECT_NE(Mensagens().find("não respondeu ao acerto"), std::string::npos) << Mensagens();
+    ASSERT_TRUE(Pendencia(antiga));
+    EXPECT_TRUE(Pendencia(antiga)->Pendente());
+
+    const auto cancelar = [&] {
+        return NaJanela([&](TFrmManutencaoNFe& janela) {
+            ASSERT_TRUE(janela.SelecionarVenda(codigo));
+            janela.btnCancelar->click();
+        });
+    };
+    ASSERT_TRUE(cancelar());
+    EXPECT_NE(Mensagens().find(("(chave " + antiga + "), deixada por esta venda").toStdString()),
+              std::string::npos)
+        << Mensagens();
+    EXPECT_EQ(Coluna(codigo, "OPERACAO"), QStringLiteral("S"));
+    EXPECT_EQ(sefaz_.Contagem("eventos"), 0);
+
+    Controle("{}");
+    ASSERT_TRUE(cancelar());
+    EXPECT_NE(Mensagens().find("Venda cancelada com sucesso."), std::string::npos) << Mensagens();
+    EXPECT_EQ(Coluna(codigo, "OPERACAO"), QStringLiteral("C"));
+    EXPECT_EQ(Pendencia(antiga)->Situacao, QString::fromLatin1(TPendenciasNFCe::SituacaoCancelada));
+    EXPECT_TRUE(std::filesystem::exists(sefaz_.Dir() + "estado/eventos/" + antiga.toStdString() +
+                                        "11011201-procEventoNFe.xml"));
+    EXPECT_TRUE(std::filesystem::exists(sefaz_.Dir() + "estado/eventos/" + nova.toStdString() +
+                                        "11011101-procEventoNFe.xml"));
+    EXPECT_EQ(TPendenciasNFCe(janela_->Contexto()).QuantidadePendentes(), 0);
+}
+
 // The child's side of the next test: the program killed right after the ledger's write.
 class PendenciasNFCeFilhoTest : public janelateste::TesteJanelaPrincipal
 {

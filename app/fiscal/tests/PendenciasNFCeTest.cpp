@@ -149,4 +149,60 @@ TEST_F(PendenciasNFCeTest, NumerosSorteadosSemRegistroEntramNoLivro)
     EXPECT_EQ(pendencias.QuantidadePendentes(), 3);
 }
 
+// Two processes settle one entry: one gets the voiding's protocol (102), the other 563 for the
+// same range. Whichever writes first, the entry ends voided with the protocol and the range is
+// recorded once; a write after it changes nothing. A number never recorded takes the year of the
+// checkout's clock at its draw, not the database's.
+TEST_F(PendenciasNFCeTest, AcertoDeDoisProcessosGravaUmProtocoloEUmaFaixa)
+{
+    Terminal(QStringLiteral("UPDATE CONFIGURACAO SET NFCE_SEQUENCIA=0"));
+    TSequencias sequencias(ctx->ConexaoTerminal());
+    ASSERT_EQ(sequencias.ProximaSequenciaNFCe(1, QDateTime(QDate(2023, 12, 31), QTime(23, 59, 30))), 1);
+    TPendenciasNFCe pendencias(*ctx);
+    ASSERT_EQ(pendencias.ProcurarNumerosSemRegistro(), 1);
+    const TPendenciaNFCe solta = pendencias.Lista(true).at(0);
+    EXPECT_EQ(solta.Ano, 2023);
+
+    const QString r102 = QStringLiteral("102 - Inutilização de número homologado");
+    const QString r563 = QStringLiteral("563 - Rejeição: Já existe pedido de Inutilização com a mesma faixa");
+    const QString protocolo = QStringLiteral("135230000000077");
+    auto faixas = [&] {
+        QSqlQuery q(ctx->ConexaoTerminal());
+        q.exec(QStringLiteral("SELECT ANO, NUMERO_INICIAL, NUMERO_FINAL, COALESCE(PROTOCOLO, '') FROM "
+                              "NFCE_INUTILIZACOES"));
+        std::vector<std::string> r;
+        while (q.next())
+            r.push_back(QStringLiteral("%1:%2-%3:%4")
+                            .arg(q.value(0).toInt())
+                            .arg(q.value(1).toInt())
+                            .arg(q.value(2).toInt())
+                            .arg(q.value(3).toString())
+                            .toStdString());
+        return r;
+    };
+    const std::vector<std::string> uma{"2023:1-1:" + protocolo.toStdString()};
+
+    // The 102 first: the 563 after it reads it.
+    EXPECT_TRUE(pendencias.ResolverInutilizada(solta, r102, protocolo));
+    EXPECT_FALSE(pendencias.ResolverInutilizada(solta, r563, {}));
+    EXPECT_FALSE(pendencias.Resolver(solta.Id, QString::fromLatin1(TPendenciasNFCe::SituacaoMantida), {}, {}));
+    EXPECT_FALSE(pendencias.Anotar(solta.Id, QStringLiteral("outra resposta")));
+    TPendenciaNFCe p = pendencias.Lista().at(0);
+    EXPECT_EQ(p.Situacao, QString::fromLatin1(TPendenciasNFCe::SituacaoInutilizada));
+    EXPECT_EQ(p.Protocolo, protocolo);
+    EXPECT_EQ(p.Resultado, r102);
+    EXPECT_EQ(faixas(), uma);
+
+    // The 563 first (no protocol): the 102 completes it, the range still once.
+    Terminal(QStringLiteral("DELETE FROM NFCE_INUTILIZACOES"));
+    Terminal(QStringLiteral("UPDATE NFCE_PENDENCIAS SET SITUACAO='PENDENTE', PROTOCOLO=NULL"));
+    EXPECT_TRUE(pendencias.ResolverInutilizada(solta, r563, {}));
+    EXPECT_EQ(faixas(), std::vector<std::string>{"2023:1-1:"});
+    EXPECT_TRUE(pendencias.ResolverInutilizada(solta, r102, protocolo));
+    EXPECT_FALSE(pendencias.ResolverInutilizada(solta, r102, protocolo)) << "settled with its protocol";
+    p = pendencias.Lista().at(0);
+    EXPECT_EQ(p.Protocolo, protocolo);
+    EXPECT_EQ(faixas(), uma);
+}
+
 } // namespace
