@@ -185,6 +185,17 @@ bool TAcertoPendenciasNFCe::CancelarPorSubstituicao(const TPendenciaNFCe& p, con
 {
     if (TipoCancelamento(p) == TfisTpEvento::teCancelamento)
         return EnviarCancelamento(p, nProt, {}, falha);
+    // The first key's answer, before the substitute's query takes its place.
+    TRespostaDocumento primeira;
+    {
+        nfe::TNFeConsulta& consulta = FComponente.WebServices().Consulta();
+        primeira.Chave = p.Chave;
+        primeira.Arquivo = p.Arquivo;
+        primeira.Recibo = nProt;
+        primeira.CodigoStatus = consulta.cStat();
+        primeira.Situacao = Q(consulta.XMotivo());
+        primeira.Transmitido = true;
+    }
     // The document the sale holds now replaces the key (it may have been made again since the
     // entry learnt one); the entry's own when the row holds none.
     QString substituta = p.ChaveSubstituta;
@@ -212,6 +223,8 @@ bool TAcertoPendenciasNFCe::CancelarPorSubstituicao(const TPendenciaNFCe& p, con
         falha = StatusMotivo(consulta.cStat(), consulta.XMotivo());
         return false;
     }
+    if (StatusDenegada(consulta.cStat()) || StatusCancelada(consulta.cStat()))
+        return AcertarPelaPrimeira(p, primeira, substituta, falha);
     if (!StatusAutorizada(consulta.cStat())) {
         // The authority never took it: the refusal of its last resend, kept on the row, says why.
         QString resposta = StatusMotivo(consulta.cStat(), consulta.XMotivo());
@@ -225,6 +238,28 @@ bool TAcertoPendenciasNFCe::CancelarPorSubstituicao(const TPendenciaNFCe& p, con
     }
 
     return EnviarCancelamento(p, nProt, substituta, falha);
+}
+
+bool TAcertoPendenciasNFCe::AcertarPelaPrimeira(const TPendenciaNFCe& p, const TRespostaDocumento& primeira,
+                                                const QString& substituta, QString& falha)
+{
+    // The substitute ended denied or cancelled: what is left settles the entry. A sale concluded
+    // on the denied substitute keeps the first key, authorised, as its document; otherwise (the
+    // sale cancelled) the first key is cancelled.
+    if (p.Venda > 0) {
+        TRegistroFiscal registro(FContexto.ConexaoPrincipal(), p.Venda);
+        const TSituacaoFiscal s = registro.Ler();
+        if (s.VendaConcluida() && s.EstadoDocumento() == TEstadoFiscalVenda::Denegado && s.Chave() == substituta) {
+            registro.Retomar(s, p.Numero, primeira);
+            FPendencias.Resolver(p.Id, QString::fromLatin1(P::SituacaoMantida),
+                                 QStringLiteral("A NFC-e %1 que a substituía foi denegada: esta NFC-e voltou a "
+                                                "ser o documento da venda.")
+                                     .arg(substituta),
+                                 primeira.Recibo);
+            return true;
+        }
+    }
+    return EnviarCancelamento(p, primeira.Recibo, {}, falha);
 }
 
 bool TAcertoPendenciasNFCe::EnviarCancelamento(const TPendenciaNFCe& p, const QString& nProt,

@@ -38,6 +38,7 @@
 #include "PendenciasNFCe.h"
 
 class TContextoPrincipal;
+struct TRespostaDocumento;
 enum class TfisTpEvento : std::uint8_t;
 namespace nfe
 {
@@ -87,6 +88,10 @@ class TAcertoPendenciasNFCe
     bool EnviarCancelamento(const TPendenciaNFCe& pendencia, const QString& nProt, const QString& substituta,
                             QString& falha);
     static TfisTpEvento TipoCancelamento(const TPendenciaNFCe& pendencia);
+    // The substitute ended denied or cancelled: the first key back on the
+    // sale's row (a sale concluded on the denied substitute), else cancelled.
+    bool AcertarPelaPrimeira(const TPendenciaNFCe& pendencia, const TRespostaDocumento& primeira,
+                             const QString& substituta, QString& falha);
     // An event of that type cancelling `chave` among the last query's events: its protocol.
     QString ProtocoloCancelamentoConsultado(const QString& chave, TfisTpEvento tipo);
 

@@ -584,6 +584,26 @@ TSituacaoFiscal TRegistroFiscal::Substituir(const TSituacaoFiscal& atual, int nu
     return Aplicar(atual, t);
 }
 
+TSituacaoFiscal TRegistroFiscal::Retomar(const TSituacaoFiscal& atual, int numero,
+                                         const TRespostaDocumento& resposta)
+{
+    if (!atual.VendaConcluida() || atual.EstadoDocumento() != TEstadoFiscalVenda::Denegado)
+        throw ETransicaoFiscal(QStringLiteral("A venda %1 não está concluída com uma NFC-e denegada: a NFC-e %2 "
+                                              "não volta a ela.")
+                                   .arg(FCodigoVenda)
+                                   .arg(numero)
+                                   .toStdString());
+    return Aplicar(atual, {"a NFC-e autorizada que volta à venda",
+                           {TEstadoFiscalVenda::Concluida},
+                           {{"NOTAFISCAL", numero},
+                            {"NFE_CHAVEACESSO", resposta.Chave},
+                            {"NFE_ARQUIVO", TextoOuNulo(resposta.Arquivo)},
+                            {"NFE_RECIBO", resposta.Recibo},
+                            {"NFE_SITUACAOSEFAZ", Cortado(resposta.Situacao)},
+                            {"NFE_SITUACAOCODIGO", QString::number(resposta.CodigoStatus)},
+                            {"NFE_TRANSMITIDO", QStringLiteral("SIM")}}});
+}
+
 TSituacaoFiscal TRegistroFiscal::AbrirSessao(const TSituacaoFiscal& atual, int sessao)
 {
     return Aplicar(atual, {"a sessão do CF-e",

@@ -63,6 +63,9 @@
 //       key found cancelled (101, 135, 151,                         answer kept: the sale may
 //       155): the key given up to the ledger                        change, F6 may discard it,
 //       first (Liberar)                                             F5 draws a new number)
+//   ledger: the contingency document that     Concluida (its        Concluida with the first
+//       replaced a key was denied, the first  document denied)      key, authorised: number,
+//       key is authorised (Retomar)                                 key, file, protocol
 //   F5 in contingency, no answer to the        Assinado, Rejeitado   Numerado (a new number
 //       query, the cashier agrees: the key                          and a key of type 9; the
 //       given up to the ledger first                                earlier key never comes
@@ -319,6 +322,11 @@ class TRegistroFiscal
     // one, never neither.
     TSituacaoFiscal Substituir(const TSituacaoFiscal& atual, int numero, const QString& chave,
                                const QString& cpf);
+    // Concluida with a denied document -> Concluida with the authorised key
+    // that document had replaced (the ledger's first key): number, key,
+    // file, protocol, reason and status, "SIM". The books name the document
+    // the authority holds for the sale.
+    TSituacaoFiscal Retomar(const TSituacaoFiscal& atual, int numero, const TRespostaDocumento& resposta);
     // Nenhum or SessaoCFe -> SessaoCFe: the session of a send.
     TSituacaoFiscal AbrirSessao(const TSituacaoFiscal& atual, int sessao);
     // Nenhum or SessaoCFe -> CFeEmitido: file, key, "SIM" and the CF-e's number.

@@ -535,6 +535,39 @@ TEST_F(PendenciasNFCeTest, CancelarVendaAcertaAntesAChaveDeixada)
     EXPECT_EQ(TPendenciasNFCe(janela_->Contexto()).QuantidadePendentes(), 0);
 }
 
+// The contingency document denied on resend while the key it replaced was authorised: the sale
+// keeps that key as its document (recorded on its row) and the entry is settled, no event sent.
+TEST_F(PendenciasNFCeTest, ContingenciaDenegadaDevolveAPrimeiraChaveAVenda)
+{
+    Iniciar();
+    const int codigo = Itens();
+    Controle(R"({"NfeAutorizacao": {"falha": "reter"}})");
+    ASSERT_FALSE(Finalizar());
+    QString nova;
+    const QString antiga = SubstituirEmContingencia(codigo, nova);
+    Controle("{}");
+    ASSERT_TRUE(Esperar("autorizadas", antiga));
+
+    Controle(R"({"NfeAutorizacao": {"protocolo": 301}})");
+    ASSERT_TRUE(NaJanela([&](TFrmManutencaoNFe& janela) {
+        ASSERT_TRUE(janela.SelecionarVenda(codigo));
+        janela.btnReenviar->click();
+    }));
+    ASSERT_TRUE(Chaves("denegadas").count(nova)) << Mensagens();
+    EXPECT_EQ(Coluna(codigo, "NFE_CHAVEACESSO"), antiga) << Mensagens();
+    EXPECT_EQ(Coluna(codigo, "NOTAFISCAL"), QStringLiteral("1"));
+    EXPECT_EQ(Coluna(codigo, "NFE_TRANSMITIDO"), QStringLiteral("SIM"));
+    EXPECT_EQ(Coluna(codigo, "NFE_SITUACAOCODIGO"), QStringLiteral("100"));
+    EXPECT_EQ(Coluna(codigo, "STATUS"), QStringLiteral("S"));
+    const std::string proc = ProcAutorizada(antiga);
+    const size_t i = proc.find("<nProt>") + 7;
+    EXPECT_EQ(Coluna(codigo, "NFE_RECIBO").toStdString(), proc.substr(i, proc.find("</nProt>", i) - i));
+    ASSERT_TRUE(Pendencia(antiga));
+    EXPECT_EQ(Pendencia(antiga)->Situacao, QString::fromLatin1(TPendenciasNFCe::SituacaoMantida));
+    EXPECT_EQ(sefaz_.Contagem("eventos"), 0);
+    EXPECT_EQ(TPendenciasNFCe(janela_->Contexto()).QuantidadePendentes(), 0);
+}
+
 // The child's side of the next test: the program killed right after the ledger's write.
 class PendenciasNFCeFilhoTest : public janelateste::TesteJanelaPrincipal
 {

@@ -396,6 +396,8 @@ INSTANTIATE_TEST_SUITE_P(
                   },
                   1,
                   1},
+        // Refused for its own data and nothing held under its key: the number goes to the
+        // ledger and the sale, freed, is issued under the next one.
         CasoFalha{"Rejeicao778",
                   {},
                   false,
@@ -404,7 +406,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "778 - Rejeição: Informado NCM inexistente",
                   [](NFCeFalhaTest& t) { t.Controle("{}"); },
                   1,
-                  1},
+                  2},
         CasoFalha{"Duplicidade204",
                   {},
                   false,
