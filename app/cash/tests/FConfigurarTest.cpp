@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
@@ -14,6 +15,10 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QScreen>
+#include <QStyle>
+#include <QStyleOption>
+#include <QTabWidget>
 #include <QTest>
 
 #include "ContextoPrincipal.h"
@@ -236,6 +241,44 @@ TEST_F(FConfigurarTest, PaginaDeImportacao)
     const platform::TIniFile ini(env_->iniPath());
     EXPECT_EQ(ini.ReadString("DBIMPORTA", "USARIMPORTACAO", ""), "0");
     EXPECT_EQ(ini.ReadString("DBIMPORTA", "CAMINHODB", ""), env_->root() + "/errado.fdb");
+}
+
+// The page "NFC-e | SAT / MF-e" reads its long values from their first
+// character: each CFOP description whole (wide enough for its text where the
+// screen has room, and all of it as the tooltip), the CSC token from its start.
+TEST_F(FConfigurarTest, DescricaoDoCFOPETokenCSCLidosDoInicio)
+{
+    const QString token = QStringLiteral("A1B2C3D4-E5F6-4A7B-8C9D-0E1F2A3B4C5D");
+    env_->runSql(pdvtest::Database::Terminal,
+                 "UPDATE CONFIGURACAO SET NFCE_CFOP = 5102, SAT_CFOP = 5102, NFCE_CSC = '" + token.toStdString() +
+                     "';");
+    auto j = Abrir();
+    for (int i = 0; i < j->pgcPaginas->count(); ++i)
+        if (j->pgcPaginas->tabText(i) == QStringLiteral("NFC-e | SAT / MF-e"))
+            j->pgcPaginas->setCurrentIndex(i);
+    ASSERT_EQ(j->pgcPaginas->tabText(j->pgcPaginas->currentIndex()), QStringLiteral("NFC-e | SAT / MF-e"));
+    QApplication::processEvents();
+
+    const QString descricao = QStringLiteral("VENDA DE MERCADORIA ADQUIRIDA OU RECEBIDA DE TERCEIROS");
+    for (QLineEdit* campo : {j->edtNFCeCFOPDescricao, j->edtSATCFOPDescricao}) {
+        EXPECT_EQ(campo->text(), descricao);
+        EXPECT_EQ(campo->toolTip(), descricao);
+        EXPECT_EQ(campo->cursorPosition(), 0);
+        // The room the field gives its text, as the line edit paints it (a
+        // margin of 2 pixels on each side of its contents).
+        QStyleOptionFrame opcao;
+        opcao.initFrom(campo);
+        opcao.rect = campo->rect();
+        opcao.lineWidth = campo->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &opcao, campo);
+        const int espaco =
+            campo->style()->subElementRect(QStyle::SE_LineEditContents, &opcao, campo).width() - 2 * 2;
+        const int texto = campo->fontMetrics().horizontalAdvance(descricao);
+        if (texto <= campo->screen()->availableGeometry().width() / 3)
+            EXPECT_GE(espaco, texto) << campo->objectName().toStdString();
+    }
+    auto* csc = Texto(*j, "NFCE_CSC");
+    EXPECT_EQ(csc->text(), token);
+    EXPECT_EQ(csc->cursorPosition(), 0);
 }
 
 } // namespace
