@@ -114,15 +114,22 @@ bool Mascarado(const QString& coluna)
     return coluna == "EMAIL_SENHA" || coluna == "NFE_CERTIFICADO_SENHA";
 }
 
+// The width a line edit needs to show the text whole: the text and what the
+// field adds around it (its size hint is room for 17 "x").
+int LarguraParaTexto(const QLineEdit* campo, const QString& texto)
+{
+    const QFontMetrics medida(campo->fontMetrics());
+    const int bordas = campo->sizeHint().width() - 17 * medida.horizontalAdvance(QLatin1Char('x'));
+    return medida.horizontalAdvance(texto) + bordas + 1;
+}
+
 // A read-only description field that shows its whole text where the screen
-// has room: as wide as the text needs (up to half the screen), the text from
-// its first character, and all of it as the tooltip.
+// has room: as wide as the text needs, up to half the screen's width (the
+// window grows with it); the text from its first character, and all of it as
+// the tooltip.
 void AjustarDescricao(QLineEdit* descricao, const QString& texto)
 {
-    const QFontMetrics medida(descricao->fontMetrics());
-    // What the field adds around its text: the size hint is room for 17 "x".
-    const int bordas = descricao->sizeHint().width() - 17 * medida.horizontalAdvance(QLatin1Char('x'));
-    int largura = medida.horizontalAdvance(texto) + bordas + 2;
+    int largura = LarguraParaTexto(descricao, texto);
     if (const QScreen* tela = descricao->screen())
         largura = std::min(largura, tela->availableGeometry().width() / 2);
     descricao->setMinimumWidth(std::max(largura, 0));
@@ -206,6 +213,8 @@ void TFrmConfigurar::Montar()
             connect(e, &QLineEdit::textChanged, this,
                     [this, coluna](const QString& t) { DefinirTexto(coluna, t); });
             FCampos[coluna] = e;
+            // The code is short: the row's room goes to its description.
+            e->setMaximumWidth(LarguraParaTexto(e, QString(e->SQLdbMaxLenght, QLatin1Char('0'))));
             w = new QWidget;
             auto* l = new QHBoxLayout(w);
             l->setContentsMargins(0, 0, 0, 0);

@@ -342,7 +342,7 @@ void TFrmPrincipal::showEvent(QShowEvent* event)
 void TFrmPrincipal::IniciarAposMostrar()
 {
     for (const QString& aviso : std::exchange(FAvisosCriacao, {}))
-        ::MostrarMensagem(aviso);
+        AppGuard::Executar([&aviso] { ::MostrarMensagem(aviso); });
     AppGuard::Executar([this] { FormShow(); });
     FInicioExecutado = true;
 }
