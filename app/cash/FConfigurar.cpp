@@ -1,5 +1,7 @@
 #include "FConfigurar.h"
 
+#include <algorithm>
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFileDialog>
@@ -13,6 +15,7 @@
 #include <QPlainTextEdit>
 #include <QPrinterInfo>
 #include <QPushButton>
+#include <QScreen>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -111,6 +114,29 @@ bool Mascarado(const QString& coluna)
     return coluna == "EMAIL_SENHA" || coluna == "NFE_CERTIFICADO_SENHA";
 }
 
+// The width a line edit needs to show the text whole: the text and what the
+// field adds around it (its size hint is room for 17 "x").
+int LarguraParaTexto(const QLineEdit* campo, const QString& texto)
+{
+    const QFontMetrics medida(campo->fontMetrics());
+    const int bordas = campo->sizeHint().width() - 17 * medida.horizontalAdvance(QLatin1Char('x'));
+    return medida.horizontalAdvance(texto) + bordas + 1;
+}
+
+// A read-only description field that shows its whole text where the screen
+// has room: as wide as the text needs, up to half the screen's width (the
+// window grows with it); the text from its first character, and all of it as
+// the tooltip.
+void AjustarDescricao(QLineEdit* descricao, const QString& texto)
+{
+    int largura = LarguraParaTexto(descricao, texto);
+    if (const QScreen* tela = descricao->screen())
+        largura = std::min(largura, tela->availableGeometry().width() / 2);
+    descricao->setMinimumWidth(std::max(largura, 0));
+    descricao->setToolTip(texto);
+    descricao->setCursorPosition(0);
+}
+
 QWidget* ComBotao(QWidget* campo, QPushButton* botao)
 {
     auto* w = new QWidget;
@@ -160,6 +186,8 @@ void TFrmConfigurar::Montar()
             auto* e = new TIDBEditDialog;
             auto* descricao = new QLineEdit;
             descricao->setReadOnly(true);
+            connect(descricao, &QLineEdit::textChanged, descricao,
+                    [descricao](const QString& t) { AjustarDescricao(descricao, t); });
             (coluna == "NFCE_CFOP" ? edtNFCeCFOPDescricao : edtSATCFOPDescricao) = descricao;
             e->SQLdbFazBusca = true;
             e->SQLdbSQL = {"SELECT * FROM CAD_CFOP", "WHERE", "CODIGO=:CODIGO"};
@@ -185,6 +213,8 @@ void TFrmConfigurar::Montar()
             connect(e, &QLineEdit::textChanged, this,
                     [this, coluna](const QString& t) { DefinirTexto(coluna, t); });
             FCampos[coluna] = e;
+            // The code is short: the row's room goes to its description.
+            e->setMaximumWidth(LarguraParaTexto(e, QString(e->SQLdbMaxLenght, QLatin1Char('0'))));
             w = new QWidget;
             auto* l = new QHBoxLayout(w);
             l->setContentsMargins(0, 0, 0, 0);
@@ -350,13 +380,16 @@ void TFrmConfigurar::Mostrar()
                 c->setCurrentIndex(i);
             } else if (c->isEditable()) {
                 c->setEditText(valor);
+                c->lineEdit()->setCursorPosition(0);
             } else {
                 c->setCurrentIndex(c->findText(valor));
             }
         } else if (auto* e = qobject_cast<QPlainTextEdit*>(w)) {
             e->setPlainText(valor);
         } else if (auto* e = qobject_cast<QLineEdit*>(w)) {
+            // From the first character: a long value (the CSC token) is read from its start.
             e->setText(valor);
+            e->setCursorPosition(0);
         }
     }
     const TConfigImportacao importacao = LerConfigImportacao();

@@ -1,5 +1,7 @@
 #include "FPrincipal.h"
 
+#include <utility>
+
 #include <QApplication>
 #include <QCloseEvent>
 #include <QGridLayout>
@@ -113,7 +115,17 @@ TFrmPrincipal::TFrmPrincipal(std::unique_ptr<TConexoes> conexoes,
     LigarBotoes();
     // Keys are seen here before any control of the window gets them.
     qApp->installEventFilter(this);
-    AppGuard::Executar([this] { FormCreate(); });
+    // What the creation has to say waits, as the show sequence does, for the
+    // window to be on screen (IniciarAposMostrar); a refusal already shown
+    // (EAbort) says nothing more.
+    try {
+        FormCreate();
+    } catch (const EAbort&) {
+    } catch (const std::exception& erro) {
+        FAvisosCriacao << AppGuard::MensagemDaExcecao(erro);
+    } catch (...) {
+        FAvisosCriacao << QStringLiteral("Erro inesperado.");
+    }
 }
 
 TFrmPrincipal::~TFrmPrincipal()
@@ -310,7 +322,7 @@ void TFrmPrincipal::FormCreate()
     if (const std::optional<QString> painel = FConexoes->carregadboutro(&erro)) {
         FPainel[4]->setText(*painel);
         if (!erro.isEmpty())
-            ::MostrarMensagem(erro);
+            FAvisosCriacao << erro;
     }
 }
 
@@ -320,7 +332,19 @@ void TFrmPrincipal::showEvent(QShowEvent* event)
     if (FMostrada)
         return;
     FMostrada = true;
+    // The window is shown only when this returns: the show sequence, and the
+    // notices and errors it brings up, wait for the next turn of the event
+    // loop, so that their message boxes come up over the window and never on
+    // an empty screen before it.
+    QTimer::singleShot(0, this, [this] { IniciarAposMostrar(); });
+}
+
+void TFrmPrincipal::IniciarAposMostrar()
+{
+    for (const QString& aviso : std::exchange(FAvisosCriacao, {}))
+        AppGuard::Executar([&aviso] { ::MostrarMensagem(aviso); });
     AppGuard::Executar([this] { FormShow(); });
+    FInicioExecutado = true;
 }
 
 void TFrmPrincipal::FormShow()

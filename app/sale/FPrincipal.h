@@ -16,10 +16,12 @@
 //
 // Life cycle:
 // - construction builds the screen and runs FormCreate (connections from the
-//   INI file, flags, order-import database);
-// - the first show runs FormShow (document folders, cash session,
-//   configuration, certificate, printer, logs, integrator, captions, date,
-//   last NFC-e number, blink timer);
+//   INI file, flags, order-import database); what it has to say is kept;
+// - once the window is on screen (the event loop's next turn after the first
+//   show), the kept messages are shown and FormShow runs (document folders,
+//   cash session, configuration, certificate, printer, logs, integrator,
+//   captions, date, last NFC-e number, start-up notices, blink timer), so
+//   every start-up message box comes up over the window;
 // - a close request runs FormCloseQuery and FormClose, which ends the
 //   application.
 // Each step that can fail runs inside AppGuard: its error is shown and the
@@ -32,6 +34,7 @@
 
 #include <QMainWindow>
 #include <QString>
+#include <QStringList>
 
 #include "EntradaItem.h"
 #include "VendaAtual.h"
@@ -163,6 +166,9 @@ class TFrmPrincipal : public QMainWindow, public ITelaVenda, private ITelaVendaA
 
     // True once FormShow ran to its end (the blink timer runs).
     bool InicioConcluido() const { return FInicioConcluido; }
+    // True once the start-up that follows the first show ran (the creation's
+    // messages, then FormShow, to its end or not).
+    bool InicioExecutado() const { return FInicioExecutado; }
 
   protected:
     void showEvent(QShowEvent* event) override;
@@ -195,6 +201,9 @@ class TFrmPrincipal : public QMainWindow, public ITelaVenda, private ITelaVendaA
     void MontarTela();
     void FormCreate();
     void FormShow();
+    // Run once the window is on screen: the messages kept from its creation,
+    // then FormShow.
+    void IniciarAposMostrar();
     // On an NFC-e terminal at start-up: the ledger's tables made when missing,
     // the numbers drawn and never recorded entered, the pending keys settled
     // when the authority answers (one status line), and the cashier told how
@@ -208,6 +217,9 @@ class TFrmPrincipal : public QMainWindow, public ITelaVenda, private ITelaVendaA
     std::unique_ptr<TContextoPrincipal> FContexto;
     bool FMostrada = false;
     bool FInicioConcluido = false;
+    bool FInicioExecutado = false;
+    // The creation's failures and warnings, shown when the window is on screen.
+    QStringList FAvisosCriacao;
     bool FFechando = false;
     bool FSairSolicitado = false;
 

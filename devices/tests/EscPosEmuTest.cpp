@@ -124,6 +124,30 @@ INSTANTIATE_TEST_SUITE_P(Estados, EstadoEmuladorTest,
                              return n;
                          });
 
+// pos-print --status says every state in words, "pronta" when the printer reports none.
+TEST(EscPosEmuTest, PosPrintStatusNamesEveryStateAndSaysReady)
+{
+    const struct {
+        const char* estado;
+        const char* saida;
+    } casos[] = {{"pronto", "pronta\n"}, {"sem-papel", "stSemPapel\nstOffLine\n"}};
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.estado);
+        Emulador emu({"--estado", caso.estado});
+        const std::string comando =
+            std::string(PDV_BINARY_DIR) + "/bin/pos-print --porta " + emu.Porta() + " --status";
+        FILE* saida = ::popen(comando.c_str(), "r");
+        ASSERT_NE(saida, nullptr);
+        std::string texto;
+        char buf[256];
+        while (size_t n = std::fread(buf, 1, sizeof buf, saida))
+            texto.append(buf, n);
+        const int status = ::pclose(saida);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+        EXPECT_EQ(texto, caso.saida);
+    }
+}
+
 TEST(EscPosEmuTest, PaperOutStopsThePrintBeforeAnyByte)
 {
     devtest::TempDir dir;

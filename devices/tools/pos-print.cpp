@@ -1,7 +1,8 @@
 // pos-print: prints tagged text on a receipt printer.
 //   pos-print --porta PORTA [--modelo MODELO] [TEXTO]   prints TEXTO (or the
 //       standard input when no TEXTO is given), tags translated
-//   pos-print --porta PORTA [--modelo MODELO] --status  prints the status set
+//   pos-print --porta PORTA [--modelo MODELO] --status  prints the status set,
+//       one element name a line ("stSemPapel"), or "pronta" when it is empty
 //   pos-print --porta PORTA [--modelo MODELO] --info    prints the identification
 //   pos-print --tags                                    lists the tags with help
 // MODELO: a dialect name ("ppEscPosEpson", the default) or its number.
@@ -20,6 +21,10 @@ namespace
 {
 
 constexpr int kModelos = static_cast<int>(TZURoPosPrinterModelo::ppExterno) + 1;
+constexpr int kEstados = static_cast<int>(TZURoPosTipoStatus::stBOF) + 1;
+
+// What --status prints for a printer that reports no state at all.
+constexpr const char* kPronta = "pronta";
 
 std::string Uso()
 {
@@ -27,12 +32,21 @@ std::string Uso()
     for (int i = 0; i < kModelos; ++i)
         modelos.push_back(NomeModeloPosPrinter(static_cast<TZURoPosPrinterModelo>(i)) + " (" +
                           std::to_string(i) + ")");
+    std::vector<std::string> estados;
+    for (int i = 0; i < kEstados; ++i)
+        estados.push_back(NomeTipoStatus(static_cast<TZURoPosTipoStatus>(i)));
+    estados.push_back(kPronta);
     return "uso: pos-print --porta PORTA [--modelo MODELO] [TEXTO]   imprime TEXTO (ou a entrada padrão)\n"
            "       pos-print --porta PORTA [--modelo MODELO] --status  lista o status da impressora\n"
            "       pos-print --porta PORTA [--modelo MODELO] --info    mostra a identificação da impressora\n"
            "       pos-print --tags                                    lista as tags com a ajuda de cada "
-           "uma\n" +
-           cli::ValuesLines("MODELO", modelos);
+           "uma\n"
+           "  PORTA: COM1, /dev/ttyUSB0, TCP:IP:PORTA, FILE:ARQUIVO, LPT1, /dev/usb/lp0, USB, RAW:FILA (ou o\n"
+           "         nome da fila de impressão), BTH:ENDERECO\n" +
+           cli::ValuesLines("MODELO", modelos) +
+           "  --status escreve um estado por linha, ou \"pronta\" quando a impressora não relata nenhum:\n" +
+           cli::ValuesLines("STATUS", estados) +
+           "  Saída: 0 feito, 1 falha (a mensagem na saída de erro), 2 argumentos errados.\n";
 }
 
 TZURoPosPrinterModelo ModeloPorTexto(const std::string& texto)
@@ -74,9 +88,15 @@ int Imprimir(const std::vector<std::string>& args)
         impressora.Device().SetTimeOut(3);
         if (opcoes.Has("--status")) {
             const TZURoPosPrinterStatus st = impressora.LerStatusImpressora(1);
-            for (int i = 0; i <= static_cast<int>(TZURoPosTipoStatus::stBOF); ++i)
-                if (st.Contem(static_cast<TZURoPosTipoStatus>(i)))
+            bool algum = false;
+            for (int i = 0; i < kEstados; ++i)
+                if (st.Contem(static_cast<TZURoPosTipoStatus>(i))) {
                     std::cout << NomeTipoStatus(static_cast<TZURoPosTipoStatus>(i)) << '\n';
+                    algum = true;
+                }
+            // An empty set is said in words: no output would look like the tool did nothing.
+            if (!algum)
+                std::cout << kPronta << '\n';
             return 0;
         }
         if (opcoes.Has("--info")) {

@@ -101,7 +101,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "--baud"},
         UsageCase{"pos-print",
                   {"--porta", "--modelo", "--status", "--info", "--tags", "TEXTO", "ppEscPosEpson",
-                   "ppEscBematech"},
+                   "ppEscBematech", "TCP:", "FILE:", "stSemPapel", "stBOF", "pronta"},
                   true,
                   {"--porta", "FILE:/dev/null", "--modelo", "ppNenhum"},
                   "--modelo"},

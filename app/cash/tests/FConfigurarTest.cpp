@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
@@ -14,6 +15,10 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QScreen>
+#include <QStyle>
+#include <QStyleOption>
+#include <QTabWidget>
 #include <QTest>
 
 #include "ContextoPrincipal.h"
@@ -135,6 +140,8 @@ TEST_F(FConfigurarTest, ValorForaDasOpcoesEPortas)
     EXPECT_EQ(fim, PortasExemplo());
     EXPECT_EQ(qobject_cast<QComboBox*>(j->Campo("MODELOESCPOS"))->count(), 14);
 
+    // The fields open at their first character: End, then the text goes after the value.
+    QTest::keyClick(Texto(*j, "CIDADE"), Qt::Key_End);
     QTest::keyClicks(Texto(*j, "CIDADE"), " X");
     j->btnGravar->click();
     QSqlQuery q(env_->terminalDb());
@@ -236,6 +243,58 @@ TEST_F(FConfigurarTest, PaginaDeImportacao)
     const platform::TIniFile ini(env_->iniPath());
     EXPECT_EQ(ini.ReadString("DBIMPORTA", "USARIMPORTACAO", ""), "0");
     EXPECT_EQ(ini.ReadString("DBIMPORTA", "CAMINHODB", ""), env_->root() + "/errado.fdb");
+}
+
+// The page "NFC-e | SAT / MF-e" reads its long values from their first
+// character: each CFOP description all of it in the tooltip and, where the
+// screen has room (up to half its width: 400 pixels on the tests' screen),
+// whole in the field; the CSC token from its start.
+TEST_F(FConfigurarTest, DescricaoDoCFOPETokenCSCLidosDoInicio)
+{
+    const QString token = QStringLiteral("A1B2C3D4-E5F6-4A7B-8C9D-0E1F2A3B4C5D");
+    env_->runSql(pdvtest::Database::Terminal,
+                 "UPDATE CONFIGURACAO SET NFCE_CFOP = 5102, SAT_CFOP = 5102, NFCE_CSC = '" + token.toStdString() +
+                     "';");
+    const struct {
+        const char* descricao;
+        bool inteira; // fits in half the tests' screen
+    } casos[] = {
+        {"VENDA DE MERCADORIA ADQUIRIDA DE TERCEIROS", true},
+        {"VENDA DE MERCADORIA ADQUIRIDA OU RECEBIDA DE TERCEIROS EM OPERACAO COM MERCADORIA SUJEITA AO "
+         "REGIME DE SUBSTITUICAO TRIBUTARIA",
+         false},
+    };
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.descricao);
+        const QString descricao = QString::fromUtf8(caso.descricao);
+        env_->runSql(pdvtest::Database::Main, "UPDATE CAD_CFOP SET DESCRICAO = '" + std::string(caso.descricao) +
+                                                  "' WHERE CODIGO = 5102;");
+        auto j = Abrir();
+        for (int i = 0; i < j->pgcPaginas->count(); ++i)
+            if (j->pgcPaginas->tabText(i) == QStringLiteral("NFC-e | SAT / MF-e"))
+                j->pgcPaginas->setCurrentIndex(i);
+        ASSERT_EQ(j->pgcPaginas->tabText(j->pgcPaginas->currentIndex()), QStringLiteral("NFC-e | SAT / MF-e"));
+        QApplication::processEvents();
+
+        for (QLineEdit* campo : {j->edtNFCeCFOPDescricao, j->edtSATCFOPDescricao}) {
+            EXPECT_EQ(campo->text(), descricao);
+            EXPECT_EQ(campo->toolTip(), descricao);
+            EXPECT_EQ(campo->cursorPosition(), 0);
+            // The room the field gives its text, as the line edit paints it
+            // (a margin of 2 pixels each side of its contents).
+            QStyleOptionFrame opcao;
+            opcao.initFrom(campo);
+            opcao.rect = campo->rect();
+            opcao.lineWidth = campo->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &opcao, campo);
+            const int espaco =
+                campo->style()->subElementRect(QStyle::SE_LineEditContents, &opcao, campo).width() - 2 * 2;
+            const int texto = campo->fontMetrics().horizontalAdvance(descricao);
+            EXPECT_EQ(espaco >= texto, caso.inteira) << espaco << " para " << texto;
+        }
+        auto* csc = Texto(*j, "NFCE_CSC");
+        EXPECT_EQ(csc->text(), token);
+        EXPECT_EQ(csc->cursorPosition(), 0);
+    }
 }
 
 } // namespace

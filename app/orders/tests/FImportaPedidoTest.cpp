@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QDateEdit>
+#include <QDeadlineTimer>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSqlQuery>
@@ -81,6 +83,9 @@ class FImportaPedidoTest : public testing::Test
         servicos_ = servicos.get();
         janela_->ServicosVenda = std::move(servicos);
         janela_->show();
+        // The start-up runs on the event loop's next turn after the first show.
+        for (const QDeadlineTimer prazo(60000); !janela_->InicioExecutado() && !prazo.hasExpired();)
+            QApplication::processEvents(QEventLoop::AllEvents, 50);
         ASSERT_TRUE(janela_->InicioConcluido());
         mensagens_.clear();
         timer_.start();

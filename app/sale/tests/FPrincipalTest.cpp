@@ -134,6 +134,9 @@ TEST_F(FPrincipalTest, BancoAusenteMostraOErroDoBanco)
     EXPECT_EQ(mensagens_.front().titulo, QStringLiteral("Atenção"));
     EXPECT_TRUE(mensagens_.front().texto.contains(QStringLiteral("LOJAMESTRE.fdb"), Qt::CaseInsensitive))
         << mensagens_.front().texto.toStdString();
+    // Over the window, once it is on screen, as every start-up message.
+    for (const Mensagem& m : mensagens_)
+        EXPECT_TRUE(m.sobreAJanela) << m.texto.toStdString();
     // The window is up, but no fiscal mode was loaded and nothing runs.
     EXPECT_TRUE(janela_->isVisible());
     EXPECT_FALSE(janela_->InicioConcluido());

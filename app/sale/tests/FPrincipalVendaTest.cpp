@@ -456,6 +456,8 @@ TEST_F(FPrincipalVendaTest, VendaComNFCeAvisadaNoInicioEPerguntadaComSimNao)
               QStringLiteral("Há uma venda pendente com %1.\nPressione F3 para restaurá-la e "
                              "F5 para concluí-la.")
                   .arg(documento));
+    // Over the main window, once it is on screen.
+    EXPECT_TRUE(mensagens_[0].sobreAJanela);
 
     struct {
         QString texto, ok, cancelar;

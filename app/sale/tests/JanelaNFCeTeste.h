@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QSqlQuery>
 #include <QStandardItemModel>
@@ -272,6 +273,9 @@ class TesteJanelaNFCe : public janelateste::TesteJanelaPrincipal, public nfcetes
         contexto->ServicosFiscais = std::move(servicos);
         auto janela = std::make_unique<TFrmPrincipal>(std::move(conexoes), std::move(contexto));
         janela->show();
+        // The start-up runs on the event loop's next turn after the first show.
+        for (const QDeadlineTimer prazo(60000); !janela->InicioExecutado() && !prazo.hasExpired();)
+            QApplication::processEvents(QEventLoop::AllEvents, 50);
         return janela;
     }
 

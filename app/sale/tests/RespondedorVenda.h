@@ -12,12 +12,14 @@
 
 #include <QApplication>
 #include <QDateTime>
+#include <QDeadlineTimer>
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 
 #include "AppFuncoes.h"
 #include "Conexoes.h"
@@ -40,6 +42,8 @@ namespace janelateste
 struct Mensagem {
     QString titulo;
     QString texto;
+    // The main window was on screen (its native window shown) when it came up.
+    bool sobreAJanela = false;
 };
 
 // An in-store label of the scale for the terminal's mask (the usual
@@ -176,7 +180,8 @@ class TesteJanelaPrincipal : public testing::Test
     {
         GarantirAplicacao();
         DefinirRespostaPergunta([this](TFrmPergunta& janela) {
-            mensagens_.push_back({janela.lblTitulo->text(), janela.lblMensagem->text()});
+            mensagens_.push_back({janela.lblTitulo->text(), janela.lblMensagem->text(),
+                                  janela_ && janela_->windowHandle() && janela_->windowHandle()->isVisible()});
             janela.btnOk->click();
         });
         DefinirEncerramento([this] { ++encerramentos_; });
@@ -216,6 +221,9 @@ class TesteJanelaPrincipal : public testing::Test
             montar(*contexto);
         janela_ = std::make_unique<TFrmPrincipal>(std::move(conexoes), std::move(contexto));
         janela_->show();
+        // The start-up runs on the event loop's next turn after the first show.
+        for (const QDeadlineTimer prazo(60000); !janela_->InicioExecutado() && !prazo.hasExpired();)
+            QApplication::processEvents(QEventLoop::AllEvents, 50);
     }
 
     // From now on the modal windows of a sale are answered as they come up.
