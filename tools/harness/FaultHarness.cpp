@@ -656,8 +656,10 @@ void Harness::Preparar()
         fs::copy_file(terminalDb_, unicoTerminalDb_);
     }
     // The server opens the shared databases only once the phases that kill
-    // begin (no embedded process has them open by then).
-    if (!o_.mortesEmbarcadas) {
+    // begin (no embedded process has them open by then); a run without such
+    // phases needs none.
+    const bool matandoCompartilhados = o_.mortes > 0 || (modo_ && modo_->TemApagao());
+    if (o_.servidor || (!o_.mortesEmbarcadas && matandoCompartilhados)) {
         servidor_ = std::make_unique<pdvtest::TServidorFirebird>(base_ + "/servidor", SenhaBanco);
         viaServidor_ = o_.servidor;
     }
