@@ -117,7 +117,8 @@ TServidorFirebird::TServidorFirebird(const std::string& pasta, const std::string
     for (int tentativa = 0; tentativa < kTentativas; ++tentativa)
         if (Iniciar())
             return;
-    throw std::runtime_error("the Firebird server ended at start; it wrote:\n" + Conteudo(pasta_ + "/firebird.out"));
+    throw std::runtime_error("the Firebird server ended at start; it wrote:\n" +
+                             Conteudo(pasta_ + "/firebird.out"));
 }
 
 TServidorFirebird::~TServidorFirebird()
@@ -153,7 +154,8 @@ void TServidorFirebird::Preparar(const std::string& senha)
     QProcessEnvironment ambiente;
     for (const std::string& e : Ambiente()) {
         const std::size_t igual = e.find('=');
-        ambiente.insert(QString::fromStdString(e.substr(0, igual)), QString::fromStdString(e.substr(igual + 1)));
+        ambiente.insert(QString::fromStdString(e.substr(0, igual)),
+                        QString::fromStdString(e.substr(igual + 1)));
     }
     auto isql = [&](const QStringList& argumentos, const std::string& sql) {
         QProcess processo;

@@ -502,9 +502,9 @@ void QuedaDeTeste(const std::string& tipo)
 // ---------------------------------------------------------------- parent ---
 
 struct Opcoes {
-    bool servidor = false;        // --server: every phase through the run's server
+    bool servidor = false;         // --server: every phase through the run's server
     bool mortesEmbarcadas = false; // --embedded-kills: no server, the victims embedded too
-    std::string fiscal; // --fiscal: empty for non-fiscal terminals
+    std::string fiscal;            // --fiscal: empty for non-fiscal terminals
     int processos = 4;
     int sorteios = 200;
     int vendas = 20;
@@ -670,10 +670,11 @@ void Harness::EscreverIni(int terminal)
     const std::string raiz = base_ + "/t" + std::to_string(terminal);
     fs::create_directories(raiz + "/LOJAMESTRE/Binarios");
     std::ofstream ini(raiz + "/LOJAMESTRE/Binarios/LOJAMESTRE.ini");
-    ini << "[PARAMETROS]\nEMPRESA=1\nTerminalPDV=" << terminal << "\nServer="
-        << (viaServidor_ && !noCaixaUnico_ ? servidor_->Servidor() : std::string())
+    ini << "[PARAMETROS]\nEMPRESA=1\nTerminalPDV=" << terminal
+        << "\nServer=" << (viaServidor_ && !noCaixaUnico_ ? servidor_->Servidor() : std::string())
         << "\nDatabase=" << (noCaixaUnico_ ? unicoBanco_ : banco_)
-        << "\nDBConfig=" << (noCaixaUnico_ ? unicoTerminalDb_ : terminalDb_) << "\n[BALANCA]\nModelo=balNenhum\n";
+        << "\nDBConfig=" << (noCaixaUnico_ ? unicoTerminalDb_ : terminalDb_)
+        << "\n[BALANCA]\nModelo=balNenhum\n";
 }
 
 Harness::Processo Harness::Iniciar(const std::string& tipo, int quantidade, int terminal,
@@ -1203,7 +1204,8 @@ int Harness::Executar()
                 relatadasUnico.insert(std::atoi(linha.c_str() + 2));
             } else if (linha.rfind("F ", 0) == 0) {
                 ++falhas_;
-                std::fprintf(stderr, "pdv-harness: one-till terminal %d: %s\n", caixaUnico, linha.c_str() + 2);
+                std::fprintf(stderr, "pdv-harness: one-till terminal %d: %s\n", caixaUnico,
+                             linha.c_str() + 2);
             }
         }
     }

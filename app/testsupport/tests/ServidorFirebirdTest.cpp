@@ -38,7 +38,8 @@ std::map<std::string, std::string> Impressoes()
     for (const std::string& arquivo : pdvtest::TServidorFirebird::ArquivosDoSistema()) {
         QFile f(QString::fromStdString(arquivo));
         if (f.open(QIODevice::ReadOnly)) {
-            impressoes[arquivo] = QCryptographicHash::hash(f.readAll(), QCryptographicHash::Md5).toHex().toStdString();
+            impressoes[arquivo] =
+                QCryptographicHash::hash(f.readAll(), QCryptographicHash::Md5).toHex().toStdString();
         } else {
             std::error_code ec;
             impressoes[arquivo] = std::to_string(fs::file_size(arquivo, ec)) + " " +
@@ -61,8 +62,8 @@ std::vector<std::string> QuemEscuta(int porta)
         while (std::getline(in, linha)) {
             char local[64], remoto[64];
             unsigned estado = 0;
-            if (std::sscanf(linha.c_str(), "%*d: %63s %63s %x", local, remoto, &estado) == 3 && estado == 0x0A &&
-                std::string(local).ends_with(sufixo))
+            if (std::sscanf(linha.c_str(), "%*d: %63s %63s %x", local, remoto, &estado) == 3 &&
+                estado == 0x0A && std::string(local).ends_with(sufixo))
                 enderecos.push_back(local);
         }
     }

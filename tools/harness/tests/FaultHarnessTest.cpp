@@ -115,8 +115,10 @@ TEST(FaultHarnessTest, VitimasPeloServidorECaixaUnicoEmbarcado)
     const int codigo =
         Harness("TMPDIR=" + pasta, "--processes 2 --draws 5 --sales 2 --kills 4 --keep", saida);
     EXPECT_EQ(codigo, 0) << saida;
-    EXPECT_NE(saida.find("pdv-harness embedded, kills on a server: 2 processes;"), std::string::npos) << saida;
-    EXPECT_NE(saida.find("failures 0, crashed 0, duplicates 0, lost 0, half-done 0, hung 0,"), std::string::npos)
+    EXPECT_NE(saida.find("pdv-harness embedded, kills on a server: 2 processes;"), std::string::npos)
+        << saida;
+    EXPECT_NE(saida.find("failures 0, crashed 0, duplicates 0, lost 0, half-done 0, hung 0,"),
+              std::string::npos)
         << saida;
 
     std::string base;
