@@ -94,12 +94,9 @@ std::string PastaFirebirdInstalado()
     return {};
 }
 
-std::string PrepararFirebird(const std::string& pasta)
+void MontarRaizFirebird(const std::string& pasta, const std::string& configuracao)
 {
-    if (const char* atual = std::getenv("FIREBIRD"); atual && *atual)
-        return atual;
-
-    const fs::path raiz = pasta.empty() ? fs::path(platform::PdvRoot()) / "firebird" : fs::path(pasta);
+    const fs::path raiz(pasta);
     const std::string instalado = PastaFirebirdInstalado();
     if (instalado.empty())
         falhar("Firebird 3 não está instalado em", "/usr/lib");
@@ -111,12 +108,21 @@ std::string PrepararFirebird(const std::string& pasta)
             ligar(origem / nome, raiz / nome);
     copiarAtomico(origem / "intl/libfbintl.so", raiz / "intl/libfbintl.so");
     copiarAtomico(origem / "intl/fbintl.conf", raiz / "intl/fbintl.conf");
-    gravarAtomico(raiz / "firebird.conf", "# Private root of the checkout's embedded engine.\n"
-                                          "ServerMode = SuperClassic\n"
-                                          "UdfAccess = None\n"
-                                          "# A terminal killed while holding a lock stalls the\n"
-                                          "# others until the lock manager looks for dead owners.\n"
-                                          "DeadlockTimeout = 1\n");
+    gravarAtomico(raiz / "firebird.conf", configuracao);
+}
+
+std::string PrepararFirebird(const std::string& pasta)
+{
+    if (const char* atual = std::getenv("FIREBIRD"); atual && *atual)
+        return atual;
+
+    const fs::path raiz = pasta.empty() ? fs::path(platform::PdvRoot()) / "firebird" : fs::path(pasta);
+    MontarRaizFirebird(raiz.string(), "# Private root of the checkout's embedded engine.\n"
+                                      "ServerMode = SuperClassic\n"
+                                      "UdfAccess = None\n"
+                                      "# A terminal killed while holding a lock stalls the\n"
+                                      "# others until the lock manager looks for dead owners.\n"
+                                      "DeadlockTimeout = 1\n");
 
     ::setenv("FIREBIRD", raiz.c_str(), 1);
     return raiz.string();

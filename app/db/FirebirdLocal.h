@@ -44,5 +44,12 @@ std::string PrepararFirebird(const std::string& pasta = {});
 // FIREBIRD is used. Returns the folder in use.
 std::string PrepararLockFirebird(const std::string& arquivoBanco);
 
+// Builds a Firebird root in `pasta` as PrepararFirebird does (real copies of
+// intl/, links to the rest of the installed Firebird 3) with `configuracao` as
+// its firebird.conf, and touches no environment variable: the root of a
+// process started with FIREBIRD pointing there (a private server, for one).
+// Raises EZURoException as PrepararFirebird.
+void MontarRaizFirebird(const std::string& pasta, const std::string& configuracao);
+
 // The installed Firebird 3 folder (holding plugins/libEngine12.so), or empty.
 std::string PastaFirebirdInstalado();

@@ -8,6 +8,9 @@
 //   3. K victims making sales that die by SIGKILL: every other one at a fault
 //      point of the completion (a write, or just before the commit), the
 //      others at a random moment chosen by this program;
+// and, between 2 and 3, a one-till shop: one terminal alone on databases of
+// its own, killed K/4 times the same ways, each time started again to finish
+// the sale it left (F3, then F5);
 // then every sale is checked: wholly open or wholly concluded (receivables
 // and cash-book rows only for concluded ones), stock equal to the start
 // minus what concluded sales took, no number drawn twice or lost, no
@@ -43,22 +46,41 @@
 // Document problems counts every check of the documents that failed (the
 // orphans and keys twice among them).
 //
+// Where the databases are served from, as in a shop:
+//   - the phases without kills (draws, sales, the one-row commit loop and a
+//     fiscal run's month end) share the databases through the embedded
+//     engine, several processes at once: its contention;
+//   - the one-till shop is embedded too: one process at a time on its files;
+//   - every phase that kills terminals while others share the databases (a
+//     fiscal run's outage, the victims, their restarts and the final pass),
+//     and the checks at the end, go through a Firebird server of the run's
+//     own (ServidorFirebird.h: the installed server started as the current
+//     user under the run's folder, on a free port of 127.0.0.1, stopped by
+//     its PID). With the embedded engine a terminal killed while it holds
+//     the mutex of the engine's lock table leaves every other process on that
+//     database waiting for good; a server keeps its lock table to itself.
+// --server runs every phase through the server (no one-till shop);
+// --embedded-kills runs none (no server, no one-till shop), to see the
+// embedded engine's limit: terminals then hang now and then after a kill.
+//
 // Usage:
-//   pdv-harness [--server] [--fiscal MODE] [--processes P] [--draws N] [--sales S] [--kills K]
-//               [--kill-at random|points|both] [--keep]
-// Defaults: 4 processes, 200 draws, 20 sales, 20 kills, embedded. --server
-// starts a Firebird server with scripts/fbserver on a free port of 127.0.0.1
-// (needs root), runs everything through it and stops it by its PID.
+//   pdv-harness [--server|--embedded-kills] [--fiscal MODE] [--processes P] [--draws N]
+//               [--sales S] [--kills K] [--kill-at random|points|both] [--keep]
+// Defaults: 4 processes, 200 draws, 20 sales, 20 kills, kills through the
+// run's server. No root is needed, and nothing of the system's Firebird
+// configuration is touched.
 //
 // The long runs (minutes; not part of the test suite):
 //   build/bin/pdv-harness --processes 8 --draws 1000 --sales 1000 --kills 200
 //   build/bin/pdv-harness --server --processes 8 --draws 1000 --sales 1000 --kills 200
+//   build/bin/pdv-harness --embedded-kills --processes 8 --draws 1000 --sales 1000 --kills 200
 //   build/bin/pdv-harness --fiscal sat --processes 8 --sales 200 --kills 100
 //   build/bin/pdv-harness --fiscal nfce --processes 8 --sales 200 --kills 100
 //
 // Everything of a run lives in one folder under $TMPDIR (or /tmp), removed at
-// the end unless --keep: the databases, the embedded engine's root and lock
-// tables, and each terminal's folder (in NFC-e mode the stand-in authority
+// the end unless --keep: the databases (the one-till shop's under unico/),
+// the embedded engine's root and lock tables, the server's folder (servidor/),
+// and each terminal's folder (in NFC-e mode the stand-in authority
 // has a folder of its own beside it, HarnessNFCe.cpp).
 //
 // The processes are this program started again with --worker, each in its
@@ -70,7 +92,10 @@
 // threads waits inside the engine's lock table (its system call in /proc: a
 // futex in the table the engine maps from the run's lock folder, for a lock
 // or for the table's mutex) it is hung: its threads' stacks and mappings go
-// to hung-PID.txt beside that file (gdb), then it is killed and counted.
+// to hung-PID.txt beside that file (gdb), then it is killed and counted; its
+// line names the terminal killed last on the same database before it, the
+// likely holder of the table's mutex ("lock table held by killed terminal
+// N?").
 // Otherwise it is slow: a line says so, its stacks go to slow-PID.txt, it is
 // counted once and left to go on, looked at again every 30 s while it makes
 // no progress; one without progress for 5 minutes is hung whatever it waits
@@ -92,12 +117,9 @@
 #include <string>
 #include <vector>
 
-#include <arpa/inet.h>
 #include <fcntl.h>
-#include <netinet/in.h>
 #include <signal.h>
 #include <sys/resource.h>
-#include <sys/socket.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -123,6 +145,7 @@
 #include "ServicosFiscaisPrincipal.h"
 #include "ServicosNFe.h"
 #include "ServicosSAT.h"
+#include "ServidorFirebird.h"
 #include "SituacaoFiscal.h"
 #include "TestDatabases.h"
 #include "VendaAtual.h"
@@ -479,8 +502,9 @@ void QuedaDeTeste(const std::string& tipo)
 // ---------------------------------------------------------------- parent ---
 
 struct Opcoes {
-    bool servidor = false;
-    std::string fiscal; // --fiscal: empty for non-fiscal terminals
+    bool servidor = false;         // --server: every phase through the run's server
+    bool mortesEmbarcadas = false; // --embedded-kills: no server, the victims embedded too
+    std::string fiscal;            // --fiscal: empty for non-fiscal terminals
     int processos = 4;
     int sorteios = 200;
     int vendas = 20;
@@ -489,21 +513,6 @@ struct Opcoes {
     bool mortesAleatorias = true; // --kill-at random or both
     bool mortesEmPontos = true;   // --kill-at points or both
 };
-
-int PortaLivre()
-{
-    const int s = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in endereco{};
-    endereco.sin_family = AF_INET;
-    endereco.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t tamanho = sizeof endereco;
-    int porta = 0;
-    if (::bind(s, reinterpret_cast<sockaddr*>(&endereco), sizeof endereco) == 0 &&
-        ::getsockname(s, reinterpret_cast<sockaddr*>(&endereco), &tamanho) == 0)
-        porta = ntohs(endereco.sin_port);
-    ::close(s);
-    return porta;
-}
 
 class Harness
 {
@@ -529,6 +538,7 @@ class Harness
         bool morto = false;   // ended by the SIGKILL it was meant to
         bool travado = false; // killed by the watchdog
         bool lento = false;   // found slow by the watchdog (counted once)
+        std::string banco;    // the main database it works on
         // Watchdog: the size of its file, when it last grew, and when the
         // watchdog last looked at where it waits.
         std::uintmax_t tamanho = 0;
@@ -563,15 +573,23 @@ class Harness
     double TempoDe(const std::vector<Processo>& processos) const;
     QSqlDatabase Conectar(const QString& arquivo, const char* nome);
     double LacoDeCommits();
-    std::string ConferirVendas(const std::vector<int>& terminais, std::set<int> concluidasRelatadas,
-                               int& metade, int& duplicados);
+    std::string ConferirVendas(const std::string& banco, const std::vector<int>& terminais,
+                               std::set<int> concluidasRelatadas, int& metade, int& duplicados);
 
     Opcoes o_;
     std::mt19937 sorteio_;
     std::string base_;
     std::string banco_, terminalDb_;
-    int porta_ = 0;
-    bool servidorAtivo_ = false;
+    // The run's own server, and whether the shared databases are used through
+    // it now (from the first phase that kills on with the default mode).
+    std::unique_ptr<pdvtest::TServidorFirebird> servidor_;
+    bool viaServidor_ = false;
+    // The one-till shop's databases, and whether its phase runs now.
+    std::string unicoBanco_, unicoTerminalDb_;
+    bool noCaixaUnico_ = false;
+    // The terminal killed last on each main database: a terminal found hung on
+    // that database's lock table later is reported with it.
+    std::map<std::string, int> ultimaVitima_;
     std::map<int, double> estoqueInicial_;
     std::string pastaLock_; // the engine's lock folder, its real path
     int falhas_ = 0;
@@ -587,13 +605,7 @@ Harness::~Harness()
 {
     if (modo_)
         modo_->Encerrar();
-    if (servidorAtivo_) {
-        const std::string comando = "FB_PID_FILE=" + base_ + "/fbserver.pid FB_LOG=" + base_ +
-                                    "/fbserver.log FB_PORT=" + std::to_string(porta_) + " " PDV_SOURCE_DIR
-                                    "/scripts/fbserver stop >/dev/null";
-        if (std::system(comando.c_str()) != 0)
-            std::fprintf(stderr, "pdv-harness: could not stop the server\n");
-    }
+    servidor_.reset(); // stopped by its PID
     if (!o_.manter && !base_.empty())
         fs::remove_all(base_);
 }
@@ -625,7 +637,8 @@ void Harness::Preparar()
     // Draws, sales, a fiscal run's month end and outage and the victims each
     // take terminals of their own; restarted victims sell on theirs again.
     const int apagao = modo_ && modo_->TemApagao() ? o_.processos + std::max(1, o_.processos / 4) : 0;
-    const int terminais = (modo_ ? 3 : 2) * o_.processos + apagao + o_.mortes;
+    // The one-till shop's terminal is the last one.
+    const int terminais = (modo_ ? 3 : 2) * o_.processos + apagao + o_.mortes + 1;
     for (int t = 0; t < terminais; ++t)
         sql += "INSERT INTO MOVIMENTO (IDCAIXA, IDOPERADOR, INICIO, STATUS) VALUES (" +
                std::to_string(kPrimeiroTerminal + t) + ", 1, CURRENT_TIMESTAMP, 'ABERTO');\n";
@@ -634,17 +647,21 @@ void Harness::Preparar()
     if (modo_)
         pdvtest::RunSql(terminalDb_, modo_->SqlTerminal());
 
-    if (o_.servidor) {
-        // The server runs as the firebird user and opens the files itself.
-        if (std::system(("chown -R firebird:firebird " + base_ + " && chmod 0770 " + base_).c_str()) != 0)
-            throw std::runtime_error("chown of the database folder failed (needs root)");
-        porta_ = PortaLivre();
-        const std::string comando = "FB_PID_FILE=" + base_ + "/fbserver.pid FB_LOG=" + base_ +
-                                    "/fbserver.log FB_PORT=" + std::to_string(porta_) + " " PDV_SOURCE_DIR
-                                    "/scripts/fbserver start >/dev/null";
-        if (std::system(comando.c_str()) != 0)
-            throw std::runtime_error("scripts/fbserver start failed");
-        servidorAtivo_ = true;
+    // The one-till shop sells on copies of its own, made before any sale (same stock).
+    if (!o_.servidor && !o_.mortesEmbarcadas && !modo_ && o_.mortes > 0) {
+        fs::create_directories(base_ + "/unico");
+        unicoBanco_ = base_ + "/unico/LOJAMESTRE.fdb";
+        unicoTerminalDb_ = base_ + "/unico/LOJAMESTREPDV.fdb";
+        fs::copy_file(banco_, unicoBanco_);
+        fs::copy_file(terminalDb_, unicoTerminalDb_);
+    }
+    // The server opens the shared databases only once the phases that kill
+    // begin (no embedded process has them open by then); a run without such
+    // phases needs none.
+    const bool matandoCompartilhados = o_.mortes > 0 || (modo_ && modo_->TemApagao());
+    if (o_.servidor || (!o_.mortesEmbarcadas && matandoCompartilhados)) {
+        servidor_ = std::make_unique<pdvtest::TServidorFirebird>(base_ + "/servidor", SenhaBanco);
+        viaServidor_ = o_.servidor;
     }
 }
 
@@ -653,9 +670,11 @@ void Harness::EscreverIni(int terminal)
     const std::string raiz = base_ + "/t" + std::to_string(terminal);
     fs::create_directories(raiz + "/LOJAMESTRE/Binarios");
     std::ofstream ini(raiz + "/LOJAMESTRE/Binarios/LOJAMESTRE.ini");
-    ini << "[PARAMETROS]\nEMPRESA=1\nTerminalPDV=" << terminal << "\nServer="
-        << (o_.servidor ? "127.0.0.1/" + std::to_string(porta_) : std::string()) << "\nDatabase=" << banco_
-        << "\nDBConfig=" << terminalDb_ << "\n[BALANCA]\nModelo=balNenhum\n";
+    ini << "[PARAMETROS]\nEMPRESA=1\nTerminalPDV=" << terminal
+        << "\nServer=" << (viaServidor_ && !noCaixaUnico_ ? servidor_->Servidor() : std::string())
+        << "\nDatabase=" << (noCaixaUnico_ ? unicoBanco_ : banco_)
+        << "\nDBConfig=" << (noCaixaUnico_ ? unicoTerminalDb_ : terminalDb_)
+        << "\n[BALANCA]\nModelo=balNenhum\n";
 }
 
 Harness::Processo Harness::Iniciar(const std::string& tipo, int quantidade, int terminal,
@@ -698,6 +717,7 @@ Harness::Processo Harness::Iniciar(const std::string& tipo, int quantidade, int 
     p.pid = pid;
     p.terminal = terminal;
     p.vitima = !ponto.empty();
+    p.banco = noCaixaUnico_ ? unicoBanco_ : banco_;
     return p;
 }
 
@@ -718,6 +738,7 @@ void Harness::Aguardar(std::vector<Processo>& processos)
                     const int sinal = WTERMSIG(estado);
                     if (sinal == SIGKILL && (p.vitima || p.travado)) {
                         p.morto = true;
+                        ultimaVitima_[p.banco] = p.terminal;
                     } else {
                         const char* nome = ::sigabbrev_np(sinal);
                         std::fprintf(stderr, "pdv-harness: terminal %d crashed: signal %d (SIG%s)\n",
@@ -768,10 +789,19 @@ void Harness::Vigiar(Processo& p)
     const std::string pasta = base_ + "/t" + std::to_string(p.terminal);
     const long long segundos = std::chrono::duration_cast<std::chrono::seconds>(parado).count();
     if (*naTabela || parado > kTetoLento) {
+        // A killed terminal may have died holding the table's mutex: the one killed
+        // last on the same database is the likely holder.
+        std::string onde = "the longest a slow terminal may take";
+        if (*naTabela) {
+            const auto vitima = ultimaVitima_.find(p.banco);
+            onde = "waiting on the engine's lock table (" +
+                   (vitima != ultimaVitima_.end()
+                        ? "lock table held by killed terminal " + std::to_string(vitima->second) + "?"
+                        : std::string("no terminal killed on its database before it")) +
+                   ")";
+        }
         std::fprintf(stderr, "pdv-harness: terminal %d hung: no progress for %lld s, %s; killed\n",
-                     p.terminal, segundos,
-                     *naTabela ? "waiting on the engine's lock table"
-                               : "the longest a slow terminal may take");
+                     p.terminal, segundos, onde.c_str());
         // Where it was stuck, for whoever reads the kept folder.
         Pilhas(p, pasta + "/hung-" + std::to_string(p.pid) + ".txt");
         ::kill(p.pid, SIGKILL);
@@ -862,9 +892,10 @@ QSqlDatabase Harness::Conectar(const QString& arquivo, const char* nome)
     db.setDatabaseName(arquivo);
     db.setUserName(UsuarioBanco);
     db.setPassword(SenhaBanco);
-    if (o_.servidor) {
+    const std::string caminho = arquivo.toStdString();
+    if (viaServidor_ && (caminho == banco_ || caminho == terminalDb_)) {
         db.setHostName("127.0.0.1");
-        db.setPort(porta_);
+        db.setPort(servidor_->Porta());
     }
     if (!db.open())
         throw std::runtime_error("cannot open " + arquivo.toStdString() + ": " + db.lastError().text().toStdString());
@@ -896,12 +927,12 @@ double Harness::LacoDeCommits()
 }
 
 // Every sale of these terminals, checked; the text of the first problems.
-std::string Harness::ConferirVendas(const std::vector<int>& terminais, std::set<int> concluidasRelatadas,
-                                    int& metade, int& duplicados)
+std::string Harness::ConferirVendas(const std::string& banco, const std::vector<int>& terminais,
+                                    std::set<int> concluidasRelatadas, int& metade, int& duplicados)
 {
     std::ostringstream problemas;
     {
-        QSqlDatabase db = Conectar(QString::fromStdString(banco_), "harness-check");
+        QSqlDatabase db = Conectar(QString::fromStdString(banco), "harness-check");
         db.transaction();
         QString lista;
         for (int t : terminais)
@@ -1116,6 +1147,75 @@ int Harness::Executar()
         vendasVirada = LerVendas(virada, "month-end ", relatadas, terminais);
     }
 
+    // The victims' ways to die: every other one at a fault point of the
+    // completion (a fiscal run's also at its document's) and the others at
+    // random; a fiscal run's also inside its device.
+    std::vector<std::string> pontos(std::begin(kPontos), std::end(kPontos));
+    if (modo_) {
+        const std::vector<std::string> proprios = modo_->Pontos();
+        pontos.insert(pontos.begin(), proprios.begin(), proprios.end());
+    }
+    const int maneiras = modo_ ? 3 : 2; // at a point, at random, inside the device
+    auto vitima = [&](int feitos, int caixa) {
+        std::string ponto;
+        std::vector<std::string> extra;
+        std::optional<std::chrono::milliseconds> matar;
+        int maneira = feitos % maneiras;
+        if (!o_.mortesEmPontos)
+            maneira = 1;
+        else if (!o_.mortesAleatorias)
+            maneira = modo_ && feitos % 2 == 1 ? 2 : 0;
+        if (maneira == 0) {
+            ponto = pontos[(feitos / maneiras) % pontos.size()] + ":" + std::to_string(1 + sorteio_() % 3);
+        } else if (maneira == 1) {
+            std::uniform_int_distribution<int> ms(0, 1500);
+            matar = std::chrono::milliseconds(ms(sorteio_));
+        } else {
+            modo_->PrepararMorteNoDispositivo(extra);
+        }
+        Processo p = Iniciar("sales", 40, caixa, ponto, extra);
+        p.matarApos = matar;
+        p.matarNoDispositivo = maneira == 2;
+        p.vitima = true;
+        return p;
+    };
+    int mortos = 0;
+    int recusadas = 0; // items refused to restored sales holding their document
+
+    // 2d. A one-till shop: one terminal alone on embedded databases of its
+    // own, killed mid-sale and started again to finish the sale it left, a
+    // quarter as many times as there are victims. Nothing else has its files
+    // open, so whatever a kill leaves in the engine's lock table is set right
+    // by the next process.
+    const int caixaUnico = terminal++;
+    std::set<int> relatadasUnico;
+    if (!unicoBanco_.empty()) {
+        noCaixaUnico_ = true;
+        for (int feitos = 0; feitos < std::max(1, o_.mortes / 4); ++feitos) {
+            std::vector<Processo> vez{vitima(feitos, caixaUnico)};
+            Aguardar(vez);
+            mortos += vez.front().morto && !vez.front().travado ? 1 : 0;
+            std::vector<Processo> reinicio{Iniciar("restore", 1, caixaUnico, {})};
+            Aguardar(reinicio);
+        }
+        noCaixaUnico_ = false;
+        for (const std::string& linha : Linhas(caixaUnico)) {
+            if (linha.rfind("S ", 0) == 0) {
+                relatadasUnico.insert(std::atoi(linha.c_str() + 2));
+            } else if (linha.rfind("F ", 0) == 0) {
+                ++falhas_;
+                std::fprintf(stderr, "pdv-harness: one-till terminal %d: %s\n", caixaUnico,
+                             linha.c_str() + 2);
+            }
+        }
+    }
+
+    // From here on terminals are killed while others share the databases: as
+    // in a shop with several tills, they go through the run's server (unless
+    // --embedded-kills). No process has the files open now.
+    if (servidor_)
+        viaServidor_ = true;
+
     // 2c. The outage of a fiscal mode's authority: its terminals sell through
     // it (switching to contingency when the authority does not answer, the
     // keys they leave behind recorded to be settled), then once more when the
@@ -1142,42 +1242,11 @@ int Harness::Executar()
     }
 
     // 3. victims, as many at a time as there are processes. A fiscal run
-    // also kills at its document's fault points and inside its device, and
     // starts each victim again to finish its sale.
-    std::vector<std::string> pontos(std::begin(kPontos), std::end(kPontos));
-    if (modo_) {
-        const std::vector<std::string> proprios = modo_->Pontos();
-        pontos.insert(pontos.begin(), proprios.begin(), proprios.end());
-    }
-    const int maneiras = modo_ ? 3 : 2; // at a point, at random, inside the device
-    int mortos = 0;
-    int recusadas = 0; // items refused to restored sales holding their document
     for (int feitos = 0; feitos < o_.mortes;) {
         std::vector<Processo> vitimas;
-        for (int i = 0; i < o_.processos && feitos < o_.mortes; ++i, ++feitos) {
-            std::string ponto;
-            std::vector<std::string> extra;
-            std::optional<std::chrono::milliseconds> matar;
-            int maneira = feitos % maneiras;
-            if (!o_.mortesEmPontos)
-                maneira = 1;
-            else if (!o_.mortesAleatorias)
-                maneira = modo_ && feitos % 2 == 1 ? 2 : 0;
-            if (maneira == 0) {
-                ponto =
-                    pontos[(feitos / maneiras) % pontos.size()] + ":" + std::to_string(1 + sorteio_() % 3);
-            } else if (maneira == 1) {
-                std::uniform_int_distribution<int> ms(0, 1500);
-                matar = std::chrono::milliseconds(ms(sorteio_));
-            } else {
-                modo_->PrepararMorteNoDispositivo(extra);
-            }
-            Processo p = Iniciar("sales", 40, terminal++, ponto, extra);
-            p.matarApos = matar;
-            p.matarNoDispositivo = maneira == 2;
-            p.vitima = true;
-            vitimas.push_back(p);
-        }
+        for (int i = 0; i < o_.processos && feitos < o_.mortes; ++i, ++feitos)
+            vitimas.push_back(vitima(feitos, terminal++));
         Aguardar(vitimas);
         if (modo_)
             Restaurar(vitimas);
@@ -1204,7 +1273,9 @@ int Harness::Executar()
         AcertarTerminais(terminais);
 
     int metade = 0;
-    std::string problemas = ConferirVendas(terminais, relatadas, metade, duplicados);
+    std::string problemas = ConferirVendas(banco_, terminais, relatadas, metade, duplicados);
+    if (!unicoBanco_.empty())
+        problemas += ConferirVendas(unicoBanco_, {caixaUnico}, relatadasUnico, metade, duplicados);
     harness::TResultadoFiscal fiscal;
     std::string resumoFiscal;
     if (modo_) {
@@ -1233,8 +1304,10 @@ int Harness::Executar()
 
     const double taxaSorteios = tempoSorteios > 0 ? sorteados / tempoSorteios : 0;
     const double taxaVendas = tempoVendas > 0 ? vendasFeitas / tempoVendas : 0;
-    const std::string rotulo =
-        std::string(o_.servidor ? "server" : "embedded") + (modo_ ? ", fiscal " + modo_->Nome() : "");
+    const std::string rotulo = std::string(o_.servidor           ? "server"
+                                           : o_.mortesEmbarcadas ? "embedded"
+                                                                 : "embedded, kills on a server") +
+                               (modo_ ? ", fiscal " + modo_->Nome() : "");
     std::printf("pdv-harness %s: %d processes; operations %d (%d draws, %d sales, %d killed); failures %d, "
                 "crashed %d, duplicates %d, lost %d, half-done %d, hung %d, slow %d%s; draws %.1f/s, sales "
                 "%.1f/s, one-row commit %.1f/s (a draw costs %.2f commits, a sale %.2f)\n",
@@ -1251,8 +1324,8 @@ int Harness::Executar()
 }
 
 const char* const kUsage =
-    "usage: pdv-harness [--server] [--fiscal sat|nfce] [--processes P] [--draws N] [--sales S] [--kills K]\n"
-    "                   [--kill-at random|points|both] [--keep]\n";
+    "usage: pdv-harness [--server|--embedded-kills] [--fiscal sat|nfce] [--processes P] [--draws N]\n"
+    "                   [--sales S] [--kills K] [--kill-at random|points|both] [--keep]\n";
 
 // A count of the command line: 0 to a million.
 int Numero(const std::string& nome, const std::string& texto)
@@ -1263,6 +1336,7 @@ int Numero(const std::string& nome, const std::string& texto)
 Opcoes LerOpcoes(const std::vector<std::string>& args)
 {
     const cli::Options lidas(args, {{"--server", false},
+                                    {"--embedded-kills", false},
                                     {"--keep", false},
                                     {"--processes"},
                                     {"--draws"},
@@ -1273,6 +1347,9 @@ Opcoes LerOpcoes(const std::vector<std::string>& args)
     cli::ArgCount(lidas.Positional(), 0, 0);
     Opcoes opcoes;
     opcoes.servidor = lidas.Has("--server");
+    opcoes.mortesEmbarcadas = lidas.Has("--embedded-kills");
+    if (opcoes.servidor && opcoes.mortesEmbarcadas)
+        throw cli::BadArgument("--server e --embedded-kills não se combinam");
     opcoes.manter = lidas.Has("--keep");
     if (lidas.Has("--processes"))
         opcoes.processos = std::max(1, Numero("--processes", lidas.Value("--processes")));

@@ -127,7 +127,8 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{
             "integrador-emulador", {"--in", "--out", "--estado"}, true, {"--in", "a", "--out"}, "--out"},
         UsageCase{"pdv-harness",
-                  {"--server", "--processes", "--draws", "--sales", "--kills", "--kill-at", "--keep"},
+                  {"--server", "--embedded-kills", "--processes", "--draws", "--sales", "--kills",
+                   "--kill-at", "--keep"},
                   false,
                   {"--processes", "99999999999"},
                   "--processes"}),

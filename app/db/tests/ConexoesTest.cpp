@@ -4,21 +4,19 @@
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
-#include <QProcess>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
 
 #include "Conexoes.h"
 #include "IniFile.h"
+#include "ServidorFirebird.h"
 #include "TestDatabases.h"
 
 namespace fs = std::filesystem;
@@ -178,89 +176,41 @@ TEST(ConexoesTest, StatementReturningValuesCommitsWhenItsQueryIsCleared)
         << "a plain statement commits at once";
 }
 
-// A port of 127.0.0.1 that nothing listens on now: the one the system gives
-// a socket bound to port 0.
-int PortaLivre()
-{
-    const int s = ::socket(AF_INET, SOCK_STREAM, 0);
-    if (s < 0)
-        return 0;
-    sockaddr_in endereco{};
-    endereco.sin_family = AF_INET;
-    endereco.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t tamanho = sizeof endereco;
-    int porta = 0;
-    if (::bind(s, reinterpret_cast<sockaddr*>(&endereco), sizeof endereco) == 0 &&
-        ::getsockname(s, reinterpret_cast<sockaddr*>(&endereco), &tamanho) == 0)
-        porta = ntohs(endereco.sin_port);
-    ::close(s);
-    return porta;
-}
-
 // A server named in the INI file: the connections go over TCP as SYSDBA with
-// the fixed password, to a real server started by the project's script on a
-// free port (a server of the machine may hold 3050), named "host/port".
+// the fixed password, to a real server of the test's own on a free port (a
+// server of the machine may hold 3050), named "host/port".
 class ServidorTest : public ::testing::Test
 {
   protected:
     void SetUp() override
     {
-        if (::geteuid() != 0)
-            GTEST_SKIP() << "starting a Firebird server needs root";
-        if (!fs::exists("/usr/sbin/firebird"))
+        if (pdvtest::TServidorFirebird::Binario().empty())
             GTEST_SKIP() << "firebird3.0-server is not installed";
         char modelo[] = "/tmp/pdv-fbserver-XXXXXX";
         ASSERT_NE(::mkdtemp(modelo), nullptr);
         pasta_ = modelo;
-        // The server runs as the firebird user.
-        fs::permissions(pasta_, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                                    fs::perms::others_read | fs::perms::others_exec);
         for (const auto& [banco, nome] :
-             {std::pair{Database::Main, "main.fdb"}, {Database::Terminal, "pdv.fdb"}}) {
+             {std::pair{Database::Main, "main.fdb"}, {Database::Terminal, "pdv.fdb"}})
             pdvtest::CreateDatabase(banco, pasta_ + "/" + nome);
-            ASSERT_EQ(::system(("chown firebird:firebird " + pasta_ + "/" + nome).c_str()), 0);
-        }
-        porta_ = PortaLivre();
-        ASSERT_GT(porta_, 0);
-        ASSERT_EQ(Servidor("start"), 0) << saida_;
-        iniciado_ = true;
+        servidor_ = std::make_unique<pdvtest::TServidorFirebird>(pasta_ + "/servidor");
     }
 
     void TearDown() override
     {
-        if (iniciado_) {
-            EXPECT_EQ(Servidor("stop"), 0) << saida_;
-        }
+        servidor_.reset();
         if (!pasta_.empty())
             fs::remove_all(pasta_);
     }
 
-    int Servidor(const char* acao)
-    {
-        QProcess script;
-        QProcessEnvironment ambiente = QProcessEnvironment::systemEnvironment();
-        ambiente.insert("FB_PID_FILE", QString::fromStdString(pasta_ + "/fbserver.pid"));
-        ambiente.insert("FB_LOG", QString::fromStdString(pasta_ + "/fbserver.log"));
-        ambiente.insert("FB_PORT", QString::number(porta_));
-        script.setProcessEnvironment(ambiente);
-        script.setProcessChannelMode(QProcess::MergedChannels);
-        script.start(PDV_SOURCE_DIR "/scripts/fbserver", {acao});
-        script.waitForFinished(60000);
-        saida_ = script.readAll().toStdString();
-        return script.exitStatus() == QProcess::NormalExit ? script.exitCode() : -1;
-    }
-
     std::string pasta_;
-    std::string saida_;
-    int porta_ = 0;
-    bool iniciado_ = false;
+    std::unique_ptr<pdvtest::TServidorFirebird> servidor_;
 };
 
 TEST_F(ServidorTest, ConnectsThroughTheServer)
 {
     TestEnvironment env({.useImport = false, .connect = false});
     platform::TIniFile ini(env.iniPath());
-    ini.WriteString("PARAMETROS", "Server", "127.0.0.1/" + std::to_string(porta_));
+    ini.WriteString("PARAMETROS", "Server", servidor_->Servidor());
     ini.WriteString("PARAMETROS", "Database", pasta_ + "/main.fdb");
     ini.WriteString("PARAMETROS", "DBConfig", pasta_ + "/pdv.fdb");
 

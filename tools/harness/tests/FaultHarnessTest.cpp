@@ -4,6 +4,10 @@
 
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 
 #include <sys/wait.h>
@@ -14,7 +18,10 @@
 #include <QSqlQuery>
 #include <QVariant>
 
+#include "ServidorFirebird.h"
 #include "TestDatabases.h"
+
+namespace fs = std::filesystem;
 
 namespace
 {
@@ -93,6 +100,53 @@ TEST(FaultHarnessTest, TrabalhadorQueCaiFalhaAExecucao)
                    "hung 0, slow 0;"),
         std::string::npos)
         << saida;
+}
+
+// A default run: the phases without kills on the embedded engine, the victims
+// sharing the databases through the run's own server, the one-till shop on
+// embedded databases of its own; every check clean, and the server stopped
+// at the end.
+TEST(FaultHarnessTest, VitimasPeloServidorECaixaUnicoEmbarcado)
+{
+    char modelo[] = "/tmp/pdv-harness-teste-XXXXXX";
+    ASSERT_NE(::mkdtemp(modelo), nullptr);
+    const std::string pasta = modelo;
+    std::string saida;
+    const int codigo =
+        Harness("TMPDIR=" + pasta, "--processes 2 --draws 5 --sales 2 --kills 4 --keep", saida);
+    EXPECT_EQ(codigo, 0) << saida;
+    EXPECT_NE(saida.find("pdv-harness embedded, kills on a server: 2 processes;"), std::string::npos)
+        << saida;
+    EXPECT_NE(saida.find("failures 0, crashed 0, duplicates 0, lost 0, half-done 0, hung 0,"),
+              std::string::npos)
+        << saida;
+
+    std::string base;
+    for (const auto& entrada : fs::directory_iterator(pasta))
+        base = entrada.path().string();
+    auto ini = [&](int terminal) {
+        std::ifstream arquivo(base + "/t" + std::to_string(terminal) + "/LOJAMESTRE/Binarios/LOJAMESTRE.ini");
+        std::ostringstream texto;
+        texto << arquivo.rdbuf();
+        return texto.str();
+    };
+    // Terminals 101 and 102 draw, 103 and 104 sell, 105 is the one-till shop, 106 to 109 die.
+    for (int terminal : {101, 104})
+        EXPECT_NE(ini(terminal).find("Server=\nDatabase=" + base + "/db/LOJAMESTRE.fdb\n"), std::string::npos)
+            << ini(terminal);
+    EXPECT_NE(ini(105).find("Server=\nDatabase=" + base + "/unico/LOJAMESTRE.fdb\n"), std::string::npos)
+        << ini(105);
+    int porta = 0;
+    for (int terminal = 106; terminal <= 109; ++terminal) {
+        const std::string texto = ini(terminal);
+        const std::size_t servidor = texto.find("Server=127.0.0.1/");
+        ASSERT_NE(servidor, std::string::npos) << texto;
+        porta = std::atoi(texto.c_str() + servidor + 17);
+        EXPECT_NE(texto.find("Database=" + base + "/db/LOJAMESTRE.fdb\n"), std::string::npos) << texto;
+    }
+    EXPECT_GT(porta, 0);
+    EXPECT_FALSE(pdvtest::PortaResponde(porta));
+    fs::remove_all(pasta);
 }
 
 } // namespace
