@@ -564,9 +564,23 @@ TSituacaoFiscal TRegistroFiscal::Substituir(const TSituacaoFiscal& atual, int nu
 
 TSituacaoFiscal TRegistroFiscal::AbrirSessao(const TSituacaoFiscal& atual, int sessao)
 {
-    return Aplicar(atual, {"a sessão do CF-e",
-                           {TEstadoFiscalVenda::Nenhum, TEstadoFiscalVenda::SessaoCFe},
-                           {{"NFE_LOTE", sessao}}});
+    TTransicao t{"a sessão do CF-e", {TEstadoFiscalVenda::Nenhum, TEstadoFiscalVenda::SessaoCFe},
+                 {{"NFE_LOTE", sessao}}};
+    // A refusal of an earlier send is no answer to this one.
+    if (!atual.Situacao().isEmpty() || !atual.Colunas().CodigoSituacao.trimmed().isEmpty()) {
+        t.Valores.push_back({"NFE_SITUACAOSEFAZ", Nulo()});
+        t.Valores.push_back({"NFE_SITUACAOCODIGO", Nulo()});
+    }
+    return Aplicar(atual, t);
+}
+
+TSituacaoFiscal TRegistroFiscal::RecusarCFe(const TSituacaoFiscal& atual, int codigo, const QString& situacao)
+{
+    return Aplicar(atual, {"a recusa do CF-e pelo SAT",
+                           {TEstadoFiscalVenda::SessaoCFe},
+                           {{"NFE_LOTE", 0},
+                            {"NFE_SITUACAOSEFAZ", Cortado(situacao)},
+                            {"NFE_SITUACAOCODIGO", QString::number(codigo)}}});
 }
 
 TSituacaoFiscal TRegistroFiscal::RegistrarCFe(const TSituacaoFiscal& atual, const QString& arquivo,

@@ -64,6 +64,10 @@
 //       (Substituir)                                                back to the row)
 //   F5: CF-e sent, session drawn (AbrirSessao) Nenhum, SessaoCFe    SessaoCFe
 //   F5: CF-e issued, 6000 (RegistrarCFe)      Nenhum, SessaoCFe     CFeEmitido
+//   F5: the SAT refused the session's CF-e    SessaoCFe             Nenhum (the session leaves
+//       for its content (6005, 6010): nothing                       the row, the refusal's code
+//       issued under it (RecusarCFe)                                and text kept: the sale may
+//                                                                   be corrected and sent again)
 //   F5: completion (Concluir)                 Nenhum (non-fiscal),  Concluida
 //                                             Autorizado, Denegado,
 //                                             Contingencia,
@@ -307,8 +311,13 @@ class TRegistroFiscal
     // one, never neither.
     TSituacaoFiscal Substituir(const TSituacaoFiscal& atual, int numero, const QString& chave,
                                const QString& cpf);
-    // Nenhum or SessaoCFe -> SessaoCFe: the session of a send.
+    // Nenhum or SessaoCFe -> SessaoCFe: the session of a send (the refusal an
+    // earlier send left is cleared).
     TSituacaoFiscal AbrirSessao(const TSituacaoFiscal& atual, int sessao);
+    // SessaoCFe -> Nenhum: the SAT refused the CF-e of that session and issued
+    // nothing under it; the session leaves the row, the refusal (its code and
+    // "code - message") is kept.
+    TSituacaoFiscal RecusarCFe(const TSituacaoFiscal& atual, int codigo, const QString& situacao);
     // Nenhum or SessaoCFe -> CFeEmitido: file, key, "SIM" and the CF-e's number.
     TSituacaoFiscal RegistrarCFe(const TSituacaoFiscal& atual, const QString& arquivo, const QString& chave,
                                  int numero);
