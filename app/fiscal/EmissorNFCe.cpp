@@ -64,7 +64,8 @@ int UltimaVersao(const QString& arquivo)
 
 const char* const kSemResposta =
     "A SEFAZ não respondeu sobre a NFC-e %1. A venda continua aberta: finalize novamente (F5) para "
-    "consultar a nota antes de qualquer novo envio.";
+    "consultar a nota antes de qualquer novo envio.\nPara continuar vendendo sem a SEFAZ, tecle CTRL+X e "
+    "finalize (F5): a venda é emitida em contingência.";
 
 } // namespace
 
