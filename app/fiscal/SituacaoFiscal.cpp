@@ -387,6 +387,41 @@ QString DescreverVendas(const std::vector<TSituacaoFiscal>& vendas)
     return linhas.join(QLatin1Char('\n'));
 }
 
+std::vector<TContingenciaNaoEnviada> ContingenciasNaoEnviadas(QSqlDatabase principal, int terminal)
+{
+    const char* const operacao = "ler as NFC-e em contingência não enviadas";
+    QSqlQuery q(persistencia::aberta(principal));
+    q.setForwardOnly(true);
+    persistencia::preparar(q,
+                           QString::fromLatin1(kSqlColunas).replace(QStringLiteral(" FROM VENDAS "),
+                                                              QStringLiteral(", EMISSAO FROM VENDAS ")) +
+                               QStringLiteral("WHERE TERMINAL=:TERMINAL AND STATUS='S' AND "
+                                              "COALESCE(TRIM(NFE_TRANSMITIDO), '')<>'SIM' AND ") +
+                               QLatin1String(kSqlDocumentoPendente) + QStringLiteral(" ORDER BY CODIGO"),
+                           operacao);
+    q.bindValue(QStringLiteral(":TERMINAL"), terminal);
+    persistencia::executar(q, operacao);
+    std::vector<TContingenciaNaoEnviada> documentos;
+    while (q.next()) {
+        TSituacaoFiscal s = TSituacaoFiscal::De(q.record());
+        if (s.EstadoDocumento() != TEstadoFiscalVenda::Contingencia)
+            continue;
+        documentos.push_back({std::move(s), q.value(QStringLiteral("EMISSAO")).toDate()});
+    }
+    return documentos;
+}
+
+QString DescreverContingencias(const std::vector<TContingenciaNaoEnviada>& documentos)
+{
+    QStringList linhas;
+    for (const TContingenciaNaoEnviada& d : documentos)
+        linhas << QStringLiteral("- NFC-e %1 de %2 (venda %3)")
+                      .arg(d.Situacao.Numero())
+                      .arg(d.Emissao.toString(QStringLiteral("dd/MM/yyyy")))
+                      .arg(d.Situacao.Codigo());
+    return linhas.join(QLatin1Char('\n'));
+}
+
 // --- the writer -------------------------------------------------------------------------
 
 TRegistroFiscal::TRegistroFiscal(QSqlDatabase principal, int codigoVenda)

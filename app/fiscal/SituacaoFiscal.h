@@ -252,6 +252,19 @@ std::vector<TSituacaoFiscal> VendasAbertasComDocumento(QSqlDatabase principal, i
 // One line per sale: "- venda 12, operador(a) 2: NFC-e 1 (chave ...) assinada, ...".
 QString DescreverVendas(const std::vector<TSituacaoFiscal>& vendas);
 
+// A concluded sale of a terminal whose NFC-e, issued in contingency, was never
+// sent ("Reenviar NF" in "Notas Emitidas" sends it), with the day it was issued.
+struct TContingenciaNaoEnviada {
+    TSituacaoFiscal Situacao;
+    QDate Emissao;
+};
+
+// Those of that terminal, lowest CODIGO first.
+std::vector<TContingenciaNaoEnviada> ContingenciasNaoEnviadas(QSqlDatabase principal, int terminal);
+
+// One line each: "- NFC-e 12 de 31/12/2023 (venda 7)".
+QString DescreverContingencias(const std::vector<TContingenciaNaoEnviada>& documentos);
+
 // The answer of the authority or the SAT recorded with a document.
 struct TRespostaDocumento {
     QString Chave;    // the protocol's key (the document's when it has none)
