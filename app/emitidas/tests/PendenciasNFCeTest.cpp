@@ -426,8 +426,14 @@ TEST_F(PendenciasNFCeTest, InicioAvisaEAcertaQuandoAAutoridadeResponde)
     AbrirJanela();
     EXPECT_NE(Mensagens().find("Há 2 chave(s) de NFC-e aguardando acerto na SEFAZ"), std::string::npos)
         << Mensagens();
+    // The contingency document that replaced the key still waits for its resend: told too.
+    const std::string contingencia = "Há 1 NFC-e emitida(s) em contingência aguardando reenvio à SEFAZ:\n"
+                                     "- NFC-e 2 de 05/03/2024 (venda " +
+                                     std::to_string(codigo) + ")";
+    EXPECT_NE(Mensagens().find(contingencia), std::string::npos) << Mensagens();
     EXPECT_EQ(janela_->lblInformacao->text(),
-              QStringLiteral("Pendências de NFC-e: 0 acertada(s), 2 aguardando acerto."));
+              QStringLiteral("Pendências de NFC-e: 0 acertada(s), 2 aguardando acerto, 1 em contingência "
+                             "aguardando reenvio."));
     const std::vector<TPendenciaNFCe> lista = TPendenciasNFCe(janela_->Contexto()).Lista();
     ASSERT_EQ(lista.size(), 2u);
     EXPECT_EQ(lista[0].Motivo, QString::fromLatin1(TPendenciasNFCe::MotivoSemRegistro));
@@ -436,19 +442,22 @@ TEST_F(PendenciasNFCeTest, InicioAvisaEAcertaQuandoAAutoridadeResponde)
 
     Voltar();
     AbrirJanela();
-    EXPECT_EQ(Mensagens(), "") << "settled quietly";
+    EXPECT_EQ(Mensagens().find("chave(s)"), std::string::npos) << "settled quietly: " << Mensagens();
+    EXPECT_NE(Mensagens().find(contingencia), std::string::npos) << Mensagens();
     EXPECT_EQ(janela_->lblInformacao->text(),
-              QStringLiteral("Pendências de NFC-e: 2 acertada(s), 0 aguardando acerto."));
+              QStringLiteral("Pendências de NFC-e: 2 acertada(s), 0 aguardando acerto, 1 em contingência "
+                             "aguardando reenvio."));
     for (const TPendenciaNFCe& p : TPendenciasNFCe(janela_->Contexto()).Lista()) {
         EXPECT_EQ(p.Situacao, QString::fromLatin1(TPendenciasNFCe::SituacaoInutilizada)) << p.Numero;
         EXPECT_FALSE(p.Protocolo.isEmpty());
     }
     EXPECT_EQ(sefaz_.Contagem("inutilizacoes"), 2);
 
-    // Nothing left: the next start-up asks the authority nothing.
+    // No key left: the next start-up asks the authority nothing (the document waits for its resend).
     const int pedidos = sefaz_.Contagem("pedidos");
     AbrirJanela();
-    EXPECT_EQ(Mensagens(), "");
+    EXPECT_EQ(Mensagens().find("chave(s)"), std::string::npos) << Mensagens();
+    EXPECT_NE(Mensagens().find(contingencia), std::string::npos) << Mensagens();
     EXPECT_EQ(sefaz_.Contagem("pedidos"), pedidos);
 }
 
