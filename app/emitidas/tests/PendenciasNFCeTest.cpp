@@ -365,6 +365,12 @@ TEST_F(PendenciasNFCeTest, SubstituidaAguardaOReenvioDaContingencia)
     EXPECT_TRUE(p->Resultado.contains(QStringLiteral("reenvie-a"))) << p->Resultado.toStdString();
     EXPECT_EQ(sefaz_.Contagem("eventos"), 0);
     EXPECT_NE(Mensagens().find("Aguardando: 1"), std::string::npos) << Mensagens();
+    // The reason it waits, whole, in the message that ends the settling.
+    EXPECT_NE(Mensagens().find(QStringLiteral("Aguardando acerto:\r\n- NFC-e 1 (chave %1): %2")
+                                   .arg(antiga, p->Resultado)
+                                   .toStdString()),
+              std::string::npos)
+        << Mensagens();
 }
 
 // The sale still holding the key (the process died after the ledger's write, before the new
