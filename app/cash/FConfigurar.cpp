@@ -27,7 +27,9 @@
 #include "NFeCertificados.h"
 #include "ServicosDispositivos.h"
 #include "ServicosNFe.h"
+#include "PendenciasNFCe.h"
 #include "SituacaoFiscal.h"
+#include "TabelasNFCe.h"
 #include "TIDBEdit.h"
 
 namespace
@@ -403,6 +405,29 @@ void TFrmConfigurar::DefinirTexto(const QString& coluna, const QString& texto)
         FLogica.Definir(coluna, texto);
 }
 
+QString TFrmConfigurar::PendenciasNFCeDoTerminal()
+{
+    const int terminal = FContexto.Configuracao.TerminalPDV;
+    QStringList linhas;
+    // A terminal database older than the ledger gets its tables (as the start-up does).
+    AtualizarTabelasNFCe(FContexto.ConexaoTerminal());
+    for (const TPendenciaNFCe& p : TPendenciasNFCe(FContexto).Lista(true)) {
+        if (p.Terminal != terminal)
+            continue;
+        linhas << QStringLiteral("- NFC-e %1%2%3: %4, aguardando acerto")
+                      .arg(p.Numero)
+                      .arg(p.Chave.isEmpty() ? QString() : QStringLiteral(" (chave %1)").arg(p.Chave))
+                      .arg(p.Venda > 0 ? QStringLiteral(", venda %1").arg(p.Venda) : QString())
+                      .arg(TPendenciasNFCe::TextoMotivo(p.Motivo).toLower());
+    }
+    const std::vector<TContingenciaNaoEnviada> contingencias =
+        ContingenciasNaoEnviadas(FContexto.ConexaoPrincipal(), terminal);
+    if (!contingencias.empty())
+        linhas << QStringLiteral("NFC-e emitida(s) em contingência aguardando reenvio (\"Reenviar NF\"):") +
+                      QStringLiteral("\n") + DescreverContingencias(contingencias);
+    return linhas.join(QLatin1Char('\n'));
+}
+
 bool TFrmConfigurar::ModoFiscalPodeMudar()
 {
     QString natureza = FLogica.Valor(QStringLiteral("SATNFCE"));
@@ -410,19 +435,37 @@ bool TFrmConfigurar::ModoFiscalPodeMudar()
         natureza = QStringLiteral("NFCE");
     const bool fiscal = FLogica.Valor(QStringLiteral("PDVTIPOFISCAL")) == QLatin1String("FISCAL");
     const TTipoDocumento novo = TipoDocumentoDoTerminal(fiscal, natureza);
-    const TTipoDocumento atual = TipoDocumentoDoTerminal(FContexto.FTipoVendaFiscal, FContexto.FNaturezaFiscal);
-    if (atual == TTipoDocumento::Nenhum || novo == atual)
+    const TTipoDocumento atual =
+        TipoDocumentoDoTerminal(FContexto.FTipoVendaFiscal, FContexto.FNaturezaFiscal);
+    if (novo == atual)
+        return true;
+    // NFC-e keys waiting in the ledger and contingency documents never sent are settled only by
+    // an NFC-e terminal: no other mode may hide them.
+    if (novo != TTipoDocumento::NFCe) {
+        const QString pendencias = PendenciasNFCeDoTerminal();
+        if (!pendencias.isEmpty()) {
+            MostrarMensagem(QStringLiteral("O modo fiscal não pode ser alterado: este terminal tem NFC-e a "
+                                           "acertar na SEFAZ:\n") +
+                                pendencias +
+                                QStringLiteral("\nAcerte-as em \"Notas Emitidas\" (F10, F7) antes de mudar o "
+                                               "modo fiscal. Nada foi gravado."),
+                            QStringLiteral("Configurações"), true);
+            return false;
+        }
+    }
+    if (atual == TTipoDocumento::Nenhum)
         return true;
     // Their documents can only be settled in the mode they were made in.
     const std::vector<TSituacaoFiscal> vendas =
         VendasAbertasComDocumento(FContexto.ConexaoPrincipal(), FContexto.Configuracao.TerminalPDV, atual);
     if (vendas.empty())
         return true;
-    MostrarMensagem(QStringLiteral("O modo fiscal não pode ser alterado: há venda aberta deste terminal com "
-                                   "documento fiscal pendente:\n") +
-                        DescreverVendas(vendas) +
-                        QStringLiteral("\nFinalize-a (F3 e F5) antes de mudar o modo fiscal. Nada foi gravado."),
-                    QStringLiteral("Configurações"), true);
+    MostrarMensagem(
+        QStringLiteral("O modo fiscal não pode ser alterado: há venda aberta deste terminal com "
+                       "documento fiscal pendente:\n") +
+            DescreverVendas(vendas) +
+            QStringLiteral("\nFinalize-a (F3 e F5) antes de mudar o modo fiscal. Nada foi gravado."),
+        QStringLiteral("Configurações"), true);
     return false;
 }
 

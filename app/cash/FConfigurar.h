@@ -78,6 +78,9 @@ class TFrmConfigurar : public QDialog
 
   private:
     bool ModoFiscalPodeMudar();
+    // This terminal's NFC-e keys waiting in the ledger and its contingency
+    // documents never sent, one line each; empty when none.
+    QString PendenciasNFCeDoTerminal();
     void Montar();
     void Mostrar();
     void DefinirTexto(const QString& coluna, const QString& texto);

@@ -318,11 +318,13 @@ QString TFrmManutencaoNFe::TextoConsulta() const
     const QString filtro = FTipoNF == QLatin1String("PDV")
                                ? QStringLiteral("TIPONF='") + FTipoNF + QStringLiteral("'")
                                : QStringLiteral("TIPONF IN ('NFCE','SAT')");
-    // Another operator's row is listed while its document is not settled.
+    // Another operator's row is listed while its document is not settled; so is a row of any day
+    // whose document is not settled (a contingency document of last month still to be sent).
     return QStringLiteral("SELECT * FROM VENDAS WHERE ") + filtro +
            QStringLiteral("AND TERMINAL=:IDTERMINAL ") + QStringLiteral("AND (OPERADOR=:IDOPERADOR OR ") +
            QLatin1String(kSqlDocumentoPendente) + QStringLiteral(") ") +
-           QStringLiteral("AND EMISSAO BETWEEN :PDATAINICIO AND :PDATAFIM ") +
+           QStringLiteral("AND (EMISSAO BETWEEN :PDATAINICIO AND :PDATAFIM OR ") +
+           QLatin1String(kSqlDocumentoPendente) + QStringLiteral(") ") +
            QStringLiteral("ORDER BY CODIGO DESC, EMISSAO DESC, NOTAFISCAL DESC ");
 }
 

@@ -1,5 +1,7 @@
 #include "FPendenciasNFCe.h"
 
+#include <QStringList>
+
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -116,6 +118,15 @@ void TFrmPendenciasNFCe::Acertar()
     if (resumo.SemResposta)
         texto += QStringLiteral("\r\n\r\nA SEFAZ não respondeu; as demais aguardam o próximo acerto.") +
                  (resumo.Falha.isEmpty() ? QString() : QStringLiteral("\r\n") + resumo.Falha);
+    // Why each one still waits, whole (the grid's cell cuts it).
+    QStringList aguardando;
+    for (const TPendenciaNFCe& p : TPendenciasNFCe(FContexto).Lista(true))
+        aguardando << QStringLiteral("- NFC-e %1%2: %3")
+                          .arg(p.Numero)
+                          .arg(p.Chave.isEmpty() ? QString() : QStringLiteral(" (chave %1)").arg(p.Chave))
+                          .arg(p.Resultado.isEmpty() ? TPendenciasNFCe::TextoMotivo(p.Motivo) : p.Resultado);
+    if (!aguardando.isEmpty())
+        texto += QStringLiteral("\r\n\r\nAguardando acerto:\r\n") + aguardando.join(QStringLiteral("\r\n"));
     if (FDialogos.MostrarMensagem)
         FDialogos.MostrarMensagem(texto, windowTitle(), resumo.SemResposta);
 }

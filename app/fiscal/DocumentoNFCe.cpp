@@ -210,6 +210,16 @@ void VerificarItensNFCe(const TVendaNFCe& venda, const TRConfiguracao& configura
         CodigosDoItem(item, crt);
 }
 
+TTributosNFCe TributosNFCe(const TVendaNFCe& venda)
+{
+    TTributosNFCe tributos;
+    for (const TItemVendaNFCe& item : venda.Itens) {
+        tributos.Federal += CentavosPositivos(item.InVlFederal);
+        tributos.Estadual += CentavosPositivos(item.InVlEstadual);
+    }
+    return tributos;
+}
+
 TTributosNFCe PreencherNFCe(TNFe& nfe, const TRConfiguracao& cfg, const TVendaNFCe& venda,
                             const TConsumidorNFCe& consumidor, const TCartoesVenda& cartoes,
                             const TEmissaoNFCe& emissao, TZURoValidador& validador)

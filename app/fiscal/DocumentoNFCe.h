@@ -149,6 +149,9 @@ struct TTributosNFCe {
     Money Estadual;
 };
 
+// The approximate taxes of the sale's items, by level, as PreencherNFCe sums them.
+TTributosNFCe TributosNFCe(const TVendaNFCe& venda);
+
 // The text of the contingency justification.
 inline constexpr const char* kJustificativaContingencia = "ERRO ACESSO WEBSERVICE";
 

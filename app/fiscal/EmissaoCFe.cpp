@@ -54,6 +54,29 @@ QString CodigoEMensagem(const TZURoSATResposta& r)
     return texto + QStringLiteral(" - ") + Q(r.mensagemRetorno);
 }
 
+// The SAT's reply as the cashier reads it: the text of its code, when the
+// device's own message does not say it already, then the code and message.
+QString TextoResposta(const TZURoSATResposta& r)
+{
+    QString tabela = Q(TrimText(MensagemRetornoSAT(r.codigoDeRetorno)));
+    const QString mensagem = Q(r.mensagemRetorno).trimmed();
+    while (tabela.endsWith(QLatin1Char('.')))
+        tabela.chop(1);
+    if (tabela.isEmpty() || mensagem.startsWith(tabela, Qt::CaseInsensitive))
+        return CodigoEMensagem(r);
+    return Q(TrimText(MensagemRetornoSAT(r.codigoDeRetorno))) + QStringLiteral("\n") + CodigoEMensagem(r);
+}
+
+// A sale the SAT refused for what it holds (its content did not validate, or
+// it is too large): the device issued nothing under the session, and sending
+// the same sale again gets the same refusal; only a correction helps. Every
+// other code (the device blocked, not activated or linked, busy, an unknown
+// error) says nothing of the content: the sale waits as it is.
+bool RecusaDoConteudo(int codigo)
+{
+    return codigo == 6005 || codigo == 6010;
+}
+
 // "Código origem "%d" inválida para o item "%s - %s"" and its kin: the code,
 // then the item's cProd and xProd.
 [[noreturn]] void CodigoInvalido(const char* modelo, const QString& codigo, const TProd& prod)
@@ -444,9 +467,18 @@ bool TEmissaoCFe::EnviarSAT(int codigoVenda, const TMostrarMensagem& mostrar)
         Enviar(sat, registro, s);
         const TZURoSATResposta& r = sat.Resposta;
         if (r.codigoDeRetorno != kVendaEmitida) {
-            mostrar(Q(TrimText(MensagemRetornoSAT(r.codigoDeRetorno))) + QStringLiteral("\n") +
-                        CodigoEMensagem(r),
-                    titulo, true);
+            // The refusal of this very session: the sale is free again.
+            if (RecusaDoConteudo(r.codigoDeRetorno) && s.Estado() == TEstadoFiscalVenda::SessaoCFe &&
+                r.numeroSessao == s.Sessao()) {
+                s = registro.RecusarCFe(s, r.codigoDeRetorno, CodigoEMensagem(r));
+                mostrar(QStringLiteral("O SAT recusou o CF-e desta venda:\n%1\n\nNenhum CF-e foi emitido. A "
+                                       "venda pode ser corrigida (itens, preços, descontos, consumidor, "
+                                       "pagamento) ou excluída (F6); finalize-a novamente com F5.")
+                            .arg(TextoResposta(r)),
+                        titulo, true);
+                return false;
+            }
+            mostrar(TextoResposta(r), titulo, true);
             return false;
         }
     }

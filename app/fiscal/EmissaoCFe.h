@@ -25,7 +25,11 @@
 //   extrato prints; a print failure only asks for a reprint from "Notas
 //   Emitidas". A row already holding a key prints its extrato again and the
 //   sale concludes;
-// - any reply other than 6000 keeps the sale open with its message;
+// - a refusal of the session's CF-e for its content (6005, 6010) means the
+//   device issued nothing: the refusal is recorded, the session leaves the
+//   row (RecusarCFe -> Nenhum) and the sale may be corrected, discarded, or
+//   sent again as it then stands;
+// - any other reply than 6000 keeps the sale open with its message;
 // - every command of an issue takes its session from the terminal's SAT
 //   sequence (ProximaSequenciaSAT), never a random one: a device answers a
 //   session it still keeps with that session's stored reply, and a random

@@ -64,7 +64,8 @@ int UltimaVersao(const QString& arquivo)
 
 const char* const kSemResposta =
     "A SEFAZ não respondeu sobre a NFC-e %1. A venda continua aberta: finalize novamente (F5) para "
-    "consultar a nota antes de qualquer novo envio.";
+    "consultar a nota antes de qualquer novo envio.\nPara continuar vendendo sem a SEFAZ, tecle CTRL+X e "
+    "finalize (F5): a venda é emitida em contingência.";
 
 } // namespace
 
@@ -214,6 +215,20 @@ bool TEmissorNFCe::EmitirNFCe(int codigoVenda, const TConsumidorNFCe& consumidor
         return false;
     }
     TNFCeVenda nfce(FContexto, FComponente, codigoVenda, consumidor, FContexto.CartoesVenda);
+    // A document made earlier (another process, another F5) is printed from its file: the
+    // DANFCe's tax summary comes from the sale, as for one made now. Unread, the summary is
+    // the document's total alone rather than another sale's figures.
+    if (s.Estado() != TEstadoFiscalVenda::Nenhum && s.Estado() != TEstadoFiscalVenda::Numerado) {
+        try {
+            nfce.TributosNoDANFCe();
+        } catch (const std::exception& e) {
+            if (nfe::TZURoDFeDANFeReport* danfe = FComponente.DANFE())
+                danfe->vTribFed = danfe->vTribEst = danfe->vTribMun = Money();
+            if (FContexto.OnLog)
+                FContexto.OnLog(QStringLiteral("Tributos da venda não lidos para o DANFCe: ") +
+                                QString::fromUtf8(e.what()));
+        }
+    }
     TAndamento a;
     for (;;) {
         TPasso passo;

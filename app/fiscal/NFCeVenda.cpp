@@ -241,6 +241,19 @@ int TNFCeVenda::GerarNFCe(int numero, int cNF, const nfe::TNFe* anterior)
     conf.RespTec().SetIdCSRT(idCSRT);
     conf.RespTec().SetCSRT(idCSRT > 0 ? FContexto.Configuracao.RespTec_CSRT.toStdString() : std::string());
 
+    TributosNoDANFCe(tributos);
+    notas.GerarNFe();
+    return nota.NFe.Ide.cNF;
+}
+
+void TNFCeVenda::TributosNoDANFCe()
+{
+    FVenda = LerVendaNFCe(FContexto.ConexaoPrincipal(), FCodigoVenda, FContexto.Configuracao.Loja);
+    TributosNoDANFCe(TributosNFCe(FVenda));
+}
+
+void TNFCeVenda::TributosNoDANFCe(const TTributosNFCe& tributos)
+{
     if (nfe::TZURoDFeDANFeReport* danfe = FComponente.DANFE()) {
         danfe->SetImprimeTributos(nfe::TfisTributos::trbSeparadamente);
         danfe->vTribFed = tributos.Federal;
@@ -249,6 +262,4 @@ int TNFCeVenda::GerarNFCe(int numero, int cNF, const nfe::TNFe* anterior)
         danfe->FonteTributos = "IBPT";
         danfe->ChaveTributos.clear();
     }
-    notas.GerarNFe();
-    return nota.NFe.Ide.cNF;
 }

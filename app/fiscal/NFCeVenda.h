@@ -80,7 +80,14 @@ class TNFCeVenda
     // The sale as last read.
     const TVendaNFCe& Venda() const { return FVenda; }
 
+    // The DANFCe's tax summary, by level, from the sale as it is now: a
+    // document loaded from its file (a sale restored, or settled by a later
+    // F5) prints the summary of one made at once. Raises on database errors.
+    void TributosNoDANFCe();
+
   private:
+    void TributosNoDANFCe(const TTributosNFCe& tributos);
+
     TContextoPrincipal& FContexto;
     nfe::TZURoNFe& FComponente;
     const int FCodigoVenda;

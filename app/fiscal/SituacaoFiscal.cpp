@@ -387,6 +387,41 @@ QString DescreverVendas(const std::vector<TSituacaoFiscal>& vendas)
     return linhas.join(QLatin1Char('\n'));
 }
 
+std::vector<TContingenciaNaoEnviada> ContingenciasNaoEnviadas(QSqlDatabase principal, int terminal)
+{
+    const char* const operacao = "ler as NFC-e em contingência não enviadas";
+    QSqlQuery q(persistencia::aberta(principal));
+    q.setForwardOnly(true);
+    persistencia::preparar(q,
+                           QString::fromLatin1(kSqlColunas).replace(QStringLiteral(" FROM VENDAS "),
+                                                              QStringLiteral(", EMISSAO FROM VENDAS ")) +
+                               QStringLiteral("WHERE TERMINAL=:TERMINAL AND STATUS='S' AND "
+                                              "COALESCE(TRIM(NFE_TRANSMITIDO), '')<>'SIM' AND ") +
+                               QLatin1String(kSqlDocumentoPendente) + QStringLiteral(" ORDER BY CODIGO"),
+                           operacao);
+    q.bindValue(QStringLiteral(":TERMINAL"), terminal);
+    persistencia::executar(q, operacao);
+    std::vector<TContingenciaNaoEnviada> documentos;
+    while (q.next()) {
+        TSituacaoFiscal s = TSituacaoFiscal::De(q.record());
+        if (s.EstadoDocumento() != TEstadoFiscalVenda::Contingencia)
+            continue;
+        documentos.push_back({std::move(s), q.value(QStringLiteral("EMISSAO")).toDate()});
+    }
+    return documentos;
+}
+
+QString DescreverContingencias(const std::vector<TContingenciaNaoEnviada>& documentos)
+{
+    QStringList linhas;
+    for (const TContingenciaNaoEnviada& d : documentos)
+        linhas << QStringLiteral("- NFC-e %1 de %2 (venda %3)")
+                      .arg(d.Situacao.Numero())
+                      .arg(d.Emissao.toString(QStringLiteral("dd/MM/yyyy")))
+                      .arg(d.Situacao.Codigo());
+    return linhas.join(QLatin1Char('\n'));
+}
+
 // --- the writer -------------------------------------------------------------------------
 
 TRegistroFiscal::TRegistroFiscal(QSqlDatabase principal, int codigoVenda)
@@ -606,9 +641,23 @@ TSituacaoFiscal TRegistroFiscal::Retomar(const TSituacaoFiscal& atual, int numer
 
 TSituacaoFiscal TRegistroFiscal::AbrirSessao(const TSituacaoFiscal& atual, int sessao)
 {
-    return Aplicar(atual, {"a sessão do CF-e",
-                           {TEstadoFiscalVenda::Nenhum, TEstadoFiscalVenda::SessaoCFe},
-                           {{"NFE_LOTE", sessao}}});
+    TTransicao t{"a sessão do CF-e", {TEstadoFiscalVenda::Nenhum, TEstadoFiscalVenda::SessaoCFe},
+                 {{"NFE_LOTE", sessao}}};
+    // A refusal of an earlier send is no answer to this one.
+    if (!atual.Situacao().isEmpty() || !atual.Colunas().CodigoSituacao.trimmed().isEmpty()) {
+        t.Valores.push_back({"NFE_SITUACAOSEFAZ", Nulo()});
+        t.Valores.push_back({"NFE_SITUACAOCODIGO", Nulo()});
+    }
+    return Aplicar(atual, t);
+}
+
+TSituacaoFiscal TRegistroFiscal::RecusarCFe(const TSituacaoFiscal& atual, int codigo, const QString& situacao)
+{
+    return Aplicar(atual, {"a recusa do CF-e pelo SAT",
+                           {TEstadoFiscalVenda::SessaoCFe},
+                           {{"NFE_LOTE", 0},
+                            {"NFE_SITUACAOSEFAZ", Cortado(situacao)},
+                            {"NFE_SITUACAOCODIGO", QString::number(codigo)}}});
 }
 
 TSituacaoFiscal TRegistroFiscal::RegistrarCFe(const TSituacaoFiscal& atual, const QString& arquivo,

@@ -72,6 +72,10 @@
 //       (Substituir)                                                back to the row)
 //   F5: CF-e sent, session drawn (AbrirSessao) Nenhum, SessaoCFe    SessaoCFe
 //   F5: CF-e issued, 6000 (RegistrarCFe)      Nenhum, SessaoCFe     CFeEmitido
+//   F5: the SAT refused the session's CF-e    SessaoCFe             Nenhum (the session leaves
+//       for its content (6005, 6010): nothing                       the row, the refusal's code
+//       issued under it (RecusarCFe)                                and text kept: the sale may
+//                                                                   be corrected and sent again)
 //   F5: completion (Concluir)                 Nenhum (non-fiscal),  Concluida
 //                                             Autorizado, Denegado,
 //                                             Contingencia,
@@ -256,6 +260,19 @@ std::vector<TSituacaoFiscal> VendasAbertasComDocumento(QSqlDatabase principal, i
 // One line per sale: "- venda 12, operador(a) 2: NFC-e 1 (chave ...) assinada, ...".
 QString DescreverVendas(const std::vector<TSituacaoFiscal>& vendas);
 
+// A concluded sale of a terminal whose NFC-e, issued in contingency, was never
+// sent ("Reenviar NF" in "Notas Emitidas" sends it), with the day it was issued.
+struct TContingenciaNaoEnviada {
+    TSituacaoFiscal Situacao;
+    QDate Emissao;
+};
+
+// Those of that terminal, lowest CODIGO first.
+std::vector<TContingenciaNaoEnviada> ContingenciasNaoEnviadas(QSqlDatabase principal, int terminal);
+
+// One line each: "- NFC-e 12 de 31/12/2023 (venda 7)".
+QString DescreverContingencias(const std::vector<TContingenciaNaoEnviada>& documentos);
+
 // The answer of the authority or the SAT recorded with a document.
 struct TRespostaDocumento {
     QString Chave;    // the protocol's key (the document's when it has none)
@@ -327,8 +344,13 @@ class TRegistroFiscal
     // file, protocol, reason and status, "SIM". The books name the document
     // the authority holds for the sale.
     TSituacaoFiscal Retomar(const TSituacaoFiscal& atual, int numero, const TRespostaDocumento& resposta);
-    // Nenhum or SessaoCFe -> SessaoCFe: the session of a send.
+    // Nenhum or SessaoCFe -> SessaoCFe: the session of a send (the refusal an
+    // earlier send left is cleared).
     TSituacaoFiscal AbrirSessao(const TSituacaoFiscal& atual, int sessao);
+    // SessaoCFe -> Nenhum: the SAT refused the CF-e of that session and issued
+    // nothing under it; the session leaves the row, the refusal (its code and
+    // "code - message") is kept.
+    TSituacaoFiscal RecusarCFe(const TSituacaoFiscal& atual, int codigo, const QString& situacao);
     // Nenhum or SessaoCFe -> CFeEmitido: file, key, "SIM" and the CF-e's number.
     TSituacaoFiscal RegistrarCFe(const TSituacaoFiscal& atual, const QString& arquivo, const QString& chave,
                                  int numero);

@@ -39,6 +39,7 @@
 #include "MovimentacaoCaixa.h"
 #include "ProgramasExternos.h"
 #include "PendenciasNFCe.h"
+#include "SituacaoFiscal.h"
 #include "Sequencias.h"
 #include "ServicosDispositivos.h"
 #include "ServicosFiscais.h"
@@ -383,28 +384,48 @@ void TFrmPrincipal::PendenciasNFCe()
     // A terminal database older than the ledger gets its tables before anything draws a number,
     // whatever the mode: the configuration window may switch the terminal to NFC-e at any time.
     AtualizarTabelasNFCe(ctx.ConexaoTerminal());
-    if (!ctx.FTipoVendaFiscal || ctx.FNaturezaFiscal != QLatin1String("NFCE"))
-        return;
+    const bool nfce = ctx.FTipoVendaFiscal && ctx.FNaturezaFiscal == QLatin1String("NFCE");
     TResumoAcertoNFCe resumo;
     try {
-        // Quietly: only when the authority answers, and nothing shown but the summary.
-        resumo = AcertarPendenciasNFCe(ctx, true);
+        // Quietly: only when the authority answers, and nothing shown but the summary. In
+        // another mode nothing is settled, but what waits is still told.
+        if (nfce)
+            resumo = AcertarPendenciasNFCe(ctx, true);
+        else
+            resumo.Pendentes = TPendenciasNFCe(ctx).QuantidadePendentes();
     } catch (const std::exception& e) {
         resumo.Pendentes = TPendenciasNFCe(ctx).QuantidadePendentes();
         if (ctx.OnLog)
             ctx.OnLog(QStringLiteral("Pendências de NFC-e não acertadas: ") + QString::fromUtf8(e.what()));
     }
-    if (resumo.Acertadas == 0 && resumo.Pendentes == 0)
+    const std::vector<TContingenciaNaoEnviada> contingencias =
+        ContingenciasNaoEnviadas(ctx.ConexaoPrincipal(), ctx.Configuracao.TerminalPDV);
+    if (resumo.Acertadas == 0 && resumo.Pendentes == 0 && contingencias.empty())
         return;
-    MostrarInformacao(QStringLiteral("Pendências de NFC-e: %1 acertada(s), %2 aguardando acerto.")
-                          .arg(resumo.Acertadas)
-                          .arg(resumo.Pendentes));
+    MostrarInformacao(
+        QStringLiteral("Pendências de NFC-e: %1 acertada(s), %2 aguardando acerto")
+            .arg(resumo.Acertadas)
+            .arg(resumo.Pendentes) +
+        (contingencias.empty()
+             ? QStringLiteral(".")
+             : QStringLiteral(", %1 em contingência aguardando reenvio.").arg(contingencias.size())));
+    QStringList partes;
     if (resumo.Pendentes > 0)
-        MostrarMensagem(QStringLiteral("Há %1 chave(s) de NFC-e aguardando acerto na SEFAZ (cancelamento por "
-                                       "substituição ou inutilização).\nAcerte-as em \"Notas Emitidas\" "
-                                       "(F10, F7), \"Pendências\".")
-                            .arg(resumo.Pendentes),
-                        QStringLiteral("Atenção"), false);
+        partes << QStringLiteral("Há %1 chave(s) de NFC-e aguardando acerto na SEFAZ (cancelamento por "
+                                 "substituição ou inutilização).\nAcerte-as em \"Notas Emitidas\" "
+                                 "(F10, F7), \"Pendências\".")
+                      .arg(resumo.Pendentes);
+    if (!contingencias.empty())
+        partes << QStringLiteral("Há %1 NFC-e emitida(s) em contingência aguardando reenvio à SEFAZ:\n%2\n"
+                                 "Reenvie-as em \"Notas Emitidas\" (F10, F7), \"Reenviar NF\".")
+                      .arg(contingencias.size())
+                      .arg(DescreverContingencias(contingencias));
+    if (partes.isEmpty())
+        return;
+    if (!nfce)
+        partes << QStringLiteral("Este terminal não está no modo NFC-e: para acertá-las, configure-o como "
+                                 "fiscal, NFC-e (F10, Configurações).");
+    MostrarMensagem(partes.join(QStringLiteral("\n\n")), QStringLiteral("Atenção"), false);
 }
 
 void TFrmPrincipal::AplicarModoFiscal(const QString& texto)

@@ -688,10 +688,16 @@ bool TVendaAtual::ExcluirVendaAtual(bool perguntar)
 {
     if (!VendaIniciada())
         return false;
-    if (perguntar && !FTela.Confirmar(QStringLiteral("Deseja cancelar venda atual?"), kAtencao))
-        return false;
     std::vector<int> codigos = VendasAbertasDoOperador();
     codigos.push_back(FCodigoVenda);
+    // A sale that may not be discarded is said at once, not after a question answered for nothing
+    // (ExcluirVendas checks again in its transaction).
+    if (ComDocumentoFiscal(codigos)) {
+        FTela.MostrarMensagem(QString::fromUtf8(kVendaComDocumentoFiscal), kAtencao, false);
+        return false;
+    }
+    if (perguntar && !FTela.Confirmar(QStringLiteral("Deseja cancelar venda atual?"), kAtencao))
+        return false;
     if (!ExcluirVendas(codigos))
         return false;
     EncerrarVenda(false);

@@ -115,6 +115,10 @@ class DocumentoDaVenda : public janelanfce::TesteJanelaNFCe, public ::testing::W
         Controle(kReter);
         EXPECT_FALSE(Finalizar());
         EXPECT_NE(Mensagens().find(kSemResposta), std::string::npos) << Mensagens();
+        // The way to keep selling without the authority is said with it.
+        EXPECT_NE(Mensagens().find("tecle CTRL+X e finalize (F5): a venda é emitida em contingência"),
+                  std::string::npos)
+            << Mensagens();
         EXPECT_EQ(Linha().transmitido, QStringLiteral("OFFLINE"));
     }
 };

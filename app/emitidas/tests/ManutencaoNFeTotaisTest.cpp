@@ -129,7 +129,9 @@ TEST_F(ManutencaoNFeTotaisTest, TotaisDoPeriodoEPeriodoVazio)
               QStringLiteral("SELECT * FROM VENDAS WHERE TIPONF IN ('NFCE','SAT')AND TERMINAL=:IDTERMINAL "
                              "AND (OPERADOR=:IDOPERADOR OR ") +
                   QLatin1String(kSqlDocumentoPendente) +
-                  QStringLiteral(") AND EMISSAO BETWEEN :PDATAINICIO AND :PDATAFIM "
+                  QStringLiteral(") AND (EMISSAO BETWEEN :PDATAINICIO AND :PDATAFIM OR ") +
+                  QLatin1String(kSqlDocumentoPendente) +
+                  QStringLiteral(") "
                                  "ORDER BY CODIGO DESC, EMISSAO DESC, NOTAFISCAL DESC "));
     EXPECT_EQ(v.linhas, 4) << "this month, this operator, NFC-e and CF-e rows";
     EXPECT_TRUE(v.cfeListada);

@@ -31,6 +31,7 @@
 #include <QTemporaryDir>
 
 #include "DispositivosNFCeTeste.h"
+#include "FConfigurar.h"
 #include "EscPosEmulador.h"
 #include "ManutencaoNFeTestBase.h"
 #include "MontagemFiscalTeste.h"
@@ -364,6 +365,12 @@ TEST_F(PendenciasNFCeTest, SubstituidaAguardaOReenvioDaContingencia)
     EXPECT_TRUE(p->Resultado.contains(QStringLiteral("reenvie-a"))) << p->Resultado.toStdString();
     EXPECT_EQ(sefaz_.Contagem("eventos"), 0);
     EXPECT_NE(Mensagens().find("Aguardando: 1"), std::string::npos) << Mensagens();
+    // The reason it waits, whole, in the message that ends the settling.
+    EXPECT_NE(Mensagens().find(QStringLiteral("Aguardando acerto:\r\n- NFC-e 1 (chave %1): %2")
+                                   .arg(antiga, p->Resultado)
+                                   .toStdString()),
+              std::string::npos)
+        << Mensagens();
 }
 
 // The sale still holding the key (the process died after the ledger's write, before the new
@@ -425,8 +432,14 @@ TEST_F(PendenciasNFCeTest, InicioAvisaEAcertaQuandoAAutoridadeResponde)
     AbrirJanela();
     EXPECT_NE(Mensagens().find("Há 2 chave(s) de NFC-e aguardando acerto na SEFAZ"), std::string::npos)
         << Mensagens();
+    // The contingency document that replaced the key still waits for its resend: told too.
+    const std::string contingencia = "Há 1 NFC-e emitida(s) em contingência aguardando reenvio à SEFAZ:\n"
+                                     "- NFC-e 2 de 05/03/2024 (venda " +
+                                     std::to_string(codigo) + ")";
+    EXPECT_NE(Mensagens().find(contingencia), std::string::npos) << Mensagens();
     EXPECT_EQ(janela_->lblInformacao->text(),
-              QStringLiteral("Pendências de NFC-e: 0 acertada(s), 2 aguardando acerto."));
+              QStringLiteral("Pendências de NFC-e: 0 acertada(s), 2 aguardando acerto, 1 em contingência "
+                             "aguardando reenvio."));
     const std::vector<TPendenciaNFCe> lista = TPendenciasNFCe(janela_->Contexto()).Lista();
     ASSERT_EQ(lista.size(), 2u);
     EXPECT_EQ(lista[0].Motivo, QString::fromLatin1(TPendenciasNFCe::MotivoSemRegistro));
@@ -435,19 +448,22 @@ TEST_F(PendenciasNFCeTest, InicioAvisaEAcertaQuandoAAutoridadeResponde)
 
     Voltar();
     AbrirJanela();
-    EXPECT_EQ(Mensagens(), "") << "settled quietly";
+    EXPECT_EQ(Mensagens().find("chave(s)"), std::string::npos) << "settled quietly: " << Mensagens();
+    EXPECT_NE(Mensagens().find(contingencia), std::string::npos) << Mensagens();
     EXPECT_EQ(janela_->lblInformacao->text(),
-              QStringLiteral("Pendências de NFC-e: 2 acertada(s), 0 aguardando acerto."));
+              QStringLiteral("Pendências de NFC-e: 2 acertada(s), 0 aguardando acerto, 1 em contingência "
+                             "aguardando reenvio."));
     for (const TPendenciaNFCe& p : TPendenciasNFCe(janela_->Contexto()).Lista()) {
         EXPECT_EQ(p.Situacao, QString::fromLatin1(TPendenciasNFCe::SituacaoInutilizada)) << p.Numero;
         EXPECT_FALSE(p.Protocolo.isEmpty());
     }
     EXPECT_EQ(sefaz_.Contagem("inutilizacoes"), 2);
 
-    // Nothing left: the next start-up asks the authority nothing.
+    // No key left: the next start-up asks the authority nothing (the document waits for its resend).
     const int pedidos = sefaz_.Contagem("pedidos");
     AbrirJanela();
-    EXPECT_EQ(Mensagens(), "");
+    EXPECT_EQ(Mensagens().find("chave(s)"), std::string::npos) << Mensagens();
+    EXPECT_NE(Mensagens().find(contingencia), std::string::npos) << Mensagens();
     EXPECT_EQ(sefaz_.Contagem("pedidos"), pedidos);
 }
 
@@ -630,6 +646,88 @@ TEST_F(PendenciasNFCeTest, MortoEntrePendenciaENovoNumero)
     QSqlQuery q(janela_->Contexto().ConexaoPrincipal());
     ASSERT_TRUE(q.exec(QStringLiteral("SELECT COUNT(*) FROM VENDAS WHERE NFE_CHAVEACESSO IS NOT NULL")) && q.next());
     EXPECT_EQ(q.value(0).toInt(), 1) << "one document";
+}
+
+// A key waiting in the ledger and a contingency document never sent, issued on 31/12 (the
+// window opens on March): the fiscal mode change is refused naming each of them (the
+// contingency document alone still refuses it); "Notas Emitidas" lists the document whatever
+// the period; a start-up in another mode tells both, the document with its date.
+TEST_F(PendenciasNFCeTest, ChaveEContingenciaNuncaForaDeVista)
+{
+    Iniciar();
+    const int codigo = Itens();
+    Parar();
+    ASSERT_FALSE(Finalizar());
+    QString nova;
+    const QString antiga = SubstituirEmContingencia(codigo, nova);
+    ASSERT_EQ(Coluna(codigo, "STATUS"), QStringLiteral("S"));
+    {
+        QSqlQuery q(janela_->Contexto().ConexaoPrincipal());
+        q.prepare(QStringLiteral("UPDATE VENDAS SET EMISSAO=? WHERE CODIGO=?"));
+        q.addBindValue(QDate(2023, 12, 31));
+        q.addBindValue(codigo);
+        ASSERT_TRUE(q.exec());
+    }
+    const std::string entrada = QStringLiteral("- NFC-e 1 (chave %1), venda %2: substituída em contingência")
+                                    .arg(antiga)
+                                    .arg(codigo)
+                                    .toStdString();
+    const std::string documento = QStringLiteral("- NFC-e 2 de 31/12/2023 (venda %1)").arg(codigo).toStdString();
+
+    const auto mudarModo = [&](const char* coluna, const char* valor) {
+        mensagens_.clear();
+        TFrmConfigurar configurar(janela_->Contexto(), {}, janela_.get());
+        configurar.show();
+        configurar.Logica().Definir(QString::fromLatin1(coluna), QString::fromLatin1(valor));
+        configurar.GravarESair();
+        EXPECT_TRUE(configurar.isVisible());
+        QSqlQuery q(janela_->Contexto().ConexaoTerminal());
+        EXPECT_TRUE(q.exec(QStringLiteral("SELECT PDVTIPOFISCAL, SATNFCE FROM CONFIGURACAO")) && q.next());
+        EXPECT_EQ(q.value(0).toString().trimmed(), QStringLiteral("FISCAL")) << "nothing saved";
+        EXPECT_EQ(q.value(1).toString().trimmed(), QStringLiteral("NFCE")) << "nothing saved";
+        return Mensagens();
+    };
+    for (const auto& [coluna, valor] : {std::pair{"SATNFCE", "SAT"}, std::pair{"PDVTIPOFISCAL", "NAOFISCAL"}}) {
+        SCOPED_TRACE(valor);
+        const std::string m = mudarModo(coluna, valor);
+        EXPECT_NE(m.find("O modo fiscal não pode ser alterado"), std::string::npos) << m;
+        EXPECT_NE(m.find(entrada), std::string::npos) << m;
+        EXPECT_NE(m.find(documento), std::string::npos) << m;
+    }
+
+    // Listed in "Notas Emitidas", opened on this month.
+    EXPECT_TRUE(NaJanela([&](TFrmManutencaoNFe& janela) { EXPECT_TRUE(janela.SelecionarVenda(codigo)); }));
+
+    // Only the unsent document left: still refused, naming it alone.
+    {
+        const std::optional<TPendenciaNFCe> p = Pendencia(antiga);
+        ASSERT_TRUE(p);
+        TPendenciasNFCe(janela_->Contexto())
+            .Resolver(p->Id, QString::fromLatin1(TPendenciasNFCe::SituacaoCancelada), QStringLiteral("135"),
+                      QStringLiteral("1"));
+    }
+    const std::string m = mudarModo("SATNFCE", "SAT");
+    EXPECT_NE(m.find("O modo fiscal não pode ser alterado"), std::string::npos) << m;
+    EXPECT_EQ(m.find(entrada), std::string::npos) << m;
+    EXPECT_NE(m.find(documento), std::string::npos) << m;
+
+    // Started non-fiscal (set outside the window), with the entry pending again: both told.
+    {
+        QSqlQuery q(janela_->Contexto().ConexaoTerminal());
+        ASSERT_TRUE(q.exec(QStringLiteral("UPDATE NFCE_PENDENCIAS SET SITUACAO='PENDENTE'")));
+    }
+    janela_.reset();
+    env_->runSql(pdvtest::Database::Terminal, "UPDATE CONFIGURACAO SET PDVTIPOFISCAL='NAOFISCAL';");
+    AbrirJanela();
+    const std::string inicio = Mensagens();
+    EXPECT_NE(inicio.find("Há 1 chave(s) de NFC-e aguardando acerto na SEFAZ"), std::string::npos) << inicio;
+    EXPECT_NE(inicio.find("Há 1 NFC-e emitida(s) em contingência aguardando reenvio à SEFAZ:\n" + documento),
+              std::string::npos)
+        << inicio;
+    EXPECT_NE(inicio.find("Este terminal não está no modo NFC-e"), std::string::npos) << inicio;
+    EXPECT_EQ(janela_->lblInformacao->text(),
+              QStringLiteral("Pendências de NFC-e: 0 acertada(s), 1 aguardando acerto, 1 em contingência "
+                             "aguardando reenvio."));
 }
 
 } // namespace

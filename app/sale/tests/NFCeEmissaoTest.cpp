@@ -28,6 +28,7 @@
 #include <QPlainTextEdit>
 #include <QFile>
 #include <QFileInfo>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QStandardItemModel>
 #include <QTemporaryDir>
@@ -246,6 +247,27 @@ TEST_F(NFCeEmissaoTest, MortoEmNfceRespostaReiniciadoEConcluido)
     EXPECT_EQ(l.chave, antes.chave);
     EXPECT_FALSE(l.recibo.isEmpty());
     EXPECT_EQ(Chaves("autorizadas"), std::set<QString>{antes.chave});
+    // The DANFCe printed from the restored sale's file carries the tax summary by level, from
+    // its items, as one printed at once (not the document's total alone).
+    QSqlQuery q(janela_->Contexto().ConexaoPrincipal());
+    q.prepare(QStringLiteral("SELECT SUM(IN_VL_FEDERAL), SUM(IN_VL_ESTADUAL) FROM VENDAS_ITENS "
+                             "WHERE CODIGO=? AND COALESCE(STATUS, '')<>'C'"));
+    q.addBindValue(codigo_);
+    ASSERT_TRUE(q.exec() && q.next()) << q.lastError().text().toStdString();
+    auto reais = [](double v) { return QString::number(v, 'f', 2).replace(QLatin1Char('.'), QLatin1Char(',')); };
+    const double federal = q.value(0).toDouble(), estadual = q.value(1).toDouble();
+    ASSERT_GT(federal + estadual, 0.0);
+    const std::string transcricao = Transcricao();
+    EXPECT_NE(transcricao.find("Tributos Incidentes Lei Federal 12.741/12 - Total R$ " +
+                               reais(federal + estadual).toStdString()),
+              std::string::npos)
+        << transcricao;
+    EXPECT_NE(transcricao.find(QStringLiteral("Federal R$ %1 Estadual R$ %2 Municipal R$ 0,00")
+                                   .arg(reais(federal), reais(estadual))
+                                   .toStdString()),
+              std::string::npos)
+        << transcricao;
+    EXPECT_EQ(transcricao.find("Tributos Totais Incidentes"), std::string::npos);
     Conferir();
 }
 

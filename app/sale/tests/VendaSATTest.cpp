@@ -65,6 +65,8 @@ struct TLinhaCFe {
     QString arquivo;
     int nota = 0;
     int sessao = 0;
+    QString situacao;       // NFE_SITUACAOSEFAZ
+    QString codigoSituacao; // NFE_SITUACAOCODIGO
 };
 
 class VendaSATTest : public janelateste::TesteJanelaPrincipal
@@ -153,7 +155,7 @@ class VendaSATTest : public janelateste::TesteJanelaPrincipal
     {
         QSqlQuery q(env_->mainDb());
         q.prepare(QStringLiteral("SELECT STATUS, NFE_CHAVEACESSO, NFE_TRANSMITIDO, NFE_ARQUIVO, NOTAFISCAL, "
-                                 "NFE_LOTE FROM VENDAS WHERE CODIGO=?"));
+                                 "NFE_LOTE, NFE_SITUACAOSEFAZ, NFE_SITUACAOCODIGO FROM VENDAS WHERE CODIGO=?"));
         q.addBindValue(codigo);
         EXPECT_TRUE(q.exec());
         TLinhaCFe l;
@@ -165,6 +167,8 @@ class VendaSATTest : public janelateste::TesteJanelaPrincipal
             l.arquivo = q.value(3).toString();
             l.nota = q.value(4).toInt();
             l.sessao = q.value(5).toInt();
+            l.situacao = q.value(6).toString().trimmed();
+            l.codigoSituacao = q.value(7).toString().trimmed();
         }
         return l;
     }
@@ -342,6 +346,7 @@ class VendaSATFalhas : public VendaSATTest, public ::testing::WithParamInterface
     using VendaSATTest::Tecla;
     using VendaSATTest::UltimaVenda;
     using VendaSATTest::Vender;
+    using VendaSATTest::Digitar;
     std::vector<janelateste::Mensagem>& Mensagens() { return mensagens_; }
     bool Aberta() const { return janela_->Venda().VendaIniciada(); }
     pdvtest::TEmuladorImpressora& Impressora() { return *FImpressora; }
@@ -373,16 +378,21 @@ bool AlgumaContem(const std::vector<janelateste::Mensagem>& mensagens, const QSt
 INSTANTIATE_TEST_SUITE_P(
     Caminhos, VendaSATFalhas,
     ::testing::Values(
-        // A refusal keeps the sale open with the device's message, its code
-        // as the device wrote it and its Windows-1252 text read right; F5
-        // sends again.
-        CasoFalha{"Codigo6010DepoisF5",
+        // A refusal of the sale's content (at every send, until the sale is
+        // corrected) issues nothing: the row keeps the refusal and leaves its
+        // session, the sale may change; said once, with what the SAT said
+        // (its code as the device wrote it, its Windows-1252 text read right).
+        // Once an item is added, F5 issues the sale as it stands.
+        CasoFalha{"Codigo6010ItemAlteradoEmitido",
                   [](VendaSATFalhas& t) {
-                      t.Falhas("EnviarDadosVenda codigo 6010\n");
+                      t.Falhas("EnviarDadosVenda codigo 6010\nEnviarDadosVenda codigo 6010\n");
                       t.Iniciar();
                       const int codigo = t.Vender();
-                      const QString esperada = QString::fromStdString(MensagemRetornoSAT(6010)).trimmed() +
-                                               QStringLiteral("\n06010 - Erro de validação do conteúdo.");
+                      const QString esperada =
+                          QStringLiteral("O SAT recusou o CF-e desta venda:\n06010 - Erro de validação do "
+                                         "conteúdo.\n\nNenhum CF-e foi emitido. A venda pode ser corrigida "
+                                         "(itens, preços, descontos, consumidor, pagamento) ou excluída (F6); "
+                                         "finalize-a novamente com F5.");
                       int recusas = 0;
                       for (const janelateste::Mensagem& m : t.Mensagens())
                           if (m.titulo == QLatin1String("Erro ao enviar SAT")) {
@@ -391,14 +401,49 @@ INSTANTIATE_TEST_SUITE_P(
                           }
                       EXPECT_EQ(recusas, 1) << janelateste::Juntar(t.Mensagens());
                       EXPECT_TRUE(t.Aberta());
-                      EXPECT_EQ(t.Linha(codigo).status, "ABERTO");
-                      EXPECT_GT(t.Linha(codigo).sessao, 0);
+                      const TLinhaCFe recusada = t.Linha(codigo);
+                      EXPECT_EQ(recusada.status, "ABERTO");
+                      EXPECT_EQ(recusada.sessao, 0);
+                      EXPECT_EQ(recusada.situacao, "06010 - Erro de validação do conteúdo.");
+                      EXPECT_EQ(recusada.codigoSituacao, "6010");
                       EXPECT_TRUE(t.Livro().empty());
+                      // Sent again as it is: refused again, the same way.
                       t.Mensagens().clear();
                       t.Tecla(Qt::Key_F5);
+                      EXPECT_TRUE(AlgumaContem(t.Mensagens(), "Erro ao enviar SAT", "pode ser corrigida"))
+                          << janelateste::Juntar(t.Mensagens());
+                      EXPECT_TRUE(t.Aberta());
+                      // An item added (10,00), then the sale issued with it.
+                      t.Mensagens().clear();
+                      t.Digitar(QStringLiteral("1"));
                       EXPECT_TRUE(t.Mensagens().empty()) << janelateste::Juntar(t.Mensagens());
-                      EXPECT_EQ(t.Linha(codigo).status, "S");
+                      t.Tecla(Qt::Key_F5);
+                      EXPECT_TRUE(t.Mensagens().empty()) << janelateste::Juntar(t.Mensagens());
+                      const TLinhaCFe l = t.Linha(codigo);
+                      EXPECT_EQ(l.status, "S");
+                      EXPECT_EQ(l.transmitido, "SIM");
+                      EXPECT_EQ(l.situacao, "");
+                      TCFe cfe;
+                      EXPECT_TRUE(cfe.LoadFromFile(platform::MapWindowsPath(l.arquivo.toStdString())));
+                      EXPECT_EQ(cfe.Det.Count(), 3);
+                      EXPECT_EQ(cfe.Total.vCFe, Money::Parse("24,59"));
                       return 1;
+                  }},
+        // Refused for its content, the sale may be discarded: F6 deletes it.
+        CasoFalha{"Codigo6010F6Exclui",
+                  [](VendaSATFalhas& t) {
+                      t.Falhas("EnviarDadosVenda codigo 6010\n");
+                      t.Iniciar();
+                      const int codigo = t.Vender();
+                      EXPECT_TRUE(t.Aberta());
+                      t.Mensagens().clear();
+                      t.Tecla(Qt::Key_F6);
+                      EXPECT_TRUE(AlgumaContem(t.Mensagens(), "Atenção", "Deseja cancelar venda atual?"))
+                          << janelateste::Juntar(t.Mensagens());
+                      EXPECT_FALSE(t.Aberta());
+                      EXPECT_FALSE(t.Linha(codigo).existe);
+                      EXPECT_TRUE(t.Livro().empty());
+                      return 0;
                   }},
         // The reply lost, the session consulted within the same send.
         CasoFalha{"PerdidaComConsultaRespondida",
@@ -561,15 +606,18 @@ INSTANTIATE_TEST_SUITE_P(
                       EXPECT_EQ(t.Linha(codigo).transmitido, "SIM");
                       return 1;
                   }},
-        // F6 on a sale holding a session is refused: its CF-e may exist.
+        // A reply that says nothing of the content (the SAT busy) keeps the
+        // session; F6 on that sale is refused at once, without asking first:
+        // its CF-e may exist. F5 settles the session.
         CasoFalha{"F6NaVendaComSessaoRecusado",
                   [](VendaSATFalhas& t) {
-                      t.Falhas("EnviarDadosVenda codigo 6010\n");
+                      t.Falhas("EnviarDadosVenda codigo 6098\n");
                       t.Iniciar();
                       const int codigo = t.Vender();
                       EXPECT_GT(t.Linha(codigo).sessao, 0);
                       t.Mensagens().clear();
                       t.Tecla(Qt::Key_F6);
+                      EXPECT_EQ(t.Mensagens().size(), 1u) << janelateste::Juntar(t.Mensagens());
                       EXPECT_TRUE(AlgumaContem(t.Mensagens(), "Atenção",
                                                QString::fromUtf8(TVendaAtual::kVendaComDocumentoFiscal)))
                           << janelateste::Juntar(t.Mensagens());

@@ -165,7 +165,9 @@ TEST_F(FPerguntaTest, MensagemLongaApareceInteira)
         "Connection timed out after 18000 milliseconds (operation timed out, socket 27, 0 bytes received)");
     const QString sefaz =
         QStringLiteral("A SEFAZ não respondeu sobre a NFC-e 1. A venda continua aberta: finalize "
-                       "novamente (F5) para consultar a nota antes de qualquer novo envio.\n\n") +
+                       "novamente (F5) para consultar a nota antes de qualquer novo envio.\nPara continuar "
+                       "vendendo sem a SEFAZ, tecle CTRL+X e finalize (F5): a venda é emitida em "
+                       "contingência.\n\n") +
         erroTransporte + QStringLiteral("\n") + erroTransporte;
     QStringList linhas;
     for (int i = 1; i <= 120; ++i)
