@@ -420,9 +420,10 @@ std::string NotaFiscal::TextoParaValidar() const
     const size_t proc = texto.find("<nfeProc");
     if (proc != std::string::npos) {
         const size_t inicio = texto.find("<NFe", proc);
-        const size_t fim = inicio == std::string::npos ? inicio : texto.find("</NFe>", inicio);
+        size_t depois = 0;
+        const size_t fim = inicio == std::string::npos ? inicio : BuscarFechamento(texto, "NFe", inicio, depois);
         if (fim != std::string::npos)
-            texto = texto.substr(inicio, fim + 6 - inicio);
+            texto = texto.substr(inicio, depois - inicio);
     }
     std::string comNS = InsertRootNamespace(texto, "NFe", kNameSpace);
     return comNS.empty() ? texto : comNS;
