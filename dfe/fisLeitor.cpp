@@ -70,6 +70,22 @@ size_t findUpper(std::string_view text, std::string_view upperNeedle, size_t fro
     return std::string_view::npos;
 }
 
+// The first closing tag of an upper-case name in any letter case at or after from: "</" + name,
+// optional white space, ">". Its '<'; npos when none.
+size_t fechamentoSemCaixa(std::string_view text, std::string_view upperName, size_t from)
+{
+    const std::string marca = "</" + std::string(upperName);
+    for (size_t p = findUpper(text, marca, from); p != std::string_view::npos;
+         p = findUpper(text, marca, p + 1)) {
+        size_t q = p + marca.size();
+        while (q < text.size() && IsXmlBlank(text[q]))
+            ++q;
+        if (q < text.size() && text[q] == '>')
+            return p;
+    }
+    return std::string_view::npos;
+}
+
 int strictNumber(std::string_view text, size_t first, size_t count)
 {
     // 1-based characters [first, first + count); raises when they are not digits.
@@ -252,10 +268,10 @@ class TAbertura
 };
 
 // The first element of the text that opens as `abertura` says and ends with its own closing tag
-// "</fim>" (or "</fim:...>"), the tags of that name inside it counted so that an element of the
-// same name inside ends inside; or that is written as an empty element. Of several, the one that
-// opens first. [ini, depois) of the text; false when there is none: an element whose closing tag
-// is missing is not one.
+// "</fim>" (white space allowed before its '>', or "</fim:...>"), the tags of that name inside it
+// counted so that an element of the same name inside ends inside; or that is written as an empty
+// element. Of several, the one that opens first. [ini, depois) of the text; false when there is
+// none: an element whose closing tag is missing is not one.
 bool acharElemento(std::string_view t, const TAbertura& abertura, std::string_view fim, size_t& ini,
                    size_t& depois)
 {
@@ -293,8 +309,10 @@ bool acharElemento(std::string_view t, const TAbertura& abertura, std::string_vi
             if (q >= n || t.compare(i + 2, fim.size(), fim) != 0)
                 continue;
             size_t f;
-            if (base[q] == '>') {
-                f = q + 1;
+            if (base[q] == '>' || IsXmlBlank(base[q])) {
+                f = FimDoFechamento(t, i, fim);
+                if (f == npos)
+                    continue;
             } else if (base[q] == ':') {
                 bool vazio = false;
                 f = fimDaAbertura(t, q, vazio);
@@ -379,6 +397,47 @@ void checarTamanho(const std::string& texto)
         throw EZURoException(LiteralAsNative("Texto grande demais para o leitor"));
 }
 } // namespace
+
+size_t FimDoFechamento(std::string_view texto, size_t p, std::string_view nome)
+{
+    if (nome.empty() || p >= texto.size() || texto.size() - p < nome.size() + 3 || texto[p] != '<' ||
+        texto[p + 1] != '/' || texto.compare(p + 2, nome.size(), nome) != 0)
+        return std::string_view::npos;
+    size_t q = p + 2 + nome.size();
+    while (q < texto.size() && IsXmlBlank(texto[q]))
+        ++q;
+    return q < texto.size() && texto[q] == '>' ? q + 1 : std::string_view::npos;
+}
+
+size_t BuscarFechamento(std::string_view texto, std::string_view nome, size_t de, size_t& fim)
+{
+    if (nome.empty())
+        return std::string_view::npos;
+    const std::string marca = "</" + std::string(nome);
+    for (size_t p = texto.find(marca, de); p != std::string_view::npos; p = texto.find(marca, p + 2)) {
+        const size_t f = FimDoFechamento(texto, p, nome);
+        if (f != std::string_view::npos) {
+            fim = f;
+            return p;
+        }
+    }
+    return std::string_view::npos;
+}
+
+bool AbertoSemFechar(TLeitor& leitor, std::string_view nome)
+{
+    if (leitor.Extrai(1, nome))
+        return false;
+    const std::string_view texto = leitor.Arquivo();
+    const std::string abertura = "<" + std::string(nome);
+    for (size_t at = texto.find(abertura); at != std::string_view::npos; at = texto.find(abertura, at + 1)) {
+        const size_t depois = at + abertura.size();
+        if (depois < texto.size() &&
+            (texto[depois] == '>' || texto[depois] == '/' || IsXmlBlank(texto[depois])))
+            return true;
+    }
+    return false;
+}
 
 void TLeitor::SetArquivo(std::string value)
 {
@@ -779,7 +838,15 @@ void TLeitor::indexar(Indice& ix, std::string_view t)
             const bool plain = q < n && base[q] == '>';
             const bool blank = !closing && q < n && IsXmlBlank(base[q]);
             const bool vazio = !closing && q < n && base[q] == '/';
-            if (!(plain || blank || vazio) || q <= p)
+            // A closing tag ends at its '>', white space allowed before it ("</det >").
+            size_t maior = q;
+            if (closing && !plain) {
+                while (maior < n && IsXmlBlank(base[maior]))
+                    ++maior;
+                if (maior == q || maior >= n || base[maior] != '>')
+                    continue;
+            }
+            if (!(plain || blank || vazio || closing) || q <= p)
                 continue;
             const size_t length = q - p;
             std::uint32_t id = 0;
@@ -845,7 +912,7 @@ void TLeitor::indexar(Indice& ix, std::string_view t)
             }
             const std::uint32_t tipo = closing ? tFecha : plain ? tAbre : tAbreAtrib;
             const std::uint32_t chave = id * 3 + tipo;
-            tags.push_back({static_cast<std::uint32_t>(i), chave, static_cast<std::uint32_t>(q - i)});
+            tags.push_back({static_cast<std::uint32_t>(i), chave, static_cast<std::uint32_t>(maior - i)});
             if (chave >= ix.primeiras.size())
                 ix.primeiras.resize(std::max<size_t>(ix.nomes.size() * 3, ix.primeiras.size() * 2), kNenhuma);
             if (ix.primeiras[chave] == kNenhuma)
@@ -1148,8 +1215,11 @@ bool TLeitor::locateIndexed(int nivelTexto, std::string_view TagInicio, std::str
     const size_t c = fecha - v.ini;
     if (c < a || !sameBytes(parte.data() + c + 2, TagFim.data(), TagFim.size()))
         return false;
+    const size_t f = FimDoFechamento(parte, c, TagFim);
+    if (f == npos)
+        return false;
     ini = a;
-    depois = c + TagFim.size() + 3;
+    depois = f;
     return true;
 }
 
@@ -1204,7 +1274,7 @@ std::string_view TLeitor::fieldText(std::string_view TAG, std::string_view TAGpa
     }
     size_t end = close;
     if (end == npos || end < begin)
-        end = findUpper(grupo, cat({"</", upperAscii(tag), ">"}), begin);
+        end = fechamentoSemCaixa(grupo, upperAscii(tag), begin);
     if (end == npos)
         return {};
     return TrimView(grupo.substr(begin, end - begin));

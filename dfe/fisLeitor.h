@@ -13,8 +13,9 @@
 //   rExtrai(1, "retEnviNFe"); rCampo(tcInt, "cStat").AsInteger() == 104.
 //
 // The file is indexed once: every plain opening tag ("<x>", "<x" and white space or "/") and
-// closing tag ("</x>") with its position, in document order. The levels are parts of
-// the file (no copies); the first time a part is searched, a table of the first
+// closing tag ("</x>", or "</x" and white space before its ">") with its position, in
+// document order. The levels are parts of the file (no copies); the first time a part is
+// searched, a table of the first
 // tag of each name and kind in it is made, so finding a group or a field is a
 // look-up in that table, whatever the depth and whether the name is there or
 // not. Names are numbered once per thread (a dictionary), and a name kept by
@@ -61,6 +62,19 @@ inline bool mesmoTexto(const char* a, const char* b, size_t n)
 }
 } // namespace fis_detail
 
+// The end tag of an element as the readers take it: "</" + nome, then optional white space (blank,
+// tab, CR, LF), then ">" ("</det>", "</det >", "</infNFe\r\n>"). The name is compared as written.
+// The position just after its '>' when one begins at p; npos otherwise.
+size_t FimDoFechamento(std::string_view texto, size_t p, std::string_view nome);
+// The first such end tag of nome at or after de: the position of its '<' (npos when none), and in
+// fim the position just after its '>'.
+size_t BuscarFechamento(std::string_view texto, std::string_view nome, size_t de, size_t& fim);
+
+class TLeitor;
+// Whether the reader's text opens an element of that name ("<nome>", "<nome" and white space or
+// "/") that the reader does not find closed: a document cut short. The search takes level 1.
+bool AbertoSemFechar(TLeitor& leitor, std::string_view nome);
+
 class TLeitor
 {
   public:
@@ -95,7 +109,8 @@ class TLeitor
     // The item-th group TagInicio..TagFim inside the group of level nivel-1
     // (level 0 is the whole text); it becomes Grupo and level nivel. A group is
     // an element: its start tag ("<TagInicio>", "<TagInicio" and white space or
-    // "/") through its own closing tag "</TagFim>", the elements of that name
+    // "/") through its own closing tag "</TagFim>" (white space allowed before its ">", as
+    // everywhere the readers look for an end tag), the elements of that name
     // inside it counted, or an empty element "<TagInicio/>"; one whose closing
     // tag is missing is not found, wherever it stands. Item 1 (or 0) is the first
     // element, each next item the first after the one before. Empty when absent.
@@ -183,7 +198,8 @@ class TLeitor
         std::uint32_t ini = 0;
         std::uint32_t fim = 0;
     };
-    // Kinds of tag listed: "<x>", "<x" followed by white space or "/", and "</x>".
+    // Kinds of tag listed: "<x>", "<x" followed by white space or "/", and "</x>" (also with white
+    // space before its ">").
     enum Tipo : std::uint32_t { tAbre = 0, tAbreAtrib = 1, tFecha = 2 };
     // The tags of one text. Names are told apart without regard to letter case.
     struct Indice {
@@ -208,7 +224,8 @@ class TLeitor
         struct Marca {
             std::uint32_t pos;
             std::uint32_t chave;   // the name's number * 3 + its Tipo
-            std::uint32_t alcance; // from pos to the character after the name
+            // From pos to the character after the name; for a closing tag, to its '>'.
+            std::uint32_t alcance;
         };
         std::vector<Marca> ordem;
         // Per key, its first tag in the whole text (kNenhuma when none): the table of the whole text.

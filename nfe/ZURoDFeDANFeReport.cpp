@@ -383,7 +383,7 @@ std::string TZURoNFeDANFCEClass::CalcularQRCode(const TNFe& ANFe) const
         !ANFe.Dest.idEstrangeiro.empty() ? ANFe.Dest.idEstrangeiro : ANFe.Dest.CNPJCPF;
     return ZURoNFe()->GetURLQRCode(ANFe.Ide.cUF, ANFe.Ide.tpAmb, ANFe.infNFe.ID, destinatario, ANFe.Ide.dEmi,
                                    ANFe.Total.ICMSTot.vNF, ANFe.Total.ICMSTot.vICMS,
-                                   ANFe.signature.DigestValue, ANFe.infNFe.Versao());
+                                   ANFe.signature.DigestValue, ANFe.infNFe.Versao(), ANFe.Ide.dEmiFuso);
 }
 
 std::string TZURoNFeDANFCEClass::URLConsultaChave(const TNFe& ANFe) const

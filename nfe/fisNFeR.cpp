@@ -166,6 +166,20 @@ size_t PrimeiraAbertura(std::string_view s, size_t de, size_t usual)
     return usual;
 }
 
+// The first closing tag of an item in s: the position of its '<' (npos when none), and in fim the
+// position just after its '>'.
+size_t FimDeItem(std::string_view s, size_t& fim)
+{
+    for (size_t p = Buscar(s, "</det"); p != std::string_view::npos; p = Buscar(s, "</det", p + 5)) {
+        const size_t f = FimDoFechamento(s, p, "det");
+        if (f != std::string_view::npos) {
+            fim = f;
+            return p;
+        }
+    }
+    return std::string_view::npos;
+}
+
 void RemoverCRLF(std::string& s)
 {
     const size_t primeiro = s.find("\r\n");
@@ -180,23 +194,6 @@ void RemoverCRLF(std::string& s)
         s[out++] = s[i];
     }
     s.resize(out);
-}
-
-// Whether the text opens an element of that name ("<nome>", "<nome" and white space or "/") that
-// the reader does not find closed: a document cut short.
-bool AbertoSemFechar(TLeitor& leitor, std::string_view nome)
-{
-    if (leitor.Extrai(1, nome))
-        return false;
-    const std::string_view texto = leitor.Arquivo();
-    const std::string abertura = "<" + std::string(nome);
-    for (size_t at = Buscar(texto, abertura); at != std::string_view::npos;
-         at = Buscar(texto, abertura, at + 1)) {
-        const size_t depois = at + abertura.size();
-        if (depois < texto.size() && (texto[depois] == '>' || texto[depois] == '/' || IsXmlBlank(texto[depois])))
-            return true;
-    }
-    return false;
 }
 
 } // namespace
@@ -566,7 +563,6 @@ void TNFeR::LerDet()
 {
     // The usual opening; others ("<det  nItem=", another attribute first) are found by their name.
     static constexpr std::string_view kInicio = "<det nItem=";
-    static constexpr std::string_view kFim = "</det>";
     const std::string& original = Leitor.Arquivo();
     NFe.Det.Clear();
 
@@ -608,22 +604,24 @@ void TNFeR::LerDet()
             usual = u == std::string_view::npos ? nullptr : resto.data() + u;
             usualConhecida = true;
         }
+        size_t depois = 0;
         const size_t p = PrimeiraAbertura(
             resto, 0, usual ? static_cast<size_t>(usual - resto.data()) : std::string_view::npos);
-        if (p == std::string_view::npos || Buscar(sobras, kFim) != std::string::npos)
+        if (p == std::string_view::npos || FimDeItem(sobras, depois) != std::string::npos)
             return {};
-        const size_t q = noResto(kFim);
+        const size_t q = FimDeItem(resto, depois);
         if (q == std::string_view::npos || q < p)
             return {};
         sobras.append(resto.substr(0, p));
-        const std::string_view item = resto.substr(p, q + kFim.size() - p);
-        resto.remove_prefix(q + kFim.size());
+        const std::string_view item = resto.substr(p, depois - p);
+        resto.remove_prefix(depois);
         return item;
     };
 
-    // Each item is read as a text of its own: its opening tag through its "</det>" is level 1, so
-    // the groups of one item are never looked for in another, and an item is never read from the
-    // group of the one before. In the document's own text that level is the item where it stands.
+    // Each item is read as a text of its own: its opening tag through its "</det>" (white space
+    // allowed before the '>') is level 1, so the groups of one item are never looked for in
+    // another, and an item is never read from the group of the one before. In the document's own
+    // text that level is the item where it stands.
     std::string_view item = proximoItem();
     struct Devolver {
         TNFeR& r;

@@ -385,10 +385,9 @@ void NotaFiscal::Assinar()
             const std::string destinatario = !TrimmedCopy(NFe.Dest.idEstrangeiro).empty()
                                                  ? TrimmedCopy(NFe.Dest.idEstrangeiro)
                                                  : TrimmedCopy(NFe.Dest.CNPJCPF);
-            NFe.infNFeSupl.qrCode =
-                host.GetURLQRCode(NFe.Ide.cUF, NFe.Ide.tpAmb, NumID(), destinatario, NFe.Ide.dEmi,
-                                  NFe.Total.ICMSTot.vNF, NFe.Total.ICMSTot.vICMS, NFe.signature.DigestValue,
-                                  NFe.infNFe.Versao());
+            NFe.infNFeSupl.qrCode = host.GetURLQRCode(
+                NFe.Ide.cUF, NFe.Ide.tpAmb, NumID(), destinatario, NFe.Ide.dEmi, NFe.Total.ICMSTot.vNF,
+                NFe.Total.ICMSTot.vICMS, NFe.signature.DigestValue, NFe.infNFe.Versao(), NFe.Ide.dEmiFuso);
             if (NFe.infNFe.Versao() >= 4.0)
                 NFe.infNFeSupl.urlChave =
                     host.GetURLConsultaNFCe(NFe.Ide.cUF, NFe.Ide.tpAmb, NFe.infNFe.Versao());
@@ -421,9 +420,10 @@ std::string NotaFiscal::TextoParaValidar() const
     const size_t proc = texto.find("<nfeProc");
     if (proc != std::string::npos) {
         const size_t inicio = texto.find("<NFe", proc);
-        const size_t fim = inicio == std::string::npos ? inicio : texto.find("</NFe>", inicio);
+        size_t depois = 0;
+        const size_t fim = inicio == std::string::npos ? inicio : BuscarFechamento(texto, "NFe", inicio, depois);
         if (fim != std::string::npos)
-            texto = texto.substr(inicio, fim + 6 - inicio);
+            texto = texto.substr(inicio, depois - inicio);
     }
     std::string comNS = InsertRootNamespace(texto, "NFe", kNameSpace);
     return comNS.empty() ? texto : comNS;
@@ -697,27 +697,25 @@ bool TNotasFiscais::LoadFromString(const std::string& AXMLString, bool AGerarNFe
 {
     ChecarTextoXml(AXMLString, kLimiteXmlNFe, "XML da NF-e");
     std::string resto = SemDeclaracao(AXMLString);
-    // Each document ends at the closing tag of the element that is open where it starts: an NFe
-    // followed by an nfeProc gives two documents.
-    while (resto.find("</NFe>") != std::string::npos) {
+    // Each document ends at the closing tag of the element that is open where it starts (white
+    // space allowed before its '>'): an NFe followed by an nfeProc gives two documents.
+    size_t depois = 0;
+    while (BuscarFechamento(resto, "NFe", 0, depois) != std::string::npos) {
         const size_t inicioNFe = resto.find("<NFe");
         const size_t inicioProc = resto.find("<nfeProc");
         const size_t inicioProcNFe = resto.find("<procNFe");
-        std::string fechamento = "</NFe>";
+        std::string_view fechamento = "NFe";
         size_t primeiro = inicioNFe;
         if (inicioProc != std::string::npos && inicioProc < primeiro) {
-            fechamento = "</nfeProc>";
+            fechamento = "nfeProc";
             primeiro = inicioProc;
         }
         if (inicioProcNFe != std::string::npos && inicioProcNFe < primeiro)
-            fechamento = "</procNFe>";
-        size_t fim = resto.find(fechamento);
-        if (fim == std::string::npos) {
-            fechamento = "</NFe>";
-            fim = resto.find(fechamento);
-        }
-        const std::string peca = resto.substr(0, fim + fechamento.size());
-        resto = TrimmedCopy(std::string_view(resto).substr(fim + fechamento.size()));
+            fechamento = "procNFe";
+        if (BuscarFechamento(resto, fechamento, 0, depois) == std::string::npos)
+            BuscarFechamento(resto, "NFe", 0, depois);
+        const std::string peca = resto.substr(0, depois);
+        resto = TrimmedCopy(std::string_view(resto).substr(depois));
 
         NotaFiscal& nota = Add();
         try {

@@ -104,10 +104,12 @@ class TNFeHost
     virtual bool CstatProcessado(int cStat) const;
     virtual bool CstatCancelada(int cStat) const;
 
-    // The NFC-e QR code text and the consultation address of the state.
+    // The NFC-e QR code text and the consultation address of the state. FusoEmissao: the offset the
+    // document's dhEmi was read with, so that the QR code carries dhEmi as the document writes it.
     virtual std::string GetURLQRCode(int cUF, TfisTipoAmbiente tpAmb, const std::string& Chave,
-                                     const std::string& Destinatario, TDateTime DataHoraEmissao, Money ValorTotalNF,
-                                     Money ValorICMS, const std::string& DigestValue, double Versao) = 0;
+                                     const std::string& Destinatario, TDateTime DataHoraEmissao,
+                                     Money ValorTotalNF, Money ValorICMS, const std::string& DigestValue,
+                                     double Versao, const TFusoLido& FusoEmissao = {}) = 0;
     virtual std::string GetURLConsultaNFCe(int cUF, TfisTipoAmbiente tpAmb, double Versao) = 0;
 
     // Whether the layout is that of the authorisation service (3.10 and later; an NFC-e of 3.10

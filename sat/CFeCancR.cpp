@@ -1,6 +1,7 @@
 #include "CFeCancR.h"
 
 #include "CFeCanc.h"
+#include "ZURoException.h"
 #include "ZURoNumbers.h"
 #include "ZURoText.h"
 
@@ -17,6 +18,11 @@ bool TCFeCancR::LerXml()
     };
     auto data = [&](std::string_view tag) { return L.rCampo(K::tcDatCFe, tag).AsDateTime(); };
     auto hora = [&](std::string_view tag) { return L.rCampo(K::tcHorCFe, tag).AsDateTime(); };
+
+    // A document cut short is refused, not read as far as it goes.
+    for (const char* grupo : {"infCFe", "CFeCanc"})
+        if (AbertoSemFechar(L, grupo))
+            throw EZURoException("XML incompleto: falta </" + std::string(grupo) + ">");
 
     TCFeCanc novo(CFeCanc);
     novo.Clear();

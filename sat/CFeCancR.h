@@ -22,6 +22,7 @@ class TCFeCancR
     TLeitor Leitor;
     cfecanc::TCFeCanc& CFeCanc;
 
-    // True; a malformed date or time raises EConvertError.
+    // True; a malformed date or time raises EConvertError, a text whose infCFe or CFeCanc opens
+    // and does not close (cut short) EZURoException "XML incompleto: falta </infCFe>".
     bool LerXml();
 };

@@ -5,6 +5,7 @@
 
 #include "CFe.h"
 #include "ConvertError.h"
+#include "ZURoException.h"
 #include "ZURoNumbers.h"
 #include "ZURoText.h"
 
@@ -44,6 +45,11 @@ class TLeituraCFe
 
     void Ler()
     {
+        // A document cut short is refused, not read as far as it goes.
+        for (const char* grupo : {"infCFe", "CFe"})
+            if (AbertoSemFechar(L, grupo))
+                throw EZURoException("XML incompleto: falta </" + std::string(grupo) + ">");
+        L.GroupRestore();
         const std::string texto = L.Arquivo();
         FDocumentoCompleto = texto.find("<nserieSAT>") != std::string::npos;
         if (FDocumentoCompleto)
@@ -189,8 +195,8 @@ class TLeituraCFe
 
         size_t pos = 0;
         while ((pos = itens.find(kInicio, pos)) != std::string_view::npos) {
-            const size_t fimDet = itens.find("</det>", pos);
-            const size_t fim = fimDet == std::string_view::npos ? itens.size() : fimDet + 6;
+            size_t fim = itens.size();
+            BuscarFechamento(itens, "det", pos, fim);
             const std::string_view item = itens.substr(pos, fim - pos);
             pos = fim;
 

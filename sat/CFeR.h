@@ -13,7 +13,9 @@
 //
 // The reading is done on a copy that replaces the document only when the whole
 // text was read: a malformed date, time or item number raises and leaves the
-// document as it was.
+// document as it was. A text whose infCFe or CFe opens and does not close (a
+// document cut short) raises EZURoException "XML incompleto: falta </infCFe>"
+// (or </CFe>) before anything is read.
 //
 // Not thread-safe.
 

@@ -19,6 +19,7 @@
 #include "ZURoXml.h"
 #include "fisChaveAcesso.h"
 #include "fisEntrada.h"
+#include "fisLeitor.h"
 
 namespace
 {
@@ -1022,10 +1023,11 @@ bool TZURoSAT::LerLoteCFe(const std::string& AFileName, bool AGravarXml)
     inicio += abre.size();
     std::string lote =
         TrimText(texto.substr(inicio, fim == std::string::npos ? std::string::npos : fim - inicio));
-    const std::string fecha = cancelamento ? "</CFeCanc>" : "</CFe>";
-    for (std::size_t pos; (pos = lote.find(fecha)) != std::string::npos;) {
-        const std::string peca = lote.substr(0, pos + fecha.size());
-        lote = TrimText(lote.substr(pos + fecha.size()));
+    // Each document ends at its closing tag, white space allowed before its '>'.
+    const std::string_view fecha = cancelamento ? "CFeCanc" : "CFe";
+    for (std::size_t depois = 0; BuscarFechamento(lote, fecha, 0, depois) != std::string::npos;) {
+        const std::string peca = lote.substr(0, depois);
+        lote = TrimText(lote.substr(depois));
         if (!cancelamento) {
             TCFe& item = LoteCFe.New();
             item.SetAsXMLString(peca);

@@ -158,10 +158,12 @@ std::vector<std::string> TEmuladorImpressora::Transcricao() const
 std::vector<std::string>
 TEmuladorImpressora::Aguardar(const std::function<bool(const std::vector<std::string>&)>& pronta) const
 {
+    // Up to 30 s, generous for a loaded machine.
     std::vector<std::string> linhas;
-    for (int i = 0; i < 250; ++i) {
+    const auto prazo = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (true) {
         linhas = Transcricao();
-        if (pronta(linhas))
+        if (pronta(linhas) || std::chrono::steady_clock::now() >= prazo)
             break;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }

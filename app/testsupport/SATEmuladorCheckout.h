@@ -76,9 +76,9 @@ class TEmuladorImpressora
     // The transcript's lines (what the emulator printed so far).
     std::vector<std::string> Transcricao() const;
     // The transcript once it holds at least `cortes` full cuts
-    // ("[CORTE TOTAL]"), or as it is after 5 s.
+    // ("[CORTE TOTAL]"), or as it is after 30 s.
     std::vector<std::string> AguardarCortes(int cortes) const;
-    // The transcript once its last line is `ultima`, or as it is after 5 s.
+    // The transcript once its last line is `ultima`, or as it is after 30 s.
     std::vector<std::string> AguardarUltima(const std::string& ultima) const;
 
   private:

@@ -5,9 +5,9 @@
 // adapter's Powered property. The code under test reaches it as the system
 // bus through DBUS_SYSTEM_BUS_ADDRESS.
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
-#include <filesystem>
 #include <fstream>
 #include <mutex>
 #include <stdexcept>
@@ -59,16 +59,29 @@ class BlueZFake
             ::execlp("dbus-daemon", "dbus-daemon", config.c_str(), "--nofork", static_cast<char*>(nullptr));
             ::_exit(127);
         }
-        const long long fim = AgoraMs() + 5000;
-        while (!std::filesystem::exists(socket) && AgoraMs() < fim)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        FConexao = dbus_connection_open_private(FEndereco.c_str(), nullptr);
-        if (!FConexao || !dbus_bus_register(FConexao, nullptr)) {
+        // The bus is ready when it takes a connection: it is asked until it does (its socket may
+        // exist before it listens), up to a deadline generous for a loaded machine.
+        const long long fim = AgoraMs() + kEsperaMs;
+        while (!(FConexao = Conectar()) && AgoraMs() < fim) {
+            if (::waitpid(FPid, nullptr, WNOHANG) == FPid) {
+                FPid = -1; // it ended: nothing to stop
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        if (!FConexao) {
             Parar();
             throw std::runtime_error("dbus-daemon não respondeu");
         }
         dbus_bus_request_name(FConexao, "org.bluez", DBUS_NAME_FLAG_DO_NOT_QUEUE, nullptr);
         FServico = std::thread([this] { Servir(); });
+        // The service is ready when it answers a client on the bus.
+        if (!Responde(fim)) {
+            FParar = true;
+            FServico.join();
+            Parar();
+            throw std::runtime_error("o serviço org.bluez não respondeu");
+        }
     }
     ~BlueZFake()
     {
@@ -87,14 +100,65 @@ class BlueZFake
     }
 
   private:
+    static constexpr long long kEsperaMs = 60000;
+
+    // A connection registered on the bus; none when the bus does not take it (yet).
+    DBusConnection* Conectar() const
+    {
+        DBusError erro;
+        dbus_error_init(&erro);
+        DBusConnection* c = dbus_connection_open_private(FEndereco.c_str(), &erro);
+        dbus_error_free(&erro);
+        if (!c)
+            return nullptr;
+        dbus_connection_set_exit_on_disconnect(c, FALSE);
+        if (!dbus_bus_register(c, &erro)) {
+            dbus_error_free(&erro);
+            dbus_connection_close(c);
+            dbus_connection_unref(c);
+            return nullptr;
+        }
+        return c;
+    }
+
+    // Whether the service answers GetManagedObjects from another client before the deadline.
+    bool Responde(long long fim) const
+    {
+        DBusConnection* cliente = nullptr;
+        while (!(cliente = Conectar()) && AgoraMs() < fim)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        if (!cliente)
+            return false;
+        bool respondeu = false;
+        while (!respondeu && AgoraMs() < fim) {
+            DBusMessage* pedido = dbus_message_new_method_call(
+                "org.bluez", "/", "org.freedesktop.DBus.ObjectManager", "GetManagedObjects");
+            const long long resta = fim - AgoraMs();
+            DBusMessage* resposta = dbus_connection_send_with_reply_and_block(
+                cliente, pedido, static_cast<int>(std::max(1LL, std::min(resta, 5000LL))), nullptr);
+            dbus_message_unref(pedido);
+            if (resposta) {
+                respondeu = dbus_message_get_type(resposta) == DBUS_MESSAGE_TYPE_METHOD_RETURN;
+                dbus_message_unref(resposta);
+            }
+            if (!respondeu)
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        dbus_connection_close(cliente);
+        dbus_connection_unref(cliente);
+        return respondeu;
+    }
+
     void Parar()
     {
         if (FConexao) {
             dbus_connection_close(FConexao);
             dbus_connection_unref(FConexao);
         }
-        ::kill(FPid, SIGTERM);
-        ::waitpid(FPid, nullptr, 0);
+        if (FPid > 0) {
+            ::kill(FPid, SIGTERM);
+            ::waitpid(FPid, nullptr, 0);
+        }
     }
 
     void Servir()

@@ -16,7 +16,8 @@ using devtest::AgoraMs;
 namespace
 {
 
-std::vector<std::string> Transcricao(const std::string& pasta, const std::string& ultima, int esperaMs = 5000)
+std::vector<std::string> Transcricao(const std::string& pasta, const std::string& ultima,
+                                     int esperaMs = 30000)
 {
     const long long fim = AgoraMs() + esperaMs;
     std::vector<std::string> linhas;

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <regex>
 #include <sstream>
+#include <thread>
 #include <csignal>
 #include <cstdio>
 #include <sys/wait.h>
@@ -464,14 +465,30 @@ TEST(ZURoBALPortaTest, MonitoringReadsOnlyWhatTheScaleSentByItself)
     b.bal.SetMonitorarBalanca(true);
     b.bal.Ativar();
     auto& timer = static_cast<TZURoBALTimerManual&>(b.bal.Timer());
-    std::this_thread::sleep_for(std::chrono::milliseconds(250));
-    EXPECT_TRUE(timer.Tick());
+    // The scale sends by itself every 100 ms: the timer ticks until what it sent has come, up to a
+    // deadline generous for a loaded machine.
+    const auto prazo = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (pesos.empty() && std::chrono::steady_clock::now() < prazo) {
+        EXPECT_TRUE(timer.Tick());
+        if (pesos.empty())
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
     ASSERT_EQ(pesos.size(), 1u);
     EXPECT_DOUBLE_EQ(pesos[0], 1.25);
 
     // Mended: a handler that raises does not stop monitoring for good.
-    std::this_thread::sleep_for(std::chrono::milliseconds(250));
-    EXPECT_THROW(timer.Tick(), EZURoException);
+    bool levantou = false;
+    while (!levantou && std::chrono::steady_clock::now() < prazo) {
+        try {
+            timer.Tick();
+        } catch (const EZURoException&) {
+            levantou = true;
+        }
+        if (!levantou)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_TRUE(levantou);
+    EXPECT_EQ(pesos.size(), 2u);
     EXPECT_TRUE(timer.Enabled());
 
     // A blocking read switches monitoring off meanwhile and back on after.

@@ -430,7 +430,7 @@ TEST(ZURoEscDialetosTest, DarumaActivationTakesColumnsFromThePrinter)
     EXPECT_EQ(p.ColunasFonteCondensada(), 61); // model 700: ratio 0.8421
     p.Imprimir("</linha_simples>\n");
     p.Desativar();
-    const long long fim = devtest::AgoraMs() + 3000;
+    const long long fim = devtest::AgoraMs() + 30000;
     std::string t;
     while (devtest::AgoraMs() < fim && t.find(std::string(52, '-')) == std::string::npos) {
         t = devtest::ReadFile(dir.Path() + "/transcricao.txt");

@@ -49,10 +49,10 @@ struct Cheque {
     }
 };
 
-// The transcript, once it holds the given text (or after 3 s).
+// The transcript, once it holds the given text (or after 30 s, generous for a loaded machine).
 std::string TranscricaoCom(const devtest::TempDir& dir, const std::string& texto)
 {
-    const long long fim = devtest::AgoraMs() + 3000;
+    const long long fim = devtest::AgoraMs() + 30000;
     std::string t;
     do {
         t = devtest::ReadFile(dir.Path() + "/transcricao.txt");

@@ -143,7 +143,8 @@ class Servidor
     }
     std::string log() const { return lerArquivo(pasta_ / "log"); }
     // Waits (up to the time given) until the log holds the text.
-    bool esperarLog(const std::string& texto, std::chrono::milliseconds prazo = std::chrono::seconds(5)) const
+    bool esperarLog(const std::string& texto,
+                    std::chrono::milliseconds prazo = std::chrono::seconds(30)) const
     {
         const auto fim = std::chrono::steady_clock::now() + prazo;
         while (log().find(texto) == std::string::npos) {

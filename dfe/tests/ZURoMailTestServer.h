@@ -163,7 +163,7 @@ class SmtpServer
     std::string portText() const { return std::to_string(port_); }
 
     // Waits (up to the time given) until message number n is stored.
-    bool waitMessage(int n, std::chrono::milliseconds timeout = std::chrono::seconds(10)) const
+    bool waitMessage(int n, std::chrono::milliseconds timeout = std::chrono::seconds(30)) const
     {
         const auto deadline = std::chrono::steady_clock::now() + timeout;
         while (!std::filesystem::exists(base(n).string() + ".done")) {

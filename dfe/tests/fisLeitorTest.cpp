@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <string>
 
@@ -76,6 +77,11 @@ TEST(fisLeitor, GroupsAreElementsClosedByTheirOwnTag)
         {"item 4 is absent", "<r><a>1</a><a><a>2</a></a><a/></r>", "a", 4, ""},
         {"attributes of a later item", "<r><det nItem=\"1\">a</det><det nItem='2'>b</det></r>",
          "det nItem=\"2\"", 1, "<det nItem='2'>b</det>"},
+        {"closing tag with white space before '>'", "<r><a>1</a \r\n\t></r>", "a", 1, "<a>1</a \r\n\t>"},
+        {"nested, closed with white space", "<r><a><a>1</a ><b>2</b></a\n></r>", "a", 1,
+         "<a><a>1</a ><b>2</b></a\n>"},
+        {"closing tag with a text before '>'", "<r><a>1</a x></r>", "a", 1, ""},
+        {"closing tag of a longer name", "<r><a>1</ab></r>", "a", 1, ""},
     };
     for (const Caso& c : casos) {
         for (const std::string prefixo : {"", "<p:q/>"}) {
@@ -97,6 +103,89 @@ TEST(fisLeitor, GroupsAreElementsClosedByTheirOwnTag)
     r.SetArquivo("<NFe versao=\"4.00\"><a>1</a>");
     EXPECT_FALSE(r.Extrai(1, "NFe"));
     EXPECT_EQ(r.rCampo(K::tcInt, "a").AsInteger(), 0);
+}
+
+// XML allows white space between an end tag's name and its '>' ("</NFe >", "</infNFe" and a line
+// break, "</prod" and a tab); canonicalisation drops it, so such a document is as valid as the
+// one without. Each form reads exactly as the document without the blank, through the index of
+// tags and through the search of the text (behind a prefixed tag) alike; a document cut short
+// is still one.
+TEST(fisLeitor, EndTagsWithWhiteSpaceBeforeTheirClose)
+{
+    const std::string documento =
+        "<NFe xmlns=\"http://www.portalfiscal.inf.br/nfe\">"
+        "<infNFe versao=\"4.00\" Id=\"NFe35261211222333000181650010000123451482135790\">"
+        "<emit><CNPJ>11222333000181</CNPJ><xNome>Arroz</xNome></emit>"
+        "<det nItem=\"1\"><prod><cProd>A1</cProd><vProd>10.50</vProd></prod>"
+        "<imposto><vTotTrib>1.00</vTotTrib></imposto></det>"
+        "<det nItem=\"2\"><prod><cProd>B2</cProd><vProd>2.00</vProd></prod></det>"
+        "<total><ICMSTot><vProd>12.50</vProd><vNF>12.50</vNF></ICMSTot></total>"
+        "</infNFe></NFe>";
+    // What a reader takes out of a text.
+    const auto ler = [](const std::string& texto) {
+        TLeitor r;
+        r.SetArquivo(texto);
+        std::string s = r.Extrai(1, "NFe") ? "NFe" : "-";
+        if (!r.Extrai(1, "infNFe"))
+            return s + " sem infNFe";
+        s += " " + r.rAtributo("Id", "infNFe");
+        r.Extrai(2, "emit");
+        s += " " + r.rCampoCNPJCPF() + " " + r.rCampo(K::tcStr, "xNome").TextRef();
+        for (int i = 1; r.Extrai(2, "det", {}, i); ++i) {
+            s += " det" + r.rAtributo("nItem");
+            r.Extrai(3, "prod");
+            s += ":" + r.rCampo(K::tcStr, "cProd").TextRef() + "=" + r.rCampo(K::tcStr, "vProd").TextRef();
+        }
+        r.Extrai(2, "total");
+        r.Extrai(3, "ICMSTot");
+        return s + " vNF=" + r.rCampo(K::tcStr, "vNF").TextRef() +
+               " vProd=" + r.rCampo(K::tcStr, "vProd").TextRef();
+    };
+    const std::string esperado = "NFe NFe35261211222333000181650010000123451482135790 11222333000181 Arroz "
+                                 "det1:A1=10.50 det2:B2=2.00 vNF=12.50 vProd=12.50";
+    ASSERT_EQ(ler(documento), esperado);
+
+    // Every end tag written so at once.
+    const std::string todas = std::regex_replace(documento, std::regex("</([^>]+)>"), "</$1 \r\n\t>");
+    ASSERT_NE(todas.find("</NFe \r\n\t>"), std::string::npos) << todas;
+    const struct {
+        const char* fim;
+        const char* escrito;
+    } formas[] = {
+        {"</NFe>", "</NFe >"},         {"</infNFe>", "</infNFe\n>"}, {"</det>", "</det >"},
+        {"</ICMSTot>", "</ICMSTot >"}, {"</emit>", "</emit >"},      {"</prod>", "</prod\t>"},
+        {"</xNome>", "</xNome\r\n>"},  {"</vNF>", "</vNF  >"},       {"</cProd>", "</cProd\t\t>"},
+    };
+    for (const std::string prefixo : {"", "<p:q/>"}) {
+        for (const auto& f : formas) {
+            std::string texto = documento;
+            texto.replace(texto.find(f.fim), std::string_view(f.fim).size(), f.escrito);
+            EXPECT_EQ(ler(prefixo + texto), esperado) << f.escrito << " " << prefixo;
+        }
+        EXPECT_EQ(ler(prefixo + todas), esperado) << "all " << prefixo;
+    }
+
+    // Cut short, with or without the blank, the document does not close; cut inside the blank of
+    // an end tag, that element does not either.
+    const size_t fimInf = todas.find("</infNFe");
+    const struct {
+        std::string texto;
+        bool infAberto;
+    } cortados[] = {
+        {documento.substr(0, documento.size() / 2), true},
+        {todas.substr(0, todas.size() / 2), true},
+        {todas.substr(0, fimInf + 10), true},
+        {todas.substr(0, fimInf + 12), true},
+        {todas.substr(0, fimInf + 13), false},
+        {documento.substr(0, documento.size() - 1), false},
+    };
+    for (const auto& c : cortados) {
+        TLeitor r;
+        r.SetArquivo(c.texto);
+        EXPECT_EQ(AbertoSemFechar(r, "infNFe"), c.infAberto) << c.texto;
+        EXPECT_TRUE(AbertoSemFechar(r, "NFe")) << c.texto;
+        EXPECT_EQ(ler(c.texto).substr(0, 2), "- ") << c.texto;
+    }
 }
 
 TEST(fisLeitor, Fields)
@@ -408,6 +497,9 @@ TEST(fisLeitor, FieldsFoundThroughTheTagIndex)
         {"tag inside CDATA", "<g><q><![CDATA[<z>1</z>]]></q><z>2</z></g>", "g", "z", "1"},
         {"tag inside a comment", "<g><!-- <z>1</z> --><z>2</z></g>", "g", "z", "1"},
         {"long text before", "<g>" + longo + "<vNF>3</vNF></g>", "g", "vNF", "3"},
+        {"closing tag with white space", "<g><v>1</v \t></g>", "g", "v", "1"},
+        {"closing tag in another case, with white space", "<g><v k='2'>1</V\r\n></g>", "g", "v", "1"},
+        {"closing tag with a text before '>'", "<g><v>1</v x></g>", "g", "v", ""},
     };
     for (const Caso& c : casos) {
         TLeitor r;

@@ -4,6 +4,7 @@
 #include <functional>
 #include <iterator>
 #include <memory>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -256,6 +257,44 @@ TEST(NFeCheck, DocumentCutShortIsRefused)
     }
     std::remove(inteiro.c_str());
     std::remove(cortado.c_str());
+}
+
+// White space between an end tag's name and its '>' is XML (and leaves the signature valid): the
+// NF-e sample with one end tag written so, wherever it stands, is read exactly as the sample itself
+// (same items, totals, emitter and key), and written back alike.
+TEST(NFeCheck, EndTagsWithWhiteSpaceReadAsWithout)
+{
+    const std::string base = ::testing::TempDir() + "nfer-branco-" + std::to_string(::getpid());
+    ASSERT_EQ(std::system((std::string(NFE_CHECK) + " sample nfe > '" + base + ".xml'").c_str()), 0);
+    std::string texto;
+    {
+        std::ifstream in(base + ".xml", std::ios::binary);
+        texto.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    const Execucao esperado = ExecutarNFeCheck(" reler '" + base + ".xml'");
+    ASSERT_EQ(esperado.status, 0) << esperado.saida;
+    ASSERT_NE(esperado.saida.find("<det nItem=\"2\">"), std::string::npos);
+    ASSERT_NE(esperado.saida.find("<vNF>3511.81</vNF>"), std::string::npos);
+    const struct {
+        const char* fim;
+        const char* escrito;
+    } formas[] = {
+        {"</NFe>", "</NFe >"},         {"</infNFe>", "</infNFe\n>"}, {"</det>", "</det >"},
+        {"</ICMSTot>", "</ICMSTot >"}, {"</emit>", "</emit >"},      {"</prod>", "</prod\t>"},
+        {"</det>", "</det\r\n>"},
+    };
+    for (const auto& f : formas) {
+        std::string escrito = texto;
+        const size_t at = escrito.find(f.fim);
+        ASSERT_NE(at, std::string::npos) << f.fim;
+        escrito.replace(at, std::string_view(f.fim).size(), f.escrito);
+        std::ofstream(base + "-forma.xml", std::ios::binary | std::ios::trunc) << escrito;
+        const Execucao r = ExecutarNFeCheck(" reler '" + base + "-forma.xml'");
+        EXPECT_EQ(r.status, 0) << f.escrito << ": " << r.saida;
+        EXPECT_EQ(r.saida, esperado.saida) << f.escrito;
+    }
+    std::remove((base + ".xml").c_str());
+    std::remove((base + "-forma.xml").c_str());
 }
 
 TEST(NFeCheck, SampleThenRoundtripPrintsIdentical)
@@ -707,6 +746,32 @@ TEST(NFeR, TruncatedTextsNeverCrash)
         try {
             lido.SetXMLString(xml.substr(0, n));
         } catch (const EZURoException&) {
+        }
+    }
+}
+
+// Every end tag of every test document written with white space before its '>' (the forms XML
+// allows): the document reads as written without it, every group, item and field alike.
+TEST(NFeR, EveryEndTagWithWhiteSpaceReadsAsWithout)
+{
+    FusoFixo fuso;
+    for (const auto& montar : {testdocs::NFCeSimplesNacional, testdocs::NFCeRegimeNormal,
+                               testdocs::NFeModelo55, testdocs::NFCe50Itens, testdocs::NFeCompleta}) {
+        TNFe doc;
+        montar(doc);
+        const std::string xml = Escrever(doc);
+        for (const char* branco : {" ", "\n", "\r\n\t "}) {
+            const std::string escrito =
+                std::regex_replace(xml, std::regex("</([^>]+)>"), std::string("</$1") + branco + ">");
+            ASSERT_NE(escrito, xml);
+            EXPECT_EQ(Reescrever(escrito), xml) << doc.infNFe.ID << " [" << branco << "]";
+            // The list of documents finds where each ends by the same rule: two documents, two notes.
+            testdocs::THostTeste host;
+            TNotasFiscais notas(&host);
+            ASSERT_NO_THROW(notas.LoadFromString(escrito + escrito))
+                << doc.infNFe.ID << " [" << branco << "]";
+            ASSERT_EQ(notas.Count(), 2);
+            EXPECT_EQ(Escrever(notas.Items(1).NFe), xml);
         }
     }
 }

@@ -201,8 +201,8 @@ TEST_F(Notas, AFailedQRCodeLeavesTheSignedText)
     // The QR code comes after the signature: should it fail, the document's texts hold the
     // signed text, without the supplement.
     struct THostSemQRCode : THostTeste {
-        std::string GetURLQRCode(int, TfisTipoAmbiente, const std::string&, const std::string&, TDateTime, Money,
-                                 Money, const std::string&, double) override
+        std::string GetURLQRCode(int, TfisTipoAmbiente, const std::string&, const std::string&, TDateTime,
+                                 Money, Money, const std::string&, double, const TFusoLido& = {}) override
         {
             throw EZURoNFeException("sem QR code");
         }

@@ -60,10 +60,13 @@ class TZURoNFe : public TZURoDFe, public TNFeHost
     TfisVersaoQrCode AjustarVersaoQRCode(TfisVersaoQrCode AVersaoQRCode, TfisVersaoDF AVersaoXML) const;
     // The QR-code text of an NFC-e (versions 1 and 2, the off-line form for a key of emission
     // type 9), hashed with the configured CSC; raises EZURoNFeException "CSC não informado." when
-    // there is none, and the table's error for a state code outside the table.
+    // there is none, and the table's error for a state code outside the table. Version 1 carries
+    // dhEmi as the document writes it: the offset it was read with (FusoEmissao) when it is of
+    // that moment, else the state's offset then.
     std::string GetURLQRCode(int cUF, TfisTipoAmbiente tpAmb, const std::string& Chave,
                              const std::string& Destinatario, TDateTime DataHoraEmissao, Money ValorTotalNF,
-                             Money ValorICMS, const std::string& DigestValue, double Versao) override;
+                             Money ValorICMS, const std::string& DigestValue, double Versao,
+                             const TFusoLido& FusoEmissao = {}) override;
     // The state's NFC-e consultation address from the services table.
     std::string GetURLConsultaNFCe(int cUF, TfisTipoAmbiente tpAmb, double Versao) override;
     // The schema of a document, cancellation, voiding or event text.

@@ -87,7 +87,7 @@ std::string TZURoNFe::GetURLConsultaNFCe(int cUF, TfisTipoAmbiente tpAmb, double
 std::string TZURoNFe::GetURLQRCode(int cUF, TfisTipoAmbiente tpAmb, const std::string& Chave,
                                    const std::string& Destinatario, TDateTime DataHoraEmissao,
                                    Money ValorTotalNF, Money ValorICMS, const std::string& DigestValue,
-                                   double Versao)
+                                   double Versao, const TFusoLido& FusoEmissao)
 {
     const TfisVersaoQrCode versaoQR = VersaoDoQRCode(*this, Versao);
     const std::string uf = UFCodeToAbbrev(cUF);
@@ -103,12 +103,12 @@ std::string TZURoNFe::GetURLQRCode(int cUF, TfisTipoAmbiente tpAmb, const std::s
     const std::string destinatario = TrimText(Destinatario);
     const bool minusculas = cUF == 35 || cUF == 41 || cUF == 50;
 
-    // The emission time carries the offset of the note's state at that moment, under the
-    // component's time-zone settings.
+    // The emission time as the document writes it: with the offset it was read with, or, for a
+    // document made here, the offset of the note's state at that moment under the component's
+    // time-zone settings.
     GetTimeZoneConf().Assign(Configuracoes().WebServices().TimeZoneConf());
     const std::string dhEmi =
-        Hex(NativeToAnsi(FormatXmlDateTime(DataHoraEmissao) + GetTimeZoneOffset(uf, DataHoraEmissao)),
-            minusculas);
+        Hex(NativeToAnsi(FormatXmlDateTimeZone(DataHoraEmissao, uf, FusoEmissao)), minusculas);
     const std::string digVal = Hex(NativeToAnsi(DigestValue), minusculas);
 
     const long long idCSC = NumeroIdCSC(Configuracoes().Geral().IdCSC());

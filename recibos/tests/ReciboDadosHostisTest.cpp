@@ -306,6 +306,52 @@ TEST(ReciboDadosHostisXml, NumericReferencesInACFeProductPrintAsTextThroughRecib
                              2);
 }
 
+// White space before an end tag's '>' is XML: recibo prints the extrato of a CF-e with one end tag
+// written so exactly as that of the same CF-e without it; a CF-e cut at half its length is refused
+// with the closing tag it lacks, nothing printed.
+TEST(ReciboDadosHostisXml, CFeEndTagsWithWhiteSpacePrintTheSameExtrato)
+{
+    TCFe venda;
+    sat::testdocs::VendaProducao(venda);
+    const std::string xml = venda.GerarXML(false);
+    devtest::TempDir pasta;
+    const auto imprimir = [&](const std::string& texto, int& rc) {
+        std::ofstream(pasta.File("venda.xml"), std::ios::binary | std::ios::trunc) << texto;
+        std::ofstream(pasta.File("x.prn"), std::ios::binary | std::ios::trunc);
+        const std::string saida =
+            ExecutarRecibo("extrato --xml " + pdftest::Aspas(pasta.File("venda.xml")) + " --porta " +
+                               pdftest::Aspas("FILE:" + pasta.File("x.prn")),
+                           rc);
+        return std::make_pair(saida, devtest::ReadFile(pasta.File("x.prn")));
+    };
+    int rc = -1;
+    const auto [saida, esperado] = imprimir(xml, rc);
+    ASSERT_EQ(rc, 0) << saida;
+    ASSERT_FALSE(esperado.empty());
+    const struct {
+        const char* fim;
+        const char* escrito;
+    } formas[] = {{"</det>", "</det >"},
+                  {"</emit>", "</emit >"},
+                  {"</total>", "</total >"},
+                  {"</infCFe>", "</infCFe\n>"}};
+    for (const auto& f : formas) {
+        SCOPED_TRACE(f.escrito);
+        std::string texto = xml;
+        const size_t at = texto.find(f.fim);
+        ASSERT_NE(at, std::string::npos);
+        texto.replace(at, std::string_view(f.fim).size(), f.escrito);
+        const auto [s, impresso] = imprimir(texto, rc);
+        EXPECT_EQ(rc, 0) << s;
+        EXPECT_EQ(impresso, esperado);
+    }
+
+    const auto [s, impresso] = imprimir(xml.substr(0, xml.size() / 2), rc);
+    EXPECT_EQ(rc, 1) << s;
+    EXPECT_EQ(s, "XML incompleto: falta </infCFe>\n");
+    EXPECT_EQ(impresso, "");
+}
+
 // A CF-e whose Id is not "CFe" and the 44 digits of its key: refused before anything is printed,
 // by the extrato and by recibo (exit 1, the message); the reader still reads such an Id.
 TEST(ReciboDadosHostisXml, ACFeKeyThatIsNot44DigitsIsRefused)

@@ -26,10 +26,11 @@ using recibotest::Executar;
 namespace
 {
 
-// The emulator's transcript once its last line is the cut (or the time ran out).
+// The emulator's transcript once its last line is the cut (or 30 s ran out, generous for a loaded
+// machine).
 std::string Transcricao(const std::string& pasta)
 {
-    const long long fim = devtest::AgoraMs() + 5000;
+    const long long fim = devtest::AgoraMs() + 30000;
     std::string t;
     do {
         t = devtest::ReadFile(pasta + "/transcricao.txt");

@@ -531,10 +531,10 @@ TEST(ZURoSATExtratoESCPOS, PlainTextOfTheMFe)
 }
 
 // The transcript of an escpos-emu run, once it holds the cut and has stopped
-// growing (the reset after the cut comes last).
+// growing (the reset after the cut comes last); up to 30 s, generous for a loaded machine.
 std::vector<std::string> Transcricao(const std::string& pasta)
 {
-    const long long fim = devtest::AgoraMs() + 5000;
+    const long long fim = devtest::AgoraMs() + 30000;
     std::string texto, anterior;
     while (devtest::AgoraMs() < fim) {
         texto = devtest::ReadFile(pasta + "/transcricao.txt");

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <locale>
 #include <map>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "CFeCanc.h"
 #include "CFeCancW.h"
 #include "CFeTeste.h"
+#include "ZURoException.h"
 #include "ZURoText.h"
 
 namespace fs = std::filesystem;
@@ -326,4 +328,36 @@ TEST(CFeCanc, EmissionDateAndTimeSurviveRereading)
         EXPECT_TRUE(Contem(texto, std::string("<dEmi>") + caso.data + "</dEmi>")) << caso.data;
         EXPECT_TRUE(Contem(texto, std::string("<hEmi>") + caso.hora + "</hEmi>")) << caso.data << texto;
     }
+}
+
+// A cancellation cut anywhere once its infCFe has opened is refused with the closing tag it lacks,
+// and the document stays as it was.
+TEST(CFeCanc, DocumentCutShortIsRefused)
+{
+    TCFeCanc c;
+    PreencherResposta(c);
+    const std::string valido = c.GerarXML(false);
+    c.SetXMLString(valido);
+    const size_t abreInf = valido.find("<infCFe ");
+    const size_t fechaInf = valido.find("</infCFe>");
+    const size_t fim = valido.rfind("</CFeCanc>") + 10;
+    ASSERT_NE(fechaInf, std::string::npos);
+    for (size_t n = abreInf + 8; n < fim; ++n) {
+        try {
+            c.SetXMLString(valido.substr(0, n));
+            ADD_FAILURE() << "read cut at " << n;
+        } catch (const EZURoException& e) {
+            EXPECT_STREQ(e.what(), n >= fechaInf + 9 ? "XML incompleto: falta </CFeCanc>"
+                                                     : "XML incompleto: falta </infCFe>")
+                << n;
+        }
+        EXPECT_EQ(c.XMLOriginal(), valido);
+        EXPECT_EQ(c.ide.nCFe, 43);
+    }
+    // The same with white space before each end tag's '>' reads as written without it.
+    TCFeCanc lido;
+    lido.SetXMLString(std::regex_replace(valido, std::regex("</([^>]+)>"), "</$1\n>"));
+    TCFeCancW escritor(lido);
+    escritor.GerarXml(false);
+    EXPECT_EQ(escritor.Gerador.ArquivoFormatoXML, valido);
 }

@@ -1,4 +1,6 @@
+#include <regex>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -6,6 +8,7 @@
 #include "CFeW.h"
 #include "CFeTeste.h"
 #include "ConvertError.h"
+#include "ZURoException.h"
 #include "ZURoText.h"
 #include "ZURoXml.h"
 
@@ -162,5 +165,72 @@ TEST(CFeR, MalformedTextLeavesTheDocumentAsItWas)
         EXPECT_EQ(c.Det.Count(), 3);
         EXPECT_EQ(c.ide.nCFe, 42);
         EXPECT_EQ(c.Emit.xNome, "Mercado Bom Preco Ltda");
+    }
+}
+
+// White space before an end tag's '>' is XML: the document with one end tag written so, or all of
+// them, reads as the document without it (written again, the same bytes).
+TEST(CFeR, EndTagsWithWhiteSpaceReadAsWithout)
+{
+    TCFe original;
+    PreencherDocumentoCompletoTeste(original);
+    const std::string xml = original.GerarXML(false);
+    const struct {
+        const char* fim;
+        const char* escrito;
+    } formas[] = {
+        {"</det>", "</det >"},        {"</emit>", "</emit >"},  {"</total>", "</total >"},
+        {"</infCFe>", "</infCFe\n>"}, {"</prod>", "</prod\t>"}, {"</vCFe>", "</vCFe\r\n>"},
+    };
+    std::vector<std::string> textos;
+    for (const auto& f : formas) {
+        std::string escrito = xml;
+        const size_t at = escrito.find(f.fim);
+        ASSERT_NE(at, std::string::npos) << f.fim;
+        textos.push_back(escrito.replace(at, std::string_view(f.fim).size(), f.escrito));
+    }
+    textos.push_back(std::regex_replace(xml, std::regex("</([^>]+)>"), "</$1 \r\n\t>"));
+    for (const std::string& texto : textos) {
+        TCFe lido;
+        lido.SetAsXMLString(texto);
+        TCFeW escritor(lido);
+        escritor.GerarXml(false);
+        EXPECT_EQ(ConvertXmlToUTF8(escritor.Gerador.ArquivoFormatoXML), xml) << texto;
+    }
+}
+
+// A document cut anywhere once its infCFe has opened is refused with the closing tag it lacks, and
+// the document stays as it was; the application's form likewise.
+TEST(CFeR, DocumentCutShortIsRefused)
+{
+    TCFe c;
+    PreencherDocumentoCompletoTeste(c);
+    const std::string valido = c.GerarXML(false);
+    c.SetAsXMLString(valido);
+    const size_t abreInf = valido.find("<infCFe ");
+    const size_t fechaInf = valido.find("</infCFe>");
+    ASSERT_NE(fechaInf, std::string::npos);
+    const size_t fim = valido.rfind("</CFe>") + 6;
+    for (size_t n = abreInf + 8; n < fim; ++n) {
+        try {
+            c.SetAsXMLString(valido.substr(0, n));
+            ADD_FAILURE() << "read cut at " << n;
+        } catch (const EZURoException& e) {
+            EXPECT_STREQ(e.what(), n >= fechaInf + 9 ? "XML incompleto: falta </CFe>"
+                                                     : "XML incompleto: falta </infCFe>")
+                << n;
+        }
+        EXPECT_EQ(c.XMLOriginal(), valido);
+        EXPECT_EQ(c.Det.Count(), 3);
+    }
+    TCFe venda;
+    PreencherVendaTeste(venda);
+    const std::string pedido = venda.GerarXML(true);
+    TCFe outro;
+    try {
+        outro.SetAsXMLString(pedido.substr(0, pedido.size() / 2));
+        ADD_FAILURE() << "read the application's form cut at half";
+    } catch (const EZURoException& e) {
+        EXPECT_STREQ(e.what(), "XML incompleto: falta </infCFe>");
     }
 }

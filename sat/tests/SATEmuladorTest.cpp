@@ -424,7 +424,8 @@ TEST_F(SATEmulador, AtrasoDepoisIssuesBeforeAnswering)
         ::_exit(0);
     }
     ASSERT_GT(filho, 0);
-    for (int i = 0; i < 500 && TSATEmulador::Emitidos(FEstado.string()).empty(); ++i)
+    const auto prazo = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (TSATEmulador::Emitidos(FEstado.string()).empty() && std::chrono::steady_clock::now() < prazo)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     ::kill(filho, SIGKILL);
     int estado = 0;

@@ -149,9 +149,12 @@ TEST_F(ZURoSATEmulador, StatusLogsBatchAndCodePages)
     sat.EnviarDadosVenda(VendaTresItens());
     ASSERT_EQ(sat.Resposta.codigoDeRetorno, 6000);
 
-    // Both sales in one batch file, read back and saved again elsewhere.
+    // Both sales in one batch file, read back and saved again elsewhere; the first one ends with
+    // white space before its closing tag's '>', as XML allows.
     const auto semDeclaracao = [](std::string xml) { return xml.substr(xml.find("?>") + 2); };
-    GravarTexto(FPasta / "lote.xml", "<LoteCFe>\r\n" + semDeclaracao(primeira) + "\r\n" +
+    std::string comBranco = semDeclaracao(primeira);
+    comBranco.replace(comBranco.rfind("</CFe>"), 6, "</CFe\r\n>");
+    GravarTexto(FPasta / "lote.xml", "<LoteCFe>\r\n" + comBranco + "\r\n" +
                                          semDeclaracao(sat.CFe.XMLOriginal()) + "\r\n</LoteCFe>");
     sat.ConfigArquivos.SetPastaCFeVenda((FPasta / "Lote").string());
     EXPECT_TRUE(sat.LerLoteCFe((FPasta / "lote.xml").string(), true));

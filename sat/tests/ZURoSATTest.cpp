@@ -14,6 +14,7 @@
 
 #include "Base64.h"
 #include "ZURoSAT.h"
+#include "satTestDocs.h"
 
 namespace
 {
@@ -365,6 +366,37 @@ TEST_F(ZURoSATProtocolo, CutReplyOfAnIssuedDocumentRaises)
     EXPECT_THROW(sat.ConsultarNumeroSessao(7), EZURoSATErro);
     EXPECT_TRUE(sat.CFe.infCFe.ID.empty());
     EXPECT_FALSE(sat.AguardandoResposta());
+}
+
+// A sale or a cancellation cut at half its length in the device's answer: refused with what it
+// lacks, nothing read into the component's documents.
+TEST_F(ZURoSATProtocolo, DocumentCutAtHalfInTheAnswerIsRefused)
+{
+    TCFe venda;
+    sat::testdocs::VendaProducao(venda);
+    TCFeCanc cancelamento;
+    sat::testdocs::CancelamentoProducao(cancelamento);
+    const struct {
+        const char* codigo;
+        std::string xml;
+    } casos[] = {{"06000", venda.GerarXML(false)}, {"07000", cancelamento.GerarXML(false)}};
+    for (const auto& c : casos) {
+        const std::string metade = EncodeBase64Bytes(c.xml.substr(0, c.xml.size() / 2));
+        roteiro = [&](const std::string&, int) {
+            return std::string("7|") + c.codigo + "|0000|ok|0||" + metade +
+                   "|20240305|CFe35240311222333000181590000123450000011234569|0|1|q";
+        };
+        try {
+            sat.ConsultarNumeroSessao(7);
+            ADD_FAILURE() << c.codigo << ": no exception";
+        } catch (const EZURoSATErro& e) {
+            EXPECT_STREQ(e.what(),
+                         "Documento ilegível na resposta do SAT na sessão 7: XML incompleto: falta </infCFe>")
+                << c.codigo;
+        }
+        EXPECT_TRUE(sat.CFe.infCFe.ID.empty()) << c.codigo;
+        EXPECT_TRUE(sat.CFeCanc.infCFe.ID.empty()) << c.codigo;
+    }
 }
 
 TEST_F(ZURoSATProtocolo, ModelAndLibrarySettings)

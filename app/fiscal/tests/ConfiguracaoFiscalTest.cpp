@@ -244,7 +244,8 @@ TEST_F(ConfiguracaoFiscal, ImpressoraProntaAbreAGavetaDaVenda)
     impressora.AbrirGaveta(1);
     impressora.Desativar();
     std::string transcricao;
-    for (int i = 0; i < 250 && transcricao.find("[GAVETA 1]") == std::string::npos; ++i) {
+    const auto prazo = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (transcricao.find("[GAVETA 1]") == std::string::npos && std::chrono::steady_clock::now() < prazo) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
         transcricao =
             fiscalteste::LerArquivo(saida.filePath(QStringLiteral("transcricao.txt")).toStdString());

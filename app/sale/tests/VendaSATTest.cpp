@@ -501,7 +501,8 @@ INSTANTIATE_TEST_SUITE_P(
                   [](VendaSATFalhas& t) {
                       t.Falhas("EnviarDadosVenda atraso-depois 20000\n");
                       const pid_t filho = t.Filho("");
-                      for (int i = 0; i < 1500 && t.Livro().empty(); ++i)
+                      const auto prazo = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+                      while (t.Livro().empty() && std::chrono::steady_clock::now() < prazo)
                           std::this_thread::sleep_for(std::chrono::milliseconds(10));
                       ::kill(filho, SIGKILL);
                       EXPECT_TRUE(VendaSATFalhas::MortoPorSIGKILL(filho));

@@ -21,8 +21,9 @@ class THostTeste : public TNFeHost
     int PedidosQRCode = 0;
 
     const TNFeHostConfiguracoes& Configuracoes() const override { return Conf; }
-    std::string GetURLQRCode(int, TfisTipoAmbiente tpAmb, const std::string& Chave, const std::string&, TDateTime,
-                             Money, Money, const std::string&, double) override
+    std::string GetURLQRCode(int, TfisTipoAmbiente tpAmb, const std::string& Chave, const std::string&,
+                             TDateTime, Money, Money, const std::string&, double,
+                             const TFusoLido& = {}) override
     {
         ++PedidosQRCode;
         return "https://www.homologacao.nfce.fazenda.sp.gov.br/qrcode?p=" + Chave + "|2|" +

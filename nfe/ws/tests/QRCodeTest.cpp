@@ -7,7 +7,10 @@
 #include "SefazStandin.h"
 #include "ZURoDFeException.h"
 #include "ZURoNFe.h"
+#include "fisNFeW.h"
+#include "fisTimeZone.h"
 #include "fisUF.h"
+#include "nfeTestDocs.h"
 
 using namespace nfe;
 
@@ -163,6 +166,56 @@ TEST(QRCode, IdCSCWithoutLeadingZerosInV2AndAmountsWithPointWhateverTheLocale)
         << offLine << (alemao ? "" : " (locale not available)");
 
     std::setlocale(LC_ALL, salvo.c_str());
+}
+
+// Version 1 carries dhEmi as the document writes it: a document dated -04:00 in a state whose
+// offset is -03:00 keeps its -04:00 (hash computed apart, as above, over
+// "2024-01-15T10:30:00-04:00"); a moment other than the one read takes the state's offset.
+TEST(QRCode, Version1CarriesTheEmissionTimeAsTheDocumentWritesIt)
+{
+    TZURoNFe c;
+    Configurar(c, TfisVersaoQrCode::veqr100);
+    TrocarBase(c, 31, kBase);
+    const TDateTime emissao = EncodeDateTime(2024, 1, 15, 10, 30, 0);
+    TFusoLido lido;
+    lido.Lembrar("2024-01-15T10:30:00-04:00");
+    const auto qr = [&](TDateTime quando) {
+        return c.GetURLQRCode(31, TfisTipoAmbiente::taHomologacao, kChaveNormal, "12345678909", quando,
+                              Money::Parse("10.5"), Money(0), kDigest, 4.0, lido);
+    };
+    EXPECT_EQ(qr(emissao),
+              std::string(kBase) +
+                  "?chNFe=35240111222333000181650010000001231123456708&nVersao=100&tpAmb=2"
+                  "&cDest=12345678909&dhEmi=323032342D30312D31355431303A33303A30302D30343A3030"
+                  "&vNF=10.50&vICMS=0.00&digVal=456661746A7355714B595372717631384F31466C41336863"
+                  "4948493D&cIdToken=000001&cHashQRCode=D70276CAAB50ED194CFBBE57BCF94D3E54444566");
+    EXPECT_NE(qr(EncodeDateTime(2024, 1, 15, 10, 31, 0))
+                  .find("&dhEmi=323032342D30312D31355431303A33313A30302D30333A3030&"),
+              std::string::npos);
+
+    // From a document read: the NFC-e sample dated -04:00, its QR code built from what was read.
+    TNFe doc;
+    testdocs::NFCeSimplesNacional(doc);
+    doc.Ide.cUF = 31;
+    TNFeW w(doc);
+    w.GerarXml();
+    std::string xml = w.Gerador.ArquivoFormatoXML;
+    const size_t dh = xml.find("<dhEmi>") + 7;
+    ASSERT_EQ(xml.substr(dh + 19, 6), "-03:00");
+    xml.replace(dh + 19, 6, "-04:00");
+    TNFe lidoDoc;
+    lidoDoc.SetXMLString(xml);
+    const std::string texto = xml.substr(dh, 25);
+    std::string hex;
+    for (const unsigned char ch : texto) {
+        static const char* const d = "0123456789ABCDEF";
+        hex += d[ch >> 4];
+        hex += d[ch & 15];
+    }
+    const std::string v1 = c.GetURLQRCode(lidoDoc.Ide.cUF, TfisTipoAmbiente::taHomologacao, lidoDoc.infNFe.ID,
+                                          "", lidoDoc.Ide.dEmi, lidoDoc.Total.ICMSTot.vNF,
+                                          lidoDoc.Total.ICMSTot.vICMS, kDigest, 4.0, lidoDoc.Ide.dEmiFuso);
+    EXPECT_NE(v1.find("&dhEmi=" + hex + "&"), std::string::npos) << texto << "\n" << v1;
 }
 
 TEST(QRCode, EmptyCSCIsRefused)
