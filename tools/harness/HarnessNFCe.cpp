@@ -603,10 +603,12 @@ class TModoNFCe : public TModoFiscal
             texto << R"("sortear": )" << kSorteio << R"(, "semente": )" << FSemente << "}}";
         EscreverArquivoControle(texto.str());
     }
+    // The month-end phase's terminals run on a clock of their own: the stand-in does not hold an
+    // NFC-e's emission time against its clock ("toleranciaEmissao" off).
     void EscreverArquivoControle(const std::string& texto) const
     {
         const std::string arquivo = FPasta + "/controle.json";
-        std::ofstream(arquivo + ".novo") << texto << "\n";
+        std::ofstream(arquivo + ".novo") << R"({"toleranciaEmissao": false, )" << texto.substr(1) << "\n";
         fs::rename(arquivo + ".novo", arquivo);
     }
 

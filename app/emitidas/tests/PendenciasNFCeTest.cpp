@@ -728,6 +728,106 @@ TEST_F(PendenciasNFCeTest, ChaveEContingenciaNuncaForaDeVista)
     EXPECT_EQ(janela_->lblInformacao->text(),
               QStringLiteral("Pendências de NFC-e: 0 acertada(s), 1 aguardando acerto, 1 em contingência "
                              "aguardando reenvio."));
+
+// The child's side of the month-end test: on 31/03 23:59:30 the sale restored, F5 answered yes
+// to the contingency question, the program killed right after the contingency key's commit.
+class ViradaNFCeFilhoTest : public janelateste::TesteJanelaPrincipal
+{
+};
+
+TEST_F(ViradaNFCeFilhoTest, MortoNaChaveDaContingencia)
+{
+    const char* codigo = std::getenv("PDV_TESTE_VIRADA");
+    if (!codigo)
+        GTEST_SKIP() << "run by PendenciasNFCeTest.ContingenciaFeitaDeNovoNoOutroMes";
+    HabilitarPontosDeFalha();
+    pdvtest::PrepareFirebird();
+    relogio_ = QDateTime(QDate(2024, 3, 31), QTime(23, 59, 30));
+    fiscalteste::TelaGravada tela;
+    tela.responder = [](const QString&, const QString&) { return true; };
+    ResponderAVenda(QStringLiteral("50,00"));
+    Abrir([&tela](TContextoPrincipal& ctx) { fiscalteste::MontarServicosFiscais(ctx, &tela); });
+    ASSERT_TRUE(janela_->InicioConcluido());
+    QTest::keyClick(janela_.get(), Qt::Key_F3);
+    ASSERT_EQ(janela_->CodigoVendaAtual(), std::atoi(codigo));
+    Tecla(Qt::Key_F5);
+    ADD_FAILURE() << "not killed at nfce.chave: " << tela.perguntas.size() << " question(s)";
+}
+
+// Killed at the contingency key's commit on 31/03 23:59:30 and started again on 01/04: the
+// contingency document is made again under an April key, and that key is what the first one,
+// authorised meanwhile, is cancelled by substitution for. The sale ends with one authorised
+// document and the ledger with its entry settled.
+TEST_F(PendenciasNFCeTest, ContingenciaFeitaDeNovoNoOutroMes)
+{
+    relogio_ = QDateTime(QDate(2024, 3, 31), QTime(23, 58));
+    Iniciar();
+    const int codigo = Itens();
+    Controle(R"({"NfeAutorizacao": {"falha": "reter"}})");
+    ASSERT_FALSE(Finalizar());
+    const QString antiga = Coluna(codigo, "NFE_CHAVEACESSO");
+    ASSERT_EQ(antiga.mid(2, 4), QStringLiteral("2403"));
+    // The held request reaches the authority, whose answer the checkout never learns.
+    Controle("{}");
+    ASSERT_TRUE(Esperar("autorizadas", antiga));
+    Parar();
+    Tecla(Qt::Key_X, Qt::ControlModifier);
+    Tecla(Qt::Key_F6, Qt::ControlModifier);
+    respondedor_.reset();
+    janela_.reset();
+
+    const pid_t pid = pdvtest::FilhoDoTeste("ViradaNFCeFilhoTest.MortoNaChaveDaContingencia", "nfce.chave",
+                                            {"PDV_TESTE_VIRADA=" + std::to_string(codigo)});
+    ASSERT_GT(pid, 0);
+    ASSERT_TRUE(pdvtest::MortoPorSIGKILL(pid));
+
+    // 01/04, the authority still away: F3, F5 prints the contingency document made again.
+    relogio_ = QDateTime(QDate(2024, 4, 1), QTime(0, 0, 30));
+    AbrirJanela();
+    const QString marco = Coluna(codigo, "NFE_CHAVEACESSO");
+    ASSERT_EQ(Coluna(codigo, "NOTAFISCAL"), QStringLiteral("2"));
+    ASSERT_EQ(marco.mid(2, 4), QStringLiteral("2403"));
+    ASSERT_EQ(marco.mid(34, 1), QStringLiteral("9"));
+    QTest::keyClick(janela_.get(), Qt::Key_F3);
+    ASSERT_EQ(janela_->CodigoVendaAtual(), codigo);
+    ASSERT_TRUE(Finalizar()) << Mensagens();
+    const QString abril = Coluna(codigo, "NFE_CHAVEACESSO");
+    EXPECT_EQ(abril.mid(2, 4), QStringLiteral("2404"));
+    EXPECT_EQ(abril.mid(34, 1), QStringLiteral("9"));
+    EXPECT_EQ(Coluna(codigo, "NOTAFISCAL"), QStringLiteral("2"));
+    EXPECT_EQ(Coluna(codigo, "STATUS"), QStringLiteral("S"));
+    const std::string transcricao = Transcricao(2);
+    EXPECT_EQ(Ocorrencias(transcricao, ("p=" + abril.toStdString()).c_str()), 2u) << transcricao;
+
+    // The authority back: the contingency document resent from "Notas Emitidas" (March still
+    // shown), then the ledger settled.
+    Voltar();
+    ASSERT_TRUE(NaJanela([&](TFrmManutencaoNFe& janela) {
+        janela.edtDataInicio->setDate(QDate(2024, 3, 1));
+        ASSERT_TRUE(janela.SelecionarVenda(codigo));
+        janela.btnReenviar->click();
+    }));
+    EXPECT_EQ(Coluna(codigo, "NFE_TRANSMITIDO"), QStringLiteral("SIM")) << Mensagens();
+    EXPECT_EQ(Coluna(codigo, "NFE_CHAVEACESSO"), abril);
+    NaJanelaPendencias([](TFrmPendenciasNFCe& janela) { janela.btnAcertar->click(); });
+
+    const std::optional<TPendenciaNFCe> p = Pendencia(antiga);
+    ASSERT_TRUE(p);
+    EXPECT_EQ(p->Situacao, QString::fromLatin1(TPendenciasNFCe::SituacaoCancelada)) << p->Resultado.toStdString();
+    EXPECT_EQ(p->ChaveSubstituta, abril);
+    EXPECT_EQ(TPendenciasNFCe(janela_->Contexto()).QuantidadePendentes(), 0);
+    const std::string evento =
+        sefaz_.Dir() + "estado/eventos/" + antiga.toStdString() + "11011201-procEventoNFe.xml";
+    const std::string texto = fiscalteste::LerArquivo(evento);
+    EXPECT_NE(texto.find("<chNFeRef>" + abril.toStdString() + "</chNFeRef>"), std::string::npos) << texto;
+    EXPECT_EQ(sefaz_.Contagem("eventos"), 1);
+    EXPECT_EQ(sefaz_.Contagem("inutilizacoes"), 0);
+    // No two authorised documents for the sale: the first cancelled, the April one its document.
+    EXPECT_EQ(Chaves("autorizadas"), (std::set<QString>{antiga, abril}));
+    EXPECT_FALSE(Chaves("autorizadas").count(marco)) << "the March contingency key never sent";
+    QSqlQuery q(janela_->Contexto().ConexaoPrincipal());
+    ASSERT_TRUE(q.exec(QStringLiteral("SELECT COUNT(*) FROM VENDAS WHERE NFE_CHAVEACESSO IS NOT NULL")) && q.next());
+    EXPECT_EQ(q.value(0).toInt(), 1) << "one document";
 }
 
 } // namespace

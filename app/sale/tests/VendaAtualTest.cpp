@@ -524,6 +524,43 @@ TEST(DocumentoFiscalEmPalavras, EstadoDoDocumento)
     }
 }
 
+// Two sales of the operator left open, one holding an NFC-e: the restore question answered no
+// discards the one without a document and brings the other back, saying why it stays.
+TEST_F(VendaAtualTest, NaoARestaurarDescartaSoAVendaSemDocumentoFiscal)
+{
+    AbrirCaixa();
+    ASSERT_TRUE(F3());
+    const int semDocumento = venda_->CodigoVenda();
+    Item(1, 1, 10);
+    venda_->EncerrarVenda(false);
+    // Out of sight while the second sale starts.
+    Sql(QStringLiteral("UPDATE VENDAS SET STATUS='S' WHERE CODIGO=?"), {semDocumento});
+    ASSERT_TRUE(F3());
+    const int comDocumento = venda_->CodigoVenda();
+    ASSERT_NE(comDocumento, semDocumento);
+    Item(1, 2, 10);
+    Sql(QStringLiteral("UPDATE VENDAS SET NOTAFISCAL=1, NFE_TRANSMITIDO='OFFLINE', "
+                       "NFE_CHAVEACESSO='35240312345678000195650010000000011000000010', "
+                       "NFE_ARQUIVO='35240312345678000195650010000000011000000010-nfe.xml' WHERE CODIGO=?"),
+        {comDocumento});
+    venda_->EncerrarVenda(false);
+    Sql(QStringLiteral("UPDATE VENDAS SET STATUS='ABERTO' WHERE CODIGO=?"), {semDocumento});
+
+    tela_.mensagens.clear();
+    tela_.perguntas.clear();
+    ASSERT_TRUE(F3({false}));
+    ASSERT_EQ(tela_.perguntas.size(), 1u);
+    ASSERT_FALSE(tela_.mensagens.empty());
+    EXPECT_EQ(tela_.mensagens[0].texto, QString::fromUtf8(TVendaAtual::kVendaComDocumentoFiscal));
+    EXPECT_TRUE(venda_->VendaIniciada());
+    EXPECT_EQ(venda_->CodigoVenda(), comDocumento);
+    EXPECT_TRUE(Linha(semDocumento).isEmpty()) << "the sale without a document discarded";
+    EXPECT_EQ(Contar("VENDAS_ITENS", "CODIGO", semDocumento), 0);
+    EXPECT_EQ(Linha(comDocumento).value("NFE_CHAVEACESSO").toString().trimmed(),
+              QStringLiteral("35240312345678000195650010000000011000000010"));
+    EXPECT_EQ(Contar("VENDAS_ITENS", "CODIGO", comDocumento), 1);
+}
+
 TEST_F(VendaAtualTest, VendaSemDocumentoFiscalNaoEAvisada)
 {
     AbrirCaixa();

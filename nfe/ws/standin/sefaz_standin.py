@@ -49,6 +49,11 @@ case, e.g. "NfeStatusServico") or "*" to a dict:
   {"sortear": [C, ...], "semente": S}  each request draws one of the dicts C (merged over the
                                        rest of the entry), from a sequence fixed by S; the draws
                                        are logged in estado/sorteios.log
+Besides the services, controle.json may hold:
+  "toleranciaEmissao": S               the seconds an NFC-e in normal emission may be issued
+                                       before it arrives (default 300; beyond them 704); false
+                                       turns the check off, for clients that run on a clock of
+                                       their own
 """
 
 import base64
@@ -103,6 +108,9 @@ SERVICOS = {
 # Answer header with the microseconds the stand-in spent on the request, from its request line to
 # its answer.
 CABECALHO_TEMPO = "X-Standin-Processamento"
+
+# Seconds an NFC-e in normal emission may be issued before it arrives, unless controle.json says.
+TOLERANCIA_EMISSAO = 300
 
 LOCK = threading.Lock()
 ULTIMO = [time.time()]
@@ -415,7 +423,20 @@ class Handler(http.server.BaseHTTPRequestHandler):
         # The request line has arrived: from here on the time is the stand-in's own, reported in
         # the answer (X-Standin-Processamento) so a client can tell it from its own share.
         self.inicio = time.perf_counter()
+        self.chegada = time.time()
         return super().parse_request()
+
+    def tolerancia_emissao(self):
+        """The seconds an NFC-e's dhEmi may lie before its arrival, or None when not checked."""
+        try:
+            with open(os.path.join(self.server.pasta, "controle.json")) as f:
+                c = json.load(f)
+        except (OSError, ValueError):
+            c = {}
+        valor = c.get("toleranciaEmissao", TOLERANCIA_EMISSAO) if isinstance(c, dict) else TOLERANCIA_EMISSAO
+        if valor is None or isinstance(valor, bool) or not isinstance(valor, (int, float)):
+            return None
+        return float(valor)
 
     def controle(self, stem, sortear=True):
         try:
@@ -566,7 +587,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
             resposta = resposta_status(pedido, tpAmb, cStat, xMotivo)
         else:
             resposta = gerar(Pedido(pasta=pasta, secao=secao, chave=chave, stem=stem, tpAmb=tpAmb, corpo=corpo,
-                                    pedido=pedido, cStat=cStat, xMotivo=xMotivo, ctl=ctl, erro=erro))
+                                    pedido=pedido, cStat=cStat, xMotivo=xMotivo, ctl=ctl, erro=erro,
+                                    chegada=self.chegada, tolerancia=self.tolerancia_emissao()))
         for antes, depois in ctl.get("trocar", []):
             resposta = resposta.replace(antes, depois)
         falha = validar(etree.fromstring(resposta.encode("utf-8")))

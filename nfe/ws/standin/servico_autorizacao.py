@@ -22,6 +22,9 @@ for a number already held, authorised or denied, gets 539 and nothing else.
 A number voided (a range of estado/inutilizacoes of the key's state, year,
 CNPJ, model and series) is never authorised: 206.
 
+An NFC-e in normal emission (tpEmis 1, 3, 6 or 7) whose dhEmi lies more than the tolerance
+(controle.json's "toleranciaEmissao", 300 seconds by default) before its arrival gets 704.
+
 controle.json, for "NfeAutorizacao":
   {"cStat": 539}       the notes are refused with 539 (nothing authorised)
   {"protocolo": N}     each note gets a protocol of status N: 110, 301, 302 and
@@ -181,6 +184,25 @@ def conferir_qrcode(pasta, nfe, chave, tpAmb):
     return 0
 
 
+# Emission types whose NFC-e must arrive soon after its dhEmi: normal, SCAN and SVC (the
+# contingency ones, off-line and EPEC, are sent later by nature).
+EMISSAO_NA_HORA = ("1", "3", "6", "7")
+
+
+def conferir_atraso(p, ide):
+    """704 when an NFC-e issued in normal emission arrives more than the tolerance after its
+    dhEmi, else 0."""
+    if p.tolerancia is None or (ide.findtext(ns("tpEmis")) or "") not in EMISSAO_NA_HORA:
+        return 0
+    try:
+        emitida = datetime.datetime.fromisoformat((ide.findtext(ns("dhEmi")) or "").strip())
+    except ValueError:
+        return 0
+    if emitida.tzinfo is None:
+        return 0
+    return 704 if p.chegada - emitida.timestamp() > p.tolerancia else 0
+
+
 def protocolo(tpAmb, chave, cStat, xMotivo, nProt=None, digVal=None, dhRecbto=None):
     partes = ['<protNFe versao="4.00"><infProt>' if nProt is None else
               '<protNFe versao="4.00"><infProt Id="ID%s">' % nProt,
@@ -256,7 +278,7 @@ def julgar(p, nfe, forcado):
     if forcado == 539:
         return protocolo(p.tpAmb, chave, 539, S.MOTIVOS[539])
     if ide.findtext(ns("mod")) == "65":
-        r = conferir_qrcode(p.pasta, nfe, chave, p.tpAmb)
+        r = conferir_qrcode(p.pasta, nfe, chave, p.tpAmb) or conferir_atraso(p, ide)
         if r:
             return protocolo(p.tpAmb, chave, r, S.MOTIVOS[r])
     pasta = os.path.join(p.pasta, "estado", "autorizadas")
@@ -369,6 +391,7 @@ def registrar(standin):
         395: "Rejeição: Endereço do site da UF da Consulta via QR Code diverge do previsto",
         464: "Rejeição: Código de Hash no QR-Code difere do calculado",
         539: "Rejeição: Duplicidade de NF-e com diferença na Chave de Acesso",
+        704: "Rejeição: NFC-e com Data-Hora de emissão atrasada",
         110: "Uso Denegado",
         301: "Uso Denegado: Irregularidade fiscal do emitente",
         302: "Uso Denegado: Irregularidade fiscal do destinatário",

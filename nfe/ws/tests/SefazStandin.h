@@ -55,12 +55,25 @@ class TSefazStandin
         const std::string saida = Executar(std::string(SEFAZ_STANDIN) + " start " + pasta.Str() + " 2>&1", &rc);
         if (rc != 0)
             ADD_FAILURE() << "stand-in did not start: " << saida;
+        Controle("{}");
     }
     ~TSefazStandin() { Executar(std::string(SEFAZ_STANDIN) + " stop " + pasta.Str()); }
 
     std::string Dir() const { return pasta.Str(); }
-    // How the next answers go (controle.json); "{}" for the normal ones.
-    void Controle(const std::string& json) const { pasta.Escrever("controle.json", json); }
+    // How the next answers go (controle.json); "{}" for the normal ones. The tests run the checkout
+    // on clocks of their own, so the emission time of an NFC-e is not checked against the
+    // stand-in's clock unless the text says "toleranciaEmissao" itself.
+    void Controle(const std::string& json) const { pasta.Escrever("controle.json", SemAtrasoDeEmissao(json)); }
+    static std::string SemAtrasoDeEmissao(const std::string& json)
+    {
+        const auto abre = json.find('{');
+        if (abre == std::string::npos || json.find("\"toleranciaEmissao\"") != std::string::npos)
+            return json;
+        const auto seguinte = json.find_first_not_of(" \t\r\n", abre + 1);
+        const bool vazio = seguinte != std::string::npos && json[seguinte] == '}';
+        return json.substr(0, abre + 1) + R"("toleranciaEmissao": false)" + (vazio ? "" : ", ") +
+               json.substr(abre + 1);
+    }
     // "kind count" lines of the stand-in's store.
     int Contagem(const std::string& tipo) const
     {

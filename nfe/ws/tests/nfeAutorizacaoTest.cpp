@@ -1,6 +1,7 @@
 // Batch authorisation, receipt polling and the component's sending, against the
 // stand-in authority over HTTPS (signatures, QR hash and protocols checked
 // there) and, for the answers an authority rarely gives, through canned answers.
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -225,6 +226,48 @@ TEST_F(Autorizacao, RefusalsRaiseAndLeaveTheNoteUnconfirmed)
     EXPECT_NE(msg.find("DigestValue do documento " + nota.NumID() + " não confere."), std::string::npos)
         << msg;
     EXPECT_FALSE(nota.Confirmada());
+}
+
+// An NFC-e in normal emission must reach the authority within the tolerance of its emission time
+// (five minutes unless the stand-in's control says otherwise); one issued in contingency is sent
+// later by nature and is not held to it.
+TEST_F(Autorizacao, NFCeIssuedTooLongAgoIsRefused704UnlessInContingency)
+{
+    struct Caso {
+        const char* nome;
+        TfisTipoEmissao tpEmis;
+        int segundosAtras;
+        const char* controle;
+        int cStat;
+    };
+    const Caso casos[] = {
+        {"seis minutos, normal", TfisTipoEmissao::teNormal, 360, R"({"toleranciaEmissao": 300})", 704},
+        {"quatro minutos, normal", TfisTipoEmissao::teNormal, 240, R"({"toleranciaEmissao": 300})", 100},
+        {"seis minutos, contingência off-line", TfisTipoEmissao::teOffLine, 360, R"({"toleranciaEmissao": 300})",
+         100},
+        {"dois minutos, tolerância de um", TfisTipoEmissao::teNormal, 120, R"({"toleranciaEmissao": 60})", 704},
+        {"um dia, verificação desligada", TfisTipoEmissao::teNormal, 86400, R"({"toleranciaEmissao": false})",
+         100},
+    };
+    int nNF = 300;
+    for (const Caso& caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        sefaz.Controle(caso.controle);
+        nfe.NotasFiscais().Clear();
+        NotaFiscal& nota = NovaNota(++nNF);
+        nota.NFe.Ide.dEmi = UnixTimeToLocalDateTime(std::time(nullptr) - caso.segundosAtras);
+        nota.NFe.Ide.tpEmis = caso.tpEmis;
+        if (caso.tpEmis == TfisTipoEmissao::teOffLine) {
+            nota.NFe.Ide.dhCont = nota.NFe.Ide.dEmi;
+            nota.NFe.Ide.xJust = "SEM CONEXAO COM A SEFAZ DESDE AS NOVE HORAS";
+        }
+        const std::string msg = Erro([&] { nfe.Enviar(std::to_string(nNF), false, true); });
+        EXPECT_EQ(nfe.WebServices().Enviar().cStat(), caso.cStat) << msg;
+        if (caso.cStat == 704)
+            EXPECT_NE(msg.find("Rejeição: NFC-e com Data-Hora de emissão atrasada"), std::string::npos) << msg;
+        EXPECT_EQ(nota.Confirmada(), caso.cStat == 100);
+    }
+    EXPECT_EQ(sefaz.Contagem("autorizadas"), 3);
 }
 
 // The stand-in checks every signature: a note changed after signing, or signed by a certificate
