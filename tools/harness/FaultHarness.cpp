@@ -31,20 +31,26 @@
 // documents are checked too (HarnessFiscal.h). A mode with an outage (nfce)
 // has P more terminals selling through it, and a final pass once every
 // terminal has stopped: each terminal sends what it issued off-line, then the
-// ledger of keys and numbers left behind is settled. MODE:
+// ledger of keys and numbers left behind is settled. A mode with documents'
+// ends (nfce) has, just before that pass, one terminal alone with the
+// authority in its hands: a sale refused at every send until the cashier cuts
+// an item's price, then a sale whose key the back office cancels at the
+// authority while it is open; both are issued under new numbers. Every sale
+// must end concluded or discarded: one still open at the end is frozen. MODE:
 //   sat   CF-e SAT over the SAT emulator, one per terminal, and escpos-emu
 //         (HarnessSAT.cpp); the summary adds restarted, items refused,
-//         month-end sales, faults, issued, orphans, keys twice and document
-//         problems.
+//         month-end sales, faults, issued, orphans, keys twice, frozen and
+//         document problems.
 //   nfce  NFC-e on the demo NFC-e data against the stand-in authority
 //         (scripts/sefaz-standin), its faults drawn by the stand-in, an
 //         outage of it, and escpos-emu (HarnessNFCe.cpp); the summary adds
 //         restarted, items refused, month-end sales, outage sales, sent again
 //         (by the final pass), faults, authorised, denied, contingency,
 //         orphans, keys and numbers twice, keys left behind, cancelled by
-//         substitution, voided, pending, gaps and document problems.
+//         substitution, voided, pending, frozen, gaps, refused then voided,
+//         cancelled while open and document problems.
 // Document problems counts every check of the documents that failed (the
-// orphans and keys twice among them).
+// orphans, keys twice and frozen sales among them).
 //
 // Where the databases are served from, as in a shop:
 //   - the phases without kills (draws, sales, the one-row commit loop and a

@@ -40,6 +40,12 @@
 // NF") and enters its numbers drawn and never recorded in the ledger; then the
 // ledger is settled (cancellation by substitution, voiding).
 //
+// The documents' ends, one terminal alone just before the final pass, its
+// worker writing controle.json itself (the liberator stopped): every
+// document refused (704) until the cashier cuts an item's price, then every
+// request held while the back office cancels the key once authorised
+// (110111); each sale is issued under a new number.
+//
 // The checks: every sale concluded with its NFC-e authorised or denied (the
 // contingency ones sent by the final pass) or open without an authorised key;
 // each key the stand-in authorised or denied held by one concluded row, or
@@ -48,7 +54,9 @@
 // entry settled: its key cancelled by substitution, or its number voided (or
 // denied, or kept by its sale), none pending; no row holding a key or a file
 // deleted; the sequence not below the highest number held, and every number
-// it passed a sale's, a document's or voided (else a gap).
+// it passed a sale's, a document's or voided (else a gap); every key a refused
+// sale gave up voided, every key cancelled at the authority in the ledger and
+// no sale's; no sale left open (frozen).
 //
 // The stand-in works in a folder of its own under $TMPDIR (or /tmp), removed
 // at the end; with PDV_HARNESS_NFCE_DEBUG set, it stays (its estado/ and
