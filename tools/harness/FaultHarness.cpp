@@ -335,7 +335,7 @@ double DescontosDaVenda(QSqlDatabase principal, int codigo)
 // authority in its hands:
 //   - a sale whose document is refused at every send: each F5 must leave it
 //     open and free to change (its number handed to the ledger); the cashier
-//     then takes 10% off an item and F5 issues it under a new number; each key
+//     then clears its payment and takes 10% off an item and F5 issues it under a new number; each key
 //     it gave up is told ("V <key>": to end voided);
 //   - a sale whose request the authority holds (F5 gets no answer), then
 //     authorises and the back office cancels: F5 must free the sale, the next
@@ -402,6 +402,9 @@ void FinsDoDocumento(TContextoPrincipal& ctx, TVendaAtual& venda, TEntradaItem& 
             ok = livre(codigo, "refused at its send");
         }
         if (ok) {
+            // The payment F5 recorded stays on the freed sale and bars a discount: the cashier
+            // clears it first.
+            venda.LimparPagamentos();
             tela.desconto = Money(10);
             entrada.DescontoItem();
             tela.desconto.reset();
