@@ -31,20 +31,26 @@
 // documents are checked too (HarnessFiscal.h). A mode with an outage (nfce)
 // has P more terminals selling through it, and a final pass once every
 // terminal has stopped: each terminal sends what it issued off-line, then the
-// ledger of keys and numbers left behind is settled. MODE:
+// ledger of keys and numbers left behind is settled. A mode with documents'
+// ends (nfce) has, just before that pass, one terminal alone with the
+// authority in its hands: a sale refused at every send until the cashier cuts
+// an item's price, then a sale whose key the back office cancels at the
+// authority while it is open; both are issued under new numbers. Every sale
+// must end concluded or discarded: one still open at the end is frozen. MODE:
 //   sat   CF-e SAT over the SAT emulator, one per terminal, and escpos-emu
 //         (HarnessSAT.cpp); the summary adds restarted, items refused,
-//         month-end sales, faults, issued, orphans, keys twice and document
-//         problems.
+//         month-end sales, faults, issued, orphans, keys twice, frozen and
+//         document problems.
 //   nfce  NFC-e on the demo NFC-e data against the stand-in authority
 //         (scripts/sefaz-standin), its faults drawn by the stand-in, an
 //         outage of it, and escpos-emu (HarnessNFCe.cpp); the summary adds
 //         restarted, items refused, month-end sales, outage sales, sent again
 //         (by the final pass), faults, authorised, denied, contingency,
 //         orphans, keys and numbers twice, keys left behind, cancelled by
-//         substitution, voided, pending, gaps and document problems.
+//         substitution, voided, pending, frozen, gaps, refused then voided,
+//         cancelled while open and document problems.
 // Document problems counts every check of the documents that failed (the
-// orphans and keys twice among them).
+// orphans, keys twice and frozen sales among them).
 //
 // Where the databases are served from, as in a shop:
 //   - the phases without kills (draws, sales, the one-row commit loop and a
@@ -227,6 +233,8 @@ class Tela : public ITelaVendaAtual, public ITelaVenda, public IDialogosItem
     // The pending sale's question at F3 is answered "no" (the sale is then
     // deleted, unless it may hold a fiscal document).
     bool recusarRestauracao = false;
+    // The percentage the discount window answers; nothing: cancelled.
+    std::optional<Money> desconto;
 
     // ITelaVendaAtual
     bool Confirmar(const QString& texto, const QString&) override
@@ -281,7 +289,7 @@ class Tela : public ITelaVendaAtual, public ITelaVenda, public IDialogosItem
     }
     std::optional<QString> InformarNumeroItem(const std::function<QString(int)>&) override { return {}; }
     std::optional<QString> InformarPesoManual() override { return {}; }
-    std::optional<Money> InformarDesconto(Money, Money) override { return {}; }
+    std::optional<Money> InformarDesconto(Money, Money) override { return desconto; }
     std::optional<QString> PerguntarDescricao() override { return {}; }
     std::optional<int> PesquisarProduto(const QString&) override { return {}; }
     bool AlterarItem(TAlteraItem&) override { return false; }
@@ -314,6 +322,134 @@ void Finalizar(TVendaAtual& venda, Tela& tela, int tentativas, harness::TTrabalh
     }
 }
 
+// The sum of the item discounts of the sale.
+double DescontosDaVenda(QSqlDatabase principal, int codigo)
+{
+    QSqlQuery q(principal);
+    q.prepare(QStringLiteral("SELECT COALESCE(SUM(VLR_DESCONTO), 0) FROM VENDAS_ITENS WHERE CODIGO=?"));
+    q.addBindValue(codigo);
+    return q.exec() && q.next() ? q.value(0).toDouble() : -1;
+}
+
+// The documents that never become their sale's, one terminal alone with the
+// authority in its hands:
+//   - a sale whose document is refused at every send: each F5 must leave it
+//     open and free to change (its number handed to the ledger); the cashier
+//     then clears its payment and takes 10% off an item and F5 issues it under a new number; each key
+//     it gave up is told ("V <key>": to end voided);
+//   - a sale whose request the authority holds (F5 gets no answer), then
+//     authorises and the back office cancels: F5 must free the sale, the next
+//     one issue it under a new number ("C <key>": to end cancelled).
+void FinsDoDocumento(TContextoPrincipal& ctx, TVendaAtual& venda, TEntradaItem& entrada, Tela& tela,
+                     harness::TTrabalhoFiscal& fiscal, Registro& registro)
+{
+    using TResposta = harness::TTrabalhoFiscal::TResposta;
+    const int tentativas = fiscal.TentativasF5();
+    auto f5 = [&] {
+        tela.mensagem.clear();
+        try {
+            venda.FinalizarVenda();
+        } catch (const EAbort&) {
+        } catch (const std::exception& erro) {
+            tela.mensagem = QString::fromUtf8(erro.what());
+        }
+    };
+    auto abrir = [&] {
+        venda.NovaVenda(1, QStringLiteral("VENDEDOR 1"));
+        entrada.PrepararVenda();
+        const int codigo = venda.CodigoVenda();
+        registro.Linha("A " + std::to_string(codigo));
+        for (const char* item : kItens) {
+            tela.DefinirCodigo(QString::fromLatin1(item));
+            entrada.LerCodigoProduto();
+        }
+        return codigo;
+    };
+    auto chave = [&](int codigo) {
+        return TSituacaoFiscal::Ler(ctx.ConexaoPrincipal(), codigo).Colunas().Chave.trimmed().toStdString();
+    };
+    // Open, free to change and holding no key.
+    auto livre = [&](int codigo, const char* quando) {
+        if (!venda.VendaIniciada() || venda.CodigoVenda() != codigo) {
+            registro.Linha("F sale " + std::to_string(codigo) + " " + quando + ": not open on the screen (" +
+                           tela.mensagem.toStdString() + ")");
+            return false;
+        }
+        const std::optional<QString> recusa = venda.RecusaAlteracao();
+        if (recusa || !chave(codigo).empty()) {
+            registro.Linha("F sale " + std::to_string(codigo) + " " + quando + ": still frozen, key \"" +
+                           chave(codigo) + "\": " + recusa.value_or(tela.mensagem).toStdString());
+            return false;
+        }
+        return true;
+    };
+    auto concluir = [&](int codigo) {
+        Finalizar(venda, tela, tentativas, &fiscal);
+        if (venda.VendaIniciada()) {
+            registro.Linha("F sale " + std::to_string(codigo) + ": " + tela.mensagem.toStdString());
+            return false;
+        }
+        registro.Linha("S " + std::to_string(codigo));
+        return true;
+    };
+    try {
+        // Refused at every send, until corrected.
+        fiscal.Autoridade(TResposta::Recusar);
+        int codigo = abrir();
+        bool ok = true;
+        for (int envio = 0; envio < 2 && ok; ++envio) {
+            f5();
+            ok = livre(codigo, "refused at its send");
+        }
+        if (ok) {
+            // The payment F5 recorded stays on the freed sale and bars a discount: the cashier
+            // clears it first.
+            venda.LimparPagamentos();
+            tela.desconto = Money(10);
+            entrada.DescontoItem();
+            tela.desconto.reset();
+            if (DescontosDaVenda(ctx.ConexaoPrincipal(), codigo) <= 0) {
+                registro.Linha("F sale " + std::to_string(codigo) + " refused: the discount did not reach it");
+                ok = false;
+            }
+        }
+        fiscal.Autoridade(TResposta::Normal);
+        if (ok && concluir(codigo)) {
+            const std::vector<std::string> deixadas = fiscal.DeixadasPelaVenda(codigo);
+            if (deixadas.size() != 2)
+                registro.Linha("F sale " + std::to_string(codigo) + " refused twice left " +
+                               std::to_string(deixadas.size()) + " keys in the ledger, not 2");
+            for (const std::string& k : deixadas)
+                registro.Linha("V " + k);
+        }
+
+        // Cancelled at the authority while the sale is open.
+        fiscal.Autoridade(TResposta::Reter);
+        codigo = abrir();
+        f5();
+        const std::string primeira = chave(codigo);
+        fiscal.Autoridade(TResposta::Normal);
+        if (!venda.VendaIniciada() || primeira.size() != 44) {
+            registro.Linha("F sale " + std::to_string(codigo) + " held: no key left on its open row (" +
+                           tela.mensagem.toStdString() + ")");
+        } else if (const std::optional<std::string> falha = fiscal.CancelarNaAutoridade(primeira)) {
+            registro.Linha("F sale " + std::to_string(codigo) + ": its key " + primeira +
+                           " could not be cancelled at the authority: " + *falha);
+        } else {
+            f5();
+            if (livre(codigo, "cancelled at the authority") && concluir(codigo)) {
+                if (chave(codigo) == primeira)
+                    registro.Linha("F sale " + std::to_string(codigo) + " concluded on its cancelled key");
+                registro.Linha("C " + primeira);
+            }
+        }
+    } catch (const EAbort&) {
+        registro.Linha("F the documents' ends stopped: " + tela.mensagem.toStdString());
+    } catch (const std::exception& erro) {
+        registro.Linha(std::string("F the documents' ends stopped: ") + erro.what());
+    }
+}
+
 // Lines: "N <number>" a number drawn, "A <code>" a sale opened, "S <code>" a
 // sale concluded, "X <faults>" the faults of the next sale, "R <code>" an item
 // refused to a restored sale holding its document, "F <text>" a failure,
@@ -324,7 +460,7 @@ void Finalizar(TVendaAtual& venda, Tela& tela, int tentativas, harness::TTrabalh
 // A fiscal worker selling through an outage sells until the outage is over,
 // then one more sale. "settle" and "ledger" are the final pass
 // (TTrabalhoFiscal::Acertar): "E <code>" a document sent, "L <settled>
-// <pending>" the ledger.
+// <pending>" the ledger. "ends" is FinsDoDocumento ("V <key>", "C <key>").
 int Trabalhar(const std::string& tipo, int quantidade, const std::string& saida)
 {
     Registro registro(saida);
@@ -406,8 +542,20 @@ int Trabalhar(const std::string& tipo, int quantidade, const std::string& saida)
                 tela.mensagem = QString::fromUtf8(erro.what());
             }
             // A sale without items (the pending one was deleted, or there was
-            // none) has nothing to finish: it is left open and empty.
-            if (codigo > 0 && !venda.Itens().empty()) {
+            // none, or its victim died before its first item) has nothing to
+            // finish: the cashier discards it (F6), so that no sale is left open.
+            if (codigo > 0 && venda.Itens().empty()) {
+                bool descartada = false;
+                try {
+                    descartada = venda.ExcluirVendaAtual(false);
+                } catch (const EAbort&) {
+                } catch (const std::exception& erro) {
+                    tela.mensagem = QString::fromUtf8(erro.what());
+                }
+                if (!descartada || venda.VendaIniciada())
+                    registro.Linha("F restored sale " + std::to_string(codigo) +
+                                   " without items could not be discarded: " + tela.mensagem.toStdString());
+            } else if (codigo > 0) {
                 // A sale whose document may have gone out refuses any change: an item is tried
                 // before F5, and must not reach the sale.
                 if (fiscal && TSituacaoFiscal::Ler(ctx.ConexaoPrincipal(), codigo).Congelada()) {
@@ -432,6 +580,13 @@ int Trabalhar(const std::string& tipo, int quantidade, const std::string& saida)
                 else
                     registro.Linha("S " + std::to_string(codigo));
             }
+            registro.Linha("T 0");
+            return 0;
+        }
+
+        if (tipo == "ends") {
+            if (fiscal)
+                FinsDoDocumento(ctx, venda, entrada, tela, *fiscal, registro);
             registro.Linha("T 0");
             return 0;
         }
@@ -638,7 +793,8 @@ void Harness::Preparar()
     // take terminals of their own; restarted victims sell on theirs again.
     const int apagao = modo_ && modo_->TemApagao() ? o_.processos + std::max(1, o_.processos / 4) : 0;
     // The one-till shop's terminal is the last one.
-    const int terminais = (modo_ ? 3 : 2) * o_.processos + apagao + o_.mortes + 1;
+    const int fins = modo_ && modo_->TemFinsDoDocumento() ? 1 : 0;
+    const int terminais = (modo_ ? 3 : 2) * o_.processos + apagao + fins + o_.mortes + 1;
     for (int t = 0; t < terminais; ++t)
         sql += "INSERT INTO MOVIMENTO (IDCAIXA, IDOPERADOR, INICIO, STATUS) VALUES (" +
                std::to_string(kPrimeiroTerminal + t) + ", 1, CURRENT_TIMESTAMP, 'ABERTO');\n";
@@ -1264,6 +1420,15 @@ int Harness::Executar()
                 }
             }
         }
+    }
+
+    // 3b. The documents that never become their sale's, one terminal alone
+    // with the authority answering as it tells it.
+    if (modo_ && modo_->TemFinsDoDocumento()) {
+        modo_->PrepararAcerto();
+        std::vector<Processo> fins{Iniciar("ends", 1, terminal++, {})};
+        Aguardar(fins);
+        LerVendas(fins, "documents' ends ", relatadas, terminais);
     }
 
     // 4. The final pass of a mode with an outage: every terminal sends what it

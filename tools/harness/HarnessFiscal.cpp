@@ -4,6 +4,9 @@
 #include <filesystem>
 #include <stdexcept>
 
+#include <QSqlQuery>
+#include <QVariant>
+
 #include "SATEmuladorCheckout.h"
 
 namespace harness
@@ -45,6 +48,31 @@ TTrabalhoComImpressoras::TTrabalhoComImpressoras() : FSorteio(std::random_device
 bool TTrabalhoComImpressoras::SortearSemPapel()
 {
     return !FSemFalhas && !FSemPapel.empty() && std::uniform_int_distribution<int>(0, 4)(FSorteio) == 0;
+}
+
+int Congeladas(QSqlDatabase principal, const std::vector<int>& terminais, std::ostringstream& problemas)
+{
+    int congeladas = 0;
+    QSqlQuery q(principal);
+    for (int terminal : terminais) {
+        q.prepare("SELECT V.CODIGO, V.NOTAFISCAL, COALESCE(V.NFE_CHAVEACESSO, ''), COALESCE(V.NFE_TRANSMITIDO, ''), "
+                  "(SELECT COUNT(*) FROM VENDAS_ITENS I WHERE I.CODIGO=V.CODIGO AND I.STATUS<>'C') "
+                  "FROM VENDAS V WHERE V.TERMINAL=? AND V.STATUS='ABERTO' ORDER BY V.CODIGO");
+        q.addBindValue(terminal);
+        if (!q.exec()) {
+            ++congeladas;
+            problemas << " the open sales of terminal " << terminal << " could not be read;";
+            continue;
+        }
+        while (q.next()) {
+            ++congeladas;
+            problemas << " sale " << q.value(0).toInt() << " of terminal " << terminal << " frozen: open with "
+                      << q.value(4).toInt() << " items, number " << q.value(1).toInt() << ", key \""
+                      << q.value(2).toString().trimmed().toStdString() << "\" ("
+                      << q.value(3).toString().trimmed().toStdString() << ");";
+        }
+    }
+    return congeladas;
 }
 
 std::unique_ptr<TModoFiscal> CriarModoSAT();

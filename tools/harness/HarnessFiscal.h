@@ -20,6 +20,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <random>
 #include <set>
 #include <sstream>
@@ -103,6 +104,11 @@ class TModoFiscal
     virtual void AmbienteApagao(const std::string& /*marca*/, std::vector<std::string>& /*ambiente*/) {}
     // The fault point ("name:hit") the outage's victims die at.
     virtual std::string PontoApagao() const { return {}; }
+    // The phase of documents that never become their sale's, for the modes
+    // that have one: one terminal alone (no other sells, the devices answer
+    // as its worker tells them, TTrabalhoFiscal::Autoridade), just before the
+    // final pass.
+    virtual bool TemFinsDoDocumento() const { return false; }
     // Before the final pass that settles what the terminals left behind
     // (TTrabalhoFiscal::Acertar): the devices answer without faults.
     virtual void PrepararAcerto() {}
@@ -137,6 +143,21 @@ class TTrabalhoFiscal
     // and, while it lasts, whether it goes on.
     virtual bool NoApagao() const { return false; }
     virtual bool ApagaoEmCurso() const { return false; }
+    // The phase of documents that never become their sale's
+    // (TModoFiscal::TemFinsDoDocumento): how the authority answers this
+    // terminal's next sends.
+    enum class TResposta { Normal, Recusar, Reter };
+    virtual void Autoridade(TResposta) {}
+    // The authority's answer to the document of sale `codigo` (its key
+    // `chave`): waits, up to a generous deadline, until the authority holds
+    // it authorised, then cancels it there as the back office would; the
+    // reason when it could not.
+    virtual std::optional<std::string> CancelarNaAutoridade(const std::string& /*chave*/)
+    {
+        return std::string("no authority to cancel at");
+    }
+    // The keys sale `codigo` left in the ledger of keys to settle.
+    virtual std::vector<std::string> DeixadasPelaVenda(int /*codigo*/) { return {}; }
     // The final pass on this terminal, once the authority answers again and
     // no terminal sells: with `livro` false, what the terminal left to send
     // is sent and its numbers drawn and never recorded enter the ledger; with
@@ -162,6 +183,12 @@ class TTrabalhoComImpressoras : public TTrabalhoFiscal
     bool FSemFalhas = false;
     TContextoPrincipal* FContexto = nullptr;
 };
+
+// The sales of these terminals still open ("ABERTO") once every terminal has
+// stopped (and, in a mode with an outage, the final pass has run): each was
+// neither concluded nor discarded, frozen for good. Each is written to
+// `problemas` with its items and the document it holds.
+int Congeladas(QSqlDatabase principal, const std::vector<int>& terminais, std::ostringstream& problemas);
 
 // Nullptr for an unknown name.
 std::unique_ptr<TModoFiscal> CriarModoFiscal(const std::string& nome);

@@ -40,6 +40,12 @@
 // NF") and enters its numbers drawn and never recorded in the ledger; then the
 // ledger is settled (cancellation by substitution, voiding).
 //
+// The documents' ends, one terminal alone just before the final pass, its
+// worker writing controle.json itself (the liberator stopped): every
+// document refused (704) until the cashier cuts an item's price, then every
+// request held while the back office cancels the key once authorised
+// (110111); each sale is issued under a new number.
+//
 // The checks: every sale concluded with its NFC-e authorised or denied (the
 // contingency ones sent by the final pass) or open without an authorised key;
 // each key the stand-in authorised or denied held by one concluded row, or
@@ -48,7 +54,9 @@
 // entry settled: its key cancelled by substitution, or its number voided (or
 // denied, or kept by its sale), none pending; no row holding a key or a file
 // deleted; the sequence not below the highest number held, and every number
-// it passed a sale's, a document's or voided (else a gap).
+// it passed a sale's, a document's or voided (else a gap); every key a refused
+// sale gave up voided, every key cancelled at the authority in the ledger and
+// no sale's; no sale left open (frozen).
 //
 // The stand-in works in a folder of its own under $TMPDIR (or /tmp), removed
 // at the end; with PDV_HARNESS_NFCE_DEBUG set, it stays (its estado/ and
@@ -80,9 +88,11 @@
 #include "SATEmuladorCheckout.h"
 #include "ServicosFiscaisPrincipal.h"
 #include "ServicosSAT.h"
+#include "ZURoDates.h"
 #include "ZURoNFeCheckout.h"
 #include "ZURoNFe.h"
 #include "ZURoNFeDANFeESCPOS.h"
+#include "fisEventoNFe.h"
 #include "fisNotasFiscais.h"
 
 namespace fs = std::filesystem;
@@ -135,15 +145,16 @@ int NumeroDaChave(const std::string& chave)
     return chave.size() == 44 ? std::atoi(chave.substr(25, 9).c_str()) : 0;
 }
 
-// The keys the stand-in holds cancelled by substitution
-// ("<key>110112<seq>-procEventoNFe.xml" in its events folder).
-std::set<std::string> CanceladasPorSubstituicao(const std::string& pasta)
+// The keys the stand-in holds cancelled by an event of that type
+// ("<key><type><seq>-procEventoNFe.xml" in its events folder): 110112 by
+// substitution, 110111 plainly.
+std::set<std::string> CanceladasPorEvento(const std::string& pasta, const char* tipo)
 {
     std::set<std::string> chaves;
     std::error_code erro;
     for (const auto& arquivo : fs::directory_iterator(pasta, erro)) {
         const std::string nome = arquivo.path().filename().string();
-        if (nome.size() > 50 && nome.compare(44, 6, "110112") == 0)
+        if (nome.size() > 50 && nome.compare(44, 6, tipo) == 0)
             chaves.insert(nome.substr(0, 44));
     }
     return chaves;
@@ -221,6 +232,7 @@ class TModoNFCe : public TModoFiscal
             t.impressoras = std::make_unique<TImpressorasTerminal>(raiz, terminal);
         }
         ambiente.push_back("PDV_HARNESS_FISCAL=nfce");
+        ambiente.push_back("PDV_HARNESS_STANDIN=" + FPasta);
         ambiente.push_back("PDV_HARNESS_IMPRESSORAS=" + t.impressoras->Portas());
     }
 
@@ -264,6 +276,7 @@ class TModoNFCe : public TModoFiscal
     }
 
     bool TemApagao() const override { return true; }
+    bool TemFinsDoDocumento() const override { return true; }
 
     void AmbienteApagao(const std::string& marca, std::vector<std::string>& ambiente) override
     {
@@ -338,7 +351,9 @@ class TModoNFCe : public TModoFiscal
         TResultadoFiscal r;
         const std::set<std::string> autorizadas = Chaves(FPasta + "/estado/autorizadas");
         const std::set<std::string> denegadas = Chaves(FPasta + "/estado/denegadas");
-        const std::set<std::string> substituidas = CanceladasPorSubstituicao(FPasta + "/estado/eventos");
+        const std::set<std::string> substituidas = CanceladasPorEvento(FPasta + "/estado/eventos", "110112");
+        const std::set<std::string> canceladasNaAutoridade =
+            CanceladasPorEvento(FPasta + "/estado/eventos", "110111");
         const std::set<int> inutilizados = NumerosInutilizados(FPasta + "/estado/inutilizacoes");
         std::map<std::string, std::vector<bool>> porChave; // key -> concluded, per row
         std::map<int, int> porNumero;
@@ -357,7 +372,8 @@ class TModoNFCe : public TModoFiscal
                 const std::string chave = q.value(2).toString().trimmed().toStdString();
                 const std::string transmitido = q.value(3).toString().trimmed().toStdString();
                 const int numero = q.value(4).toInt();
-                const bool valida = (autorizadas.count(chave) && !substituidas.count(chave)) ||
+                const bool valida = (autorizadas.count(chave) && !substituidas.count(chave) &&
+                                     !canceladasNaAutoridade.count(chave)) ||
                                     denegadas.count(chave);
                 const bool emContingencia = chave.size() == 44 && chave[34] == '9';
                 // The final pass has sent every document issued off-line.
@@ -396,7 +412,8 @@ class TModoNFCe : public TModoFiscal
                 noLivro[e.chave] = &e;
         for (const std::set<std::string>* conjunto : {&autorizadas, &denegadas})
             for (const std::string& chave : *conjunto)
-                if (!porChave.count(chave) && !(substituidas.count(chave) && noLivro.count(chave))) {
+                if (!porChave.count(chave) &&
+                    !((substituidas.count(chave) || canceladasNaAutoridade.count(chave)) && noLivro.count(chave))) {
                     ++orfaos;
                     problemas << " NFC-e " << chave << " authorised for no sale;";
                 }
@@ -417,7 +434,8 @@ class TModoNFCe : public TModoFiscal
                            (e.situacao == "MANTIDA" && porChave.count(e.chave));
                 anuladas += inutilizados.count(e.numero) ? 1 : 0;
             } else {
-                acertada = substituidas.count(e.chave) || (e.situacao == "MANTIDA" && porChave.count(e.chave));
+                acertada = substituidas.count(e.chave) || canceladasNaAutoridade.count(e.chave) ||
+                           (e.situacao == "MANTIDA" && porChave.count(e.chave));
                 canceladas += substituidas.count(e.chave) ? 1 : 0;
             }
             if (!acertada) {
@@ -427,6 +445,32 @@ class TModoNFCe : public TModoFiscal
             }
         }
         r.problemas += pendentes;
+        // The documents' ends: each key a refused sale gave up ended with its number voided, each
+        // key cancelled at the authority while its sale was open left no sale on it.
+        int recusadas = 0, canceladasAbertas = 0;
+        for (const auto& [numeroTerminal, t] : FTerminais) {
+            std::ifstream saida(t.raiz + "/out");
+            for (std::string linha; std::getline(saida, linha);) {
+                const std::string chave = linha.size() > 2 ? linha.substr(2) : std::string();
+                if (linha.rfind("V ", 0) == 0) {
+                    ++recusadas;
+                    if (!inutilizados.count(NumeroDaChave(chave)) || autorizadas.count(chave)) {
+                        ++r.problemas;
+                        problemas << " refused key " << chave << " of terminal " << numeroTerminal
+                                  << " did not end voided;";
+                    }
+                } else if (linha.rfind("C ", 0) == 0) {
+                    ++canceladasAbertas;
+                    if (!canceladasNaAutoridade.count(chave) || !noLivro.count(chave) || porChave.count(chave)) {
+                        ++r.problemas;
+                        problemas << " key " << chave << " cancelled at the authority while its sale was open "
+                                  << "is not in the ledger alone;";
+                    }
+                }
+            }
+        }
+        const int congeladas = Congeladas(principal, terminais, problemas);
+        r.problemas += congeladas;
         for (int codigo : FProtegidas)
             if (!existentes.count(codigo)) {
                 ++r.problemas;
@@ -476,7 +520,9 @@ class TModoNFCe : public TModoFiscal
                    ", numbers twice " + std::to_string(numerosDuplos) + ", left behind " +
                    std::to_string(deixadas) + ", cancelled by substitution " + std::to_string(canceladas) +
                    ", voided " + std::to_string(anuladas) + ", pending " + std::to_string(pendentes) +
-                   ", gaps " + std::to_string(lacunas);
+                   ", frozen " + std::to_string(congeladas) + ", gaps " + std::to_string(lacunas) +
+                   ", refused then voided " + std::to_string(recusadas) + ", cancelled while open " +
+                   std::to_string(canceladasAbertas);
         return r;
     }
 
@@ -711,6 +757,68 @@ class TTrabalhoNFCe : public TTrabalhoComImpressoras
             FContexto->FContigencia = true;
     }
 
+    // The authority's controle.json, written by this worker alone during the documents' ends.
+    void Autoridade(TResposta resposta) override
+    {
+        const std::string arquivo = FStandin + "/controle.json";
+        std::ofstream(arquivo + ".novo") << (resposta == TResposta::Recusar ? R"({"NfeAutorizacao": {"protocolo": 704}})"
+                                             : resposta == TResposta::Reter ? R"({"NfeAutorizacao": {"falha": "reter"}})"
+                                                                            : "{}")
+                                         << "\n";
+        fs::rename(arquivo + ".novo", arquivo);
+    }
+
+    std::optional<std::string> CancelarNaAutoridade(const std::string& chave) override
+    {
+        // The held request is processed once let go: its authorisation is awaited, generously.
+        const std::string proc = FStandin + "/estado/autorizadas/" + chave + "-procNFe.xml";
+        std::string texto;
+        for (const auto prazo = Relogio::now() + std::chrono::seconds(60); texto.find("</nProt>") == std::string::npos;) {
+            if (Relogio::now() > prazo)
+                return "the authority did not authorise it within 60 s";
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            std::ifstream arquivo(proc);
+            texto.assign(std::istreambuf_iterator<char>(arquivo), std::istreambuf_iterator<char>());
+        }
+        const std::size_t i = texto.find("<nProt>") + 7;
+        auto* servicos = dynamic_cast<TServicosFiscais*>(FContexto->ServicosFiscais.get());
+        if (!servicos || !servicos->NFe())
+            return "the NF-e component is not set up";
+        servicos->PrepararNFCe();
+        nfe::TZURoNFe& c = *servicos->NFe();
+        c.NotasFiscais().Clear();
+        nfe::evento::TEventoNFe& eventos = c.EventoNFe();
+        eventos.Evento().Clear();
+        nfe::evento::TInfEvento& ev = eventos.Evento().New()->InfEvento;
+        ev.CNPJ = chave.substr(6, 14);
+        ev.chNFe = chave;
+        ev.dhEvento = Now();
+        ev.tpEvento = TfisTpEvento::teCancelamento;
+        ev.detEvento.nProt = texto.substr(i, texto.find("</nProt>", i) - i);
+        ev.detEvento.xJust = "Cancelada pela retaguarda";
+        std::optional<std::string> falha;
+        try {
+            c.SSL().CarregarCertificado();
+            c.EnviarEvento(77);
+            const int cStat = eventos.Evento().GetItem(0)->RetInfEvento.cStat;
+            if (cStat != 135)
+                falha = "the cancellation got " + std::to_string(cStat);
+        } catch (const std::exception& erro) {
+            falha = erro.what();
+        }
+        eventos.Evento().Clear();
+        return falha;
+    }
+
+    std::vector<std::string> DeixadasPelaVenda(int codigo) override
+    {
+        std::vector<std::string> chaves;
+        for (const TPendenciaNFCe& p : TPendenciasNFCe(*FContexto).Lista())
+            if (p.Venda == codigo && !p.Chave.trimmed().isEmpty())
+                chaves.push_back(p.Chave.trimmed().toStdString());
+        return chaves;
+    }
+
     bool NoApagao() const override { return !FApagao.empty(); }
     bool ApagaoEmCurso() const override
     {
@@ -782,6 +890,7 @@ class TTrabalhoNFCe : public TTrabalhoComImpressoras
     }
 
     const std::string FApagao = Ambiente("PDV_HARNESS_APAGAO");
+    const std::string FStandin = Ambiente("PDV_HARNESS_STANDIN");
 };
 
 } // namespace

@@ -200,9 +200,10 @@ class TModoSAT : public TModoFiscal
                 ++r.problemas;
                 problemas << " sale " << codigo << " held a CF-e session and was deleted;";
             }
-        r.problemas += orfaos + chavesDuplas;
+        const int congeladas = Congeladas(principal, terminais, problemas);
+        r.problemas += orfaos + chavesDuplas + congeladas;
         r.resumo = ", issued " + std::to_string(emitidos) + ", orphans " + std::to_string(orfaos) +
-                   ", keys twice " + std::to_string(chavesDuplas);
+                   ", keys twice " + std::to_string(chavesDuplas) + ", frozen " + std::to_string(congeladas);
         return r;
     }
 
