@@ -297,7 +297,8 @@ class TModoNFCe : public TModoFiscal
         FApagao = TApagao::Retendo;
         FFimDaEtapa = Relogio::now() + kApagaoRetendo;
         ++FGeracao;
-        EscreverArquivoControle(R"({"*": {"geracao": )" + std::to_string(FGeracao) + R"(, "falha": "reter"}})");
+        EscreverArquivoControle(R"({"*": {"geracao": )" + std::to_string(FGeracao) +
+                                R"(, "falha": "reter"}})");
         FCondicao.notify_all();
     }
 
@@ -338,7 +339,8 @@ class TModoNFCe : public TModoFiscal
             if (std::system(("'" PDV_SOURCE_DIR "/scripts/sefaz-standin' stop '" + FPasta + "'").c_str()) !=
                 0)
                 std::fprintf(stderr, "pdv-harness: could not stop the stand-in authority\n");
-            if (!std::getenv("PDV_HARNESS_NFCE_DEBUG")) fs::remove_all(FPasta);
+            if (!std::getenv("PDV_HARNESS_NFCE_DEBUG"))
+                fs::remove_all(FPasta);
             FPasta.clear();
         }
     }
@@ -413,7 +415,8 @@ class TModoNFCe : public TModoFiscal
         for (const std::set<std::string>* conjunto : {&autorizadas, &denegadas})
             for (const std::string& chave : *conjunto)
                 if (!porChave.count(chave) &&
-                    !((substituidas.count(chave) || canceladasNaAutoridade.count(chave)) && noLivro.count(chave))) {
+                    !((substituidas.count(chave) || canceladasNaAutoridade.count(chave)) &&
+                      noLivro.count(chave))) {
                     ++orfaos;
                     problemas << " NFC-e " << chave << " authorised for no sale;";
                 }
@@ -461,9 +464,11 @@ class TModoNFCe : public TModoFiscal
                     }
                 } else if (linha.rfind("C ", 0) == 0) {
                     ++canceladasAbertas;
-                    if (!canceladasNaAutoridade.count(chave) || !noLivro.count(chave) || porChave.count(chave)) {
+                    if (!canceladasNaAutoridade.count(chave) || !noLivro.count(chave) ||
+                        porChave.count(chave)) {
                         ++r.problemas;
-                        problemas << " key " << chave << " cancelled at the authority while its sale was open "
+                        problemas << " key " << chave
+                                  << " cancelled at the authority while its sale was open "
                                   << "is not in the ledger alone;";
                     }
                 }
@@ -567,8 +572,9 @@ class TModoNFCe : public TModoFiscal
         }
         trava.unlock();
         if (std::system((script + "start '" + FPasta + "' >/dev/null").c_str()) != 0)
-            std::fprintf(stderr, "pdv-harness: the stand-in authority did not start again after the outage; see "
-                                 "%s/standin.out\n",
+            std::fprintf(stderr,
+                         "pdv-harness: the stand-in authority did not start again after the outage; see "
+                         "%s/standin.out\n",
                          FPasta.c_str());
         std::string depois;
         {
@@ -664,7 +670,8 @@ class TModoNFCe : public TModoFiscal
     {
         std::unique_lock<std::mutex> trava(FTrava);
         while (!FFim) {
-            FCondicao.wait_for(trava, FApagao != TApagao::Nenhum ? std::chrono::milliseconds(100) : kLiberarMs);
+            FCondicao.wait_for(trava,
+                               FApagao != TApagao::Nenhum ? std::chrono::milliseconds(100) : kLiberarMs);
             if (FFim)
                 break;
             if (FApagao != TApagao::Nenhum) {
@@ -757,14 +764,18 @@ class TTrabalhoNFCe : public TTrabalhoComImpressoras
             FContexto->FContigencia = true;
     }
 
-    // The authority's controle.json, written by this worker alone during the documents' ends.
+    // The authority's controle.json, written by this worker alone during the documents' ends
+    // (the emission-time check off, as for every terminal of the run).
     void Autoridade(TResposta resposta) override
     {
         const std::string arquivo = FStandin + "/controle.json";
-        std::ofstream(arquivo + ".novo") << (resposta == TResposta::Recusar ? R"({"NfeAutorizacao": {"protocolo": 704}})"
-                                             : resposta == TResposta::Reter ? R"({"NfeAutorizacao": {"falha": "reter"}})"
-                                                                            : "{}")
-                                         << "\n";
+        std::ofstream(arquivo + ".novo")
+            << (resposta == TResposta::Recusar
+                    ? R"({"toleranciaEmissao": false, "NfeAutorizacao": {"protocolo": 704}})"
+                : resposta == TResposta::Reter
+                    ? R"({"toleranciaEmissao": false, "NfeAutorizacao": {"falha": "reter"}})"
+                    : R"({"toleranciaEmissao": false})")
+            << "\n";
         fs::rename(arquivo + ".novo", arquivo);
     }
 
@@ -773,7 +784,8 @@ class TTrabalhoNFCe : public TTrabalhoComImpressoras
         // The held request is processed once let go: its authorisation is awaited, generously.
         const std::string proc = FStandin + "/estado/autorizadas/" + chave + "-procNFe.xml";
         std::string texto;
-        for (const auto prazo = Relogio::now() + std::chrono::seconds(60); texto.find("</nProt>") == std::string::npos;) {
+        for (const auto prazo = Relogio::now() + std::chrono::seconds(60);
+             texto.find("</nProt>") == std::string::npos;) {
             if (Relogio::now() > prazo)
                 return "the authority did not authorise it within 60 s";
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -834,7 +846,8 @@ class TTrabalhoNFCe : public TTrabalhoComImpressoras
                 throw std::runtime_error("the NF-e component is not set up");
             if (livro) {
                 const TResumoAcertoNFCe resumo = AcertarPendenciasNFCe(*FContexto);
-                linhas.push_back("L " + std::to_string(resumo.Acertadas) + " " + std::to_string(resumo.Pendentes));
+                linhas.push_back("L " + std::to_string(resumo.Acertadas) + " " +
+                                 std::to_string(resumo.Pendentes));
                 if (resumo.SemResposta)
                     linhas.push_back("F the ledger's settling had no answer: " + resumo.Falha.toStdString());
                 return;
@@ -864,8 +877,8 @@ class TTrabalhoNFCe : public TTrabalhoComImpressoras
                 try {
                     componente.NotasFiscais().Clear();
                     enviada = TReenvioNFCe(*FContexto, componente, dialogos)
-                                  .Reenviar(codigo, QString::fromStdString(
-                                                        platform::MapWindowsPath(arquivo.trimmed().toStdString())));
+                                  .Reenviar(codigo, QString::fromStdString(platform::MapWindowsPath(
+                                                        arquivo.trimmed().toStdString())));
                 } catch (const std::exception& erro) {
                     ultima = QString::fromUtf8(erro.what());
                 }

@@ -728,6 +728,7 @@ TEST_F(PendenciasNFCeTest, ChaveEContingenciaNuncaForaDeVista)
     EXPECT_EQ(janela_->lblInformacao->text(),
               QStringLiteral("Pendências de NFC-e: 0 acertada(s), 1 aguardando acerto, 1 em contingência "
                              "aguardando reenvio."));
+}
 
 // The child's side of the month-end test: on 31/03 23:59:30 the sale restored, F5 answered yes
 // to the contingency question, the program killed right after the contingency key's commit.
