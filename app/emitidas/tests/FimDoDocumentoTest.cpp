@@ -73,10 +73,6 @@ class FimDoDocumento : public janelanfce::TesteJanelaNFCe, public ::testing::Wit
     int Codigo() const { return codigo_; }
     standin::TSefazStandin& Sefaz() { return sefaz_; }
 
-    nfe::TZURoNFe& Componente()
-    {
-        return dynamic_cast<TZURoNFeCheckout&>(*janela_->Contexto().ZURoNFe1).Componente();
-    }
     std::optional<TPendenciaNFCe> Pendencia(const QString& chave)
     {
         return TPendenciasNFCe(janela_->Contexto()).PorChave(chave);
@@ -102,27 +98,6 @@ class FimDoDocumento : public janelanfce::TesteJanelaNFCe, public ::testing::Wit
         Controle("{}");
         EsperarAutorizadas(autorizadas);
         ASSERT_EQ(Chaves("autorizadas").size(), autorizadas);
-    }
-    // The key cancelled at the authority by the test itself (event 110111).
-    void CancelarPorFora(const QString& chave)
-    {
-        const std::string proc = ProcAutorizada(chave);
-        const size_t i = proc.find("<nProt>") + 7;
-        nfe::TZURoNFe& c = Componente();
-        c.NotasFiscais().Clear();
-        nfe::evento::TEventoNFe& eventos = c.EventoNFe();
-        eventos.Evento().Clear();
-        nfe::evento::TInfEvento& ev = eventos.Evento().New()->InfEvento;
-        ev.CNPJ = chave.mid(6, 14).toStdString();
-        ev.chNFe = chave.toStdString();
-        ev.dhEvento = Now();
-        ev.tpEvento = TfisTpEvento::teCancelamento;
-        ev.detEvento.nProt = proc.substr(i, proc.find("</nProt>", i) - i);
-        ev.detEvento.xJust = "Cancelada pelo teste";
-        c.SSL().CarregarCertificado();
-        c.EnviarEvento(77);
-        EXPECT_EQ(eventos.Evento().GetItem(0)->RetInfEvento.cStat, 135);
-        eventos.Evento().Clear();
     }
     // The number voided at the authority by the test itself (another terminal, the back office).
     void InutilizarPorFora(const QString& chave)

@@ -158,33 +158,13 @@ class PendenciasNFCeTest : public emitidasteste::TesteManutencao, public nfcetes
         return TPendenciasNFCe(janela_->Contexto()).PorChave(chave);
     }
 
+
+
     nfe::TZURoNFe& Componente()
     {
         return dynamic_cast<TZURoNFeCheckout&>(*janela_->Contexto().ZURoNFe1).Componente();
     }
-
-    // The key cancelled at the authority by the test itself (event 110111, with the protocol the
-    // stand-in gave it).
-    void CancelarPorFora(const QString& chave)
-    {
-        const std::string proc = ProcAutorizada(chave);
-        const size_t i = proc.find("<nProt>") + 7;
-        nfe::TZURoNFe& c = Componente();
-        c.NotasFiscais().Clear();
-        nfe::evento::TEventoNFe& eventos = c.EventoNFe();
-        eventos.Evento().Clear();
-        nfe::evento::TInfEvento& ev = eventos.Evento().New()->InfEvento;
-        ev.CNPJ = chave.mid(6, 14).toStdString();
-        ev.chNFe = chave.toStdString();
-        ev.dhEvento = Now();
-        ev.tpEvento = TfisTpEvento::teCancelamento;
-        ev.detEvento.nProt = proc.substr(i, proc.find("</nProt>", i) - i);
-        ev.detEvento.xJust = "Cancelada pelo teste";
-        c.SSL().CarregarCertificado();
-        c.EnviarEvento(77);
-        EXPECT_EQ(eventos.Evento().GetItem(0)->RetInfEvento.cStat, 135);
-        eventos.Evento().Clear();
-    }
+    void CancelarPorFora(const QString& chave) { CancelarNaAutoridade(Componente(), chave); }
 
     // "Pendências" of the issued-documents window: `acao` on its window; the
     // situation column of the grid afterwards, by key.

@@ -19,6 +19,11 @@
 #include "EscPosEmulador.h"
 #include "MontagemFiscalTeste.h"
 #include "SefazStandin.h"
+#include "ZURoDFeSSL.h"
+#include "ZURoDates.h"
+#include "ZURoNFe.h"
+#include "fisEventoNFe.h"
+#include "fisNotasFiscais.h"
 
 // Inside an anonymous namespace, as the printer emulator's own class: each test
 // file gets its own copy.
@@ -72,6 +77,28 @@ struct TDispositivosNFCe {
     {
         return fiscalteste::LerArquivo(sefaz_.Dir() + "estado/autorizadas/" + chave.toStdString() +
                                        "-procNFe.xml");
+    }
+
+    // The key cancelled at the authority through `c` (event 110111, with the protocol the stand-in
+    // gave it).
+    void CancelarNaAutoridade(nfe::TZURoNFe& c, const QString& chave) const
+    {
+        const std::string proc = ProcAutorizada(chave);
+        const size_t i = proc.find("<nProt>") + 7;
+        c.NotasFiscais().Clear();
+        nfe::evento::TEventoNFe& eventos = c.EventoNFe();
+        eventos.Evento().Clear();
+        nfe::evento::TInfEvento& ev = eventos.Evento().New()->InfEvento;
+        ev.CNPJ = chave.mid(6, 14).toStdString();
+        ev.chNFe = chave.toStdString();
+        ev.dhEvento = Now();
+        ev.tpEvento = TfisTpEvento::teCancelamento;
+        ev.detEvento.nProt = proc.substr(i, proc.find("</nProt>", i) - i);
+        ev.detEvento.xJust = "Cancelada pelo teste";
+        c.SSL().CarregarCertificado();
+        c.EnviarEvento(77);
+        EXPECT_EQ(eventos.Evento().GetItem(0)->RetInfEvento.cStat, 135);
+        eventos.Evento().Clear();
     }
 
     // The printer's transcript once it holds `cortes` full cuts (receipts), or

@@ -36,6 +36,8 @@
 #include "SefazStandin.h"
 #include "ServicosFiscais.h"
 #include "ServicosFiscaisPrincipal.h"
+#include "ZURoNFeCheckout.h"
+#include "ZURoNFe.h"
 
 // Inside an anonymous namespace, as the printer emulator's own class: each test
 // file gets its own copy.
@@ -56,6 +58,15 @@ struct TLinhaNFCe {
 class TesteJanelaNFCe : public janelateste::TesteJanelaPrincipal, public nfceteste::TDispositivosNFCe
 {
   public:
+    // The checkout's NF-e component, for what a test does at the authority by itself.
+    nfe::TZURoNFe& Componente()
+    {
+        return dynamic_cast<TZURoNFeCheckout&>(*janela_->Contexto().ZURoNFe1).Componente();
+    }
+    // The key cancelled at the authority by the test itself, as the back office or another
+    // terminal would.
+    void CancelarPorFora(const QString& chave) { CancelarNaAutoridade(Componente(), chave); }
+
     // The demo NFC-e terminal on the stand-in and a printer emulator started
     // with `impressora` (its options), in contingency when asked; `sql` runs
     // on the terminal's database before the window opens.
