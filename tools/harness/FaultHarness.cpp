@@ -345,15 +345,7 @@ void FinsDoDocumento(TContextoPrincipal& ctx, TVendaAtual& venda, TEntradaItem& 
 {
     using TResposta = harness::TTrabalhoFiscal::TResposta;
     const int tentativas = fiscal.TentativasF5();
-    auto f5 = [&] {
-        tela.mensagem.clear();
-        try {
-            venda.FinalizarVenda();
-        } catch (const EAbort&) {
-        } catch (const std::exception& erro) {
-            tela.mensagem = QString::fromUtf8(erro.what());
-        }
-    };
+    auto f5 = [&] { Finalizar(venda, tela, 1, nullptr); };
     auto abrir = [&] {
         venda.NovaVenda(1, QStringLiteral("VENDEDOR 1"));
         entrada.PrepararVenda();

@@ -564,27 +564,36 @@ TEST_F(PendenciasNFCeTest, ContingenciaDenegadaDevolveAPrimeiraChaveAVenda)
     EXPECT_EQ(TPendenciasNFCe(janela_->Contexto()).QuantidadePendentes(), 0);
 }
 
-// The child's side of the next test: the program killed right after the ledger's write.
-class PendenciasNFCeFilhoTest : public janelateste::TesteJanelaPrincipal
+// The child's side of a kill test: the sale `codigo` restored (F3), F5 with every question
+// answered yes, the program expected to die at `ponto` before F5 returns.
+class FilhoMortoNoF5 : public janelateste::TesteJanelaPrincipal
 {
+  protected:
+    void RestaurarEFinalizar(const char* codigo, const char* ponto)
+    {
+        HabilitarPontosDeFalha();
+        pdvtest::PrepareFirebird();
+        fiscalteste::TelaGravada tela;
+        tela.responder = [](const QString&, const QString&) { return true; };
+        ResponderAVenda(QStringLiteral("50,00"));
+        Abrir([&tela](TContextoPrincipal& ctx) { fiscalteste::MontarServicosFiscais(ctx, &tela); });
+        ASSERT_TRUE(janela_->InicioConcluido());
+        QTest::keyClick(janela_.get(), Qt::Key_F3);
+        ASSERT_EQ(janela_->CodigoVendaAtual(), std::atoi(codigo));
+        Tecla(Qt::Key_F5);
+        ADD_FAILURE() << "not killed at " << ponto << ": " << tela.perguntas.size() << " question(s)";
+    }
 };
+
+// The child's side of the next test: the program killed right after the ledger's write.
+using PendenciasNFCeFilhoTest = FilhoMortoNoF5;
 
 TEST_F(PendenciasNFCeFilhoTest, MortoDepoisDaPendencia)
 {
     const char* codigo = std::getenv("PDV_TESTE_PENDENCIA");
     if (!codigo)
         GTEST_SKIP() << "run by PendenciasNFCeTest.MortoEntrePendenciaENovoNumero";
-    HabilitarPontosDeFalha();
-    pdvtest::PrepareFirebird();
-    fiscalteste::TelaGravada tela;
-    tela.responder = [](const QString&, const QString&) { return true; };
-    ResponderAVenda(QStringLiteral("50,00"));
-    Abrir([&tela](TContextoPrincipal& ctx) { fiscalteste::MontarServicosFiscais(ctx, &tela); });
-    ASSERT_TRUE(janela_->InicioConcluido());
-    QTest::keyClick(janela_.get(), Qt::Key_F3);
-    ASSERT_EQ(janela_->CodigoVendaAtual(), std::atoi(codigo));
-    Tecla(Qt::Key_F5);
-    ADD_FAILURE() << "not killed at nfce.pendencia: " << tela.perguntas.size() << " question(s)";
+    RestaurarEFinalizar(codigo, "nfce.pendencia");
 }
 
 // Killed between the ledger's write and the new number: after the restart the sale still holds
@@ -712,27 +721,15 @@ TEST_F(PendenciasNFCeTest, ChaveEContingenciaNuncaForaDeVista)
 
 // The child's side of the month-end test: on 31/03 23:59:30 the sale restored, F5 answered yes
 // to the contingency question, the program killed right after the contingency key's commit.
-class ViradaNFCeFilhoTest : public janelateste::TesteJanelaPrincipal
-{
-};
+using ViradaNFCeFilhoTest = FilhoMortoNoF5;
 
 TEST_F(ViradaNFCeFilhoTest, MortoNaChaveDaContingencia)
 {
     const char* codigo = std::getenv("PDV_TESTE_VIRADA");
     if (!codigo)
         GTEST_SKIP() << "run by PendenciasNFCeTest.ContingenciaFeitaDeNovoNoOutroMes";
-    HabilitarPontosDeFalha();
-    pdvtest::PrepareFirebird();
     relogio_ = QDateTime(QDate(2024, 3, 31), QTime(23, 59, 30));
-    fiscalteste::TelaGravada tela;
-    tela.responder = [](const QString&, const QString&) { return true; };
-    ResponderAVenda(QStringLiteral("50,00"));
-    Abrir([&tela](TContextoPrincipal& ctx) { fiscalteste::MontarServicosFiscais(ctx, &tela); });
-    ASSERT_TRUE(janela_->InicioConcluido());
-    QTest::keyClick(janela_.get(), Qt::Key_F3);
-    ASSERT_EQ(janela_->CodigoVendaAtual(), std::atoi(codigo));
-    Tecla(Qt::Key_F5);
-    ADD_FAILURE() << "not killed at nfce.chave: " << tela.perguntas.size() << " question(s)";
+    RestaurarEFinalizar(codigo, "nfce.chave");
 }
 
 // Killed at the contingency key's commit on 31/03 23:59:30 and started again on 01/04: the
