@@ -254,6 +254,16 @@ bool TCancelamentoVenda::Cancelar(int codigoVenda)
 
 bool TCancelamentoVenda::CancelarNFCe(int codigoVenda)
 {
+    return CancelarNFCeComMotivo(codigoVenda, nullptr);
+}
+
+bool TCancelamentoVenda::CancelarNFCe(int codigoVenda, const QString& justificativa)
+{
+    return CancelarNFCeComMotivo(codigoVenda, &justificativa);
+}
+
+bool TCancelamentoVenda::CancelarNFCeComMotivo(int codigoVenda, const QString* motivo)
+{
     const TLinhaVenda venda = LerVenda(codigoVenda);
     const QString numero = ZerosEsquerda(QString::number(venda.NotaFiscal), 6);
     const QString arquivo = VerificarArquivoXML(venda.Arquivo, FDialogos);
@@ -272,8 +282,14 @@ bool TCancelamentoVenda::CancelarNFCe(int codigoVenda)
         return false;
     }
 
-    QString justificativa;
-    {
+    QString justificativa = motivo ? motivo->trimmed() : QString();
+    if (motivo && justificativa.size() < TFrmNotaFiscalCancelar::MinimoCaracteres) {
+        Mensagem(QStringLiteral("Escreva uma justificativa válida para o cancelamento da NFC-e.\r\n"
+                                "O minimo é 15 caracteres."),
+                 QStringLiteral("Cancelar Documento Fiscal"));
+        return false;
+    }
+    if (!motivo) {
         TFrmNotaFiscalCancelar janela(FPai, FDialogos);
         janela.FIDVenda = QString::number(codigoVenda);
         janela.FIDNF = QString::number(venda.NotaFiscal);

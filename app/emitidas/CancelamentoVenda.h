@@ -66,11 +66,17 @@ class TCancelamentoVenda
     // stock written).
     bool CancelarNFCe(int codigoVenda);
     bool CancelarSAT(int codigoVenda);
+    // The NFC-e's flow with the reason given (15 to 255 characters, as the
+    // cancellation window takes it), for a caller with no window to ask it.
+    bool CancelarNFCe(int codigoVenda, const QString& justificativa);
     bool CancelarVendaPDV(int codigoVenda);
 
   private:
     struct TLinhaVenda;
     struct TRegistro;
+    // CancelarNFCe; the reason asked in the cancellation window when
+    // `justificativa` is null.
+    bool CancelarNFCeComMotivo(int codigoVenda, const QString* justificativa);
     TLinhaVenda LerVenda(int codigoVenda) const;
     // The row's cancellation and its stock, in one transaction (see above).
     void Registrar(int codigoVenda, const TRegistro& registro);

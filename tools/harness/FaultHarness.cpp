@@ -178,6 +178,10 @@ constexpr std::chrono::minutes kTetoLento{5};
 // The month-end phase: where its terminals' clocks start, and each one's sales.
 constexpr const char* kVirada = "2024-03-31T23:59:58";
 constexpr int kVendasVirada = 2;
+// The documents' ends: a contingency document begun this long before the
+// month ends, made again just after.
+constexpr const char* kViradaContingencia = "2024-03-31T23:59:30";
+constexpr const char* kMesSeguinte = "2024-04-01T00:00:30";
 // The most sales an outage terminal makes (it stops once the authority is back).
 constexpr int kMaximoVendasApagao = 60;
 // A fiscal victim's terminal is started again at most this many times.
@@ -331,46 +335,70 @@ double DescontosDaVenda(QSqlDatabase principal, int codigo)
     return q.exec() && q.next() ? q.value(0).toDouble() : -1;
 }
 
+// The phase of the documents' ends: a sale opened with the three items ("A <code>").
+int AbrirVendaDosFins(TVendaAtual& venda, TEntradaItem& entrada, Tela& tela, Registro& registro)
+{
+    venda.NovaVenda(1, QStringLiteral("VENDEDOR 1"));
+    entrada.PrepararVenda();
+    const int codigo = venda.CodigoVenda();
+    registro.Linha("A " + std::to_string(codigo));
+    for (const char* item : kItens) {
+        tela.DefinirCodigo(QString::fromLatin1(item));
+        entrada.LerCodigoProduto();
+    }
+    return codigo;
+}
+
+// The key the sale's row holds.
+std::string ChaveDaVenda(TContextoPrincipal& ctx, int codigo)
+{
+    return TSituacaoFiscal::Ler(ctx.ConexaoPrincipal(), codigo).Colunas().Chave.trimmed().toStdString();
+}
+
 // The documents that never become their sale's, one terminal alone with the
-// authority in its hands:
+// authority (or the SAT) in its hands:
 //   - a sale whose document is refused at every send: each F5 must leave it
-//     open and free to change (its number handed to the ledger); the cashier
-//     then clears its payment and takes 10% off an item and F5 issues it under a new number; each key
-//     it gave up is told ("V <key>": to end voided);
+//     open and free to change; the cashier then clears its payment and takes
+//     10% off an item and F5 issues it. An NFC-e's number is handed to the
+//     ledger at each refusal and each key given up is told ("V <key>": to end
+//     voided); a CF-e's sale is told once issued ("Y <code>");
+// and, with an authority that holds, voids and cancels keys (the NFC-e's):
+//   - a sale whose number the authority voids while it holds the request:
+//     F5 must free the sale (206), the next one issue it under a new number
+//     ("I <key>": to end voided);
 //   - a sale whose request the authority holds (F5 gets no answer), then
 //     authorises and the back office cancels: F5 must free the sale, the next
-//     one issue it under a new number ("C <key>": to end cancelled).
+//     one issue it under a new number ("C <key>": to end cancelled);
+//   - a sale issued in contingency under a new number while its first request
+//     is held, that first key then authorised, and the contingency document
+//     denied on resend: the first key becomes the sale's document again
+//     ("M <key>": the row's key, its ledger entry kept);
+//   - the same sale resent while the authority does not answer the settle of
+//     the key it left behind, then cancelled ("Cancelar Venda"): refused,
+//     naming that key, while the settle gets no answer; then the key
+//     cancelled by substitution and the sale's document cancelled
+//     ("K <key> <code>").
 void FinsDoDocumento(TContextoPrincipal& ctx, TVendaAtual& venda, TEntradaItem& entrada, Tela& tela,
                      harness::TTrabalhoFiscal& fiscal, Registro& registro)
 {
     using TResposta = harness::TTrabalhoFiscal::TResposta;
     const int tentativas = fiscal.TentativasF5();
     auto f5 = [&] { Finalizar(venda, tela, 1, nullptr); };
-    auto abrir = [&] {
-        venda.NovaVenda(1, QStringLiteral("VENDEDOR 1"));
-        entrada.PrepararVenda();
-        const int codigo = venda.CodigoVenda();
-        registro.Linha("A " + std::to_string(codigo));
-        for (const char* item : kItens) {
-            tela.DefinirCodigo(QString::fromLatin1(item));
-            entrada.LerCodigoProduto();
-        }
-        return codigo;
-    };
-    auto chave = [&](int codigo) {
-        return TSituacaoFiscal::Ler(ctx.ConexaoPrincipal(), codigo).Colunas().Chave.trimmed().toStdString();
+    auto abrir = [&] { return AbrirVendaDosFins(venda, entrada, tela, registro); };
+    auto chave = [&](int codigo) { return ChaveDaVenda(ctx, codigo); };
+    auto falha = [&](int codigo, const std::string& texto) {
+        registro.Linha("F sale " + std::to_string(codigo) + (texto.rfind(':', 0) == 0 ? "" : " ") + texto);
     };
     // Open, free to change and holding no key.
     auto livre = [&](int codigo, const char* quando) {
         if (!venda.VendaIniciada() || venda.CodigoVenda() != codigo) {
-            registro.Linha("F sale " + std::to_string(codigo) + " " + quando + ": not open on the screen (" +
-                           tela.mensagem.toStdString() + ")");
+            falha(codigo, std::string(quando) + ": not open on the screen (" + tela.mensagem.toStdString() + ")");
             return false;
         }
         const std::optional<QString> recusa = venda.RecusaAlteracao();
         if (recusa || !chave(codigo).empty()) {
-            registro.Linha("F sale " + std::to_string(codigo) + " " + quando + ": still frozen, key \"" +
-                           chave(codigo) + "\": " + recusa.value_or(tela.mensagem).toStdString());
+            falha(codigo, std::string(quando) + ": still frozen, key \"" + chave(codigo) +
+                              "\": " + recusa.value_or(tela.mensagem).toStdString());
             return false;
         }
         return true;
@@ -378,11 +406,38 @@ void FinsDoDocumento(TContextoPrincipal& ctx, TVendaAtual& venda, TEntradaItem& 
     auto concluir = [&](int codigo) {
         Finalizar(venda, tela, tentativas, &fiscal);
         if (venda.VendaIniciada()) {
-            registro.Linha("F sale " + std::to_string(codigo) + ": " + tela.mensagem.toStdString());
+            falha(codigo, ": " + tela.mensagem.toStdString());
             return false;
         }
         registro.Linha("S " + std::to_string(codigo));
         return true;
+    };
+    // F5 while the authority holds the request, then the cashier issues in contingency under a
+    // new number; the first request let go and awaited authorised. The first key, empty when the
+    // sale did not get so far.
+    auto substituida = [&](int codigo) -> std::string {
+        fiscal.Autoridade(TResposta::Reter);
+        f5();
+        const std::string primeira = chave(codigo);
+        if (!venda.VendaIniciada() || primeira.size() != 44) {
+            fiscal.Autoridade(TResposta::Normal);
+            falha(codigo, "held: no key left on its open row (" + tela.mensagem.toStdString() + ")");
+            return {};
+        }
+        fiscal.Contingencia(true);
+        f5();
+        fiscal.Contingencia(false);
+        fiscal.Autoridade(TResposta::Normal);
+        if (venda.VendaIniciada() || chave(codigo) == primeira) {
+            falha(codigo, "not issued in contingency under a new number: " + tela.mensagem.toStdString());
+            return {};
+        }
+        registro.Linha("S " + std::to_string(codigo));
+        if (const std::optional<std::string> erro = fiscal.AguardarAutorizada(primeira)) {
+            falha(codigo, "left " + primeira + " behind, never authorised: " + *erro);
+            return {};
+        }
+        return primeira;
     };
     try {
         // Refused at every send, until corrected.
@@ -401,44 +456,164 @@ void FinsDoDocumento(TContextoPrincipal& ctx, TVendaAtual& venda, TEntradaItem& 
             entrada.DescontoItem();
             tela.desconto.reset();
             if (DescontosDaVenda(ctx.ConexaoPrincipal(), codigo) <= 0) {
-                registro.Linha("F sale " + std::to_string(codigo) + " refused: the discount did not reach it");
+                falha(codigo, "refused: the discount did not reach it");
                 ok = false;
             }
         }
         fiscal.Autoridade(TResposta::Normal);
         if (ok && concluir(codigo)) {
-            const std::vector<std::string> deixadas = fiscal.DeixadasPelaVenda(codigo);
-            if (deixadas.size() != 2)
-                registro.Linha("F sale " + std::to_string(codigo) + " refused twice left " +
-                               std::to_string(deixadas.size()) + " keys in the ledger, not 2");
-            for (const std::string& k : deixadas)
-                registro.Linha("V " + k);
+            if (!fiscal.ComAutoridade()) {
+                registro.Linha("Y " + std::to_string(codigo));
+            } else {
+                const std::vector<std::string> deixadas = fiscal.DeixadasPelaVenda(codigo);
+                if (deixadas.size() != 2)
+                    falha(codigo, "refused twice left " + std::to_string(deixadas.size()) +
+                                      " keys in the ledger, not 2");
+                for (const std::string& k : deixadas)
+                    registro.Linha("V " + k);
+            }
+        }
+        if (!fiscal.ComAutoridade())
+            return;
+
+        // The number voided at the authority while the request is held.
+        fiscal.Autoridade(TResposta::Reter);
+        codigo = abrir();
+        f5();
+        std::string primeira = chave(codigo);
+        if (!venda.VendaIniciada() || primeira.size() != 44) {
+            fiscal.Autoridade(TResposta::Normal);
+            falha(codigo, "held: no key left on its open row (" + tela.mensagem.toStdString() + ")");
+        } else if (const std::optional<std::string> erro = fiscal.InutilizarNaAutoridade(primeira)) {
+            fiscal.Autoridade(TResposta::Normal);
+            falha(codigo, ": its number could not be voided at the authority: " + *erro);
+        } else {
+            fiscal.Autoridade(TResposta::Normal);
+            // The held request and the document made again both meet the voided number.
+            for (int envio = 0; envio < 2 && venda.VendaIniciada() && !chave(codigo).empty(); ++envio)
+                f5();
+            if (livre(codigo, "whose number was voided") && concluir(codigo))
+                registro.Linha("I " + primeira);
         }
 
         // Cancelled at the authority while the sale is open.
         fiscal.Autoridade(TResposta::Reter);
         codigo = abrir();
         f5();
-        const std::string primeira = chave(codigo);
+        primeira = chave(codigo);
         fiscal.Autoridade(TResposta::Normal);
         if (!venda.VendaIniciada() || primeira.size() != 44) {
-            registro.Linha("F sale " + std::to_string(codigo) + " held: no key left on its open row (" +
-                           tela.mensagem.toStdString() + ")");
-        } else if (const std::optional<std::string> falha = fiscal.CancelarNaAutoridade(primeira)) {
-            registro.Linha("F sale " + std::to_string(codigo) + ": its key " + primeira +
-                           " could not be cancelled at the authority: " + *falha);
+            falha(codigo, "held: no key left on its open row (" + tela.mensagem.toStdString() + ")");
+        } else if (const std::optional<std::string> erro = fiscal.CancelarNaAutoridade(primeira)) {
+            falha(codigo, ": its key " + primeira + " could not be cancelled at the authority: " + *erro);
         } else {
             f5();
             if (livre(codigo, "cancelled at the authority") && concluir(codigo)) {
                 if (chave(codigo) == primeira)
-                    registro.Linha("F sale " + std::to_string(codigo) + " concluded on its cancelled key");
+                    falha(codigo, "concluded on its cancelled key");
                 registro.Linha("C " + primeira);
             }
+        }
+
+        // The contingency document denied on resend.
+        codigo = abrir();
+        primeira = substituida(codigo);
+        if (!primeira.empty()) {
+            fiscal.Autoridade(TResposta::Negar);
+            const std::optional<std::string> reenvio = fiscal.Reenviar(codigo);
+            fiscal.Autoridade(TResposta::Normal);
+            if (chave(codigo) != primeira)
+                falha(codigo, "holds " + chave(codigo) + ", not the key it replaced " + primeira +
+                                  ", once its contingency document was denied (" + reenvio.value_or("sent") + ")");
+            else
+                registro.Linha("M " + primeira);
+        }
+
+        // Cancelled while the key it left behind waits.
+        codigo = abrir();
+        primeira = substituida(codigo);
+        if (!primeira.empty()) {
+            fiscal.Autoridade(TResposta::SemConsulta);
+            if (const std::optional<std::string> reenvio = fiscal.Reenviar(codigo)) {
+                fiscal.Autoridade(TResposta::Normal);
+                falha(codigo, "issued in contingency was not resent: " + *reenvio);
+                return;
+            }
+            const std::optional<std::string> recusa = fiscal.CancelarVenda(codigo);
+            fiscal.Autoridade(TResposta::Normal);
+            if (!recusa || recusa->find(primeira) == std::string::npos)
+                falha(codigo, "cancelled while the authority did not answer for " + primeira + " (" +
+                                  recusa.value_or("cancelled") + ")");
+            else if (const std::optional<std::string> erro = fiscal.CancelarVenda(codigo))
+                falha(codigo, "could not be cancelled: " + *erro);
+            else
+                registro.Linha("K " + primeira + " " + std::to_string(codigo));
         }
     } catch (const EAbort&) {
         registro.Linha("F the documents' ends stopped: " + tela.mensagem.toStdString());
     } catch (const std::exception& erro) {
         registro.Linha(std::string("F the documents' ends stopped: ") + erro.what());
+    }
+}
+
+// A contingency document made again in the next month, one terminal: on
+// `fase` "virada" (its clock just before a month ends, killed at the
+// contingency key's making) the sale's request is held, then the cashier
+// issues it in contingency under a new number; on "retomada" (the clock in
+// the next month) the first request is let go and awaited authorised, the
+// sale restored and finished in contingency under a key of the new month
+// ("W <first key> <new key>": the first to end cancelled by substitution for
+// the new one).
+void ContingenciaNaVirada(TContextoPrincipal& ctx, TVendaAtual& venda, TEntradaItem& entrada, Tela& tela,
+                          harness::TTrabalhoFiscal& fiscal, Registro& registro, const std::string& fase)
+{
+    using TResposta = harness::TTrabalhoFiscal::TResposta;
+    try {
+        if (fase == "virada") {
+            fiscal.Autoridade(TResposta::Reter);
+            const int codigo = AbrirVendaDosFins(venda, entrada, tela, registro);
+            Finalizar(venda, tela, 1, nullptr);
+            registro.Linha("P " + ChaveDaVenda(ctx, codigo));
+            fiscal.Contingencia(true);
+            Finalizar(venda, tela, 1, nullptr);
+            registro.Linha("F sale " + std::to_string(codigo) + " was not killed making its contingency key (" +
+                           tela.mensagem.toStdString() + ")");
+            return;
+        }
+        fiscal.Autoridade(TResposta::Normal);
+        venda.NovaVenda(1, QStringLiteral("VENDEDOR 1"));
+        entrada.PrepararVenda();
+        const int codigo = venda.CodigoVenda();
+        const std::string marco = ChaveDaVenda(ctx, codigo);
+        const std::vector<std::string> deixadas = fiscal.DeixadasPelaVenda(codigo);
+        if (venda.Itens().empty() || marco.size() != 44 || marco[34] != '9' || deixadas.size() != 1) {
+            registro.Linha("F sale " + std::to_string(codigo) + " killed at its contingency key restored with " +
+                           std::to_string(venda.Itens().size()) + " items, key \"" + marco + "\", " +
+                           std::to_string(deixadas.size()) + " keys left behind");
+            return;
+        }
+        if (const std::optional<std::string> erro = fiscal.AguardarAutorizada(deixadas[0])) {
+            registro.Linha("F sale " + std::to_string(codigo) + " left " + deixadas[0] +
+                           " behind, never authorised: " + *erro);
+            return;
+        }
+        fiscal.Contingencia(true);
+        Finalizar(venda, tela, fiscal.TentativasF5(), nullptr);
+        if (venda.VendaIniciada()) {
+            registro.Linha("F restored sale " + std::to_string(codigo) + ": " + tela.mensagem.toStdString());
+            return;
+        }
+        registro.Linha("S " + std::to_string(codigo));
+        const std::string nova = ChaveDaVenda(ctx, codigo);
+        if (nova.size() != 44 || nova.compare(2, 4, marco, 2, 4) == 0 || nova[34] != '9')
+            registro.Linha("F sale " + std::to_string(codigo) + " made again in the next month under \"" + nova +
+                           "\", its first contingency key " + marco);
+        else
+            registro.Linha("W " + deixadas[0] + " " + nova);
+    } catch (const EAbort&) {
+        registro.Linha("F the month-end contingency stopped: " + tela.mensagem.toStdString());
+    } catch (const std::exception& erro) {
+        registro.Linha(std::string("F the month-end contingency stopped: ") + erro.what());
     }
 }
 
@@ -452,7 +627,9 @@ void FinsDoDocumento(TContextoPrincipal& ctx, TVendaAtual& venda, TEntradaItem& 
 // A fiscal worker selling through an outage sells until the outage is over,
 // then one more sale. "settle" and "ledger" are the final pass
 // (TTrabalhoFiscal::Acertar): "E <code>" a document sent, "L <settled>
-// <pending>" the ledger. "ends" is FinsDoDocumento ("V <key>", "C <key>").
+// <pending>" the ledger. "ends" is FinsDoDocumento ("V <key>", "Y <code>", "I
+// <key>", "C <key>", "M <key>", "K <key> <code>"), or ContingenciaNaVirada
+// with PDV_HARNESS_FIM ("P <key>", "W <key> <key>").
 int Trabalhar(const std::string& tipo, int quantidade, const std::string& saida)
 {
     Registro registro(saida);
@@ -577,8 +754,11 @@ int Trabalhar(const std::string& tipo, int quantidade, const std::string& saida)
         }
 
         if (tipo == "ends") {
-            if (fiscal)
+            const std::string fase = harness::Ambiente("PDV_HARNESS_FIM");
+            if (fiscal && fase.empty())
                 FinsDoDocumento(ctx, venda, entrada, tela, *fiscal, registro);
+            else if (fiscal)
+                ContingenciaNaVirada(ctx, venda, entrada, tela, *fiscal, registro, fase);
             registro.Linha("T 0");
             return 0;
         }
@@ -785,7 +965,7 @@ void Harness::Preparar()
     // take terminals of their own; restarted victims sell on theirs again.
     const int apagao = modo_ && modo_->TemApagao() ? o_.processos + std::max(1, o_.processos / 4) : 0;
     // The one-till shop's terminal is the last one.
-    const int fins = modo_ && modo_->TemFinsDoDocumento() ? 1 : 0;
+    const int fins = modo_ && modo_->TemFinsDoDocumento() ? (modo_->TemViradaDaContingencia() ? 2 : 1) : 0;
     const int terminais = (modo_ ? 3 : 2) * o_.processos + apagao + fins + o_.mortes + 1;
     for (int t = 0; t < terminais; ++t)
         sql += "INSERT INTO MOVIMENTO (IDCAIXA, IDOPERADOR, INICIO, STATUS) VALUES (" +
@@ -1112,10 +1292,10 @@ std::string Harness::ConferirVendas(const std::string& banco, const std::vector<
             ++metade;
             problemas << " sale " << codigo << " reported concluded but is not;";
         }
-        // Stock: the start minus every concluded sale's items.
+        // Stock: the start minus every concluded sale's items (a cancelled sale's came back).
         q.exec("SELECT P.CODIGO, P.ESTOQUESALDO, (SELECT COALESCE(SUM(I.QUANTIDADE), 0) FROM VENDAS_ITENS I "
                "JOIN VENDAS V ON V.CODIGO=I.CODIGO WHERE I.IDPRODUTO=P.CODIGO AND V.STATUS='S' "
-               "AND I.STATUS<>'C' AND V.TERMINAL IN (" +
+               "AND COALESCE(V.OPERACAO, 'S')<>'C' AND I.STATUS<>'C' AND V.TERMINAL IN (" +
                lista + ")) FROM CAD_PRODUTOS P");
         while (q.next()) {
             const int produto = q.value(0).toInt();
@@ -1416,11 +1596,31 @@ int Harness::Executar()
 
     // 3b. The documents that never become their sale's, one terminal alone
     // with the authority answering as it tells it.
+    // A mode with a month-end contingency: one more terminal, its clock just
+    // before a month ends, killed while it makes a contingency document, then
+    // started again in the next month to finish it.
     if (modo_ && modo_->TemFinsDoDocumento()) {
         modo_->PrepararAcerto();
         std::vector<Processo> fins{Iniciar("ends", 1, terminal++, {})};
         Aguardar(fins);
         LerVendas(fins, "documents' ends ", relatadas, terminais);
+        if (modo_->TemViradaDaContingencia()) {
+            const int caixa = terminal++;
+            std::vector<Processo> virada{Iniciar("ends", 1, caixa, "nfce.chave:2",
+                                                 {"PDV_HARNESS_FIM=virada",
+                                                  std::string("PDV_HARNESS_RELOGIO=") + kViradaContingencia})};
+            Aguardar(virada);
+            if (!virada.front().morto) {
+                ++falhas_;
+                std::fprintf(stderr, "pdv-harness: terminal %d was not killed at its contingency key\n", caixa);
+            }
+            std::vector<Processo> retomada{Iniciar("ends", 1, caixa, {},
+                                                   {"PDV_HARNESS_FIM=retomada",
+                                                    std::string("PDV_HARNESS_RELOGIO=") + kMesSeguinte})};
+            ++reiniciados_;
+            Aguardar(retomada);
+            LerVendas(retomada, "month-end contingency ", relatadas, terminais);
+        }
     }
 
     // 4. The final pass of a mode with an outage: every terminal sends what it

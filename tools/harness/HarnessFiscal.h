@@ -109,6 +109,10 @@ class TModoFiscal
     // as its worker tells them, TTrabalhoFiscal::Autoridade), just before the
     // final pass.
     virtual bool TemFinsDoDocumento() const { return false; }
+    // And, in that phase, a second terminal killed while it makes a
+    // contingency document just before a month ends, started again in the
+    // next month to finish its sale (TTrabalhoFiscal::Virada).
+    virtual bool TemViradaDaContingencia() const { return false; }
     // Before the final pass that settles what the terminals left behind
     // (TTrabalhoFiscal::Acertar): the devices answer without faults.
     virtual void PrepararAcerto() {}
@@ -146,8 +150,14 @@ class TTrabalhoFiscal
     // The phase of documents that never become their sale's
     // (TModoFiscal::TemFinsDoDocumento): how the authority answers this
     // terminal's next sends.
-    enum class TResposta { Normal, Recusar, Reter };
+    // Recusar: every send refused (the NFC-e 704, the CF-e 6010); Reter:
+    // every authorisation request held; Negar: every one denied (302);
+    // SemConsulta: the queries of a key go unanswered.
+    enum class TResposta { Normal, Recusar, Reter, Negar, SemConsulta };
     virtual void Autoridade(TResposta) {}
+    // Whether the mode has an authority that holds, voids and cancels keys
+    // (the phase's paths beyond the refusal).
+    virtual bool ComAutoridade() const { return false; }
     // The authority's answer to the document of sale `codigo` (its key
     // `chave`): waits, up to a generous deadline, until the authority holds
     // it authorised, then cancels it there as the back office would; the
@@ -155,6 +165,30 @@ class TTrabalhoFiscal
     virtual std::optional<std::string> CancelarNaAutoridade(const std::string& /*chave*/)
     {
         return std::string("no authority to cancel at");
+    }
+    // Waits, generously, until the authority holds that key authorised; the
+    // reason when it does not.
+    virtual std::optional<std::string> AguardarAutorizada(const std::string& /*chave*/)
+    {
+        return std::string("no authority");
+    }
+    // That key's number voided at the authority, as another terminal or the
+    // back office would; the reason when it could not be.
+    virtual std::optional<std::string> InutilizarNaAutoridade(const std::string& /*chave*/)
+    {
+        return std::string("no authority to void at");
+    }
+    // The cashier switches the terminal to contingency (CTRL+X) and answers
+    // yes to issuing in contingency under a new number, or back to normal.
+    virtual void Contingencia(bool) {}
+    // "Reenviar NF" of the issued-documents window for that concluded sale;
+    // the last message when it was not sent.
+    virtual std::optional<std::string> Reenviar(int /*codigo*/) { return std::string("nothing to resend"); }
+    // "Cancelar Venda" of the issued-documents window for that sale; the
+    // last message when it was not cancelled.
+    virtual std::optional<std::string> CancelarVenda(int /*codigo*/)
+    {
+        return std::string("no cancellation");
     }
     // The keys sale `codigo` left in the ledger of keys to settle.
     virtual std::vector<std::string> DeixadasPelaVenda(int /*codigo*/) { return {}; }

@@ -42,9 +42,16 @@
 //
 // The documents' ends, one terminal alone just before the final pass, its
 // worker writing controle.json itself (the liberator stopped): every
-// document refused (704) until the cashier cuts an item's price, then every
-// request held while the back office cancels the key once authorised
-// (110111); each sale is issued under a new number.
+// document refused (704) until the cashier cuts an item's price; a request
+// held while the back office voids its number (206); a request held while
+// the back office cancels the key once authorised (110111); each of these
+// sales issued under a new number. Then two sales issued in contingency
+// under a new number while their first request is held (then authorised):
+// one whose contingency document is denied on resend (the first key is the
+// sale's again), one cancelled ("Cancelar Venda") while the settle of its
+// first key gets no answer, then once it does. A second terminal, its clock
+// at 31/03 23:59:30, dies making a contingency key and is started again on
+// 01/04 to make it again under an April key.
 //
 // The checks: every sale concluded with its NFC-e authorised or denied (the
 // contingency ones sent by the final pass) or open without an authorised key;
@@ -54,9 +61,11 @@
 // entry settled: its key cancelled by substitution, or its number voided (or
 // denied, or kept by its sale), none pending; no row holding a key or a file
 // deleted; the sequence not below the highest number held, and every number
-// it passed a sale's, a document's or voided (else a gap); every key a refused
-// sale gave up voided, every key cancelled at the authority in the ledger and
-// no sale's; no sale left open (frozen).
+// it passed a sale's, a document's or voided (else a gap); a cancelled sale's
+// key cancelled at the authority; every key a refused sale gave up (or whose
+// number was voided) voided, every key cancelled at the authority in the
+// ledger and no sale's, each end of the phase above as it should be; no sale
+// left open (frozen).
 //
 // The stand-in works in a folder of its own under $TMPDIR (or /tmp), removed
 // at the end; with PDV_HARNESS_NFCE_DEBUG set, it stays (its estado/ and
@@ -77,7 +86,9 @@
 #include <QSqlQuery>
 #include <QVariant>
 
+#include "Abort.h"
 #include "AcertoPendenciasNFCe.h"
+#include "CancelamentoVenda.h"
 #include "ContextoPrincipal.h"
 #include "DialogosEmitidas.h"
 #include "HarnessFiscal.h"
@@ -94,6 +105,7 @@
 #include "ZURoNFeDANFeESCPOS.h"
 #include "fisEventoNFe.h"
 #include "fisNotasFiscais.h"
+#include "nfeWebServices.h"
 
 namespace fs = std::filesystem;
 using Relogio = std::chrono::steady_clock;
@@ -277,6 +289,7 @@ class TModoNFCe : public TModoFiscal
 
     bool TemApagao() const override { return true; }
     bool TemFinsDoDocumento() const override { return true; }
+    bool TemViradaDaContingencia() const override { return true; }
 
     void AmbienteApagao(const std::string& marca, std::vector<std::string>& ambiente) override
     {
@@ -359,12 +372,13 @@ class TModoNFCe : public TModoFiscal
         const std::set<int> inutilizados = NumerosInutilizados(FPasta + "/estado/inutilizacoes");
         std::map<std::string, std::vector<bool>> porChave; // key -> concluded, per row
         std::map<int, int> porNumero;
+        std::map<int, std::string> canceladasVendas; // code -> key of each cancelled sale
         std::set<int> existentes;
         int maior = 0, contingencia = 0, orfaos = 0, chavesDuplas = 0, numerosDuplos = 0;
         QSqlQuery q(principal);
         for (int terminal : terminais) {
-            q.prepare("SELECT CODIGO, STATUS, NFE_CHAVEACESSO, NFE_TRANSMITIDO, NOTAFISCAL FROM VENDAS "
-                      "WHERE TERMINAL=?");
+            q.prepare("SELECT CODIGO, STATUS, NFE_CHAVEACESSO, NFE_TRANSMITIDO, NOTAFISCAL, OPERACAO FROM "
+                      "VENDAS WHERE TERMINAL=?");
             q.addBindValue(terminal);
             q.exec();
             while (q.next()) {
@@ -374,9 +388,14 @@ class TModoNFCe : public TModoFiscal
                 const std::string chave = q.value(2).toString().trimmed().toStdString();
                 const std::string transmitido = q.value(3).toString().trimmed().toStdString();
                 const int numero = q.value(4).toInt();
-                const bool valida = (autorizadas.count(chave) && !substituidas.count(chave) &&
-                                     !canceladasNaAutoridade.count(chave)) ||
-                                    denegadas.count(chave);
+                // A cancelled sale's document ends cancelled at the authority (110111).
+                const bool cancelada = q.value(5).toString().trimmed() == "C";
+                if (cancelada)
+                    canceladasVendas[codigo] = chave;
+                const bool valida = cancelada ? autorizadas.count(chave) && canceladasNaAutoridade.count(chave)
+                                              : (autorizadas.count(chave) && !substituidas.count(chave) &&
+                                                 !canceladasNaAutoridade.count(chave)) ||
+                                                    denegadas.count(chave);
                 const bool emContingencia = chave.size() == 44 && chave[34] == '9';
                 // The final pass has sent every document issued off-line.
                 if (concluida && !(valida && transmitido == "SIM")) {
@@ -409,12 +428,17 @@ class TModoNFCe : public TModoFiscal
         // The ledger of what was left behind, and the sequence.
         const TTerminalNFCe terminal = LerTerminal(principal);
         std::map<std::string, const TEntradaLivro*> noLivro;
-        for (const TEntradaLivro& e : terminal.livro)
+        // A contingency document denied on resend whose sale kept the key it had replaced.
+        std::set<std::string> negadasMantidas;
+        for (const TEntradaLivro& e : terminal.livro) {
             if (!e.chave.empty())
                 noLivro[e.chave] = &e;
+            if (e.situacao == "MANTIDA" && denegadas.count(e.substituta))
+                negadasMantidas.insert(e.substituta);
+        }
         for (const std::set<std::string>* conjunto : {&autorizadas, &denegadas})
             for (const std::string& chave : *conjunto)
-                if (!porChave.count(chave) &&
+                if (!porChave.count(chave) && !negadasMantidas.count(chave) &&
                     !((substituidas.count(chave) || canceladasNaAutoridade.count(chave)) &&
                       noLivro.count(chave))) {
                     ++orfaos;
@@ -448,19 +472,61 @@ class TModoNFCe : public TModoFiscal
             }
         }
         r.problemas += pendentes;
-        // The documents' ends: each key a refused sale gave up ended with its number voided, each
-        // key cancelled at the authority while its sale was open left no sale on it.
-        int recusadas = 0, canceladasAbertas = 0;
+        // The documents' ends: each key a refused sale gave up, or whose number was voided while
+        // its request was held, ended with its number voided; each key cancelled at the authority
+        // while its sale was open left no sale on it; a contingency document denied on resend gave
+        // the sale back the key it had replaced; a sale cancelled while the key it left behind
+        // waited has that key cancelled by substitution and its own document cancelled; a
+        // contingency document made again in the next month is what the key it replaced was
+        // cancelled by substitution for.
+        int recusadas = 0, canceladasAbertas = 0, inutilizadasRetidas = 0, negadasNoReenvio = 0,
+            canceladasAguardando = 0, refeitasNoMes = 0;
+        auto entrada = [&](const std::string& chave) -> const TEntradaLivro* {
+            const auto e = noLivro.find(chave);
+            return e == noLivro.end() ? nullptr : e->second;
+        };
         for (const auto& [numeroTerminal, t] : FTerminais) {
             std::ifstream saida(t.raiz + "/out");
             for (std::string linha; std::getline(saida, linha);) {
-                const std::string chave = linha.size() > 2 ? linha.substr(2) : std::string();
-                if (linha.rfind("V ", 0) == 0) {
-                    ++recusadas;
+                std::istringstream campos(linha.size() > 2 ? linha.substr(2) : std::string());
+                std::string chave, outra;
+                campos >> chave >> outra;
+                if (linha.rfind("V ", 0) == 0 || linha.rfind("I ", 0) == 0) {
+                    ++(linha[0] == 'V' ? recusadas : inutilizadasRetidas);
                     if (!inutilizados.count(NumeroDaChave(chave)) || autorizadas.count(chave)) {
                         ++r.problemas;
-                        problemas << " refused key " << chave << " of terminal " << numeroTerminal
+                        problemas << " key " << chave << " of terminal " << numeroTerminal
+                                  << (linha[0] == 'V' ? " refused" : " voided while held")
                                   << " did not end voided;";
+                    }
+                } else if (linha.rfind("M ", 0) == 0) {
+                    ++negadasNoReenvio;
+                    const TEntradaLivro* e = entrada(chave);
+                    const auto vendas = porChave.find(chave);
+                    if (!autorizadas.count(chave) || vendas == porChave.end() ||
+                        vendas->second != std::vector<bool>{true} || !e ||
+                        e->situacao != "MANTIDA" || !denegadas.count(e->substituta)) {
+                        ++r.problemas;
+                        problemas << " key " << chave << " whose contingency document was denied is not its "
+                                  << "concluded sale's, kept in the ledger;";
+                    }
+                } else if (linha.rfind("K ", 0) == 0) {
+                    ++canceladasAguardando;
+                    const auto venda = canceladasVendas.find(std::atoi(outra.c_str()));
+                    if (!substituidas.count(chave) || venda == canceladasVendas.end() ||
+                        !canceladasNaAutoridade.count(venda->second)) {
+                        ++r.problemas;
+                        problemas << " sale " << outra << " cancelled while " << chave
+                                  << " waited: not both keys cancelled;";
+                    }
+                } else if (linha.rfind("W ", 0) == 0) {
+                    ++refeitasNoMes;
+                    const TEntradaLivro* e = entrada(chave);
+                    if (!substituidas.count(chave) || !e || e->substituta != outra || !porChave.count(outra) ||
+                        !autorizadas.count(outra)) {
+                        ++r.problemas;
+                        problemas << " key " << chave << " was not cancelled by substitution for " << outra
+                                  << ", its contingency document made again in the next month;";
                     }
                 } else if (linha.rfind("C ", 0) == 0) {
                     ++canceladasAbertas;
@@ -526,8 +592,11 @@ class TModoNFCe : public TModoFiscal
                    std::to_string(deixadas) + ", cancelled by substitution " + std::to_string(canceladas) +
                    ", voided " + std::to_string(anuladas) + ", pending " + std::to_string(pendentes) +
                    ", frozen " + std::to_string(congeladas) + ", gaps " + std::to_string(lacunas) +
-                   ", refused then voided " + std::to_string(recusadas) + ", cancelled while open " +
-                   std::to_string(canceladasAbertas);
+                   ", refused then voided " + std::to_string(recusadas) + ", voided while held " +
+                   std::to_string(inutilizadasRetidas) + ", cancelled while open " +
+                   std::to_string(canceladasAbertas) + ", denied on resend " + std::to_string(negadasNoReenvio) +
+                   ", cancelled while waiting " + std::to_string(canceladasAguardando) +
+                   ", made again next month " + std::to_string(refeitasNoMes);
         return r;
     }
 
@@ -724,9 +793,10 @@ class TTrabalhoNFCe : public TTrabalhoComImpressoras
         tela.MostrarMensagem = [](const QString& texto, const QString& titulo, bool) {
             Anotar(titulo.toStdString() + ": " + texto.toStdString());
         };
-        tela.Perguntar = [apagao = NoApagao()](const QString& texto, const QString& titulo) {
-            Anotar(titulo.toStdString() + ": " + texto.toStdString() + (apagao ? " Sim" : " Não"));
-            return apagao;
+        tela.Perguntar = [this](const QString& texto, const QString& titulo) {
+            const bool sim = NoApagao() || FContingencia;
+            Anotar(titulo.toStdString() + ": " + texto.toStdString() + (sim ? " Sim" : " Não"));
+            return sim;
         };
         auto servicos = std::make_unique<TServicosFiscais>(contexto, TServicosFiscais::TCriarPreview{},
                                                            TServicosFiscais::TRelogio{}, tela);
@@ -765,39 +835,122 @@ class TTrabalhoNFCe : public TTrabalhoComImpressoras
     }
 
     // The authority's controle.json, written by this worker alone during the documents' ends
-    // (the emission-time check off, as for every terminal of the run).
+    // (the emission-time check off, as for every terminal of the run). Each writing lets go the
+    // requests held until then.
     void Autoridade(TResposta resposta) override
     {
+        const char* servicos = "";
+        switch (resposta) {
+        case TResposta::Recusar:
+            servicos = R"(, "NfeAutorizacao": {"protocolo": 704})";
+            break;
+        case TResposta::Reter:
+            servicos = R"(, "NfeAutorizacao": {"falha": "reter"})";
+            break;
+        case TResposta::Negar:
+            servicos = R"(, "NfeAutorizacao": {"protocolo": 302})";
+            break;
+        case TResposta::SemConsulta:
+            servicos = R"(, "NfeConsultaProtocolo": {"falha": "fechar"})";
+            break;
+        case TResposta::Normal:
+            break;
+        }
         const std::string arquivo = FStandin + "/controle.json";
-        std::ofstream(arquivo + ".novo")
-            << (resposta == TResposta::Recusar
-                    ? R"({"toleranciaEmissao": false, "NfeAutorizacao": {"protocolo": 704}})"
-                : resposta == TResposta::Reter
-                    ? R"({"toleranciaEmissao": false, "NfeAutorizacao": {"falha": "reter"}})"
-                    : R"({"toleranciaEmissao": false})")
-            << "\n";
+        std::ofstream(arquivo + ".novo") << R"({"toleranciaEmissao": false)" << servicos << "}\n";
         fs::rename(arquivo + ".novo", arquivo);
+    }
+
+    bool ComAutoridade() const override { return true; }
+
+    std::optional<std::string> AguardarAutorizada(const std::string& chave) override
+    {
+        std::string protocolo;
+        return Autorizada(chave, protocolo);
+    }
+
+    std::optional<std::string> InutilizarNaAutoridade(const std::string& chave) override
+    {
+        nfe::TZURoNFe* c = Componente();
+        if (!c)
+            return "the NF-e component is not set up";
+        try {
+            c->SSL().CarregarCertificado();
+            c->WebServices().Inutiliza(chave.substr(6, 14), "Numero inutilizado pela retaguarda",
+                                       2000 + std::atoi(chave.substr(2, 2).c_str()), 65,
+                                       std::atoi(chave.substr(22, 3).c_str()), NumeroDaChave(chave),
+                                       NumeroDaChave(chave));
+            const int cStat = c->WebServices().Inutilizacao().cStat();
+            if (cStat != 102)
+                return "the voiding got " + std::to_string(cStat);
+        } catch (const std::exception& erro) {
+            return std::string(erro.what());
+        }
+        return std::nullopt;
+    }
+
+    void Contingencia(bool ligar) override
+    {
+        FContingencia = ligar;
+        FContexto->FContigencia = ligar;
+    }
+
+    std::optional<std::string> Reenviar(int codigo) override
+    {
+        nfe::TZURoNFe* c = Componente();
+        if (!c)
+            return "the NF-e component is not set up";
+        QString arquivo;
+        {
+            QSqlQuery q(FContexto->ConexaoPrincipal());
+            q.prepare("SELECT NFE_ARQUIVO FROM VENDAS WHERE CODIGO=?");
+            q.addBindValue(codigo);
+            if (!q.exec() || !q.next())
+                return "the sale could not be read";
+            arquivo = q.value(0).toString();
+        }
+        std::optional<std::string> falha = ReenviarVenda(*c, codigo, arquivo);
+        // The authority answered: the keys left behind are settled, as after "Reenviar NF".
+        if (!falha) {
+            const TResumoAcertoNFCe resumo = AcertarPendenciasNFCe(*FContexto);
+            if (resumo.SemResposta)
+                Anotar("the settle after the resend had no answer: " + resumo.Falha.toStdString());
+        }
+        return falha;
+    }
+
+    std::optional<std::string> CancelarVenda(int codigo) override
+    {
+        std::optional<std::string> ultima;
+        TDialogosEmitidas dialogos;
+        dialogos.MostrarMensagem = [&ultima](const QString& texto, const QString& titulo, bool) {
+            ultima = texto.toStdString();
+            Anotar(titulo.toStdString() + ": " + texto.toStdString());
+        };
+        dialogos.Confirmar = [](const QString&, const QString&) { return true; };
+        dialogos.MostrarStatusNFe = [](const QString&, const QString&, bool) {};
+        bool cancelada = false;
+        try {
+            cancelada = TCancelamentoVenda(*FContexto, nullptr, dialogos)
+                            .CancelarNFCe(codigo, QStringLiteral("Mercadoria devolvida pelo cliente"));
+        } catch (const EAbort&) {
+        } catch (const std::exception& erro) {
+            ultima = erro.what();
+        }
+        if (cancelada)
+            return std::nullopt;
+        return ultima.value_or("not cancelled");
     }
 
     std::optional<std::string> CancelarNaAutoridade(const std::string& chave) override
     {
-        // The held request is processed once let go: its authorisation is awaited, generously.
-        const std::string proc = FStandin + "/estado/autorizadas/" + chave + "-procNFe.xml";
-        std::string texto;
-        for (const auto prazo = Relogio::now() + std::chrono::seconds(60);
-             texto.find("</nProt>") == std::string::npos;) {
-            if (Relogio::now() > prazo)
-                return "the authority did not authorise it within 60 s";
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-            std::ifstream arquivo(proc);
-            texto.assign(std::istreambuf_iterator<char>(arquivo), std::istreambuf_iterator<char>());
-        }
-        const std::size_t i = texto.find("<nProt>") + 7;
-        auto* servicos = dynamic_cast<TServicosFiscais*>(FContexto->ServicosFiscais.get());
-        if (!servicos || !servicos->NFe())
+        std::string protocolo;
+        if (std::optional<std::string> falha = Autorizada(chave, protocolo))
+            return falha;
+        nfe::TZURoNFe* componente = Componente();
+        if (!componente)
             return "the NF-e component is not set up";
-        servicos->PrepararNFCe();
-        nfe::TZURoNFe& c = *servicos->NFe();
+        nfe::TZURoNFe& c = *componente;
         c.NotasFiscais().Clear();
         nfe::evento::TEventoNFe& eventos = c.EventoNFe();
         eventos.Evento().Clear();
@@ -806,7 +959,7 @@ class TTrabalhoNFCe : public TTrabalhoComImpressoras
         ev.chNFe = chave;
         ev.dhEvento = Now();
         ev.tpEvento = TfisTpEvento::teCancelamento;
-        ev.detEvento.nProt = texto.substr(i, texto.find("</nProt>", i) - i);
+        ev.detEvento.nProt = protocolo;
         ev.detEvento.xJust = "Cancelada pela retaguarda";
         std::optional<std::string> falha;
         try {
@@ -867,25 +1020,10 @@ class TTrabalhoNFCe : public TTrabalhoComImpressoras
                     vendas.emplace_back(q.value(0).toInt(), q.value(1).toString());
             }
             for (const auto& [codigo, arquivo] : vendas) {
-                QString ultima;
-                TDialogosEmitidas dialogos;
-                dialogos.MostrarMensagem = [&ultima](const QString& texto, const QString& titulo, bool) {
-                    ultima = texto;
-                    Anotar(titulo.toStdString() + ": " + texto.toStdString());
-                };
-                bool enviada = false;
-                try {
-                    componente.NotasFiscais().Clear();
-                    enviada = TReenvioNFCe(*FContexto, componente, dialogos)
-                                  .Reenviar(codigo, QString::fromStdString(platform::MapWindowsPath(
-                                                        arquivo.trimmed().toStdString())));
-                } catch (const std::exception& erro) {
-                    ultima = QString::fromUtf8(erro.what());
-                }
-                componente.NotasFiscais().Clear();
-                linhas.push_back(enviada ? "E " + std::to_string(codigo)
-                                         : "F sale " + std::to_string(codigo) +
-                                               " issued off-line was not sent: " + ultima.toStdString());
+                const std::optional<std::string> falha = ReenviarVenda(componente, codigo, arquivo);
+                linhas.push_back(!falha ? "E " + std::to_string(codigo)
+                                        : "F sale " + std::to_string(codigo) +
+                                              " issued off-line was not sent: " + *falha);
             }
             // No sale of this terminal is under way: its numbers drawn and never recorded enter the
             // ledger.
@@ -896,6 +1034,60 @@ class TTrabalhoNFCe : public TTrabalhoComImpressoras
     }
 
   private:
+    // The NF-e component, set up as an NFC-e issue has it; null when there is none.
+    nfe::TZURoNFe* Componente()
+    {
+        auto* servicos = dynamic_cast<TServicosFiscais*>(FContexto->ServicosFiscais.get());
+        if (!servicos || !servicos->NFe())
+            return nullptr;
+        servicos->PrepararNFCe();
+        return servicos->NFe();
+    }
+
+    // Waits, generously, until the stand-in holds the key authorised (a held request is
+    // processed once let go); its protocol.
+    std::optional<std::string> Autorizada(const std::string& chave, std::string& protocolo)
+    {
+        const std::string proc = FStandin + "/estado/autorizadas/" + chave + "-procNFe.xml";
+        std::string texto;
+        for (const auto prazo = Relogio::now() + std::chrono::seconds(60);
+             texto.find("</nProt>") == std::string::npos;) {
+            if (Relogio::now() > prazo)
+                return "the authority did not authorise it within 60 s";
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            std::ifstream arquivo(proc);
+            texto.assign(std::istreambuf_iterator<char>(arquivo), std::istreambuf_iterator<char>());
+        }
+        const std::size_t i = texto.find("<nProt>") + 7;
+        protocolo = texto.substr(i, texto.find("</nProt>", i) - i);
+        return std::nullopt;
+    }
+
+    // "Reenviar NF" of a concluded sale issued off-line (its file as the row stores it); the last
+    // message when it was not sent.
+    std::optional<std::string> ReenviarVenda(nfe::TZURoNFe& componente, int codigo, const QString& arquivo)
+    {
+        QString ultima;
+        TDialogosEmitidas dialogos;
+        dialogos.MostrarMensagem = [&ultima](const QString& texto, const QString& titulo, bool) {
+            ultima = texto;
+            Anotar(titulo.toStdString() + ": " + texto.toStdString());
+        };
+        bool enviada = false;
+        try {
+            componente.NotasFiscais().Clear();
+            enviada = TReenvioNFCe(*FContexto, componente, dialogos)
+                          .Reenviar(codigo, QString::fromStdString(
+                                                platform::MapWindowsPath(arquivo.trimmed().toStdString())));
+        } catch (const std::exception& erro) {
+            ultima = QString::fromUtf8(erro.what());
+        }
+        componente.NotasFiscais().Clear();
+        if (enviada)
+            return std::nullopt;
+        return ultima.isEmpty() ? std::string("not sent") : ultima.toStdString();
+    }
+
     // One line of the terminal's mensagens.txt.
     static void Anotar(const std::string& texto)
     {
@@ -904,6 +1096,8 @@ class TTrabalhoNFCe : public TTrabalhoComImpressoras
 
     const std::string FApagao = Ambiente("PDV_HARNESS_APAGAO");
     const std::string FStandin = Ambiente("PDV_HARNESS_STANDIN");
+    // The cashier answers yes to contingency under a new number.
+    bool FContingencia = false;
 };
 
 } // namespace

@@ -14,10 +14,15 @@
 // holds back the answer of a CF-e it has issued; each is then started again
 // on its terminal to restore (F3) and finish (F5) the sale it left.
 //
+// The documents' ends, one terminal alone just before the checks: its SAT
+// refuses the CF-e (6010) at every send until the cashier takes 10% off an
+// item; the sale is then issued.
+//
 // The checks: every sale concluded with its CF-e or open without one; per
 // terminal, the SAT's ledger lines equal the rows holding a key, none
 // without its row (an orphan); no key twice; no nCFe twice per SAT; no row
-// holding a key or a session deleted.
+// holding a key or a session deleted; no sale left open (frozen); the sale
+// refused then corrected holds its CF-e.
 
 #include <cstdlib>
 #include <filesystem>
@@ -106,6 +111,8 @@ class TModoSAT : public TModoFiscal
         ambiente.push_back("PDV_HARNESS_ATRASO=2500");
     }
 
+    bool TemFinsDoDocumento() const override { return true; }
+
     bool NoDispositivo(int terminal) const override
     {
         const auto t = FTerminais.find(terminal);
@@ -133,7 +140,7 @@ class TModoSAT : public TModoFiscal
         TResultadoFiscal r;
         int emitidos = 0, orfaos = 0, chavesDuplas = 0;
         std::map<std::string, int> chaves;
-        std::set<int> existentes;
+        std::set<int> existentes, comCFe;
         QSqlQuery q(principal);
         for (int terminal : terminais) {
             std::set<std::string> chavesDoTerminal;
@@ -155,6 +162,8 @@ class TModoSAT : public TModoFiscal
                 }
                 if (chave.empty())
                     continue;
+                if (concluida)
+                    comCFe.insert(codigo);
                 chavesDoTerminal.insert(chave);
                 if (++chaves[chave] == 2) {
                     ++chavesDuplas;
@@ -200,10 +209,25 @@ class TModoSAT : public TModoFiscal
                 ++r.problemas;
                 problemas << " sale " << codigo << " held a CF-e session and was deleted;";
             }
+        // The documents' ends: each sale its SAT refused at every send, then corrected, holds its CF-e.
+        int recusadas = 0;
+        for (const auto& [numeroTerminal, t] : FTerminais) {
+            std::ifstream saida(t.raiz + "/out");
+            for (std::string linha; std::getline(saida, linha);)
+                if (linha.rfind("Y ", 0) == 0) {
+                    ++recusadas;
+                    const int codigo = std::atoi(linha.c_str() + 2);
+                    if (!existentes.count(codigo) || !comCFe.count(codigo)) {
+                        ++r.problemas;
+                        problemas << " sale " << codigo << " refused by the SAT, then corrected, holds no CF-e;";
+                    }
+                }
+        }
         const int congeladas = Congeladas(principal, terminais, problemas);
         r.problemas += orfaos + chavesDuplas + congeladas;
         r.resumo = ", issued " + std::to_string(emitidos) + ", orphans " + std::to_string(orfaos) +
-                   ", keys twice " + std::to_string(chavesDuplas) + ", frozen " + std::to_string(congeladas);
+                   ", keys twice " + std::to_string(chavesDuplas) + ", frozen " + std::to_string(congeladas) +
+                   ", refused then issued " + std::to_string(recusadas);
         return r;
     }
 
@@ -261,6 +285,18 @@ class TTrabalhoSAT : public TTrabalhoComImpressoras
     }
 
     int TentativasF5() const override { return 4; }
+
+    // The documents' ends: every send refused (the next ones scripted; the phase presses F5 twice)
+    // until the SAT answers normally again (what is left of the script removed).
+    void Autoridade(TResposta resposta) override
+    {
+        const std::string controle = TSATEmulador::PastaPadrao() + "/controle.txt";
+        if (resposta == TResposta::Recusar)
+            std::ofstream(controle, std::ios::app) << "EnviarDadosVenda codigo 6010\n"
+                                                   << "EnviarDadosVenda codigo 6010\n";
+        else
+            std::ofstream(controle, std::ios::trunc).flush();
+    }
 
   private:
     int FAtraso = 0;

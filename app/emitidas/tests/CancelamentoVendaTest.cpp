@@ -241,6 +241,38 @@ TEST_F(CancelamentoNFCeTest, RecusasNaoEnviamNemGravam)
     EXPECT_EQ(Linha(codigo_).operacao, QStringLiteral("S"));
 }
 
+// The reason given by the caller: no window; under 15 characters once trimmed refused, nothing
+// sent; otherwise sent trimmed and the sale cancelled as through the window (the success message
+// is the whole action's, not shown here).
+TEST_F(CancelamentoNFCeTest, MotivoDadoSemJanela)
+{
+    VendaConcluida();
+    const auto cancelar = [this](const char* motivo) {
+        bool cancelada = false;
+        AppGuard::Executar([&] {
+            cancelada = TCancelamentoVenda(Contexto(), nullptr, dialogos_.Dialogos())
+                            .CancelarNFCe(codigo_, QString::fromLatin1(motivo));
+        });
+        return cancelada;
+    };
+    const int pedidos = sefaz_->Contagem("pedidos");
+    EXPECT_FALSE(cancelar("  CLIENTE DESIS  "));
+    EXPECT_EQ(dialogos_.Texto(), "Cancelar Documento Fiscal: Escreva uma justificativa válida para o cancelamento "
+                                 "da NFC-e.\r\nO minimo é 15 caracteres.\n");
+    EXPECT_EQ(sefaz_->Contagem("pedidos"), pedidos);
+    EXPECT_EQ(Linha(codigo_).operacao, QStringLiteral("S"));
+
+    dialogos_.Limpar();
+    ASSERT_TRUE(cancelar("  CLIENTE DESISTIU  ")) << dialogos_.Texto();
+    EXPECT_TRUE(dialogos_.perguntas.empty());
+    EXPECT_NE(EventoRegistrado(codigo_).find("<xJust>CLIENTE DESISTIU</xJust>"), std::string::npos);
+    const TLinhaCancelada l = Linha(codigo_);
+    EXPECT_EQ(l.operacao, QStringLiteral("C"));
+    EXPECT_EQ(l.situacao, QStringLiteral("CANCELADA"));
+    EXPECT_EQ(l.codigo.toInt(), 135);
+    EXPECT_EQ(Estoques(Principal()), antes_);
+}
+
 TEST_F(CancelamentoNFCeTest, GravacaoQueFalhaCompletadaPeloProximoCancelamento)
 {
     VendaConcluida();
