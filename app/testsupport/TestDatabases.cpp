@@ -11,6 +11,7 @@
 
 #include <unistd.h>
 
+#include <QDate>
 #include <QProcess>
 #include <QSqlDatabase>
 
@@ -124,6 +125,10 @@ fs::path templateFor(Database which, bool demoData, TerminalConfig terminal)
     }
     const fs::path dir = fs::path(PDV_TEST_STATE_DIR) / "templates";
     fs::create_directories(dir);
+    // Demo rows dated from CURRENT_DATE ("yesterday's order") hold only on the day the template
+    // was built: such a template is one day's.
+    if (body.find("CURRENT_DATE") != std::string::npos)
+        name += QDate::currentDate().toString(QStringLiteral("yyyyMMdd")).toStdString() + "+";
     char hash[17];
     std::snprintf(hash, sizeof hash, "%016llx", static_cast<unsigned long long>(fnv1a(body)));
     const fs::path file = dir / (name + hash + ".fdb");
