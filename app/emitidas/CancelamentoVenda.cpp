@@ -100,7 +100,6 @@ class TSessaoSAT
     TZURoSAT::TEventoSessao FAntes;
 };
 
-
 // After the SAT refused the cancellation as not its last sale (7002): a
 // cancellation of this sale that it issued while its answer was lost with the
 // process (nothing saved) is the device's last fiscal session, decoded and
@@ -322,12 +321,13 @@ bool TCancelamentoVenda::CancelarNFCeComMotivo(int codigoVenda, const QString* m
             const std::optional<TPendenciaNFCe> depois = pendencias.PorChave(p.Chave);
             if (respondeu && depois && !depois->Pendente())
                 continue;
-            Mensagem(QStringLiteral("A NFC-e %1 (chave %2), deixada por esta venda, aguarda acerto na SEFAZ: %3\n"
-                                    "A venda não foi cancelada: tente novamente quando a SEFAZ responder.")
-                         .arg(p.Numero)
-                         .arg(p.Chave, respondeu ? depois->Resultado
-                                                 : QStringLiteral("a SEFAZ não respondeu (%1)").arg(falha)),
-                     QStringLiteral("Cancelamento"));
+            Mensagem(
+                QStringLiteral("A NFC-e %1 (chave %2), deixada por esta venda, aguarda acerto na SEFAZ: %3\n"
+                               "A venda não foi cancelada: tente novamente quando a SEFAZ responder.")
+                    .arg(p.Numero)
+                    .arg(p.Chave, respondeu ? depois->Resultado
+                                            : QStringLiteral("a SEFAZ não respondeu (%1)").arg(falha)),
+                QStringLiteral("Cancelamento"));
             return false;
         }
     }

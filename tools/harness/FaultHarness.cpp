@@ -277,7 +277,10 @@ class Tela : public ITelaVendaAtual, public ITelaVenda, public IDialogosItem
     void CalcularVenda() override { venda->CalcularVenda(); }
     void ItemGravado(int item) override { venda->AcrescentarItem(item); }
     const std::vector<QSqlRecord>* ItensLidos() const override { return venda->ItensLidos(); }
-    std::optional<Money> QuantidadeNaVenda(int produto) const override { return venda->QuantidadeNaVenda(produto); }
+    std::optional<Money> QuantidadeNaVenda(int produto) const override
+    {
+        return venda->QuantidadeNaVenda(produto);
+    }
     void ConfigurarBalanca() override {}
     void ExibirItem(const QString&, const QString&, const QString&) override {}
 
@@ -392,7 +395,8 @@ void FinsDoDocumento(TContextoPrincipal& ctx, TVendaAtual& venda, TEntradaItem& 
     // Open, free to change and holding no key.
     auto livre = [&](int codigo, const char* quando) {
         if (!venda.VendaIniciada() || venda.CodigoVenda() != codigo) {
-            falha(codigo, std::string(quando) + ": not open on the screen (" + tela.mensagem.toStdString() + ")");
+            falha(codigo,
+                  std::string(quando) + ": not open on the screen (" + tela.mensagem.toStdString() + ")");
             return false;
         }
         const std::optional<QString> recusa = venda.RecusaAlteracao();
@@ -524,7 +528,8 @@ void FinsDoDocumento(TContextoPrincipal& ctx, TVendaAtual& venda, TEntradaItem& 
             fiscal.Autoridade(TResposta::Normal);
             if (chave(codigo) != primeira)
                 falha(codigo, "holds " + chave(codigo) + ", not the key it replaced " + primeira +
-                                  ", once its contingency document was denied (" + reenvio.value_or("sent") + ")");
+                                  ", once its contingency document was denied (" + reenvio.value_or("sent") +
+                                  ")");
             else
                 registro.Linha("M " + primeira);
         }
@@ -576,8 +581,9 @@ void ContingenciaNaVirada(TContextoPrincipal& ctx, TVendaAtual& venda, TEntradaI
             registro.Linha("P " + ChaveDaVenda(ctx, codigo));
             fiscal.Contingencia(true);
             Finalizar(venda, tela, 1, nullptr);
-            registro.Linha("F sale " + std::to_string(codigo) + " was not killed making its contingency key (" +
-                           tela.mensagem.toStdString() + ")");
+            registro.Linha("F sale " + std::to_string(codigo) +
+                           " was not killed making its contingency key (" + tela.mensagem.toStdString() +
+                           ")");
             return;
         }
         fiscal.Autoridade(TResposta::Normal);
@@ -587,7 +593,8 @@ void ContingenciaNaVirada(TContextoPrincipal& ctx, TVendaAtual& venda, TEntradaI
         const std::string marco = ChaveDaVenda(ctx, codigo);
         const std::vector<std::string> deixadas = fiscal.DeixadasPelaVenda(codigo);
         if (venda.Itens().empty() || marco.size() != 44 || marco[34] != '9' || deixadas.size() != 1) {
-            registro.Linha("F sale " + std::to_string(codigo) + " killed at its contingency key restored with " +
+            registro.Linha("F sale " + std::to_string(codigo) +
+                           " killed at its contingency key restored with " +
                            std::to_string(venda.Itens().size()) + " items, key \"" + marco + "\", " +
                            std::to_string(deixadas.size()) + " keys left behind");
             return;
@@ -606,8 +613,8 @@ void ContingenciaNaVirada(TContextoPrincipal& ctx, TVendaAtual& venda, TEntradaI
         registro.Linha("S " + std::to_string(codigo));
         const std::string nova = ChaveDaVenda(ctx, codigo);
         if (nova.size() != 44 || nova.compare(2, 4, marco, 2, 4) == 0 || nova[34] != '9')
-            registro.Linha("F sale " + std::to_string(codigo) + " made again in the next month under \"" + nova +
-                           "\", its first contingency key " + marco);
+            registro.Linha("F sale " + std::to_string(codigo) + " made again in the next month under \"" +
+                           nova + "\", its first contingency key " + marco);
         else
             registro.Linha("W " + deixadas[0] + " " + nova);
     } catch (const EAbort&) {
@@ -1226,7 +1233,8 @@ QSqlDatabase Harness::Conectar(const QString& arquivo, const char* nome)
         db.setPort(servidor_->Porta());
     }
     if (!db.open())
-        throw std::runtime_error("cannot open " + arquivo.toStdString() + ": " + db.lastError().text().toStdString());
+        throw std::runtime_error("cannot open " + arquivo.toStdString() + ": " +
+                                 db.lastError().text().toStdString());
     return db;
 }
 
@@ -1606,17 +1614,18 @@ int Harness::Executar()
         LerVendas(fins, "documents' ends ", relatadas, terminais);
         if (modo_->TemViradaDaContingencia()) {
             const int caixa = terminal++;
-            std::vector<Processo> virada{Iniciar("ends", 1, caixa, "nfce.chave:2",
-                                                 {"PDV_HARNESS_FIM=virada",
-                                                  std::string("PDV_HARNESS_RELOGIO=") + kViradaContingencia})};
+            std::vector<Processo> virada{Iniciar(
+                "ends", 1, caixa, "nfce.chave:2",
+                {"PDV_HARNESS_FIM=virada", std::string("PDV_HARNESS_RELOGIO=") + kViradaContingencia})};
             Aguardar(virada);
             if (!virada.front().morto) {
                 ++falhas_;
-                std::fprintf(stderr, "pdv-harness: terminal %d was not killed at its contingency key\n", caixa);
+                std::fprintf(stderr, "pdv-harness: terminal %d was not killed at its contingency key\n",
+                             caixa);
             }
-            std::vector<Processo> retomada{Iniciar("ends", 1, caixa, {},
-                                                   {"PDV_HARNESS_FIM=retomada",
-                                                    std::string("PDV_HARNESS_RELOGIO=") + kMesSeguinte})};
+            std::vector<Processo> retomada{
+                Iniciar("ends", 1, caixa, {},
+                        {"PDV_HARNESS_FIM=retomada", std::string("PDV_HARNESS_RELOGIO=") + kMesSeguinte})};
             ++reiniciados_;
             Aguardar(retomada);
             LerVendas(retomada, "month-end contingency ", relatadas, terminais);

@@ -392,10 +392,11 @@ class TModoNFCe : public TModoFiscal
                 const bool cancelada = q.value(5).toString().trimmed() == "C";
                 if (cancelada)
                     canceladasVendas[codigo] = chave;
-                const bool valida = cancelada ? autorizadas.count(chave) && canceladasNaAutoridade.count(chave)
-                                              : (autorizadas.count(chave) && !substituidas.count(chave) &&
-                                                 !canceladasNaAutoridade.count(chave)) ||
-                                                    denegadas.count(chave);
+                const bool valida = cancelada
+                                        ? autorizadas.count(chave) && canceladasNaAutoridade.count(chave)
+                                        : (autorizadas.count(chave) && !substituidas.count(chave) &&
+                                           !canceladasNaAutoridade.count(chave)) ||
+                                              denegadas.count(chave);
                 const bool emContingencia = chave.size() == 44 && chave[34] == '9';
                 // The final pass has sent every document issued off-line.
                 if (concluida && !(valida && transmitido == "SIM")) {
@@ -504,8 +505,8 @@ class TModoNFCe : public TModoFiscal
                     const TEntradaLivro* e = entrada(chave);
                     const auto vendas = porChave.find(chave);
                     if (!autorizadas.count(chave) || vendas == porChave.end() ||
-                        vendas->second != std::vector<bool>{true} || !e ||
-                        e->situacao != "MANTIDA" || !denegadas.count(e->substituta)) {
+                        vendas->second != std::vector<bool>{true} || !e || e->situacao != "MANTIDA" ||
+                        !denegadas.count(e->substituta)) {
                         ++r.problemas;
                         problemas << " key " << chave << " whose contingency document was denied is not its "
                                   << "concluded sale's, kept in the ledger;";
@@ -522,8 +523,8 @@ class TModoNFCe : public TModoFiscal
                 } else if (linha.rfind("W ", 0) == 0) {
                     ++refeitasNoMes;
                     const TEntradaLivro* e = entrada(chave);
-                    if (!substituidas.count(chave) || !e || e->substituta != outra || !porChave.count(outra) ||
-                        !autorizadas.count(outra)) {
+                    if (!substituidas.count(chave) || !e || e->substituta != outra ||
+                        !porChave.count(outra) || !autorizadas.count(outra)) {
                         ++r.problemas;
                         problemas << " key " << chave << " was not cancelled by substitution for " << outra
                                   << ", its contingency document made again in the next month;";
@@ -585,18 +586,18 @@ class TModoNFCe : public TModoFiscal
             autorizadasComVenda += porChave.count(chave) ? 1 : 0;
         for (const std::string& chave : denegadas)
             denegadasComVenda += porChave.count(chave) ? 1 : 0;
-        r.resumo = ", authorised " + std::to_string(autorizadasComVenda) + ", denied " +
-                   std::to_string(denegadasComVenda) + ", contingency " + std::to_string(contingencia) +
-                   ", orphans " + std::to_string(orfaos) + ", keys twice " + std::to_string(chavesDuplas) +
-                   ", numbers twice " + std::to_string(numerosDuplos) + ", left behind " +
-                   std::to_string(deixadas) + ", cancelled by substitution " + std::to_string(canceladas) +
-                   ", voided " + std::to_string(anuladas) + ", pending " + std::to_string(pendentes) +
-                   ", frozen " + std::to_string(congeladas) + ", gaps " + std::to_string(lacunas) +
-                   ", refused then voided " + std::to_string(recusadas) + ", voided while held " +
-                   std::to_string(inutilizadasRetidas) + ", cancelled while open " +
-                   std::to_string(canceladasAbertas) + ", denied on resend " + std::to_string(negadasNoReenvio) +
-                   ", cancelled while waiting " + std::to_string(canceladasAguardando) +
-                   ", made again next month " + std::to_string(refeitasNoMes);
+        r.resumo =
+            ", authorised " + std::to_string(autorizadasComVenda) + ", denied " +
+            std::to_string(denegadasComVenda) + ", contingency " + std::to_string(contingencia) +
+            ", orphans " + std::to_string(orfaos) + ", keys twice " + std::to_string(chavesDuplas) +
+            ", numbers twice " + std::to_string(numerosDuplos) + ", left behind " + std::to_string(deixadas) +
+            ", cancelled by substitution " + std::to_string(canceladas) + ", voided " +
+            std::to_string(anuladas) + ", pending " + std::to_string(pendentes) + ", frozen " +
+            std::to_string(congeladas) + ", gaps " + std::to_string(lacunas) + ", refused then voided " +
+            std::to_string(recusadas) + ", voided while held " + std::to_string(inutilizadasRetidas) +
+            ", cancelled while open " + std::to_string(canceladasAbertas) + ", denied on resend " +
+            std::to_string(negadasNoReenvio) + ", cancelled while waiting " +
+            std::to_string(canceladasAguardando) + ", made again next month " + std::to_string(refeitasNoMes);
         return r;
     }
 

@@ -219,7 +219,8 @@ class TModoSAT : public TModoFiscal
                     const int codigo = std::atoi(linha.c_str() + 2);
                     if (!existentes.count(codigo) || !comCFe.count(codigo)) {
                         ++r.problemas;
-                        problemas << " sale " << codigo << " refused by the SAT, then corrected, holds no CF-e;";
+                        problemas << " sale " << codigo
+                                  << " refused by the SAT, then corrected, holds no CF-e;";
                     }
                 }
         }
@@ -243,10 +244,7 @@ class TModoSAT : public TModoFiscal
 class TTrabalhoSAT : public TTrabalhoComImpressoras
 {
   public:
-    TTrabalhoSAT()
-    {
-        FAtraso = std::atoi(Ambiente("PDV_HARNESS_ATRASO").c_str());
-    }
+    TTrabalhoSAT() { FAtraso = std::atoi(Ambiente("PDV_HARNESS_ATRASO").c_str()); }
 
     void Montar(TContextoPrincipal& contexto) override { contexto.ZURoPosPrinter1 = CriarZURoPosPrinter(); }
 

@@ -257,8 +257,9 @@ TEST_F(CancelamentoNFCeTest, MotivoDadoSemJanela)
     };
     const int pedidos = sefaz_->Contagem("pedidos");
     EXPECT_FALSE(cancelar("  CLIENTE DESIS  "));
-    EXPECT_EQ(dialogos_.Texto(), "Cancelar Documento Fiscal: Escreva uma justificativa válida para o cancelamento "
-                                 "da NFC-e.\r\nO minimo é 15 caracteres.\n");
+    EXPECT_EQ(dialogos_.Texto(),
+              "Cancelar Documento Fiscal: Escreva uma justificativa válida para o cancelamento "
+              "da NFC-e.\r\nO minimo é 15 caracteres.\n");
     EXPECT_EQ(sefaz_->Contagem("pedidos"), pedidos);
     EXPECT_EQ(Linha(codigo_).operacao, QStringLiteral("S"));
 
@@ -317,8 +318,9 @@ TEST_F(CancelamentoNFCeTest, ProcessoMortoEntreEventoELinha)
     VendaConcluida();
     const std::map<int, double> vendido = Estoques(Principal());
 
-    const pid_t pid = pdvtest::FilhoDoTeste("CancelamentoNFCeTest.FilhoMortoNoPontoDeFalha", "cancelamento.evento",
-                                            {"PDV_TESTE_CANCELAR=" + std::to_string(codigo_)});
+    const pid_t pid =
+        pdvtest::FilhoDoTeste("CancelamentoNFCeTest.FilhoMortoNoPontoDeFalha", "cancelamento.evento",
+                              {"PDV_TESTE_CANCELAR=" + std::to_string(codigo_)});
     ASSERT_GT(pid, 0);
     ASSERT_TRUE(pdvtest::MortoPorSIGKILL(pid));
 

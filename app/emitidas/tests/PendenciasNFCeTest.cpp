@@ -158,8 +158,6 @@ class PendenciasNFCeTest : public emitidasteste::TesteManutencao, public nfcetes
         return TPendenciasNFCe(janela_->Contexto()).PorChave(chave);
     }
 
-
-
     nfe::TZURoNFe& Componente()
     {
         return dynamic_cast<TZURoNFeCheckout&>(*janela_->Contexto().ZURoNFe1).Componente();
@@ -187,7 +185,6 @@ class PendenciasNFCeTest : public emitidasteste::TesteManutencao, public nfcetes
         pendencias_ = {};
         return situacoes;
     }
-
 };
 
 // --- each fate of the key left behind ---
@@ -299,29 +296,30 @@ TEST_P(PendenciaTest, AcertadaPeloQueAChaveVirou)
 
 INSTANTIATE_TEST_SUITE_P(
     Casos, PendenciaTest,
-    ::testing::Values(
-        CasoPendencia{"NuncaRecebidaInutilizada", "",
-                      [](PendenciasNFCeTest& t, const QString&, const QString&) { t.Voltar(); }, false,
-                      TPendenciasNFCe::SituacaoInutilizada, "102 - "},
-        CasoPendencia{"AutorizadaCanceladaPorSubstituicao", R"({"NfeAutorizacao": {"falha": "reter"}})",
-                      [](PendenciasNFCeTest& t, const QString& antiga, const QString&) {
-                          t.Controle("{}");
-                          ASSERT_TRUE(t.Esperar("autorizadas", antiga));
-                      },
-                      true, TPendenciasNFCe::SituacaoCancelada, "135 - "},
-        CasoPendencia{"DenegadaNadaAFazer", R"({"NfeAutorizacao": {"falha": "reter", "protocolo": 110}})",
-                      [](PendenciasNFCeTest& t, const QString& antiga, const QString&) {
-                          t.Controle("{}");
-                          ASSERT_TRUE(t.Esperar("denegadas", antiga));
-                      },
-                      false, TPendenciasNFCe::SituacaoDenegada, "110 - "},
-        CasoPendencia{"JaCanceladaNadaAFazer", R"({"NfeAutorizacao": {"falha": "reter"}})",
-                      [](PendenciasNFCeTest& t, const QString& antiga, const QString&) {
-                          t.Controle("{}");
-                          ASSERT_TRUE(t.Esperar("autorizadas", antiga));
-                          t.CancelarPorFora(antiga);
-                      },
-                      false, TPendenciasNFCe::SituacaoJaCancelada, "101 - "}),
+    ::testing::Values(CasoPendencia{"NuncaRecebidaInutilizada", "",
+                                    [](PendenciasNFCeTest& t, const QString&, const QString&) { t.Voltar(); },
+                                    false, TPendenciasNFCe::SituacaoInutilizada, "102 - "},
+                      CasoPendencia{"AutorizadaCanceladaPorSubstituicao",
+                                    R"({"NfeAutorizacao": {"falha": "reter"}})",
+                                    [](PendenciasNFCeTest& t, const QString& antiga, const QString&) {
+                                        t.Controle("{}");
+                                        ASSERT_TRUE(t.Esperar("autorizadas", antiga));
+                                    },
+                                    true, TPendenciasNFCe::SituacaoCancelada, "135 - "},
+                      CasoPendencia{"DenegadaNadaAFazer",
+                                    R"({"NfeAutorizacao": {"falha": "reter", "protocolo": 110}})",
+                                    [](PendenciasNFCeTest& t, const QString& antiga, const QString&) {
+                                        t.Controle("{}");
+                                        ASSERT_TRUE(t.Esperar("denegadas", antiga));
+                                    },
+                                    false, TPendenciasNFCe::SituacaoDenegada, "110 - "},
+                      CasoPendencia{"JaCanceladaNadaAFazer", R"({"NfeAutorizacao": {"falha": "reter"}})",
+                                    [](PendenciasNFCeTest& t, const QString& antiga, const QString&) {
+                                        t.Controle("{}");
+                                        ASSERT_TRUE(t.Esperar("autorizadas", antiga));
+                                        t.CancelarPorFora(antiga);
+                                    },
+                                    false, TPendenciasNFCe::SituacaoJaCancelada, "101 - "}),
     [](const ::testing::TestParamInfo<CasoPendencia>& info) { return std::string(info.param.nome); });
 
 // An authorised key whose contingency document the authority does not hold yet waits for its
@@ -462,7 +460,8 @@ TEST_F(PendenciasNFCeTest, NaoAPerguntaDeixaAVendaAberta)
     EXPECT_FALSE(Finalizar());
     EXPECT_EQ(tela_.perguntas.size(), 1u);
     ASSERT_FALSE(tela_.mensagens.empty());
-    EXPECT_TRUE(tela_.mensagens.back().texto.startsWith(QStringLiteral("A SEFAZ não respondeu sobre a NFC-e 1")))
+    EXPECT_TRUE(
+        tela_.mensagens.back().texto.startsWith(QStringLiteral("A SEFAZ não respondeu sobre a NFC-e 1")))
         << tela_.mensagens.back().texto.toStdString();
     EXPECT_TRUE(janela_->Venda().VendaIniciada());
     EXPECT_EQ(Coluna(codigo, "NFE_CHAVEACESSO"), chave);
@@ -612,8 +611,9 @@ TEST_F(PendenciasNFCeTest, MortoEntrePendenciaENovoNumero)
     respondedor_.reset();
     janela_.reset();
 
-    const pid_t pid = pdvtest::FilhoDoTeste("PendenciasNFCeFilhoTest.MortoDepoisDaPendencia", "nfce.pendencia",
-                                            {"PDV_TESTE_PENDENCIA=" + std::to_string(codigo)});
+    const pid_t pid =
+        pdvtest::FilhoDoTeste("PendenciasNFCeFilhoTest.MortoDepoisDaPendencia", "nfce.pendencia",
+                              {"PDV_TESTE_PENDENCIA=" + std::to_string(codigo)});
     ASSERT_GT(pid, 0);
     ASSERT_TRUE(pdvtest::MortoPorSIGKILL(pid));
 
@@ -633,7 +633,8 @@ TEST_F(PendenciasNFCeTest, MortoEntrePendenciaENovoNumero)
     EXPECT_EQ(Coluna(codigo, "NOTAFISCAL"), QStringLiteral("2"));
     EXPECT_EQ(Coluna(codigo, "STATUS"), QStringLiteral("S"));
     QSqlQuery q(janela_->Contexto().ConexaoPrincipal());
-    ASSERT_TRUE(q.exec(QStringLiteral("SELECT COUNT(*) FROM VENDAS WHERE NFE_CHAVEACESSO IS NOT NULL")) && q.next());
+    ASSERT_TRUE(q.exec(QStringLiteral("SELECT COUNT(*) FROM VENDAS WHERE NFE_CHAVEACESSO IS NOT NULL")) &&
+                q.next());
     EXPECT_EQ(q.value(0).toInt(), 1) << "one document";
 }
 
@@ -661,7 +662,8 @@ TEST_F(PendenciasNFCeTest, ChaveEContingenciaNuncaForaDeVista)
                                     .arg(antiga)
                                     .arg(codigo)
                                     .toStdString();
-    const std::string documento = QStringLiteral("- NFC-e 2 de 31/12/2023 (venda %1)").arg(codigo).toStdString();
+    const std::string documento =
+        QStringLiteral("- NFC-e 2 de 31/12/2023 (venda %1)").arg(codigo).toStdString();
 
     const auto mudarModo = [&](const char* coluna, const char* valor) {
         mensagens_.clear();
@@ -676,7 +678,8 @@ TEST_F(PendenciasNFCeTest, ChaveEContingenciaNuncaForaDeVista)
         EXPECT_EQ(q.value(1).toString().trimmed(), QStringLiteral("NFCE")) << "nothing saved";
         return Mensagens();
     };
-    for (const auto& [coluna, valor] : {std::pair{"SATNFCE", "SAT"}, std::pair{"PDVTIPOFISCAL", "NAOFISCAL"}}) {
+    for (const auto& [coluna, valor] :
+         {std::pair{"SATNFCE", "SAT"}, std::pair{"PDVTIPOFISCAL", "NAOFISCAL"}}) {
         SCOPED_TRACE(valor);
         const std::string m = mudarModo(coluna, valor);
         EXPECT_NE(m.find("O modo fiscal não pode ser alterado"), std::string::npos) << m;
@@ -791,7 +794,8 @@ TEST_F(PendenciasNFCeTest, ContingenciaFeitaDeNovoNoOutroMes)
 
     const std::optional<TPendenciaNFCe> p = Pendencia(antiga);
     ASSERT_TRUE(p);
-    EXPECT_EQ(p->Situacao, QString::fromLatin1(TPendenciasNFCe::SituacaoCancelada)) << p->Resultado.toStdString();
+    EXPECT_EQ(p->Situacao, QString::fromLatin1(TPendenciasNFCe::SituacaoCancelada))
+        << p->Resultado.toStdString();
     EXPECT_EQ(p->ChaveSubstituta, abril);
     EXPECT_EQ(TPendenciasNFCe(janela_->Contexto()).QuantidadePendentes(), 0);
     const std::string evento =
@@ -804,7 +808,8 @@ TEST_F(PendenciasNFCeTest, ContingenciaFeitaDeNovoNoOutroMes)
     EXPECT_EQ(Chaves("autorizadas"), (std::set<QString>{antiga, abril}));
     EXPECT_FALSE(Chaves("autorizadas").count(marco)) << "the March contingency key never sent";
     QSqlQuery q(janela_->Contexto().ConexaoPrincipal());
-    ASSERT_TRUE(q.exec(QStringLiteral("SELECT COUNT(*) FROM VENDAS WHERE NFE_CHAVEACESSO IS NOT NULL")) && q.next());
+    ASSERT_TRUE(q.exec(QStringLiteral("SELECT COUNT(*) FROM VENDAS WHERE NFE_CHAVEACESSO IS NOT NULL")) &&
+                q.next());
     EXPECT_EQ(q.value(0).toInt(), 1) << "one document";
 }
 
