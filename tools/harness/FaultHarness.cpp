@@ -485,14 +485,22 @@ void FinsDoDocumento(TContextoPrincipal& ctx, TVendaAtual& venda, TEntradaItem& 
         codigo = abrir();
         f5();
         std::string primeira = chave(codigo);
-        if (!venda.VendaIniciada() || primeira.size() != 44) {
-            fiscal.Autoridade(TResposta::Normal);
+        std::string motivo;
+        const int inutilizacao = venda.VendaIniciada() && primeira.size() == 44
+                                     ? fiscal.InutilizarNaAutoridade(primeira, motivo)
+                                     : -1;
+        fiscal.Autoridade(TResposta::Normal);
+        if (inutilizacao == -1) {
             falha(codigo, "held: no key left on its open row (" + tela.mensagem.toStdString() + ")");
-        } else if (const std::optional<std::string> erro = fiscal.InutilizarNaAutoridade(primeira)) {
-            fiscal.Autoridade(TResposta::Normal);
-            falha(codigo, ": its number could not be voided at the authority: " + *erro);
+        } else if (inutilizacao == 241) {
+            // The authority took the held request before the voiding: the sale ends on that key.
+            if (concluir(codigo) && chave(codigo) != primeira)
+                falha(codigo,
+                      "concluded on " + chave(codigo) + ", not on its key authorised while held " + primeira);
+        } else if (inutilizacao != 102) {
+            falha(codigo, ": its number could not be voided at the authority: " +
+                              (inutilizacao ? std::to_string(inutilizacao) : motivo));
         } else {
-            fiscal.Autoridade(TResposta::Normal);
             // The held request and the document made again both meet the voided number.
             for (int envio = 0; envio < 2 && venda.VendaIniciada() && !chave(codigo).empty(); ++envio)
                 f5();

@@ -173,10 +173,12 @@ class TTrabalhoFiscal
         return std::string("no authority");
     }
     // That key's number voided at the authority, as another terminal or the
-    // back office would; the reason when it could not be.
-    virtual std::optional<std::string> InutilizarNaAutoridade(const std::string& /*chave*/)
+    // back office would: the authority's status (102 voided, 241 the number
+    // in use), 0 with the reason in `motivo` when there was no answer.
+    virtual int InutilizarNaAutoridade(const std::string& /*chave*/, std::string& motivo)
     {
-        return std::string("no authority to void at");
+        motivo = "no authority to void at";
+        return 0;
     }
     // The cashier switches the terminal to contingency (CTRL+X) and answers
     // yes to issuing in contingency under a new number, or back to normal.

@@ -88,6 +88,7 @@
 
 #include "Abort.h"
 #include "AcertoPendenciasNFCe.h"
+#include "AutoridadeNFCe.h"
 #include "CancelamentoVenda.h"
 #include "ContextoPrincipal.h"
 #include "DialogosEmitidas.h"
@@ -103,9 +104,7 @@
 #include "ZURoNFeCheckout.h"
 #include "ZURoNFe.h"
 #include "ZURoNFeDANFeESCPOS.h"
-#include "fisEventoNFe.h"
 #include "fisNotasFiscais.h"
-#include "nfeWebServices.h"
 
 namespace fs = std::filesystem;
 using Relogio = std::chrono::steady_clock;
@@ -870,24 +869,19 @@ class TTrabalhoNFCe : public TTrabalhoComImpressoras
         return Autorizada(chave, protocolo);
     }
 
-    std::optional<std::string> InutilizarNaAutoridade(const std::string& chave) override
+    int InutilizarNaAutoridade(const std::string& chave, std::string& motivo) override
     {
         nfe::TZURoNFe* c = Componente();
-        if (!c)
-            return "the NF-e component is not set up";
-        try {
-            c->SSL().CarregarCertificado();
-            c->WebServices().Inutiliza(chave.substr(6, 14), "Numero inutilizado pela retaguarda",
-                                       2000 + std::atoi(chave.substr(2, 2).c_str()), 65,
-                                       std::atoi(chave.substr(22, 3).c_str()), NumeroDaChave(chave),
-                                       NumeroDaChave(chave));
-            const int cStat = c->WebServices().Inutilizacao().cStat();
-            if (cStat != 102)
-                return "the voiding got " + std::to_string(cStat);
-        } catch (const std::exception& erro) {
-            return std::string(erro.what());
+        if (!c) {
+            motivo = "the NF-e component is not set up";
+            return 0;
         }
-        return std::nullopt;
+        try {
+            return pdvtest::InutilizarNaAutoridade(*c, chave, "Numero inutilizado pela retaguarda");
+        } catch (const std::exception& erro) {
+            motivo = erro.what();
+            return 0;
+        }
     }
 
     void Contingencia(bool ligar) override
@@ -951,29 +945,15 @@ class TTrabalhoNFCe : public TTrabalhoComImpressoras
         nfe::TZURoNFe* componente = Componente();
         if (!componente)
             return "the NF-e component is not set up";
-        nfe::TZURoNFe& c = *componente;
-        c.NotasFiscais().Clear();
-        nfe::evento::TEventoNFe& eventos = c.EventoNFe();
-        eventos.Evento().Clear();
-        nfe::evento::TInfEvento& ev = eventos.Evento().New()->InfEvento;
-        ev.CNPJ = chave.substr(6, 14);
-        ev.chNFe = chave;
-        ev.dhEvento = Now();
-        ev.tpEvento = TfisTpEvento::teCancelamento;
-        ev.detEvento.nProt = protocolo;
-        ev.detEvento.xJust = "Cancelada pela retaguarda";
-        std::optional<std::string> falha;
         try {
-            c.SSL().CarregarCertificado();
-            c.EnviarEvento(77);
-            const int cStat = eventos.Evento().GetItem(0)->RetInfEvento.cStat;
+            const int cStat =
+                pdvtest::CancelarNaAutoridade(*componente, chave, protocolo, "Cancelada pela retaguarda");
             if (cStat != 135)
-                falha = "the cancellation got " + std::to_string(cStat);
+                return "the cancellation got " + std::to_string(cStat);
         } catch (const std::exception& erro) {
-            falha = erro.what();
+            return std::string(erro.what());
         }
-        eventos.Evento().Clear();
-        return falha;
+        return std::nullopt;
     }
 
     std::vector<std::string> DeixadasPelaVenda(int codigo) override
@@ -1059,8 +1039,7 @@ class TTrabalhoNFCe : public TTrabalhoComImpressoras
             std::ifstream arquivo(proc);
             texto.assign(std::istreambuf_iterator<char>(arquivo), std::istreambuf_iterator<char>());
         }
-        const std::size_t i = texto.find("<nProt>") + 7;
-        protocolo = texto.substr(i, texto.find("</nProt>", i) - i);
+        protocolo = pdvtest::ProtocoloDoProc(texto);
         return std::nullopt;
     }
 

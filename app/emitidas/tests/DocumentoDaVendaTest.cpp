@@ -44,17 +44,10 @@ const char* const kSemResposta = "A SEFAZ não respondeu sobre a NFC-e 1";
 
 class DocumentoDaVenda;
 
-struct CasoDocumento {
-    const char* nome;
-    std::function<void(DocumentoDaVenda&)> executar;
-};
+using CasoDocumento = janelanfce::TCaso<DocumentoDaVenda>;
 
-void PrintTo(const CasoDocumento& caso, std::ostream* os)
-{
-    *os << caso.nome;
-}
-
-class DocumentoDaVenda : public janelanfce::TesteJanelaNFCe, public ::testing::WithParamInterface<CasoDocumento>
+class DocumentoDaVenda : public janelanfce::TesteJanelaNFCe,
+                         public ::testing::WithParamInterface<CasoDocumento>
 {
   public:
     using TesteJanelaNFCe::Chaves;
@@ -79,9 +72,10 @@ class DocumentoDaVenda : public janelanfce::TesteJanelaNFCe, public ::testing::W
     // The row's fiscal and payment columns as text, to see that nothing changed.
     QString Colunas()
     {
-        QSqlQuery q = Consulta(QStringLiteral(
-            "SELECT TIPONF, STATUS, NOTAFISCAL, NFE_CHAVEACESSO, NFE_ARQUIVO, NFE_TRANSMITIDO, NFE_SITUACAOSEFAZ, "
-            "NFE_LOTE, VALORRECEBIDO, VALORDINHEIRO, TROCO, TOTAL_NF, QTDE_PRODUTOS FROM VENDAS WHERE CODIGO=%1")
+        QSqlQuery q = Consulta(QStringLiteral("SELECT TIPONF, STATUS, NOTAFISCAL, NFE_CHAVEACESSO, "
+                                              "NFE_ARQUIVO, NFE_TRANSMITIDO, NFE_SITUACAOSEFAZ, "
+                                              "NFE_LOTE, VALORRECEBIDO, VALORDINHEIRO, TROCO, TOTAL_NF, "
+                                              "QTDE_PRODUTOS FROM VENDAS WHERE CODIGO=%1")
                                    .arg(codigo_));
         QStringList v;
         if (q.next())
@@ -153,7 +147,8 @@ INSTANTIATE_TEST_SUITE_P(
                               acao();
                               const std::string m = janelateste::Juntar(t.Perguntas());
                               EXPECT_TRUE(Contem(m, recusa.c_str())) << nome << ": " << m;
-                              EXPECT_TRUE(Contem(m, "Esta venda já tem a NFC-e 1 (chave ")) << nome << ": " << m;
+                              EXPECT_TRUE(Contem(m, "Esta venda já tem a NFC-e 1 (chave "))
+                                  << nome << ": " << m;
                           };
                           tentar([&] { t.Digitar(QStringLiteral("1")); }, "item");
                           tentar([&] { t.Tecla(Qt::Key_F4); }, "F4");
@@ -176,12 +171,12 @@ INSTANTIATE_TEST_SUITE_P(
                           EXPECT_FALSE(Contem(proc, "nItem=\"4\""));
                           EXPECT_TRUE(Contem(proc, "<CPF>11144477735</CPF>"));
                           EXPECT_EQ(t.ItensAtivos(), 3);
-                          EXPECT_DOUBLE_EQ(t.Soma(QStringLiteral("SELECT TOTAL_NF FROM VENDAS WHERE CODIGO=%1")),
-                                           24.59);
                           EXPECT_DOUBLE_EQ(
-                              t.Soma(QStringLiteral("SELECT SUM(VLR_CREDITO) - SUM(VLR_DEBITO) FROM CTRL_CAIXA "
-                                                    "WHERE IDVENDA=%1")),
-                              24.59);
+                              t.Soma(QStringLiteral("SELECT TOTAL_NF FROM VENDAS WHERE CODIGO=%1")), 24.59);
+                          EXPECT_DOUBLE_EQ(t.Soma(QStringLiteral(
+                                               "SELECT SUM(VLR_CREDITO) - SUM(VLR_DEBITO) FROM CTRL_CAIXA "
+                                               "WHERE IDVENDA=%1")),
+                                           24.59);
                       }},
         // The NFC-e row restored on a non-fiscal terminal and on a SAT
         // terminal: F3 and F5 say which document it holds and what must be set
@@ -235,29 +230,30 @@ INSTANTIATE_TEST_SUITE_P(
                       }},
         // The row a SAT terminal left (its CF-e recorded, the sale open) on
         // the NFC-e terminal: told, nothing drawn nor sent, the CF-e kept.
-        CasoDocumento{"CFeNumTerminalNFCe",
-                      [](DocumentoDaVenda& t) {
-                          t.Iniciar();
-                          t.Itens();
-                          const QString chave = QStringLiteral("35240311222333000181590000000010000011234561");
-                          t.SqlVenda("UPDATE VENDAS SET TIPONF='SAT', MODELO='59', SERIE='', NOTAFISCAL=12, "
-                                     "NFE_LOTE=7, NFE_TRANSMITIDO='SIM', NFE_CHAVEACESSO='" +
-                                     chave.toStdString() +
-                                     "', NFE_ARQUIVO='C:\\LOJAMESTRE\\SAT\\Venda\\AD" + chave.toStdString() +
-                                     ".xml', VALORRECEBIDO=50, VALORDINHEIRO=50, TROCO=25.41 WHERE CODIGO=%1");
-                          t.Reabrir();
-                          const QString antes = t.Colunas();
-                          const std::string f3 = t.Restaurar();
-                          EXPECT_TRUE(Contem(f3, ("Esta venda tem o CF-e 000012 (chave " + chave.toStdString())
-                                                     .c_str()))
-                              << f3;
-                          EXPECT_TRUE(Contem(f3, "não está configurado para o SAT")) << f3;
-                          EXPECT_FALSE(t.Finalizar());
-                          EXPECT_TRUE(Contem(t.Mensagens(), "não está configurado para o SAT")) << t.Mensagens();
-                          EXPECT_EQ(t.Colunas(), antes);
-                          EXPECT_EQ(t.Linha().chave, chave);
-                          EXPECT_EQ(t.Sequencia(), 0) << "no NFC-e number drawn";
-                      }},
+        CasoDocumento{
+            "CFeNumTerminalNFCe",
+            [](DocumentoDaVenda& t) {
+                t.Iniciar();
+                t.Itens();
+                const QString chave = QStringLiteral("35240311222333000181590000000010000011234561");
+                t.SqlVenda("UPDATE VENDAS SET TIPONF='SAT', MODELO='59', SERIE='', NOTAFISCAL=12, "
+                           "NFE_LOTE=7, NFE_TRANSMITIDO='SIM', NFE_CHAVEACESSO='" +
+                           chave.toStdString() + "', NFE_ARQUIVO='C:\\LOJAMESTRE\\SAT\\Venda\\AD" +
+                           chave.toStdString() +
+                           ".xml', VALORRECEBIDO=50, VALORDINHEIRO=50, TROCO=25.41 WHERE CODIGO=%1");
+                t.Reabrir();
+                const QString antes = t.Colunas();
+                const std::string f3 = t.Restaurar();
+                EXPECT_TRUE(
+                    Contem(f3, ("Esta venda tem o CF-e 000012 (chave " + chave.toStdString()).c_str()))
+                    << f3;
+                EXPECT_TRUE(Contem(f3, "não está configurado para o SAT")) << f3;
+                EXPECT_FALSE(t.Finalizar());
+                EXPECT_TRUE(Contem(t.Mensagens(), "não está configurado para o SAT")) << t.Mensagens();
+                EXPECT_EQ(t.Colunas(), antes);
+                EXPECT_EQ(t.Linha().chave, chave);
+                EXPECT_EQ(t.Sequencia(), 0) << "no NFC-e number drawn";
+            }},
         // Held at 31/03 23:59, made again at 01/04 00:01 with the terminal in
         // contingency: the same key (March, normal emission), one
         // authorisation, number 1 recorded.
@@ -333,8 +329,8 @@ INSTANTIATE_TEST_SUITE_P(
                           // The sale, concluded by the first, leaves the second's screen.
                           EXPECT_FALSE(outra->Venda().VendaIniciada());
                           EXPECT_EQ(t.Linha().status, QStringLiteral("S"));
-                          EXPECT_DOUBLE_EQ(t.Soma(QStringLiteral("SELECT COUNT(*) FROM CTRL_CAIXA WHERE IDVENDA=%1")),
-                                           2);
+                          EXPECT_DOUBLE_EQ(
+                              t.Soma(QStringLiteral("SELECT COUNT(*) FROM CTRL_CAIXA WHERE IDVENDA=%1")), 2);
                           EXPECT_EQ(t.Chaves("autorizadas").size(), 1u);
                       }},
         // The key found cancelled elsewhere: recorded as cancelled in the
@@ -349,8 +345,9 @@ INSTANTIATE_TEST_SUITE_P(
                                      R"("Cancelamento de NF-e homologado"}})");
                           const QString chave = t.Linha().chave;
                           EXPECT_FALSE(t.Finalizar());
-                          EXPECT_TRUE(Contem(t.Mensagens(), "consta como cancelada na SEFAZ: 101 - Cancelamento "
-                                                            "de NF-e homologado"))
+                          EXPECT_TRUE(Contem(t.Mensagens(),
+                                             "consta como cancelada na SEFAZ: 101 - Cancelamento "
+                                             "de NF-e homologado"))
                               << t.Mensagens();
                           EXPECT_FALSE(Contem(t.Mensagens(), "não respondeu"));
                           EXPECT_EQ(t.Linha().chave, QString());
@@ -374,9 +371,11 @@ INSTANTIATE_TEST_SUITE_P(
                                      R"("NfeConsultaProtocolo": {"cStat": 999, "xMotivo": )" +
                                      R"("Rejeição: Erro não catalogado"}})");
                           EXPECT_FALSE(t.Finalizar());
-                          EXPECT_TRUE(Contem(t.Mensagens(), "999 - Rejeição: Erro não catalogado")) << t.Mensagens();
+                          EXPECT_TRUE(Contem(t.Mensagens(), "999 - Rejeição: Erro não catalogado"))
+                              << t.Mensagens();
                           EXPECT_FALSE(Contem(t.Mensagens(), "não respondeu"));
-                          EXPECT_EQ(t.Linha().situacao, QStringLiteral("999 - Rejeição: Erro não catalogado"));
+                          EXPECT_EQ(t.Linha().situacao,
+                                    QStringLiteral("999 - Rejeição: Erro não catalogado"));
                           t.Liberar(1);
                           EXPECT_TRUE(t.Finalizar()) << t.Mensagens();
                           EXPECT_EQ(t.Linha().transmitido, QStringLiteral("SIM"));
@@ -384,40 +383,40 @@ INSTANTIATE_TEST_SUITE_P(
         // Operator 1's sale left unsettled; operator 2 on the same terminal
         // is told at F3 and sees it in "Notas Emitidas"; back as operator 1
         // it is finished.
-        CasoDocumento{"PendenteDeOutroOperador",
-                      [](DocumentoDaVenda& t) {
-                          t.Iniciar();
-                          t.VendaSemResposta();
-                          const int venda = t.Codigo();
-                          t.Tecla(Qt::Key_F6, Qt::ControlModifier);
-                          ASSERT_FALSE(t.Janela().Venda().VendaIniciada());
-                          t.Ambiente().runSql(pdvtest::Database::Main,
-                                              "INSERT INTO MOVIMENTO (IDCAIXA, IDOPERADOR, INICIO, STATUS) "
-                                              "VALUES (1, 2, '2024-03-05 09:00:00', 'ABERTO');");
-                          t.Reabrir();
-                          ASSERT_EQ(t.Janela().Contexto().Configuracao.Operador, 2);
-                          const std::string f3 = t.Restaurar();
-                          EXPECT_TRUE(Contem(f3, "Há venda de outro(a) operador(a) neste terminal")) << f3;
-                          EXPECT_TRUE(Contem(f3, ("- venda " + std::to_string(venda) +
-                                                  ", operador(a) 1: a NFC-e 1 (chave ")
-                                                     .c_str()))
-                              << f3;
-                          EXPECT_NE(t.Janela().CodigoVendaAtual(), venda) << "another operator's sale is not restored";
-                          t.Tecla(Qt::Key_F6, Qt::ControlModifier);
-                          {
-                              TFrmManutencaoNFe emitidas(t.Janela().Contexto(), &t.Janela());
-                              emitidas.show();
-                              EXPECT_TRUE(emitidas.SelecionarVenda(venda)) << "listed for operator 2";
-                          }
-                          t.Ambiente().runSql(pdvtest::Database::Main,
-                                              "INSERT INTO MOVIMENTO (IDCAIXA, IDOPERADOR, INICIO, STATUS) "
-                                              "VALUES (1, 1, '2024-03-05 10:00:00', 'ABERTO');");
-                          t.Reabrir();
-                          t.Restaurar();
-                          ASSERT_EQ(t.Janela().CodigoVendaAtual(), venda);
-                          t.Liberar(1);
-                          EXPECT_TRUE(t.Finalizar()) << t.Mensagens();
-                      }}),
-    [](const ::testing::TestParamInfo<CasoDocumento>& info) { return std::string(info.param.nome); });
+        CasoDocumento{
+            "PendenteDeOutroOperador",
+            [](DocumentoDaVenda& t) {
+                t.Iniciar();
+                t.VendaSemResposta();
+                const int venda = t.Codigo();
+                t.Tecla(Qt::Key_F6, Qt::ControlModifier);
+                ASSERT_FALSE(t.Janela().Venda().VendaIniciada());
+                t.Ambiente().runSql(pdvtest::Database::Main,
+                                    "INSERT INTO MOVIMENTO (IDCAIXA, IDOPERADOR, INICIO, STATUS) "
+                                    "VALUES (1, 2, '2024-03-05 09:00:00', 'ABERTO');");
+                t.Reabrir();
+                ASSERT_EQ(t.Janela().Contexto().Configuracao.Operador, 2);
+                const std::string f3 = t.Restaurar();
+                EXPECT_TRUE(Contem(f3, "Há venda de outro(a) operador(a) neste terminal")) << f3;
+                EXPECT_TRUE(Contem(
+                    f3, ("- venda " + std::to_string(venda) + ", operador(a) 1: a NFC-e 1 (chave ").c_str()))
+                    << f3;
+                EXPECT_NE(t.Janela().CodigoVendaAtual(), venda) << "another operator's sale is not restored";
+                t.Tecla(Qt::Key_F6, Qt::ControlModifier);
+                {
+                    TFrmManutencaoNFe emitidas(t.Janela().Contexto(), &t.Janela());
+                    emitidas.show();
+                    EXPECT_TRUE(emitidas.SelecionarVenda(venda)) << "listed for operator 2";
+                }
+                t.Ambiente().runSql(pdvtest::Database::Main,
+                                    "INSERT INTO MOVIMENTO (IDCAIXA, IDOPERADOR, INICIO, STATUS) "
+                                    "VALUES (1, 1, '2024-03-05 10:00:00', 'ABERTO');");
+                t.Reabrir();
+                t.Restaurar();
+                ASSERT_EQ(t.Janela().CodigoVendaAtual(), venda);
+                t.Liberar(1);
+                EXPECT_TRUE(t.Finalizar()) << t.Mensagens();
+            }}),
+    janelanfce::NomeDoCaso<DocumentoDaVenda>);
 
 } // namespace

@@ -21,16 +21,10 @@
 #include <QTest>
 
 #include "AcertoPendenciasNFCe.h"
+#include "AutoridadeNFCe.h"
 #include "JanelaNFCeTeste.h"
 #include "PendenciasNFCe.h"
 #include "Sequencias.h"
-#include "ZURoDFeSSL.h"
-#include "ZURoDates.h"
-#include "ZURoNFe.h"
-#include "ZURoNFeCheckout.h"
-#include "fisEventoNFe.h"
-#include "fisNotasFiscais.h"
-#include "nfeWebServices.h"
 
 namespace
 {
@@ -46,15 +40,7 @@ bool Contem(const std::string& texto, const char* trecho)
 
 class FimDoDocumento;
 
-struct CasoFim {
-    const char* nome;
-    std::function<void(FimDoDocumento&)> executar;
-};
-
-void PrintTo(const CasoFim& caso, std::ostream* os)
-{
-    *os << caso.nome;
-}
+using CasoFim = janelanfce::TCaso<FimDoDocumento>;
 
 class FimDoDocumento : public janelanfce::TesteJanelaNFCe, public ::testing::WithParamInterface<CasoFim>
 {
@@ -102,18 +88,38 @@ class FimDoDocumento : public janelanfce::TesteJanelaNFCe, public ::testing::Wit
     // The number voided at the authority by the test itself (another terminal, the back office).
     void InutilizarPorFora(const QString& chave)
     {
-        nfe::TZURoNFe& c = Componente();
-        c.SSL().CarregarCertificado();
-        c.WebServices().Inutiliza(chave.mid(6, 14).toStdString(), "Numero inutilizado pelo teste",
-                                  2000 + chave.mid(2, 2).toInt(), 65, chave.mid(22, 3).toInt(),
-                                  chave.mid(25, 9).toInt(), chave.mid(25, 9).toInt());
-        ASSERT_EQ(c.WebServices().Inutilizacao().cStat(), 102);
+        ASSERT_EQ(pdvtest::InutilizarNaAutoridade(Componente(), chave.toStdString(),
+                                                  "Numero inutilizado pelo teste"),
+                  102);
     }
     // The ledger settled as the issued-documents window and the start-up do it.
     TResumoAcertoNFCe Acertar() { return AcertarPendenciasNFCe(janela_->Contexto()); }
     bool NumeroInutilizado(int numero)
     {
         return TSequencias(janela_->Contexto().ConexaoTerminal()).NumeroInutilizadoNFCe(1, numero);
+    }
+    // The sale's request held, its key then authorised and cancelled at the authority; F5 frees
+    // the sale (Liberada). The key.
+    QString CanceladaNaVendaAberta()
+    {
+        Iniciar();
+        VendaSemResposta();
+        const QString chave = Linha().chave;
+        Liberar(1);
+        CancelarPorFora(chave);
+        EXPECT_FALSE(Finalizar());
+        Liberada(chave);
+        return chave;
+    }
+    // F5 on the freed sale: it concludes under number 2, sent, and nothing waits in the ledger.
+    void EmitidaSobONumero2()
+    {
+        EXPECT_TRUE(Finalizar()) << Mensagens();
+        const TLinhaNFCe l = Linha();
+        EXPECT_EQ(l.status, QStringLiteral("S"));
+        EXPECT_EQ(l.transmitido, QStringLiteral("SIM"));
+        EXPECT_EQ(l.numero, 2);
+        EXPECT_EQ(Acertar().Pendentes, 0);
     }
     // After the sale was freed: no number or key on its row, the sale still open on screen
     // and nothing of it refused.
@@ -206,58 +212,39 @@ INSTANTIATE_TEST_SUITE_P(
                     t.Liberada(chave);
                     const std::optional<TPendenciaNFCe> p = t.Pendencia(chave);
                     EXPECT_EQ(p->Situacao, QString::fromLatin1(TPendenciasNFCe::SituacaoInutilizada));
-                    EXPECT_TRUE(p->Resultado.startsWith(QStringLiteral("206 - "))) << p->Resultado.toStdString();
+                    EXPECT_TRUE(p->Resultado.startsWith(QStringLiteral("206 - ")))
+                        << p->Resultado.toStdString();
 
-                    EXPECT_TRUE(t.Finalizar()) << t.Mensagens();
-                    const TLinhaNFCe l = t.Linha();
-                    EXPECT_EQ(l.status, QStringLiteral("S"));
-                    EXPECT_EQ(l.numero, 2);
-                    EXPECT_EQ(t.Acertar().Pendentes, 0);
+                    t.EmitidaSobONumero2();
                     EXPECT_EQ(t.Sefaz().Contagem("inutilizacoes"), 1) << "nothing voided twice";
                 }},
         // The key authorised and then cancelled at the authority while its sale is open: F5
         // records it cancelled in the ledger and frees the sale; the next F5 issues number 2.
         CasoFim{"Cancelada101NaVendaAberta",
                 [](FimDoDocumento& t) {
-                    t.Iniciar();
-                    t.VendaSemResposta();
-                    const QString chave = t.Linha().chave;
-                    t.Liberar(1);
-                    t.CancelarPorFora(chave);
-                    EXPECT_FALSE(t.Finalizar());
-                    EXPECT_TRUE(Contem(t.Mensagens(), "consta como cancelada na SEFAZ: 101 - ")) << t.Mensagens();
-                    t.Liberada(chave);
+                    const QString chave = t.CanceladaNaVendaAberta();
+                    EXPECT_TRUE(Contem(t.Mensagens(), "consta como cancelada na SEFAZ: 101 - "))
+                        << t.Mensagens();
                     const std::optional<TPendenciaNFCe> p = t.Pendencia(chave);
                     EXPECT_EQ(p->Situacao, QString::fromLatin1(TPendenciasNFCe::SituacaoJaCancelada));
 
-                    EXPECT_TRUE(t.Finalizar()) << t.Mensagens();
-                    const TLinhaNFCe l = t.Linha();
-                    EXPECT_EQ(l.status, QStringLiteral("S"));
-                    EXPECT_EQ(l.transmitido, QStringLiteral("SIM"));
-                    EXPECT_EQ(l.numero, 2);
-                    EXPECT_EQ(t.Acertar().Pendentes, 0);
+                    t.EmitidaSobONumero2();
                     EXPECT_EQ(t.Sefaz().Contagem("inutilizacoes"), 0);
                 }},
         // The same, discarded instead (F6): the row goes, the ledger keeps the cancelled key.
         CasoFim{"Cancelada101DescartadaComF6",
                 [](FimDoDocumento& t) {
-                    t.Iniciar();
-                    t.VendaSemResposta();
-                    const QString chave = t.Linha().chave;
-                    t.Liberar(1);
-                    t.CancelarPorFora(chave);
-                    EXPECT_FALSE(t.Finalizar());
-                    t.Liberada(chave);
+                    const QString chave = t.CanceladaNaVendaAberta();
                     t.Tecla(Qt::Key_F6);
                     EXPECT_FALSE(t.Janela().Venda().VendaIniciada()) << t.Mensagens();
-                    QSqlQuery q = t.Consulta(QStringLiteral("SELECT COUNT(*) FROM VENDAS WHERE CODIGO=%1")
-                                                 .arg(t.Codigo()));
+                    QSqlQuery q = t.Consulta(
+                        QStringLiteral("SELECT COUNT(*) FROM VENDAS WHERE CODIGO=%1").arg(t.Codigo()));
                     ASSERT_TRUE(q.next());
                     EXPECT_EQ(q.value(0).toInt(), 0);
                     EXPECT_EQ(t.Pendencia(chave)->Situacao,
                               QString::fromLatin1(TPendenciasNFCe::SituacaoJaCancelada));
                     EXPECT_EQ(t.Acertar().Pendentes, 0);
                 }}),
-    [](const ::testing::TestParamInfo<CasoFim>& info) { return std::string(info.param.nome); });
+    janelanfce::NomeDoCaso<FimDoDocumento>);
 
 } // namespace

@@ -132,6 +132,20 @@ class PendenciasNFCeTest : public emitidasteste::TesteManutencao, public nfcetes
         return antiga;
     }
 
+    // A sale (F3, items) whose F5 the authority holds goes on in contingency under a new number
+    // (SubstituirEmContingencia); the held request is then let go and authorised. Its CODIGO, the
+    // key it left behind and its contingency key.
+    void SubstituidaEAutorizada(int& codigo, QString& antiga, QString& nova)
+    {
+        Iniciar();
+        codigo = Itens();
+        Controle(R"({"NfeAutorizacao": {"falha": "reter"}})");
+        ASSERT_FALSE(Finalizar());
+        antiga = SubstituirEmContingencia(codigo, nova);
+        Controle("{}");
+        ASSERT_TRUE(Esperar("autorizadas", antiga));
+    }
+
     static size_t Ocorrencias(const std::string& texto, const char* trecho)
     {
         size_t n = 0;
@@ -326,14 +340,9 @@ INSTANTIATE_TEST_SUITE_P(
 // resend: no event is sent, the entry says why.
 TEST_F(PendenciasNFCeTest, SubstituidaAguardaOReenvioDaContingencia)
 {
-    Iniciar();
-    const int codigo = Itens();
-    Controle(R"({"NfeAutorizacao": {"falha": "reter"}})");
-    ASSERT_FALSE(Finalizar());
-    QString nova;
-    const QString antiga = SubstituirEmContingencia(codigo, nova);
-    Controle("{}");
-    ASSERT_TRUE(Esperar("autorizadas", antiga));
+    int codigo = 0;
+    QString antiga, nova;
+    ASSERT_NO_FATAL_FAILURE(SubstituidaEAutorizada(codigo, antiga, nova));
 
     NaJanelaPendencias([](TFrmPendenciasNFCe& janela) { janela.btnAcertar->click(); });
     std::optional<TPendenciaNFCe> p = Pendencia(antiga);
@@ -486,14 +495,9 @@ TEST_F(PendenciasNFCeTest, NaoAPerguntaDeixaAVendaAberta)
 // the sale's own document.
 TEST_F(PendenciasNFCeTest, CancelarVendaAcertaAntesAChaveDeixada)
 {
-    Iniciar();
-    const int codigo = Itens();
-    Controle(R"({"NfeAutorizacao": {"falha": "reter"}})");
-    ASSERT_FALSE(Finalizar());
-    QString nova;
-    const QString antiga = SubstituirEmContingencia(codigo, nova);
-    Controle("{}");
-    ASSERT_TRUE(Esperar("autorizadas", antiga));
+    int codigo = 0;
+    QString antiga, nova;
+    ASSERT_NO_FATAL_FAILURE(SubstituidaEAutorizada(codigo, antiga, nova));
 
     Controle(R"({"NfeConsultaProtocolo": {"falha": "fechar"}})");
     ASSERT_TRUE(NaJanela([&](TFrmManutencaoNFe& janela) {
@@ -534,14 +538,9 @@ TEST_F(PendenciasNFCeTest, CancelarVendaAcertaAntesAChaveDeixada)
 // keeps that key as its document (recorded on its row) and the entry is settled, no event sent.
 TEST_F(PendenciasNFCeTest, ContingenciaDenegadaDevolveAPrimeiraChaveAVenda)
 {
-    Iniciar();
-    const int codigo = Itens();
-    Controle(R"({"NfeAutorizacao": {"falha": "reter"}})");
-    ASSERT_FALSE(Finalizar());
-    QString nova;
-    const QString antiga = SubstituirEmContingencia(codigo, nova);
-    Controle("{}");
-    ASSERT_TRUE(Esperar("autorizadas", antiga));
+    int codigo = 0;
+    QString antiga, nova;
+    ASSERT_NO_FATAL_FAILURE(SubstituidaEAutorizada(codigo, antiga, nova));
 
     Controle(R"({"NfeAutorizacao": {"protocolo": 301}})");
     ASSERT_TRUE(NaJanela([&](TFrmManutencaoNFe& janela) {
@@ -555,8 +554,7 @@ TEST_F(PendenciasNFCeTest, ContingenciaDenegadaDevolveAPrimeiraChaveAVenda)
     EXPECT_EQ(Coluna(codigo, "NFE_SITUACAOCODIGO"), QStringLiteral("100"));
     EXPECT_EQ(Coluna(codigo, "STATUS"), QStringLiteral("S"));
     const std::string proc = ProcAutorizada(antiga);
-    const size_t i = proc.find("<nProt>") + 7;
-    EXPECT_EQ(Coluna(codigo, "NFE_RECIBO").toStdString(), proc.substr(i, proc.find("</nProt>", i) - i));
+    EXPECT_EQ(Coluna(codigo, "NFE_RECIBO").toStdString(), pdvtest::ProtocoloDoProc(proc));
     ASSERT_TRUE(Pendencia(antiga));
     EXPECT_EQ(Pendencia(antiga)->Situacao, QString::fromLatin1(TPendenciasNFCe::SituacaoMantida));
     EXPECT_EQ(sefaz_.Contagem("eventos"), 0);

@@ -16,6 +16,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "AutoridadeNFCe.h"
 #include "EscPosEmulador.h"
 #include "MontagemFiscalTeste.h"
 #include "SefazStandin.h"
@@ -83,22 +84,10 @@ struct TDispositivosNFCe {
     // gave it).
     void CancelarNaAutoridade(nfe::TZURoNFe& c, const QString& chave) const
     {
-        const std::string proc = ProcAutorizada(chave);
-        const size_t i = proc.find("<nProt>") + 7;
-        c.NotasFiscais().Clear();
-        nfe::evento::TEventoNFe& eventos = c.EventoNFe();
-        eventos.Evento().Clear();
-        nfe::evento::TInfEvento& ev = eventos.Evento().New()->InfEvento;
-        ev.CNPJ = chave.mid(6, 14).toStdString();
-        ev.chNFe = chave.toStdString();
-        ev.dhEvento = Now();
-        ev.tpEvento = TfisTpEvento::teCancelamento;
-        ev.detEvento.nProt = proc.substr(i, proc.find("</nProt>", i) - i);
-        ev.detEvento.xJust = "Cancelada pelo teste";
-        c.SSL().CarregarCertificado();
-        c.EnviarEvento(77);
-        EXPECT_EQ(eventos.Evento().GetItem(0)->RetInfEvento.cStat, 135);
-        eventos.Evento().Clear();
+        EXPECT_EQ(pdvtest::CancelarNaAutoridade(c, chave.toStdString(),
+                                                pdvtest::ProtocoloDoProc(ProcAutorizada(chave)),
+                                                "Cancelada pelo teste"),
+                  135);
     }
 
     // The printer's transcript once it holds `cortes` full cuts (receipts), or

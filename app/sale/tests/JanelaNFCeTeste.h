@@ -48,6 +48,23 @@ namespace janelanfce
 
 using fiscalteste::Variavel;
 
+// One row of a table test through the window: its name (the test's) and what it does with the
+// fixture.
+template <class TTeste> struct TCaso {
+    const char* nome;
+    std::function<void(TTeste&)> executar;
+};
+
+template <class TTeste> void PrintTo(const TCaso<TTeste>& caso, std::ostream* os)
+{
+    *os << caso.nome;
+}
+
+template <class TTeste> std::string NomeDoCaso(const ::testing::TestParamInfo<TCaso<TTeste>>& info)
+{
+    return info.param.nome;
+}
+
 // The sale row's NFC-e columns.
 struct TLinhaNFCe {
     QString status;
@@ -96,7 +113,8 @@ class TesteJanelaNFCe : public janelateste::TesteJanelaPrincipal, public nfcetes
         Abrir([this](TContextoPrincipal& ctx) {
             fiscalteste::MontarServicosFiscais(ctx, &tela_);
             if (!pastaSchemasPrograma_.isEmpty())
-                static_cast<TServicosFiscais&>(*ctx.ServicosFiscais).SetPastaSchemasPrograma(pastaSchemasPrograma_);
+                static_cast<TServicosFiscais&>(*ctx.ServicosFiscais)
+                    .SetPastaSchemasPrograma(pastaSchemasPrograma_);
         });
     }
 
@@ -197,7 +215,8 @@ class TesteJanelaNFCe : public janelateste::TesteJanelaPrincipal, public nfcetes
         }
         // A key cancelled at the authority (event 110111 or 110112) is no sale's document.
         std::set<QString> canceladas;
-        for (const QString& nome : QDir(QString::fromStdString(sefaz_.Dir() + "estado/eventos")).entryList(QDir::Files))
+        for (const QString& nome :
+             QDir(QString::fromStdString(sefaz_.Dir() + "estado/eventos")).entryList(QDir::Files))
             if (nome.mid(44, 6) == QLatin1String("110111") || nome.mid(44, 6) == QLatin1String("110112"))
                 canceladas.insert(nome.left(44));
         for (const QString& chave : autorizadas) {

@@ -238,46 +238,48 @@ def faixa(inf):
 def resposta_inutilizacao(p):
     inf = p.pedido.find(q("infInut"))
     cUF, ano, doc, mod, serie, ini, fim = faixa(inf) if inf is not None else ("35", "", "", "", 0, 0, 0)
-    cStat, xMotivo = p.cStat, p.xMotivo
-    nProt = ""
-    campos = ""
-    if cStat == 107:
-        with S.LOCK:
-            cStat = 102
-            pasta_inu = pasta_estado(p, "inutilizacoes")
-            for n in os.listdir(pasta_inu):
-                outro = ler(os.path.join(pasta_inu, n)).find(".//" + q("infInut"))
-                o = faixa(outro)
-                # The same range again is 563; a range that only overlaps one voided already is
-                # refused as a whole (256), so that nobody takes its other numbers for voided.
-                if o[:5] == (cUF, ano, doc, mod, serie) and o[5] <= fim and ini <= o[6]:
-                    cStat = 563 if (o[5], o[6]) == (ini, fim) else 256
+    if p.cStat != 107:
+        return montar_inutilizacao(p, p.cStat, p.xMotivo, cUF, "", "")
+    # Judged and recorded under one hold of the lock: an authorisation of a number in the range
+    # either came first (241) or sees it voided (206).
+    with S.LOCK:
+        cStat = 102
+        pasta_inu = pasta_estado(p, "inutilizacoes")
+        for n in os.listdir(pasta_inu):
+            outro = ler(os.path.join(pasta_inu, n)).find(".//" + q("infInut"))
+            o = faixa(outro)
+            # The same range again is 563; a range that only overlaps one voided already is
+            # refused as a whole (256), so that nobody takes its other numbers for voided.
+            if o[:5] == (cUF, ano, doc, mod, serie) and o[5] <= fim and ini <= o[6]:
+                cStat = 563 if (o[5], o[6]) == (ini, fim) else 256
+                break
+        if cStat == 102:
+            for n in os.listdir(pasta_estado(p, "autorizadas")):
+                ch = n[:44]
+                if (ch[6:20].endswith(doc[-14:]) and ch[20:22] == mod and int(ch[22:25]) == serie
+                        and ini <= int(ch[25:34]) <= fim):
+                    cStat = 241
                     break
-            if cStat == 102:
-                for n in os.listdir(pasta_estado(p, "autorizadas")):
-                    ch = n[:44]
-                    if (ch[6:20].endswith(doc[-14:]) and ch[20:22] == mod and int(ch[22:25]) == serie
-                            and ini <= int(ch[25:34]) <= fim):
-                        cStat = 241
-                        break
-            xMotivo = MOTIVOS[cStat]
-            if cStat == 102:
-                nProt = protocolo(p, cUF)
+        nProt = protocolo(p, cUF) if cStat == 102 else ""
         doc_tag = "CPF" if len(doc) == 11 else "CNPJ"
         campos = ("<ano>%s</ano><%s>%s</%s><mod>%s</mod><serie>%d</serie><nNFIni>%d</nNFIni>"
                   "<nNFFin>%d</nNFFin>") % (ano, doc_tag, doc, doc_tag, mod, serie, ini, fim)
         if doc_tag == "CPF":
             campos = campos.replace("<CPF>%s</CPF>" % doc, "<CNPJ>000%s</CNPJ>" % doc)
-    resposta = ('<retInutNFe xmlns="%s" versao="4.00"><infInut%s><tpAmb>%s</tpAmb><verAplic>STANDIN-1.0</verAplic>'
-                '<cStat>%d</cStat><xMotivo>%s</xMotivo><cUF>%s</cUF>%s<dhRecbto>%s</dhRecbto>%s</infInut>'
-                '</retInutNFe>') % (S.NS_NFE, (' Id="ID%s"' % nProt) if nProt else "", p.tpAmb, cStat,
-                                    S.escape(xMotivo), cUF, campos, S.agora(),
-                                    ("<nProt>%s</nProt>" % nProt) if nProt else "")
-    if cStat == 102:
-        ident = (inf.get("Id") or "")[2:]
-        proc = '<ProcInutNFe xmlns="%s" versao="4.00">%s%s</ProcInutNFe>' % (S.NS_NFE, xml(p.pedido), resposta)
-        S.guardar(p.pasta, "inutilizacoes", ident + "-procInutNFe.xml", proc)
+        resposta = montar_inutilizacao(p, cStat, MOTIVOS[cStat], cUF, campos, nProt)
+        if cStat == 102:
+            ident = (inf.get("Id") or "")[2:]
+            proc = '<ProcInutNFe xmlns="%s" versao="4.00">%s%s</ProcInutNFe>' % (S.NS_NFE, xml(p.pedido), resposta)
+            S.guardar(p.pasta, "inutilizacoes", ident + "-procInutNFe.xml", proc)
     return resposta
+
+
+def montar_inutilizacao(p, cStat, xMotivo, cUF, campos, nProt):
+    return ('<retInutNFe xmlns="%s" versao="4.00"><infInut%s><tpAmb>%s</tpAmb><verAplic>STANDIN-1.0</verAplic>'
+            '<cStat>%d</cStat><xMotivo>%s</xMotivo><cUF>%s</cUF>%s<dhRecbto>%s</dhRecbto>%s</infInut>'
+            '</retInutNFe>') % (S.NS_NFE, (' Id="ID%s"' % nProt) if nProt else "", p.tpAmb, cStat,
+                                S.escape(xMotivo), cUF, campos, S.agora(),
+                                ("<nProt>%s</nProt>" % nProt) if nProt else "")
 
 
 def registrar(standin):
