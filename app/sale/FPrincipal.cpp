@@ -23,6 +23,7 @@
 #include "AcertoPendenciasNFCe.h"
 #include "AppFuncoes.h"
 #include "AppGuard.h"
+#include "AvisoNFCeNaoAutorizadas.h"
 #include "CaixaMensagem.h"
 #include "Conexoes.h"
 #include "ContextoPrincipal.h"
@@ -1043,7 +1044,8 @@ void TFrmPrincipal::FormClose()
         TVendas vendas(ctx.ConexaoPrincipal(), ctx.Configuracao.TerminalPDV, ctx.Configuracao.CFOP);
         if (vendas.VerificarVendasContingencia(CodigoVendaAtual()))
             CaixaMensagem(this, QMessageBox::Information, QGuiApplication::applicationDisplayName(),
-                          QString::fromUtf8(MensagemVendasContingencia));
+                          AvisoNFCeNaoAutorizadas(ctx.ConexaoPrincipal(), ctx.Configuracao.TerminalPDV,
+                                                  CodigoVendaAtual()));
     });
     Timer1->stop();
 }

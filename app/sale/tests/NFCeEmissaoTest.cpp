@@ -29,11 +29,14 @@
 #include <QPlainTextEdit>
 #include <QFile>
 #include <QFileInfo>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStandardItemModel>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include "ContextoPrincipal.h"
 #include "EscPosEmulador.h"
@@ -639,5 +642,59 @@ INSTANTIATE_TEST_SUITE_P(Casos, DANFCeTest,
                          [](const ::testing::TestParamInfo<CasoDANFCe>& info) {
                              return std::string(info.param.nome);
                          });
+
+struct CasoFechamento {
+    const char* nome;
+    bool contingencia;
+    // What the closing check says of the sale's NFC-e (%1 its number, %2 the sale).
+    const char* documento;
+};
+
+class FechamentoTest : public NFCeEmissaoTest, public ::testing::WithParamInterface<CasoFechamento>
+{
+};
+
+// Leaving (Ctrl+S) with an NFC-e the authority has not authorised: the closing check names it
+// as it stands and sends the cashier to "Notas Emitidas", where it is resent or its number voided.
+TEST_P(FechamentoTest, AvisoNomeiaADocumentoEAJanelaDoAcerto)
+{
+    const CasoFechamento& caso = GetParam();
+    Iniciar({}, caso.contingencia);
+    Itens();
+    if (!caso.contingencia)
+        Parar();
+    EXPECT_EQ(Finalizar(), caso.contingencia) << Mensagens();
+    QStringList caixas;
+    respondedor_->outraJanela = [&caixas](QWidget* modal) {
+        if (auto* caixa = qobject_cast<QMessageBox*>(modal)) {
+            caixas << caixa->text();
+            QTimer::singleShot(0, caixa, [caixa] { caixa->button(QMessageBox::Ok)->click(); });
+        }
+    };
+    const int numero = Linha().numero;
+    mensagens_.clear();
+    Tecla(Qt::Key_S, Qt::ControlModifier);
+    EXPECT_EQ(encerramentos_, 1);
+    ASSERT_EQ(caixas.size(), 1) << Mensagens();
+    const std::string texto = caixas.front().toStdString();
+    EXPECT_NE(texto.find(QString::fromUtf8(caso.documento).arg(numero).arg(codigo_).toStdString()),
+              std::string::npos)
+        << texto;
+    for (const char* trecho : {"\"Notas Emitidas\" (F10, F7), \"Reenviar NF\"", "\"Inutilizar NFC-e\""})
+        EXPECT_NE(texto.find(trecho), std::string::npos) << trecho << "\n" << texto;
+    for (const char* trecho : {"Corrigir Seq", "Menu Funçoes"})
+        EXPECT_EQ(texto.find(trecho), std::string::npos) << trecho << "\n" << texto;
+    EXPECT_EQ(texto.find("contingência") != std::string::npos, caso.contingencia) << texto;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Casos, FechamentoTest,
+    ::testing::Values(
+        CasoFechamento{"SemResposta", false,
+                       "- NFC-e %1 da venda em andamento (venda %2): enviada à SEFAZ, sem resposta"},
+        CasoFechamento{
+            "EmContingencia", true,
+            "- NFC-e %1 de 05/03/2024 (venda %2): emitida em contingência, ainda não enviada à SEFAZ"}),
+    [](const ::testing::TestParamInfo<CasoFechamento>& info) { return std::string(info.param.nome); });
 
 } // namespace
