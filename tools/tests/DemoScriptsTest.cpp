@@ -10,7 +10,6 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -22,6 +21,8 @@
 
 #include <gtest/gtest.h>
 
+#include "ToolRunner.h"
+
 namespace
 {
 
@@ -32,19 +33,7 @@ const std::string kScripts = PDV_SOURCE_DIR "/scripts/";
 // The shell text's output (standard error too), with "[status N]" after a failure.
 std::string Shell(const std::string& texto)
 {
-    FILE* saida = ::popen(("bash -c '" + texto + "' 2>&1").c_str(), "r");
-    if (!saida)
-        return "popen falhou";
-    std::string lido;
-    char buf[512];
-    while (size_t n = std::fread(buf, 1, sizeof buf, saida))
-        lido.append(buf, n);
-    const int status = ::pclose(saida);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        lido += "[status " + std::to_string(status) + "]";
-    while (!lido.empty() && lido.back() == '\n')
-        lido.pop_back();
-    return lido;
+    return ShellOutput("bash -c '" + texto + "' 2>&1");
 }
 
 std::string Ler(const fs::path& arquivo)
