@@ -31,7 +31,7 @@ QString EstadoDaVendaAberta(const TSituacaoFiscal& s)
 QString AvisoNFCeNaoAutorizadas(QSqlDatabase principal, int terminal, int codigoVenda)
 {
     QStringList linhas;
-    bool aberta = false;
+    QString aberta;
     if (codigoVenda > 0) {
         const TSituacaoFiscal s = TSituacaoFiscal::Ler(principal, codigoVenda);
         if (!s.VendaConcluida()) {
@@ -41,7 +41,12 @@ QString AvisoNFCeNaoAutorizadas(QSqlDatabase principal, int terminal, int codigo
                               .arg(s.Numero())
                               .arg(s.Codigo())
                               .arg(estado);
-                aberta = true;
+                aberta =
+                    QStringLiteral("\n\nA venda em andamento continua aberta: F3 a restaura e F5 a finaliza");
+                // A document that may have reached the authority is asked for before it goes again.
+                if (s.Estado() == TEstadoFiscalVenda::Assinado || s.Estado() == TEstadoFiscalVenda::Rejeitado)
+                    aberta += QStringLiteral(", consultando a SEFAZ antes de qualquer novo envio");
+                aberta += QLatin1Char('.');
             }
         }
     }
@@ -56,9 +61,7 @@ QString AvisoNFCeNaoAutorizadas(QSqlDatabase principal, int terminal, int codigo
                         ? QStringLiteral("Há NFC-e deste terminal ainda não autorizadas pela SEFAZ.")
                         : QStringLiteral("Há NFC-e deste terminal ainda não autorizadas pela SEFAZ:\n") +
                               linhas.join(QLatin1Char('\n'));
-    if (aberta)
-        texto += QStringLiteral("\n\nA venda em andamento continua aberta: F3 a restaura e F5 a finaliza, "
-                                "consultando a SEFAZ antes de qualquer novo envio.");
+    texto += aberta;
     texto +=
         QStringLiteral("\n\nReenvie-as em \"Notas Emitidas\" (F10, F7), \"Reenviar NF\", para que não haja "
                        "quebra na sequência numérica da NFC-e. Uma que não possa ser autorizada tem o "
