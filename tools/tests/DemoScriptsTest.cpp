@@ -112,6 +112,11 @@ TEST(DemoScriptsTest, PrinterEmuKeepsWhatEarlierStartsPrinted)
         "PRINTER_EMU_DIR=" + pasta.string() + " PRINTER_EMU_PORT=0 PRINTER_EMU_BIN=" +
         PDV_BINARY_DIR "/bin/escpos-emu PRINTER_EMU_PID_FILE=" + tmp.Pasta().string() + "/emu.pid ";
     const fs::path atual = pasta / "transcricao.txt";
+    // Stopped whatever the outcome (a stop with nothing running does nothing).
+    struct Parar {
+        std::string comando;
+        ~Parar() { Shell(comando); }
+    } parar{ambiente + "bash " + kScripts + "printer-emu stop"};
     for (const std::string recibo : {"RECIBO DA PRIMEIRA PARTIDA", "RECIBO DA SEGUNDA PARTIDA"}) {
         SCOPED_TRACE(recibo);
         const std::string porta = Shell(ambiente + "bash " + kScripts + "printer-emu start");
