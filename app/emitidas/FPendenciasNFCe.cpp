@@ -72,11 +72,12 @@ TFrmPendenciasNFCe::TFrmPendenciasNFCe(TContextoPrincipal& contexto, QWidget* pa
     cabecalho->setSectionResizeMode(cResultado, QHeaderView::Stretch);
     // A key on two lines of six groups of four digits: on one line the two keys alone would
     // take half of a 1280-pixel screen.
+    // The cell's text margins, its grid line and a few pixels for the rounding of the glyphs' widths.
     const int margens =
         2 * (grdPendencias->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, grdPendencias) + 1);
     const int larguraChave =
         grdPendencias->fontMetrics().horizontalAdvance(QStringLiteral("0000 0000 0000 0000 0000 0000")) +
-        margens + 2;
+        margens + 1 + 4;
     for (const int c : {cChave, cSubstituta}) {
         grdPendencias->setItemDelegateForColumn(c, new TDelegadoChave(grdPendencias));
         cabecalho->setSectionResizeMode(c, QHeaderView::Fixed);

@@ -232,7 +232,8 @@ void ConferirLarguras(TFrmPendenciasNFCe& janela)
             auto* delegado = qobject_cast<QStyledItemDelegate*>(grade->itemDelegateForIndex(indice));
             ASSERT_TRUE(delegado);
             const QString texto = delegado->displayText(indice.data(), QLocale());
-            const int largura = grade->columnWidth(c) - margens;
+            // Less the cell's grid line.
+            const int largura = grade->columnWidth(c) - margens - 1;
             QTextLayout layout(texto, grade->font());
             QTextOption opcao;
             opcao.setWrapMode(QTextOption::WordWrap);
