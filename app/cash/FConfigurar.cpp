@@ -215,8 +215,10 @@ void TFrmConfigurar::Montar()
             connect(e, &QLineEdit::textChanged, this,
                     [this, coluna](const QString& t) { DefinirTexto(coluna, t); });
             FCampos[coluna] = e;
-            // The code is short: the row's room goes to its description.
+            // The code is short: the row's room goes to its description, never the room of the
+            // code's own four digits beside its button.
             e->setMaximumWidth(LarguraParaTexto(e, QString(e->SQLdbMaxLenght, QLatin1Char('0'))));
+            e->setMinimumWidth(LarguraParaTexto(e, QStringLiteral("0000")));
             w = new QWidget;
             auto* l = new QHBoxLayout(w);
             l->setContentsMargins(0, 0, 0, 0);

@@ -35,14 +35,6 @@ class TAliquotasLidas
     std::map<std::tuple<QString, QString, int>, TIBPTRecord> lidas_;
 };
 
-// The warning shown when sales of the terminal still wait in contingency.
-inline constexpr const char* MensagemVendasContingencia =
-    "Existem Vendas em Contigencia. Favor reenviar estas vendas para que não haja quebra na "
-    "Sequencia Númerica do NFC-e. Caso não consiga reenviar a NFC-e que está em Contingencia "
-    "você deverá inutilizar o número dela no Menu Funçoes - Corrigir Seq. NFCe. A não "
-    "Inutilização do código pode acarretar problemas no Fisco. Qualquer dúvida favor entrar em "
-    "contato";
-
 class TVendas
 {
   public:
@@ -96,8 +88,8 @@ class TVendas
     // Sets the STATUS of the PEDIDOS row (nothing for code 0).
     void AtualizarStatusPedido(int codigoPedido, const QString& status);
     // True when the given sale, or any concluded sale of this terminal, has
-    // its NFC-e still "OFFLINE": the caller then shows
-    // MensagemVendasContingencia in a plain message box.
+    // its NFC-e still "OFFLINE": the caller then warns in a plain message
+    // box, naming each document as it stands.
     bool VerificarVendasContingencia(int codigoVenda) const;
 
   private:

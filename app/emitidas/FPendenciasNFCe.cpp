@@ -1,12 +1,17 @@
 #include "FPendenciasNFCe.h"
 
-#include <QStringList>
+#include <algorithm>
 
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QStandardItemModel>
+#include <QStringList>
+#include <QStyle>
+#include <QStyledItemDelegate>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -15,11 +20,37 @@
 #include "ContextoPrincipal.h"
 #include "PendenciasNFCe.h"
 
+namespace
+{
+
+// An access key shown in groups of four digits, as the DANFCe prints it, so that it wraps at
+// their blanks; the item keeps the key itself.
+class TDelegadoChave : public QStyledItemDelegate
+{
+  public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    QString displayText(const QVariant& valor, const QLocale& local) const override
+    {
+        const QString chave = QStyledItemDelegate::displayText(valor, local);
+        QStringList grupos;
+        for (qsizetype i = 0; i < chave.size(); i += 4)
+            grupos << chave.mid(i, 4);
+        return grupos.join(QLatin1Char(' '));
+    }
+};
+
+} // namespace
+
 TFrmPendenciasNFCe::TFrmPendenciasNFCe(TContextoPrincipal& contexto, QWidget* pai, TDialogosEmitidas dialogos)
     : QDialog(pai), FContexto(contexto), FDialogos(std::move(dialogos))
 {
     setWindowTitle(QStringLiteral("Pendências de NFC-e"));
-    resize(1100, 420);
+    // As wide as the screen allows: the two keys alone take half of a 1280-pixel screen.
+    int largura = 1240;
+    if (const QScreen* tela = pai ? pai->screen() : QGuiApplication::primaryScreen())
+        largura = std::min(largura, tela->availableGeometry().width() - 20);
+    resize(largura, 480);
 
     FModelo = new QStandardItemModel(0, cColunas, this);
     FModelo->setHorizontalHeaderLabels({QStringLiteral("Data"), QStringLiteral("Motivo"),
@@ -34,9 +65,26 @@ TFrmPendenciasNFCe::TFrmPendenciasNFCe(TContextoPrincipal& contexto, QWidget* pa
     grdPendencias->setSelectionBehavior(QAbstractItemView::SelectRows);
     grdPendencias->setSelectionMode(QAbstractItemView::SingleSelection);
     grdPendencias->verticalHeader()->hide();
-    const int larguras[cColunas] = {120, 150, 70, 45, 60, 290, 290, 100, 250, 120};
-    for (int c = 0; c < cColunas; ++c)
-        grdPendencias->setColumnWidth(c, larguras[c]);
+    // Every column as wide as its texts; the authority's answer takes the room left, wrapped,
+    // and whole in its tooltip.
+    QHeaderView* cabecalho = grdPendencias->horizontalHeader();
+    cabecalho->setSectionResizeMode(QHeaderView::ResizeToContents);
+    cabecalho->setSectionResizeMode(cResultado, QHeaderView::Stretch);
+    // A key on two lines of six groups of four digits: on one line the two keys alone would
+    // take half of a 1280-pixel screen.
+    // The cell's text margins, its grid line and a few pixels for the rounding of the glyphs' widths.
+    const int margens =
+        2 * (grdPendencias->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, grdPendencias) + 1);
+    const int larguraChave =
+        grdPendencias->fontMetrics().horizontalAdvance(QStringLiteral("0000 0000 0000 0000 0000 0000")) +
+        margens + 1 + 4;
+    for (const int c : {cChave, cSubstituta}) {
+        grdPendencias->setItemDelegateForColumn(c, new TDelegadoChave(grdPendencias));
+        cabecalho->setSectionResizeMode(c, QHeaderView::Fixed);
+        cabecalho->resizeSection(c, larguraChave);
+    }
+    grdPendencias->setWordWrap(true);
+    grdPendencias->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
 
     lblPendentes = new QLabel(this);
     lblPendentes->setStyleSheet(QStringLiteral("color: red; font-weight: bold;"));
@@ -95,7 +143,7 @@ void TFrmPendenciasNFCe::Listar()
             situacao->setForeground(QColor(Qt::red));
             ++pendentes;
         }
-        item(p.Resultado);
+        item(p.Resultado)->setToolTip(p.Resultado);
         item(p.Protocolo);
         FModelo->appendRow(itens);
     }

@@ -661,15 +661,32 @@ TEmissorNFCe::TPasso TEmissorNFCe::Registrar(TRegistroFiscal& registro, TSituaca
 
 void TEmissorNFCe::ImprimirGuardado(bool contingencia)
 {
+    const auto numero = Nota().NFe.Ide.nNF;
     try {
+        CarregarComoEscrita();
         Imprimir(contingencia);
     } catch (const std::exception& e) {
         Mensagem(QStringLiteral("A NFC-e %1 está registrada, mas o DANFCe não foi impresso: %2\n"
                                 "Reimprima-o em \"Notas Emitidas\".")
-                     .arg(Nota().NFe.Ide.nNF)
+                     .arg(numero)
                      .arg(QString::fromUtf8(e.what())));
     }
     PontoDeFalha("nfce.impressa");
+}
+
+void TEmissorNFCe::CarregarComoEscrita()
+{
+    // The document made from the sale is not quite the one written: the writer drops accents and,
+    // in homologation, puts the authority's notice in the first item's description. The paper
+    // shows what the authority holds, as a reprint from the file does.
+    const std::string xml = Nota().XMLOriginal();
+    if (xml.empty())
+        return;
+    nfe::TNotasFiscais escrita(&FComponente);
+    escrita.LoadFromString(xml);
+    if (escrita.Count() != 1)
+        throw EZURoException("O XML gravado da NFC-e não pôde ser lido para o DANFCe.");
+    Nota().NFe.Assign(escrita.Items(0).NFe);
 }
 
 void TEmissorNFCe::Imprimir(bool contingencia)

@@ -199,6 +199,9 @@ class TEmissorNFCe
     // version it is, loaded as the document; false (the document as it was)
     // when none is.
     bool CarregarVersaoAutorizada();
+    // The component's document read back from its text as written (the signed
+    // document, or the nfeProc once answered), which the DANFCe prints.
+    void CarregarComoEscrita();
     void Imprimir(bool contingencia);
     void ImprimirGuardado(bool contingencia);
     void Mensagem(const QString& texto, bool erro = true) const;

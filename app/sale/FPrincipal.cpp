@@ -1,5 +1,6 @@
 #include "FPrincipal.h"
 
+#include <optional>
 #include <utility>
 
 #include <QApplication>
@@ -23,6 +24,7 @@
 #include "AcertoPendenciasNFCe.h"
 #include "AppFuncoes.h"
 #include "AppGuard.h"
+#include "AvisoNFCeNaoAutorizadas.h"
 #include "CaixaMensagem.h"
 #include "Conexoes.h"
 #include "ContextoPrincipal.h"
@@ -90,6 +92,20 @@ QLabel* NovaCaixaValor(const QString& titulo, QVBoxLayout* layout, QWidget* pai)
     caixaLayout->addWidget(valor);
     layout->addWidget(caixa);
     return valor;
+}
+
+// The status line's summary: "Pendências de NFC-e: 2 acertada(s), 1 aguardando acerto, 1 em
+// contingência aguardando reenvio." The settled count is the start-up's alone: a count made
+// later tells only what waits.
+QString ResumoPendencias(std::optional<int> acertadas, int pendentes, size_t contingencias)
+{
+    QString texto = QStringLiteral("Pendências de NFC-e: ");
+    if (acertadas)
+        texto += QStringLiteral("%1 acertada(s), ").arg(*acertadas);
+    texto += QStringLiteral("%1 aguardando acerto").arg(pendentes);
+    return texto + (contingencias == 0
+                        ? QStringLiteral(".")
+                        : QStringLiteral(", %1 em contingência aguardando reenvio.").arg(contingencias));
 }
 
 } // namespace
@@ -402,13 +418,8 @@ void TFrmPrincipal::PendenciasNFCe()
         ContingenciasNaoEnviadas(ctx.ConexaoPrincipal(), ctx.Configuracao.TerminalPDV);
     if (resumo.Acertadas == 0 && resumo.Pendentes == 0 && contingencias.empty())
         return;
-    MostrarInformacao(
-        QStringLiteral("Pendências de NFC-e: %1 acertada(s), %2 aguardando acerto")
-            .arg(resumo.Acertadas)
-            .arg(resumo.Pendentes) +
-        (contingencias.empty()
-             ? QStringLiteral(".")
-             : QStringLiteral(", %1 em contingência aguardando reenvio.").arg(contingencias.size())));
+    FResumoPendencias = ResumoPendencias(resumo.Acertadas, resumo.Pendentes, contingencias.size());
+    MostrarInformacao(FResumoPendencias);
     QStringList partes;
     if (resumo.Pendentes > 0)
         partes << QStringLiteral("Há %1 chave(s) de NFC-e aguardando acerto na SEFAZ (cancelamento por "
@@ -426,6 +437,27 @@ void TFrmPrincipal::PendenciasNFCe()
         partes << QStringLiteral("Este terminal não está no modo NFC-e: para acertá-las, configure-o como "
                                  "fiscal, NFC-e (F10, Configurações).");
     MostrarMensagem(partes.join(QStringLiteral("\n\n")), QStringLiteral("Atenção"), false);
+}
+
+void TFrmPrincipal::AtualizarResumoPendencias()
+{
+    if (FResumoPendencias.isEmpty() || lblInformacao->text() != FResumoPendencias)
+        return;
+    TContextoPrincipal& ctx = *FContexto;
+    QString resumo;
+    try {
+        const int pendentes = TPendenciasNFCe(ctx).QuantidadePendentes();
+        const size_t contingencias =
+            ContingenciasNaoEnviadas(ctx.ConexaoPrincipal(), ctx.Configuracao.TerminalPDV).size();
+        if (pendentes > 0 || contingencias > 0)
+            resumo = ResumoPendencias(std::nullopt, pendentes, contingencias);
+    } catch (const std::exception& e) {
+        // Uncounted, the line would tell what may no longer be so.
+        if (ctx.OnLog)
+            ctx.OnLog(QStringLiteral("Pendências de NFC-e não contadas: ") + QString::fromUtf8(e.what()));
+    }
+    FResumoPendencias = resumo;
+    MostrarInformacao(resumo);
 }
 
 void TFrmPrincipal::AplicarModoFiscal(const QString& texto)
@@ -559,7 +591,10 @@ void TFrmPrincipal::AbrirFuncoes()
     TAcoesPrincipal acoes;
     acoes.EncerrarVenda = [this](bool paraPedido) { FVenda->EncerrarVenda(paraPedido); };
     acoes.Identificadores = [this] { Identificadores(); };
-    if (::AbrirFuncoes(*FContexto, acoes, *JanelasFuncoes, this))
+    const bool fechar = ::AbrirFuncoes(*FContexto, acoes, *JanelasFuncoes, this);
+    // "Notas Emitidas" may have settled, resent or voided what the line counts.
+    AtualizarResumoPendencias();
+    if (fechar)
         FVenda->FecharConexoes();
 }
 
@@ -1043,7 +1078,8 @@ void TFrmPrincipal::FormClose()
         TVendas vendas(ctx.ConexaoPrincipal(), ctx.Configuracao.TerminalPDV, ctx.Configuracao.CFOP);
         if (vendas.VerificarVendasContingencia(CodigoVendaAtual()))
             CaixaMensagem(this, QMessageBox::Information, QGuiApplication::applicationDisplayName(),
-                          QString::fromUtf8(MensagemVendasContingencia));
+                          AvisoNFCeNaoAutorizadas(ctx.ConexaoPrincipal(), ctx.Configuracao.TerminalPDV,
+                                                  CodigoVendaAtual()));
     });
     Timer1->stop();
 }

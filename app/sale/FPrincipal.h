@@ -209,6 +209,11 @@ class TFrmPrincipal : public QMainWindow, public ITelaVenda, private ITelaVendaA
     // when the authority answers (one status line), and the cashier told how
     // many still wait.
     void PendenciasNFCe();
+    // The status line's summary of what waits (keys to settle, contingency
+    // documents to resend) counted again after the functions panel, where they
+    // are settled, resent or voided; gone when nothing waits. A line that shows
+    // something else by now is left alone.
+    void AtualizarResumoPendencias();
     bool FormCloseQuery();
     void FormClose();
     void AplicarModoFiscal(const QString& texto);
@@ -218,6 +223,8 @@ class TFrmPrincipal : public QMainWindow, public ITelaVenda, private ITelaVendaA
     bool FMostrada = false;
     bool FInicioConcluido = false;
     bool FInicioExecutado = false;
+    // The summary of what waits as the status line last showed it (empty: none).
+    QString FResumoPendencias;
     // The creation's failures and warnings, shown when the window is on screen.
     QStringList FAvisosCriacao;
     bool FFechando = false;

@@ -2,13 +2,12 @@
 // folder given absolute or relative to the repository leads to the SAT
 // emulator library and the printer emulator of this build.
 
-#include <cstdio>
 #include <filesystem>
 #include <string>
 
-#include <sys/wait.h>
-
 #include <gtest/gtest.h>
+
+#include "ToolRunner.h"
 
 namespace
 {
@@ -17,21 +16,8 @@ namespace
 // the last line break.
 std::string DemoPaths(const std::string& texto)
 {
-    const std::string comando = "bash -c 'set -eu; source \"$0\"; " + texto + "' '" PDV_SOURCE_DIR
-                                "/scripts/demo-paths' 2>&1";
-    FILE* saida = ::popen(comando.c_str(), "r");
-    if (!saida)
-        return "popen falhou";
-    std::string lido;
-    char buf[512];
-    while (size_t n = std::fread(buf, 1, sizeof buf, saida))
-        lido.append(buf, n);
-    const int status = ::pclose(saida);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        lido += "[status " + std::to_string(status) + "]";
-    if (lido.ends_with('\n'))
-        lido.pop_back();
-    return lido;
+    return ShellOutput("bash -c 'set -eu; source \"$0\"; " + texto +
+                       "' '" PDV_SOURCE_DIR "/scripts/demo-paths' 2>&1");
 }
 
 TEST(DemoPathsTest, BuildFolderAbsoluteOrRelativeFindsTheSATLibraryAndTheEmulator)

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 
 #include <fcntl.h>
@@ -83,4 +84,21 @@ ToolRun RunToolProgram(const std::string& name, const std::vector<std::string>& 
     ::waitpid(pid, &estado, 0);
     run.status = !morto && WIFEXITED(estado) ? WEXITSTATUS(estado) : -1;
     return run;
+}
+
+std::string ShellOutput(const std::string& command)
+{
+    FILE* output = ::popen(command.c_str(), "r");
+    if (!output)
+        return "popen falhou";
+    std::string read;
+    char buf[512];
+    while (size_t n = std::fread(buf, 1, sizeof buf, output))
+        read.append(buf, n);
+    const int status = ::pclose(output);
+    if (read.ends_with('\n'))
+        read.pop_back();
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        read += "[status " + std::to_string(status) + "]";
+    return read;
 }

@@ -22,3 +22,8 @@ std::string ToolPath(const std::string& name);
 // of hanging the run.
 ToolRun RunToolProgram(const std::string& name, const std::vector<std::string>& args,
                        const std::vector<std::string>& env = {});
+
+// Runs a shell command line (through popen) and returns what it wrote to its
+// standard output without the last line break, followed by "[status N]" when
+// it did not exit with 0.
+std::string ShellOutput(const std::string& command);

@@ -245,6 +245,19 @@ TEST_F(FConfigurarTest, PaginaDeImportacao)
     EXPECT_EQ(ini.ReadString("DBIMPORTA", "CAMINHODB", ""), env_->root() + "/errado.fdb");
 }
 
+// The room a line edit gives its text, as it paints it: its contents less its
+// text margins (a button's room) and a margin of 2 pixels each side.
+int EspacoDoTexto(const QLineEdit* campo)
+{
+    QStyleOptionFrame opcao;
+    opcao.initFrom(campo);
+    opcao.rect = campo->rect();
+    opcao.lineWidth = campo->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &opcao, campo);
+    const QMargins margens = campo->textMargins();
+    return campo->style()->subElementRect(QStyle::SE_LineEditContents, &opcao, campo).width() -
+           margens.left() - margens.right() - 2 * 2;
+}
+
 // The page "NFC-e | SAT / MF-e" reads its long values from their first
 // character: each CFOP description all of it in the tooltip and, where the
 // screen has room (up to half its width: 400 pixels on the tests' screen),
@@ -280,16 +293,20 @@ TEST_F(FConfigurarTest, DescricaoDoCFOPETokenCSCLidosDoInicio)
             EXPECT_EQ(campo->text(), descricao);
             EXPECT_EQ(campo->toolTip(), descricao);
             EXPECT_EQ(campo->cursorPosition(), 0);
-            // The room the field gives its text, as the line edit paints it
-            // (a margin of 2 pixels each side of its contents).
-            QStyleOptionFrame opcao;
-            opcao.initFrom(campo);
-            opcao.rect = campo->rect();
-            opcao.lineWidth = campo->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &opcao, campo);
-            const int espaco =
-                campo->style()->subElementRect(QStyle::SE_LineEditContents, &opcao, campo).width() - 2 * 2;
+            const int espaco = EspacoDoTexto(campo);
             const int texto = campo->fontMetrics().horizontalAdvance(descricao);
             EXPECT_EQ(espaco >= texto, caso.inteira) << espaco << " para " << texto;
+        }
+        // Beside its "..." button, each code shows its four digits whole, however long the
+        // description beside it.
+        for (const char* coluna : {"NFCE_CFOP", "SAT_CFOP"}) {
+            SCOPED_TRACE(coluna);
+            auto* codigo = qobject_cast<QLineEdit*>(j->Campo(QString::fromLatin1(coluna)));
+            ASSERT_TRUE(codigo);
+            EXPECT_EQ(codigo->text(), QStringLiteral("5102"));
+            const int espaco = EspacoDoTexto(codigo);
+            const int texto = codigo->fontMetrics().horizontalAdvance(codigo->text());
+            EXPECT_GE(espaco, texto);
         }
         auto* csc = Texto(*j, "NFCE_CSC");
         EXPECT_EQ(csc->text(), token);

@@ -13,6 +13,7 @@
 // what waits and settles it quietly once the authority answers; a number
 // drawn and never recorded joins the ledger.
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -25,10 +26,18 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QDir>
+#include <QHeaderView>
+#include <QLocale>
+#include <QScrollBar>
 #include <QSqlQuery>
 #include <QStandardItemModel>
+#include <QStyle>
+#include <QStyledItemDelegate>
+#include <QTableView>
 #include <QTemporaryDir>
+#include <QTextLayout>
 
 #include "DispositivosNFCeTeste.h"
 #include "FConfigurar.h"
@@ -200,6 +209,54 @@ class PendenciasNFCeTest : public emitidasteste::TesteManutencao, public nfcetes
         return situacoes;
     }
 };
+
+// Every cell of the grid whole at the width the window takes on a 1280-pixel screen, with no
+// horizontal scroll: its text as the grid shows it, laid out in its column's room, has no line
+// wider than that room nor more lines than its row holds; each heading fits its column, and the
+// authority's answer is whole in its tooltip too.
+void ConferirLarguras(TFrmPendenciasNFCe& janela)
+{
+    janela.resize(1240, 480);
+    QApplication::processEvents();
+    QTableView* grade = janela.grdPendencias;
+    EXPECT_EQ(grade->horizontalScrollBar()->maximum(), 0);
+    const int margens = 2 * (grade->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, grade) + 1);
+    const int margensCabecalho = 2 * grade->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, grade);
+    for (int c = 0; c < TFrmPendenciasNFCe::cColunas; ++c) {
+        const QString titulo = janela.FModelo->horizontalHeaderItem(c)->text();
+        EXPECT_LE(grade->horizontalHeader()->fontMetrics().horizontalAdvance(titulo) + margensCabecalho,
+                  grade->columnWidth(c))
+            << titulo.toStdString();
+        for (int r = 0; r < janela.FModelo->rowCount(); ++r) {
+            const QModelIndex indice = janela.FModelo->index(r, c);
+            auto* delegado = qobject_cast<QStyledItemDelegate*>(grade->itemDelegateForIndex(indice));
+            ASSERT_TRUE(delegado);
+            const QString texto = delegado->displayText(indice.data(), QLocale());
+            // Less the cell's grid line.
+            const int largura = grade->columnWidth(c) - margens - 1;
+            QTextLayout layout(texto, grade->font());
+            QTextOption opcao;
+            opcao.setWrapMode(QTextOption::WordWrap);
+            layout.setTextOption(opcao);
+            int linhas = 0;
+            qreal maior = 0;
+            layout.beginLayout();
+            for (QTextLine linha = layout.createLine(); linha.isValid(); linha = layout.createLine()) {
+                linha.setLineWidth(largura);
+                maior = std::max(maior, linha.naturalTextWidth());
+                ++linhas;
+            }
+            layout.endLayout();
+            EXPECT_LE(maior, largura) << titulo.toStdString() << ": " << texto.toStdString();
+            EXPECT_LE(linhas * grade->fontMetrics().height(), grade->rowHeight(r))
+                << titulo.toStdString() << ": " << texto.toStdString();
+        }
+    }
+    for (int r = 0; r < janela.FModelo->rowCount(); ++r) {
+        const QStandardItem* resultado = janela.FModelo->item(r, TFrmPendenciasNFCe::cResultado);
+        EXPECT_EQ(resultado->toolTip(), resultado->text());
+    }
+}
 
 // --- each fate of the key left behind ---
 
@@ -452,6 +509,40 @@ TEST_F(PendenciasNFCeTest, InicioAvisaEAcertaQuandoAAutoridadeResponde)
     EXPECT_EQ(Mensagens().find("chave(s)"), std::string::npos) << Mensagens();
     EXPECT_NE(Mensagens().find(contingencia), std::string::npos) << Mensagens();
     EXPECT_EQ(sefaz_.Contagem("pedidos"), pedidos);
+}
+
+// The status line's summary follows what waits: counted again once "Notas Emitidas" has settled
+// a key, and gone once the contingency document is resent and nothing waits. The settled key's
+// row (both keys, "INUTILIZADA", the authority's answer) shows whole in "Pendências".
+TEST_F(PendenciasNFCeTest, LinhaDeStatusAcompanhaOAcerto)
+{
+    Iniciar();
+    const int codigo = Itens();
+    Parar();
+    ASSERT_FALSE(Finalizar());
+    QString nova;
+    SubstituirEmContingencia(codigo, nova);
+    AbrirJanela();
+    EXPECT_EQ(janela_->lblInformacao->text(),
+              QStringLiteral("Pendências de NFC-e: 0 acertada(s), 1 aguardando acerto, 1 em contingência "
+                             "aguardando reenvio."));
+
+    Voltar();
+    NaJanelaPendencias([](TFrmPendenciasNFCe& janela) {
+        janela.btnAcertar->click();
+        ConferirLarguras(janela);
+    });
+    EXPECT_EQ(TPendenciasNFCe(janela_->Contexto()).QuantidadePendentes(), 0) << Mensagens();
+    EXPECT_EQ(
+        janela_->lblInformacao->text(),
+        QStringLiteral("Pendências de NFC-e: 0 aguardando acerto, 1 em contingência aguardando reenvio."));
+
+    ASSERT_TRUE(NaJanela([&](TFrmManutencaoNFe& janela) {
+        ASSERT_TRUE(janela.SelecionarVenda(codigo));
+        janela.btnReenviar->click();
+    }));
+    EXPECT_EQ(Coluna(codigo, "NFE_TRANSMITIDO"), QStringLiteral("SIM")) << Mensagens();
+    EXPECT_EQ(janela_->lblInformacao->text(), QString());
 }
 
 // No at the question: nothing of the sale changes, nothing goes to the ledger, no number is drawn.

@@ -19,6 +19,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -28,11 +29,14 @@
 #include <QPlainTextEdit>
 #include <QFile>
 #include <QFileInfo>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStandardItemModel>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include "ContextoPrincipal.h"
 #include "EscPosEmulador.h"
@@ -50,6 +54,9 @@
 #include "ServicosFiscaisPrincipal.h"
 #include "ZURoIntegrador.h"
 #include "ZURoIntegradorCheckout.h"
+#include "ZURoNFeDANFeESCPOS.h"
+#include "ZURoPosPrinter.h"
+#include "fisNotasFiscais.h"
 
 namespace
 {
@@ -555,3 +562,139 @@ TEST_F(NFCeEmissaoTest, TeclasDeContingenciaValemParaAProximaNota)
     EXPECT_EQ(l.numero, 2);
     EXPECT_EQ(Chaves("autorizadas"), std::set<QString>{l.chave});
 }
+
+namespace
+{
+
+// The printer's transcript cut into its receipts (each up to its full cut), with the blank
+// lines between receipts and the drawer's pulse left out.
+std::vector<std::string> Recibos(const std::string& transcricao)
+{
+    std::vector<std::string> recibos;
+    std::string atual;
+    size_t inicio = 0;
+    while (inicio < transcricao.size()) {
+        size_t fim = transcricao.find('\n', inicio);
+        if (fim == std::string::npos)
+            fim = transcricao.size();
+        const std::string linha = transcricao.substr(inicio, fim - inicio);
+        inicio = fim + 1;
+        if ((atual.empty() && linha.find_first_not_of(' ') == std::string::npos) ||
+            linha.rfind("[GAVETA", 0) == 0)
+            continue;
+        atual += linha + "\n";
+        if (linha.find("[CORTE TOTAL]") != std::string::npos)
+            recibos.push_back(std::exchange(atual, {}));
+    }
+    return recibos;
+}
+
+struct CasoDANFCe {
+    const char* nome;
+    bool contingencia;
+};
+
+class DANFCeTest : public NFCeEmissaoTest, public ::testing::WithParamInterface<CasoDANFCe>
+{
+};
+
+// The DANFCe of a sale finished at once is printed from its document as written (the nfeProc
+// once authorised, the signed document in contingency): the same, text for text, as the one
+// printed from that file, the homologation notice in the first item's place and the address
+// as the file holds it.
+TEST_P(DANFCeTest, ImpressoDoDocumentoComoGravado)
+{
+    Iniciar({}, GetParam().contingencia);
+    Itens();
+    ASSERT_TRUE(Finalizar()) << Mensagens();
+    const size_t vias = GetParam().contingencia ? 2 : 1;
+    const std::vector<std::string> daVenda = Recibos(Transcricao(vias));
+    ASSERT_EQ(daVenda.size(), vias) << Transcricao(vias);
+
+    const std::string arquivo = platform::MapWindowsPath(Linha().arquivo.toStdString());
+    const std::string xml = fiscalteste::LerArquivo(arquivo);
+    EXPECT_EQ(xml.find("<nfeProc") != std::string::npos, !GetParam().contingencia);
+    nfe::TNotasFiscais& notas = Componente().NotasFiscais();
+    notas.Clear();
+    notas.LoadFromFile(arquivo);
+    ASSERT_EQ(notas.Count(), 1);
+    nfe::TZURoNFeDANFeESCPOS& danfe = *janela_->Contexto().ZURoNFeDANFeESCPOS1;
+    danfe.ViaConsumidor = true;
+    danfe.ImprimirDANFE(&notas.Items(0).NFe);
+    danfe.ViaConsumidor = false;
+    danfe.PosPrinter()->Desativar();
+    notas.Clear();
+    const std::vector<std::string> todos = Recibos(Transcricao(vias + 1));
+    ASSERT_EQ(todos.size(), vias + 1);
+
+    EXPECT_EQ(daVenda.front(), todos.back());
+    for (const char* trecho : {"NOTA FISCAL EMITIDA EM AMBIENTE DE HOMOLOGACAO - SEM VALOR FISCAL",
+                               "AÇÚCAR CRISTAL 1KG", "ARROZ TIPO 1 5KG"})
+        EXPECT_EQ(daVenda.front().find(trecho) != std::string::npos, xml.find(trecho) != std::string::npos)
+            << trecho << "\n"
+            << daVenda.front();
+    EXPECT_NE(daVenda.front().find("NOTA FISCAL EMITIDA EM AMBIENTE DE HOMOLOGACAO"), std::string::npos)
+        << daVenda.front();
+}
+
+INSTANTIATE_TEST_SUITE_P(Casos, DANFCeTest,
+                         ::testing::Values(CasoDANFCe{"Autorizada", false}, CasoDANFCe{"Contingencia", true}),
+                         [](const ::testing::TestParamInfo<CasoDANFCe>& info) {
+                             return std::string(info.param.nome);
+                         });
+
+struct CasoFechamento {
+    const char* nome;
+    bool contingencia;
+    // What the closing check says of the sale's NFC-e (%1 its number, %2 the sale).
+    const char* documento;
+};
+
+class FechamentoTest : public NFCeEmissaoTest, public ::testing::WithParamInterface<CasoFechamento>
+{
+};
+
+// Leaving (Ctrl+S) with an NFC-e the authority has not authorised: the closing check names it
+// as it stands and sends the cashier to "Notas Emitidas", where it is resent or its number voided.
+TEST_P(FechamentoTest, AvisoNomeiaADocumentoEAJanelaDoAcerto)
+{
+    const CasoFechamento& caso = GetParam();
+    Iniciar({}, caso.contingencia);
+    Itens();
+    if (!caso.contingencia)
+        Parar();
+    EXPECT_EQ(Finalizar(), caso.contingencia) << Mensagens();
+    QStringList caixas;
+    respondedor_->outraJanela = [&caixas](QWidget* modal) {
+        if (auto* caixa = qobject_cast<QMessageBox*>(modal)) {
+            caixas << caixa->text();
+            QTimer::singleShot(0, caixa, [caixa] { caixa->button(QMessageBox::Ok)->click(); });
+        }
+    };
+    const int numero = Linha().numero;
+    mensagens_.clear();
+    Tecla(Qt::Key_S, Qt::ControlModifier);
+    EXPECT_EQ(encerramentos_, 1);
+    ASSERT_EQ(caixas.size(), 1) << Mensagens();
+    const std::string texto = caixas.front().toStdString();
+    EXPECT_NE(texto.find(QString::fromUtf8(caso.documento).arg(numero).arg(codigo_).toStdString()),
+              std::string::npos)
+        << texto;
+    for (const char* trecho : {"\"Notas Emitidas\" (F10, F7), \"Reenviar NF\"", "\"Inutilizar NFC-e\""})
+        EXPECT_NE(texto.find(trecho), std::string::npos) << trecho << "\n" << texto;
+    for (const char* trecho : {"Corrigir Seq", "Menu Funçoes"})
+        EXPECT_EQ(texto.find(trecho), std::string::npos) << trecho << "\n" << texto;
+    EXPECT_EQ(texto.find("contingência") != std::string::npos, caso.contingencia) << texto;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Casos, FechamentoTest,
+    ::testing::Values(
+        CasoFechamento{"SemResposta", false,
+                       "- NFC-e %1 da venda em andamento (venda %2): enviada à SEFAZ, sem resposta"},
+        CasoFechamento{
+            "EmContingencia", true,
+            "- NFC-e %1 de 05/03/2024 (venda %2): emitida em contingência, ainda não enviada à SEFAZ"}),
+    [](const ::testing::TestParamInfo<CasoFechamento>& info) { return std::string(info.param.nome); });
+
+} // namespace

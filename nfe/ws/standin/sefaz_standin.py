@@ -1,11 +1,12 @@
 #!/usr/bin/python3
 """Stand-in tax authority for the NF-e web services, on 127.0.0.1 over HTTPS.
 
-  sefaz_standin.py serve DIR [--port N] [--idle SECONDS]
+  sefaz_standin.py serve DIR [--port N] [--idle SECONDS] [--enquanto PID]
   sefaz_standin.py contar DIR
 
 serve prepares DIR once and serves until it is stopped (by its PID) or until
-it has had no request for --idle seconds (default 600). In DIR it keeps:
+it has had no request for --idle seconds (default 600); with --enquanto, until
+the process PID has ended instead, however long it stays idle. In DIR it keeps:
 
   certs/         ca.pem, servidor.pem/.key, cliente.pfx and expirado.pfx
                  (password Senha.Standin#7, CNPJ 11222333000181 in the subject), made
@@ -645,7 +646,17 @@ class Servidor(socketserver.ThreadingMixIn, http.server.HTTPServer):
         super().process_request_thread(tls, client_address)
 
 
-def servir(pasta, porta, ocioso):
+def processo_vivo(pid):
+    try:
+        os.kill(pid, 0)
+    except ProcessLookupError:
+        return False
+    except PermissionError:
+        pass
+    return True
+
+
+def servir(pasta, porta, ocioso, enquanto=0):
     pasta = os.path.abspath(pasta)
     os.makedirs(pasta, exist_ok=True)
     certs = os.path.join(pasta, "certs")
@@ -668,7 +679,8 @@ def servir(pasta, porta, ocioso):
     os.replace(os.path.join(pasta, "porta.novo"), os.path.join(pasta, "porta"))
 
     def vigia():
-        while time.time() - ULTIMO[0] < ocioso:
+        # Tied to a process (a checkout the demo runs), idleness does not end it.
+        while processo_vivo(enquanto) if enquanto else time.time() - ULTIMO[0] < ocioso:
             time.sleep(1)
         servidor.shutdown()
 
@@ -682,17 +694,19 @@ def main(argv):
         contar(argv[1])
         return 0
     if len(argv) >= 2 and argv[0] == "serve":
-        porta, ocioso = 0, 600.0
+        porta, ocioso, enquanto = 0, 600.0, 0
         resto = argv[2:]
         while resto:
             if resto[0] == "--port" and len(resto) > 1:
                 porta = int(resto[1])
             elif resto[0] == "--idle" and len(resto) > 1:
                 ocioso = float(resto[1])
+            elif resto[0] == "--enquanto" and len(resto) > 1:
+                enquanto = int(resto[1])
             else:
                 break
             resto = resto[2:]
-        servir(argv[1], porta, ocioso)
+        servir(argv[1], porta, ocioso, enquanto)
         return 0
     sys.stderr.write(__doc__)
     return 2

@@ -1,0 +1,190 @@
+// The demo's helpers as the demo runs them: the receipt printer emulator's
+// script keeps what earlier starts printed, and the stand-in authority the
+// demo starts serves as long as the demo runs, however long it stays idle.
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "ToolRunner.h"
+
+namespace
+{
+
+namespace fs = std::filesystem;
+
+const std::string kScripts = PDV_SOURCE_DIR "/scripts/";
+
+// The shell text's output (standard error too), with "[status N]" after a failure.
+std::string Shell(const std::string& texto)
+{
+    return ShellOutput("bash -c '" + texto + "' 2>&1");
+}
+
+std::string Ler(const fs::path& arquivo)
+{
+    std::ifstream f(arquivo, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+}
+
+// Until the condition holds, or false after a minute.
+bool Aguardar(const std::function<bool()>& condicao)
+{
+    for (const auto prazo = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+         std::chrono::steady_clock::now() < prazo;) {
+        if (condicao())
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return condicao();
+}
+
+// Running: a process that ended and waits to be reaped (a zombie) is not.
+bool Vivo(pid_t pid)
+{
+    if (pid <= 0 || ::kill(pid, 0) != 0)
+        return false;
+    const std::string estado = Ler("/proc/" + std::to_string(pid) + "/stat");
+    const size_t fim = estado.rfind(')');
+    return fim == std::string::npos || fim + 2 >= estado.size() || estado[fim + 2] != 'Z';
+}
+
+class TemporaryDir
+{
+  public:
+    TemporaryDir()
+    {
+        char modelo[] = "/tmp/pdv-scripts-XXXXXX";
+        FPasta = ::mkdtemp(modelo) ? modelo : "";
+    }
+    ~TemporaryDir()
+    {
+        std::error_code erro;
+        fs::remove_all(FPasta, erro);
+    }
+    const fs::path& Pasta() const { return FPasta; }
+
+  private:
+    fs::path FPasta;
+};
+
+// Sends a receipt's text and a full cut to the printer on "TCP:127.0.0.1:PORT".
+bool Imprimir(const std::string& porta, const std::string& texto)
+{
+    const std::string prefixo = "TCP:127.0.0.1:";
+    if (porta.rfind(prefixo, 0) != 0)
+        return false;
+    const int s = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in endereco{};
+    endereco.sin_family = AF_INET;
+    endereco.sin_port = htons(static_cast<uint16_t>(std::stoi(porta.substr(prefixo.size()))));
+    endereco.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bool ok = ::connect(s, reinterpret_cast<sockaddr*>(&endereco), sizeof endereco) == 0;
+    // GS V 0: the full cut that ends a receipt.
+    const std::string dados = texto + "\n\x1dV" + std::string(1, '\0');
+    ok = ok && ::send(s, dados.data(), dados.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(dados.size());
+    ::close(s);
+    return ok;
+}
+
+// Two starts of the emulator on one folder, a receipt printed in each: the
+// second start's transcript holds its own, the first one's is kept beside it.
+TEST(DemoScriptsTest, PrinterEmuKeepsWhatEarlierStartsPrinted)
+{
+    TemporaryDir tmp;
+    const fs::path pasta = tmp.Pasta() / "impressora";
+    const std::string ambiente =
+        "PRINTER_EMU_DIR=" + pasta.string() + " PRINTER_EMU_PORT=0 PRINTER_EMU_BIN=" +
+        PDV_BINARY_DIR "/bin/escpos-emu PRINTER_EMU_PID_FILE=" + tmp.Pasta().string() + "/emu.pid ";
+    const fs::path atual = pasta / "transcricao.txt";
+    // Stopped whatever the outcome (a stop with nothing running does nothing).
+    struct Parar {
+        std::string comando;
+        ~Parar() { Shell(comando); }
+    } parar{ambiente + "bash " + kScripts + "printer-emu stop"};
+    for (const std::string recibo : {"RECIBO DA PRIMEIRA PARTIDA", "RECIBO DA SEGUNDA PARTIDA"}) {
+        SCOPED_TRACE(recibo);
+        const std::string porta = Shell(ambiente + "bash " + kScripts + "printer-emu start");
+        ASSERT_TRUE(Imprimir(porta, recibo)) << porta;
+        EXPECT_TRUE(Aguardar([&] { return Ler(atual).find("[CORTE TOTAL]") != std::string::npos; }))
+            << Ler(atual);
+        EXPECT_EQ(Shell(ambiente + "bash " + kScripts + "printer-emu stop"), "printer-emu: stopped");
+    }
+
+    const std::string segunda = Ler(atual);
+    EXPECT_NE(segunda.find("RECIBO DA SEGUNDA PARTIDA"), std::string::npos) << segunda;
+    EXPECT_EQ(segunda.find("RECIBO DA PRIMEIRA PARTIDA"), std::string::npos) << segunda;
+    std::vector<fs::path> anteriores;
+    for (const fs::directory_entry& e : fs::directory_iterator(pasta))
+        if (e.is_directory())
+            anteriores.push_back(e.path());
+    ASSERT_EQ(anteriores.size(), 1u);
+    const std::string primeira = Ler(anteriores[0] / "transcricao.txt");
+    EXPECT_NE(primeira.find("RECIBO DA PRIMEIRA PARTIDA"), std::string::npos) << primeira;
+}
+
+// The stand-in as the demo starts it, told to end after one idle second: it
+// serves on while the demo (here a shell that waits, as the demo waits for
+// the checkout) runs, and ends once the demo has ended. Started by hand with
+// the same idle time, it ends by itself.
+TEST(DemoScriptsTest, DemoStandInHasNoIdleEndWhileTheDemoRuns)
+{
+    TemporaryDir tmp;
+    const fs::path pasta = tmp.Pasta() / "standin";
+    const fs::path pidArquivo = pasta / "standin.pid";
+    const auto standin = [&] {
+        const std::string texto = Ler(pidArquivo);
+        return texto.empty() ? pid_t(0) : static_cast<pid_t>(std::atoi(texto.c_str()));
+    };
+
+    const pid_t demo = ::fork();
+    if (demo == 0) {
+        const std::string texto = "source " + kScripts +
+                                  "demo-paths; SEFAZ_STANDIN_IDLE=1 demo_standin_start " + pasta.string() +
+                                  " >/dev/null && exec sleep 600";
+        ::execl("/bin/bash", "bash", "-c", texto.c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    ASSERT_GT(demo, 0);
+    const bool iniciado = Aguardar([&] { return fs::exists(pasta / "porta") && Vivo(standin()); });
+    const pid_t pid = standin();
+    if (iniciado) {
+        // Several times its idle second with no request at all.
+        const auto fim = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (std::chrono::steady_clock::now() < fim && Vivo(pid))
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        EXPECT_TRUE(Vivo(pid)) << "ended idle while the demo runs";
+    }
+    ::kill(demo, SIGTERM);
+    ::waitpid(demo, nullptr, 0);
+    ASSERT_TRUE(iniciado) << Ler(pasta / "standin.out");
+    EXPECT_TRUE(Aguardar([&] { return !Vivo(pid); })) << "still serving after the demo ended";
+
+    // In a folder of its own: the ended one may wait a while to be reaped, and the script takes
+    // it for running until then.
+    const fs::path outra = tmp.Pasta() / "a-mao";
+    const std::string porta =
+        Shell("SEFAZ_STANDIN_IDLE=1 bash " + kScripts + "sefaz-standin start " + outra.string());
+    const std::string texto = Ler(outra / "standin.pid");
+    const pid_t sozinho = texto.empty() ? pid_t(0) : static_cast<pid_t>(std::atoi(texto.c_str()));
+    EXPECT_GT(sozinho, 0) << porta;
+    EXPECT_TRUE(Aguardar([&] { return !Vivo(sozinho); })) << "a stand-in started by hand ends when idle";
+    Shell("bash " + kScripts + "sefaz-standin stop " + outra.string());
+}
+
+} // namespace
