@@ -755,6 +755,10 @@ void TFrmManutencaoNFe::ReenviarNFCe()
         // The authority answers: the keys left behind wait for nothing more (a contingency
         // document it now holds is what their cancellation by substitution references).
         const TResumoAcertoNFCe resumo = AcertarPendenciasNFCe(FContexto);
+        // A sale whose document changed (a denied substitute gave it back its first key).
+        for (const QString& aviso : resumo.Avisos)
+            if (FDialogos.MostrarMensagem)
+                FDialogos.MostrarMensagem(aviso, titulo, true);
         if (resumo.SemResposta && FDialogos.MostrarMensagem)
             FDialogos.MostrarMensagem(
                 QStringLiteral("A NFC-e %1 foi reenviada, mas a SEFAZ não respondeu ao acerto das chaves de "

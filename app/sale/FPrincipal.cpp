@@ -409,7 +409,7 @@ void TFrmPrincipal::PendenciasNFCe()
         (contingencias.empty()
              ? QStringLiteral(".")
              : QStringLiteral(", %1 em contingência aguardando reenvio.").arg(contingencias.size())));
-    QStringList partes;
+    QStringList partes = resumo.Avisos;
     if (resumo.Pendentes > 0)
         partes << QStringLiteral("Há %1 chave(s) de NFC-e aguardando acerto na SEFAZ (cancelamento por "
                                  "substituição ou inutilização).\nAcerte-as em \"Notas Emitidas\" "
