@@ -510,7 +510,11 @@ void TVendaAtual::RestaurarVenda(int codigo)
 
 bool TVendaAtual::Intocavel() const
 {
-    const TSituacaoFiscal situacao = TSituacaoFiscal::De(FVenda);
+    return Intocavel(TSituacaoFiscal::De(FVenda));
+}
+
+bool TVendaAtual::Intocavel(const TSituacaoFiscal& situacao) const
+{
     return situacao.Congelada() ||
            !situacao.Impedimento(FContexto.FTipoVendaFiscal, FContexto.FNaturezaFiscal).isEmpty();
 }
@@ -553,8 +557,9 @@ void TVendaAtual::PrepararItemGravado()
 
 void TVendaAtual::LimparPagamentos()
 {
-    // The payments a document carries stay on its row.
-    if (FCodigoVenda > 0 && Intocavel())
+    // The payments a document carries stay on its row; the row as it stands now (an F5 may have
+    // just freed it of its document).
+    if (FCodigoVenda > 0 && Intocavel(TSituacaoFiscal::Ler(Principal(), FCodigoVenda)))
         return;
     try {
         if (FCodigoVenda > 0) {

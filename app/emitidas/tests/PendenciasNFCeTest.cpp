@@ -535,7 +535,9 @@ TEST_F(PendenciasNFCeTest, CancelarVendaAcertaAntesAChaveDeixada)
 }
 
 // The contingency document denied on resend while the key it replaced was authorised: the sale
-// keeps that key as its document (recorded on its row) and the entry is settled, no event sent.
+// keeps that key as its document (recorded on its row, its file the nfeProc with the protocol the
+// row records) and the entry is settled, no event sent; the cashier is told the denial and which
+// NFC-e the sale holds now, whose DANFCe is to be printed.
 TEST_F(PendenciasNFCeTest, ContingenciaDenegadaDevolveAPrimeiraChaveAVenda)
 {
     int codigo = 0;
@@ -559,6 +561,21 @@ TEST_F(PendenciasNFCeTest, ContingenciaDenegadaDevolveAPrimeiraChaveAVenda)
     EXPECT_EQ(Pendencia(antiga)->Situacao, QString::fromLatin1(TPendenciasNFCe::SituacaoMantida));
     EXPECT_EQ(sefaz_.Contagem("eventos"), 0);
     EXPECT_EQ(TPendenciasNFCe(janela_->Contexto()).QuantidadePendentes(), 0);
+
+    const std::string xml =
+        fiscalteste::LerArquivo(platform::MapWindowsPath(Coluna(codigo, "NFE_ARQUIVO").toStdString()));
+    EXPECT_NE(xml.find("<nfeProc"), std::string::npos) << xml;
+    EXPECT_NE(xml.find("<protNFe"), std::string::npos) << xml;
+    EXPECT_NE(xml.find("Id=\"NFe" + antiga.toStdString() + "\""), std::string::npos);
+    EXPECT_EQ(pdvtest::ProtocoloDoProc(xml), Coluna(codigo, "NFE_RECIBO").toStdString());
+    const std::string m = Mensagens();
+    EXPECT_NE(m.find("que substituía a NFC-e 1 na venda"), std::string::npos) << m;
+    EXPECT_NE(m.find("foi denegada: 301 - "), std::string::npos) << m;
+    EXPECT_NE(m.find(("A NFC-e 1 (chave " + antiga.toStdString() + "), autorizada, voltou a ser o documento")
+                         .c_str()),
+              std::string::npos)
+        << m;
+    EXPECT_NE(m.find("imprima o DANFCe dela para o cliente"), std::string::npos) << m;
 }
 
 // The child's side of a kill test: the sale `codigo` restored (F3), F5 with every question
