@@ -726,6 +726,15 @@ void TFrmManutencaoNFe::ReenviarNFCe()
     VerificarArquivoXML();
     const QString titulo = QString::fromUtf8(kTituloDocumento);
     if (Texto("NFE_TRANSMITIDO") == QLatin1String("SIM")) {
+        // An authorised row whose file lacks its protocol has it joined, through a query.
+        if (Texto("TIPONF") == QLatin1String("NFCE") && Texto("OPERACAO") != QLatin1String("C")) {
+            nfe::TZURoNFe& componente = NFe();
+            TListaLimpa limpar{componente.NotasFiscais()};
+            if (TReenvioNFCe(FContexto, componente, FDialogos).CompletarAutorizada(CodigoAtual())) {
+                Atualizar();
+                return;
+            }
+        }
         if (FDialogos.MostrarMensagem)
             FDialogos.MostrarMensagem(QStringLiteral("Documento já foi enviado para a SEFAZ."), titulo, true);
         return;

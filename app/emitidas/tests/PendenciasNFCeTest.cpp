@@ -576,6 +576,28 @@ TEST_F(PendenciasNFCeTest, ContingenciaDenegadaDevolveAPrimeiraChaveAVenda)
               std::string::npos)
         << m;
     EXPECT_NE(m.find("imprima o DANFCe dela para o cliente"), std::string::npos) << m;
+
+    // A row left so by an earlier version (its file the signed document alone): "Reenviar NF"
+    // joins the protocol to it, the row unchanged.
+    const std::string local = platform::MapWindowsPath(Coluna(codigo, "NFE_ARQUIVO").toStdString());
+    std::filesystem::copy_file(local + ".v1", local, std::filesystem::copy_options::overwrite_existing);
+    ASSERT_EQ(fiscalteste::LerArquivo(local).find("<protNFe"), std::string::npos);
+    const auto envios = [this] {
+        return QDir(QString::fromStdString(sefaz_.Dir() + "estado/pedidos"))
+            .entryList({QStringLiteral("*nfeautorizacao*")}, QDir::Files)
+            .size();
+    };
+    const qsizetype pedidos = envios();
+    ASSERT_TRUE(NaJanela([&](TFrmManutencaoNFe& janela) {
+        ASSERT_TRUE(janela.SelecionarVenda(codigo));
+        janela.btnReenviar->click();
+    }));
+    EXPECT_NE(Mensagens().find("foi consultada e o arquivo gravado com o protocolo " +
+                               Coluna(codigo, "NFE_RECIBO").toStdString()),
+              std::string::npos)
+        << Mensagens();
+    EXPECT_EQ(pdvtest::ProtocoloDoProc(fiscalteste::LerArquivo(local)), Coluna(codigo, "NFE_RECIBO").toStdString());
+    EXPECT_EQ(envios(), pedidos) << "nothing sent again";
 }
 
 // The child's side of a kill test: the sale `codigo` restored (F3), F5 with every question
