@@ -152,10 +152,11 @@ bool TReenvioNFCe::CompletarAutorizada(int codigoVenda)
     TRespostaDocumento resposta;
     if (!GravarAutorizacaoNFCe(FComponente, s.Arquivo(), s.Chave(), resposta)) {
         const nfe::TNFeConsulta& consulta = FComponente.WebServices().Consulta();
-        Mensagem(QStringLiteral("O arquivo da NFC-e %1 não tem a autorização, e a SEFAZ não a deu autorizada: %2")
-                     .arg(s.Numero())
-                     .arg(StatusMotivo(consulta.cStat(), consulta.XMotivo())),
-                 true);
+        Mensagem(
+            QStringLiteral("O arquivo da NFC-e %1 não tem a autorização, e a SEFAZ não a deu autorizada: %2")
+                .arg(s.Numero())
+                .arg(StatusMotivo(consulta.cStat(), consulta.XMotivo())),
+            true);
         return true;
     }
     Mensagem(QStringLiteral("O arquivo da NFC-e %1 não tinha a autorização: ela foi consultada e o arquivo "

@@ -225,8 +225,8 @@ bool TAcertoPendenciasNFCe::CancelarPorSubstituicao(const TPendenciaNFCe& p, con
         return false;
     }
     if (StatusDenegada(consulta.cStat()) || StatusCancelada(consulta.cStat()))
-        return AcertarPelaPrimeira(p, primeira, substituta, StatusMotivo(consulta.cStat(), consulta.XMotivo()),
-                                   falha);
+        return AcertarPelaPrimeira(p, primeira, substituta,
+                                   StatusMotivo(consulta.cStat(), consulta.XMotivo()), falha);
     if (!StatusAutorizada(consulta.cStat())) {
         // The authority never took it: the refusal of its last resend, kept on the row, says why.
         QString resposta = StatusMotivo(consulta.cStat(), consulta.XMotivo());
@@ -257,17 +257,19 @@ bool TAcertoPendenciasNFCe::AcertarPelaPrimeira(const TPendenciaNFCe& p, const T
             // first key joined with its protocol, written before the row takes it back.
             TRespostaDocumento autorizada = primeira;
             if (!CarregarArquivoNFCe(FComponente, p.Arquivo)) {
-                FPendencias.Anotar(p.Id, QStringLiteral("A NFC-e %1 que a substituía foi denegada, mas o arquivo "
-                                                        "desta NFC-e não foi encontrado: \"%2\".")
-                                             .arg(substituta, p.Arquivo));
+                FPendencias.Anotar(p.Id,
+                                   QStringLiteral("A NFC-e %1 que a substituía foi denegada, mas o arquivo "
+                                                  "desta NFC-e não foi encontrado: \"%2\".")
+                                       .arg(substituta, p.Arquivo));
                 return true;
             }
             try {
                 if (!GravarAutorizacaoNFCe(FComponente, p.Arquivo, p.Chave, autorizada)) {
                     const nfe::TNFeConsulta& consulta = FComponente.WebServices().Consulta();
-                    FPendencias.Anotar(p.Id, QStringLiteral("A NFC-e %1 que a substituía foi denegada, mas a "
-                                                            "consulta desta NFC-e não a deu autorizada: %2")
-                                                 .arg(substituta, StatusMotivo(consulta.cStat(), consulta.XMotivo())));
+                    FPendencias.Anotar(
+                        p.Id, QStringLiteral("A NFC-e %1 que a substituía foi denegada, mas a "
+                                             "consulta desta NFC-e não a deu autorizada: %2")
+                                  .arg(substituta, StatusMotivo(consulta.cStat(), consulta.XMotivo())));
                     return true;
                 }
             } catch (const std::exception& e) {
@@ -277,11 +279,12 @@ bool TAcertoPendenciasNFCe::AcertarPelaPrimeira(const TPendenciaNFCe& p, const T
             }
             FComponente.NotasFiscais().Clear();
             registro.Retomar(s, p.Numero, autorizada);
-            FPendencias.Resolver(p.Id, QString::fromLatin1(P::SituacaoMantida),
-                                 QStringLiteral("A NFC-e %1 que a substituía foi denegada: esta NFC-e voltou a "
-                                                "ser o documento da venda.")
-                                     .arg(substituta),
-                                 autorizada.Recibo);
+            FPendencias.Resolver(
+                p.Id, QString::fromLatin1(P::SituacaoMantida),
+                QStringLiteral("A NFC-e %1 que a substituía foi denegada: esta NFC-e voltou a "
+                               "ser o documento da venda.")
+                    .arg(substituta),
+                autorizada.Recibo);
             FAvisos << QStringLiteral("A NFC-e %1 (chave %2), que substituía a NFC-e %3 na venda %4, foi "
                                       "denegada: %5.\nA NFC-e %3 (chave %6), autorizada, voltou a ser o "
                                       "documento da venda: imprima o DANFCe dela para o cliente em \"Notas "

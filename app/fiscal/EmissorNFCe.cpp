@@ -207,7 +207,8 @@ bool CarregarVersaoAutorizadaNFCe(nfe::TZURoNFe& componente)
             break;
         notas.Clear();
         notas.LoadFromFile(versao);
-        if (notas.Count() == 1 && Texto(componente.NotasFiscais().Items(0).NFe.signature.DigestValue).toUpper() == digVal) {
+        if (notas.Count() == 1 &&
+            Texto(componente.NotasFiscais().Items(0).NFe.signature.DigestValue).toUpper() == digVal) {
             // The authorised version becomes the document's file when its answer is recorded.
             componente.NotasFiscais().Items(0).NomeArq = arquivo;
             return true;
@@ -607,8 +608,8 @@ TEmissorNFCe::TPasso TEmissorNFCe::Consultar(TNFCeVenda& nfce, TRegistroFiscal& 
     const QString situacao = StatusMotivo(cStat, consulta.XMotivo());
     s = registro.Recusar(s, cStat, situacao);
     if (FContexto.FContigencia && TentarMaisTarde(cStat))
-        return SemRespostaOuSubstituir(nfce, registro, s, a,
-                                       motivo + (motivo.isEmpty() ? QString() : QStringLiteral("\n")) + situacao);
+        return SemRespostaOuSubstituir(
+            nfce, registro, s, a, motivo + (motivo.isEmpty() ? QString() : QStringLiteral("\n")) + situacao);
     Mensagem(ComContingencia(situacao, cStat));
     return false;
 }

@@ -216,7 +216,8 @@ int TPendenciasNFCe::Registrar(const QString& motivo, int codigoVenda, const QSt
         // terminal's voided ranges with the entry, as a voiding of this terminal's would be.
         if (situacao == QLatin1String(SituacaoInutilizada))
             RegistrarFaixaInutilizada(terminal, chave.mid(20, 2).toInt(), chave.mid(22, 3).toInt(),
-                                      2000 + chave.mid(2, 2).toInt(), chave.mid(25, 9).toInt(), protocolo, agora);
+                                      2000 + chave.mid(2, 2).toInt(), chave.mid(25, 9).toInt(), protocolo,
+                                      agora);
         transacao.confirmar(operacao);
     });
     if (nova)
@@ -475,8 +476,8 @@ bool TPendenciasNFCe::ResolverInutilizada(const TPendenciaNFCe& pendencia, const
         q.finish();
         if (!escrita)
             return;
-        RegistrarFaixaInutilizada(terminal, pendencia.Modelo, pendencia.Serie, pendencia.Ano, pendencia.Numero,
-                                  protocolo, agora);
+        RegistrarFaixaInutilizada(terminal, pendencia.Modelo, pendencia.Serie, pendencia.Ano,
+                                  pendencia.Numero, protocolo, agora);
         transacao.confirmar(operacao);
     });
     return escrita;

@@ -594,19 +594,20 @@ class TModoNFCe : public TModoFiscal
             autorizadasComVenda += porChave.count(chave) ? 1 : 0;
         for (const std::string& chave : denegadas)
             denegadasComVenda += porChave.count(chave) ? 1 : 0;
-        r.resumo =
-            ", authorised " + std::to_string(autorizadasComVenda) + ", denied " +
-            std::to_string(denegadasComVenda) + ", contingency " + std::to_string(contingencia) +
-            ", orphans " + std::to_string(orfaos) + ", keys twice " + std::to_string(chavesDuplas) +
-            ", numbers twice " + std::to_string(numerosDuplos) + ", left behind " + std::to_string(deixadas) +
-            ", cancelled by substitution " + std::to_string(canceladas) + ", voided " +
-            std::to_string(anuladas) + ", pending " + std::to_string(pendentes) + ", frozen " +
-            std::to_string(congeladas) + ", gaps " + std::to_string(lacunas) + ", refused then voided " +
-            std::to_string(recusadas) + ", voided while held " + std::to_string(inutilizadasRetidas) +
-            ", cancelled while open " + std::to_string(canceladasAbertas) + ", denied on resend " +
-            std::to_string(negadasNoReenvio) + ", cancelled while waiting " +
-            std::to_string(canceladasAguardando) + ", made again next month " + std::to_string(refeitasNoMes) +
-            ", saved file not the authorised document " + std::to_string(arquivosSemAutorizacao);
+        r.resumo = ", authorised " + std::to_string(autorizadasComVenda) + ", denied " +
+                   std::to_string(denegadasComVenda) + ", contingency " + std::to_string(contingencia) +
+                   ", orphans " + std::to_string(orfaos) + ", keys twice " + std::to_string(chavesDuplas) +
+                   ", numbers twice " + std::to_string(numerosDuplos) + ", left behind " +
+                   std::to_string(deixadas) + ", cancelled by substitution " + std::to_string(canceladas) +
+                   ", voided " + std::to_string(anuladas) + ", pending " + std::to_string(pendentes) +
+                   ", frozen " + std::to_string(congeladas) + ", gaps " + std::to_string(lacunas) +
+                   ", refused then voided " + std::to_string(recusadas) + ", voided while held " +
+                   std::to_string(inutilizadasRetidas) + ", cancelled while open " +
+                   std::to_string(canceladasAbertas) + ", denied on resend " +
+                   std::to_string(negadasNoReenvio) + ", cancelled while waiting " +
+                   std::to_string(canceladasAguardando) + ", made again next month " +
+                   std::to_string(refeitasNoMes) + ", saved file not the authorised document " +
+                   std::to_string(arquivosSemAutorizacao);
         return r;
     }
 
@@ -692,9 +693,10 @@ class TModoNFCe : public TModoFiscal
         QSqlQuery q(principal);
         for (int terminal : terminais) {
             const auto t = FTerminais.find(terminal);
-            q.prepare("SELECT CODIGO, NFE_CHAVEACESSO, NFE_RECIBO, NFE_ARQUIVO FROM VENDAS WHERE TERMINAL=? AND "
-                      "NFE_TRANSMITIDO='SIM' AND COALESCE(OPERACAO, '')<>'C' AND "
-                      "COALESCE(NFE_SITUACAOSEFAZ, '')<>'CANCELADA' AND COALESCE(NFE_CHAVEACESSO, '')<>''");
+            q.prepare(
+                "SELECT CODIGO, NFE_CHAVEACESSO, NFE_RECIBO, NFE_ARQUIVO FROM VENDAS WHERE TERMINAL=? AND "
+                "NFE_TRANSMITIDO='SIM' AND COALESCE(OPERACAO, '')<>'C' AND "
+                "COALESCE(NFE_SITUACAOSEFAZ, '')<>'CANCELADA' AND COALESCE(NFE_CHAVEACESSO, '')<>''");
             q.addBindValue(terminal);
             q.exec();
             while (q.next()) {
@@ -714,7 +716,8 @@ class TModoNFCe : public TModoFiscal
                     std::ifstream entrada(arquivo, std::ios::binary);
                     xml.assign(std::istreambuf_iterator<char>(entrada), std::istreambuf_iterator<char>());
                 }
-                const std::size_t raiz = xml.find('<', xml.rfind("?>") == std::string::npos ? 0 : xml.find("?>"));
+                const std::size_t raiz =
+                    xml.find('<', xml.rfind("?>") == std::string::npos ? 0 : xml.find("?>"));
                 const bool nfeProc = raiz != std::string::npos && xml.compare(raiz, 8, "<nfeProc") == 0;
                 if (!nfeProc || protocolo.empty() || xml.find("<protNFe") == std::string::npos ||
                     xml.find("Id=\"NFe" + chave + "\"") == std::string::npos ||
@@ -722,7 +725,9 @@ class TModoNFCe : public TModoFiscal
                     xml.find("<nProt>" + protocolo + "</nProt>") == std::string::npos) {
                     ++quantas;
                     problemas << " sale " << codigo << " saved file not the authorised document (" << arquivo
-                              << (xml.empty() ? ", missing" : nfeProc ? ", other key or protocol" : ", no nfeProc")
+                              << (xml.empty() ? ", missing"
+                                  : nfeProc   ? ", other key or protocol"
+                                              : ", no nfeProc")
                               << ");";
                 }
             }

@@ -162,7 +162,8 @@ class FimDoDocumento : public janelanfce::TesteJanelaNFCe, public ::testing::Wit
         EXPECT_TRUE(Finalizar()) << Mensagens();
         tela_.responder = {};
         ASSERT_EQ(tela_.perguntas.size(), 1u) << Mensagens();
-        EXPECT_TRUE(tela_.perguntas[0].contains(QStringLiteral("Emitir em contingência com um novo número?")));
+        EXPECT_TRUE(
+            tela_.perguntas[0].contains(QStringLiteral("Emitir em contingência com um novo número?")));
         const TLinhaNFCe l = Linha();
         EXPECT_EQ(l.status, QStringLiteral("S"));
         EXPECT_EQ(l.numero, 2);
@@ -175,7 +176,8 @@ class FimDoDocumento : public janelanfce::TesteJanelaNFCe, public ::testing::Wit
         Controle("{}");
         const TResumoAcertoNFCe resumo = Acertar();
         EXPECT_EQ(resumo.Pendentes, 0) << resumo.Falha.toStdString();
-        EXPECT_EQ(Pendencia(antes.chave)->Situacao, QString::fromLatin1(TPendenciasNFCe::SituacaoInutilizada));
+        EXPECT_EQ(Pendencia(antes.chave)->Situacao,
+                  QString::fromLatin1(TPendenciasNFCe::SituacaoInutilizada));
         EXPECT_TRUE(NumeroInutilizado(1));
         EXPECT_EQ(Sefaz().Contagem("inutilizacoes"), 1);
         EXPECT_TRUE(Chaves("autorizadas").empty());

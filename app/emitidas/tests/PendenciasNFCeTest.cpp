@@ -571,9 +571,10 @@ TEST_F(PendenciasNFCeTest, ContingenciaDenegadaDevolveAPrimeiraChaveAVenda)
     const std::string m = Mensagens();
     EXPECT_NE(m.find("que substituía a NFC-e 1 na venda"), std::string::npos) << m;
     EXPECT_NE(m.find("foi denegada: 301 - "), std::string::npos) << m;
-    EXPECT_NE(m.find(("A NFC-e 1 (chave " + antiga.toStdString() + "), autorizada, voltou a ser o documento")
-                         .c_str()),
-              std::string::npos)
+    EXPECT_NE(
+        m.find(
+            ("A NFC-e 1 (chave " + antiga.toStdString() + "), autorizada, voltou a ser o documento").c_str()),
+        std::string::npos)
         << m;
     EXPECT_NE(m.find("imprima o DANFCe dela para o cliente"), std::string::npos) << m;
 
@@ -596,7 +597,8 @@ TEST_F(PendenciasNFCeTest, ContingenciaDenegadaDevolveAPrimeiraChaveAVenda)
                                Coluna(codigo, "NFE_RECIBO").toStdString()),
               std::string::npos)
         << Mensagens();
-    EXPECT_EQ(pdvtest::ProtocoloDoProc(fiscalteste::LerArquivo(local)), Coluna(codigo, "NFE_RECIBO").toStdString());
+    EXPECT_EQ(pdvtest::ProtocoloDoProc(fiscalteste::LerArquivo(local)),
+              Coluna(codigo, "NFE_RECIBO").toStdString());
     EXPECT_EQ(envios(), pedidos) << "nothing sent again";
 }
 
