@@ -579,10 +579,10 @@ TEmissorNFCe::TPasso TEmissorNFCe::Consultar(TNFCeVenda& nfce, TRegistroFiscal& 
                                .arg(s.Situacao())
                                .arg(s.Numero()));
 
-        // Made again in this F5 and still not taken; or, in contingency mode, last answered
-        // "try later": nothing more is sent, the question decides.
-        if (a.Refeita || (FContexto.FContigencia && numero && TentarMaisTarde(guardado)))
-            return SemRespostaOuSubstituir(nfce, registro, s, a, motivo.isEmpty() ? s.Situacao() : motivo);
+        // Made again in this F5 and still not taken (in contingency mode, after a "try later"
+        // answer to its send): nothing more is sent.
+        if (a.Refeita)
+            return SemRespostaOuSubstituir(nfce, registro, s, a, motivo);
         // The authority never took it: made again, keeping its key, its consumer and its
         // payments (the first version's), and sent.
         a.Refeita = true;

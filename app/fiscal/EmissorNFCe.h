@@ -38,6 +38,11 @@
 //                   whose file was saved -> that version is queried and
 //                   recorded; 539 for a key the authority does not know
 //                   (217) -> number and key leave the row (a gap);
+//                   an answer of the send or the query that says "try
+//                   later" (TentarMaisTarde: 108, 109, 656, 999...) -> in
+//                   contingency mode, as no answer (below: the key's fate
+//                   asked, then the question); otherwise "cStat - xMotivo"
+//                   shown with the way to contingency (CTRL+X, F5);
 //                   no answer -> the sale stays open with a message; in
 //                   contingency mode the cashier is asked first whether
 //                   the sale goes on in contingency under a new number:
