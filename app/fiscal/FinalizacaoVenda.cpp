@@ -176,8 +176,13 @@ void TFinalizacaoVenda::FinalizarVenda()
         // the sale may change and is paid again at the next F5, whose payment window starts
         // empty. The payments recorded with that document go, so that nothing the window does not
         // show blocks an item's cancel or a discount.
-        if (TSituacaoFiscal::Ler(principal, FCodigoVenda).Estado() == TEstadoFiscalVenda::Nenhum)
-            FTela.LimparPagamentos();
+        try {
+            if (TSituacaoFiscal::Ler(principal, FCodigoVenda).Estado() == TEstadoFiscalVenda::Nenhum)
+                FTela.LimparPagamentos();
+        } catch (...) {
+            depois();
+            throw;
+        }
         depois();
         return;
     }
