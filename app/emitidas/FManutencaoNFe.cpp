@@ -726,6 +726,15 @@ void TFrmManutencaoNFe::ReenviarNFCe()
     VerificarArquivoXML();
     const QString titulo = QString::fromUtf8(kTituloDocumento);
     if (Texto("NFE_TRANSMITIDO") == QLatin1String("SIM")) {
+        // An authorised row whose file lacks its protocol has it joined, through a query.
+        if (Texto("TIPONF") == QLatin1String("NFCE") && Texto("OPERACAO") != QLatin1String("C")) {
+            nfe::TZURoNFe& componente = NFe();
+            TListaLimpa limpar{componente.NotasFiscais()};
+            if (TReenvioNFCe(FContexto, componente, FDialogos).CompletarAutorizada(CodigoAtual())) {
+                Atualizar();
+                return;
+            }
+        }
         if (FDialogos.MostrarMensagem)
             FDialogos.MostrarMensagem(QStringLiteral("Documento já foi enviado para a SEFAZ."), titulo, true);
         return;
@@ -755,6 +764,10 @@ void TFrmManutencaoNFe::ReenviarNFCe()
         // The authority answers: the keys left behind wait for nothing more (a contingency
         // document it now holds is what their cancellation by substitution references).
         const TResumoAcertoNFCe resumo = AcertarPendenciasNFCe(FContexto);
+        // A sale whose document changed (a denied substitute gave it back its first key).
+        for (const QString& aviso : resumo.Avisos)
+            if (FDialogos.MostrarMensagem)
+                FDialogos.MostrarMensagem(aviso, titulo, true);
         if (resumo.SemResposta && FDialogos.MostrarMensagem)
             FDialogos.MostrarMensagem(
                 QStringLiteral("A NFC-e %1 foi reenviada, mas a SEFAZ não respondeu ao acerto das chaves de "

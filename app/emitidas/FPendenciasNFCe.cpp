@@ -166,6 +166,8 @@ void TFrmPendenciasNFCe::Acertar()
     if (resumo.SemResposta)
         texto += QStringLiteral("\r\n\r\nA SEFAZ não respondeu; as demais aguardam o próximo acerto.") +
                  (resumo.Falha.isEmpty() ? QString() : QStringLiteral("\r\n") + resumo.Falha);
+    for (const QString& aviso : resumo.Avisos)
+        texto += QStringLiteral("\r\n\r\n") + aviso;
     // Why each one still waits, whole (the grid's cell cuts it).
     QStringList aguardando;
     for (const TPendenciaNFCe& p : TPendenciasNFCe(FContexto).Lista(true))

@@ -3,10 +3,13 @@
 #include <exception>
 #include <vector>
 
+#include <QFile>
+
 #include "AppFuncoes.h"
 #include "ContextoPrincipal.h"
 #include "EmissorNFCe.h"
 #include "Money.h"
+#include "PathMap.h"
 #include "ServicosSAT.h"
 #include "ZURoDFeSSL.h"
 #include "ZURoException.h"
@@ -133,6 +136,34 @@ bool TReenvioNFCe::Registrar(TRegistroFiscal& registro, TSituacaoFiscal& s)
     if (!ValorNaLista(kAceitos, Money(cStat)))
         return true;
     EnviarRespostaFiscalNFCe(FContexto, [this](const QString& texto) { Mensagem(texto, true); });
+    return true;
+}
+
+bool TReenvioNFCe::CompletarAutorizada(int codigoVenda)
+{
+    const TSituacaoFiscal s = TSituacaoFiscal::Ler(FContexto.ConexaoPrincipal(), codigoVenda);
+    if (s.Colunas().Transmitido.trimmed() != QLatin1String("SIM") || s.Chave().size() != 44 ||
+        !StatusAutorizada(s.Colunas().CodigoSituacao.trimmed().toInt()) || s.Arquivo().isEmpty())
+        return false;
+    QFile arquivo(QString::fromStdString(platform::MapWindowsPath(s.Arquivo().toStdString())));
+    if (!arquivo.open(QIODevice::ReadOnly) || arquivo.readAll().contains("<protNFe"))
+        return false;
+    arquivo.close();
+    TRespostaDocumento resposta;
+    if (!GravarAutorizacaoNFCe(FComponente, s.Arquivo(), s.Chave(), resposta)) {
+        const nfe::TNFeConsulta& consulta = FComponente.WebServices().Consulta();
+        Mensagem(
+            QStringLiteral("O arquivo da NFC-e %1 não tem a autorização, e a SEFAZ não a deu autorizada: %2")
+                .arg(s.Numero())
+                .arg(StatusMotivo(consulta.cStat(), consulta.XMotivo())),
+            true);
+        return true;
+    }
+    Mensagem(QStringLiteral("O arquivo da NFC-e %1 não tinha a autorização: ela foi consultada e o arquivo "
+                            "gravado com o protocolo %2.")
+                 .arg(s.Numero())
+                 .arg(resposta.Recibo),
+             false);
     return true;
 }
 

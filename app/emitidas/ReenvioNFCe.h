@@ -54,6 +54,12 @@ class TReenvioNFCe
     // true when the authority's answer was recorded.
     bool Reenviar(int codigoVenda, const QString& arquivoLocal);
 
+    // A row recorded authorised whose file holds its signed document without
+    // the protocol (as an earlier version left a sale given back its first
+    // key): the key queried and its nfeProc saved over the file, the row
+    // unchanged; what was done is said. False (nothing done) for any other row.
+    bool CompletarAutorizada(int codigoVenda);
+
     // Writes the component's first document (with its protocol) into the
     // sale's row from the state `atual`: file in Windows form, key, "SIM"
     // when confirmed. Returns the state written.

@@ -112,6 +112,7 @@ TResumoAcertoNFCe TAcertoPendenciasNFCe::AcertarPendencias()
             break;
         }
     }
+    resumo.Avisos = FAvisos;
     for (const TPendenciaNFCe& p : FPendencias.Lista())
         if (p.Pendente())
             ++resumo.Pendentes;
@@ -224,7 +225,8 @@ bool TAcertoPendenciasNFCe::CancelarPorSubstituicao(const TPendenciaNFCe& p, con
         return false;
     }
     if (StatusDenegada(consulta.cStat()) || StatusCancelada(consulta.cStat()))
-        return AcertarPelaPrimeira(p, primeira, substituta, falha);
+        return AcertarPelaPrimeira(p, primeira, substituta,
+                                   StatusMotivo(consulta.cStat(), consulta.XMotivo()), falha);
     if (!StatusAutorizada(consulta.cStat())) {
         // The authority never took it: the refusal of its last resend, kept on the row, says why.
         QString resposta = StatusMotivo(consulta.cStat(), consulta.XMotivo());
@@ -241,7 +243,8 @@ bool TAcertoPendenciasNFCe::CancelarPorSubstituicao(const TPendenciaNFCe& p, con
 }
 
 bool TAcertoPendenciasNFCe::AcertarPelaPrimeira(const TPendenciaNFCe& p, const TRespostaDocumento& primeira,
-                                                const QString& substituta, QString& falha)
+                                                const QString& substituta, const QString& respostaSubstituta,
+                                                QString& falha)
 {
     // The substitute ended denied or cancelled: what is left settles the entry. A sale concluded
     // on the denied substitute keeps the first key, authorised, as its document; otherwise (the
@@ -250,12 +253,47 @@ bool TAcertoPendenciasNFCe::AcertarPelaPrimeira(const TPendenciaNFCe& p, const T
         TRegistroFiscal registro(FContexto.ConexaoPrincipal(), p.Venda);
         const TSituacaoFiscal s = registro.Ler();
         if (s.VendaConcluida() && s.EstadoDocumento() == TEstadoFiscalVenda::Denegado && s.Chave() == substituta) {
-            registro.Retomar(s, p.Numero, primeira);
-            FPendencias.Resolver(p.Id, QString::fromLatin1(P::SituacaoMantida),
-                                 QStringLiteral("A NFC-e %1 que a substituía foi denegada: esta NFC-e voltou a "
-                                                "ser o documento da venda.")
-                                     .arg(substituta),
-                                 primeira.Recibo);
+            // The row names the authorised document, as every authorised row does: the signed
+            // first key joined with its protocol, written before the row takes it back.
+            TRespostaDocumento autorizada = primeira;
+            if (!CarregarArquivoNFCe(FComponente, p.Arquivo)) {
+                FPendencias.Anotar(p.Id,
+                                   QStringLiteral("A NFC-e %1 que a substituía foi denegada, mas o arquivo "
+                                                  "desta NFC-e não foi encontrado: \"%2\".")
+                                       .arg(substituta, p.Arquivo));
+                return true;
+            }
+            try {
+                if (!GravarAutorizacaoNFCe(FComponente, p.Arquivo, p.Chave, autorizada)) {
+                    const nfe::TNFeConsulta& consulta = FComponente.WebServices().Consulta();
+                    FPendencias.Anotar(
+                        p.Id, QStringLiteral("A NFC-e %1 que a substituía foi denegada, mas a "
+                                             "consulta desta NFC-e não a deu autorizada: %2")
+                                  .arg(substituta, StatusMotivo(consulta.cStat(), consulta.XMotivo())));
+                    return true;
+                }
+            } catch (const std::exception& e) {
+                // The next run does it (the file is written before the row names it).
+                falha = QString::fromUtf8(e.what());
+                return false;
+            }
+            FComponente.NotasFiscais().Clear();
+            registro.Retomar(s, p.Numero, autorizada);
+            FPendencias.Resolver(
+                p.Id, QString::fromLatin1(P::SituacaoMantida),
+                QStringLiteral("A NFC-e %1 que a substituía foi denegada: esta NFC-e voltou a "
+                               "ser o documento da venda.")
+                    .arg(substituta),
+                autorizada.Recibo);
+            FAvisos << QStringLiteral("A NFC-e %1 (chave %2), que substituía a NFC-e %3 na venda %4, foi "
+                                      "denegada: %5.\nA NFC-e %3 (chave %6), autorizada, voltou a ser o "
+                                      "documento da venda: imprima o DANFCe dela para o cliente em \"Notas "
+                                      "Emitidas\" (\"DANFE NF...\").")
+                           .arg(s.Numero())
+                           .arg(substituta)
+                           .arg(p.Numero)
+                           .arg(p.Venda)
+                           .arg(respostaSubstituta, p.Chave);
             return true;
         }
     }

@@ -24,8 +24,10 @@
 // the entry stays pending. The first request the authority does not answer
 // ends the run: the rest waits for the next one.
 //
-// Writes go to the ledger only (and the voided ranges): the sales' rows are
-// read, never written. The NF-e component is the caller's, set up as for an
+// Writes go to the ledger (and the voided ranges); a sale's row is written
+// only when a denied substitute gives it back its first key, authorised: the
+// key's nfeProc saved over its file first, then the row (Retomar), and the
+// cashier told (the summary's Avisos). The NF-e component is the caller's, set up as for an
 // issue (certificate, CSC, services); its document list and event batch are
 // left empty. User-interface thread only.
 
@@ -34,6 +36,7 @@
 
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 
 #include "PendenciasNFCe.h"
 
@@ -51,6 +54,8 @@ struct TResumoAcertoNFCe {
     // The authority did not answer (the run stopped there), with the failure's text.
     bool SemResposta = false;
     QString Falha;
+    // What the cashier must be told (a sale whose document changed), one text each.
+    QStringList Avisos;
 };
 
 class TAcertoPendenciasNFCe
@@ -90,14 +95,17 @@ class TAcertoPendenciasNFCe
     static TfisTpEvento TipoCancelamento(const TPendenciaNFCe& pendencia);
     // The substitute ended denied or cancelled: the first key back on the
     // sale's row (a sale concluded on the denied substitute), else cancelled.
+    // The first key's nfeProc is saved over its file before the row names it; the cashier is
+    // told (Avisos) with the substitute's answer `respostaSubstituta`.
     bool AcertarPelaPrimeira(const TPendenciaNFCe& pendencia, const TRespostaDocumento& primeira,
-                             const QString& substituta, QString& falha);
+                             const QString& substituta, const QString& respostaSubstituta, QString& falha);
     // An event of that type cancelling `chave` among the last query's events: its protocol.
     QString ProtocoloCancelamentoConsultado(const QString& chave, TfisTpEvento tipo);
 
     TContextoPrincipal& FContexto;
     nfe::TZURoNFe& FComponente;
     TPendenciasNFCe FPendencias;
+    QStringList FAvisos;
 };
 
 // What the issued-documents window, the resend and the start-up call: the

@@ -62,10 +62,13 @@ int UltimaVersao(const QString& arquivo)
     return n;
 }
 
+// The way to keep selling while the authority does not take documents.
+const char* const kComoContingencia =
+    "Para continuar vendendo sem a SEFAZ, tecle CTRL+X e finalize (F5): a venda é emitida em contingência.";
+
 const char* const kSemResposta =
     "A SEFAZ não respondeu sobre a NFC-e %1. A venda continua aberta: finalize novamente (F5) para "
-    "consultar a nota antes de qualquer novo envio.\nPara continuar vendendo sem a SEFAZ, tecle CTRL+X e "
-    "finalize (F5): a venda é emitida em contingência.";
+    "consultar a nota antes de qualquer novo envio.\n";
 
 } // namespace
 
@@ -84,6 +87,18 @@ QString StatusMotivo(int cStat, const std::string& xMotivo)
     return QStringLiteral("%1 - %2").arg(cStat).arg(QString::fromStdString(xMotivo));
 }
 
+namespace
+{
+
+// An answer that says "try later" names the way to keep selling meanwhile.
+QString ComContingencia(const QString& situacao, int cStat)
+{
+    return TentarMaisTarde(cStat) ? situacao + QStringLiteral("\n") + QString::fromUtf8(kComoContingencia)
+                                  : situacao;
+}
+
+} // namespace
+
 bool StatusCancelada(int cStat)
 {
     return cStat == 101 || cStat == 135 || cStat == 151 || cStat == 155;
@@ -96,6 +111,15 @@ bool RecusaDefinitiva(int cStat)
         return false;
     // Consumption beyond the allowed rate, an error of the service: try later.
     return cStat != 656 && cStat != 999;
+}
+
+bool TentarMaisTarde(int cStat)
+{
+    if (cStat == 656 || cStat == 999)
+        return true;
+    if (cStat <= 0 || cStat >= 200 || (cStat >= 103 && cStat <= 105) || cStat == 102)
+        return false;
+    return !StatusAutorizada(cStat) && !StatusDenegada(cStat) && !StatusCancelada(cStat);
 }
 
 std::string EnviarNFCe(nfe::TZURoNFe& componente, const QDateTime& agora)
@@ -144,6 +168,88 @@ void GravarArquivoNFCe(nfe::TZURoNFe& componente, nfe::NotaFiscal& nota, const s
     }
 }
 
+bool CarregarArquivoNFCe(nfe::TZURoNFe& componente, const QString& arquivoWindows)
+{
+    if (arquivoWindows.isEmpty())
+        return false;
+    const QString local = QString::fromStdString(platform::MapWindowsPath(arquivoWindows.toStdString()));
+    // The document's file, else its newest kept version (the file is written
+    // after its name is committed: a failure or a kill there leaves the version).
+    QString fonte = local;
+    if (!QFileInfo(local).isFile()) {
+        const int n = UltimaVersao(local);
+        if (n == 0)
+            return false;
+        fonte = Versao(local, n);
+    }
+    nfe::TNotasFiscais& notas = componente.NotasFiscais();
+    notas.Clear();
+    notas.LoadFromFile(fonte.toStdString());
+    if (notas.Count() != 1)
+        return false;
+    notas.Items(0).NomeArq = local.toStdString();
+    return true;
+}
+
+bool CarregarVersaoAutorizadaNFCe(nfe::TZURoNFe& componente)
+{
+    nfe::TNFeConsulta& consulta = componente.WebServices().Consulta();
+    const int cStat = consulta.cStat();
+    const QString digVal = Texto(consulta.protNFe().digVal).toUpper();
+    if (!(StatusAutorizada(cStat) || StatusDenegada(cStat)) || digVal.isEmpty() ||
+        componente.NotasFiscais().Count() != 1)
+        return false;
+    const std::string arquivo = componente.NotasFiscais().Items(0).NomeArq;
+    nfe::TNotasFiscais& notas = componente.NotasFiscais();
+    for (int n = 1;; ++n) {
+        const std::string versao = Versao(Texto(arquivo), n).toStdString();
+        if (!QFileInfo::exists(QString::fromStdString(versao)))
+            break;
+        notas.Clear();
+        notas.LoadFromFile(versao);
+        if (notas.Count() == 1 &&
+            Texto(componente.NotasFiscais().Items(0).NFe.signature.DigestValue).toUpper() == digVal) {
+            // The authorised version becomes the document's file when its answer is recorded.
+            componente.NotasFiscais().Items(0).NomeArq = arquivo;
+            return true;
+        }
+    }
+    notas.Clear();
+    notas.LoadFromFile(arquivo);
+    componente.NotasFiscais().Items(0).NomeArq = arquivo;
+    return false;
+}
+
+bool GravarAutorizacaoNFCe(nfe::TZURoNFe& componente, const QString& arquivoWindows, const QString& chave,
+                           TRespostaDocumento& resposta)
+{
+    if (!CarregarArquivoNFCe(componente, arquivoWindows) ||
+        Texto(componente.NotasFiscais().Items(0).NumID()) != chave)
+        throw EZURoException("O arquivo da NFC-e " + chave.toStdString() + " não foi encontrado: \"" +
+                             arquivoWindows.toStdString() + "\".");
+    componente.SSL().CarregarCertificado();
+    try {
+        componente.Consultar();
+    } catch (const std::exception&) {
+        // The protocol may be of a kept version of the document, made again while it was held.
+        if (!CarregarVersaoAutorizadaNFCe(componente))
+            throw;
+        componente.Consultar();
+    }
+    nfe::NotaFiscal& nota = componente.NotasFiscais().Items(0);
+    const nfe::TProcNFe& proc = nota.NFe.procNFe;
+    if (!nota.Confirmada() || !StatusAutorizada(proc.cStat) || proc.nProt.empty())
+        return false;
+    GravarArquivoNFCe(componente, nota, nota.NomeArq);
+    resposta.Chave = chave;
+    resposta.Arquivo = arquivoWindows;
+    resposta.Recibo = Texto(proc.nProt);
+    resposta.Situacao = Texto(proc.xMotivo);
+    resposta.CodigoStatus = proc.cStat;
+    resposta.Transmitido = true;
+    return true;
+}
+
 TEmissorNFCe::TEmissorNFCe(TContextoPrincipal& contexto, nfe::TZURoNFe& componente, TMensagem mensagem,
                            TRelogio relogio)
     : FContexto(contexto), FComponente(componente), FMensagem(std::move(mensagem)),
@@ -182,25 +288,7 @@ TSituacaoFiscal TEmissorNFCe::GravarRetornoNFCe(TRegistroFiscal& registro, const
 
 bool TEmissorNFCe::Carregar(const QString& arquivoWindows)
 {
-    if (arquivoWindows.isEmpty())
-        return false;
-    const QString local = QString::fromStdString(platform::MapWindowsPath(arquivoWindows.toStdString()));
-    // The document's file, else its newest kept version (the file is written
-    // after its name is committed: a failure or a kill there leaves the version).
-    QString fonte = local;
-    if (!QFileInfo(local).isFile()) {
-        const int n = UltimaVersao(local);
-        if (n == 0)
-            return false;
-        fonte = Versao(local, n);
-    }
-    nfe::TNotasFiscais& notas = FComponente.NotasFiscais();
-    notas.Clear();
-    notas.LoadFromFile(fonte.toStdString());
-    if (notas.Count() != 1)
-        return false;
-    Nota().NomeArq = local.toStdString();
-    return true;
+    return CarregarArquivoNFCe(FComponente, arquivoWindows);
 }
 
 bool TEmissorNFCe::EmitirNFCe(int codigoVenda, const TConsumidorNFCe& consumidor)
@@ -391,8 +479,14 @@ TEmissorNFCe::TPasso TEmissorNFCe::Enviar(TRegistroFiscal& registro, TSituacaoFi
         a.Motivo = situacao;
         return {};
     }
-    // "Try later": the sale stays open with the reason; F5 sends the same number again.
-    Mensagem(situacao);
+    // "Try later" in contingency mode: nothing was processed, as if nothing had answered; the
+    // key's fate is asked, then the cashier whether the sale goes on in contingency.
+    if (FContexto.FContigencia && TentarMaisTarde(cStat)) {
+        a.Motivo = situacao;
+        return {};
+    }
+    // Otherwise the sale stays open with the reason; F5 sends the same number again.
+    Mensagem(ComContingencia(situacao, cStat));
     return false;
 }
 
@@ -411,7 +505,7 @@ TEmissorNFCe::TPasso TEmissorNFCe::Liberar(TRegistroFiscal& registro, TSituacaoF
 
 TEmissorNFCe::TPasso TEmissorNFCe::SemResposta(const TSituacaoFiscal& s, const QString& motivo)
 {
-    Mensagem(QString::fromUtf8(kSemResposta).arg(s.Numero()) +
+    Mensagem(QString::fromUtf8(kSemResposta).arg(s.Numero()) + QString::fromUtf8(kComoContingencia) +
              (motivo.isEmpty() ? QString() : QStringLiteral("\n\n") + motivo));
     return false;
 }
@@ -485,6 +579,8 @@ TEmissorNFCe::TPasso TEmissorNFCe::Consultar(TNFCeVenda& nfce, TRegistroFiscal& 
                                .arg(s.Situacao())
                                .arg(s.Numero()));
 
+        // Made again in this F5 and still not taken (in contingency mode, after a "try later"
+        // answer to its send): nothing more is sent.
         if (a.Refeita)
             return SemRespostaOuSubstituir(nfce, registro, s, a, motivo);
         // The authority never took it: made again, keeping its key, its consumer and its
@@ -507,10 +603,14 @@ TEmissorNFCe::TPasso TEmissorNFCe::Consultar(TNFCeVenda& nfce, TRegistroFiscal& 
         a.AssinadaAgora = true;
         return {};
     }
-    // What the query says is what the cashier reads, and the row keeps it.
+    // What the query says is what the cashier reads, and the row keeps it. A service that says
+    // "try later" tells nothing of the key: in contingency mode, as no answer.
     const QString situacao = StatusMotivo(cStat, consulta.XMotivo());
     s = registro.Recusar(s, cStat, situacao);
-    Mensagem(situacao);
+    if (FContexto.FContigencia && TentarMaisTarde(cStat))
+        return SemRespostaOuSubstituir(
+            nfce, registro, s, a, motivo + (motivo.isEmpty() ? QString() : QStringLiteral("\n")) + situacao);
+    Mensagem(ComContingencia(situacao, cStat));
     return false;
 }
 
@@ -593,30 +693,7 @@ bool TEmissorNFCe::CarregarVersao539(const std::string& xMotivo, const TSituacao
 
 bool TEmissorNFCe::CarregarVersaoAutorizada()
 {
-    nfe::TNFeConsulta& consulta = FComponente.WebServices().Consulta();
-    const int cStat = consulta.cStat();
-    const QString digVal = Texto(consulta.protNFe().digVal).toUpper();
-    if (!(StatusAutorizada(cStat) || StatusDenegada(cStat)) || digVal.isEmpty() ||
-        FComponente.NotasFiscais().Count() != 1)
-        return false;
-    const std::string arquivo = Nota().NomeArq;
-    nfe::TNotasFiscais& notas = FComponente.NotasFiscais();
-    for (int n = 1;; ++n) {
-        const std::string versao = Versao(Texto(arquivo), n).toStdString();
-        if (!QFileInfo::exists(QString::fromStdString(versao)))
-            break;
-        notas.Clear();
-        notas.LoadFromFile(versao);
-        if (notas.Count() == 1 && Texto(Nota().NFe.signature.DigestValue).toUpper() == digVal) {
-            // The authorised version becomes the document's file when its answer is recorded.
-            Nota().NomeArq = arquivo;
-            return true;
-        }
-    }
-    notas.Clear();
-    notas.LoadFromFile(arquivo);
-    Nota().NomeArq = arquivo;
-    return false;
+    return CarregarVersaoAutorizadaNFCe(FComponente);
 }
 
 TEmissorNFCe::TPasso TEmissorNFCe::Registrar(TRegistroFiscal& registro, TSituacaoFiscal& s)

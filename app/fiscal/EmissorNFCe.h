@@ -38,6 +38,11 @@
 //                   whose file was saved -> that version is queried and
 //                   recorded; 539 for a key the authority does not know
 //                   (217) -> number and key leave the row (a gap);
+//                   an answer of the send or the query that says "try
+//                   later" (TentarMaisTarde: 108, 109, 656, 999...) -> in
+//                   contingency mode, as no answer (below: the key's fate
+//                   asked, then the question); otherwise "cStat - xMotivo"
+//                   shown with the way to contingency (CTRL+X, F5);
 //                   no answer -> the sale stays open with a message; in
 //                   contingency mode the cashier is asked first whether
 //                   the sale goes on in contingency under a new number:
@@ -112,6 +117,26 @@ void EnviarRespostaFiscalNFCe(TContextoPrincipal& contexto,
 // "O arquivo da NFC-e não pôde ser gravado em "<arquivo>": ..." when it cannot.
 void GravarArquivoNFCe(nfe::TZURoNFe& componente, nfe::NotaFiscal& nota, const std::string& arquivo = {});
 
+// Loads a row's document as the component's only document, its name the
+// file's (local): the file named in Windows form, else its newest kept
+// version ("<file>.vN": the file is written after its name is committed).
+// False when neither is there.
+bool CarregarArquivoNFCe(nfe::TZURoNFe& componente, const QString& arquivoWindows);
+
+// After a query whose protocol's digest is not the loaded document's: the kept
+// version it is, loaded under the document's file name; false (the document
+// as it was) when none is.
+bool CarregarVersaoAutorizadaNFCe(nfe::TZURoNFe& componente);
+
+// The authorised document of a key whose file holds it signed: loaded (as
+// above), queried, and the nfeProc (the signed document joined with the
+// query's protNFe) saved over its file, as an authorisation is saved. True
+// with `resposta` filled (the file in Windows form, as given); false when the
+// query does not answer it authorised. Raises when the file is missing, the
+// authority does not answer or the file cannot be written.
+bool GravarAutorizacaoNFCe(nfe::TZURoNFe& componente, const QString& arquivoWindows, const QString& chave,
+                           TRespostaDocumento& resposta);
+
 // The authority's statuses of a document: authorised (100, 150), denied
 // (110, 301, 302, 303), cancelled (101, 135, 151, 155).
 bool StatusAutorizada(int cStat);
@@ -122,6 +147,12 @@ bool StatusCancelada(int cStat);
 // 999...) nor speaks of another document or of the number (204, 206, 539),
 // nor is a denial.
 bool RecusaDefinitiva(int cStat);
+// An answer that says the authority processed nothing and the client should
+// try later: the service's statuses below 200 other than a document's own and
+// the batch's "received", "processed" and "in process" (103 to 105), with 656
+// (consumption beyond the allowed rate) and 999 (an error of the service). In
+// contingency mode it is met as no answer at all.
+bool TentarMaisTarde(int cStat);
 // "cStat - xMotivo", as messages and the rows show an answer.
 QString StatusMotivo(int cStat, const std::string& xMotivo);
 

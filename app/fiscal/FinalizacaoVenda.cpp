@@ -172,6 +172,17 @@ void TFinalizacaoVenda::FinalizarVenda()
     // CF-e not issued, leaves it open (its message shown), as does an
     // exception, and F5 settles it later.
     if (!Documento(situacao.TemDocumento() ? situacao.Tipo() : TipoDoTerminal())) {
+        // The document left the sale (refused and given up, its number voided, the CF-e refused):
+        // the sale may change and is paid again at the next F5, whose payment window starts
+        // empty. The payments recorded with that document go, so that nothing the window does not
+        // show blocks an item's cancel or a discount.
+        try {
+            if (TSituacaoFiscal::Ler(principal, FCodigoVenda).Estado() == TEstadoFiscalVenda::Nenhum)
+                FTela.LimparPagamentos();
+        } catch (...) {
+            depois();
+            throw;
+        }
         depois();
         return;
     }

@@ -30,6 +30,30 @@ QVariant TextoOuNulo(const QString& texto, int largura)
     return texto.isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(texto.left(largura));
 }
 
+// The voided range of one number, in the caller's transaction: one recorded already (another
+// settling's) takes the protocol when it has none.
+void RegistrarFaixaInutilizada(QSqlDatabase terminal, int modelo, int serie, int ano, int numero,
+                               const QString& protocolo, const QDateTime& quando)
+{
+    const char* const operacao = "registrar a faixa inutilizada da NFC-e";
+    QSqlQuery faixa(terminal);
+    preparar(faixa,
+             QStringLiteral("UPDATE NFCE_INUTILIZACOES SET PROTOCOLO=COALESCE(PROTOCOLO, :PROTOCOLO) "
+                            "WHERE MODELO=:MODELO AND SERIE=:SERIE AND ANO=:ANO AND NUMERO_INICIAL=:NUMERO "
+                            "AND NUMERO_FINAL=:NUMERO"),
+             operacao);
+    faixa.bindValue(QStringLiteral(":PROTOCOLO"), TextoOuNulo(protocolo, 20));
+    faixa.bindValue(QStringLiteral(":MODELO"), modelo);
+    faixa.bindValue(QStringLiteral(":SERIE"), serie);
+    faixa.bindValue(QStringLiteral(":ANO"), ano);
+    faixa.bindValue(QStringLiteral(":NUMERO"), numero);
+    executar(faixa, operacao);
+    const bool registrada = faixa.numRowsAffected() > 0;
+    faixa.finish();
+    if (!registrada)
+        TSequencias(terminal).RegistrarInutilizacaoNFCe(serie, ano, numero, numero, protocolo, quando);
+}
+
 bool ChaveValida(const QString& chave)
 {
     static const QRegularExpression digitos(QStringLiteral("^[0-9]{44}$"));
@@ -187,6 +211,13 @@ int TPendenciasNFCe::Registrar(const QString& motivo, int codigoVenda, const QSt
         q.bindValue(QStringLiteral(":DATA_RESULTADO"),
                     acertada ? QVariant(agora) : QVariant(QMetaType(QMetaType::QDateTime)));
         executar(q, operacao);
+        q.finish();
+        // A number the authority holds voided (another program voided it) is recorded among the
+        // terminal's voided ranges with the entry, as a voiding of this terminal's would be.
+        if (situacao == QLatin1String(SituacaoInutilizada))
+            RegistrarFaixaInutilizada(terminal, chave.mid(20, 2).toInt(), chave.mid(22, 3).toInt(),
+                                      2000 + chave.mid(2, 2).toInt(), chave.mid(25, 9).toInt(), protocolo,
+                                      agora);
         transacao.confirmar(operacao);
     });
     if (nova)
@@ -445,24 +476,8 @@ bool TPendenciasNFCe::ResolverInutilizada(const TPendenciaNFCe& pendencia, const
         q.finish();
         if (!escrita)
             return;
-        // One range per number: one recorded already (the other settling's) takes the protocol.
-        QSqlQuery faixa(terminal);
-        preparar(faixa,
-                 QStringLiteral("UPDATE NFCE_INUTILIZACOES SET PROTOCOLO=COALESCE(PROTOCOLO, :PROTOCOLO) "
-                                "WHERE MODELO=:MODELO AND SERIE=:SERIE AND ANO=:ANO AND NUMERO_INICIAL=:NUMERO "
-                                "AND NUMERO_FINAL=:NUMERO"),
-                 operacao);
-        faixa.bindValue(QStringLiteral(":PROTOCOLO"), TextoOuNulo(protocolo, 20));
-        faixa.bindValue(QStringLiteral(":MODELO"), pendencia.Modelo);
-        faixa.bindValue(QStringLiteral(":SERIE"), pendencia.Serie);
-        faixa.bindValue(QStringLiteral(":ANO"), pendencia.Ano);
-        faixa.bindValue(QStringLiteral(":NUMERO"), pendencia.Numero);
-        executar(faixa, operacao);
-        const bool registrada = faixa.numRowsAffected() > 0;
-        faixa.finish();
-        if (!registrada)
-            TSequencias(terminal).RegistrarInutilizacaoNFCe(pendencia.Serie, pendencia.Ano, pendencia.Numero,
-                                                            pendencia.Numero, protocolo, agora);
+        RegistrarFaixaInutilizada(terminal, pendencia.Modelo, pendencia.Serie, pendencia.Ano,
+                                  pendencia.Numero, protocolo, agora);
         transacao.confirmar(operacao);
     });
     return escrita;

@@ -97,8 +97,10 @@ class TPendenciasNFCe
     // The key of a document that will never be its sale's, given up before
     // the sale changes: "RECUSADA", `situacao` "PENDENTE" (a refusal: the
     // settling decides) or settled already ("INUTILIZADA", "JA CANCELADA"),
-    // with the answer that decided it. As above: committed, an entry of that
-    // key already there kept, "nfce.pendencia" after a new entry's commit.
+    // with the answer that decided it; a number found voided ("INUTILIZADA")
+    // joins the voided ranges in the same transaction, as a voiding of this
+    // terminal's would. As above: committed, an entry of that key already
+    // there kept, "nfce.pendencia" after a new entry's commit.
     int RegistrarChaveLiberada(int codigoVenda, const QString& chave, const QString& arquivo,
                                const QString& situacao, const QString& resultado,
                                const QString& protocolo = {});

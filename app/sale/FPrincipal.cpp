@@ -420,7 +420,7 @@ void TFrmPrincipal::PendenciasNFCe()
         return;
     FResumoPendencias = ResumoPendencias(resumo.Acertadas, resumo.Pendentes, contingencias.size());
     MostrarInformacao(FResumoPendencias);
-    QStringList partes;
+    QStringList partes = resumo.Avisos;
     if (resumo.Pendentes > 0)
         partes << QStringLiteral("Há %1 chave(s) de NFC-e aguardando acerto na SEFAZ (cancelamento por "
                                  "substituição ou inutilização).\nAcerte-as em \"Notas Emitidas\" "

@@ -510,7 +510,11 @@ void TVendaAtual::RestaurarVenda(int codigo)
 
 bool TVendaAtual::Intocavel() const
 {
-    const TSituacaoFiscal situacao = TSituacaoFiscal::De(FVenda);
+    return Intocavel(TSituacaoFiscal::De(FVenda));
+}
+
+bool TVendaAtual::Intocavel(const TSituacaoFiscal& situacao) const
+{
     return situacao.Congelada() ||
            !situacao.Impedimento(FContexto.FTipoVendaFiscal, FContexto.FNaturezaFiscal).isEmpty();
 }
@@ -553,9 +557,19 @@ void TVendaAtual::PrepararItemGravado()
 
 void TVendaAtual::LimparPagamentos()
 {
-    // The payments a document carries stay on its row.
-    if (FCodigoVenda > 0 && Intocavel())
-        return;
+    // The payments a document carries stay on its row; the row as it stands now (an F5 may have
+    // just freed it of its document; a row gone holds none).
+    if (FCodigoVenda > 0) {
+        QSqlQuery q(Principal());
+        q.setForwardOnly(true);
+        persistencia::preparar(q, QString::fromLatin1(kSqlSituacaoFiscal), "ler o documento fiscal da venda");
+        q.addBindValue(FCodigoVenda);
+        persistencia::executar(q, "ler o documento fiscal da venda");
+        const QSqlRecord venda = q.next() ? q.record() : QSqlRecord();
+        q.finish();
+        if (Intocavel(TSituacaoFiscal::De(venda)))
+            return;
+    }
     try {
         if (FCodigoVenda > 0) {
             TFinanceiroVenda(Principal(), FContexto.Configuracao.Loja)

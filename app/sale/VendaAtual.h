@@ -255,6 +255,7 @@ class TVendaAtual : public ITelaFinalizacao
     // The open row holds a document that may have gone out, or one this
     // terminal cannot settle: restoring and recalculating write nothing to it.
     bool Intocavel() const;
+    bool Intocavel(const TSituacaoFiscal& situacao) const;
     // F3: the open rows of other operators of this terminal holding an
     // unsettled document, told.
     void AvisarDocumentosDeOutros();

@@ -27,8 +27,10 @@
 //
 // The outage: its terminals sell while the stand-in holds every request
 // (kApagaoRetendo; those let go are then authorised, their answers lost),
-// then while it is stopped (kApagaoParado), then once more after it is
-// started again in its folder. A sale the authority does not answer makes its
+// then while it answers every request "108 - Serviço Paralisado
+// Momentaneamente" (kApagaoParalisado), then while it is stopped
+// (kApagaoParado), then once more after it is started again in its folder. A
+// sale the authority does not answer (or answers "try later") makes its
 // cashier switch to contingency (CTRL+X) and press F5 again, answering yes to
 // contingency under a new number: the key left behind goes to the ledger. A
 // few more outage terminals die just after writing that entry
@@ -65,7 +67,9 @@
 // key cancelled at the authority; every key a refused sale gave up (or whose
 // number was voided) voided, every key cancelled at the authority in the
 // ledger and no sale's, each end of the phase above as it should be; no sale
-// left open (frozen).
+// left open (frozen); every row recorded "SIM" (not cancelled) names the
+// authorised document: its file an nfeProc with the row's key and protocol
+// (else "saved file not the authorised document").
 //
 // The stand-in works in a folder of its own under $TMPDIR (or /tmp), removed
 // at the end; with PDV_HARNESS_NFCE_DEBUG set, it stays (its estado/ and
@@ -77,6 +81,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <mutex>
 #include <random>
@@ -131,6 +136,8 @@ constexpr std::chrono::milliseconds kReterMaxMs{5000};
 // are then processed, their answers going to nobody), then the authority gone
 // this long (connections refused), then back.
 constexpr std::chrono::milliseconds kApagaoRetendo{6000};
+// Then the authority answering every request "108 - Serviço Paralisado Momentaneamente" this long.
+constexpr std::chrono::milliseconds kApagaoParalisado{6000};
 constexpr std::chrono::milliseconds kApagaoParado{6000};
 // Between letting the held requests go and stopping the authority: time for
 // them to be processed.
@@ -542,6 +549,8 @@ class TModoNFCe : public TModoFiscal
         }
         const int congeladas = Congeladas(principal, terminais, problemas);
         r.problemas += congeladas;
+        const int arquivosSemAutorizacao = ArquivosSemAutorizacao(principal, terminais, problemas);
+        r.problemas += arquivosSemAutorizacao;
         for (int codigo : FProtegidas)
             if (!existentes.count(codigo)) {
                 ++r.problemas;
@@ -585,18 +594,20 @@ class TModoNFCe : public TModoFiscal
             autorizadasComVenda += porChave.count(chave) ? 1 : 0;
         for (const std::string& chave : denegadas)
             denegadasComVenda += porChave.count(chave) ? 1 : 0;
-        r.resumo =
-            ", authorised " + std::to_string(autorizadasComVenda) + ", denied " +
-            std::to_string(denegadasComVenda) + ", contingency " + std::to_string(contingencia) +
-            ", orphans " + std::to_string(orfaos) + ", keys twice " + std::to_string(chavesDuplas) +
-            ", numbers twice " + std::to_string(numerosDuplos) + ", left behind " + std::to_string(deixadas) +
-            ", cancelled by substitution " + std::to_string(canceladas) + ", voided " +
-            std::to_string(anuladas) + ", pending " + std::to_string(pendentes) + ", frozen " +
-            std::to_string(congeladas) + ", gaps " + std::to_string(lacunas) + ", refused then voided " +
-            std::to_string(recusadas) + ", voided while held " + std::to_string(inutilizadasRetidas) +
-            ", cancelled while open " + std::to_string(canceladasAbertas) + ", denied on resend " +
-            std::to_string(negadasNoReenvio) + ", cancelled while waiting " +
-            std::to_string(canceladasAguardando) + ", made again next month " + std::to_string(refeitasNoMes);
+        r.resumo = ", authorised " + std::to_string(autorizadasComVenda) + ", denied " +
+                   std::to_string(denegadasComVenda) + ", contingency " + std::to_string(contingencia) +
+                   ", orphans " + std::to_string(orfaos) + ", keys twice " + std::to_string(chavesDuplas) +
+                   ", numbers twice " + std::to_string(numerosDuplos) + ", left behind " +
+                   std::to_string(deixadas) + ", cancelled by substitution " + std::to_string(canceladas) +
+                   ", voided " + std::to_string(anuladas) + ", pending " + std::to_string(pendentes) +
+                   ", frozen " + std::to_string(congeladas) + ", gaps " + std::to_string(lacunas) +
+                   ", refused then voided " + std::to_string(recusadas) + ", voided while held " +
+                   std::to_string(inutilizadasRetidas) + ", cancelled while open " +
+                   std::to_string(canceladasAbertas) + ", denied on resend " +
+                   std::to_string(negadasNoReenvio) + ", cancelled while waiting " +
+                   std::to_string(canceladasAguardando) + ", made again next month " +
+                   std::to_string(refeitasNoMes) + ", saved file not the authorised document " +
+                   std::to_string(arquivosSemAutorizacao);
         return r;
     }
 
@@ -616,18 +627,32 @@ class TModoNFCe : public TModoFiscal
             PassoDoApagao(trava);
     }
 
-    enum class TApagao { Nenhum, Retendo, Parado };
+    enum class TApagao { Nenhum, Retendo, Paralisado, Parado };
 
-    // The outage's next step, now: the held requests let go and the authority stopped, or the
-    // authority started again. Called with the lock held (released while a script runs).
+    // The outage's next step, now: the held requests let go and every request answered 108, the
+    // authority stopped, or started again. Called with the lock held (released while a script or
+    // a wait runs).
     void PassoDoApagao(std::unique_lock<std::mutex>& trava)
     {
         const std::string script = "'" PDV_SOURCE_DIR "/scripts/sefaz-standin' ";
         if (FApagao == TApagao::Retendo) {
             EscreverControleTravado(false);
-            FApagao = TApagao::Parado;
+            FApagao = TApagao::Paralisado;
             trava.unlock();
             std::this_thread::sleep_for(kApagaoProcessar);
+            trava.lock();
+            // Every service, the query and the status included, says it is stopped for now.
+            ++FGeracao;
+            EscreverArquivoControle(R"({"*": {"geracao": )" + std::to_string(FGeracao) +
+                                    R"(, "cStat": 108}})");
+            FFimDaEtapa = Relogio::now() + kApagaoParalisado;
+            return;
+        }
+        if (FApagao == TApagao::Paralisado) {
+            // Started again later, the authority answers as before the outage.
+            EscreverControleTravado(false);
+            FApagao = TApagao::Parado;
+            trava.unlock();
             if (std::system((script + "stop '" + FPasta + "'").c_str()) != 0)
                 std::fprintf(stderr, "pdv-harness: could not stop the stand-in authority for the outage\n");
             trava.lock();
@@ -657,6 +682,57 @@ class TModoNFCe : public TModoFiscal
         fs::remove(FMarca, erro);
         trava.lock();
         FApagao = TApagao::Nenhum;
+    }
+
+    // The rows recorded "SIM" (not cancelled) whose file is not their authorised document: an
+    // nfeProc holding the row's key (the signed NFe's Id and the protocol's chNFe) and its protocol.
+    int ArquivosSemAutorizacao(QSqlDatabase principal, const std::vector<int>& terminais,
+                               std::ostringstream& problemas) const
+    {
+        int quantas = 0;
+        QSqlQuery q(principal);
+        for (int terminal : terminais) {
+            const auto t = FTerminais.find(terminal);
+            q.prepare(
+                "SELECT CODIGO, NFE_CHAVEACESSO, NFE_RECIBO, NFE_ARQUIVO FROM VENDAS WHERE TERMINAL=? AND "
+                "NFE_TRANSMITIDO='SIM' AND COALESCE(OPERACAO, '')<>'C' AND "
+                "COALESCE(NFE_SITUACAOSEFAZ, '')<>'CANCELADA' AND COALESCE(NFE_CHAVEACESSO, '')<>''");
+            q.addBindValue(terminal);
+            q.exec();
+            while (q.next()) {
+                const int codigo = q.value(0).toInt();
+                const std::string chave = q.value(1).toString().trimmed().toStdString();
+                const std::string protocolo = q.value(2).toString().trimmed().toStdString();
+                std::string arquivo = q.value(3).toString().trimmed().toStdString();
+                // The row's Windows path, below its terminal's root.
+                if (t != FTerminais.end() && arquivo.size() > 3 && arquivo[1] == ':') {
+                    arquivo = t->second.raiz + "/" + arquivo.substr(3);
+                    for (char& c : arquivo)
+                        if (c == '\\')
+                            c = '/';
+                }
+                std::string xml;
+                {
+                    std::ifstream entrada(arquivo, std::ios::binary);
+                    xml.assign(std::istreambuf_iterator<char>(entrada), std::istreambuf_iterator<char>());
+                }
+                const std::size_t raiz =
+                    xml.find('<', xml.rfind("?>") == std::string::npos ? 0 : xml.find("?>"));
+                const bool nfeProc = raiz != std::string::npos && xml.compare(raiz, 8, "<nfeProc") == 0;
+                if (!nfeProc || protocolo.empty() || xml.find("<protNFe") == std::string::npos ||
+                    xml.find("Id=\"NFe" + chave + "\"") == std::string::npos ||
+                    xml.find("<chNFe>" + chave + "</chNFe>") == std::string::npos ||
+                    xml.find("<nProt>" + protocolo + "</nProt>") == std::string::npos) {
+                    ++quantas;
+                    problemas << " sale " << codigo << " saved file not the authorised document (" << arquivo
+                              << (xml.empty() ? ", missing"
+                                  : nfeProc   ? ", other key or protocol"
+                                              : ", no nfeProc")
+                              << ");";
+                }
+            }
+        }
+        return quantas;
     }
 
     struct TTerminal {

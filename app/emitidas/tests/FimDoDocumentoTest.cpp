@@ -7,8 +7,13 @@
 // The rows: a document refused at every send (the sale freed, corrected and
 // issued under a new number, the first number voided); a number voided at
 // the authority while the sale's request was held (the sale freed, the
-// ledger's entry written voided); a key cancelled at the authority while its
-// sale is open (the sale freed and issued under a new number).
+// ledger's entry written voided and the number among the voided ranges, an
+// item then cancelled with F4); a key cancelled at the authority while its
+// sale is open (the sale freed and issued under a new number). Each freed
+// sale keeps no payment (nothing hidden blocks F4). The authority saying
+// "try later" (108, 109) at every send: the message names CTRL+X, and in
+// contingency mode F5 asks the contingency question; yes issues the sale under
+// a new number and the first number is voided once the service answers.
 
 #include <functional>
 #include <optional>
@@ -17,8 +22,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
+#include <QMessageBox>
 #include <QSqlQuery>
 #include <QTest>
+#include <QTimer>
 
 #include "AcertoPendenciasNFCe.h"
 #include "AutoridadeNFCe.h"
@@ -111,6 +119,69 @@ class FimDoDocumento : public janelanfce::TesteJanelaNFCe, public ::testing::Wit
         Liberada(chave);
         return chave;
     }
+    // F4 on item 3 of the freed sale, the cancel confirmed: the messages shown.
+    std::string CancelarItem3()
+    {
+        mensagens_.clear();
+        respondedor_->outraJanela = [](QWidget* modal) {
+            if (auto* item = qobject_cast<TFrmExcluirItem*>(modal)) {
+                QTest::keyClicks(item->EditNumItem, QStringLiteral("3"));
+                QTest::keyClick(item->EditNumItem, Qt::Key_Return);
+            } else if (auto* caixa = qobject_cast<QMessageBox*>(modal)) {
+                // "Cancelar o Item :...": OK.
+                if (QAbstractButton* ok = caixa->button(QMessageBox::Ok))
+                    QTimer::singleShot(0, ok, [ok] { ok->click(); });
+            } else {
+                janelateste::ResponderCPF(modal);
+            }
+        };
+        Tecla(Qt::Key_F4);
+        respondedor_->outraJanela = [](QWidget* modal) { janelateste::ResponderCPF(modal); };
+        return Mensagens();
+    }
+    // The authority answers "try later" as `controle` says at every send: F5 shows `status` and
+    // names CTRL+X; after CTRL+X, F5 asks the contingency question and, answered yes, issues the
+    // sale under number 2 in contingency; once the service answers, number 1 is voided.
+    void TentarMaisTardeEmContingencia(const char* controle, const char* status)
+    {
+        Iniciar();
+        Itens();
+        Controle(controle);
+        EXPECT_FALSE(Finalizar());
+        const std::string m = Mensagens();
+        EXPECT_TRUE(Contem(m, status)) << m;
+        EXPECT_TRUE(Contem(m, "tecle CTRL+X e finalize (F5): a venda é emitida em contingência")) << m;
+        const TLinhaNFCe antes = Linha();
+        EXPECT_EQ(antes.numero, 1);
+        EXPECT_EQ(antes.transmitido, QStringLiteral("OFFLINE"));
+
+        Tecla(Qt::Key_X, Qt::ControlModifier);
+        Janela().Contexto().FContigencia = true;
+        tela_.perguntas.clear();
+        tela_.responder = [](const QString&, const QString&) { return true; };
+        EXPECT_TRUE(Finalizar()) << Mensagens();
+        tela_.responder = {};
+        ASSERT_EQ(tela_.perguntas.size(), 1u) << Mensagens();
+        EXPECT_TRUE(
+            tela_.perguntas[0].contains(QStringLiteral("Emitir em contingência com um novo número?")));
+        const TLinhaNFCe l = Linha();
+        EXPECT_EQ(l.status, QStringLiteral("S"));
+        EXPECT_EQ(l.numero, 2);
+        EXPECT_EQ(l.chave.mid(34, 1), QStringLiteral("9"));
+        const std::optional<TPendenciaNFCe> p = Pendencia(antes.chave);
+        ASSERT_TRUE(p) << "the first key handed to the ledger";
+        EXPECT_EQ(p->Motivo, QString::fromLatin1(TPendenciasNFCe::MotivoContingencia));
+
+        // The service back: the first number, never taken, voided once.
+        Controle("{}");
+        const TResumoAcertoNFCe resumo = Acertar();
+        EXPECT_EQ(resumo.Pendentes, 0) << resumo.Falha.toStdString();
+        EXPECT_EQ(Pendencia(antes.chave)->Situacao,
+                  QString::fromLatin1(TPendenciasNFCe::SituacaoInutilizada));
+        EXPECT_TRUE(NumeroInutilizado(1));
+        EXPECT_EQ(Sefaz().Contagem("inutilizacoes"), 1);
+        EXPECT_TRUE(Chaves("autorizadas").empty());
+    }
     // F5 on the freed sale: it concludes under number 2, sent, and nothing waits in the ledger.
     void EmitidaSobONumero2()
     {
@@ -122,7 +193,8 @@ class FimDoDocumento : public janelanfce::TesteJanelaNFCe, public ::testing::Wit
         EXPECT_EQ(Acertar().Pendentes, 0);
     }
     // After the sale was freed: no number or key on its row, the sale still open on screen
-    // and nothing of it refused.
+    // and nothing of it refused; the payment recorded with the document gone with it (the
+    // payment window starts empty at the next F5: nothing it does not show blocks F4 or F11).
     void Liberada(const QString& chave)
     {
         const TLinhaNFCe l = Linha();
@@ -132,6 +204,11 @@ class FimDoDocumento : public janelanfce::TesteJanelaNFCe, public ::testing::Wit
         EXPECT_EQ(l.arquivo, QString());
         EXPECT_TRUE(Janela().Venda().VendaIniciada());
         EXPECT_EQ(Janela().Venda().RecusaAlteracao(), std::nullopt);
+        EXPECT_FALSE(Janela().Venda().PagamentoIniciado());
+        QSqlQuery q = Consulta(
+            QStringLiteral("SELECT COALESCE(VALORRECEBIDO, 0) FROM VENDAS WHERE CODIGO=%1").arg(codigo_));
+        ASSERT_TRUE(q.next());
+        EXPECT_EQ(q.value(0).toDouble(), 0.0);
         const std::optional<TPendenciaNFCe> p = Pendencia(chave);
         ASSERT_TRUE(p) << "the key handed to the ledger";
         EXPECT_EQ(p->Motivo, QString::fromLatin1(TPendenciasNFCe::MotivoRecusada));
@@ -214,6 +291,13 @@ INSTANTIATE_TEST_SUITE_P(
                     EXPECT_EQ(p->Situacao, QString::fromLatin1(TPendenciasNFCe::SituacaoInutilizada));
                     EXPECT_TRUE(p->Resultado.startsWith(QStringLiteral("206 - ")))
                         << p->Resultado.toStdString();
+                    // Among the terminal's voided ranges, as a voiding of its own: never to void.
+                    EXPECT_TRUE(t.NumeroInutilizado(1));
+
+                    // The freed sale changes: item 3 cancelled with F4, nothing blocking it.
+                    const std::string f4 = t.CancelarItem3();
+                    EXPECT_FALSE(Contem(f4, "Pagamento já foi iniciado")) << f4;
+                    EXPECT_EQ(t.ItensAtivos(), 2) << f4;
 
                     t.EmitidaSobONumero2();
                     EXPECT_EQ(t.Sefaz().Contagem("inutilizacoes"), 1) << "nothing voided twice";
@@ -244,6 +328,19 @@ INSTANTIATE_TEST_SUITE_P(
                     EXPECT_EQ(t.Pendencia(chave)->Situacao,
                               QString::fromLatin1(TPendenciasNFCe::SituacaoJaCancelada));
                     EXPECT_EQ(t.Acertar().Pendentes, 0);
+                }},
+        // Every service stopped for now (108, the query too) and the authorisation stopped with no
+        // forecast (109, the query finding nothing): both go the road of no answer in
+        // contingency mode.
+        CasoFim{"Paralisado108EmTodoServico",
+                [](FimDoDocumento& t) {
+                    t.TentarMaisTardeEmContingencia(R"({"*": {"cStat": 108}})",
+                                                    "108 - Serviço Paralisado Momentaneamente");
+                }},
+        CasoFim{"SemPrevisao109NaAutorizacao",
+                [](FimDoDocumento& t) {
+                    t.TentarMaisTardeEmContingencia(R"({"NfeAutorizacao": {"cStat": 109}})",
+                                                    "109 - Serviço Paralisado sem Previsão");
                 }}),
     janelanfce::NomeDoCaso<FimDoDocumento>);
 

@@ -626,7 +626,9 @@ TEST_F(PendenciasNFCeTest, CancelarVendaAcertaAntesAChaveDeixada)
 }
 
 // The contingency document denied on resend while the key it replaced was authorised: the sale
-// keeps that key as its document (recorded on its row) and the entry is settled, no event sent.
+// keeps that key as its document (recorded on its row, its file the nfeProc with the protocol the
+// row records) and the entry is settled, no event sent; the cashier is told the denial and which
+// NFC-e the sale holds now, whose DANFCe is to be printed.
 TEST_F(PendenciasNFCeTest, ContingenciaDenegadaDevolveAPrimeiraChaveAVenda)
 {
     int codigo = 0;
@@ -650,6 +652,45 @@ TEST_F(PendenciasNFCeTest, ContingenciaDenegadaDevolveAPrimeiraChaveAVenda)
     EXPECT_EQ(Pendencia(antiga)->Situacao, QString::fromLatin1(TPendenciasNFCe::SituacaoMantida));
     EXPECT_EQ(sefaz_.Contagem("eventos"), 0);
     EXPECT_EQ(TPendenciasNFCe(janela_->Contexto()).QuantidadePendentes(), 0);
+
+    const std::string xml =
+        fiscalteste::LerArquivo(platform::MapWindowsPath(Coluna(codigo, "NFE_ARQUIVO").toStdString()));
+    EXPECT_NE(xml.find("<nfeProc"), std::string::npos) << xml;
+    EXPECT_NE(xml.find("<protNFe"), std::string::npos) << xml;
+    EXPECT_NE(xml.find("Id=\"NFe" + antiga.toStdString() + "\""), std::string::npos);
+    EXPECT_EQ(pdvtest::ProtocoloDoProc(xml), Coluna(codigo, "NFE_RECIBO").toStdString());
+    const std::string m = Mensagens();
+    EXPECT_NE(m.find("que substituía a NFC-e 1 na venda"), std::string::npos) << m;
+    EXPECT_NE(m.find("foi denegada: 301 - "), std::string::npos) << m;
+    EXPECT_NE(
+        m.find(
+            ("A NFC-e 1 (chave " + antiga.toStdString() + "), autorizada, voltou a ser o documento").c_str()),
+        std::string::npos)
+        << m;
+    EXPECT_NE(m.find("imprima o DANFCe dela para o cliente"), std::string::npos) << m;
+
+    // A row left so by an earlier version (its file the signed document alone): "Reenviar NF"
+    // joins the protocol to it, the row unchanged.
+    const std::string local = platform::MapWindowsPath(Coluna(codigo, "NFE_ARQUIVO").toStdString());
+    std::filesystem::copy_file(local + ".v1", local, std::filesystem::copy_options::overwrite_existing);
+    ASSERT_EQ(fiscalteste::LerArquivo(local).find("<protNFe"), std::string::npos);
+    const auto envios = [this] {
+        return QDir(QString::fromStdString(sefaz_.Dir() + "estado/pedidos"))
+            .entryList({QStringLiteral("*nfeautorizacao*")}, QDir::Files)
+            .size();
+    };
+    const qsizetype pedidos = envios();
+    ASSERT_TRUE(NaJanela([&](TFrmManutencaoNFe& janela) {
+        ASSERT_TRUE(janela.SelecionarVenda(codigo));
+        janela.btnReenviar->click();
+    }));
+    EXPECT_NE(Mensagens().find("foi consultada e o arquivo gravado com o protocolo " +
+                               Coluna(codigo, "NFE_RECIBO").toStdString()),
+              std::string::npos)
+        << Mensagens();
+    EXPECT_EQ(pdvtest::ProtocoloDoProc(fiscalteste::LerArquivo(local)),
+              Coluna(codigo, "NFE_RECIBO").toStdString());
+    EXPECT_EQ(envios(), pedidos) << "nothing sent again";
 }
 
 // The child's side of a kill test: the sale `codigo` restored (F3), F5 with every question

@@ -349,6 +349,8 @@ class VendaSATFalhas : public VendaSATTest, public ::testing::WithParamInterface
     using VendaSATTest::Digitar;
     std::vector<janelateste::Mensagem>& Mensagens() { return mensagens_; }
     bool Aberta() const { return janela_->Venda().VendaIniciada(); }
+    // Whether a payment is kept that blocks an item's cancel (F4) and discounts.
+    bool PagamentoIniciado() const { return janela_->Venda().PagamentoIniciado(); }
     pdvtest::TEmuladorImpressora& Impressora() { return *FImpressora; }
     const std::string& PastaSAT() const { return FPastaSAT; }
 };
@@ -407,6 +409,9 @@ INSTANTIATE_TEST_SUITE_P(
                       EXPECT_EQ(recusada.situacao, "06010 - Erro de validação do conteúdo.");
                       EXPECT_EQ(recusada.codigoSituacao, "6010");
                       EXPECT_TRUE(t.Livro().empty());
+                      // The payment went with the refused CF-e: the next F5's payment window, which
+                      // starts empty, and F4 agree.
+                      EXPECT_FALSE(t.PagamentoIniciado());
                       // Sent again as it is: refused again, the same way.
                       t.Mensagens().clear();
                       t.Tecla(Qt::Key_F5);
