@@ -66,9 +66,52 @@ inline bool mesmoTexto(const char* a, const char* b, size_t n)
 // tab, CR, LF), then ">" ("</det>", "</det >", "</infNFe\r\n>"). The name is compared as written.
 // The position just after its '>' when one begins at p; npos otherwise.
 size_t FimDoFechamento(std::string_view texto, size_t p, std::string_view nome);
-// The first such end tag of nome at or after de: the position of its '<' (npos when none), and in
-// fim the position just after its '>'.
+// The first such end tag of nome at or after de (outside comments, instructions and CDATA sections,
+// de standing outside them): the position of its '<' (npos when none), and in fim the position
+// just after its '>'.
 size_t BuscarFechamento(std::string_view texto, std::string_view nome, size_t de, size_t& fim);
+
+// Comments ("<!-- -->"), processing instructions ("<?x ?>"), CDATA sections ("<![CDATA[ ]]>") and
+// document type declarations hold no elements: the markup written inside them is text. When one
+// begins at i (its '<'), the position just after its end (the text's size when it is never ended);
+// npos otherwise.
+size_t FimDoTrechoOpaco(std::string_view texto, size_t i);
+
+// Walks a text forward from a position that lies outside any such part, telling whether the
+// positions asked for (never less than the one asked before) lie inside one. It looks no further
+// than the position asked for, so a search that stops early costs no more than it did.
+class TTrechosOpacos
+{
+  public:
+    explicit TTrechosOpacos(std::string_view texto, size_t de = 0) : FTexto(texto), FIni(de), FFim(de) {}
+    // Whether p lies inside a comment, an instruction, a CDATA section or a declaration.
+    bool Dentro(size_t p)
+    {
+        for (;;) {
+            if (p < FFim)
+                return p >= FIni;
+            if (!Proximo(p))
+                return false;
+        }
+    }
+    // The end of the part the position asked last lies in (when Dentro was true).
+    size_t Fim() const { return FFim; }
+
+  private:
+    // The next part that begins at or before ate, from where the walk stands; false when none.
+    bool Proximo(size_t ate);
+    std::string_view FTexto;
+    size_t FIni, FFim;
+};
+
+// The first start tag of nome at or after de (outside comments, instructions and CDATA sections,
+// de standing outside them): "<" + nome followed by white space, ">" or "/>". The position of its
+// '<'; npos when none.
+size_t BuscarAbertura(std::string_view texto, std::string_view nome, size_t de = 0);
+
+// The first marca at or after de that does not stand inside a comment, an instruction or a CDATA
+// section (de standing outside them): its position; npos when none.
+size_t BuscarNaMarcacao(std::string_view texto, std::string_view marca, size_t de = 0);
 
 class TLeitor;
 // Whether the reader's text opens an element of that name ("<nome>", "<nome" and white space or
