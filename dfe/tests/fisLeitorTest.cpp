@@ -26,6 +26,39 @@ const char* kNFe = "<NFe xmlns=\"http://www.portalfiscal.inf.br/nfe\">"
                    "<det nItem=\"2\"><prod><vProd>2.00</vProd></prod></det>"
                    "</infNFe></NFe>";
 
+// A short note, and what a reader takes out of it.
+const std::string kNotaCurta = "<NFe xmlns=\"http://www.portalfiscal.inf.br/nfe\">"
+                               "<infNFe versao=\"4.00\" Id=\"NFe35261211222333000181650010000123451482135790\">"
+                               "<emit><CNPJ>11222333000181</CNPJ><xNome>Arroz</xNome></emit>"
+                               "<det nItem=\"1\"><prod><cProd>A1</cProd><vProd>10.50</vProd></prod>"
+                               "<imposto><vTotTrib>1.00</vTotTrib></imposto></det>"
+                               "<det nItem=\"2\"><prod><cProd>B2</cProd><vProd>2.00</vProd></prod></det>"
+                               "<total><ICMSTot><vProd>12.50</vProd><vNF>12.50</vNF></ICMSTot></total>"
+                               "</infNFe></NFe>";
+const std::string kNotaCurtaLida = "NFe NFe35261211222333000181650010000123451482135790 4.00 11222333000181 "
+                                   "Arroz det1:A1=10.50 det2:B2=2.00 vNF=12.50 vProd=12.50";
+std::string LerNotaCurta(const std::string& texto)
+{
+    TLeitor r;
+    r.SetArquivo(texto);
+    std::string s = r.Extrai(1, "NFe") ? "NFe" : "-";
+    if (!r.Extrai(1, "infNFe"))
+        return s + " sem infNFe";
+    r.GroupRestore();
+    s += " " + r.rAtributo("Id=", "infNFe") + " " + r.rAtributo("versao=", "infNFe");
+    r.Extrai(1, "infNFe");
+    r.Extrai(2, "emit");
+    s += " " + r.rCampoCNPJCPF() + " " + r.rCampo(K::tcStr, "xNome").TextRef();
+    for (int i = 1; r.Extrai(2, "det", {}, i); ++i) {
+        s += " det" + r.rAtributo("nItem");
+        r.Extrai(3, "prod");
+        s += ":" + r.rCampo(K::tcStr, "cProd").TextRef() + "=" + r.rCampo(K::tcStr, "vProd").TextRef();
+    }
+    r.Extrai(2, "total");
+    r.Extrai(3, "ICMSTot");
+    return s + " vNF=" + r.rCampo(K::tcStr, "vNF").TextRef() + " vProd=" + r.rCampo(K::tcStr, "vProd").TextRef();
+}
+
 } // namespace
 
 TEST(fisLeitor, GroupsByLevelAndItem)
@@ -112,37 +145,9 @@ TEST(fisLeitor, GroupsAreElementsClosedByTheirOwnTag)
 // is still one.
 TEST(fisLeitor, EndTagsWithWhiteSpaceBeforeTheirClose)
 {
-    const std::string documento =
-        "<NFe xmlns=\"http://www.portalfiscal.inf.br/nfe\">"
-        "<infNFe versao=\"4.00\" Id=\"NFe35261211222333000181650010000123451482135790\">"
-        "<emit><CNPJ>11222333000181</CNPJ><xNome>Arroz</xNome></emit>"
-        "<det nItem=\"1\"><prod><cProd>A1</cProd><vProd>10.50</vProd></prod>"
-        "<imposto><vTotTrib>1.00</vTotTrib></imposto></det>"
-        "<det nItem=\"2\"><prod><cProd>B2</cProd><vProd>2.00</vProd></prod></det>"
-        "<total><ICMSTot><vProd>12.50</vProd><vNF>12.50</vNF></ICMSTot></total>"
-        "</infNFe></NFe>";
-    // What a reader takes out of a text.
-    const auto ler = [](const std::string& texto) {
-        TLeitor r;
-        r.SetArquivo(texto);
-        std::string s = r.Extrai(1, "NFe") ? "NFe" : "-";
-        if (!r.Extrai(1, "infNFe"))
-            return s + " sem infNFe";
-        s += " " + r.rAtributo("Id", "infNFe");
-        r.Extrai(2, "emit");
-        s += " " + r.rCampoCNPJCPF() + " " + r.rCampo(K::tcStr, "xNome").TextRef();
-        for (int i = 1; r.Extrai(2, "det", {}, i); ++i) {
-            s += " det" + r.rAtributo("nItem");
-            r.Extrai(3, "prod");
-            s += ":" + r.rCampo(K::tcStr, "cProd").TextRef() + "=" + r.rCampo(K::tcStr, "vProd").TextRef();
-        }
-        r.Extrai(2, "total");
-        r.Extrai(3, "ICMSTot");
-        return s + " vNF=" + r.rCampo(K::tcStr, "vNF").TextRef() +
-               " vProd=" + r.rCampo(K::tcStr, "vProd").TextRef();
-    };
-    const std::string esperado = "NFe NFe35261211222333000181650010000123451482135790 11222333000181 Arroz "
-                                 "det1:A1=10.50 det2:B2=2.00 vNF=12.50 vProd=12.50";
+    const std::string documento = kNotaCurta;
+    const auto ler = LerNotaCurta;
+    const std::string esperado = kNotaCurtaLida;
     ASSERT_EQ(ler(documento), esperado);
 
     // Every end tag written so at once.
@@ -185,6 +190,95 @@ TEST(fisLeitor, EndTagsWithWhiteSpaceBeforeTheirClose)
         EXPECT_EQ(AbertoSemFechar(r, "infNFe"), c.infAberto) << c.texto;
         EXPECT_TRUE(AbertoSemFechar(r, "NFe")) << c.texto;
         EXPECT_EQ(ler(c.texto).substr(0, 2), "- ") << c.texto;
+    }
+}
+
+// The start-tag counterpart: white space after a start tag's name and around an attribute's "=",
+// either quote, read as the note without it; comments, instructions and CDATA sections holding
+// tags, wherever they stand, read as text; the declarations of the document untouched.
+TEST(fisLeitor, StartTagsAndCommentsReadAsWithout)
+{
+    const struct {
+        const char* antes;
+        const char* escrito;
+    } formas[] = {
+        {"<det nItem=\"1\">", "<det  nItem=\"1\">"},
+        {"<det nItem=\"1\">", "<det\nnItem=\"1\">"},
+        {"<det nItem=\"1\">", "<det\r\n\tnItem='1' >"},
+        {"<det nItem=\"2\">", "<det nItem = \"2\">"},
+        {" Id=\"", " Id = \""},
+        {" Id=\"", " Id =\""},
+        {" versao=\"4.00\"", " versao\n=\t\"4.00\""},
+        {"<infNFe versao", "<infNFe\r\n versao"},
+        {"<emit>", "<emit >"},
+        {"<prod>", "<prod\n>"},
+        {"<NFe xmlns", "<?xml version=\"1.0\"?><?nota <det nItem=\"1\"><prod><cProd>PI</cProd></prod></det> ?><NFe xmlns"},
+        {"<NFe xmlns", "<!-- <NFe><infNFe Id=\"NFe1\"> --><NFe xmlns"},
+        {"<emit>", "<!-- Id=\"NFe1\" versao=\"1.10\" --><emit>"},
+        {"<total>", "<?nota <det nItem=\"3\"><prod><cProd>PI</cProd></prod></det> ?><total>"},
+        {"<total>", "<!-- <det nItem=\"3\"><prod><cProd>C</cProd></prod></det> --><total>"},
+        {"<total>", "<![CDATA[<det nItem=\"3\"><prod><cProd>D</cProd></prod></det></infNFe></NFe>]]><total>"},
+        {"<det nItem=\"2\">", "<!-- </det> --><det nItem=\"2\">"},
+        {"<vProd>10.50</vProd>", "<vProd>10.50</vProd><!-- <vProd>9</vProd> -->"},
+        {"<cProd>A1", "<!-- <cProd>C</cProd> --><cProd>A1"},
+        {"<vNF>", "<![CDATA[<vNF>1</vNF>]]><vNF>"},
+        {"</NFe>", "</NFe><!-- <NFe> -->"},
+    };
+    for (const auto& f : formas) {
+        std::string texto = kNotaCurta;
+        const size_t at = texto.find(f.antes);
+        ASSERT_NE(at, std::string::npos) << f.antes;
+        texto.replace(at, std::string_view(f.antes).size(), f.escrito);
+        EXPECT_EQ(LerNotaCurta(texto), kNotaCurtaLida) << texto;
+        TLeitor r;
+        r.SetArquivo(texto);
+        EXPECT_FALSE(AbertoSemFechar(r, "NFe")) << texto;
+        EXPECT_FALSE(AbertoSemFechar(r, "infNFe")) << texto;
+    }
+
+    // A start tag named in a comment or a CDATA section opens nothing; an end tag there closes
+    // nothing: the note cut before its end stays open.
+    TLeitor r;
+    r.SetArquivo("<!-- <infNFe> --><NFe><x><![CDATA[</NFe>]]></x><!-- </NFe> -->");
+    EXPECT_TRUE(AbertoSemFechar(r, "NFe"));
+    EXPECT_FALSE(AbertoSemFechar(r, "infNFe"));
+    EXPECT_FALSE(r.Extrai(1, "NFe"));
+    size_t fim = 0;
+    EXPECT_EQ(BuscarFechamento(r.Arquivo(), "NFe", 0, fim), std::string::npos);
+    EXPECT_EQ(BuscarAbertura("<?a <b> ?><!-- <b/> --><![CDATA[<b>]]><bc><b\t/>", "b"), 42u);
+    EXPECT_EQ(BuscarNaMarcacao("<!-- <total> --><totalX>", "<total"), 16u);
+    // A comment or a section never ended runs to the end of the text.
+    EXPECT_EQ(BuscarAbertura("<!-- <b>", "b"), std::string::npos);
+    EXPECT_EQ(BuscarAbertura("<![CDATA[ <b>", "b"), std::string::npos);
+}
+
+// An attribute is read from the start tag that carries it, as XML writes it; its name elsewhere (a
+// text, another attribute's name or value, a comment) is not it.
+TEST(fisLeitor, AttributesFromTheirStartTag)
+{
+    const struct {
+        const char* grupo;
+        const char* atributo;
+        const char* tag;
+        const char* esperado;
+    } casos[] = {
+        {"<g><!-- Id=\"C\" --><x Id = 'A'/></g>", "Id", "", "A"},
+        {"<g><x>Id=\"T\"</x><x Id\r\n=\r\n\"A\"/></g>", "Id=", "", "A"},
+        {"<g><x cId=\"1\" k=\"Id=2\" Id=\"A\"/></g>", "Id", "", "A"},
+        {"<g Id=\"0\"><infNFe versao=\"4.00\"\tId=\"A\"/></g>", "Id=", "infNFe", "A"},
+        {"<r><ns2:retEnviNFe versao = \"4.00\"/></r>", "versao", "retEnviNFe", "4.00"},
+        {"<s><ds:Reference\n URI = \"#NFe1\"/></s>", "Reference URI=", "", "#NFe1"},
+        {"<s><![CDATA[<Reference URI=\"#X\">]]><Reference URI=\"#NFe1\"/></s>", "Reference URI=", "", "#NFe1"},
+        {"<s><x URI=\"#X\"/><Reference URI=\"#NFe1\"/></s>", "Reference URI=", "", "#NFe1"},
+        {"<g><x Id=\" A&amp;B\"/></g>", "Id", "", "A&B"},
+        {"<g><?x Id=\"P\"?></g>", "Id", "", ""},
+        // Written as XML would not (no white space between attributes): read as before.
+        {"<g><x a=\"1\"Id=\"A\"/></g>", "Id", "", "A"},
+    };
+    for (const auto& c : casos) {
+        TLeitor r;
+        r.SetGrupo(c.grupo);
+        EXPECT_EQ(r.rAtributo(c.atributo, c.tag), c.esperado) << c.grupo;
     }
 }
 
