@@ -14,7 +14,8 @@
 //
 // The file is indexed once: every plain opening tag ("<x>", "<x" and white space or "/") and
 // closing tag ("</x>", or "</x" and white space before its ">") with its position, in
-// document order. The levels are parts of the file (no copies); the first time a part is
+// document order; what stands inside comments, processing instructions, CDATA sections and
+// declarations is text, not tags, there and in every search of the readers. The levels are parts of the file (no copies); the first time a part is
 // searched, a table of the first
 // tag of each name and kind in it is made, so finding a group or a field is a
 // look-up in that table, whatever the depth and whether the name is there or
@@ -215,7 +216,11 @@ class TLeitor
     }
     // The "CNPJ" field of Grupo, or "CPF" when that is empty.
     std::string rCampoCNPJCPF(std::string_view TAGparada = {});
-    // The value of an attribute in Grupo (after Tag when given); empty when absent.
+    // The value of an attribute in Grupo (after the start tag of Tag when given); empty when
+    // absent. It is read from the first start tag that carries it, as XML writes it (white space
+    // around "=", either quote); "Reference URI=" names the attribute URI of an element
+    // Reference. An attribute written as XML would not is looked for as the text "name=" (or
+    // "name ") and a quoted value after it.
     std::string rAtributo(std::string_view Atributo, std::string_view Tag = {});
     // The position in Arquivo of the first occurrence of marca in Arquivo[de, ate), as a plain
     // text search would give it; npos when none. A tag ("<name " or "<name>" and what follows, or
