@@ -1336,7 +1336,7 @@ std::string_view TLeitor::fieldText(std::string_view TAG, std::string_view TAGpa
     const char* base = texto(g.fonte).data();
     constexpr size_t npos = std::string::npos;
     // Positions relative to the group.
-    size_t open = npos, close = npos;
+    size_t open = npos, close = npos, abreComBranco = npos;
     const long long id = acharNome(g.fonte, tag);
     const std::string_view stop = TrimView(TAGparada);
     // A name the text does not hold at all needs no look at the group.
@@ -1347,14 +1347,29 @@ std::string_view TLeitor::fieldText(std::string_view TAG, std::string_view TAGpa
         const size_t chave = static_cast<size_t>(id) * 3;
         open = primeiraNa(t, chave + tAbre);
         close = primeiraNa(t, chave + tFecha);
+        abreComBranco = primeiraNa(t, chave + tAbreAtrib);
         if (open != npos)
             open -= g.ini;
         if (close != npos)
             close -= g.ini;
+        if (abreComBranco != npos)
+            abreComBranco -= g.ini;
     }
     if (open == npos && close == npos && stop.empty())
         return {};
     const std::string_view grupo(base + g.ini, g.fim - g.ini);
+    // A start tag with white space or attributes after the name ("<v >", "<v\n>", "<v k='1'>")
+    // opens the field as "<v>" does, when it comes first; its text begins after its '>'. One that
+    // closes itself ("<v/>") is passed over.
+    size_t depoisDaAbertura = npos;
+    if (abreComBranco != npos && (open == npos || abreComBranco < open)) {
+        bool vazio = false;
+        const size_t f = fimDaAbertura(grupo, abreComBranco + 1 + tag.size(), vazio);
+        if (f != npos && !vazio) {
+            open = abreComBranco;
+            depoisDaAbertura = f;
+        }
+    }
     // Positions as 1-based numbers with 0 for "absent", as the rules are stated.
     const size_t start = open == npos ? 0 : open + 1;
     size_t limit;
@@ -1369,7 +1384,7 @@ std::string_view TLeitor::fieldText(std::string_view TAG, std::string_view TAGpa
         return {};
     size_t begin; // 0-based
     if (start > 0) {
-        begin = open + tag.size() + 2;
+        begin = depoisDaAbertura != npos ? depoisDaAbertura : open + tag.size() + 2;
     } else {
         if (limit == 0)
             return {};
@@ -1626,16 +1641,37 @@ std::string TLeitor::rAtributo(std::string_view Atributo, std::string_view Tag)
             return valor->empty() ? std::string() : UnescapeXmlText(*valor);
     }
 
-    // Written otherwise (a start tag XML would refuse): the text "name=" or "name " and the
-    // quoted text after it, outside comments, instructions and CDATA sections.
+    // Written otherwise (a start tag XML would refuse, "<x a='1'Id='2'>"): the text "name=" or
+    // "name " where an attribute's name stands in a start tag (after white space or a quote,
+    // outside quoted values), and the quoted text after it.
     const size_t tagAt = tag.empty() ? npos : g.find(tag);
     std::string key(name);
+    const auto comoNomeDeAtributo = [&](size_t at) {
+        if (at == 0 || (!IsXmlBlank(g[at - 1]) && g[at - 1] != '"' && g[at - 1] != '\''))
+            return false;
+        const size_t lt = g.rfind('<', at);
+        if (lt == npos || lt + 1 >= g.size() || g[lt + 1] == '/' || g[lt + 1] == '!' || g[lt + 1] == '?')
+            return false;
+        char aspas = 0;
+        for (size_t i = lt + 1; i < at; ++i) {
+            if (aspas)
+                aspas = g[i] == aspas ? 0 : aspas;
+            else if (g[i] == '"' || g[i] == '\'')
+                aspas = g[i];
+            else if (g[i] == '>')
+                return false;
+        }
+        return aspas == 0;
+    };
     const auto findText = [&](std::string_view marca, size_t from) {
         TTrechosOpacos opacos(g);
         for (size_t at = g.find(marca, from); at != npos; at = g.find(marca, at + 1)) {
-            if (!opacos.Dentro(at))
+            if (opacos.Dentro(at)) {
+                at = std::max(at, opacos.Fim() - 1);
+                continue;
+            }
+            if (comoNomeDeAtributo(at))
                 return at;
-            at = std::max(at, opacos.Fim() - 1);
         }
         return npos;
     };
@@ -1673,7 +1709,8 @@ std::string TLeitor::rAtributo(std::string_view Atributo, std::string_view Tag)
     rest = TrimView(rest.substr(q + 1));
     const size_t endq = rest.find(quote);
     const std::string_view value = rest.substr(0, endq == npos ? rest.size() : endq);
-    if (value.empty())
+    // A value runs into no tag.
+    if (value.empty() || value.find('<') != std::string_view::npos)
         return {};
     return UnescapeXmlText(value);
 }

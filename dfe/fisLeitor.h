@@ -338,7 +338,10 @@ class TLeitor
         const size_t close = primeiraNa(t, chave + tFecha);
         if (open == std::string::npos && close == std::string::npos)
             return std::string_view{};
-        if (open != std::string::npos && close != std::string::npos && close >= open + tamanho + 2) {
+        // A start tag with white space or attributes before it ("<v >") is for fieldText to weigh.
+        const size_t outra = primeiraNa(t, chave + tAbreAtrib);
+        if (open != std::string::npos && close != std::string::npos && close >= open + tamanho + 2 &&
+            (outra == std::string::npos || outra > open)) {
             const size_t inicio = open + tamanho + 2;
             return TrimView(std::string_view(texto(t.fonte).data() + inicio, close - inicio));
         }

@@ -272,8 +272,13 @@ TEST(fisLeitor, AttributesFromTheirStartTag)
         {"<s><x URI=\"#X\"/><Reference URI=\"#NFe1\"/></s>", "Reference URI=", "", "#NFe1"},
         {"<g><x Id=\" A&amp;B\"/></g>", "Id", "", "A&B"},
         {"<g><?x Id=\"P\"?></g>", "Id", "", ""},
-        // Written as XML would not (no white space between attributes): read as before.
+        // Written as XML would not (no white space between attributes): read as before; but not
+        // from a text, another attribute's value, nor running into the next tags.
         {"<g><x a=\"1\"Id=\"A\"/></g>", "Id", "", "A"},
+        {"<g><x a=\"1\"Id=\"A\"/><y Id=\"B\"/></g>", "Id", "", "B"},
+        {"<g><x>Id=\"T\"</x></g>", "Id", "", ""},
+        {"<g><x k=\"a Id \" v=\"2\"/></g>", "Id", "", ""},
+        {"<g><x k='1'Id=\"A/></g><h>\"</h>", "Id", "", ""},
     };
     for (const auto& c : casos) {
         TLeitor r;
@@ -462,12 +467,12 @@ TEST(fisLeitor, ReadingOrderDoesNotChangeResults)
     walker.rExtrai(2, "det", "", 2);
     EXPECT_EQ(walker.rCampo(K::tcInt, "n").AsInteger(), 8);
 
-    // Fields in any order; a plain opening tag after the first closing one
-    // leaves the field empty, as the position rules say.
+    // Fields in any order; the first start tag of a field opens it, whether it carries
+    // attributes or not.
     TLeitor r;
     r.SetGrupo("<g><b>2</b><a k=\"1\">x</a><a>y</a><c>3</c></g>");
     EXPECT_EQ(r.rCampo(K::tcInt, "c").AsInteger(), 3);
-    EXPECT_EQ(r.rCampo(K::tcStr, "a").TextRef(), "");
+    EXPECT_EQ(r.rCampo(K::tcStr, "a").TextRef(), "x");
     EXPECT_EQ(r.rCampo(K::tcInt, "b").AsInteger(), 2);
     r.SetGrupo("<g><a k=\"1\">x</a></g>");
     EXPECT_EQ(r.rCampo(K::tcStr, "a").TextRef(), "x");
@@ -596,6 +601,9 @@ TEST(fisLeitor, FieldsFoundThroughTheTagIndex)
         {"closing tag with white space", "<g><v>1</v \t></g>", "g", "v", "1"},
         {"closing tag in another case, with white space", "<g><v k='2'>1</V\r\n></g>", "g", "v", "1"},
         {"closing tag with a text before '>'", "<g><v>1</v x></g>", "g", "v", ""},
+        {"start tag with white space first", "<g><v\n>1</v><h><v>2</v></h></g>", "g", "v", "1"},
+        {"start tag with an attribute first", "<g><v k='1'>1</v><v>2</v></g>", "g", "v", "1"},
+        {"element closed at once first", "<g><v /><v>2</v></g>", "g", "v", "2"},
     };
     for (const Caso& c : casos) {
         TLeitor r;
