@@ -1551,7 +1551,8 @@ size_t aberturaDoElemento(std::string_view g, std::string_view nome)
         size_t lt = p - 1;
         if (g[lt] == ':') {
             // A prefix: a name without white space or markup, right after the '<'.
-            while (lt > 0 && g[lt - 1] != '<' && !IsXmlBlank(g[lt - 1]) && g[lt - 1] != '>' && g[lt - 1] != '/')
+            while (lt > 0 && g[lt - 1] != '<' && !IsXmlBlank(g[lt - 1]) && g[lt - 1] != '>' &&
+                   g[lt - 1] != '/')
                 --lt;
             if (lt == 0 || lt == p - 1)
                 continue;
@@ -1591,7 +1592,8 @@ std::optional<std::string_view> atributoEmAbertura(std::string_view g, std::stri
         const std::string_view tag = g.substr(lt);
         if (!elemento.empty()) {
             size_t fimNome = 1;
-            while (fimNome < tag.size() && tag[fimNome] != '>' && tag[fimNome] != '/' && !IsXmlBlank(tag[fimNome]))
+            while (fimNome < tag.size() && tag[fimNome] != '>' && tag[fimNome] != '/' &&
+                   !IsXmlBlank(tag[fimNome]))
                 ++fimNome;
             std::string_view nomeTag = tag.substr(1, fimNome - 1);
             if (const size_t dois = nomeTag.find(':'); dois != npos)

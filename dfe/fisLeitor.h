@@ -13,16 +13,14 @@
 //   rExtrai(1, "retEnviNFe"); rCampo(tcInt, "cStat").AsInteger() == 104.
 //
 // The file is indexed once: every plain opening tag ("<x>", "<x" and white space or "/") and
-// closing tag ("</x>", or "</x" and white space before its ">") with its position, in
-// document order; what stands inside comments, processing instructions, CDATA sections and
-// declarations is text, not tags, there and in every search of the readers. The levels are parts of the file (no copies); the first time a part is
-// searched, a table of the first
-// tag of each name and kind in it is made, so finding a group or a field is a
-// look-up in that table, whatever the depth and whether the name is there or
-// not. Names are numbered once per thread (a dictionary), and a name kept by
-// the caller (NomeFixo) carries its number. A group set by SetGrupo gets an
-// index of its own. A reader is not thread-safe; readers of different threads
-// share nothing they change.
+// closing tag ("</x>", or "</x" and white space before its ">") with its position, in document
+// order; what stands inside comments, processing instructions, CDATA sections and declarations is
+// text, not tags, there and in every search of the readers. The levels are parts of the file (no
+// copies); the first time a part is searched, a table of the first tag of each name and kind in it
+// is made, so finding a group or a field is a look-up in that table, whatever the depth and
+// whether the name is there or not. Names are numbered once per thread (a dictionary), and a name
+// kept by the caller (NomeFixo) carries its number. A group set by SetGrupo gets an index of its
+// own. A reader is not thread-safe; readers of different threads share nothing they change.
 
 #include <array>
 #include <cstdint>
@@ -169,8 +167,11 @@ class TLeitor
     // current group, as if rExtrai had found it there.
     void DefinirNivel(int nivel, size_t inicio, size_t tamanho);
     // The field TAG of Grupo, converted by its kind; with TAGparada, a field
-    // standing after that tag counts as absent. Raises EConvertError for a
-    // malformed date or time and EZURoException for a kind it does not read.
+    // standing after that tag counts as absent. The field's first start tag opens
+    // it, with or without white space or attributes after its name ("<v>", "<v\n>",
+    // "<v k='1'>"; one closed at once, "<v/>", is passed over). Raises
+    // EConvertError for a malformed date or time and EZURoException for a kind it
+    // does not read.
     TfisValor rCampo(TfisTipoCampo Tipo, std::string_view TAG, std::string_view TAGparada = {});
     // A tag name asked for again and again, kept by the caller (one per name and thread): its
     // number in the thread's dictionary of names is kept with it, so it is not looked up by its

@@ -206,7 +206,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* dados, std::size_t tam
         std::fprintf(stderr, "original:\n%s\nvariante:\n%s\n", original.c_str(), variante.c_str());
         for (const auto* escritos : {&esperado, &lido})
             for (const std::string& e : *escritos)
-                std::fprintf(stderr, "%s:\n%s\n", escritos == &esperado ? "escrito" : "escrito da variante", e.c_str());
+                std::fprintf(stderr, "%s:\n%s\n", escritos == &esperado ? "escrito" : "escrito da variante",
+                             e.c_str());
     }
     PDV_FUZZ_CHECK(lido == esperado, "o documento escrito de outra forma foi lido de outro modo");
     return 0;

@@ -160,7 +160,8 @@ size_t Buscar(std::string_view s, std::string_view needle, size_t from = 0)
 size_t PrimeiraAbertura(std::string_view s, size_t de, size_t usual)
 {
     TTrechosOpacos opacos(s, de);
-    for (size_t p = Buscar(s, "<det", de); p != std::string_view::npos && p <= usual; p = Buscar(s, "<det", de)) {
+    for (size_t p = Buscar(s, "<det", de); p != std::string_view::npos && p <= usual;
+         p = Buscar(s, "<det", de)) {
         de = p + 4;
         if (opacos.Dentro(p)) {
             de = opacos.Fim();

@@ -225,7 +225,8 @@ class TLeituraCFe
         for (size_t p = BuscarAbertura(texto, "det", de); p != std::string_view::npos;
              p = BuscarAbertura(texto, "det", p + 4)) {
             const std::string_view abertura = texto.substr(p, texto.find('>', p) - p);
-            if (StartTagAttribute(texto.substr(p), "nItem") || abertura.find("nItem") != std::string_view::npos)
+            if (StartTagAttribute(texto.substr(p), "nItem") ||
+                abertura.find("nItem") != std::string_view::npos)
                 return p;
         }
         return std::string_view::npos;

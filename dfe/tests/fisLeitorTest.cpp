@@ -27,14 +27,15 @@ const char* kNFe = "<NFe xmlns=\"http://www.portalfiscal.inf.br/nfe\">"
                    "</infNFe></NFe>";
 
 // A short note, and what a reader takes out of it.
-const std::string kNotaCurta = "<NFe xmlns=\"http://www.portalfiscal.inf.br/nfe\">"
-                               "<infNFe versao=\"4.00\" Id=\"NFe35261211222333000181650010000123451482135790\">"
-                               "<emit><CNPJ>11222333000181</CNPJ><xNome>Arroz</xNome></emit>"
-                               "<det nItem=\"1\"><prod><cProd>A1</cProd><vProd>10.50</vProd></prod>"
-                               "<imposto><vTotTrib>1.00</vTotTrib></imposto></det>"
-                               "<det nItem=\"2\"><prod><cProd>B2</cProd><vProd>2.00</vProd></prod></det>"
-                               "<total><ICMSTot><vProd>12.50</vProd><vNF>12.50</vNF></ICMSTot></total>"
-                               "</infNFe></NFe>";
+const std::string kNotaCurta =
+    "<NFe xmlns=\"http://www.portalfiscal.inf.br/nfe\">"
+    "<infNFe versao=\"4.00\" Id=\"NFe35261211222333000181650010000123451482135790\">"
+    "<emit><CNPJ>11222333000181</CNPJ><xNome>Arroz</xNome></emit>"
+    "<det nItem=\"1\"><prod><cProd>A1</cProd><vProd>10.50</vProd></prod>"
+    "<imposto><vTotTrib>1.00</vTotTrib></imposto></det>"
+    "<det nItem=\"2\"><prod><cProd>B2</cProd><vProd>2.00</vProd></prod></det>"
+    "<total><ICMSTot><vProd>12.50</vProd><vNF>12.50</vNF></ICMSTot></total>"
+    "</infNFe></NFe>";
 const std::string kNotaCurtaLida = "NFe NFe35261211222333000181650010000123451482135790 4.00 11222333000181 "
                                    "Arroz det1:A1=10.50 det2:B2=2.00 vNF=12.50 vProd=12.50";
 std::string LerNotaCurta(const std::string& texto)
@@ -56,7 +57,8 @@ std::string LerNotaCurta(const std::string& texto)
     }
     r.Extrai(2, "total");
     r.Extrai(3, "ICMSTot");
-    return s + " vNF=" + r.rCampo(K::tcStr, "vNF").TextRef() + " vProd=" + r.rCampo(K::tcStr, "vProd").TextRef();
+    return s + " vNF=" + r.rCampo(K::tcStr, "vNF").TextRef() +
+           " vProd=" + r.rCampo(K::tcStr, "vProd").TextRef();
 }
 
 } // namespace
@@ -212,7 +214,8 @@ TEST(fisLeitor, StartTagsAndCommentsReadAsWithout)
         {"<infNFe versao", "<infNFe\r\n versao"},
         {"<emit>", "<emit >"},
         {"<prod>", "<prod\n>"},
-        {"<NFe xmlns", "<?xml version=\"1.0\"?><?nota <det nItem=\"1\"><prod><cProd>PI</cProd></prod></det> ?><NFe xmlns"},
+        {"<NFe xmlns",
+         "<?xml version=\"1.0\"?><?nota <det nItem=\"1\"><prod><cProd>PI</cProd></prod></det> ?><NFe xmlns"},
         {"<NFe xmlns", "<!-- <NFe><infNFe Id=\"NFe1\"> --><NFe xmlns"},
         {"<emit>", "<!-- Id=\"NFe1\" versao=\"1.10\" --><emit>"},
         {"<total>", "<?nota <det nItem=\"3\"><prod><cProd>PI</cProd></prod></det> ?><total>"},
@@ -268,7 +271,8 @@ TEST(fisLeitor, AttributesFromTheirStartTag)
         {"<g Id=\"0\"><infNFe versao=\"4.00\"\tId=\"A\"/></g>", "Id=", "infNFe", "A"},
         {"<r><ns2:retEnviNFe versao = \"4.00\"/></r>", "versao", "retEnviNFe", "4.00"},
         {"<s><ds:Reference\n URI = \"#NFe1\"/></s>", "Reference URI=", "", "#NFe1"},
-        {"<s><![CDATA[<Reference URI=\"#X\">]]><Reference URI=\"#NFe1\"/></s>", "Reference URI=", "", "#NFe1"},
+        {"<s><![CDATA[<Reference URI=\"#X\">]]><Reference URI=\"#NFe1\"/></s>", "Reference URI=", "",
+         "#NFe1"},
         {"<s><x URI=\"#X\"/><Reference URI=\"#NFe1\"/></s>", "Reference URI=", "", "#NFe1"},
         {"<g><x Id=\" A&amp;B\"/></g>", "Id", "", "A&B"},
         {"<g><?x Id=\"P\"?></g>", "Id", "", ""},

@@ -308,7 +308,8 @@ TEST(ReciboDadosHostisXml, NumericReferencesInACFeProductPrintAsTextThroughRecib
 
 // recibo's extrato of a CF-e text (written to venda.xml in pasta): its output and its exit code in
 // rc, and the printer's bytes.
-std::pair<std::string, std::string> ImprimirExtrato(devtest::TempDir& pasta, const std::string& texto, int& rc)
+std::pair<std::string, std::string> ImprimirExtrato(devtest::TempDir& pasta, const std::string& texto,
+                                                    int& rc)
 {
     std::ofstream(pasta.File("venda.xml"), std::ios::binary | std::ios::trunc) << texto;
     std::ofstream(pasta.File("x.prn"), std::ios::binary | std::ios::trunc);
@@ -325,7 +326,8 @@ struct TForma {
 };
 
 // The extrato of the CF-e with each form written in it, alone, is byte for byte that of the CF-e.
-void MesmoExtratoQueOOriginal(devtest::TempDir& pasta, const std::string& xml, const std::vector<TForma>& formas)
+void MesmoExtratoQueOOriginal(devtest::TempDir& pasta, const std::string& xml,
+                              const std::vector<TForma>& formas)
 {
     int rc = -1;
     const auto [saida, esperado] = ImprimirExtrato(pasta, xml, rc);
@@ -382,9 +384,12 @@ TEST(ReciboDadosHostisXml, StartTagsAndCommentsPrintTheSameExtratoAndDanfce)
          {"<det nItem=\"2\">", "<det nItem = \"2\">"},
          {" Id=\"", " Id = \""},
          {" versao=\"", " versao\n=\t\""},
-         {"<total>", "<?nota <det nItem=\"9\"><prod><xProd>PI</xProd><vItem>5.00</vItem></prod></det> ?><total>"},
-         {"<total>", "<!-- <det nItem=\"9\"><prod><xProd>C</xProd><vItem>5.00</vItem></prod></det> --><total>"},
-         {"<total>", "<![CDATA[<det nItem=\"9\"><prod><xProd>D</xProd><vItem>5.00</vItem></prod></det>]]><total>"}});
+         {"<total>",
+          "<?nota <det nItem=\"9\"><prod><xProd>PI</xProd><vItem>5.00</vItem></prod></det> ?><total>"},
+         {"<total>",
+          "<!-- <det nItem=\"9\"><prod><xProd>C</xProd><vItem>5.00</vItem></prod></det> --><total>"},
+         {"<total>",
+          "<![CDATA[<det nItem=\"9\"><prod><xProd>D</xProd><vItem>5.00</vItem></prod></det>]]><total>"}});
 
     TZURoNFe origem;
     recibos::VendaAutorizada(origem.NotasFiscais().Add().NFe);
@@ -395,7 +400,8 @@ TEST(ReciboDadosHostisXml, StartTagsAndCommentsPrintTheSameExtratoAndDanfce)
         std::ofstream(pasta.File("nfce.xml"), std::ios::binary | std::ios::trunc) << texto;
         std::ofstream(pasta.File("x.prn"), std::ios::binary | std::ios::trunc);
         int rc = -1;
-        const std::string saida = ExecutarRecibo("danfce --xml " + pdftest::Aspas(pasta.File("nfce.xml")) + porta, rc);
+        const std::string saida =
+            ExecutarRecibo("danfce --xml " + pdftest::Aspas(pasta.File("nfce.xml")) + porta, rc);
         EXPECT_EQ(rc, 0) << saida;
         const std::string impresso = devtest::ReadFile(pasta.File("x.prn"));
         EXPECT_FALSE(impresso.empty());

@@ -222,7 +222,8 @@ TEST(CFeR, StartTagsAndCommentsReadAsWithout)
         {"<total>", "<?x <det nItem=\"9\"><prod><cProd>P</cProd></prod></det> ?><total>"},
         {"<total>", "<!-- <det nItem=\"9\"><prod><cProd>C</cProd></prod></det> --><total>"},
         {"<total>", "<![CDATA[<det nItem=\"9\"><prod><cProd>D</cProd></prod></det></CFe>]]><total>"},
-        {"<det nItem=\"1\">", "<!-- <det nItem=\"0\"></det> <total><vCFe>1.00</vCFe></total> --><det nItem=\"1\">"},
+        {"<det nItem=\"1\">",
+         "<!-- <det nItem=\"0\"></det> <total><vCFe>1.00</vCFe></total> --><det nItem=\"1\">"},
         {"<ide>", "<!-- <nserieSAT>1</nserieSAT> <emit><xNome>X</xNome></emit> --><ide>"},
     };
     for (const auto& f : formas) {
