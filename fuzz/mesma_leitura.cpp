@@ -1,10 +1,10 @@
 // The readers of the NF-e (TNotasFiscais::LoadFromString), the CF-e (TCFe::SetAsXMLString) and the
 // CF-e cancellation (TCFeCanc::SetXMLString) read a document the same way however XML lets it be
 // written: white space after a start tag's name, around an attribute's "=" and before a tag's '>',
-// white space, comments and processing instructions holding tags between elements. The input is a
-// list of choices, a byte 0, then a document (the reader is chosen by its root element); a
-// document that is well-formed XML and that its reader takes is written again, and so is the same
-// document with the chosen insertions: both writings must be the same text.
+// white space, comments and processing instructions holding tags between elements. The documents
+// are the project's samples (compiled in from fuzz/sementes, see CMakeLists.txt); the input is a
+// list of choices: the sample, then what is written where. The sample and the sample written so
+// are each read by its reader and written again: both writings must be the same text.
 #include <algorithm>
 #include <string>
 #include <string_view>
@@ -20,6 +20,12 @@
 #include "fisNotasFiscais.h"
 #include "fisXmlTexto.h"
 #include "nfeHostTeste.h"
+
+namespace fuzz
+{
+extern const std::string_view kAmostras[];
+extern const std::size_t kQuantasAmostras;
+} // namespace fuzz
 
 namespace
 {
@@ -153,42 +159,61 @@ constexpr std::string_view kMarcacoes[] = {
     "<!---->",
 };
 
+
+// A sample, its root element and its writing (read once).
+struct Amostra {
+    std::string texto;
+    std::string_view raiz;
+    std::vector<std::string> escrito;
+};
+
+const Amostra& AmostraDe(size_t n)
+{
+    static const std::vector<Amostra> amostras = [] {
+        std::vector<Amostra> r;
+        for (size_t i = 0; i < fuzz::kQuantasAmostras; ++i) {
+            Amostra& a = r.emplace_back();
+            a.texto = std::string(fuzz::kAmostras[i]);
+            a.raiz = XmlRootName(a.texto);
+            PDV_FUZZ_CHECK(BemFormado(a.texto), "uma amostra não é XML bem-formado");
+            try {
+                a.escrito = Escrever(a.raiz, a.texto);
+            } catch (const EZURoException& e) {
+                std::fprintf(stderr, "%s\n", e.what());
+                PDV_FUZZ_CHECK(false, "uma amostra não foi lida");
+            }
+        }
+        return r;
+    }();
+    return amostras[n % amostras.size()];
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* dados, std::size_t tamanho)
 {
     fuzz::Entrada entrada(dados, tamanho);
-    const std::string_view escolhas = entrada.Texto();
-    const std::string original(entrada.Resto());
-    const std::string_view raiz = XmlRootName(original);
-    if (raiz.empty() || original.size() > 200000 || !BemFormado(original))
+    if (entrada.Vazia())
         return 0;
-    std::vector<std::string> esperado;
-    try {
-        esperado = Escrever(raiz, original);
-    } catch (const EZURoException&) {
-        return 0;
-    }
+    const Amostra& amostra = AmostraDe(entrada.Byte());
+    const std::string& original = amostra.texto;
     const std::vector<Lugar> lugares = Lugares(original);
-    if (lugares.empty())
-        return 0;
+    PDV_FUZZ_CHECK(!lugares.empty(), "uma amostra sem lugares");
     // Three bytes a choice: the place (two) and what is written there.
     struct Insercao {
         size_t pos;
         std::string_view texto;
     };
     std::vector<Insercao> insercoes;
-    for (size_t k = 0; k + 3 <= escolhas.size() && insercoes.size() < 12; k += 3) {
-        const auto byte = [&](size_t j) { return static_cast<unsigned char>(escolhas[k + j]); };
-        const Lugar& l = lugares[(byte(0) << 8 | byte(1)) % lugares.size()];
-        const unsigned o = byte(2);
+    while (!entrada.Vazia() && insercoes.size() < 16) {
+        const unsigned alto = entrada.Byte();
+        const Lugar& l = lugares[(alto << 8 | entrada.Byte()) % lugares.size()];
+        const unsigned o = entrada.Byte();
         std::string_view texto = kBrancos[o % std::size(kBrancos)];
         if (l.entreElementos && (o & 0x80))
             texto = kMarcacoes[(o & 0x7F) % std::size(kMarcacoes)];
         insercoes.push_back({l.pos, texto});
     }
-    if (insercoes.empty())
-        return 0;
     std::stable_sort(insercoes.begin(), insercoes.end(),
                      [](const Insercao& a, const Insercao& b) { return a.pos > b.pos; });
     std::string variante = original;
@@ -197,18 +222,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* dados, std::size_t tam
     PDV_FUZZ_CHECK(BemFormado(variante), "o documento com o que se inseriu não é XML bem-formado");
     std::vector<std::string> lido;
     try {
-        lido = Escrever(raiz, variante);
+        lido = Escrever(amostra.raiz, variante);
     } catch (const EZURoException& e) {
         std::fprintf(stderr, "%s\n%s\n", e.what(), variante.c_str());
         PDV_FUZZ_CHECK(false, "o documento escrito de outra forma foi recusado");
     }
-    if (lido != esperado) {
+    if (lido != amostra.escrito) {
         std::fprintf(stderr, "original:\n%s\nvariante:\n%s\n", original.c_str(), variante.c_str());
-        for (const auto* escritos : {&esperado, &lido})
-            for (const std::string& e : *escritos)
-                std::fprintf(stderr, "%s:\n%s\n", escritos == &esperado ? "escrito" : "escrito da variante",
-                             e.c_str());
+        const auto imprimir = [](const char* nome, const std::vector<std::string>& textos) {
+            for (const std::string& t : textos)
+                std::fprintf(stderr, "%s:\n%s\n", nome, t.c_str());
+        };
+        imprimir("escrito", amostra.escrito);
+        imprimir("escrito da variante", lido);
     }
-    PDV_FUZZ_CHECK(lido == esperado, "o documento escrito de outra forma foi lido de outro modo");
+    PDV_FUZZ_CHECK(lido == amostra.escrito, "o documento escrito de outra forma foi lido de outro modo");
     return 0;
 }
