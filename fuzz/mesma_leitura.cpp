@@ -14,12 +14,11 @@
 
 #include "CFe.h"
 #include "CFeCanc.h"
+#include "EscritaNFe.h"
 #include "Fuzz.h"
 #include "ZURoException.h"
 #include "fisLeitor.h"
-#include "fisNotasFiscais.h"
 #include "fisXmlTexto.h"
-#include "nfeHostTeste.h"
 
 namespace fuzz
 {
@@ -55,12 +54,7 @@ std::vector<std::string> Escrever(std::string_view raiz, const std::string& text
         return {c.GerarXML(false)};
     }
     nfe::testdocs::THostTeste host;
-    nfe::TNotasFiscais notas(&host);
-    notas.LoadFromString(texto);
-    std::vector<std::string> r;
-    for (int i = 0; i < notas.Count(); ++i)
-        r.push_back(notas[i].GerarXML());
-    return r;
+    return fuzz::EscreverNFes(host, texto);
 }
 
 // A place of the document where something can be written without changing what it says.
