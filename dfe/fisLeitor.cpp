@@ -75,8 +75,13 @@ size_t findUpper(std::string_view text, std::string_view upperNeedle, size_t fro
 size_t fechamentoSemCaixa(std::string_view text, std::string_view upperName, size_t from)
 {
     const std::string marca = "</" + std::string(upperName);
+    TTrechosOpacos opacos(text, from);
     for (size_t p = findUpper(text, marca, from); p != std::string_view::npos;
          p = findUpper(text, marca, p + 1)) {
+        if (opacos.Dentro(p)) {
+            p = opacos.Fim() - 1;
+            continue;
+        }
         size_t q = p + marca.size();
         while (q < text.size() && IsXmlBlank(text[q]))
             ++q;
@@ -292,6 +297,8 @@ bool acharElemento(std::string_view t, const TAbertura& abertura, std::string_vi
     // The tags that matter, in order: when both names start with the same letter, found by that
     // letter, which the text holds far less often than "<"; otherwise by their "<".
     const bool porLetra = !inicio.empty() && inicio[0] == fim[0];
+    // Tags written inside a comment, an instruction or a CDATA section are text.
+    TTrechosOpacos opacos(t);
     const auto proxima = [&](size_t de) -> size_t {
         if (!porLetra)
             return nextChar(base, de, n, '<');
@@ -308,6 +315,10 @@ bool acharElemento(std::string_view t, const TAbertura& abertura, std::string_vi
             const size_t q = i + 2 + fim.size();
             if (q >= n || t.compare(i + 2, fim.size(), fim) != 0)
                 continue;
+            if (opacos.Dentro(i)) {
+                i = opacos.Fim() - 1;
+                continue;
+            }
             size_t f;
             if (base[q] == '>' || IsXmlBlank(base[q])) {
                 f = FimDoFechamento(t, i, fim);
@@ -338,6 +349,10 @@ bool acharElemento(std::string_view t, const TAbertura& abertura, std::string_vi
         const bool deInicio = nomeDeAbertura(t, i + 1, inicio) && abertura.Abre(t, i);
         if (!deFim && !deInicio)
             continue;
+        if (opacos.Dentro(i)) {
+            i = opacos.Fim() - 1;
+            continue;
+        }
         bool vazio = false;
         const size_t f = fimDaAbertura(t, i + 1 + (deFim ? fim.size() : inicio.size()), vazio);
         if (f == npos)
@@ -409,12 +424,102 @@ size_t FimDoFechamento(std::string_view texto, size_t p, std::string_view nome)
     return q < texto.size() && texto[q] == '>' ? q + 1 : std::string_view::npos;
 }
 
+size_t FimDoTrechoOpaco(std::string_view texto, size_t i)
+{
+    constexpr size_t npos = std::string_view::npos;
+    if (i + 1 >= texto.size() || texto[i] != '<' || (texto[i + 1] != '!' && texto[i + 1] != '?'))
+        return npos;
+    const auto depoisDe = [&](std::string_view fim, size_t de) {
+        const size_t at = de > texto.size() ? npos : texto.find(fim, de);
+        return at == npos ? texto.size() : at + fim.size();
+    };
+    const std::string_view resto = texto.substr(i);
+    if (resto.starts_with("<?"))
+        return depoisDe("?>", i + 2);
+    if (resto.starts_with("<!--"))
+        return depoisDe("-->", i + 4);
+    if (resto.starts_with("<![CDATA["))
+        return depoisDe("]]>", i + 9);
+    // A declaration ("<!DOCTYPE ...>"); an internal subset ends at "]>".
+    const size_t colchete = texto.find('[', i);
+    const size_t fecha = texto.find('>', i);
+    return depoisDe(colchete < fecha ? "]>" : ">", i + 2);
+}
+
+bool TTrechosOpacos::Proximo(size_t ate)
+{
+    // A part begins with "<!" or "<?": the rare '!' and '?' are looked for, not every '<'.
+    const size_t n = FTexto.size();
+    const char* base = FTexto.data();
+    const size_t limite = std::min(n, ate + 2); // the character after the '<', exclusive
+    for (size_t de = FFim + 1; de < limite;) {
+        const auto* exclamacao = static_cast<const char*>(std::memchr(base + de, '!', limite - de));
+        const auto* interrogacao = static_cast<const char*>(std::memchr(base + de, '?', limite - de));
+        const char* achado = !exclamacao     ? interrogacao
+                             : !interrogacao ? exclamacao
+                                             : std::min(exclamacao, interrogacao);
+        if (!achado)
+            break;
+        const auto k = static_cast<size_t>(achado - base);
+        if (base[k - 1] == '<') {
+            FIni = k - 1;
+            FFim = FimDoTrechoOpaco(FTexto, k - 1);
+            return true;
+        }
+        de = k + 1;
+    }
+    FIni = FFim = std::max(FFim, ate + 1);
+    return false;
+}
+
+size_t BuscarAbertura(std::string_view texto, std::string_view nome, size_t de)
+{
+    constexpr size_t npos = std::string_view::npos;
+    if (nome.empty() || de >= texto.size())
+        return npos;
+    const std::string marca = "<" + std::string(nome);
+    TTrechosOpacos opacos(texto, de);
+    for (size_t p = texto.find(marca, de); p != npos; p = texto.find(marca, p + 1)) {
+        const size_t q = p + marca.size();
+        if (q >= texto.size())
+            return npos;
+        const char c = texto[q];
+        if (c != '>' && !IsXmlBlank(c) && !(c == '/' && q + 1 < texto.size() && texto[q + 1] == '>'))
+            continue;
+        if (opacos.Dentro(p)) {
+            p = opacos.Fim() - 1;
+            continue;
+        }
+        return p;
+    }
+    return npos;
+}
+
+size_t BuscarNaMarcacao(std::string_view texto, std::string_view marca, size_t de)
+{
+    constexpr size_t npos = std::string_view::npos;
+    if (marca.empty() || de > texto.size())
+        return npos;
+    TTrechosOpacos opacos(texto, de);
+    for (size_t p = texto.find(marca, de); p != npos; p = texto.find(marca, p + 1)) {
+        if (!opacos.Dentro(p))
+            return p;
+        p = std::max(p, opacos.Fim() - 1);
+    }
+    return npos;
+}
+
 size_t BuscarFechamento(std::string_view texto, std::string_view nome, size_t de, size_t& fim)
 {
     if (nome.empty())
         return std::string_view::npos;
     const std::string marca = "</" + std::string(nome);
+    TTrechosOpacos opacos(texto, de);
     for (size_t p = texto.find(marca, de); p != std::string_view::npos; p = texto.find(marca, p + 2)) {
+        if (opacos.Dentro(p)) {
+            p = opacos.Fim() - 2;
+            continue;
+        }
         const size_t f = FimDoFechamento(texto, p, nome);
         if (f != std::string_view::npos) {
             fim = f;
@@ -428,15 +533,7 @@ bool AbertoSemFechar(TLeitor& leitor, std::string_view nome)
 {
     if (leitor.Extrai(1, nome))
         return false;
-    const std::string_view texto = leitor.Arquivo();
-    const std::string abertura = "<" + std::string(nome);
-    for (size_t at = texto.find(abertura); at != std::string_view::npos; at = texto.find(abertura, at + 1)) {
-        const size_t depois = at + abertura.size();
-        if (depois < texto.size() &&
-            (texto[depois] == '>' || texto[depois] == '/' || IsXmlBlank(texto[depois])))
-            return true;
-    }
-    return false;
+    return BuscarAbertura(leitor.Arquivo(), nome) != std::string_view::npos;
 }
 
 void TLeitor::SetArquivo(std::string value)
@@ -813,10 +910,19 @@ void TLeitor::indexar(Indice& ix, std::string_view t)
     std::fill(seguinte.begin(), seguinte.end(), 0);
     std::uint32_t anterior = 0; // key of the tag before + 1
     tags.reserve(n / 8);
+    // Comments, instructions, CDATA sections and declarations are passed over whole: what is
+    // written in them is no tag.
+    size_t opacoAte = 0;
     for (size_t b = 0; b < n; b += 64) {
         const Mascaras m = mascaras(base, b, n);
         for (std::uint64_t lts = m.lt; lts; lts &= lts - 1) {
             const size_t i = b + static_cast<size_t>(__builtin_ctzll(lts));
+            if (i < opacoAte)
+                continue;
+            if (i + 1 < n && (base[i + 1] == '!' || base[i + 1] == '?')) [[unlikely]] {
+                opacoAte = FimDoTrechoOpaco(t, i);
+                continue;
+            }
             size_t p = i + 1;
             const bool closing = p < n && base[p] == '/';
             if (closing)
@@ -1230,7 +1336,7 @@ std::string_view TLeitor::fieldText(std::string_view TAG, std::string_view TAGpa
     const char* base = texto(g.fonte).data();
     constexpr size_t npos = std::string::npos;
     // Positions relative to the group.
-    size_t open = npos, close = npos;
+    size_t open = npos, close = npos, abreComBranco = npos;
     const long long id = acharNome(g.fonte, tag);
     const std::string_view stop = TrimView(TAGparada);
     // A name the text does not hold at all needs no look at the group.
@@ -1241,14 +1347,29 @@ std::string_view TLeitor::fieldText(std::string_view TAG, std::string_view TAGpa
         const size_t chave = static_cast<size_t>(id) * 3;
         open = primeiraNa(t, chave + tAbre);
         close = primeiraNa(t, chave + tFecha);
+        abreComBranco = primeiraNa(t, chave + tAbreAtrib);
         if (open != npos)
             open -= g.ini;
         if (close != npos)
             close -= g.ini;
+        if (abreComBranco != npos)
+            abreComBranco -= g.ini;
     }
     if (open == npos && close == npos && stop.empty())
         return {};
     const std::string_view grupo(base + g.ini, g.fim - g.ini);
+    // A start tag with white space or attributes after the name ("<v >", "<v\n>", "<v k='1'>")
+    // opens the field as "<v>" does, when it comes first; its text begins after its '>'. One that
+    // closes itself ("<v/>") is passed over.
+    size_t depoisDaAbertura = npos;
+    if (abreComBranco != npos && (open == npos || abreComBranco < open)) {
+        bool vazio = false;
+        const size_t f = fimDaAbertura(grupo, abreComBranco + 1 + tag.size(), vazio);
+        if (f != npos && !vazio) {
+            open = abreComBranco;
+            depoisDaAbertura = f;
+        }
+    }
     // Positions as 1-based numbers with 0 for "absent", as the rules are stated.
     const size_t start = open == npos ? 0 : open + 1;
     size_t limit;
@@ -1263,7 +1384,7 @@ std::string_view TLeitor::fieldText(std::string_view TAG, std::string_view TAGpa
         return {};
     size_t begin; // 0-based
     if (start > 0) {
-        begin = open + tag.size() + 2;
+        begin = depoisDaAbertura != npos ? depoisDaAbertura : open + tag.size() + 2;
     } else {
         if (limit == 0)
             return {};
@@ -1415,6 +1536,78 @@ std::string TLeitor::rCampoCNPJCPF(std::string_view TAGparada)
     return value;
 }
 
+namespace
+{
+// The first start tag of g (outside comments, instructions and CDATA sections) named nome, or
+// prefixed and so named ("<ns2:retEnviNFe"): the position of its '<'; npos when none.
+size_t aberturaDoElemento(std::string_view g, std::string_view nome)
+{
+    constexpr size_t npos = std::string_view::npos;
+    TTrechosOpacos opacos(g);
+    for (size_t p = g.find(nome); p != npos; p = g.find(nome, p + 1)) {
+        const size_t q = p + nome.size();
+        if (p == 0 || q >= g.size() || (g[q] != '>' && g[q] != '/' && !IsXmlBlank(g[q])))
+            continue;
+        size_t lt = p - 1;
+        if (g[lt] == ':') {
+            // A prefix: a name without white space or markup, right after the '<'.
+            while (lt > 0 && g[lt - 1] != '<' && !IsXmlBlank(g[lt - 1]) && g[lt - 1] != '>' &&
+                   g[lt - 1] != '/')
+                --lt;
+            if (lt == 0 || lt == p - 1)
+                continue;
+            --lt;
+        }
+        if (g[lt] != '<')
+            continue;
+        if (opacos.Dentro(lt)) {
+            p = std::max(p, opacos.Fim() - 1);
+            continue;
+        }
+        return lt;
+    }
+    return npos;
+}
+
+// The value of the attribute nome written in a start tag of g at or after de (outside comments,
+// instructions and CDATA sections), of an element named elemento when given; as XML writes it:
+// white space around "=", either quote. nullopt when no start tag carries it.
+std::optional<std::string_view> atributoEmAbertura(std::string_view g, std::string_view elemento,
+                                                   std::string_view nome, size_t de)
+{
+    constexpr size_t npos = std::string_view::npos;
+    TTrechosOpacos opacos(g);
+    size_t ultima = npos; // the last start tag looked at
+    for (size_t at = g.find(nome, de); at != npos; at = g.find(nome, at + 1)) {
+        // The tag the name is written in.
+        const size_t lt = g.rfind('<', at);
+        if (lt == npos || lt == ultima || lt + 1 >= g.size() || g[lt + 1] == '/' || g[lt + 1] == '!' ||
+            g[lt + 1] == '?')
+            continue;
+        ultima = lt;
+        if (opacos.Dentro(lt)) {
+            at = std::max(at, opacos.Fim() - 1);
+            continue;
+        }
+        const std::string_view tag = g.substr(lt);
+        if (!elemento.empty()) {
+            size_t fimNome = 1;
+            while (fimNome < tag.size() && tag[fimNome] != '>' && tag[fimNome] != '/' &&
+                   !IsXmlBlank(tag[fimNome]))
+                ++fimNome;
+            std::string_view nomeTag = tag.substr(1, fimNome - 1);
+            if (const size_t dois = nomeTag.find(':'); dois != npos)
+                nomeTag.remove_prefix(dois + 1);
+            if (nomeTag != elemento)
+                continue;
+        }
+        if (const std::optional<std::string_view> valor = StartTagAttribute(tag, nome))
+            return valor;
+    }
+    return std::nullopt;
+}
+} // namespace
+
 std::string TLeitor::rAtributo(std::string_view Atributo, std::string_view Tag)
 {
     const std::string_view name = TrimView(Atributo);
@@ -1422,35 +1615,94 @@ std::string TLeitor::rAtributo(std::string_view Atributo, std::string_view Tag)
         return {};
     const std::string_view tag = TrimView(Tag);
     const std::string_view g = GrupoAtual();
-    const size_t tagAt = tag.empty() ? std::string_view::npos : g.find(tag);
+    constexpr size_t npos = std::string_view::npos;
 
+    // The attribute asked for: "Id", "Id=", or "Reference URI=" (the attribute URI of an element
+    // Reference).
+    std::string_view atributo = name;
+    if (atributo.back() == '=')
+        atributo = TrimView(atributo.substr(0, atributo.size() - 1));
+    std::string_view elemento;
+    for (size_t i = 0; i < atributo.size(); ++i)
+        if (IsXmlBlank(atributo[i])) {
+            elemento = atributo.substr(0, i);
+            atributo = TrimView(atributo.substr(i));
+            break;
+        }
+    // Read from the start tag that carries it (after the tag named by Tag, when that is there).
+    size_t de = 0;
+    if (!tag.empty()) {
+        de = aberturaDoElemento(g, tag);
+        if (de == npos)
+            de = g.find(tag);
+        if (de == npos)
+            de = 0;
+    }
+    if (!atributo.empty()) {
+        if (const std::optional<std::string_view> valor = atributoEmAbertura(g, elemento, atributo, de))
+            return valor->empty() ? std::string() : UnescapeXmlText(*valor);
+    }
+
+    // Written otherwise (a start tag XML would refuse, "<x a='1'Id='2'>"): the text "name=" or
+    // "name " where an attribute's name stands in a start tag (after white space or a quote,
+    // outside quoted values), and the quoted text after it.
+    const size_t tagAt = tag.empty() ? npos : g.find(tag);
     std::string key(name);
+    const auto comoNomeDeAtributo = [&](size_t at) {
+        if (at == 0 || (!IsXmlBlank(g[at - 1]) && g[at - 1] != '"' && g[at - 1] != '\''))
+            return false;
+        const size_t lt = g.rfind('<', at);
+        if (lt == npos || lt + 1 >= g.size() || g[lt + 1] == '/' || g[lt + 1] == '!' || g[lt + 1] == '?')
+            return false;
+        char aspas = 0;
+        for (size_t i = lt + 1; i < at; ++i) {
+            if (aspas)
+                aspas = g[i] == aspas ? 0 : aspas;
+            else if (g[i] == '"' || g[i] == '\'')
+                aspas = g[i];
+            else if (g[i] == '>')
+                return false;
+        }
+        return aspas == 0;
+    };
+    const auto findText = [&](std::string_view marca, size_t from) {
+        TTrechosOpacos opacos(g);
+        for (size_t at = g.find(marca, from); at != npos; at = g.find(marca, at + 1)) {
+            if (opacos.Dentro(at)) {
+                at = std::max(at, opacos.Fim() - 1);
+                continue;
+            }
+            if (comoNomeDeAtributo(at))
+                return at;
+        }
+        return npos;
+    };
     const auto findName = [&](size_t from) -> std::pair<size_t, size_t> {
         if (key.back() == '=') {
-            const size_t at = g.find(key, from);
+            const size_t at = findText(key, from);
             return {at, key.size()};
         }
-        size_t at = g.find(key + "=", from);
-        if (at != std::string_view::npos)
+        size_t at = findText(key + "=", from);
+        if (at != npos)
             return {at, key.size() + 1};
-        at = g.find(key + " ", from);
+        at = findText(key + " ", from);
         return {at, key.size() + 1};
     };
     auto [at, length] = findName(0);
-    if (at != std::string_view::npos && tagAt != std::string_view::npos && at < tagAt)
+    if (at != npos && tagAt != npos && at < tagAt)
         std::tie(at, length) = findName(tagAt);
-    if (at == std::string_view::npos)
+    if (at == npos)
         return {};
 
     std::string_view rest = TrimView(g.substr(at + length));
     const size_t dq = rest.find('"');
     const size_t sq = rest.find('\'');
     char quote = 0;
-    size_t q = std::string_view::npos;
-    if (sq != std::string_view::npos && (dq == std::string_view::npos || sq < dq)) {
+    size_t q = npos;
+    if (sq != npos && (dq == npos || sq < dq)) {
         quote = '\'';
         q = sq;
-    } else if (dq != std::string_view::npos) {
+    } else if (dq != npos) {
         quote = '"';
         q = dq;
     }
@@ -1458,8 +1710,9 @@ std::string TLeitor::rAtributo(std::string_view Atributo, std::string_view Tag)
         return {};
     rest = TrimView(rest.substr(q + 1));
     const size_t endq = rest.find(quote);
-    const std::string_view value = rest.substr(0, endq == std::string_view::npos ? rest.size() : endq);
-    if (value.empty())
+    const std::string_view value = rest.substr(0, endq == npos ? rest.size() : endq);
+    // A value runs into no tag.
+    if (value.empty() || value.find('<') != std::string_view::npos)
         return {};
     return UnescapeXmlText(value);
 }

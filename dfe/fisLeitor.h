@@ -13,15 +13,14 @@
 //   rExtrai(1, "retEnviNFe"); rCampo(tcInt, "cStat").AsInteger() == 104.
 //
 // The file is indexed once: every plain opening tag ("<x>", "<x" and white space or "/") and
-// closing tag ("</x>", or "</x" and white space before its ">") with its position, in
-// document order. The levels are parts of the file (no copies); the first time a part is
-// searched, a table of the first
-// tag of each name and kind in it is made, so finding a group or a field is a
-// look-up in that table, whatever the depth and whether the name is there or
-// not. Names are numbered once per thread (a dictionary), and a name kept by
-// the caller (NomeFixo) carries its number. A group set by SetGrupo gets an
-// index of its own. A reader is not thread-safe; readers of different threads
-// share nothing they change.
+// closing tag ("</x>", or "</x" and white space before its ">") with its position, in document
+// order; what stands inside comments, processing instructions, CDATA sections and declarations is
+// text, not tags, there and in every search of the readers. The levels are parts of the file (no
+// copies); the first time a part is searched, a table of the first tag of each name and kind in it
+// is made, so finding a group or a field is a look-up in that table, whatever the depth and
+// whether the name is there or not. Names are numbered once per thread (a dictionary), and a name
+// kept by the caller (NomeFixo) carries its number. A group set by SetGrupo gets an index of its
+// own. A reader is not thread-safe; readers of different threads share nothing they change.
 
 #include <array>
 #include <cstdint>
@@ -66,9 +65,52 @@ inline bool mesmoTexto(const char* a, const char* b, size_t n)
 // tab, CR, LF), then ">" ("</det>", "</det >", "</infNFe\r\n>"). The name is compared as written.
 // The position just after its '>' when one begins at p; npos otherwise.
 size_t FimDoFechamento(std::string_view texto, size_t p, std::string_view nome);
-// The first such end tag of nome at or after de: the position of its '<' (npos when none), and in
-// fim the position just after its '>'.
+// The first such end tag of nome at or after de (outside comments, instructions and CDATA sections,
+// de standing outside them): the position of its '<' (npos when none), and in fim the position
+// just after its '>'.
 size_t BuscarFechamento(std::string_view texto, std::string_view nome, size_t de, size_t& fim);
+
+// Comments ("<!-- -->"), processing instructions ("<?x ?>"), CDATA sections ("<![CDATA[ ]]>") and
+// document type declarations hold no elements: the markup written inside them is text. When one
+// begins at i (its '<'), the position just after its end (the text's size when it is never ended);
+// npos otherwise.
+size_t FimDoTrechoOpaco(std::string_view texto, size_t i);
+
+// Walks a text forward from a position that lies outside any such part, telling whether the
+// positions asked for (never less than the one asked before) lie inside one. It looks no further
+// than the position asked for, so a search that stops early costs no more than it did.
+class TTrechosOpacos
+{
+  public:
+    explicit TTrechosOpacos(std::string_view texto, size_t de = 0) : FTexto(texto), FIni(de), FFim(de) {}
+    // Whether p lies inside a comment, an instruction, a CDATA section or a declaration.
+    bool Dentro(size_t p)
+    {
+        for (;;) {
+            if (p < FFim)
+                return p >= FIni;
+            if (!Proximo(p))
+                return false;
+        }
+    }
+    // The end of the part the position asked last lies in (when Dentro was true).
+    size_t Fim() const { return FFim; }
+
+  private:
+    // The next part that begins at or before ate, from where the walk stands; false when none.
+    bool Proximo(size_t ate);
+    std::string_view FTexto;
+    size_t FIni, FFim;
+};
+
+// The first start tag of nome at or after de (outside comments, instructions and CDATA sections,
+// de standing outside them): "<" + nome followed by white space, ">" or "/>". The position of its
+// '<'; npos when none.
+size_t BuscarAbertura(std::string_view texto, std::string_view nome, size_t de = 0);
+
+// The first marca at or after de that does not stand inside a comment, an instruction or a CDATA
+// section (de standing outside them): its position; npos when none.
+size_t BuscarNaMarcacao(std::string_view texto, std::string_view marca, size_t de = 0);
 
 class TLeitor;
 // Whether the reader's text opens an element of that name ("<nome>", "<nome" and white space or
@@ -125,8 +167,11 @@ class TLeitor
     // current group, as if rExtrai had found it there.
     void DefinirNivel(int nivel, size_t inicio, size_t tamanho);
     // The field TAG of Grupo, converted by its kind; with TAGparada, a field
-    // standing after that tag counts as absent. Raises EConvertError for a
-    // malformed date or time and EZURoException for a kind it does not read.
+    // standing after that tag counts as absent. The field's first start tag opens
+    // it, with or without white space or attributes after its name ("<v>", "<v\n>",
+    // "<v k='1'>"; one closed at once, "<v/>", is passed over). Raises
+    // EConvertError for a malformed date or time and EZURoException for a kind it
+    // does not read.
     TfisValor rCampo(TfisTipoCampo Tipo, std::string_view TAG, std::string_view TAGparada = {});
     // A tag name asked for again and again, kept by the caller (one per name and thread): its
     // number in the thread's dictionary of names is kept with it, so it is not looked up by its
@@ -172,7 +217,11 @@ class TLeitor
     }
     // The "CNPJ" field of Grupo, or "CPF" when that is empty.
     std::string rCampoCNPJCPF(std::string_view TAGparada = {});
-    // The value of an attribute in Grupo (after Tag when given); empty when absent.
+    // The value of an attribute in Grupo (after the start tag of Tag when given); empty when
+    // absent. It is read from the first start tag that carries it, as XML writes it (white space
+    // around "=", either quote); "Reference URI=" names the attribute URI of an element
+    // Reference. An attribute written as XML would not is looked for as the text "name=" (or
+    // "name ") and a quoted value after it.
     std::string rAtributo(std::string_view Atributo, std::string_view Tag = {});
     // The position in Arquivo of the first occurrence of marca in Arquivo[de, ate), as a plain
     // text search would give it; npos when none. A tag ("<name " or "<name>" and what follows, or
@@ -290,7 +339,10 @@ class TLeitor
         const size_t close = primeiraNa(t, chave + tFecha);
         if (open == std::string::npos && close == std::string::npos)
             return std::string_view{};
-        if (open != std::string::npos && close != std::string::npos && close >= open + tamanho + 2) {
+        // A start tag with white space or attributes before it ("<v >") is for fieldText to weigh.
+        const size_t outra = primeiraNa(t, chave + tAbreAtrib);
+        if (open != std::string::npos && close != std::string::npos && close >= open + tamanho + 2 &&
+            (outra == std::string::npos || outra > open)) {
             const size_t inicio = open + tamanho + 2;
             return TrimView(std::string_view(texto(t.fonte).data() + inicio, close - inicio));
         }

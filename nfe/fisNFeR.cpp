@@ -154,23 +154,36 @@ size_t Buscar(std::string_view s, std::string_view needle, size_t from = 0)
     return std::string_view::npos;
 }
 
-// The first item opening in s at or after de, given `usual`, the first "<det nItem=" there (npos
+// The first item opening in s at or after de (de outside comments, instructions and CDATA
+// sections, whose tags are text), given `usual`, the first "<det nItem=" there that is markup (npos
 // when none), which is one: openings written otherwise are looked for only before it.
 size_t PrimeiraAbertura(std::string_view s, size_t de, size_t usual)
 {
-    const size_t ate = std::min(usual, s.size());
-    for (size_t p = Buscar(s, "<det", de); p != std::string_view::npos && p < ate;
-         p = Buscar(s, "<det", p + 4))
-        if (AberturaDeItem(s.substr(p)))
+    TTrechosOpacos opacos(s, de);
+    for (size_t p = Buscar(s, "<det", de); p != std::string_view::npos && p <= usual;
+         p = Buscar(s, "<det", de)) {
+        de = p + 4;
+        if (opacos.Dentro(p)) {
+            de = opacos.Fim();
+            continue;
+        }
+        if (p == usual || AberturaDeItem(s.substr(p)))
             return p;
+    }
     return usual;
 }
 
-// The first closing tag of an item in s: the position of its '<' (npos when none), and in fim the
-// position just after its '>'.
+// The first closing tag of an item in s (outside comments, instructions and CDATA sections): the
+// position of its '<' (npos when none), and in fim the position just after its '>'.
 size_t FimDeItem(std::string_view s, size_t& fim)
 {
-    for (size_t p = Buscar(s, "</det"); p != std::string_view::npos; p = Buscar(s, "</det", p + 5)) {
+    TTrechosOpacos opacos(s);
+    for (size_t p = Buscar(s, "</det"), de = 0; p != std::string_view::npos; p = Buscar(s, "</det", de)) {
+        de = p + 5;
+        if (opacos.Dentro(p)) {
+            de = opacos.Fim();
+            continue;
+        }
         const size_t f = FimDoFechamento(s, p, "det");
         if (f != std::string_view::npos) {
             fim = f;
@@ -180,18 +193,55 @@ size_t FimDeItem(std::string_view s, size_t& fim)
     return std::string_view::npos;
 }
 
+// The first marca in s at or after de (outside comments, instructions and CDATA sections); npos
+// when none.
+size_t BuscarMarcacao(std::string_view s, std::string_view marca, size_t de = 0)
+{
+    TTrechosOpacos opacos(s, de);
+    for (size_t p = Buscar(s, marca, de); p != std::string_view::npos; p = Buscar(s, marca, de)) {
+        if (!opacos.Dentro(p))
+            return p;
+        de = opacos.Fim();
+    }
+    return std::string_view::npos;
+}
+
+// Drops the CR LF pairs of s; one that stands in a tag outside its quoted values becomes a blank,
+// the white space it was there ("<det\r\nnItem=\"1\">"). Comments, instructions and CDATA
+// sections lose theirs as the text does.
 void RemoverCRLF(std::string& s)
 {
-    const size_t primeiro = s.find("\r\n");
-    if (primeiro == std::string::npos)
+    if (s.find("\r\n") == std::string::npos)
         return;
-    size_t out = primeiro;
-    for (size_t i = primeiro; i < s.size(); ++i) {
-        if (s[i] == '\r' && i + 1 < s.size() && s[i + 1] == '\n') {
+    bool naTag = false;
+    char aspas = 0;
+    size_t opacoAte = 0;
+    size_t out = 0;
+    for (size_t i = 0; i < s.size(); ++i) {
+        const char c = s[i];
+        if (i >= opacoAte) {
+            if (!naTag && c == '<') {
+                const size_t f = FimDoTrechoOpaco(s, i);
+                if (f != std::string::npos)
+                    opacoAte = f;
+                else
+                    naTag = true;
+            } else if (naTag) {
+                if (aspas)
+                    aspas = c == aspas ? 0 : aspas;
+                else if (c == '"' || c == '\'')
+                    aspas = c;
+                else if (c == '>')
+                    naTag = false;
+            }
+        }
+        if (c == '\r' && i + 1 < s.size() && s[i + 1] == '\n') {
+            if (naTag && !aspas && i >= opacoAte)
+                s[out++] = ' ';
             ++i; // the pair goes as a whole
             continue;
         }
-        s[out++] = s[i];
+        s[out++] = c;
     }
     s.resize(out);
 }
@@ -571,8 +621,8 @@ void TNFeR::LerDet()
     std::string copia;
     std::string_view area;
     {
-        const size_t inicio = PrimeiraAbertura(original, 0, Buscar(original, kInicio));
-        const size_t total = Buscar(original, "<total");
+        const size_t inicio = PrimeiraAbertura(original, 0, BuscarMarcacao(original, kInicio));
+        const size_t total = BuscarMarcacao(original, "<total");
         if (inicio != std::string::npos && total != std::string::npos && total > inicio)
             area = std::string_view(original).substr(inicio, total - inicio);
         if (area.find("\r\n") != std::string_view::npos) {
@@ -590,7 +640,7 @@ void TNFeR::LerDet()
     // In the document's own text the tags are found through the reader's index.
     const auto noResto = [&](std::string_view marca) -> size_t {
         if (!noDocumento || resto.empty())
-            return Buscar(resto, marca);
+            return BuscarMarcacao(resto, marca);
         const auto de = static_cast<size_t>(resto.data() - original.data());
         const size_t at = Leitor.BuscarNoArquivo(marca, de, de + resto.size());
         return at == std::string::npos ? std::string_view::npos : at - de;

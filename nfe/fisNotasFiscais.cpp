@@ -701,9 +701,10 @@ bool TNotasFiscais::LoadFromString(const std::string& AXMLString, bool AGerarNFe
     // space allowed before its '>'): an NFe followed by an nfeProc gives two documents.
     size_t depois = 0;
     while (BuscarFechamento(resto, "NFe", 0, depois) != std::string::npos) {
-        const size_t inicioNFe = resto.find("<NFe");
-        const size_t inicioProc = resto.find("<nfeProc");
-        const size_t inicioProcNFe = resto.find("<procNFe");
+        // Tags inside comments, instructions and CDATA sections are text.
+        const size_t inicioNFe = BuscarNaMarcacao(resto, "<NFe");
+        const size_t inicioProc = BuscarNaMarcacao(resto, "<nfeProc");
+        const size_t inicioProcNFe = BuscarNaMarcacao(resto, "<procNFe");
         std::string_view fechamento = "NFe";
         size_t primeiro = inicioNFe;
         if (inicioProc != std::string::npos && inicioProc < primeiro) {
@@ -729,7 +730,8 @@ bool TNotasFiscais::LoadFromString(const std::string& AXMLString, bool AGerarNFe
             nota.GerarXML();
     }
     // A document whose end is missing is not passed over: the reader refuses it with what it lacks.
-    for (size_t at = resto.find("<NFe"); at != std::string::npos; at = resto.find("<NFe", at + 1)) {
+    for (size_t at = BuscarNaMarcacao(resto, "<NFe"); at != std::string::npos;
+         at = BuscarNaMarcacao(resto, "<NFe", at + 1)) {
         const size_t depois = at + 4;
         if (depois >= resto.size() || (resto[depois] != '>' && !IsXmlBlank(resto[depois])))
             continue;

@@ -2,12 +2,15 @@
 
 #include <charconv>
 #include <cmath>
+#include <optional>
+#include <vector>
 
 #include "CFe.h"
 #include "ConvertError.h"
 #include "ZURoException.h"
 #include "ZURoNumbers.h"
 #include "ZURoText.h"
+#include "fisXmlTexto.h"
 
 namespace
 {
@@ -51,7 +54,7 @@ class TLeituraCFe
                 throw EZURoException("XML incompleto: falta </" + std::string(grupo) + ">");
         L.GroupRestore();
         const std::string texto = L.Arquivo();
-        FDocumentoCompleto = texto.find("<nserieSAT>") != std::string::npos;
+        FDocumentoCompleto = BuscarAbertura(texto, "nserieSAT") != std::string::npos;
         if (FDocumentoCompleto)
             C.Clear();
 
@@ -183,40 +186,64 @@ class TLeituraCFe
         e.UF = Texto("UF");
     }
 
+    // The items: each opens with a start tag "<det" carrying nItem, written as XML allows (white
+    // space after the name and around "=", either quote, other attributes around it), and runs
+    // through its first end tag "</det>", or up to the totals when that is missing. Tags inside
+    // comments, instructions and CDATA sections are text.
     void LerItens(const std::string& texto)
     {
-        constexpr std::string_view kInicio = "<det nItem=";
-        const size_t primeiro = texto.find(kInicio);
-        if (primeiro == std::string::npos)
+        constexpr size_t npos = std::string::npos;
+        const size_t primeiro = AberturaDeItem(texto, 0);
+        if (primeiro == npos)
             return;
-        const size_t total = texto.find("<total", primeiro);
-        const std::string_view itens = std::string_view(texto).substr(
-            primeiro, total == std::string::npos ? std::string::npos : total - primeiro);
+        const size_t total = BuscarNaMarcacao(texto, "<total", primeiro);
+        const std::string_view itens =
+            std::string_view(texto).substr(primeiro, total == npos ? npos : total - primeiro);
 
-        size_t pos = 0;
-        while ((pos = itens.find(kInicio, pos)) != std::string_view::npos) {
+        // Where each item lies, all taken before any is read: reading one replaces the reader's text.
+        std::vector<std::string_view> lidos;
+        for (size_t pos = 0; (pos = AberturaDeItem(itens, pos)) != npos;) {
             size_t fim = itens.size();
             BuscarFechamento(itens, "det", pos, fim);
-            const std::string_view item = itens.substr(pos, fim - pos);
+            lidos.push_back(itens.substr(pos, fim - pos));
             pos = fim;
-
-            // The number stands between the quote that follows "nItem=" and the next one.
-            const size_t abre = kInicio.size();
-            const char aspas = abre < item.size() ? item[abre] : '\0';
-            if (aspas != '"' && aspas != '\'')
-                throw EConvertError("'" + std::string(item.substr(abre, item.find('>') - abre)) +
-                                    "' não é um valor inteiro válido");
-            const size_t fecha = item.find(aspas, abre + 1);
-            const int numero =
-                InteiroOuErro(item.substr(abre + 1, fecha == std::string_view::npos ? 0 : fecha - abre - 1));
-
+        }
+        for (const std::string_view item : lidos) {
             TDetCollectionItem& det = C.Det.New();
-            det.nItem = numero;
+            det.nItem = NumeroDoItem(item);
             L.SetArquivo(std::string(item));
             L.SetGrupo(std::string(item));
             LerItem(det);
         }
         L.SetArquivo(texto);
+    }
+
+    // The first start tag of an item at or after de: "<det" carrying nItem, or naming it where XML
+    // would not write it so (NumeroDoItem refuses that one). npos when none.
+    static size_t AberturaDeItem(std::string_view texto, size_t de)
+    {
+        for (size_t p = BuscarAbertura(texto, "det", de); p != std::string_view::npos;
+             p = BuscarAbertura(texto, "det", p + 4)) {
+            const std::string_view abertura = texto.substr(p, texto.find('>', p) - p);
+            if (StartTagAttribute(texto.substr(p), "nItem") ||
+                abertura.find("nItem") != std::string_view::npos)
+                return p;
+        }
+        return std::string_view::npos;
+    }
+
+    // The item's number: the value of its nItem, a whole number.
+    static int NumeroDoItem(std::string_view item)
+    {
+        if (const std::optional<std::string_view> valor = StartTagAttribute(item, "nItem"))
+            return InteiroOuErro(*valor);
+        // Not written as XML writes it ("nItem=1"): what stands after the "=" is named.
+        const std::string_view abertura = item.substr(0, item.find('>'));
+        size_t i = abertura.find("nItem") + 5;
+        while (i < abertura.size() && (IsXmlBlank(abertura[i]) || abertura[i] == '='))
+            ++i;
+        throw EConvertError("'" + std::string(abertura.substr(std::min(i, abertura.size()))) +
+                            "' não é um valor inteiro válido");
     }
 
     void LerItem(TDetCollectionItem& det)

@@ -26,6 +26,41 @@ const char* kNFe = "<NFe xmlns=\"http://www.portalfiscal.inf.br/nfe\">"
                    "<det nItem=\"2\"><prod><vProd>2.00</vProd></prod></det>"
                    "</infNFe></NFe>";
 
+// A short note, and what a reader takes out of it.
+const std::string kNotaCurta =
+    "<NFe xmlns=\"http://www.portalfiscal.inf.br/nfe\">"
+    "<infNFe versao=\"4.00\" Id=\"NFe35261211222333000181650010000123451482135790\">"
+    "<emit><CNPJ>11222333000181</CNPJ><xNome>Arroz</xNome></emit>"
+    "<det nItem=\"1\"><prod><cProd>A1</cProd><vProd>10.50</vProd></prod>"
+    "<imposto><vTotTrib>1.00</vTotTrib></imposto></det>"
+    "<det nItem=\"2\"><prod><cProd>B2</cProd><vProd>2.00</vProd></prod></det>"
+    "<total><ICMSTot><vProd>12.50</vProd><vNF>12.50</vNF></ICMSTot></total>"
+    "</infNFe></NFe>";
+const std::string kNotaCurtaLida = "NFe NFe35261211222333000181650010000123451482135790 4.00 11222333000181 "
+                                   "Arroz det1:A1=10.50 det2:B2=2.00 vNF=12.50 vProd=12.50";
+std::string LerNotaCurta(const std::string& texto)
+{
+    TLeitor r;
+    r.SetArquivo(texto);
+    std::string s = r.Extrai(1, "NFe") ? "NFe" : "-";
+    if (!r.Extrai(1, "infNFe"))
+        return s + " sem infNFe";
+    r.GroupRestore();
+    s += " " + r.rAtributo("Id=", "infNFe") + " " + r.rAtributo("versao=", "infNFe");
+    r.Extrai(1, "infNFe");
+    r.Extrai(2, "emit");
+    s += " " + r.rCampoCNPJCPF() + " " + r.rCampo(K::tcStr, "xNome").TextRef();
+    for (int i = 1; r.Extrai(2, "det", {}, i); ++i) {
+        s += " det" + r.rAtributo("nItem");
+        r.Extrai(3, "prod");
+        s += ":" + r.rCampo(K::tcStr, "cProd").TextRef() + "=" + r.rCampo(K::tcStr, "vProd").TextRef();
+    }
+    r.Extrai(2, "total");
+    r.Extrai(3, "ICMSTot");
+    return s + " vNF=" + r.rCampo(K::tcStr, "vNF").TextRef() +
+           " vProd=" + r.rCampo(K::tcStr, "vProd").TextRef();
+}
+
 } // namespace
 
 TEST(fisLeitor, GroupsByLevelAndItem)
@@ -112,37 +147,9 @@ TEST(fisLeitor, GroupsAreElementsClosedByTheirOwnTag)
 // is still one.
 TEST(fisLeitor, EndTagsWithWhiteSpaceBeforeTheirClose)
 {
-    const std::string documento =
-        "<NFe xmlns=\"http://www.portalfiscal.inf.br/nfe\">"
-        "<infNFe versao=\"4.00\" Id=\"NFe35261211222333000181650010000123451482135790\">"
-        "<emit><CNPJ>11222333000181</CNPJ><xNome>Arroz</xNome></emit>"
-        "<det nItem=\"1\"><prod><cProd>A1</cProd><vProd>10.50</vProd></prod>"
-        "<imposto><vTotTrib>1.00</vTotTrib></imposto></det>"
-        "<det nItem=\"2\"><prod><cProd>B2</cProd><vProd>2.00</vProd></prod></det>"
-        "<total><ICMSTot><vProd>12.50</vProd><vNF>12.50</vNF></ICMSTot></total>"
-        "</infNFe></NFe>";
-    // What a reader takes out of a text.
-    const auto ler = [](const std::string& texto) {
-        TLeitor r;
-        r.SetArquivo(texto);
-        std::string s = r.Extrai(1, "NFe") ? "NFe" : "-";
-        if (!r.Extrai(1, "infNFe"))
-            return s + " sem infNFe";
-        s += " " + r.rAtributo("Id", "infNFe");
-        r.Extrai(2, "emit");
-        s += " " + r.rCampoCNPJCPF() + " " + r.rCampo(K::tcStr, "xNome").TextRef();
-        for (int i = 1; r.Extrai(2, "det", {}, i); ++i) {
-            s += " det" + r.rAtributo("nItem");
-            r.Extrai(3, "prod");
-            s += ":" + r.rCampo(K::tcStr, "cProd").TextRef() + "=" + r.rCampo(K::tcStr, "vProd").TextRef();
-        }
-        r.Extrai(2, "total");
-        r.Extrai(3, "ICMSTot");
-        return s + " vNF=" + r.rCampo(K::tcStr, "vNF").TextRef() +
-               " vProd=" + r.rCampo(K::tcStr, "vProd").TextRef();
-    };
-    const std::string esperado = "NFe NFe35261211222333000181650010000123451482135790 11222333000181 Arroz "
-                                 "det1:A1=10.50 det2:B2=2.00 vNF=12.50 vProd=12.50";
+    const std::string documento = kNotaCurta;
+    const auto ler = LerNotaCurta;
+    const std::string esperado = kNotaCurtaLida;
     ASSERT_EQ(ler(documento), esperado);
 
     // Every end tag written so at once.
@@ -185,6 +192,102 @@ TEST(fisLeitor, EndTagsWithWhiteSpaceBeforeTheirClose)
         EXPECT_EQ(AbertoSemFechar(r, "infNFe"), c.infAberto) << c.texto;
         EXPECT_TRUE(AbertoSemFechar(r, "NFe")) << c.texto;
         EXPECT_EQ(ler(c.texto).substr(0, 2), "- ") << c.texto;
+    }
+}
+
+// The start-tag counterpart: white space after a start tag's name and around an attribute's "=",
+// either quote, read as the note without it; comments, instructions and CDATA sections holding
+// tags, wherever they stand, read as text; the declarations of the document untouched.
+TEST(fisLeitor, StartTagsAndCommentsReadAsWithout)
+{
+    const struct {
+        const char* antes;
+        const char* escrito;
+    } formas[] = {
+        {"<det nItem=\"1\">", "<det  nItem=\"1\">"},
+        {"<det nItem=\"1\">", "<det\nnItem=\"1\">"},
+        {"<det nItem=\"1\">", "<det\r\n\tnItem='1' >"},
+        {"<det nItem=\"2\">", "<det nItem = \"2\">"},
+        {" Id=\"", " Id = \""},
+        {" Id=\"", " Id =\""},
+        {" versao=\"4.00\"", " versao\n=\t\"4.00\""},
+        {"<infNFe versao", "<infNFe\r\n versao"},
+        {"<emit>", "<emit >"},
+        {"<prod>", "<prod\n>"},
+        {"<NFe xmlns",
+         "<?xml version=\"1.0\"?><?nota <det nItem=\"1\"><prod><cProd>PI</cProd></prod></det> ?><NFe xmlns"},
+        {"<NFe xmlns", "<!-- <NFe><infNFe Id=\"NFe1\"> --><NFe xmlns"},
+        {"<emit>", "<!-- Id=\"NFe1\" versao=\"1.10\" --><emit>"},
+        {"<total>", "<?nota <det nItem=\"3\"><prod><cProd>PI</cProd></prod></det> ?><total>"},
+        {"<total>", "<!-- <det nItem=\"3\"><prod><cProd>C</cProd></prod></det> --><total>"},
+        {"<total>", "<![CDATA[<det nItem=\"3\"><prod><cProd>D</cProd></prod></det></infNFe></NFe>]]><total>"},
+        {"<det nItem=\"2\">", "<!-- </det> --><det nItem=\"2\">"},
+        {"<vProd>10.50</vProd>", "<vProd>10.50</vProd><!-- <vProd>9</vProd> -->"},
+        {"<cProd>A1", "<!-- <cProd>C</cProd> --><cProd>A1"},
+        {"<vNF>", "<![CDATA[<vNF>1</vNF>]]><vNF>"},
+        {"</NFe>", "</NFe><!-- <NFe> -->"},
+    };
+    for (const auto& f : formas) {
+        std::string texto = kNotaCurta;
+        const size_t at = texto.find(f.antes);
+        ASSERT_NE(at, std::string::npos) << f.antes;
+        texto.replace(at, std::string_view(f.antes).size(), f.escrito);
+        EXPECT_EQ(LerNotaCurta(texto), kNotaCurtaLida) << texto;
+        TLeitor r;
+        r.SetArquivo(texto);
+        EXPECT_FALSE(AbertoSemFechar(r, "NFe")) << texto;
+        EXPECT_FALSE(AbertoSemFechar(r, "infNFe")) << texto;
+    }
+
+    // A start tag named in a comment or a CDATA section opens nothing; an end tag there closes
+    // nothing: the note cut before its end stays open.
+    TLeitor r;
+    r.SetArquivo("<!-- <infNFe> --><NFe><x><![CDATA[</NFe>]]></x><!-- </NFe> -->");
+    EXPECT_TRUE(AbertoSemFechar(r, "NFe"));
+    EXPECT_FALSE(AbertoSemFechar(r, "infNFe"));
+    EXPECT_FALSE(r.Extrai(1, "NFe"));
+    size_t fim = 0;
+    EXPECT_EQ(BuscarFechamento(r.Arquivo(), "NFe", 0, fim), std::string::npos);
+    EXPECT_EQ(BuscarAbertura("<?a <b> ?><!-- <b/> --><![CDATA[<b>]]><bc><b\t/>", "b"), 42u);
+    EXPECT_EQ(BuscarNaMarcacao("<!-- <total> --><totalX>", "<total"), 16u);
+    // A comment or a section never ended runs to the end of the text.
+    EXPECT_EQ(BuscarAbertura("<!-- <b>", "b"), std::string::npos);
+    EXPECT_EQ(BuscarAbertura("<![CDATA[ <b>", "b"), std::string::npos);
+}
+
+// An attribute is read from the start tag that carries it, as XML writes it; its name elsewhere (a
+// text, another attribute's name or value, a comment) is not it.
+TEST(fisLeitor, AttributesFromTheirStartTag)
+{
+    const struct {
+        const char* grupo;
+        const char* atributo;
+        const char* tag;
+        const char* esperado;
+    } casos[] = {
+        {"<g><!-- Id=\"C\" --><x Id = 'A'/></g>", "Id", "", "A"},
+        {"<g><x>Id=\"T\"</x><x Id\r\n=\r\n\"A\"/></g>", "Id=", "", "A"},
+        {"<g><x cId=\"1\" k=\"Id=2\" Id=\"A\"/></g>", "Id", "", "A"},
+        {"<g Id=\"0\"><infNFe versao=\"4.00\"\tId=\"A\"/></g>", "Id=", "infNFe", "A"},
+        {"<r><ns2:retEnviNFe versao = \"4.00\"/></r>", "versao", "retEnviNFe", "4.00"},
+        {"<s><ds:Reference\n URI = \"#NFe1\"/></s>", "Reference URI=", "", "#NFe1"},
+        {"<s><![CDATA[<Reference URI=\"#X\">]]><Reference URI=\"#NFe1\"/></s>", "Reference URI=", "",
+         "#NFe1"},
+        {"<s><x URI=\"#X\"/><Reference URI=\"#NFe1\"/></s>", "Reference URI=", "", "#NFe1"},
+        {"<g><x Id=\" A&amp;B\"/></g>", "Id", "", "A&B"},
+        {"<g><?x Id=\"P\"?></g>", "Id", "", ""},
+        // Written as XML would not (no white space between attributes): read as before; but not
+        // from a text, another attribute's value, nor running into the next tags.
+        {"<g><x a=\"1\"Id=\"A\"/></g>", "Id", "", "A"},
+        {"<g><x a=\"1\"Id=\"A\"/><y Id=\"B\"/></g>", "Id", "", "B"},
+        {"<g><x>Id=\"T\"</x></g>", "Id", "", ""},
+        {"<g><x k=\"a Id \" v=\"2\"/></g>", "Id", "", ""},
+        {"<g><x k='1'Id=\"A/></g><h>\"</h>", "Id", "", ""},
+    };
+    for (const auto& c : casos) {
+        TLeitor r;
+        r.SetGrupo(c.grupo);
+        EXPECT_EQ(r.rAtributo(c.atributo, c.tag), c.esperado) << c.grupo;
     }
 }
 
@@ -368,12 +471,12 @@ TEST(fisLeitor, ReadingOrderDoesNotChangeResults)
     walker.rExtrai(2, "det", "", 2);
     EXPECT_EQ(walker.rCampo(K::tcInt, "n").AsInteger(), 8);
 
-    // Fields in any order; a plain opening tag after the first closing one
-    // leaves the field empty, as the position rules say.
+    // Fields in any order; the first start tag of a field opens it, whether it carries
+    // attributes or not.
     TLeitor r;
     r.SetGrupo("<g><b>2</b><a k=\"1\">x</a><a>y</a><c>3</c></g>");
     EXPECT_EQ(r.rCampo(K::tcInt, "c").AsInteger(), 3);
-    EXPECT_EQ(r.rCampo(K::tcStr, "a").TextRef(), "");
+    EXPECT_EQ(r.rCampo(K::tcStr, "a").TextRef(), "x");
     EXPECT_EQ(r.rCampo(K::tcInt, "b").AsInteger(), 2);
     r.SetGrupo("<g><a k=\"1\">x</a></g>");
     EXPECT_EQ(r.rCampo(K::tcStr, "a").TextRef(), "x");
@@ -494,12 +597,17 @@ TEST(fisLeitor, FieldsFoundThroughTheTagIndex)
         {"declaration never closed", "<?xml version=\"1.0\"?><g><f>5</f></g>", "g", "f", "5"},
         {"field of another group", "<r><g><a>1</a></g><h><b>2</b></h></r>", "g", "b", ""},
         {"name with a colon", "<g><ns:a>1</ns:a><a>2</a></g>", "g", "a", "2"},
-        {"tag inside CDATA", "<g><q><![CDATA[<z>1</z>]]></q><z>2</z></g>", "g", "z", "1"},
-        {"tag inside a comment", "<g><!-- <z>1</z> --><z>2</z></g>", "g", "z", "1"},
+        {"tag inside CDATA is text", "<g><q><![CDATA[<z>1</z>]]></q><z>2</z></g>", "g", "z", "2"},
+        {"tag inside a comment is text", "<g><!-- <z>1</z> --><z>2</z></g>", "g", "z", "2"},
+        {"tag inside an instruction is text", "<g><?pi <z>1</z> ?><z>2</z></g>", "g", "z", "2"},
+        {"closing tag inside CDATA", "<g><z><![CDATA[1</z>]]></z></g>", "g", "z", "1</z>"},
         {"long text before", "<g>" + longo + "<vNF>3</vNF></g>", "g", "vNF", "3"},
         {"closing tag with white space", "<g><v>1</v \t></g>", "g", "v", "1"},
         {"closing tag in another case, with white space", "<g><v k='2'>1</V\r\n></g>", "g", "v", "1"},
         {"closing tag with a text before '>'", "<g><v>1</v x></g>", "g", "v", ""},
+        {"start tag with white space first", "<g><v\n>1</v><h><v>2</v></h></g>", "g", "v", "1"},
+        {"start tag with an attribute first", "<g><v k='1'>1</v><v>2</v></g>", "g", "v", "1"},
+        {"element closed at once first", "<g><v /><v>2</v></g>", "g", "v", "2"},
     };
     for (const Caso& c : casos) {
         TLeitor r;

@@ -259,13 +259,18 @@ TEST(NFeCheck, DocumentCutShortIsRefused)
     std::remove(cortado.c_str());
 }
 
-// White space between an end tag's name and its '>' is XML (and leaves the signature valid): the
-// NF-e sample with one end tag written so, wherever it stands, is read exactly as the sample itself
-// (same items, totals, emitter and key), and written back alike.
-TEST(NFeCheck, EndTagsWithWhiteSpaceReadAsWithout)
+// A form of a part of a document: the first `antes` of the text written as `escrito`.
+struct TForma {
+    const char* antes;
+    const char* escrito;
+};
+
+// The sample of that kind with each form written in it, alone, reads (nfe-check reler) exactly as
+// the sample itself: same items, totals, emitter, key and version, written back alike.
+void LidoComoOSample(const std::string& kind, const std::vector<TForma>& formas)
 {
-    const std::string base = ::testing::TempDir() + "nfer-branco-" + std::to_string(::getpid());
-    ASSERT_EQ(std::system((std::string(NFE_CHECK) + " sample nfe > '" + base + ".xml'").c_str()), 0);
+    const std::string base = ::testing::TempDir() + "nfer-forma-" + kind + "-" + std::to_string(::getpid());
+    ASSERT_EQ(std::system((std::string(NFE_CHECK) + " sample " + kind + " > '" + base + ".xml'").c_str()), 0);
     std::string texto;
     {
         std::ifstream in(base + ".xml", std::ios::binary);
@@ -274,27 +279,62 @@ TEST(NFeCheck, EndTagsWithWhiteSpaceReadAsWithout)
     const Execucao esperado = ExecutarNFeCheck(" reler '" + base + ".xml'");
     ASSERT_EQ(esperado.status, 0) << esperado.saida;
     ASSERT_NE(esperado.saida.find("<det nItem=\"2\">"), std::string::npos);
-    ASSERT_NE(esperado.saida.find("<vNF>3511.81</vNF>"), std::string::npos);
-    const struct {
-        const char* fim;
-        const char* escrito;
-    } formas[] = {
-        {"</NFe>", "</NFe >"},         {"</infNFe>", "</infNFe\n>"}, {"</det>", "</det >"},
-        {"</ICMSTot>", "</ICMSTot >"}, {"</emit>", "</emit >"},      {"</prod>", "</prod\t>"},
-        {"</det>", "</det\r\n>"},
-    };
-    for (const auto& f : formas) {
+    ASSERT_NE(esperado.saida.find("<vNF>"), std::string::npos);
+    for (const TForma& f : formas) {
         std::string escrito = texto;
-        const size_t at = escrito.find(f.fim);
-        ASSERT_NE(at, std::string::npos) << f.fim;
-        escrito.replace(at, std::string_view(f.fim).size(), f.escrito);
+        const size_t at = escrito.find(f.antes);
+        ASSERT_NE(at, std::string::npos) << f.antes;
+        escrito.replace(at, std::string_view(f.antes).size(), f.escrito);
         std::ofstream(base + "-forma.xml", std::ios::binary | std::ios::trunc) << escrito;
         const Execucao r = ExecutarNFeCheck(" reler '" + base + "-forma.xml'");
-        EXPECT_EQ(r.status, 0) << f.escrito << ": " << r.saida;
-        EXPECT_EQ(r.saida, esperado.saida) << f.escrito;
+        EXPECT_EQ(r.status, 0) << kind << " " << f.escrito << ": " << r.saida;
+        EXPECT_EQ(r.saida, esperado.saida) << kind << " " << f.escrito;
     }
     std::remove((base + ".xml").c_str());
     std::remove((base + "-forma.xml").c_str());
+}
+
+// White space between an end tag's name and its '>' is XML (and leaves the signature valid): the
+// NF-e sample with one end tag written so, wherever it stands, is read exactly as the sample itself
+// (same items, totals, emitter and key), and written back alike.
+TEST(NFeCheck, EndTagsWithWhiteSpaceReadAsWithout)
+{
+    LidoComoOSample("nfe", {
+                               {"</NFe>", "</NFe >"},
+                               {"</infNFe>", "</infNFe\n>"},
+                               {"</det>", "</det >"},
+                               {"</ICMSTot>", "</ICMSTot >"},
+                               {"</emit>", "</emit >"},
+                               {"</prod>", "</prod\t>"},
+                               {"</det>", "</det\r\n>"},
+                           });
+}
+
+// The same for start tags: white space after the name and around an attribute's "=" (either
+// quote); and a comment, an instruction or a CDATA section holding tags (an item, an NFe, an end
+// of the NFe), wherever it stands, is read as text.
+TEST(NFeCheck, StartTagsAndCommentsReadAsWithout)
+{
+    const std::vector<TForma> formas = {
+        {"<det nItem=\"1\">", "<det  nItem=\"1\">"},
+        {"<det nItem=\"1\">", "<det\nnItem=\"1\">"},
+        {"<det nItem=\"1\">", "<det\r\nnItem='1'>"},
+        {"<det nItem=\"2\">", "<det nItem = \"2\">"},
+        {" Id=\"NFe", " Id = \"NFe"},
+        {" Id=\"NFe", " Id =\"NFe"},
+        {" versao=\"4.00\"", " versao\n=\t\"4.00\""},
+        {"<infNFe ", "<infNFe\r\n"},
+        {"<prod>", "<prod\t>"},
+        {"?>", "?><?nota <det nItem=\"1\"><prod><cProd>PI</cProd></prod></det> ?>"},
+        {"?>", "?><!-- <NFe><infNFe Id=\"NFe1\"> -->"},
+        {"<total>", "<?nota <det nItem=\"3\"><prod><cProd>PI</cProd></prod></det> ?><total>"},
+        {"<total>", "<!-- <det nItem=\"3\"><prod><cProd>C</cProd></prod></det> --><total>"},
+        {"<total>", "<![CDATA[<det nItem=\"3\"><prod><cProd>D</cProd></prod></det></NFe>]]><total>"},
+        {"<det nItem=\"2\">", "<!-- </det> --><det nItem=\"2\">"},
+        {"<ide>", "<!-- <total><vNF>1</vNF></total> --><ide>"},
+    };
+    for (const char* kind : {"nfe", "nfce-simples"})
+        LidoComoOSample(kind, formas);
 }
 
 TEST(NFeCheck, SampleThenRoundtripPrintsIdentical)

@@ -306,6 +306,45 @@ TEST(ReciboDadosHostisXml, NumericReferencesInACFeProductPrintAsTextThroughRecib
                              2);
 }
 
+// recibo's extrato of a CF-e text (written to venda.xml in pasta): its output and its exit code in
+// rc, and the printer's bytes.
+std::pair<std::string, std::string> ImprimirExtrato(devtest::TempDir& pasta, const std::string& texto,
+                                                    int& rc)
+{
+    std::ofstream(pasta.File("venda.xml"), std::ios::binary | std::ios::trunc) << texto;
+    std::ofstream(pasta.File("x.prn"), std::ios::binary | std::ios::trunc);
+    const std::string saida = ExecutarRecibo("extrato --xml " + pdftest::Aspas(pasta.File("venda.xml")) +
+                                                 " --porta " + pdftest::Aspas("FILE:" + pasta.File("x.prn")),
+                                             rc);
+    return std::make_pair(saida, devtest::ReadFile(pasta.File("x.prn")));
+}
+
+// A part of a document and how it is written instead.
+struct TForma {
+    const char* antes;
+    const char* escrito;
+};
+
+// The extrato of the CF-e with each form written in it, alone, is byte for byte that of the CF-e.
+void MesmoExtratoQueOOriginal(devtest::TempDir& pasta, const std::string& xml,
+                              const std::vector<TForma>& formas)
+{
+    int rc = -1;
+    const auto [saida, esperado] = ImprimirExtrato(pasta, xml, rc);
+    ASSERT_EQ(rc, 0) << saida;
+    ASSERT_FALSE(esperado.empty());
+    for (const TForma& f : formas) {
+        SCOPED_TRACE(f.escrito);
+        std::string texto = xml;
+        const size_t at = texto.find(f.antes);
+        ASSERT_NE(at, std::string::npos);
+        texto.replace(at, std::string_view(f.antes).size(), f.escrito);
+        const auto [s, impresso] = ImprimirExtrato(pasta, texto, rc);
+        EXPECT_EQ(rc, 0) << s;
+        EXPECT_EQ(impresso, esperado);
+    }
+}
+
 // White space before an end tag's '>' is XML: recibo prints the extrato of a CF-e with one end tag
 // written so exactly as that of the same CF-e without it; a CF-e cut at half its length is refused
 // with the closing tag it lacks, nothing printed.
@@ -315,41 +354,61 @@ TEST(ReciboDadosHostisXml, CFeEndTagsWithWhiteSpacePrintTheSameExtrato)
     sat::testdocs::VendaProducao(venda);
     const std::string xml = venda.GerarXML(false);
     devtest::TempDir pasta;
-    const auto imprimir = [&](const std::string& texto, int& rc) {
-        std::ofstream(pasta.File("venda.xml"), std::ios::binary | std::ios::trunc) << texto;
-        std::ofstream(pasta.File("x.prn"), std::ios::binary | std::ios::trunc);
-        const std::string saida =
-            ExecutarRecibo("extrato --xml " + pdftest::Aspas(pasta.File("venda.xml")) + " --porta " +
-                               pdftest::Aspas("FILE:" + pasta.File("x.prn")),
-                           rc);
-        return std::make_pair(saida, devtest::ReadFile(pasta.File("x.prn")));
-    };
-    int rc = -1;
-    const auto [saida, esperado] = imprimir(xml, rc);
-    ASSERT_EQ(rc, 0) << saida;
-    ASSERT_FALSE(esperado.empty());
-    const struct {
-        const char* fim;
-        const char* escrito;
-    } formas[] = {{"</det>", "</det >"},
-                  {"</emit>", "</emit >"},
-                  {"</total>", "</total >"},
-                  {"</infCFe>", "</infCFe\n>"}};
-    for (const auto& f : formas) {
-        SCOPED_TRACE(f.escrito);
-        std::string texto = xml;
-        const size_t at = texto.find(f.fim);
-        ASSERT_NE(at, std::string::npos);
-        texto.replace(at, std::string_view(f.fim).size(), f.escrito);
-        const auto [s, impresso] = imprimir(texto, rc);
-        EXPECT_EQ(rc, 0) << s;
-        EXPECT_EQ(impresso, esperado);
-    }
+    MesmoExtratoQueOOriginal(pasta, xml,
+                             {{"</det>", "</det >"},
+                              {"</emit>", "</emit >"},
+                              {"</total>", "</total >"},
+                              {"</infCFe>", "</infCFe\n>"}});
 
-    const auto [s, impresso] = imprimir(xml.substr(0, xml.size() / 2), rc);
+    int rc = -1;
+    const auto [s, impresso] = ImprimirExtrato(pasta, xml.substr(0, xml.size() / 2), rc);
     EXPECT_EQ(rc, 1) << s;
     EXPECT_EQ(s, "XML incompleto: falta </infCFe>\n");
     EXPECT_EQ(impresso, "");
+}
+
+// The same for start tags (white space after the name and around "=", either quote) and for
+// comments, instructions and CDATA sections holding an item: no item is lost or added under the
+// total; and the DANFCe of an NFC-e whose Id is written with blanks around "=" is that of the NFC-e.
+TEST(ReciboDadosHostisXml, StartTagsAndCommentsPrintTheSameExtratoAndDanfce)
+{
+    TCFe venda;
+    sat::testdocs::VendaProducao(venda);
+    const std::string xml = venda.GerarXML(false);
+    ASSERT_NE(xml.find("<det nItem=\"2\">"), std::string::npos);
+    devtest::TempDir pasta;
+    MesmoExtratoQueOOriginal(
+        pasta, xml,
+        {{"<det nItem=\"1\">", "<det  nItem=\"1\">"},
+         {"<det nItem=\"1\">", "<det\nnItem=\"1\">"},
+         {"<det nItem=\"2\">", "<det nItem = \"2\">"},
+         {" Id=\"", " Id = \""},
+         {" versao=\"", " versao\n=\t\""},
+         {"<total>",
+          "<?nota <det nItem=\"9\"><prod><xProd>PI</xProd><vItem>5.00</vItem></prod></det> ?><total>"},
+         {"<total>",
+          "<!-- <det nItem=\"9\"><prod><xProd>C</xProd><vItem>5.00</vItem></prod></det> --><total>"},
+         {"<total>",
+          "<![CDATA[<det nItem=\"9\"><prod><xProd>D</xProd><vItem>5.00</vItem></prod></det>]]><total>"}});
+
+    TZURoNFe origem;
+    recibos::VendaAutorizada(origem.NotasFiscais().Add().NFe);
+    const std::string nfce = origem.NotasFiscais().Items(0).GerarXML();
+    const std::string porta = " --porta " + pdftest::Aspas("FILE:" + pasta.File("x.prn"));
+    std::string esperado;
+    for (const std::string& texto : {nfce, Trocar(nfce, " Id=\"NFe", " Id = \"NFe")}) {
+        std::ofstream(pasta.File("nfce.xml"), std::ios::binary | std::ios::trunc) << texto;
+        std::ofstream(pasta.File("x.prn"), std::ios::binary | std::ios::trunc);
+        int rc = -1;
+        const std::string saida =
+            ExecutarRecibo("danfce --xml " + pdftest::Aspas(pasta.File("nfce.xml")) + porta, rc);
+        EXPECT_EQ(rc, 0) << saida;
+        const std::string impresso = devtest::ReadFile(pasta.File("x.prn"));
+        EXPECT_FALSE(impresso.empty());
+        if (esperado.empty())
+            esperado = impresso;
+        EXPECT_EQ(impresso, esperado);
+    }
 }
 
 // A CF-e whose Id is not "CFe" and the 44 digits of its key: refused before anything is printed,

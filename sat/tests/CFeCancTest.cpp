@@ -332,6 +332,42 @@ TEST(CFeCanc, EmissionDateAndTimeSurviveRereading)
 
 // A cancellation cut anywhere once its infCFe has opened is refused with the closing tag it lacks,
 // and the document stays as it was.
+// Start tags with white space after the name and around an attribute's "=", and comments,
+// instructions and CDATA sections holding tags, read as the document without them.
+TEST(CFeCanc, StartTagsAndCommentsReadAsWithout)
+{
+    TCFeCanc c;
+    PreencherResposta(c);
+    const std::string valido = c.GerarXML(false);
+    const struct {
+        const char* antes;
+        const char* escrito;
+    } formas[] = {
+        {" Id=\"", " Id = \""},
+        {" chCanc=\"", "\n chCanc\r\n=\t'"},
+        {" versao=\"", " versao =\""},
+        {"<obsFisco xCampo=\"", "<obsFisco\txCampo = \""},
+        {"<Reference URI", "<Reference\n URI "},
+        {"<ide>", "<!-- <infCFe Id=\"CFe1\"><ide><nCFe>1</nCFe></ide></infCFe> --><ide>"},
+        {"<total>", "<?x <total><vCFe>1.00</vCFe></total> ?><total>"},
+        {"<infAdic>", "<![CDATA[</infCFe></CFeCanc>]]><infAdic>"},
+        {"<obsFisco ", "<!-- <obsFisco xCampo=\"X\"><xTexto>X</xTexto></obsFisco> --><obsFisco "},
+    };
+    for (const auto& f : formas) {
+        std::string texto = valido;
+        const size_t at = texto.find(f.antes);
+        ASSERT_NE(at, std::string::npos) << f.antes;
+        texto.replace(at, std::string_view(f.antes).size(), f.escrito);
+        if (std::string_view(f.escrito).find('\'') != std::string_view::npos)
+            texto.replace(texto.find('"', texto.find("chCanc")), 1, "'");
+        TCFeCanc lido;
+        lido.SetXMLString(texto);
+        TCFeCancW escritor(lido);
+        escritor.GerarXml(false);
+        EXPECT_EQ(escritor.Gerador.ArquivoFormatoXML, valido) << f.escrito;
+    }
+}
+
 TEST(CFeCanc, DocumentCutShortIsRefused)
 {
     TCFeCanc c;

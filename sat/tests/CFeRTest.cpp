@@ -199,6 +199,46 @@ TEST(CFeR, EndTagsWithWhiteSpaceReadAsWithout)
     }
 }
 
+// The same for start tags: white space after the name and around an attribute's "=", either quote;
+// and a comment, an instruction or a CDATA section holding tags (an item, the totals, the end of
+// the document), wherever it stands, is read as text: the document written back is the original.
+TEST(CFeR, StartTagsAndCommentsReadAsWithout)
+{
+    TCFe original;
+    PreencherDocumentoCompletoTeste(original);
+    const std::string xml = original.GerarXML(false);
+    const struct {
+        const char* antes;
+        const char* escrito;
+    } formas[] = {
+        {"<det nItem=\"1\">", "<det  nItem=\"1\">"},
+        {"<det nItem=\"1\">", "<det\nnItem=\"1\">"},
+        {"<det nItem=\"2\">", "<det nItem = \"2\">"},
+        {"<det nItem=\"2\">", "<det\r\n\tnItem='2' >"},
+        {" versao=\"", " versao\n=\""},
+        {" Id=\"", " Id = \""},
+        {"<Reference URI", "<Reference\n URI "},
+        {"<infCFe ", "<infCFe\r\n"},
+        {"<total>", "<?x <det nItem=\"9\"><prod><cProd>P</cProd></prod></det> ?><total>"},
+        {"<total>", "<!-- <det nItem=\"9\"><prod><cProd>C</cProd></prod></det> --><total>"},
+        {"<total>", "<![CDATA[<det nItem=\"9\"><prod><cProd>D</cProd></prod></det></CFe>]]><total>"},
+        {"<det nItem=\"1\">",
+         "<!-- <det nItem=\"0\"></det> <total><vCFe>1.00</vCFe></total> --><det nItem=\"1\">"},
+        {"<ide>", "<!-- <nserieSAT>1</nserieSAT> <emit><xNome>X</xNome></emit> --><ide>"},
+    };
+    for (const auto& f : formas) {
+        std::string texto = xml;
+        const size_t at = texto.find(f.antes);
+        ASSERT_NE(at, std::string::npos) << f.antes;
+        texto.replace(at, std::string_view(f.antes).size(), f.escrito);
+        TCFe lido;
+        lido.SetAsXMLString(texto);
+        TCFeW escritor(lido);
+        escritor.GerarXml(false);
+        EXPECT_EQ(ConvertXmlToUTF8(escritor.Gerador.ArquivoFormatoXML), xml) << f.escrito;
+    }
+}
+
 // A document cut anywhere once its infCFe has opened is refused with the closing tag it lacks, and
 // the document stays as it was; the application's form likewise.
 TEST(CFeR, DocumentCutShortIsRefused)
