@@ -4,11 +4,11 @@
 
 #include "AppFuncoes.h"
 #include "AppGetConnect.h"
+#include "ValorItem.h"
 #include "ZURoDates.h"
 #include "ZURoNumbers.h"
 #include "ZURoText.h"
 #include "ZURoValidador.h"
-#include "ValorItem.h"
 #include "fisConversaoDocumento.h"
 #include "fisConversaoImposto.h"
 #include "fisConversaoNFe.h"

@@ -116,14 +116,15 @@ class TotalDoDocumentoTest : public janelanfce::TesteJanelaNFCe,
 TEST_P(TotalDoDocumentoTest, TelaPagamentoLivrosENotaNoMesmoCentavo)
 {
     const TCasoTotal& caso = GetParam();
-    Iniciar();
+    // The demo's IE (111.111.111.111) fails its check digits; the authority's local rules run
+    // over the whole document, so the store gets a valid one of its state.
+    Iniciar({}, false, "UPDATE CONFIGURACAO SET IE='110.042.490.114';");
     const Money total = Valor(caso.total);
 
-    // The quantities typed as each item's window comes up, in order (a GTIN read opens none).
+    // The quantities typed as each item's window comes up, in order.
     std::vector<const char*> quantidades;
     for (const TItemCaso& item : caso.itens)
-        if (std::string(item.codigo).size() < 13)
-            quantidades.push_back(item.quantidade);
+        quantidades.push_back(item.quantidade);
     respondedor_->responderQuantidade = janelateste::Quantidades(quantidades);
     respondedor_->outraJanela = [desconto = caso.descontoUltimo](QWidget* modal) {
         if (auto* janela = qobject_cast<TFrmDescontoVenda*>(modal); janela && desconto) {

@@ -317,7 +317,7 @@ TEST_F(VendaSATTest, CartaoDeCreditoEDinheiro)
 }
 
 // The CF-e's total is the SAT's: each item to cents, rounded (1,250 kg x 39,90 = 49,875 ->
-// 49,88) or, for fuel, truncated (10,355 L x 5,799 = 60,048645 -> 60,04). The screen, the
+// 49,88) or, for fuel, truncated (10,355 L x 5,79 = 59,95545 -> 59,95). The screen, the
 // payment window, TOTAL_NF and the books follow it, and the change is the SAT's.
 TEST_F(VendaSATTest, TotalDoCFeAoCentavo)
 {
@@ -326,13 +326,13 @@ TEST_F(VendaSATTest, TotalDoCFeAoCentavo)
         "INSERT INTO CAD_PRODUTOS (CODIGO, REFERENCIA, CODIGO_BARRA, DESCRICAO, UNIDADE, PRC_VENDA, "
         "PRC_CUSTO, PROMOCAO, PROMOCAODESCONTO, DESCONTO_MAXIMO, BALANCA, CFOPDENTROESTADO, IDNCM, "
         "IDCSTORIGEM, IDCSTICMS, IDCSOSNICMS, IDCSTPIS, IDCSTCOFINS, ICMS, PIS, COFINS, ESTOQUESALDO) "
-        "VALUES (90, '90', '', 'GASOLINA COMUM', 'L', 5.799, 5.00, 0, 0, 0, 'N', 5656, '27101259', "
+        "VALUES (90, '90', '', 'GASOLINA COMUM', 'L', 5.79, 5.00, 0, 0, 0, 'N', 5656, '27101259', "
         "0, 0, 102, 1, 1, 18, 1.65, 7.6, 1000);");
     Iniciar();
     const struct {
         const char* nome;
         std::vector<const char*> codigos;
-        std::vector<const char*> quantidades; // of the windows the codes open, in order
+        std::vector<const char*> quantidades; // typed into each item's window, in order
         std::vector<janelateste::TPagamentoJanela> pagamentos;
         const char* total;
         const char* troco;
@@ -340,12 +340,12 @@ TEST_F(VendaSATTest, TotalDoCFeAoCentavo)
         {"combustível truncado, cartão exato",
          {"90"},
          {"10,355"},
-         {{janelateste::TMeioPagamento::Debito, "60,04"}},
-         "60,04",
+         {{janelateste::TMeioPagamento::Debito, "59,95"}},
+         "59,95",
          "0,00"},
         {"pesado arredondado, dinheiro com troco",
          {"5", "7894900011517"},
-         {"1,250"},
+         {"1,250", nullptr},
          {{janelateste::TMeioPagamento::Dinheiro, "100,00"}},
          "54,47",
          "45,53"},
@@ -353,8 +353,8 @@ TEST_F(VendaSATTest, TotalDoCFeAoCentavo)
          {"90", "5"},
          {"10,355", "1,250"},
          {{janelateste::TMeioPagamento::Credito, "50,00"}, {janelateste::TMeioPagamento::Dinheiro, "60,00"}},
-         "109,92",
-         "0,08"},
+         "109,83",
+         "0,17"},
     };
     for (const auto& caso : casos) {
         SCOPED_TRACE(caso.nome);

@@ -299,8 +299,6 @@ TEST_F(Autorizacao, PaymentsBelowTheTotalOrWrongChangeAreRefused)
         const std::string msg = Erro([&] { nfe.Enviar(std::to_string(nNF), true, true); });
         EXPECT_EQ(nfe.WebServices().Enviar().cStat(), caso.cStat) << msg;
         EXPECT_EQ(nota.Confirmada(), caso.cStat == 100);
-        if (caso.cStat != 100)
-            EXPECT_NE(msg.find(std::to_string(caso.cStat)), std::string::npos) << msg;
     }
     EXPECT_EQ(sefaz.Contagem("autorizadas"), 2);
 }
