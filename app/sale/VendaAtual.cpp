@@ -73,7 +73,8 @@ constexpr const char* kSqlSomasDaVenda =
     "FROM VENDAS_ITENS WHERE CODIGO=?";
 // The active rows whose goods and discounts the sale's totals add, each as
 // the document values it (ValorItem.h): the database's own sum of
-// VLR_UNIT*QUANTIDADE keeps the rows' fourth decimals, which the document drops item by item.
+// VLR_UNIT*QUANTIDADE would keep each product's decimals beyond the cent,
+// which the document drops item by item.
 constexpr const char* kSqlValoresDaVenda =
     "SELECT QUANTIDADE, VLR_UNIT, VLR_DESCONTO, CFOP FROM VENDAS_ITENS WHERE CODIGO=? AND STATUS<>'C'";
 
