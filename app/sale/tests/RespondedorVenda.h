@@ -95,7 +95,8 @@ struct TPagamentoJanela {
 };
 
 // Pays with each of `pagamentos` in order (a card with the first brand), then
-// "Concluir Venda"; for RespondedorVenda::pagar.
+// "Concluir Venda", leaving the window when it did not conclude; for
+// RespondedorVenda::pagar.
 inline void Pagar(TFrmPagamento* pagamento, const std::vector<TPagamentoJanela>& pagamentos)
 {
     auto chamada = std::make_shared<std::size_t>(0);
@@ -111,6 +112,9 @@ inline void Pagar(TFrmPagamento* pagamento, const std::vector<TPagamentoJanela>&
                         QTest::keyClick(b->Grade, Qt::Key_Return);
                 });
             QTest::keyClick(aberta->EditValor, Qt::Key_Return);
+            // An amount refused (a card above what is due) leaves the window open: Esc.
+            if (aberta->isVisible())
+                aberta->reject();
         });
     };
     // The buttons, not their keys: after a card's windows close the payment
@@ -121,6 +125,10 @@ inline void Pagar(TFrmPagamento* pagamento, const std::vector<TPagamentoJanela>&
                                             : pagamento->btnCartaoCredito)
             ->click();
     pagamento->btnConcluir->click();
+    // Not concluded (a payment refused, too little paid): the window is left with Esc, so that
+    // F5 returns and the test reports what it finds instead of waiting.
+    if (pagamento->isVisible())
+        pagamento->reject();
 }
 
 // Answers the quantity windows of the next items with these quantities, in
