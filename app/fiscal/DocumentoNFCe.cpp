@@ -4,6 +4,7 @@
 
 #include "AppFuncoes.h"
 #include "AppGetConnect.h"
+#include "ValorItem.h"
 #include "ZURoDates.h"
 #include "ZURoNumbers.h"
 #include "ZURoText.h"
@@ -35,6 +36,12 @@ Money CentavosPositivos(Money valor)
 {
     const Money v = valor.RoundTo(2);
     return Positivo(v) ? v : Money();
+}
+
+TValorItemDocumento ValorDoItem(const TItemVendaNFCe& item)
+{
+    return ValorItemDocumento(Money::FromDouble(item.Quantidade), Money::FromDouble(item.VlrUnit),
+                              item.VlrDesconto, item.CFOP, false);
 }
 
 // The message with its "%s" replaced by the code.
@@ -310,11 +317,9 @@ TTributosNFCe PreencherNFCe(TNFe& nfe, const TRConfiguracao& cfg, const TVendaNF
 
     // Items.
     std::vector<Money> liquidos;
-    for (const TItemVendaNFCe& item : venda.Itens) {
-        const Money v = Money::FromDouble(RoundNBR5891(item.Quantidade * item.VlrUnit, 2));
-        liquidos.push_back(v - item.VlrDesconto.RoundTo(2));
-    }
-    const std::vector<Money> outros = RatearAcrescimo(CentavosPositivos(venda.ValorAcrescimo), liquidos);
+    for (const TItemVendaNFCe& item : venda.Itens)
+        liquidos.push_back(ValorDoItem(item).Liquido());
+    const std::vector<Money> outros = RatearAcrescimo(AcrescimoDocumento(venda.ValorAcrescimo), liquidos);
 
     TICMSTot& tot = nfe.Total.ICMSTot;
     tot = TICMSTot{};
@@ -323,8 +328,10 @@ TTributosNFCe PreencherNFCe(TNFe& nfe, const TRConfiguracao& cfg, const TVendaNF
         const TItemVendaNFCe& item = venda.Itens[i];
         const TCodigosItem codigos = CodigosDoItem(item, emitente.CRT);
         const Money q = Money::FromDouble(item.Quantidade);
-        const Money v = Money::FromDouble(RoundNBR5891(item.Quantidade * item.VlrUnit, 2));
-        const Money desconto = item.VlrDesconto.RoundTo(2);
+        // The item as the sale's total counted it (ValorItem.h).
+        const TValorItemDocumento valor = ValorDoItem(item);
+        const Money v = valor.Produto;
+        const Money desconto = valor.Desconto;
         // The value charged, on which the item row's taxes were computed.
         const Money base = item.VlrTotal.RoundTo(2);
 

@@ -16,6 +16,7 @@
 #include "PontosDeFalha.h"
 #include "Sequencias.h"
 #include "ServicosDispositivos.h"
+#include "ValorItem.h"
 #include "ZURoDFeUtil.h"
 #include "ZURoException.h"
 #include "ZURoSAT.h"
@@ -298,6 +299,9 @@ void PreencherCFe(TCFe& cfe, const TVendaCFe& venda, const TClienteRecord& consu
         prod.CFOP = std::to_string(item.CFOP);
         prod.uCom = U(item.Und);
         prod.indRegra = TfisindRegra::irTruncamento;
+        // Fuel goes with its three-decimal price and is truncated by the SAT; the sale's total
+        // counted it so (ValorItem.h).
+        prod.EhCombustivel = ItemCombustivel(item.CFOP);
         prod.qCom = item.Quantidade;
         prod.vUnCom = item.VlrUnit;
         prod.vDesc = item.VlrDesconto;

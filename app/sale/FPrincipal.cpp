@@ -942,8 +942,11 @@ void TFrmPrincipal::VendaAlterada()
                 texto = QString::fromStdString(FormatDecimalComma(valor.toDouble(), "##0.##0"));
                 break;
             case 7:
-            case 8:
                 texto = QString::fromStdString(FormatDecimalComma(valor.toDouble(), "###,##0.00"));
+                break;
+            case 8:
+                // The item's total as its document carries it, the figure the sale's total adds.
+                texto = QString::fromStdString(FVenda->TotalDoItem(item).FormatBR(2));
                 break;
             default:
                 texto = valor.toString();
@@ -957,7 +960,7 @@ void TFrmPrincipal::VendaAlterada()
         }
         somaUnit += item.value(QStringLiteral("VLR_UNIT")).toDouble();
         somaQtde += item.value(QStringLiteral("QUANTIDADE")).toDouble();
-        somaTotal += item.value(QStringLiteral("VLR_TOTAL")).toDouble();
+        somaTotal += FVenda->TotalDoItem(item).ToDouble();
     }
     lblRodapeGrade->setText(
         itens.empty() ? QString()

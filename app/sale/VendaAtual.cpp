@@ -17,6 +17,7 @@
 #include "PersistenciaSql.h"
 #include "Sequencias.h"
 #include "SituacaoFiscal.h"
+#include "ValorItem.h"
 #include "ServicosFiscais.h"
 #include "Vendas.h"
 #include "ZURoNumbers.h"
@@ -55,6 +56,7 @@ enum ColunaItem : int {
     cVlrUnit = 8,
     cVlrDesconto = 9,
     cVlrTotal = 10,
+    cCfop = 13,
     cVpis = 14,
     cVcofins = 15,
     cVlrIcms = 16,
@@ -65,12 +67,16 @@ constexpr const char* kSqlSomasDaVenda =
     "SELECT COUNT((CASE WHEN STATUS<>'C' THEN ITEM END)) AS QTDITENS, "
     "COUNT((CASE WHEN STATUS='C' THEN ITEM END)) AS QTDITENSCANCELADOS, "
     "COUNT((CASE WHEN STATUS<>'C' AND BALANCA='S' THEN ITEM END)) AS QTDITENSBALANCA, "
-    "COALESCE(SUM(CASE WHEN STATUS<>'C' THEN VLR_DESCONTO END),0) AS VLRDESCONTO, "
-    "COALESCE(SUM(CASE WHEN STATUS<>'C' THEN VLR_UNIT*QUANTIDADE END),0) AS VALORPRODUTOS, "
     "COALESCE(SUM(CASE WHEN STATUS<>'C' THEN VPIS END),0) AS VALORPIS, "
     "COALESCE(SUM(CASE WHEN STATUS<>'C' THEN VCOFINS END),0) AS VALORCOFINS, "
     "COALESCE(SUM(CASE WHEN STATUS<>'C' THEN VLR_ICMS END),0) AS VALORICMS "
     "FROM VENDAS_ITENS WHERE CODIGO=?";
+// The active rows whose goods and discounts the sale's totals add, each as
+// the document values it (ValorItem.h): the database's own sum of
+// VLR_UNIT*QUANTIDADE would keep each product's decimals beyond the cent,
+// which the document drops item by item.
+constexpr const char* kSqlValoresDaVenda =
+    "SELECT QUANTIDADE, VLR_UNIT, VLR_DESCONTO, CFOP FROM VENDAS_ITENS WHERE CODIGO=? AND STATUS<>'C'";
 
 // The totals written into the sale row; the second form also zeroes the
 // discount percentage.
@@ -810,11 +816,20 @@ void TVendaAtual::CalcularVenda()
             somas.QtdItens = inteiro(q.valor(0));
             somas.QtdCancelados = inteiro(q.valor(1));
             somas.QtdBalanca = inteiro(q.valor(2));
-            somas.Desconto = dinheiro(q.valor(3));
-            somas.ValorProdutos = dinheiro(q.valor(4));
-            somas.Pis = dinheiro(q.valor(5));
-            somas.Cofins = dinheiro(q.valor(6));
-            somas.Icms = dinheiro(q.valor(7));
+            somas.Pis = dinheiro(q.valor(3));
+            somas.Cofins = dinheiro(q.valor(4));
+            somas.Icms = dinheiro(q.valor(5));
+        }
+        {
+            TComando q(Principal(), kSqlValoresDaVenda, "QryCalcularVenda");
+            q.executar({FCodigoVenda});
+            while (q.proxima()) {
+                const TValorItemDocumento v =
+                    ValorItemDocumento(Numero(q.valor(0)), Numero(q.valor(1)), Numero(q.valor(2)),
+                                       inteiro(q.valor(3)), DocumentoCFe());
+                somas.ValorProdutos += v.Produto;
+                somas.Desconto += v.Desconto;
+            }
         }
         GravarTotais(somas);
         ReabrirTabela();
@@ -850,9 +865,9 @@ void TVendaAtual::AcrescentarItem(int item)
             ++somas.QtdItens;
             if (texto(linha.value(cBalanca)).trimmed() == QLatin1String("S"))
                 ++somas.QtdBalanca;
-            somas.Desconto = somas.Desconto + dinheiro(linha.value(cVlrDesconto));
-            somas.ValorProdutos = somas.ValorProdutos + Money::FromDouble(Numero(linha.value(cVlrUnit)) *
-                                                                          Numero(linha.value(cQuantidade)));
+            const TValorItemDocumento v = ValorDoItem(linha);
+            somas.Desconto += v.Desconto;
+            somas.ValorProdutos += v.Produto;
             somas.Pis = somas.Pis + dinheiro(linha.value(cVpis));
             somas.Cofins = somas.Cofins + dinheiro(linha.value(cVcofins));
             somas.Icms = somas.Icms + dinheiro(linha.value(cVlrIcms));
@@ -870,9 +885,26 @@ void TVendaAtual::AcrescentarItem(int item)
     ExibirTotais();
 }
 
+bool TVendaAtual::DocumentoCFe() const
+{
+    return FContexto.FTipoVendaFiscal && FContexto.FNaturezaFiscal == QLatin1String("SAT");
+}
+
+TValorItemDocumento TVendaAtual::ValorDoItem(const QSqlRecord& item) const
+{
+    return ValorItemDocumento(Numero(item.value(cQuantidade)), Numero(item.value(cVlrUnit)),
+                              Numero(item.value(cVlrDesconto)), inteiro(item.value(cCfop)), DocumentoCFe());
+}
+
+Money TVendaAtual::TotalDoItem(const QSqlRecord& item) const
+{
+    return ValorDoItem(item).Liquido();
+}
+
 void TVendaAtual::GravarTotais(TSomasVenda somas)
 {
-    const Money acrescimo = dinheiro(FVenda.value(FColunas.ValorAcrescimo));
+    // The surcharge as the document adds it, so that TOTAL_NF is its total to the cent.
+    const Money acrescimo = AcrescimoDocumento(dinheiro(FVenda.value(FColunas.ValorAcrescimo)));
     Money total;
     bool zerarPercentual = false;
     if (somas.QtdItens == 0) {
@@ -915,7 +947,7 @@ void TVendaAtual::ExibirTotais()
             texto(item.value(cStatus)).trimmed() != QLatin1String("C")) {
             FTotais.lblQtde = Formatar(Numero(item.value(cQuantidade)), pesado ? "##0.##0" : "##0");
             FTotais.lblPrecoUnit = Formatar(Numero(item.value(cVlrUnit)), "###,##0.00");
-            FTotais.lblTotalItem = Formatar(Numero(item.value(cVlrTotal)), "###,##0.00");
+            FTotais.lblTotalItem = Formatar(TotalDoItem(item).ToDouble(), "###,##0.00");
         }
         const double total = Numero(FVenda.value(FColunas.TotalNf));
         const double desconto = Numero(FVenda.value(FColunas.VlrDesconto));

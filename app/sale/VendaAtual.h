@@ -56,6 +56,7 @@
 #include "FinalizacaoVenda.h"
 #include "Money.h"
 #include "PagamentoVenda.h"
+#include "ValorItem.h"
 
 class TContextoPrincipal;
 class TSituacaoFiscal;
@@ -149,6 +150,9 @@ class TVendaAtual : public ITelaFinalizacao
     // IDPRODUTO, CODIGOBARRA, BALANCA, DESCRICAO, UND, QUANTIDADE, VLR_UNIT,
     // VLR_DESCONTO, VLR_TOTAL, DESCONTO, NCM, CFOP, VPIS, VCOFINS, VLR_ICMS.
     const std::vector<QSqlRecord>& Itens() const { return FItens; }
+    // The total of one of those rows as the terminal's document carries it
+    // (ValorItem.h): what the grid shows and the sale's total adds up.
+    Money TotalDoItem(const QSqlRecord& item) const;
     // Changes each time Itens() is read afresh or emptied (unique over the
     // process): while it stays the same, rows were only appended, so a screen
     // may add the new ones only.
@@ -317,6 +321,9 @@ class TVendaAtual : public ITelaFinalizacao
         Money Icms;
     };
     void GravarTotais(TSomasVenda somas);
+    // Whether this terminal's document is a CF-e (its items valued as the SAT does).
+    bool DocumentoCFe() const;
+    TValorItemDocumento ValorDoItem(const QSqlRecord& item) const;
     TSomasVenda FSomas;
     int FSomasDaVenda = 0; // CODIGO the sums belong to; 0: none
 };

@@ -4,7 +4,8 @@
 // (fresh copies of the demo data), each as a terminal of its own:
 //   1. P processes x N draws of the CF-e SAT number (ProximaSequenciaSAT);
 //   2. P processes x S whole sales through the widget-free sale logic: F3,
-//      three items by code, cash with change, F5 and the completion;
+//      three items by code and a weighed one whose total carries half a
+//      cent, cash with change, F5 and the completion;
 //   3. K victims making sales that die by SIGKILL: every other one at a fault
 //      point of the completion (a write, or just before the commit), the
 //      others at a random moment chosen by this program;
@@ -164,6 +165,10 @@ namespace
 
 // The items of every sale: product 1 by its code, two by their barcodes.
 const char* const kItens[] = {"1", "7894900011517", "7891234567895"};
+// Then the weighed cheese by its code, 0,250 kg at 39,90: 9,975, whose half cent the document
+// rounds item by item (the sale's total is 34,57, not the 34,565 of the rows' own sum).
+const char* const kItemPesado = "5";
+const char* const kPeso = "0,250";
 // The completion's fault points.
 const char* const kPontos[] = {"conclusao.status", "conclusao.estoque",    "conclusao.receber",
                                "conclusao.caixa",  "conclusao.financeiro", "conclusao.confirmar"};
@@ -239,6 +244,8 @@ class Tela : public ITelaVendaAtual, public ITelaVenda, public IDialogosItem
     bool recusarRestauracao = false;
     // The percentage the discount window answers; nothing: cancelled.
     std::optional<Money> desconto;
+    // The weight the quantity window answers for the next item; nothing: 1.
+    std::optional<QString> peso;
 
     // ITelaVendaAtual
     bool Confirmar(const QString& texto, const QString&) override
@@ -290,8 +297,8 @@ class Tela : public ITelaVendaAtual, public ITelaVenda, public IDialogosItem
     {
         TRespostaQuantidade r;
         r.Aceito = true;
-        r.Quantidade = Money(1);
-        r.TextoQuantidade = QStringLiteral("1");
+        r.Quantidade = peso ? Money::Parse(peso->toStdString()) : Money(1);
+        r.TextoQuantidade = peso.value_or(QStringLiteral("1"));
         return r;
     }
     std::optional<QString> InformarNumeroItem(const std::function<QString(int)>&) override { return {}; }
@@ -301,6 +308,23 @@ class Tela : public ITelaVendaAtual, public ITelaVenda, public IDialogosItem
     std::optional<int> PesquisarProduto(const QString&) override { return {}; }
     bool AlterarItem(TAlteraItem&) override { return false; }
 };
+
+// The items of a sale as the cashier enters them: the three by their codes, then the weighed
+// one with its weight typed into the quantity window.
+void LerItens(TEntradaItem& entrada, Tela& tela)
+{
+    for (const char* item : kItens) {
+        tela.DefinirCodigo(QString::fromLatin1(item));
+        entrada.LerCodigoProduto();
+    }
+    tela.peso = QString::fromLatin1(kPeso);
+    struct FimPeso {
+        Tela& tela;
+        ~FimPeso() { tela.peso.reset(); }
+    } fim{tela};
+    tela.DefinirCodigo(QString::fromLatin1(kItemPesado));
+    entrada.LerCodigoProduto();
+}
 
 // The sale's item rows.
 int ItensDaVenda(QSqlDatabase principal, int codigo)
@@ -338,17 +362,14 @@ double DescontosDaVenda(QSqlDatabase principal, int codigo)
     return q.exec() && q.next() ? q.value(0).toDouble() : -1;
 }
 
-// The phase of the documents' ends: a sale opened with the three items ("A <code>").
+// The phase of the documents' ends: a sale opened with the items ("A <code>").
 int AbrirVendaDosFins(TVendaAtual& venda, TEntradaItem& entrada, Tela& tela, Registro& registro)
 {
     venda.NovaVenda(1, QStringLiteral("VENDEDOR 1"));
     entrada.PrepararVenda();
     const int codigo = venda.CodigoVenda();
     registro.Linha("A " + std::to_string(codigo));
-    for (const char* item : kItens) {
-        tela.DefinirCodigo(QString::fromLatin1(item));
-        entrada.LerCodigoProduto();
-    }
+    LerItens(entrada, tela);
     return codigo;
 }
 
@@ -795,10 +816,7 @@ int Trabalhar(const std::string& tipo, int quantidade, const std::string& saida)
                 entrada.PrepararVenda();
                 codigo = venda.CodigoVenda();
                 registro.Linha("A " + std::to_string(codigo));
-                for (const char* item : kItens) {
-                    tela.DefinirCodigo(QString::fromLatin1(item));
-                    entrada.LerCodigoProduto();
-                }
+                LerItens(entrada, tela);
                 itens = true;
             } catch (const EAbort&) {
             } catch (const std::exception& erro) {

@@ -75,6 +75,99 @@ int Congeladas(QSqlDatabase principal, const std::vector<int>& terminais, std::o
     return congeladas;
 }
 
+namespace
+{
+
+// The text of each <tag>...</tag> of `xml`, in order.
+std::vector<std::string> Elementos(const std::string& xml, const std::string& tag)
+{
+    std::vector<std::string> valores;
+    const std::string abre = "<" + tag + ">", fecha = "</" + tag + ">";
+    for (std::size_t p = xml.find(abre); p != std::string::npos; p = xml.find(abre, p + 1)) {
+        const std::size_t inicio = p + abre.size();
+        const std::size_t fim = xml.find(fecha, inicio);
+        if (fim == std::string::npos)
+            break;
+        valores.push_back(xml.substr(inicio, fim - inicio));
+    }
+    return valores;
+}
+
+std::string Reais(Money valor)
+{
+    return valor.FormatBR(2);
+}
+
+} // namespace
+
+std::optional<TValoresDocumento> ValoresNFe(const std::string& xml)
+{
+    const std::vector<std::string> vNF = Elementos(xml, "vNF");
+    Money total, pagos, troco;
+    if (vNF.size() != 1 || !Money::TryParse(vNF[0], total))
+        return std::nullopt;
+    TValoresDocumento v{total, std::nullopt, std::nullopt};
+    for (const std::string& vPag : Elementos(xml, "vPag")) {
+        Money m;
+        if (!Money::TryParse(vPag, m))
+            return v;
+        pagos += m;
+    }
+    const std::vector<std::string> vTroco = Elementos(xml, "vTroco");
+    if (!vTroco.empty() && !Money::TryParse(vTroco[0], troco))
+        return v;
+    v.pagos = pagos;
+    v.troco = troco;
+    return v;
+}
+
+int LivrosDiferentes(QSqlDatabase principal, const std::map<int, TValoresDocumento>& documentos,
+                     std::ostringstream& problemas)
+{
+    int diferentes = 0;
+    QSqlQuery q(principal);
+    q.prepare("SELECT V.TOTAL_NF, V.VALORRECEBIDO, V.TROCO, "
+              "COALESCE(V.VALORCHEQUE,0)+COALESCE(V.VALORCHEQUEPRE,0)+COALESCE(V.VALORCREDIARIO,0)+"
+              "COALESCE(V.VALORPARCELADO,0), "
+              "(SELECT COALESCE(SUM(C.VLR_CREDITO),0)-COALESCE(SUM(C.VLR_DEBITO),0) FROM CTRL_CAIXA C "
+              "WHERE C.IDVENDA=V.CODIGO), "
+              "(SELECT COALESCE(SUM(R.VALOR),0) FROM FIN_CTARECEBER R WHERE R.IDVENDA=V.CODIGO) "
+              "FROM VENDAS V WHERE V.CODIGO=?");
+    for (const auto& [codigo, documento] : documentos) {
+        q.addBindValue(codigo);
+        if (!q.exec() || !q.next()) {
+            ++diferentes;
+            problemas << " sale " << codigo << " books could not be read;";
+            continue;
+        }
+        auto valor = [&q](int coluna) { return Money::FromDouble(q.value(coluna).toDouble()); };
+        const Money total = documento.total;
+        const Money totalNF = valor(0), recebido = valor(1), troco = valor(2), outros = valor(3);
+        std::string diferencas;
+        auto conferir = [&diferencas, total](const char* nome, Money livro) {
+            if (livro != total)
+                diferencas += std::string(" ") + nome + " " + Reais(livro);
+        };
+        conferir("TOTAL_NF", totalNF);
+        conferir("received less change", recebido - troco);
+        if (outros.IsZero()) {
+            conferir("cash book", valor(4));
+            conferir("receivables less change", valor(5) - troco);
+        }
+        if (documento.pagos && documento.troco) {
+            conferir("document's payments less change", *documento.pagos - *documento.troco);
+            if (*documento.troco != troco)
+                diferencas += " change " + Reais(troco) + " but the document's " + Reais(*documento.troco);
+        }
+        if (!diferencas.empty()) {
+            ++diferentes;
+            problemas << " sale " << codigo << " books differ from its document's total " << Reais(total)
+                      << ":" << diferencas << ";";
+        }
+    }
+    return diferentes;
+}
+
 std::unique_ptr<TModoFiscal> CriarModoSAT();
 std::unique_ptr<TTrabalhoFiscal> CriarTrabalhoSAT();
 std::unique_ptr<TModoFiscal> CriarModoNFCe();

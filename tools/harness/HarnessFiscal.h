@@ -19,6 +19,7 @@
 // Not thread-safe; one harness (or worker) thread.
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <random>
@@ -29,6 +30,7 @@
 
 #include <QSqlDatabase>
 
+#include "Money.h"
 #include "TestDatabases.h"
 
 class TContextoPrincipal;
@@ -69,6 +71,27 @@ struct TResultadoFiscal {
     int problemas = 0;  // each makes the run fail
     int falhas = 0;     // faults the mode's devices drew themselves, added to the workers'
 };
+
+// What a concluded sale's document says it was worth: its total (vNF, vCFe) and, when the
+// document is at hand, what its payments add up to and its change.
+struct TValoresDocumento {
+    Money total;
+    std::optional<Money> pagos;
+    std::optional<Money> troco;
+};
+
+// The figures of an NFC-e (or its nfeProc) as written: vNF, the sum of vPag and vTroco;
+// nothing when the text holds no vNF.
+std::optional<TValoresDocumento> ValoresNFe(const std::string& xml);
+
+// "Books equal the document": for every sale of `documentos` (by CODIGO), TOTAL_NF, the
+// payment columns (received less change) and, for a sale paid in cash and by card only, the
+// cash book (credits less debits) and the receivables less the change all equal the document's
+// total; the document's payments less its change equal that total and its change is the
+// sale's TROCO. Each disagreement is one " sale N ...;" in `problemas`; returns how many sales
+// disagree.
+int LivrosDiferentes(QSqlDatabase principal, const std::map<int, TValoresDocumento>& documentos,
+                     std::ostringstream& problemas);
 
 class TModoFiscal
 {

@@ -157,6 +157,43 @@ std::set<std::string> Chaves(const std::string& pasta)
     return chaves;
 }
 
+// The document of every concluded sale of these terminals (not cancelled) as the stand-in
+// holds it, authorised or denied, by the sale's CODIGO; `ilegiveis` counts the sales whose
+// document could not be read.
+std::map<int, harness::TValoresDocumento> DocumentosDasVendas(QSqlDatabase principal,
+                                                              const std::vector<int>& terminais,
+                                                              const std::string& pasta,
+                                                              std::ostringstream& problemas, int& ilegiveis)
+{
+    std::map<int, harness::TValoresDocumento> documentos;
+    QSqlQuery q(principal);
+    for (int terminal : terminais) {
+        q.prepare("SELECT CODIGO, NFE_CHAVEACESSO FROM VENDAS WHERE TERMINAL=? AND STATUS='S' AND "
+                  "COALESCE(OPERACAO, '')<>'C' AND COALESCE(NFE_CHAVEACESSO, '')<>''");
+        q.addBindValue(terminal);
+        q.exec();
+        while (q.next()) {
+            const int codigo = q.value(0).toInt();
+            const std::string chave = q.value(1).toString().trimmed().toStdString();
+            std::optional<harness::TValoresDocumento> valores;
+            for (const char* situacao : {"autorizadas", "denegadas"}) {
+                std::ifstream arquivo(pasta + "/estado/" + situacao + "/" + chave + "-procNFe.xml");
+                if (arquivo)
+                    valores = harness::ValoresNFe(std::string(std::istreambuf_iterator<char>(arquivo), {}));
+                if (valores)
+                    break;
+            }
+            if (valores) {
+                documentos[codigo] = *valores;
+            } else {
+                ++ilegiveis;
+                problemas << " sale " << codigo << " document " << chave << " not at the authority;";
+            }
+        }
+    }
+    return documentos;
+}
+
 // The number of an access key (digits 26 to 34).
 int NumeroDaChave(const std::string& chave)
 {
@@ -589,6 +626,12 @@ class TModoNFCe : public TModoFiscal
         for (std::string linha; std::getline(sorteios, linha);)
             r.falhas += linha.find("{}") == std::string::npos ? 1 : 0;
         r.problemas += orfaos + chavesDuplas + numerosDuplos;
+        // Books equal the document: what each concluded sale charged and booked is its NFC-e's total.
+        int ilegiveis = 0;
+        const std::map<int, harness::TValoresDocumento> documentos =
+            DocumentosDasVendas(principal, terminais, FPasta, problemas, ilegiveis);
+        const int livros = harness::LivrosDiferentes(principal, documentos, problemas);
+        r.problemas += livros + ilegiveis;
         int autorizadasComVenda = 0, denegadasComVenda = 0;
         for (const std::string& chave : autorizadas)
             autorizadasComVenda += porChave.count(chave) ? 1 : 0;
@@ -608,6 +651,8 @@ class TModoNFCe : public TModoFiscal
                    std::to_string(canceladasAguardando) + ", made again next month " +
                    std::to_string(refeitasNoMes) + ", saved file not the authorised document " +
                    std::to_string(arquivosSemAutorizacao);
+        r.resumo += ", books checked " + std::to_string(documentos.size()) + ", books differ " +
+                    std::to_string(livros + ilegiveis);
         return r;
     }
 

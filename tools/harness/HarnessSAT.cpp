@@ -55,6 +55,34 @@ std::string PastaSAT(const std::string& raiz)
     return raiz + "/SATEmulador";
 }
 
+// The CF-e of every concluded sale of terminal `terminal` (not cancelled) as its SAT's ledger
+// holds it ("session|nCFe|key|vCFe"), by the sale's CODIGO; a sale whose key is not there is
+// left out (the ledger check reports it).
+std::map<int, TValoresDocumento> DocumentosDasVendas(QSqlDatabase principal, int terminal,
+                                                     const std::string& raiz)
+{
+    std::map<std::string, Money> totais;
+    for (const std::string& linha : pdvtest::EmitidosSAT(PastaSAT(raiz))) {
+        const std::size_t c = linha.rfind('|');
+        const std::size_t b = c == std::string::npos ? c : linha.rfind('|', c - 1);
+        Money total;
+        if (b != std::string::npos && Money::TryParse(linha.substr(c + 1), total))
+            totais[linha.substr(b + 1, c - b - 1)] = total;
+    }
+    std::map<int, TValoresDocumento> documentos;
+    QSqlQuery q(principal);
+    q.prepare("SELECT CODIGO, NFE_CHAVEACESSO FROM VENDAS WHERE TERMINAL=? AND STATUS='S' AND "
+              "COALESCE(OPERACAO, '')<>'C'");
+    q.addBindValue(terminal);
+    q.exec();
+    while (q.next()) {
+        const auto t = totais.find(q.value(1).toString().trimmed().toStdString());
+        if (t != totais.end())
+            documentos[q.value(0).toInt()] = TValoresDocumento{t->second, std::nullopt, std::nullopt};
+    }
+    return documentos;
+}
+
 // The faults a sale may meet, one picked at random: the lines of controle.txt.
 struct TFalhaSAT {
     const char* nome;
@@ -226,9 +254,17 @@ class TModoSAT : public TModoFiscal
         }
         const int congeladas = Congeladas(principal, terminais, problemas);
         r.problemas += orfaos + chavesDuplas + congeladas;
+        // Books equal the document: what each concluded sale charged and booked is its CF-e's total.
+        std::map<int, TValoresDocumento> documentos;
+        for (const auto& [numeroTerminal, t] : FTerminais)
+            documentos.merge(DocumentosDasVendas(principal, numeroTerminal, t.raiz));
+        const int livros = LivrosDiferentes(principal, documentos, problemas);
+        r.problemas += livros;
         r.resumo = ", issued " + std::to_string(emitidos) + ", orphans " + std::to_string(orfaos) +
                    ", keys twice " + std::to_string(chavesDuplas) + ", frozen " + std::to_string(congeladas) +
                    ", refused then issued " + std::to_string(recusadas);
+        r.resumo += ", books checked " + std::to_string(documentos.size()) + ", books differ " +
+                    std::to_string(livros);
         return r;
     }
 

@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTableWidget>
 #include <QTest>
 #include <QTimer>
 #include <QWindow>
@@ -30,6 +31,7 @@
 #include "FPrincipal.h"
 #include "FQuantidade.h"
 #include "FRecebimento.h"
+#include "FSelecionarBandeiraCartao.h"
 #include "FSenha.h"
 #include "JanelaTeste.h"
 #include "TestDatabases.h"
@@ -83,6 +85,66 @@ inline std::string Juntar(const std::vector<Mensagem>& mensagens)
     for (const Mensagem& m : mensagens)
         texto += m.titulo.toStdString() + ": " + m.texto.toStdString() + "\n";
     return texto;
+}
+
+// One payment of the payment window: the button pressed and the amount typed.
+enum class TMeioPagamento { Dinheiro, Debito, Credito };
+struct TPagamentoJanela {
+    TMeioPagamento meio;
+    const char* valor;
+};
+
+// Pays with each of `pagamentos` in order (a card with the first brand), then
+// "Concluir Venda", leaving the window when it did not conclude; for
+// RespondedorVenda::pagar.
+inline void Pagar(TFrmPagamento* pagamento, const std::vector<TPagamentoJanela>& pagamentos)
+{
+    auto chamada = std::make_shared<std::size_t>(0);
+    pagamento->OnRecebimento = [chamada, pagamentos](TFrmRecebimento&) {
+        const TPagamentoJanela p = pagamentos.at((*chamada)++);
+        QuandoAbrir<TFrmRecebimento>([p](TFrmRecebimento* aberta) {
+            if (!aberta)
+                return;
+            QTest::keyClicks(aberta->EditValor, QString::fromLatin1(p.valor));
+            if (p.meio != TMeioPagamento::Dinheiro)
+                QuandoAbrir<TFrmSelecionarBandeiraCartao>([](TFrmSelecionarBandeiraCartao* b) {
+                    if (b)
+                        QTest::keyClick(b->Grade, Qt::Key_Return);
+                });
+            QTest::keyClick(aberta->EditValor, Qt::Key_Return);
+            // An amount refused (a card above what is due) leaves the window open: Esc.
+            if (aberta->isVisible())
+                aberta->reject();
+        });
+    };
+    // The buttons, not their keys: after a card's windows close the payment
+    // window is active again only later (its shortcuts wait for it).
+    for (const TPagamentoJanela& p : pagamentos)
+        (p.meio == TMeioPagamento::Dinheiro ? pagamento->btnDinheiro
+         : p.meio == TMeioPagamento::Debito ? pagamento->btnCartaoDebito
+                                            : pagamento->btnCartaoCredito)
+            ->click();
+    pagamento->btnConcluir->click();
+    // Not concluded (a payment refused, too little paid): the window is left with Esc, so that
+    // F5 returns and the test reports what it finds instead of waiting.
+    if (pagamento->isVisible())
+        pagamento->reject();
+}
+
+// Answers the quantity windows of the next items with these quantities, in
+// order (nullptr: the proposed one); for RespondedorVenda::responderQuantidade.
+inline std::function<void(TFrmQuantidade*)> Quantidades(std::vector<const char*> quantidades)
+{
+    auto pendentes = std::make_shared<std::vector<const char*>>(std::move(quantidades));
+    return [pendentes](TFrmQuantidade* janela) {
+        const char* quantidade = pendentes->empty() ? nullptr : pendentes->front();
+        if (!pendentes->empty())
+            pendentes->erase(pendentes->begin());
+        if (quantidade)
+            QTest::keyClicks(janela->edtquant, QString::fromLatin1(quantidade));
+        QTest::keyClick(janela->edtquant, Qt::Key_Return);
+        QTest::keyClick(janela->edtvalor, Qt::Key_Return);
+    };
 }
 
 // Answers the modal windows of a sale every 10 ms while it lives: the

@@ -632,6 +632,39 @@ TEST_F(VendaAtualTest, TotaisAposIncluirERemoverItens)
     EXPECT_EQ(tela_.mensagens.back().texto, QStringLiteral("Não há valor a receber."));
 }
 
+// A sale left open with the totals of the rows' own sum (1,25 x 39,90 + 4,59 = 54,465, as an
+// earlier version stored them) comes back with the document's, item by item to the cent (49,88
+// + 4,59), and F5 asks for that amount.
+TEST_F(VendaAtualTest, RestauradaComOTotalDoDocumento)
+{
+    AbrirCaixa();
+    ASSERT_TRUE(F3());
+    const int codigo = venda_->CodigoVenda();
+    Item(1, 1.25, 39.90);
+    Item(2, 1, 4.59);
+    Sql(QStringLiteral("UPDATE VENDAS SET VALOR_PRODUTOS=54.465, TOTAL_NF=54.465 WHERE CODIGO=?"), {codigo});
+    venda_->EncerrarVenda(false);
+
+    ASSERT_TRUE(F3({true}));
+    ASSERT_EQ(venda_->CodigoVenda(), codigo);
+    const QSqlRecord r = Linha(codigo);
+    EXPECT_EQ(Money::FromDouble(r.value("VALOR_PRODUTOS").toDouble()), Money::Parse("54,47"));
+    EXPECT_EQ(Money::FromDouble(r.value("TOTAL_NF").toDouble()), Money::Parse("54,47"));
+    EXPECT_EQ(venda_->Totais().lblValorTotal, QStringLiteral("R$ 54,47"));
+    venda_->SelecionarItem(1);
+    venda_->ExibirTotais();
+    EXPECT_EQ(venda_->Totais().lblTotalItem, QStringLiteral("49,88"));
+
+    Money aPagar;
+    tela_.pagar = [&aPagar](Money total) {
+        aPagar = total;
+        return EmDinheiro(total);
+    };
+    ASSERT_TRUE(AppGuard::Executar([this] { venda_->FinalizarVenda(); }));
+    EXPECT_EQ(aPagar, Money::Parse("54,47"));
+    EXPECT_EQ(Money::FromDouble(Linha(codigo).value("VALORRECEBIDO").toDouble()), Money::Parse("54,47"));
+}
+
 TEST_F(VendaAtualTest, QuantidadeDoItemPesadoComTresDecimais)
 {
     AbrirCaixa();

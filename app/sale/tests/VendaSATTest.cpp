@@ -316,6 +316,91 @@ TEST_F(VendaSATTest, CartaoDeCreditoEDinheiro)
     EXPECT_FALSE(std::regex_search(log, std::regex("(^|[^0-9])12345678([^0-9]|$)")));
 }
 
+// The CF-e's total is the SAT's: each item to cents, rounded (1,250 kg x 39,90 = 49,875 ->
+// 49,88) or, for fuel, truncated (10,355 L x 5,79 = 59,95545 -> 59,95). The screen, the
+// payment window, TOTAL_NF and the books follow it, and the change is the SAT's.
+TEST_F(VendaSATTest, TotalDoCFeAoCentavo)
+{
+    env_->runSql(
+        pdvtest::Database::Main,
+        "INSERT INTO CAD_PRODUTOS (CODIGO, REFERENCIA, CODIGO_BARRA, DESCRICAO, UNIDADE, PRC_VENDA, "
+        "PRC_CUSTO, PROMOCAO, PROMOCAODESCONTO, DESCONTO_MAXIMO, BALANCA, CFOPDENTROESTADO, IDNCM, "
+        "IDCSTORIGEM, IDCSTICMS, IDCSOSNICMS, IDCSTPIS, IDCSTCOFINS, ICMS, PIS, COFINS, ESTOQUESALDO) "
+        "VALUES (90, '90', '', 'GASOLINA COMUM', 'L', 5.79, 5.00, 0, 0, 0, 'N', 5656, '27101259', "
+        "0, 0, 102, 1, 1, 18, 1.65, 7.6, 1000);");
+    Iniciar();
+    const struct {
+        const char* nome;
+        std::vector<const char*> codigos;
+        std::vector<const char*> quantidades; // typed into each item's window, in order
+        std::vector<janelateste::TPagamentoJanela> pagamentos;
+        const char* total;
+        const char* troco;
+    } casos[] = {
+        {"combustível truncado, cartão exato",
+         {"90"},
+         {"10,355"},
+         {{janelateste::TMeioPagamento::Debito, "59,95"}},
+         "59,95",
+         "0,00"},
+        {"pesado arredondado, dinheiro com troco",
+         {"5", "7894900011517"},
+         {"1,250", nullptr},
+         {{janelateste::TMeioPagamento::Dinheiro, "100,00"}},
+         "54,47",
+         "45,53"},
+        {"os dois, crédito e dinheiro",
+         {"90", "5"},
+         {"10,355", "1,250"},
+         {{janelateste::TMeioPagamento::Credito, "50,00"}, {janelateste::TMeioPagamento::Dinheiro, "60,00"}},
+         "109,83",
+         "0,17"},
+    };
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        respondedor_->responderQuantidade = janelateste::Quantidades(caso.quantidades);
+        auto aPagar = std::make_shared<QString>();
+        respondedor_->pagar = [aPagar, pagamentos = caso.pagamentos](TFrmPagamento* pagamento) {
+            *aPagar = pagamento->lblAPagar->text();
+            janelateste::Pagar(pagamento, pagamentos);
+        };
+        Tecla(Qt::Key_F3);
+        ASSERT_TRUE(janela_->Venda().VendaIniciada());
+        const int codigo = janela_->CodigoVendaAtual();
+        for (const char* c : caso.codigos)
+            Digitar(QString::fromLatin1(c));
+        EXPECT_EQ(janela_->lblValorTotal->text().toStdString(), std::string("R$ ") + caso.total);
+        Tecla(Qt::Key_F5);
+        EXPECT_TRUE(mensagens_.empty()) << janelateste::Juntar(mensagens_);
+        mensagens_.clear();
+        ASSERT_FALSE(janela_->Venda().VendaIniciada());
+        EXPECT_EQ(aPagar->toStdString(), std::string("R$ ") + caso.total);
+
+        const Money total = Money::Parse(caso.total), troco = Money::Parse(caso.troco);
+        QSqlQuery q(env_->mainDb());
+        q.prepare(QStringLiteral(
+            "SELECT TOTAL_NF, VALORRECEBIDO - TROCO, TROCO, (SELECT COALESCE(SUM(VLR_CREDITO),0) - "
+            "COALESCE(SUM(VLR_DEBITO),0) FROM CTRL_CAIXA C WHERE C.IDVENDA=V.CODIGO) FROM VENDAS V WHERE "
+            "CODIGO=?"));
+        q.addBindValue(codigo);
+        ASSERT_TRUE(q.exec() && q.next());
+        for (int coluna : {0, 1, 3})
+            EXPECT_EQ(Money::FromDouble(q.value(coluna).toDouble()), total) << "column " << coluna;
+        EXPECT_EQ(Money::FromDouble(q.value(2).toDouble()), troco);
+
+        const TLinhaCFe l = Linha(codigo);
+        TCFe cfe;
+        ASSERT_TRUE(cfe.LoadFromFile(platform::MapWindowsPath(l.arquivo.toStdString())));
+        EXPECT_EQ(cfe.Total.vCFe, total);
+        EXPECT_EQ(cfe.Pagto.vTroco, troco);
+        Money pagos;
+        for (int i = 0; i < cfe.Pagto.Count(); ++i)
+            pagos += cfe.Pagto.Items(i).vMP;
+        EXPECT_EQ(pagos - cfe.Pagto.vTroco, total);
+    }
+    ConferirLivro(3);
+}
+
 // ---------------------------------------------------------------------------
 // One case per fault path.
 

@@ -22,6 +22,10 @@ for a number already held, authorised or denied, gets 539 and nothing else.
 A number voided (a range of estado/inutilizacoes of the key's state, year,
 CNPJ, model and series) is never authorised: 206.
 
+The payment group is held against the total: an NFC-e whose payments add up to less than
+vNF gets 865; a note whose change is not what its payments exceed vNF by gets 866 (no change
+given) or 869 (another amount).
+
 An NFC-e in normal emission (tpEmis 1, 3, 6 or 7) whose dhEmi lies more than the tolerance
 (controle.json's "toleranciaEmissao", 300 seconds by default) before its arrival gets 704.
 
@@ -203,6 +207,38 @@ def conferir_atraso(p, ide):
     return 704 if p.chegada - emitida.timestamp() > p.tolerancia else 0
 
 
+def centavos(texto):
+    """A decimal amount of the note as whole cents (None when it is no amount)."""
+    try:
+        inteiro, _, fracao = (texto or "").strip().partition(".")
+        return int(inteiro or "0") * 100 + int((fracao + "00")[:2]) if fracao[2:].strip("0") == "" else None
+    except ValueError:
+        return None
+
+
+def conferir_pagamentos(nfe):
+    """The rejection of the note's payment group against its total, else 0: the payments of
+    an NFC-e never below vNF (865); the change what the payments exceed vNF by (866 when it
+    is missing, 869 when it is another amount)."""
+    inf = nfe.find(ns("infNFe"))
+    vNF = centavos(inf.find(ns("total")).find(ns("ICMSTot")).findtext(ns("vNF")))
+    pag = inf.find(ns("pag"))
+    if vNF is None or pag is None:
+        return 0
+    pagos = [centavos(d.findtext(ns("vPag"))) for d in pag.findall(ns("detPag"))]
+    troco = centavos(pag.findtext(ns("vTroco")) or "0")
+    if None in pagos or troco is None:
+        return 0
+    soma = sum(pagos)
+    if inf.find(ns("ide")).findtext(ns("mod")) == "65" and soma < vNF:
+        return 865
+    if troco == 0 and soma > vNF:
+        return 866
+    if troco > 0 and troco != soma - vNF:
+        return 869
+    return 0
+
+
 def protocolo(tpAmb, chave, cStat, xMotivo, nProt=None, digVal=None, dhRecbto=None):
     partes = ['<protNFe versao="4.00"><infProt>' if nProt is None else
               '<protNFe versao="4.00"><infProt Id="ID%s">' % nProt,
@@ -281,6 +317,9 @@ def julgar(p, nfe, forcado):
         r = conferir_qrcode(p.pasta, nfe, chave, p.tpAmb) or conferir_atraso(p, ide)
         if r:
             return protocolo(p.tpAmb, chave, r, S.MOTIVOS[r])
+    r = conferir_pagamentos(nfe)
+    if r:
+        return protocolo(p.tpAmb, chave, r, S.MOTIVOS[r])
     pasta = os.path.join(p.pasta, "estado", "autorizadas")
     arquivo = os.path.join(pasta, "%s-procNFe.xml" % chave)
     negada = os.path.join(p.pasta, "estado", "denegadas", "%s-procNFe.xml" % chave)
@@ -397,6 +436,9 @@ def registrar(standin):
         302: "Uso Denegado: Irregularidade fiscal do destinatário",
         303: "Uso Denegado: Destinatário não habilitado a operar na UF",
         778: "Rejeição: Informado NCM inexistente",
+        865: "Rejeição: Total dos pagamentos menor que o total da nota",
+        866: "Rejeição: Ausência de troco quando o valor dos pagamentos informados for maior que o total da nota",
+        869: "Rejeição: Valor do troco incorreto",
         878: "Rejeição: Endereço do site da UF da Consulta por chave de acesso diverge do previsto",
     })
     standin.KINDS.extend(["denegadas", "numeros"])

@@ -270,6 +270,39 @@ TEST_F(Autorizacao, NFCeIssuedTooLongAgoIsRefused704UnlessInContingency)
     EXPECT_EQ(sefaz.Contagem("autorizadas"), 3);
 }
 
+// The payment group is held against vNF (152,00, paid 100,00 in cash and 60,00 by card): payments
+// below it are refused with 865; the change must be what the payments exceed it by, 866 when it
+// is missing and 869 when it is another amount. Nothing refused is authorised.
+TEST_F(Autorizacao, PaymentsBelowTheTotalOrWrongChangeAreRefused)
+{
+    struct Caso {
+        const char* nome;
+        const char* dinheiro;
+        const char* troco;
+        int cStat;
+    };
+    const Caso casos[] = {
+        {"troco exato", "100.00", "8.00", 100},
+        {"pagamento exato sem troco", "92.00", "0.00", 100},
+        {"um centavo a menos", "91.99", "0.00", 865},
+        {"troco um centavo a mais", "100.00", "8.01", 869},
+        {"troco um centavo a menos", "100.00", "7.99", 869},
+        {"sem troco", "100.00", "0.00", 866},
+    };
+    int nNF = 400;
+    for (const Caso& caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        nfe.NotasFiscais().Clear();
+        NotaFiscal& nota = NovaNota(++nNF);
+        nota.NFe.pag.Items(0)->vPag = Money::Parse(caso.dinheiro);
+        nota.NFe.pag.vTroco = Money::Parse(caso.troco);
+        const std::string msg = Erro([&] { nfe.Enviar(std::to_string(nNF), true, true); });
+        EXPECT_EQ(nfe.WebServices().Enviar().cStat(), caso.cStat) << msg;
+        EXPECT_EQ(nota.Confirmada(), caso.cStat == 100);
+    }
+    EXPECT_EQ(sefaz.Contagem("autorizadas"), 2);
+}
+
 // The stand-in checks every signature: a note changed after signing, or signed by a certificate
 // of another authority, is refused with 297 and nothing is authorised; the same note as signed
 // passes.

@@ -1,0 +1,40 @@
+#pragma once
+// The value of a sale item as its fiscal document carries it, the one figure
+// the grid, the sale's totals, the payment window, the books and the documents
+// share: an item row keeps its quantity and unit price at four decimals (a
+// weighed item of 1,250 kg at 39,90 is 49,8750), while the document takes the
+// product to cents (49,88). Summing the rows' own totals and rounding the sum
+// afterwards (54,465 -> 54,46) would charge a cent less than the document.
+//
+// NFC-e and sales without a document: quantity times unit price, exact, to
+// cents by NBR 5891. CF-e: the SAT computes the item from the price as the
+// CF-e writes it (three decimals for fuel, two otherwise) and, for fuel,
+// truncates the product (indRegra "T").
+
+#include "Money.h"
+
+// Fuel sold to a consumer: the operations whose NFC-e item carries the fuel
+// group and whose CF-e item is truncated.
+bool ItemCombustivel(int cfop);
+
+enum class TRegraValorItem { Arredondamento, Truncamento };
+
+// Quantity times unit price computed exactly and brought to cents by the rule.
+Money ValorProdutoItem(Money quantidade, Money vlrUnit, TRegraValorItem regra);
+
+// One item as the document values it.
+struct TValorItemDocumento {
+    Money Produto;  // vProd
+    Money Desconto; // vDesc: the row's discount to cents
+    Money Liquido() const { return Produto - Desconto; }
+};
+
+// The item of a sale row (QUANTIDADE, VLR_UNIT, VLR_DESCONTO, CFOP) on the
+// document of the terminal: a CF-e when `cfe`, else an NFC-e or a receipt.
+TValorItemDocumento ValorItemDocumento(Money quantidade, Money vlrUnit, Money vlrDesconto, int cfop,
+                                       bool cfe);
+TValorItemDocumento ValorItemDocumento(double quantidade, double vlrUnit, double vlrDesconto, int cfop,
+                                       bool cfe);
+
+// The sale's surcharge as the document adds it: to cents, nothing when not above 0.
+Money AcrescimoDocumento(Money acrescimo);

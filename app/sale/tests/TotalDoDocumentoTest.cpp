@@ -1,0 +1,197 @@
+// One total to the cent through the real main window, offscreen, on the demo
+// NFC-e terminal with the program's fiscal routines, the stand-in authority
+// and the receipt printer emulator: weighed items whose totals end in half a
+// cent (1,250 kg x 39,90 = 49,875), sold and paid by card, in cash with
+// change and mixed. The item rows keep four decimals; the document rounds
+// each item to cents, and everything else must follow it: the grid, the
+// screen's total, the payment window's amount to pay, TOTAL_NF, the books
+// (payment columns, cash book, receivables) and the NFC-e's vNF, vPag and
+// vTroco, which `nfe-check rules` accepts.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include <QSqlQuery>
+#include <QStandardItemModel>
+#include <QTest>
+
+#include "FDescontoVenda.h"
+#include "FPagamento.h"
+#include "FQuantidade.h"
+#include "JanelaNFCeTeste.h"
+#include "PathMap.h"
+#include "SefazStandin.h"
+
+namespace
+{
+
+using M = janelateste::TMeioPagamento;
+
+// One item as the cashier enters it: its code and, for a weighed one, the weight typed.
+struct TItemCaso {
+    const char* codigo;
+    const char* quantidade = nullptr; // nullptr: the proposed 1
+};
+
+struct TCasoTotal {
+    const char* nome;
+    std::vector<TItemCaso> itens;
+    const char* descontoUltimo; // percentage taken off the last item with F11; nullptr: none
+    std::vector<janelateste::TPagamentoJanela> pagamentos;
+    const char* total;      // the document's, to the cent
+    const char* itemUltimo; // the last item's total on the grid
+    const char* troco;
+};
+
+void PrintTo(const TCasoTotal& caso, std::ostream* os)
+{
+    *os << caso.nome;
+}
+
+const TCasoTotal kCasos[] = {
+    // 49,875 + 4,59: the rows' own sum 54,465 would be paid as 54,46.
+    {"QueijoPesadoNoCartaoDeDebito",
+     {{"5", "1,250"}, {"7894900011517"}},
+     nullptr,
+     {{M::Debito, "54,47"}},
+     "54,47",
+     "4,59",
+     "0,00"},
+    // 9,975 three times: 29,94 on the document, 29,925 (paid as 29,92) summed by the rows.
+    {"MeiosCentavosEmVariosItensEmDinheiro",
+     {{"1"}, {"5", "0,250"}, {"5", "0,250"}, {"5", "0,250"}},
+     nullptr,
+     {{M::Dinheiro, "50,00"}},
+     "39,94",
+     "9,98",
+     "10,06"},
+    // 10% off 49,875 is 4,99: the document's 49,88 - 4,99 = 44,89; the row keeps 44,88.
+    {"DescontoNoQueijoPagoNoCreditoEEmDinheiro",
+     {{"5", "1,250"}},
+     "10",
+     {{M::Credito, "20,00"}, {M::Dinheiro, "30,00"}},
+     "44,89",
+     "44,89",
+     "5,11"},
+    {"QueijoPesadoNoDebitoEEmDinheiro",
+     {{"7894900011517"}, {"5", "1,250"}},
+     nullptr,
+     {{M::Debito, "30,00"}, {M::Dinheiro, "30,00"}},
+     "54,47",
+     "49,88",
+     "5,53"},
+};
+
+// The text of each <tag>...</tag> of the document, in order.
+std::vector<std::string> Elementos(const std::string& xml, const std::string& tag)
+{
+    std::vector<std::string> valores;
+    const std::string abre = "<" + tag + ">", fecha = "</" + tag + ">";
+    for (std::size_t p = xml.find(abre); p != std::string::npos; p = xml.find(abre, p + 1)) {
+        const std::size_t inicio = p + abre.size();
+        valores.push_back(xml.substr(inicio, xml.find(fecha, inicio) - inicio));
+    }
+    return valores;
+}
+
+Money Valor(const std::string& texto)
+{
+    return Money::Parse(texto);
+}
+
+class TotalDoDocumentoTest : public janelanfce::TesteJanelaNFCe,
+                             public ::testing::WithParamInterface<TCasoTotal>
+{
+  protected:
+    Money Coluna(const QString& sql)
+    {
+        QSqlQuery q = Consulta(sql.arg(codigo_));
+        return q.next() ? Money::FromDouble(q.value(0).toDouble()) : Money(-1);
+    }
+};
+
+TEST_P(TotalDoDocumentoTest, TelaPagamentoLivrosENotaNoMesmoCentavo)
+{
+    const TCasoTotal& caso = GetParam();
+    // The demo's IE (111.111.111.111) fails its check digits; the authority's local rules run
+    // over the whole document, so the store gets a valid one of its state.
+    Iniciar({}, false, "UPDATE CONFIGURACAO SET IE='110.042.490.114';");
+    const Money total = Valor(caso.total);
+
+    // The quantities typed as each item's window comes up, in order.
+    std::vector<const char*> quantidades;
+    for (const TItemCaso& item : caso.itens)
+        quantidades.push_back(item.quantidade);
+    respondedor_->responderQuantidade = janelateste::Quantidades(quantidades);
+    respondedor_->outraJanela = [desconto = caso.descontoUltimo](QWidget* modal) {
+        if (auto* janela = qobject_cast<TFrmDescontoVenda*>(modal); janela && desconto) {
+            QTest::keyClicks(janela->EditDesconto, QString::fromLatin1(desconto));
+            QTest::keyClick(janela, Qt::Key_F5);
+        }
+    };
+
+    Tecla(Qt::Key_F3);
+    ASSERT_TRUE(janela_->Venda().VendaIniciada());
+    codigo_ = janela_->CodigoVendaAtual();
+    for (const TItemCaso& item : caso.itens)
+        Digitar(QString::fromLatin1(item.codigo));
+    ASSERT_EQ(janela_->FModeloItens->rowCount(), static_cast<int>(caso.itens.size())) << Mensagens();
+    if (caso.descontoUltimo)
+        Tecla(Qt::Key_F11);
+    EXPECT_EQ(janela_->FModeloItens->item(janela_->FModeloItens->rowCount() - 1, 8)->text().toStdString(),
+              caso.itemUltimo);
+    EXPECT_EQ(janela_->lblValorTotal->text().toStdString(), std::string("R$ ") + caso.total);
+
+    // The payment window: its amount to pay noted, then each payment and "Concluir Venda".
+    auto aPagar = std::make_shared<QString>();
+    respondedor_->pagar = [aPagar, pagamentos = caso.pagamentos](TFrmPagamento* pagamento) {
+        *aPagar = pagamento->lblAPagar->text();
+        janelateste::Pagar(pagamento, pagamentos);
+    };
+    ASSERT_TRUE(Finalizar()) << Mensagens();
+    EXPECT_EQ(Mensagens(), "");
+    EXPECT_EQ(aPagar->toStdString(), std::string("R$ ") + caso.total);
+
+    // The books.
+    const Money troco = Valor(caso.troco);
+    EXPECT_EQ(Coluna(QStringLiteral("SELECT TOTAL_NF FROM VENDAS WHERE CODIGO=%1")), total);
+    EXPECT_EQ(Coluna(QStringLiteral("SELECT TROCO FROM VENDAS WHERE CODIGO=%1")), troco);
+    EXPECT_EQ(Coluna(QStringLiteral("SELECT VALORRECEBIDO - TROCO FROM VENDAS WHERE CODIGO=%1")), total);
+    EXPECT_EQ(Coluna(QStringLiteral("SELECT COALESCE(SUM(VLR_CREDITO),0) - COALESCE(SUM(VLR_DEBITO),0) "
+                                    "FROM CTRL_CAIXA WHERE IDVENDA=%1")),
+              total);
+    EXPECT_EQ(Coluna(QStringLiteral("SELECT SUM(VALOR) FROM FIN_CTARECEBER WHERE IDVENDA=%1")) - troco,
+              total);
+
+    // The authorised document.
+    const janelanfce::TLinhaNFCe l = Linha();
+    ASSERT_EQ(l.transmitido, QStringLiteral("SIM")) << l.situacao.toStdString();
+    const std::string arquivo = platform::MapWindowsPath(l.arquivo.toStdString());
+    const std::string xml = fiscalteste::LerArquivo(arquivo);
+    ASSERT_EQ(Elementos(xml, "vNF").size(), 1u) << xml;
+    EXPECT_EQ(Valor(Elementos(xml, "vNF")[0]), total);
+    Money pagos;
+    for (const std::string& vPag : Elementos(xml, "vPag"))
+        pagos += Valor(vPag);
+    const std::vector<std::string> vTroco = Elementos(xml, "vTroco");
+    const Money trocoNota = vTroco.empty() ? Money() : Valor(vTroco[0]);
+    EXPECT_EQ(trocoNota, troco);
+    EXPECT_EQ(pagos - trocoNota, total);
+    // The local rules of the authority (865 payments below the total, 869 wrong change...).
+    const std::string dhEmi = Elementos(xml, "dhEmi").at(0);
+    const std::string agora =
+        dhEmi.substr(8, 2) + "/" + dhEmi.substr(5, 2) + "/" + dhEmi.substr(0, 4) + " " + dhEmi.substr(11, 8);
+    int rc = -1;
+    const std::string regras = standin::Executar(
+        std::string(NFE_CHECK) + " rules " + arquivo + " --agora \"" + agora + "\" 2>&1", &rc);
+    EXPECT_EQ(rc, 0) << regras;
+    Conferir();
+}
+
+INSTANTIATE_TEST_SUITE_P(Casos, TotalDoDocumentoTest, ::testing::ValuesIn(kCasos),
+                         [](const ::testing::TestParamInfo<TCasoTotal>& info) { return info.param.nome; });
+
+} // namespace
