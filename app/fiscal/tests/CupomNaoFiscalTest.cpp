@@ -157,6 +157,22 @@ INSTANTIATE_TEST_SUITE_P(
                    Total(" Dinheiro", "12.350,00"),
                    "0004 10            CADERNO 96 FOLHA UN  1000     12,00 12.000,00"},
                   {}},
+        // The row keeps quantity times price unrounded (49,875); the line shows the cent the
+        // sale's total adds, after the item's discount too.
+        CasoCupom{"PesadoComMeioCentavo",
+                  {},
+                  [](CupomNaoFiscalTest& t, int venda) {
+                      const QVariantMap pesado{{"BALANCA", "S"}, {"UND", "KG"}};
+                      QVariantMap inteiro = pesado, comDesconto = pesado;
+                      inteiro["VLR_TOTAL"] = 49.875;
+                      comDesconto["VLR_TOTAL"] = 44.885;
+                      comDesconto["VLR_DESCONTO"] = 4.99;
+                      t.NovoItem(venda, 4, 12, 1.25, 39.90, inteiro);
+                      t.NovoItem(venda, 5, 12, 1.25, 39.90, comDesconto);
+                  },
+                  {"0004 0012          PRESUNTO FATIADO KG 1,250     39,90     49,88",
+                   "0005 0012          PRESUNTO FATIADO KG 1,250     39,90     44,89"},
+                  {}},
         CasoCupom{"DescontoEAcrescimo",
                   {{"VLR_DESCONTO", 2.50}, {"VALORACRESCIMO", 1.25}, {"NATUREZAACRESCIMO", "ENTREGA"}},
                   {},
