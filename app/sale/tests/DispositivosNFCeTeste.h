@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QString>
 #include <QTemporaryDir>
@@ -34,6 +35,10 @@ namespace nfceteste
 {
 
 struct TDispositivosNFCe {
+    // How long a wait for the stand-in or the printer goes on: ample on a busy machine, where a
+    // held request let go or a receipt may take seconds to come out.
+    static constexpr int kPrazoMs = 60000;
+
     // The printer emulator started with `impressora` (its options) and the
     // program pointed at the stand-in; returns the SQL that sets the
     // terminal's row on them (in contingency when asked).
@@ -63,14 +68,14 @@ struct TDispositivosNFCe {
     // Until the stand-in holds `chave` in that folder (a held request let go).
     bool Esperar(const char* pasta, const QString& chave) const
     {
-        for (int i = 0; i < 500 && !Chaves(pasta).count(chave); ++i)
+        for (const QDeadlineTimer prazo(kPrazoMs); !Chaves(pasta).count(chave) && !prazo.hasExpired();)
             QTest::qWait(20);
         return Chaves(pasta).count(chave) > 0;
     }
     // Until the stand-in holds that many authorised keys (held requests processed).
     void EsperarAutorizadas(size_t n) const
     {
-        for (int i = 0; i < 500 && Chaves("autorizadas").size() < n; ++i)
+        for (const QDeadlineTimer prazo(kPrazoMs); Chaves("autorizadas").size() < n && !prazo.hasExpired();)
             QTest::qWait(20);
     }
     // The procNFe the stand-in keeps of an authorised key (empty when it has none).
@@ -95,13 +100,13 @@ struct TDispositivosNFCe {
     std::string Transcricao(size_t cortes = 1) const
     {
         std::string texto;
-        for (int i = 0; i < 250; ++i) {
+        for (const QDeadlineTimer prazo(kPrazoMs);;) {
             texto = fiscalteste::LerArquivo(saida_.filePath(QStringLiteral("transcricao.txt")).toStdString());
             size_t n = 0;
             for (size_t p = texto.find("[CORTE TOTAL]"); p != std::string::npos && n < cortes;
                  p = texto.find("[CORTE TOTAL]", p + 1))
                 ++n;
-            if (n >= cortes)
+            if (n >= cortes || prazo.hasExpired())
                 break;
             QTest::qWait(20);
         }

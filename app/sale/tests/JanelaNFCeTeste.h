@@ -220,9 +220,13 @@ class TesteJanelaNFCe : public janelateste::TesteJanelaPrincipal, public nfcetes
             if (nome.mid(44, 6) == QLatin1String("110111") || nome.mid(44, 6) == QLatin1String("110112"))
                 canceladas.insert(nome.left(44));
         for (const QString& chave : autorizadas) {
-            if (canceladas.count(chave) && porChave.count(chave) == 0)
+            // Looked up without inserting: a missing key is reported here, once, and not again
+            // below as a key twice.
+            if (porChave.count(chave) == 0) {
+                EXPECT_TRUE(canceladas.count(chave))
+                    << "authorised key held by no sale and not cancelled: " << chave.toStdString();
                 continue;
-            EXPECT_EQ(porChave[chave], 1) << chave.toStdString();
+            }
             for (const Venda& v : vendas)
                 if (v.chave == chave) {
                     EXPECT_EQ(v.status, QStringLiteral("S"));

@@ -476,7 +476,9 @@ INSTANTIATE_TEST_SUITE_P(
                   1,
                   1,
                   [](NFCeFalhaTest& t) {
-                      const std::string transcricao = t.Transcricao();
+                      // No receipt is cut for a denied document: the transcript as it stands,
+                      // without waiting for a cut that never comes.
+                      const std::string transcricao = t.Transcricao(0);
                       EXPECT_EQ(transcricao.find("[QRCODE"), std::string::npos) << transcricao;
                   }},
         // The folder of the document's file replaced by a file once the

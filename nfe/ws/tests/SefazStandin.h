@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -63,7 +64,14 @@ class TSefazStandin
     // How the next answers go (controle.json); "{}" for the normal ones. The tests run the checkout
     // on clocks of their own, so the emission time of an NFC-e is not checked against the
     // stand-in's clock unless the text says "toleranciaEmissao" itself.
-    void Controle(const std::string& json) const { pasta.Escrever("controle.json", SemAtrasoDeEmissao(json)); }
+    // The stand-in reads the file on every request and while it holds one, so the new text takes
+    // its place at once (written beside it, then renamed): a reader never finds it empty or half
+    // written, which it would take for "{}" (letting held requests go, answering normally).
+    void Controle(const std::string& json) const
+    {
+        pasta.Escrever("controle.json.novo", SemAtrasoDeEmissao(json));
+        std::filesystem::rename(pasta / "controle.json.novo", pasta / "controle.json");
+    }
     static std::string SemAtrasoDeEmissao(const std::string& json)
     {
         const auto abre = json.find('{');
