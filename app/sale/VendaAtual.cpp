@@ -306,7 +306,7 @@ QString DocumentoFiscalEmPalavras(const TSituacaoFiscal& s)
                       : QStringLiteral("a NFC-e (%1)").arg(estado);
 }
 
-std::optional<QString> TVendaAtual::DocumentoFiscalDaVenda(int codigo)
+std::optional<TSituacaoFiscal> TVendaAtual::SituacaoGravada(int codigo)
 {
     QSqlQuery q(Principal());
     q.setForwardOnly(true);
@@ -315,7 +315,15 @@ std::optional<QString> TVendaAtual::DocumentoFiscalDaVenda(int codigo)
     persistencia::executar(q, "ler o documento fiscal da venda");
     if (!q.next())
         return std::nullopt;
-    const QString palavras = DocumentoFiscalEmPalavras(TSituacaoFiscal::De(q.record()));
+    return TSituacaoFiscal::De(q.record());
+}
+
+std::optional<QString> TVendaAtual::DocumentoFiscalDaVenda(int codigo)
+{
+    const std::optional<TSituacaoFiscal> situacao = SituacaoGravada(codigo);
+    if (!situacao)
+        return std::nullopt;
+    const QString palavras = DocumentoFiscalEmPalavras(*situacao);
     if (palavras.isEmpty())
         return std::nullopt;
     return palavras;
@@ -566,14 +574,8 @@ void TVendaAtual::LimparPagamentos()
     // The payments a document carries stay on its row; the row as it stands now (an F5 may have
     // just freed it of its document; a row gone holds none).
     if (FCodigoVenda > 0) {
-        QSqlQuery q(Principal());
-        q.setForwardOnly(true);
-        persistencia::preparar(q, QString::fromLatin1(kSqlSituacaoFiscal), "ler o documento fiscal da venda");
-        q.addBindValue(FCodigoVenda);
-        persistencia::executar(q, "ler o documento fiscal da venda");
-        const QSqlRecord venda = q.next() ? q.record() : QSqlRecord();
-        q.finish();
-        if (Intocavel(TSituacaoFiscal::De(venda)))
+        const std::optional<TSituacaoFiscal> situacao = SituacaoGravada(FCodigoVenda);
+        if (situacao && Intocavel(*situacao))
             return;
     }
     try {

@@ -193,6 +193,8 @@ class TVendaAtual : public ITelaFinalizacao
     // (emitido pelo SAT)"); nothing when it holds none (see
     // DocumentoFiscalEmPalavras).
     std::optional<QString> DocumentoFiscalDaVenda(int codigo);
+    // The fiscal columns of sale `codigo` as its row stands now; none when the row is gone.
+    std::optional<TSituacaoFiscal> SituacaoGravada(int codigo);
     // At start-up: tells of every open sale of this terminal that holds a
     // fiscal document, so that it is finished (F3, F5) before anything else.
     void AvisarVendasComDocumentoFiscal();
