@@ -77,6 +77,7 @@ class TFrmMostraVendas : public QDialog
     QLabel* lblVendedor;
     QLabel* lblCaixa;
     QLabel* lblHora;
+    QLabel* lblSituacao; // "Venda cancelada" for a cancelled sale
     QPushButton* btnPrimeiro;
     QPushButton* btnAnterior;
     QPushButton* btnProximo;
