@@ -91,8 +91,8 @@ QString Situacao(const QSqlRecord& r)
 void PreencherItens(QTableWidget* grade, const QList<QSqlRecord>& linhas)
 {
     PreencherLinhas(grade, linhas, [](const QSqlRecord& r) {
-        return QStringList{QString::number(inteiro(r.value("VENDEDOR"))), texto(r.value("PRODUTO")), Quantidade(r),
-                           textorelatorio::Dinheiro(dinheiro(r.value("VLR_UNIT"))),
+        return QStringList{QString::number(inteiro(r.value("VENDEDOR"))), texto(r.value("PRODUTO")),
+                           Quantidade(r), textorelatorio::Dinheiro(dinheiro(r.value("VLR_UNIT"))),
                            textorelatorio::Dinheiro(TConsultaVendas::TotalDoItem(r))};
     });
 }
@@ -190,8 +190,10 @@ void TFrmConsultaVendas::PreencherGrade()
     PreencherLinhas(Grade, FResultado, [](const QSqlRecord& r) {
         return QStringList{QString::number(inteiro(r.value("NOTA"))),
                            r.value("DATA").toDate().toString(QStringLiteral("dd/MM/yyyy")),
-                           r.value("HORA").toTime().toString(QStringLiteral("hh:mm:ss")), Quantidade(r),
-                           texto(r.value("PRODUTO")), QString::number(inteiro(r.value("VENDEDOR"))),
+                           r.value("HORA").toTime().toString(QStringLiteral("hh:mm:ss")),
+                           Quantidade(r),
+                           texto(r.value("PRODUTO")),
+                           QString::number(inteiro(r.value("VENDEDOR"))),
                            Situacao(r)};
     });
 }

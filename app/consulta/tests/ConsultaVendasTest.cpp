@@ -231,7 +231,8 @@ TEST_F(ConsultaVendasTest, SomasDaNotaEVendaCancelada)
     Venda(kVendaA, kDia, {{"VALORACRESCIMO", 1.0}, {"TOTAL_NF", 55.47}});
     Item(kVendaA, 1, 9101, 1.25, 39.90);
     Item(kVendaA, 2, 9102, 1, 6.59);
-    Exec("UPDATE VENDAS_ITENS SET VLR_DESCONTO = 2, VLR_TOTAL = 4.59 WHERE CODIGO = ? AND ITEM = 2", {kVendaA});
+    Exec("UPDATE VENDAS_ITENS SET VLR_DESCONTO = 2, VLR_TOTAL = 4.59 WHERE CODIGO = ? AND ITEM = 2",
+         {kVendaA});
     Venda(kVendaB, kDia, {{"OPERACAO", "C"}, {"TOTAL_NF", 5.0}});
     Item(kVendaB, 1, 9101, 1, 5.0);
     TConsultaVendas consulta = Consulta();

@@ -206,8 +206,9 @@ TEST_F(FConsultaVendaCanceladaTest, VendaCanceladaMarcadaForaDasSomasENaoExcluid
     EXPECT_EQ(canceladaNoF2.totalVenda, "R$ 0,00");
     ASSERT_EQ(mensagens_.size(), 1u) << Mensagens();
     EXPECT_EQ(mensagens_[0].texto.toStdString(),
-              "A venda " + c + " foi cancelada e não pode ser excluída: o estoque dos seus itens já voltou no "
-                               "cancelamento.");
+              "A venda " + c +
+                  " foi cancelada e não pode ser excluída: o estoque dos seus itens já voltou no "
+                  "cancelamento.");
     EXPECT_EQ(Estoques(), estoques);
     EXPECT_EQ(Numero(QStringLiteral("SELECT COUNT(*) FROM VENDAS_ITENS WHERE CODIGO=%1").arg(cancelada)), 2);
     EXPECT_EQ(Numero(QStringLiteral("SELECT COUNT(*) FROM caixa_devolucao_exclusao")), 0);
