@@ -132,7 +132,8 @@ bool TReenvioNFCe::Registrar(TRegistroFiscal& registro, TSituacaoFiscal& s)
     // The authority's answer is on file and in the row before anything is shown.
     GravarArquivoNFCe(FComponente, nota);
     s = GravarRetornoReenvio(registro, s);
-    Mensagem(QString::fromStdString(nota.Msg()), false);
+    // The answer as every fiscal message gives it, its status first: a denial reads as one.
+    Mensagem(StatusMotivo(cStat, nota.Msg()), false);
     if (!ValorNaLista(kAceitos, Money(cStat)))
         return true;
     EnviarRespostaFiscalNFCe(FContexto, [this](const QString& texto) { Mensagem(texto, true); });

@@ -288,7 +288,7 @@ bool TAcertoPendenciasNFCe::AcertarPelaPrimeira(const TPendenciaNFCe& p, const T
             FAvisos << QStringLiteral("A NFC-e %1 (chave %2), que substituía a NFC-e %3 na venda %4, foi "
                                       "denegada: %5.\nA NFC-e %3 (chave %6), autorizada, voltou a ser o "
                                       "documento da venda: imprima o DANFCe dela para o cliente em \"Notas "
-                                      "Emitidas\" (\"DANFE NF...\").")
+                                      "Emitidas\" (\"Reimprimir Venda...\").")
                            .arg(s.Numero())
                            .arg(substituta)
                            .arg(p.Numero)

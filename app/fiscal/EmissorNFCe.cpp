@@ -66,9 +66,9 @@ int UltimaVersao(const QString& arquivo)
 const char* const kComoContingencia =
     "Para continuar vendendo sem a SEFAZ, tecle CTRL+X e finalize (F5): a venda é emitida em contingência.";
 
-const char* const kSemResposta =
-    "A SEFAZ não respondeu sobre a NFC-e %1. A venda continua aberta: finalize novamente (F5) para "
-    "consultar a nota antes de qualquer novo envio.\n";
+const char* const kVendaAberta =
+    " A venda continua aberta: finalize novamente (F5) para consultar a nota antes de qualquer novo "
+    "envio.\n";
 
 } // namespace
 
@@ -483,6 +483,8 @@ TEmissorNFCe::TPasso TEmissorNFCe::Enviar(TRegistroFiscal& registro, TSituacaoFi
     // key's fate is asked, then the cashier whether the sale goes on in contingency.
     if (FContexto.FContigencia && TentarMaisTarde(cStat)) {
         a.Motivo = situacao;
+        a.NaoProcessada = situacao;
+        a.ConsultaSemResposta = false;
         return {};
     }
     // Otherwise the sale stays open with the reason; F5 sends the same number again.
@@ -503,9 +505,20 @@ TEmissorNFCe::TPasso TEmissorNFCe::Liberar(TRegistroFiscal& registro, TSituacaoF
     return false;
 }
 
-TEmissorNFCe::TPasso TEmissorNFCe::SemResposta(const TSituacaoFiscal& s, const QString& motivo)
+QString TEmissorNFCe::OQueASefazDisse(const TSituacaoFiscal& s, const TAndamento& a)
 {
-    Mensagem(QString::fromUtf8(kSemResposta).arg(s.Numero()) + QString::fromUtf8(kComoContingencia) +
+    if (a.NaoProcessada.isEmpty())
+        return QStringLiteral("A SEFAZ não respondeu sobre a NFC-e %1.").arg(s.Numero());
+    return QStringLiteral("A SEFAZ não processou a NFC-e %1 (%2)%3.")
+        .arg(s.Numero())
+        .arg(a.NaoProcessada,
+             a.ConsultaSemResposta ? QStringLiteral(" e não respondeu à consulta da nota") : QString());
+}
+
+TEmissorNFCe::TPasso TEmissorNFCe::SemResposta(const TSituacaoFiscal& s, const TAndamento& a,
+                                               const QString& motivo)
+{
+    Mensagem(OQueASefazDisse(s, a) + QString::fromUtf8(kVendaAberta) + QString::fromUtf8(kComoContingencia) +
              (motivo.isEmpty() ? QString() : QStringLiteral("\n\n") + motivo));
     return false;
 }
@@ -526,6 +539,7 @@ TEmissorNFCe::TPasso TEmissorNFCe::Consultar(TNFCeVenda& nfce, TRegistroFiscal& 
         }
     } catch (const std::exception& e) {
         motivo += (motivo.isEmpty() ? QString() : QStringLiteral("\n")) + QString::fromUtf8(e.what());
+        a.ConsultaSemResposta = true;
         return SemRespostaOuSubstituir(nfce, registro, s, a, motivo);
     }
     const nfe::TNFeConsulta& consulta = FComponente.WebServices().Consulta();
@@ -547,6 +561,7 @@ TEmissorNFCe::TPasso TEmissorNFCe::Consultar(TNFCeVenda& nfce, TRegistroFiscal& 
     if (cStat == 0) {
         // An answer that does not speak of this key says nothing of it.
         motivo += (motivo.isEmpty() ? QString() : QStringLiteral("\n")) + Texto(consulta.Msg());
+        a.ConsultaSemResposta = true;
         return SemRespostaOuSubstituir(nfce, registro, s, a, motivo);
     }
     if (cStat == 217) {
@@ -607,9 +622,12 @@ TEmissorNFCe::TPasso TEmissorNFCe::Consultar(TNFCeVenda& nfce, TRegistroFiscal& 
     // "try later" tells nothing of the key: in contingency mode, as no answer.
     const QString situacao = StatusMotivo(cStat, consulta.XMotivo());
     s = registro.Recusar(s, cStat, situacao);
-    if (FContexto.FContigencia && TentarMaisTarde(cStat))
+    if (FContexto.FContigencia && TentarMaisTarde(cStat)) {
+        a.NaoProcessada = situacao;
+        a.ConsultaSemResposta = false;
         return SemRespostaOuSubstituir(
             nfce, registro, s, a, motivo + (motivo.isEmpty() ? QString() : QStringLiteral("\n")) + situacao);
+    }
     Mensagem(ComContingencia(situacao, cStat));
     return false;
 }
@@ -619,13 +637,18 @@ TEmissorNFCe::TPasso TEmissorNFCe::SemRespostaOuSubstituir(TNFCeVenda& nfce, TRe
                                                             const QString& motivo)
 {
     if (!FContexto.FContigencia || !FPergunta || !a.Substituida.isEmpty())
-        return SemResposta(s, motivo);
+        return SemResposta(s, a, motivo);
+    // The question says what happened: the authority's "try later" answer, or no answer.
+    const QString oQueHouve = a.NaoProcessada.isEmpty()
+                                  ? QStringLiteral("A NFC-e %1 não teve resposta da SEFAZ.").arg(s.Numero())
+                                  : OQueASefazDisse(s, a);
     const QString pergunta =
-        QStringLiteral("A NFC-e %1 não teve resposta da SEFAZ. Emitir em contingência com um novo número? (a "
-                       "NFC-e %1 será cancelada ou inutilizada quando a SEFAZ responder)")
-            .arg(s.Numero());
+        oQueHouve + QStringLiteral(" Emitir em contingência com um novo número? (a NFC-e "
+                                   "%1 será cancelada ou inutilizada quando a SEFAZ "
+                                   "responder)")
+                        .arg(s.Numero());
     if (!FPergunta(pergunta, QString::fromUtf8(Titulo)))
-        return SemResposta(s, motivo);
+        return SemResposta(s, a, motivo);
 
     // The key given up is in the ledger, committed, before anything of the sale changes; it never
     // comes back to the row.
@@ -648,6 +671,8 @@ TEmissorNFCe::TPasso TEmissorNFCe::SemRespostaOuSubstituir(TNFCeVenda& nfce, TRe
     a.Refeita = false;
     a.Duplicada539 = false;
     a.Motivo.clear();
+    a.NaoProcessada.clear();
+    a.ConsultaSemResposta = false;
     return {};
 }
 

@@ -45,7 +45,9 @@
 //                   shown with the way to contingency (CTRL+X, F5);
 //                   no answer -> the sale stays open with a message; in
 //                   contingency mode the cashier is asked first whether
-//                   the sale goes on in contingency under a new number:
+//                   the sale goes on in contingency under a new number
+//                   (the question and the message name the "try later"
+//                   answer when there was one, else that none came):
 //                   yes, the key is written to the ledger of keys to
 //                   settle (TPendenciasNFCe, "nfce.pendencia"), the row
 //                   takes a new number and a key of type 9 (Substituir,
@@ -198,6 +200,10 @@ class TEmissorNFCe
         QString Motivo;             // the send's failure, for the message
         QString Substituida;        // the key this F5 gave up to the ledger
         bool Recusada = false;      // this F5's send was refused for good (or 206): the query decides
+        // This F5's last answer of the authority that processed nothing ("try later":
+        // "cStat - xMotivo"), and whether a query went unanswered after it.
+        QString NaoProcessada;
+        bool ConsultaSemResposta = false;
     };
     // One step: a state written (nothing: go on from it) or the result.
     using TPasso = std::optional<bool>;
@@ -208,7 +214,10 @@ class TEmissorNFCe
     TPasso Enviar(TRegistroFiscal& registro, TSituacaoFiscal& s, TAndamento& a);
     TPasso Consultar(TNFCeVenda& nfce, TRegistroFiscal& registro, TSituacaoFiscal& s, TAndamento& a);
     TPasso Registrar(TRegistroFiscal& registro, TSituacaoFiscal& s);
-    TPasso SemResposta(const TSituacaoFiscal& s, const QString& motivo);
+    TPasso SemResposta(const TSituacaoFiscal& s, const TAndamento& a, const QString& motivo);
+    // What this F5 got from the authority, for the messages: its "try later"
+    // answer (and a query unanswered after it), or no answer at all.
+    static QString OQueASefazDisse(const TSituacaoFiscal& s, const TAndamento& a);
     // The document will never be the sale's: its key given up to the ledger
     // ("RECUSADA", `situacao` the entry's), then the row freed (Liberar) and
     // `mensagem` shown. The sale stays open and may change.

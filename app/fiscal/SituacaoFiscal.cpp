@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <string>
 
+#include <QRegularExpression>
 #include <QSqlQuery>
 #include <QStringList>
 #include <QVariant>
 
+#include "EmissorNFCe.h"
 #include "PersistenciaSql.h"
 
 using persistencia::inteiro;
@@ -81,7 +83,7 @@ QString EstadoDoDocumento(const TSituacaoFiscal& s)
     case TEstadoFiscalVenda::Assinado:
         return QStringLiteral("assinada, sem resposta da SEFAZ");
     case TEstadoFiscalVenda::Rejeitado:
-        return QStringLiteral("recusada pela SEFAZ (") + s.Situacao() + QStringLiteral(")");
+        return RespostaSefazEmPalavras(s) + QStringLiteral(" (") + s.Situacao() + QStringLiteral(")");
     case TEstadoFiscalVenda::Contingencia:
         return QStringLiteral("emitida em contingência");
     case TEstadoFiscalVenda::Autorizado:
@@ -295,6 +297,27 @@ bool TSituacaoFiscal::Pendente() const
 bool TSituacaoFiscal::TemDocumento() const
 {
     return !Chave().isEmpty() || !Arquivo().isEmpty() || FColunas.Lote > 0;
+}
+
+int TSituacaoFiscal::CodigoResposta() const
+{
+    bool numero = false;
+    const int codigo = FColunas.CodigoSituacao.trimmed().toInt(&numero);
+    if (numero)
+        return codigo;
+    const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("^(\\d{3}) - ")).match(Situacao());
+    return m.hasMatch() ? m.captured(1).toInt() : 0;
+}
+
+QString RespostaSefazEmPalavras(const TSituacaoFiscal& s)
+{
+    const int cStat = s.CodigoResposta();
+    if (TentarMaisTarde(cStat))
+        return QStringLiteral("não processada pela SEFAZ");
+    // The authority's rejections are its statuses from 200 on; a denial is settled, never kept so.
+    if (cStat >= 200 && !StatusDenegada(cStat))
+        return QStringLiteral("recusada pela SEFAZ");
+    return QStringLiteral("não autorizada pela SEFAZ");
 }
 
 QString TSituacaoFiscal::Documento() const

@@ -224,6 +224,10 @@ class TSituacaoFiscal
     int CodigoNumerico() const;
     const TColunasFiscais& Colunas() const { return FColunas; }
 
+    // The status of the authority's answer the row keeps: NFE_SITUACAOCODIGO,
+    // else the code its text begins with ("108 - ..."); 0 when there is none.
+    int CodigoResposta() const;
+
     // The document for messages: "NFC-e 12 (chave 3524...)", "CF-e 000123
     // (chave ...)", "CF-e da sessão 7", "" for none.
     QString Documento() const;
@@ -247,6 +251,14 @@ extern const char* const kSqlSituacaoFiscal;
 // The condition (for a WHERE over VENDAS) of a row whose document is held and
 // not settled; the SQL form of TSituacaoFiscal::Pendente.
 extern const char* const kSqlDocumentoPendente;
+
+// What the authority did with an NFC-e it did not authorise, in words, by the
+// answer the row keeps (CodigoResposta): "recusada pela SEFAZ" for a refusal
+// of the document; "não processada pela SEFAZ" for an answer that says try
+// later (108, 109, 656, 999...: nothing was refused); "não autorizada pela
+// SEFAZ" for any other answer (the batch still in process, say) or a text
+// without its code. The answer itself is the row's Situacao().
+QString RespostaSefazEmPalavras(const TSituacaoFiscal& s);
 
 // The kind of document a terminal issues by its flags (`natureza` "NFCE" or "SAT").
 TTipoDocumento TipoDocumentoDoTerminal(bool fiscal, const QString& natureza);

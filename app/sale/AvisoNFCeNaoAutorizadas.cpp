@@ -18,7 +18,8 @@ QString EstadoDaVendaAberta(const TSituacaoFiscal& s)
     case TEstadoFiscalVenda::Assinado:
         return QStringLiteral("enviada à SEFAZ, sem resposta");
     case TEstadoFiscalVenda::Rejeitado:
-        return QStringLiteral("enviada à SEFAZ, recusada (%1)").arg(s.Situacao());
+        // Sent and answered: what the answer was, and whether it was a refusal.
+        return QStringLiteral("%1 (%2)").arg(RespostaSefazEmPalavras(s), s.Situacao());
     case TEstadoFiscalVenda::Contingencia:
         return QStringLiteral("emitida em contingência, ainda não enviada à SEFAZ");
     default:

@@ -1,7 +1,8 @@
 #pragma once
 // What the closing check tells the cashier when NFC-e of this terminal are
 // still "OFFLINE" (TVendas::VerificarVendasContingencia): each document named
-// as it stands (sent without an answer, refused, issued in contingency) and
+// as it stands (sent without an answer, refused or not processed by the
+// authority with its answer, issued in contingency) and
 // where it is settled, "Notas Emitidas" (F10, F7) with its resend and its
 // voiding.
 

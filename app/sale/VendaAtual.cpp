@@ -296,7 +296,10 @@ QString DocumentoFiscalEmPalavras(const TSituacaoFiscal& s)
         estado = QStringLiteral("enviada à SEFAZ, sem resposta");
         break;
     case TEstadoFiscalVenda::Rejeitado:
-        estado = QStringLiteral("recusada pela SEFAZ");
+        // What the authority answered, and whether that was a refusal.
+        estado = RespostaSefazEmPalavras(s);
+        if (!s.Situacao().isEmpty())
+            estado += QStringLiteral(": ") + s.Situacao();
         break;
     default:
         estado = QStringLiteral("gerada, não enviada");

@@ -71,7 +71,10 @@ class TSituacaoFiscal;
 //   "a NFC-e nº 5 (cancelada na SEFAZ)"                     cancelled
 //   "a NFC-e nº 5 (emitida em contingência, não transmitida)" signed in contingency
 //   "a NFC-e nº 5 (enviada à SEFAZ, sem resposta)"          signed, no answer
-//   "a NFC-e nº 5 (recusada pela SEFAZ)"                    refused
+//   "a NFC-e nº 5 (recusada pela SEFAZ: 225 - Rejeição: ...)" refused, with the answer
+//   "a NFC-e nº 5 (não processada pela SEFAZ: 108 - Serviço Paralisado Momentaneamente)"
+//                                                           answered "try later"
+//   "a NFC-e nº 5 (não autorizada pela SEFAZ: 105 - ...)"   any other answer kept
 //   "a NFC-e nº 5 (gerada, não enviada)"                    numbered, not signed, or a mark
 //   "o CF-e nº 12 (emitido pelo SAT)"                       a CF-e with its key
 //   "o CF-e da sessão 481 (enviado ao SAT, sem resposta)"   only the session

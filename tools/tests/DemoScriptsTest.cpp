@@ -1,6 +1,7 @@
 // The demo's helpers as the demo runs them: the receipt printer emulator's
-// script keeps what earlier starts printed, and the stand-in authority the
-// demo starts serves as long as the demo runs, however long it stays idle.
+// script keeps what earlier starts printed, the SAT demo's printer runs beside
+// the NFC-e demo's, and the stand-in authority the demo starts serves as long
+// as the demo runs, however long it stays idle.
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -136,6 +137,61 @@ TEST(DemoScriptsTest, PrinterEmuKeepsWhatEarlierStartsPrinted)
     ASSERT_EQ(anteriores.size(), 1u);
     const std::string primeira = Ler(anteriores[0] / "transcricao.txt");
     EXPECT_NE(primeira.find("RECIBO DA PRIMEIRA PARTIDA"), std::string::npos) << primeira;
+}
+
+// The SAT demo's printer started as the demo starts it, beside a running
+// printer of another demo (the NFC-e demo's, here on a free port): it takes a
+// port of its own, never the one the NFC-e demo's databases name, and each
+// prints its own receipt. Told to take the port the other holds, it fails
+// naming the variable that moves it.
+TEST(DemoScriptsTest, SatDemoPrinterRunsBesideTheNFCeDemo)
+{
+    TemporaryDir tmp;
+    // Exported, so that they reach the demo's functions as the demo's own exports do.
+    const auto ambiente = [&](const std::string& nome) {
+        return "export PRINTER_EMU_BIN=" PDV_BINARY_DIR "/bin/escpos-emu PRINTER_EMU_DIR=" +
+               (tmp.Pasta() / nome).string() +
+               " PRINTER_EMU_PID_FILE=" + (tmp.Pasta() / (nome + ".pid")).string() + "; ";
+    };
+    const std::string paths = "source " + kScripts + "demo-paths; ";
+    struct Parar {
+        std::vector<std::string> comandos;
+        ~Parar()
+        {
+            for (const std::string& c : comandos)
+                Shell(c);
+        }
+    } parar{{ambiente("nfce") + "bash " + kScripts + "printer-emu stop",
+             ambiente("sat") + "bash " + kScripts + "printer-emu stop",
+             ambiente("sat2") + "bash " + kScripts + "printer-emu stop"}};
+
+    const std::string portaNFCe = "TCP:127.0.0.1:" + Shell(paths + "demo_printer_port nfce");
+    const std::string outra =
+        Shell(ambiente("nfce") + "PRINTER_EMU_PORT=0 bash " + kScripts + "printer-emu start");
+    ASSERT_EQ(outra.rfind("TCP:127.0.0.1:", 0), 0u) << outra;
+    // Whatever the shell's PRINTER_EMU_PORT, the SAT demo's own start takes a free port unless told.
+    const std::string sat =
+        Shell("unset PRINTER_EMU_PORT; " + ambiente("sat") + paths + "demo_printer_start sat");
+    ASSERT_EQ(sat.rfind("TCP:127.0.0.1:", 0), 0u) << sat;
+    EXPECT_NE(sat, outra);
+    EXPECT_NE(sat, portaNFCe) << "the NFC-e demo's printer port";
+
+    ASSERT_TRUE(Imprimir(outra, "RECIBO DA NFC-E"));
+    ASSERT_TRUE(Imprimir(sat, "EXTRATO DO CF-E"));
+    const fs::path transcricaoNFCe = tmp.Pasta() / "nfce" / "transcricao.txt";
+    const fs::path transcricaoSAT = tmp.Pasta() / "sat" / "transcricao.txt";
+    EXPECT_TRUE(Aguardar([&] { return Ler(transcricaoNFCe).find("[CORTE TOTAL]") != std::string::npos; }));
+    EXPECT_TRUE(Aguardar([&] { return Ler(transcricaoSAT).find("[CORTE TOTAL]") != std::string::npos; }));
+    EXPECT_NE(Ler(transcricaoNFCe).find("RECIBO DA NFC-E"), std::string::npos) << Ler(transcricaoNFCe);
+    EXPECT_EQ(Ler(transcricaoNFCe).find("EXTRATO DO CF-E"), std::string::npos) << Ler(transcricaoNFCe);
+    EXPECT_NE(Ler(transcricaoSAT).find("EXTRATO DO CF-E"), std::string::npos) << Ler(transcricaoSAT);
+    EXPECT_EQ(Ler(transcricaoSAT).find("RECIBO DA NFC-E"), std::string::npos) << Ler(transcricaoSAT);
+
+    const std::string ocupada = Shell(
+        ambiente("sat2") + "export PRINTER_EMU_PORT=" + outra.substr(std::string("TCP:127.0.0.1:").size()) +
+        "; " + paths + "demo_printer_start sat");
+    EXPECT_NE(ocupada.find("[status "), std::string::npos) << ocupada;
+    EXPECT_NE(ocupada.find("set PRINTER_EMU_PORT to a free port"), std::string::npos) << ocupada;
 }
 
 // The stand-in as the demo starts it, told to end after one idle second: it

@@ -11,9 +11,11 @@
 // item then cancelled with F4); a key cancelled at the authority while its
 // sale is open (the sale freed and issued under a new number). Each freed
 // sale keeps no payment (nothing hidden blocks F4). The authority saying
-// "try later" (108, 109) at every send: the message names CTRL+X, and in
-// contingency mode F5 asks the contingency question; yes issues the sale under
-// a new number and the first number is voided once the service answers.
+// "try later" (108, 109) at every send: the message names CTRL+X; started
+// again, the checkout names the answer in its notice and its restore question
+// (not a refusal); in contingency mode F5 asks the contingency question, naming
+// the answer too; yes issues the sale under a new number and the first number
+// is voided once the service answers.
 
 #include <functional>
 #include <optional>
@@ -140,8 +142,10 @@ class FimDoDocumento : public janelanfce::TesteJanelaNFCe, public ::testing::Wit
         return Mensagens();
     }
     // The authority answers "try later" as `controle` says at every send: F5 shows `status` and
-    // names CTRL+X; after CTRL+X, F5 asks the contingency question and, answered yes, issues the
-    // sale under number 2 in contingency; once the service answers, number 1 is voided.
+    // names CTRL+X. The checkout ends and starts again (the row as a kill leaves it): the start-up
+    // notice and the restore question name the answer, never a refusal. After CTRL+X, F5 asks the
+    // contingency question, which names the answer too, and, answered yes, issues the sale under
+    // number 2 in contingency; once the service answers, number 1 is voided.
     void TentarMaisTardeEmContingencia(const char* controle, const char* status)
     {
         Iniciar();
@@ -155,6 +159,19 @@ class FimDoDocumento : public janelanfce::TesteJanelaNFCe, public ::testing::Wit
         EXPECT_EQ(antes.numero, 1);
         EXPECT_EQ(antes.transmitido, QStringLiteral("OFFLINE"));
 
+        const std::string documento = std::string("a NFC-e nº 1 (não processada pela SEFAZ: ") + status + ")";
+        const int venda = Codigo();
+        ASSERT_NO_FATAL_FAILURE(Reabrir());
+        EXPECT_TRUE(Contem(mensagensInicio_, ("Há uma venda pendente com " + documento + ".").c_str()))
+            << mensagensInicio_;
+        EXPECT_FALSE(Contem(mensagensInicio_, "recusada")) << mensagensInicio_;
+        const std::string restaurada = Restaurar();
+        ASSERT_TRUE(Janela().Venda().VendaIniciada()) << restaurada;
+        EXPECT_TRUE(
+            Contem(restaurada, ("Há uma venda pendente com " + documento + ". Deseja restaurar?").c_str()))
+            << restaurada;
+        EXPECT_EQ(Codigo(), venda);
+
         Tecla(Qt::Key_X, Qt::ControlModifier);
         Janela().Contexto().FContigencia = true;
         tela_.perguntas.clear();
@@ -162,8 +179,10 @@ class FimDoDocumento : public janelanfce::TesteJanelaNFCe, public ::testing::Wit
         EXPECT_TRUE(Finalizar()) << Mensagens();
         tela_.responder = {};
         ASSERT_EQ(tela_.perguntas.size(), 1u) << Mensagens();
-        EXPECT_TRUE(
-            tela_.perguntas[0].contains(QStringLiteral("Emitir em contingência com um novo número?")));
+        EXPECT_EQ(tela_.perguntas[0].toStdString(),
+                  std::string("A SEFAZ não processou a NFC-e 1 (") + status +
+                      "). Emitir em contingência com um novo número? (a NFC-e 1 será cancelada ou "
+                      "inutilizada quando a SEFAZ responder)");
         const TLinhaNFCe l = Linha();
         EXPECT_EQ(l.status, QStringLiteral("S"));
         EXPECT_EQ(l.numero, 2);
@@ -335,7 +354,7 @@ INSTANTIATE_TEST_SUITE_P(
         CasoFim{"Paralisado108EmTodoServico",
                 [](FimDoDocumento& t) {
                     t.TentarMaisTardeEmContingencia(R"({"*": {"cStat": 108}})",
-                                                    "108 - Serviço Paralisado Momentaneamente");
+                                                    "108 - Serviço Paralisado Momentaneamente (curto prazo)");
                 }},
         CasoFim{"SemPrevisao109NaAutorizacao",
                 [](FimDoDocumento& t) {

@@ -627,8 +627,9 @@ TEST_F(PendenciasNFCeTest, CancelarVendaAcertaAntesAChaveDeixada)
 
 // The contingency document denied on resend while the key it replaced was authorised: the sale
 // keeps that key as its document (recorded on its row, its file the nfeProc with the protocol the
-// row records) and the entry is settled, no event sent; the cashier is told the denial and which
-// NFC-e the sale holds now, whose DANFCe is to be printed.
+// row records) and the entry is settled, no event sent; the cashier is told the denial (its
+// status and reason in both boxes) and which NFC-e the sale holds now, and "Reimprimir Venda..."
+// prints its DANFCe.
 TEST_F(PendenciasNFCeTest, ContingenciaDenegadaDevolveAPrimeiraChaveAVenda)
 {
     int codigo = 0;
@@ -668,6 +669,34 @@ TEST_F(PendenciasNFCeTest, ContingenciaDenegadaDevolveAPrimeiraChaveAVenda)
         std::string::npos)
         << m;
     EXPECT_NE(m.find("imprima o DANFCe dela para o cliente"), std::string::npos) << m;
+    // Both boxes of the denial give its status and reason; the second names the action that
+    // prints the receipt (the DANFCe), not the page preview of "DANFE NF...".
+    std::vector<QString> denegacao;
+    for (const janelateste::Mensagem& caixa : mensagens_)
+        if (caixa.texto.contains(QStringLiteral("Uso Denegado")))
+            denegacao.push_back(caixa.texto);
+    ASSERT_EQ(denegacao.size(), 2u) << m;
+    EXPECT_TRUE(denegacao[0].startsWith(QStringLiteral("301 - Uso Denegado: ")))
+        << denegacao[0].toStdString();
+    EXPECT_TRUE(denegacao[1].contains(QStringLiteral("foi denegada: 301 - Uso Denegado: ")))
+        << denegacao[1].toStdString();
+    EXPECT_TRUE(denegacao[1].contains(QStringLiteral("em \"Notas Emitidas\" (\"Reimprimir Venda...\")")))
+        << denegacao[1].toStdString();
+    EXPECT_FALSE(denegacao[1].contains(QStringLiteral("DANFE NF..."))) << denegacao[1].toStdString();
+
+    // That action prints, on the receipt printer, the DANFCe of the key the sale holds again.
+    const auto cortes = [](const std::string& texto) { return Ocorrencias(texto, "[CORTE TOTAL]"); };
+    const std::string antes = Transcricao(0);
+    ASSERT_TRUE(NaJanela([&](TFrmManutencaoNFe& janela) {
+        ASSERT_TRUE(janela.SelecionarVenda(codigo));
+        janela.btnReimprimir->click();
+    }));
+    EXPECT_NE(Mensagens().find("Deseja reimprimir a NFC-e?"), std::string::npos) << Mensagens();
+    const std::string depois = Transcricao(cortes(antes) + 1);
+    ASSERT_EQ(cortes(depois), cortes(antes) + 1) << depois.substr(antes.size());
+    const std::string reimpresso = depois.substr(antes.size());
+    EXPECT_EQ(Ocorrencias(reimpresso, ("p=" + antiga.toStdString()).c_str()), 1u) << reimpresso;
+    EXPECT_EQ(Ocorrencias(reimpresso, ("p=" + nova.toStdString()).c_str()), 0u) << reimpresso;
 
     // A row left so by an earlier version (its file the signed document alone): "Reenviar NF"
     // joins the protocol to it, the row unchanged.

@@ -289,6 +289,7 @@ class TesteJanelaNFCe : public janelateste::TesteJanelaPrincipal, public nfcetes
             env_->runSql(pdvtest::Database::Terminal, sql);
         AbrirJanela();
         ASSERT_TRUE(janela_->InicioConcluido());
+        mensagensInicio_ = Mensagens();
         mensagens_.clear();
         tela_.mensagens.clear();
     }

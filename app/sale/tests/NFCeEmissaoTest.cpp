@@ -650,6 +650,8 @@ struct CasoFechamento {
     bool contingencia;
     // What the closing check says of the sale's NFC-e (%1 its number, %2 the sale).
     const char* documento;
+    // What the stand-in answers the sale's F5 (none: it is stopped, unless in contingency).
+    const char* controle = nullptr;
 };
 
 class FechamentoTest : public NFCeEmissaoTest, public ::testing::WithParamInterface<CasoFechamento>
@@ -663,7 +665,9 @@ TEST_P(FechamentoTest, AvisoNomeiaADocumentoEAJanelaDoAcerto)
     const CasoFechamento& caso = GetParam();
     Iniciar({}, caso.contingencia);
     Itens();
-    if (!caso.contingencia)
+    if (caso.controle)
+        Controle(caso.controle);
+    else if (!caso.contingencia)
         Parar();
     EXPECT_EQ(Finalizar(), caso.contingencia) << Mensagens();
     QStringList caixas;
@@ -694,6 +698,12 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         CasoFechamento{"SemResposta", false,
                        "- NFC-e %1 da venda em andamento (venda %2): enviada à SEFAZ, sem resposta"},
+        // The service stopped for now: nothing was refused, and the answer is named.
+        CasoFechamento{
+            "Paralisada108", false,
+            "- NFC-e %1 da venda em andamento (venda %2): não processada pela SEFAZ (108 - Serviço "
+            "Paralisado Momentaneamente (curto prazo))",
+            R"({"*": {"cStat": 108}})"},
         CasoFechamento{
             "EmContingencia", true,
             "- NFC-e %1 de 05/03/2024 (venda %2): emitida em contingência, ainda não enviada à SEFAZ"}),

@@ -505,7 +505,20 @@ TEST(DocumentoFiscalEmPalavras, EstadoDoDocumento)
     } casos[] = {
         {"Numerada", {}, "OFFLINE", {}, {}, "a NFC-e nº 1 (gerada, não enviada)"},
         {"Recusada", arquivo, "OFFLINE", "539 - Rejeição: Duplicidade de NF-e", "539",
-         "a NFC-e nº 1 (recusada pela SEFAZ)"},
+         "a NFC-e nº 1 (recusada pela SEFAZ: 539 - Rejeição: Duplicidade de NF-e)"},
+        // The service stopped: the authority refused nothing, and the notice says what it answered.
+        {"Paralisada108", arquivo, "OFFLINE", "108 - Serviço Paralisado Momentaneamente", "108",
+         "a NFC-e nº 1 (não processada pela SEFAZ: 108 - Serviço Paralisado Momentaneamente)"},
+        {"SemPrevisao109SemCodigoNaColuna",
+         arquivo,
+         "OFFLINE",
+         "109 - Serviço Paralisado sem Previsão",
+         {},
+         "a NFC-e nº 1 (não processada pela SEFAZ: 109 - Serviço Paralisado sem Previsão)"},
+        {"ErroDoServico999", arquivo, "OFFLINE", "999 - Rejeição: Erro não catalogado", "999",
+         "a NFC-e nº 1 (não processada pela SEFAZ: 999 - Rejeição: Erro não catalogado)"},
+        {"LoteEmProcessamento105", arquivo, "OFFLINE", "105 - Lote em processamento", "105",
+         "a NFC-e nº 1 (não autorizada pela SEFAZ: 105 - Lote em processamento)"},
         {"Denegada", arquivo, "SIM", "Uso Denegado", "302", "a NFC-e nº 1 (denegada pela SEFAZ)"},
         {"CanceladaNaSefaz", arquivo, "SIM", "CANCELADA", "101", "a NFC-e nº 1 (cancelada na SEFAZ)"},
     };
