@@ -1,5 +1,7 @@
 #include "FManutencaoNFe.h"
 
+#include <algorithm>
+
 #include <QDateEdit>
 #include <QFileDialog>
 #include <QGroupBox>
@@ -175,8 +177,10 @@ void TFrmManutencaoNFe::Montar()
     grdNFe->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     grdNFe->verticalHeader()->hide();
     const int larguras[cColunas] = {80, 80, 45, 70, 80, 105, 62, 290, 168};
+    // Never narrower than its heading in the font the screen gives ("Modelo" needs more than 45
+    // pixels in most).
     for (int c = 0; c < cColunas; ++c)
-        grdNFe->setColumnWidth(c, larguras[c]);
+        grdNFe->setColumnWidth(c, std::max(larguras[c], grdNFe->horizontalHeader()->sectionSizeHint(c)));
     grdNFe->horizontalHeader()->setSectionResizeMode(cSituacao, QHeaderView::Stretch);
 
     lblAutorizadas = new QLabel(QStringLiteral("Notas Autorizadas :"), this);

@@ -1,36 +1,33 @@
-// "Pendências de NFC-e" as the cashier reads it: a ledger holding an entry of
-// each situation and reason, with the long answers the settling writes, opened
-// at the size it takes by itself. Every cell's text is whole in its column or
-// whole in its tooltip, every heading whole, nothing behind a horizontal
-// scroll bar. The same test runs again on a real X display (Xvfb at
-// 1280x1024, the platform and fonts the demo gets): widths measured offscreen
-// are not the ones a cashier sees.
+// The grids of the issued-documents windows as the cashier reads them, on the
+// offscreen platform and again on a real X display (Xvfb at 1280x1024, the
+// platform and fonts the demo gets), where widths differ:
+// - "Pendências de NFC-e" with a ledger holding an entry of each situation and
+//   reason and the long answers the settling writes, opened at the size it
+//   takes by itself: every cell's text whole in its column or whole in its
+//   tooltip, every heading whole, nothing behind a horizontal scroll bar;
+// - "Notas Emitidas" of an NFC-e terminal: every heading whole.
 
-#include <algorithm>
-#include <filesystem>
-#include <iostream>
 #include <iterator>
 #include <string>
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QDeadlineTimer>
 #include <QHeaderView>
 #include <QLocale>
-#include <QProcess>
 #include <QScreen>
 #include <QScrollBar>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStandardItemModel>
-#include <QStyle>
 #include <QStyledItemDelegate>
 #include <QTableView>
 #include <QTest>
-#include <QTextLayout>
 #include <QWindow>
 
+#include "CelulasInteiras.h"
+#include "DisplayX11.h"
+#include "FManutencaoNFe.h"
 #include "FPendenciasNFCe.h"
 #include "FPrincipal.h"
 #include "PendenciasNFCe.h"
@@ -76,7 +73,7 @@ const LinhaLedger kLedger[] = {
     {"SEM REGISTRO", "", 7, 0, "", "PENDENTE", "", ""},
 };
 
-class PendenciasNFCeTelaTest : public janelateste::TesteJanelaPrincipal
+class ColunasInteirasTest : public janelateste::TesteJanelaPrincipal
 {
   protected:
     void Gravar()
@@ -110,27 +107,7 @@ class PendenciasNFCeTelaTest : public janelateste::TesteJanelaPrincipal
     }
 };
 
-// A cell's text laid out as the grid draws it (word wrap in the room its column leaves): whole
-// when no line is wider than that room and its lines fit the row's height.
-bool Inteira(const QString& texto, const QFont& fonte, int largura, int altura)
-{
-    QTextLayout layout(texto, fonte);
-    QTextOption opcao;
-    opcao.setWrapMode(QTextOption::WordWrap);
-    layout.setTextOption(opcao);
-    int linhas = 0;
-    qreal maior = 0;
-    layout.beginLayout();
-    for (QTextLine linha = layout.createLine(); linha.isValid(); linha = layout.createLine()) {
-        linha.setLineWidth(largura);
-        maior = std::max(maior, linha.naturalTextWidth());
-        ++linhas;
-    }
-    layout.endLayout();
-    return maior <= largura && linhas * QFontMetrics(fonte).height() <= altura;
-}
-
-TEST_F(PendenciasNFCeTelaTest, CadaCelulaInteiraOuNaDica)
+TEST_F(ColunasInteirasTest, PendenciasCadaCelulaInteiraOuNaDica)
 {
     Preparar({});
     Abrir();
@@ -143,9 +120,7 @@ TEST_F(PendenciasNFCeTelaTest, CadaCelulaInteiraOuNaDica)
     QApplication::processEvents();
     ASSERT_EQ(janela.FModelo->rowCount(), static_cast<int>(std::size(kLedger)));
     const QRect tela = janela.screen()->availableGeometry();
-    std::cout << "[ INFO     ] " << qPrintable(QGuiApplication::platformName()) << ", screen " << tela.width()
-              << "x" << tela.height() << ", window " << janela.width() << "x" << janela.height() << ", font "
-              << qPrintable(janela.grdPendencias->font().toString()) << std::endl;
+    pdvtest::AnotarPlataforma();
     EXPECT_LE(janela.frameGeometry().width(), tela.width());
 
     QTableView* grade = janela.grdPendencias;
@@ -153,25 +128,18 @@ TEST_F(PendenciasNFCeTelaTest, CadaCelulaInteiraOuNaDica)
     if (tela.width() >= 1280) {
         EXPECT_EQ(grade->horizontalScrollBar()->maximum(), 0) << "columns behind a scroll bar";
     }
-    const int margens = 2 * (grade->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, grade) + 1);
-    const int margensCabecalho = 2 * grade->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, grade);
     for (int c = 0; c < TFrmPendenciasNFCe::cColunas; ++c) {
         const QString titulo = janela.FModelo->horizontalHeaderItem(c)->text();
-        EXPECT_LE(grade->horizontalHeader()->fontMetrics().horizontalAdvance(titulo) + margensCabecalho,
-                  grade->columnWidth(c))
-            << titulo.toStdString();
+        EXPECT_TRUE(pdvtest::CabecalhoInteiro(grade, c)) << titulo.toStdString();
         for (int r = 0; r < janela.FModelo->rowCount(); ++r) {
             const QModelIndex indice = janela.FModelo->index(r, c);
             auto* delegado = qobject_cast<QStyledItemDelegate*>(grade->itemDelegateForIndex(indice));
             ASSERT_TRUE(delegado);
-            const QString texto = delegado->displayText(indice.data(), QLocale());
-            // The room less the cell's grid line.
-            if (Inteira(texto, grade->font(), grade->columnWidth(c) - margens - 1, grade->rowHeight(r)))
+            if (pdvtest::CelulaInteira(grade, r, c, delegado->displayText(indice.data(), QLocale())))
                 continue;
             EXPECT_EQ(indice.data(Qt::ToolTipRole).toString().toStdString(),
                       indice.data().toString().toStdString())
-                << titulo.toStdString() << " cut without its tooltip: " << texto.toStdString() << " in "
-                << grade->columnWidth(c) << " px";
+                << titulo.toStdString() << " cut without its tooltip, in " << grade->columnWidth(c) << " px";
         }
     }
     // Each situation and reason shown as written.
@@ -183,48 +151,34 @@ TEST_F(PendenciasNFCeTelaTest, CadaCelulaInteiraOuNaDica)
     }
 }
 
-// The test above on a real X display of 1280x1024, started for it (Xvfb tells its free display
-// number through a descriptor) and stopped by its PID.
-TEST(PendenciasNFCeX11Test, CadaCelulaInteiraNoDisplayReal)
+TEST_F(ColunasInteirasTest, NotasEmitidasCabecalhosInteiros)
+{
+    Preparar({.terminal = pdvtest::TerminalConfig::NFCe});
+    Abrir();
+    ASSERT_TRUE(janela_->InicioConcluido());
+    pdvtest::AnotarPlataforma();
+
+    TFrmManutencaoNFe janela(janela_->Contexto(), janela_.get());
+    janela.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&janela, 60000));
+    QApplication::processEvents();
+    ASSERT_EQ(janela.windowTitle(), QStringLiteral("Vendas Emitidas (NFC-e)"));
+    const QAbstractItemModel* modelo = janela.grdNFe->model();
+    ASSERT_EQ(modelo->columnCount(), 9);
+    for (int c = 0; c < modelo->columnCount(); ++c) {
+        EXPECT_FALSE(janela.grdNFe->isColumnHidden(c)) << c;
+        EXPECT_TRUE(pdvtest::CabecalhoInteiro(janela.grdNFe, c))
+            << modelo->headerData(c, Qt::Horizontal).toString().toStdString() << " in "
+            << janela.grdNFe->columnWidth(c) << " px";
+    }
+}
+
+// The tests above on a real X display of 1280x1024.
+TEST(ColunasInteirasX11Test, NoDisplayReal)
 {
     janelateste::GarantirAplicacao();
-    QProcess xvfb;
-    xvfb.setProgram(QStringLiteral("Xvfb"));
-    xvfb.setArguments({QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                       QStringLiteral("0"), QStringLiteral("1280x1024x24"), QStringLiteral("-nolisten"),
-                       QStringLiteral("tcp")});
-    xvfb.setProcessChannelMode(QProcess::SeparateChannels);
-    xvfb.start();
-    ASSERT_TRUE(xvfb.waitForStarted(60000)) << "Xvfb: " << xvfb.errorString().toStdString();
-    QByteArray numero;
-    for (const QDeadlineTimer prazo(60000); !numero.contains('\n') && !prazo.hasExpired();) {
-        if (xvfb.state() != QProcess::Running)
-            break;
-        xvfb.waitForReadyRead(1000);
-        numero += xvfb.readAllStandardOutput();
-    }
-    ASSERT_TRUE(numero.contains('\n'))
-        << "no display from Xvfb: " << xvfb.readAllStandardError().toStdString();
-    const QString display = QStringLiteral(":") + QString::fromLatin1(numero.trimmed());
-
-    QProcess filho;
-    QProcessEnvironment ambiente = QProcessEnvironment::systemEnvironment();
-    ambiente.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    ambiente.insert(QStringLiteral("DISPLAY"), display);
-    filho.setProcessEnvironment(ambiente);
-    filho.setProcessChannelMode(QProcess::MergedChannels);
-    filho.start(QString::fromStdString(std::filesystem::read_symlink("/proc/self/exe").string()),
-                {QStringLiteral("--gtest_filter=PendenciasNFCeTelaTest.CadaCelulaInteiraOuNaDica")});
-    ASSERT_TRUE(filho.waitForStarted(60000));
-    const bool terminou = filho.waitForFinished(300000);
-    const std::string saida = filho.readAll().toStdString();
-    xvfb.terminate();
-    EXPECT_TRUE(xvfb.waitForFinished(60000));
-    ASSERT_TRUE(terminou) << saida;
-    EXPECT_EQ(filho.exitStatus(), QProcess::NormalExit) << saida;
-    EXPECT_EQ(filho.exitCode(), 0) << saida;
-    EXPECT_NE(saida.find("[  PASSED  ] 1 test"), std::string::npos) << saida;
-    EXPECT_NE(saida.find("[ INFO     ] xcb"), std::string::npos) << saida;
+    const pdvtest::ResultadoX11 r = pdvtest::RodarNoDisplayX11("ColunasInteirasTest.*");
+    EXPECT_TRUE(r.passou) << r.saida;
 }
 
 } // namespace
