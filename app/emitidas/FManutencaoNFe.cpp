@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStyle>
 #include <QSqlQuery>
 #include <QStandardItemModel>
 #include <QTableView>
@@ -178,9 +179,16 @@ void TFrmManutencaoNFe::Montar()
     grdNFe->verticalHeader()->hide();
     const int larguras[cColunas] = {80, 80, 45, 70, 80, 105, 62, 290, 168};
     // Never narrower than its heading in the font the screen gives ("Modelo" needs more than 45
-    // pixels in most).
-    for (int c = 0; c < cColunas; ++c)
-        grdNFe->setColumnWidth(c, std::max(larguras[c], grdNFe->horizontalHeader()->sectionSizeHint(c)));
+    // pixels in most), nor than a date or a 44-digit access key.
+    const int margens =
+        2 * (grdNFe->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, grdNFe) + 1) + 1 + 2;
+    for (int c = 0; c < cColunas; ++c) {
+        const QString maior = c == cData    ? QStringLiteral("00/00/0000")
+                              : c == cChave ? QString(44, QLatin1Char('0'))
+                                            : QString();
+        grdNFe->setColumnWidth(c, std::max({larguras[c], grdNFe->horizontalHeader()->sectionSizeHint(c),
+                                            grdNFe->fontMetrics().horizontalAdvance(maior) + margens}));
+    }
     grdNFe->horizontalHeader()->setSectionResizeMode(cSituacao, QHeaderView::Stretch);
 
     lblAutorizadas = new QLabel(QStringLiteral("Notas Autorizadas :"), this);

@@ -5,7 +5,8 @@
 //   reason and the long answers the settling writes, opened at the size it
 //   takes by itself: every cell's text whole in its column or whole in its
 //   tooltip, every heading whole, nothing behind a horizontal scroll bar;
-// - "Notas Emitidas" of an NFC-e terminal: every heading whole.
+// - "Notas Emitidas" of an NFC-e terminal: every heading whole, a date and an
+//   access key whole in their columns.
 
 #include <iterator>
 #include <string>
@@ -171,6 +172,14 @@ TEST_F(ColunasInteirasTest, NotasEmitidasCabecalhosInteiros)
             << modelo->headerData(c, Qt::Horizontal).toString().toStdString() << " in "
             << janela.grdNFe->columnWidth(c) << " px";
     }
+    const struct {
+        int coluna;
+        QString texto;
+    } maiores[] = {{0, QStringLiteral("31/12/2024")}, {7, QString(44, QLatin1Char('8'))}};
+    for (const auto& m : maiores)
+        EXPECT_TRUE(pdvtest::TextoInteiro(m.texto, janela.grdNFe->font(),
+                                          pdvtest::EspacoDaCelula(janela.grdNFe, m.coluna), 1000, false))
+            << m.texto.toStdString() << " in " << janela.grdNFe->columnWidth(m.coluna) << " px";
 }
 
 // The tests above on a real X display of 1280x1024.
