@@ -150,6 +150,19 @@ TEST_F(ColunasInteirasTest, PendenciasCadaCelulaInteiraOuNaDica)
         EXPECT_EQ(janela.FModelo->item(r, TFrmPendenciasNFCe::cMotivo)->text(),
                   TPendenciasNFCe::TextoMotivo(QString::fromLatin1(kLedger[r].motivo)));
     }
+
+    // "Situação" dragged to the width of "PENDENTE": "JA CANCELADA" gets its tooltip, and loses it
+    // once the column is wide again; "PENDENTE", still whole, keeps none.
+    const int situacao = TFrmPendenciasNFCe::cSituacao;
+    const int largura = grade->columnWidth(situacao);
+    const int linha = 4;
+    ASSERT_EQ(janela.FModelo->item(linha, situacao)->text(), QStringLiteral("JA CANCELADA"));
+    grade->horizontalHeader()->resizeSection(
+        situacao, grade->fontMetrics().horizontalAdvance(QStringLiteral("PENDENTE")) + 12);
+    EXPECT_EQ(janela.FModelo->item(linha, situacao)->toolTip(), QStringLiteral("JA CANCELADA"));
+    EXPECT_EQ(janela.FModelo->item(0, situacao)->toolTip(), QString());
+    grade->horizontalHeader()->resizeSection(situacao, largura);
+    EXPECT_EQ(janela.FModelo->item(linha, situacao)->toolTip(), QString());
 }
 
 TEST_F(ColunasInteirasTest, NotasEmitidasCabecalhosInteiros)
