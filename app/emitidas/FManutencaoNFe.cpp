@@ -1,5 +1,7 @@
 #include "FManutencaoNFe.h"
 
+#include <algorithm>
+
 #include <QDateEdit>
 #include <QFileDialog>
 #include <QGroupBox>
@@ -8,6 +10,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStyle>
 #include <QSqlQuery>
 #include <QStandardItemModel>
 #include <QTableView>
@@ -175,8 +178,17 @@ void TFrmManutencaoNFe::Montar()
     grdNFe->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     grdNFe->verticalHeader()->hide();
     const int larguras[cColunas] = {80, 80, 45, 70, 80, 105, 62, 290, 168};
-    for (int c = 0; c < cColunas; ++c)
-        grdNFe->setColumnWidth(c, larguras[c]);
+    // Never narrower than its heading in the font the screen gives ("Modelo" needs more than 45
+    // pixels in most), nor than a date or a 44-digit access key.
+    const int margens =
+        2 * (grdNFe->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, grdNFe) + 1) + 1 + 2;
+    for (int c = 0; c < cColunas; ++c) {
+        const QString maior = c == cData    ? QStringLiteral("00/00/0000")
+                              : c == cChave ? QString(44, QLatin1Char('0'))
+                                            : QString();
+        grdNFe->setColumnWidth(c, std::max({larguras[c], grdNFe->horizontalHeader()->sectionSizeHint(c),
+                                            grdNFe->fontMetrics().horizontalAdvance(maior) + margens}));
+    }
     grdNFe->horizontalHeader()->setSectionResizeMode(cSituacao, QHeaderView::Stretch);
 
     lblAutorizadas = new QLabel(QStringLiteral("Notas Autorizadas :"), this);

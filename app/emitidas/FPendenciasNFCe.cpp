@@ -1,7 +1,9 @@
 #include "FPendenciasNFCe.h"
 
 #include <algorithm>
+#include <cmath>
 
+#include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -40,6 +42,22 @@ class TDelegadoChave : public QStyledItemDelegate
     }
 };
 
+// What a cell's text leaves of its column: the style's text margins and the grid line.
+int MargensCelula(const QTableView* grade)
+{
+    return 2 * (grade->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, grade) + 1) + 1;
+}
+
+// The width `texto` needs on at most two lines broken at one of its blanks.
+qreal LarguraEmDuasLinhas(const QFontMetricsF& medida, const QString& texto)
+{
+    qreal menor = medida.horizontalAdvance(texto);
+    for (qsizetype i = texto.indexOf(QLatin1Char(' ')); i > 0; i = texto.indexOf(QLatin1Char(' '), i + 1))
+        menor = std::min(menor, std::max(medida.horizontalAdvance(texto.left(i)),
+                                         medida.horizontalAdvance(texto.mid(i + 1))));
+    return menor;
+}
+
 } // namespace
 
 TFrmPendenciasNFCe::TFrmPendenciasNFCe(TContextoPrincipal& contexto, QWidget* pai, TDialogosEmitidas dialogos)
@@ -65,24 +83,16 @@ TFrmPendenciasNFCe::TFrmPendenciasNFCe(TContextoPrincipal& contexto, QWidget* pa
     grdPendencias->setSelectionBehavior(QAbstractItemView::SelectRows);
     grdPendencias->setSelectionMode(QAbstractItemView::SingleSelection);
     grdPendencias->verticalHeader()->hide();
-    // Every column as wide as its texts; the authority's answer takes the room left, wrapped,
-    // and whole in its tooltip.
+    // Every column is made as wide as its texts once the rows are in (AjustarColunas); the
+    // authority's answer takes the room left, wrapped, and whole in its tooltip.
     QHeaderView* cabecalho = grdPendencias->horizontalHeader();
-    cabecalho->setSectionResizeMode(QHeaderView::ResizeToContents);
+    cabecalho->setSectionResizeMode(QHeaderView::Interactive);
     cabecalho->setSectionResizeMode(cResultado, QHeaderView::Stretch);
-    // A key on two lines of six groups of four digits: on one line the two keys alone would
-    // take half of a 1280-pixel screen.
-    // The cell's text margins, its grid line and a few pixels for the rounding of the glyphs' widths.
-    const int margens =
-        2 * (grdPendencias->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, grdPendencias) + 1);
-    const int larguraChave =
-        grdPendencias->fontMetrics().horizontalAdvance(QStringLiteral("0000 0000 0000 0000 0000 0000")) +
-        margens + 1 + 4;
-    for (const int c : {cChave, cSubstituta}) {
+    cabecalho->setStretchLastSection(false);
+    for (const int c : {cChave, cSubstituta})
         grdPendencias->setItemDelegateForColumn(c, new TDelegadoChave(grdPendencias));
-        cabecalho->setSectionResizeMode(c, QHeaderView::Fixed);
-        cabecalho->resizeSection(c, larguraChave);
-    }
+    // A cell's tooltip follows its column's width when the cashier drags it.
+    connect(cabecalho, &QHeaderView::sectionResized, this, [this] { MostrarDicas(); });
     grdPendencias->setWordWrap(true);
     grdPendencias->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
 
@@ -143,12 +153,62 @@ void TFrmPendenciasNFCe::Listar()
             situacao->setForeground(QColor(Qt::red));
             ++pendentes;
         }
-        item(p.Resultado)->setToolTip(p.Resultado);
+        item(p.Resultado);
         item(p.Protocolo);
         FModelo->appendRow(itens);
     }
     lblPendentes->setText(QStringLiteral("Pendentes: %1").arg(pendentes));
     btnAcertar->setEnabled(pendentes > 0);
+    AjustarColunas();
+}
+
+QString TFrmPendenciasNFCe::TextoExibido(const QModelIndex& indice) const
+{
+    const auto* delegado =
+        qobject_cast<const QStyledItemDelegate*>(grdPendencias->itemDelegateForIndex(indice));
+    return delegado ? delegado->displayText(indice.data(), locale()) : indice.data().toString();
+}
+
+void TFrmPendenciasNFCe::AjustarColunas()
+{
+    // Measured with the grid's own font once its rows are in: the reason and the keys on two
+    // lines, every other text on one, a heading never cut; two pixels more for the rounding of
+    // the glyphs' widths.
+    const QFontMetricsF medida(grdPendencias->font());
+    QHeaderView* cabecalho = grdPendencias->horizontalHeader();
+    for (int c = 0; c < cColunas; ++c) {
+        if (c == cResultado)
+            continue;
+        const bool duasLinhas = c == cMotivo || c == cChave || c == cSubstituta;
+        qreal texto = 0;
+        for (int r = 0; r < FModelo->rowCount(); ++r) {
+            const QString exibido = TextoExibido(FModelo->index(r, c));
+            texto = std::max(texto, duasLinhas ? LarguraEmDuasLinhas(medida, exibido)
+                                               : medida.horizontalAdvance(exibido));
+        }
+        const int largura = static_cast<int>(std::ceil(texto)) + MargensCelula(grdPendencias) + 2;
+        cabecalho->resizeSection(c, std::max(largura, cabecalho->sectionSizeHint(c)));
+    }
+    MostrarDicas();
+}
+
+void TFrmPendenciasNFCe::MostrarDicas()
+{
+    // The answer always in its tooltip; any other text in its own when one line of its column
+    // cannot hold it (narrow screens, a column dragged narrower).
+    const QFontMetricsF medida(grdPendencias->font());
+    const int margens = MargensCelula(grdPendencias);
+    for (int r = 0; r < FModelo->rowCount(); ++r)
+        for (int c = 0; c < cColunas; ++c) {
+            QStandardItem* item = FModelo->item(r, c);
+            if (!item || item->text().isEmpty())
+                continue;
+            const bool cabe = c != cResultado && medida.horizontalAdvance(TextoExibido(item->index())) <=
+                                                     grdPendencias->columnWidth(c) - margens;
+            const QString dica = cabe ? QString() : item->text();
+            if (item->toolTip() != dica)
+                item->setToolTip(dica);
+        }
 }
 
 void TFrmPendenciasNFCe::Acertar()

@@ -14,6 +14,7 @@
 #include "DialogosEmitidas.h"
 
 class QLabel;
+class QModelIndex;
 class QPushButton;
 class QStandardItemModel;
 class QTableView;
@@ -58,6 +59,13 @@ class TFrmPendenciasNFCe : public QDialog
     void showEvent(QShowEvent* evento) override;
 
   private:
+    // The columns as wide as the rows' texts, then the tooltips.
+    void AjustarColunas();
+    // A tooltip on every cell whose text one line of its column cannot hold.
+    void MostrarDicas();
+    // A cell's text as the grid shows it (a key in groups of four digits).
+    QString TextoExibido(const QModelIndex& indice) const;
+
     TContextoPrincipal& FContexto;
     TDialogosEmitidas FDialogos;
     bool FListada = false;

@@ -223,7 +223,9 @@ void TEntradaItem::LerCodigo(const QString& lido, std::optional<int> codigoProdu
             produto = ResolverProduto(lido);
         }
 
-        if (!etiqueta && produto && Pesado(texto(produto->value("BALANCA"))) && !FLeituraPeso) {
+        const bool aguardandoPeso =
+            !etiqueta && produto && Pesado(texto(produto->value("BALANCA"))) && !FLeituraPeso;
+        if (aguardandoPeso) {
             quantidade = Money();
             FTela.MostrarInformacao(QString::fromUtf8(kAguardandoBalanca));
             FTela.MostrarInstrucao(QString::fromUtf8(kColoqueNaBalanca));
@@ -302,6 +304,9 @@ void TEntradaItem::LerCodigo(const QString& lido, std::optional<int> codigoProdu
             }
             transacao->confirmar("LerCodigoProduto");
             LidosDaVenda().UltimoItem = item;
+            // Weighed in the quantity window: nothing waits for the scale any more.
+            if (aguardandoPeso && quantidade.units() > 0)
+                FTela.MostrarInstrucao(QString());
         } catch (...) {
             // Rolled back first: the screen shows the sale as stored again.
             transacao.reset();

@@ -1,5 +1,6 @@
 #include "FPrincipal.h"
 
+#include <algorithm>
 #include <optional>
 #include <utility>
 
@@ -17,6 +18,7 @@
 #include <QScreen>
 #include <QStandardItemModel>
 #include <QStatusBar>
+#include <QStyle>
 #include <QTableView>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -194,8 +196,18 @@ void TFrmPrincipal::MontarTela()
     for (int i = 0; i < 9; ++i)
         FModeloItens->setHorizontalHeaderItem(i, new QStandardItem(QString::fromUtf8(colunas[i].titulo)));
     cxGrid1->setModel(FModeloItens);
+    // No column narrower than its heading or the widest text it holds in the screen's font: an
+    // item or CFOP of four digits, a barcode of thirteen, an NCM of eight, quantities and amounts
+    // in the thousands.
+    const char* const maiores[] = {"0000",    "0000", "0000000000000", "",         "00000000",
+                                   "999,999", "UN",   "99.999,99",     "99.999,99"};
+    const int margens =
+        2 * (cxGrid1->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, cxGrid1) + 1) + 1 + 2;
     for (int i = 0; i < 9; ++i)
-        cxGrid1->setColumnWidth(i, colunas[i].largura);
+        cxGrid1->setColumnWidth(
+            i,
+            std::max({colunas[i].largura, cxGrid1->horizontalHeader()->sectionSizeHint(i),
+                      cxGrid1->fontMetrics().horizontalAdvance(QString::fromLatin1(maiores[i])) + margens}));
     cxGrid1->horizontalHeader()->setSectionResizeMode(3, QHeaderView::Stretch);
     cxGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     cxGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -276,8 +288,14 @@ void TFrmPrincipal::MontarTela()
     edtsubtotal = NovaCaixaValor(QStringLiteral("Sub-Total"), direita, central);
     lbltotaldesconto = NovaCaixaValor(QStringLiteral("Total Desconto "), direita, central);
     lblValorTotal = NovaCaixaValor(QStringLiteral("Total a pagar"), direita, central);
-    for (QLabel* caixa : {edtsubtotal, lbltotaldesconto, lblValorTotal})
-        caixa->setText(QStringLiteral("R$ 0,00"));
+    // As the sale shows them when it has no item.
+    const TTotaisVenda vazios;
+    lblPrecoUnit->setText(vazios.lblPrecoUnit);
+    lblQtde->setText(vazios.lblQtde);
+    lblTotalItem->setText(vazios.lblTotalItem);
+    edtsubtotal->setText(vazios.edtsubtotal);
+    lbltotaldesconto->setText(vazios.lbltotaldesconto);
+    lblValorTotal->setText(vazios.lblValorTotal);
     direita->addStretch();
     meio->addLayout(direita);
     layout->addLayout(meio, 1);

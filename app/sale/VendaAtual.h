@@ -80,14 +80,15 @@ class TSituacaoFiscal;
 //   "o CF-e da sessão 481 (enviado ao SAT, sem resposta)"   only the session
 QString DocumentoFiscalEmPalavras(const TSituacaoFiscal& documento);
 
-// The six boxes of the totals panel.
+// The six boxes of the totals panel. With no sale or no item they read as the
+// screen starts: "0,00" for the item's boxes, "R$ 0,00" for the sale's.
 struct TTotaisVenda {
-    QString lblPrecoUnit = QStringLiteral("0");
-    QString lblQtde = QStringLiteral("0");
-    QString lblTotalItem = QStringLiteral("0");
-    QString edtsubtotal = QStringLiteral("0");
-    QString lbltotaldesconto = QStringLiteral("0");
-    QString lblValorTotal = QStringLiteral("0");
+    QString lblPrecoUnit = QStringLiteral("0,00");
+    QString lblQtde = QStringLiteral("0,00");
+    QString lblTotalItem = QStringLiteral("0,00");
+    QString edtsubtotal = QStringLiteral("R$ 0,00");
+    QString lbltotaldesconto = QStringLiteral("R$ 0,00");
+    QString lblValorTotal = QStringLiteral("R$ 0,00");
 };
 
 // What the sale shows and asks on the sale screen.

@@ -15,10 +15,13 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QStandardItemModel>
+#include <QTableView>
 #include <QTest>
 #include <QTimer>
 
+#include "CelulasInteiras.h"
 #include "ContextoPrincipal.h"
+#include "DisplayX11.h"
 #include "FAbreFechaCaixa.h"
 #include "FDescontoVenda.h"
 #include "FOutrasFuncoes.h"
@@ -98,6 +101,16 @@ class FPrincipalVendaTest : public janelateste::TesteJanelaPrincipal
         q.exec(QStringLiteral("SELECT COUNT(*) FROM VENDAS"));
         return q.next() ? q.value(0).toInt() : -1;
     }
+    // The six boxes of the right panel, top to bottom.
+    std::vector<std::string> Caixas() const
+    {
+        return {
+            janela_->lblPrecoUnit->text().toStdString(),     janela_->lblQtde->text().toStdString(),
+            janela_->lblTotalItem->text().toStdString(),     janela_->edtsubtotal->text().toStdString(),
+            janela_->lbltotaldesconto->text().toStdString(), janela_->lblValorTotal->text().toStdString()};
+    }
+    std::string Mensagens() const { return janelateste::Juntar(mensagens_); }
+
     QString EstadoCaixa()
     {
         janela_->Timer1Timer();
@@ -114,6 +127,7 @@ TEST_F(FPrincipalVendaTest, VendeTresItensPelasTeclasEPagaEmDinheiro)
     AbrirIniciada();
     EXPECT_EQ(EstadoCaixa(), QStringLiteral("CAIXA LIVRE"));
     EXPECT_FALSE(janela_->EditCodigo->isEnabled());
+    EXPECT_EQ(Caixas(), (std::vector<std::string>{"0,00", "0,00", "0,00", "R$ 0,00", "R$ 0,00", "R$ 0,00"}));
 
     Tecla(Qt::Key_F3);
     ASSERT_TRUE(janela_->Venda().VendaIniciada());
@@ -153,7 +167,89 @@ TEST_F(FPrincipalVendaTest, VendeTresItensPelasTeclasEPagaEmDinheiro)
     EXPECT_EQ(EstadoCaixa(), QStringLiteral("CAIXA LIVRE"));
     EXPECT_FALSE(janela_->EditCodigo->isEnabled());
     EXPECT_EQ(janela_->FModeloItens->rowCount(), 0);
-    EXPECT_EQ(janela_->lblValorTotal->text(), QStringLiteral("0"));
+    // The boxes read as they did before the sale.
+    EXPECT_EQ(Caixas(), (std::vector<std::string>{"0,00", "0,00", "0,00", "R$ 0,00", "R$ 0,00", "R$ 0,00"}));
+}
+
+// A weighed product typed by its code: its weight goes in through the quantity window, and then
+// the instruction to weigh it leaves the screen; it neither stays under the next item nor under
+// the payment.
+TEST_F(FPrincipalVendaTest, InstrucaoDaBalancaSaiComOPeso)
+{
+    AbrirCaixa();
+    AbrirIniciada();
+    Tecla(Qt::Key_F3);
+    ASSERT_TRUE(janela_->Venda().VendaIniciada());
+    const int codigo = janela_->CodigoVendaAtual();
+    QString instrucaoNaJanela;
+    respondedor_->responderQuantidade = [&](TFrmQuantidade* janela) {
+        instrucaoNaJanela = janela_->lblMensagem->text();
+        janela->edtquant->clear();
+        QTest::keyClicks(janela->edtquant, "0,350");
+        QTest::keyClick(janela->edtquant, Qt::Key_Return);
+        QTest::keyClick(janela->edtvalor, Qt::Key_Return);
+    };
+    Digitar("5"); // QUEIJO MUSSARELA KG
+    ASSERT_EQ(janela_->FModeloItens->rowCount(), 1);
+    EXPECT_EQ(instrucaoNaJanela.toStdString(), "Coloque produto na balança. E pressione / ");
+    EXPECT_EQ(janela_->FModeloItens->item(0, 5)->text(), QStringLiteral("0,350"));
+    EXPECT_EQ(janela_->lblMensagem->text().toStdString(), "");
+
+    respondedor_->responderQuantidade = {};
+    Digitar("1");
+    ASSERT_EQ(janela_->FModeloItens->rowCount(), 2);
+    EXPECT_EQ(janela_->lblMensagem->text().toStdString(), "");
+
+    QString instrucaoNoPagamento = QStringLiteral("not opened");
+    respondedor_->pagar = [&](TFrmPagamento* pagamento) {
+        instrucaoNoPagamento = janela_->lblMensagem->text();
+        janelateste::Pagar(pagamento, {{janelateste::TMeioPagamento::Dinheiro, "50,00"}});
+    };
+    Tecla(Qt::Key_F5);
+    EXPECT_EQ(instrucaoNoPagamento.toStdString(), "");
+    EXPECT_EQ(Venda(codigo).value("STATUS").toString(), QStringLiteral("S")) << Mensagens();
+}
+
+// The item grid shows every heading and every text whole in the screen's font (an NCM's eight
+// digits, a barcode's thirteen, a weight, amounts); run again on a real X display below.
+TEST_F(FPrincipalVendaTest, GradeDeItensInteira)
+{
+    pdvtest::AnotarPlataforma();
+    AbrirCaixa();
+    AbrirIniciada();
+    Tecla(Qt::Key_F3);
+    ASSERT_TRUE(janela_->Venda().VendaIniciada());
+    respondedor_->responderQuantidade = [](TFrmQuantidade* janela) {
+        janela->edtquant->clear();
+        QTest::keyClicks(janela->edtquant, "12,345");
+        QTest::keyClick(janela->edtquant, Qt::Key_Return);
+        QTest::keyClick(janela->edtvalor, Qt::Key_Return);
+    };
+    Digitar("5");
+    respondedor_->responderQuantidade = {};
+    Digitar("7894900011517");
+    Digitar("2");
+    ASSERT_EQ(janela_->FModeloItens->rowCount(), 3);
+    EXPECT_EQ(janela_->FModeloItens->item(0, 4)->text(), QStringLiteral("04061010"));
+    QApplication::processEvents();
+    const QTableView* grade = janela_->cxGrid1;
+    for (int c = 0; c < janela_->FModeloItens->columnCount(); ++c) {
+        const std::string titulo = janela_->FModeloItens->horizontalHeaderItem(c)->text().toStdString();
+        EXPECT_TRUE(pdvtest::CabecalhoInteiro(grade, c))
+            << titulo << " in " << grade->columnWidth(c) << " px";
+        for (int r = 0; r < janela_->FModeloItens->rowCount(); ++r) {
+            const QString texto = janela_->FModeloItens->item(r, c)->text();
+            EXPECT_TRUE(pdvtest::CelulaInteira(grade, r, c, texto))
+                << titulo << ": " << texto.toStdString() << " in " << grade->columnWidth(c) << " px";
+        }
+    }
+}
+
+TEST(FPrincipalVendaX11Test, GradeDeItensInteiraNoDisplayReal)
+{
+    janelateste::GarantirAplicacao();
+    const pdvtest::ResultadoX11 r = pdvtest::RodarNoDisplayX11("FPrincipalVendaTest.GradeDeItensInteira");
+    EXPECT_TRUE(r.passou) << r.saida;
 }
 
 // A scanner reading while the quantity window is open types its code and

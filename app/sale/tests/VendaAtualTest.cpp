@@ -635,8 +635,9 @@ TEST_F(VendaAtualTest, TotaisAposIncluirERemoverItens)
     Sql(QStringLiteral("DELETE FROM VENDAS_ITENS WHERE CODIGO=?"), {codigo});
     Recalcular();
     EXPECT_EQ(totais(), (std::vector<double>{0, 0, 0}));
-    EXPECT_EQ(venda_->Totais().lblValorTotal, QStringLiteral("0"));
-    EXPECT_EQ(venda_->Totais().lblQtde, QStringLiteral("0"));
+    // The boxes read as the screen starts.
+    EXPECT_EQ(venda_->Totais().lblValorTotal, QStringLiteral("R$ 0,00"));
+    EXPECT_EQ(venda_->Totais().lblQtde, QStringLiteral("0,00"));
 
     // F5 with no item is refused before the payment window.
     ASSERT_TRUE(AppGuard::Executar([this] { venda_->FinalizarVenda(); }));
@@ -871,7 +872,7 @@ TEST_F(VendaAtualTest, TotaisItemAItemIguaisAUmaReleituraCompleta)
     const TTotaisVenda itemAItem = venda_->Totais();
     const std::size_t linhas = venda_->Itens().size();
     const QSqlRecord gravada = Linha(venda_->CodigoVenda());
-    ASSERT_NE(itemAItem.lblValorTotal, QStringLiteral("0"));
+    ASSERT_NE(itemAItem.lblValorTotal, TTotaisVenda{}.lblValorTotal);
 
     venda_->TabelaItemFecharAbrir();
     venda_->CalcularVenda();
