@@ -337,7 +337,9 @@ void TVendaAtual::AvisarVendasComDocumentoFiscal()
         QSqlQuery q(Principal());
         q.setForwardOnly(true);
         persistencia::preparar(
-            q, QStringLiteral("SELECT * FROM VENDAS WHERE STATUS='ABERTO' AND TERMINAL=:TERMINAL ORDER BY CODIGO"),
+            q,
+            QStringLiteral(
+                "SELECT * FROM VENDAS WHERE STATUS='ABERTO' AND TERMINAL=:TERMINAL ORDER BY CODIGO"),
             "ler as vendas pendentes com documento fiscal");
         q.bindValue(QStringLiteral(":TERMINAL"), cfg.TerminalPDV);
         persistencia::executar(q, "ler as vendas pendentes com documento fiscal");
@@ -430,8 +432,8 @@ void TVendaAtual::IniciarVenda(bool paraPedido)
                 FTela.HabilitarCodigo(true);
                 CalcularVenda();
                 // A document this terminal cannot settle is told at once (nothing of it was written).
-                const QString impedimento = TSituacaoFiscal::De(FVenda).Impedimento(FContexto.FTipoVendaFiscal,
-                                                                                  FContexto.FNaturezaFiscal);
+                const QString impedimento = TSituacaoFiscal::De(FVenda).Impedimento(
+                    FContexto.FTipoVendaFiscal, FContexto.FNaturezaFiscal);
                 if (!impedimento.isEmpty())
                     FTela.MostrarMensagem(impedimento, kAtencao, false);
                 FTela.VerificarItemPesado();
@@ -518,8 +520,9 @@ void TVendaAtual::RestaurarVenda(int codigo)
     if (cliente > 0)
         CarregarClienteVenda(cliente);
     // A sale whose document may have gone out keeps the payments its document carries
-    // (LimparPagamentos leaves them).
-    LimparPagamentos();
+    // (LimparPagamentos leaves them). The instalments or store-credit debits a killed process
+    // left stay: the payment window offers the sale on them, or the cashier clears them (F11).
+    ZerarPagamentos(false);
 }
 
 bool TVendaAtual::Intocavel() const
@@ -553,8 +556,9 @@ void TVendaAtual::AvisarDocumentosDeOutros()
     const QString texto =
         QStringLiteral("Há venda de outro(a) operador(a) neste terminal com documento fiscal pendente:\n") +
         DescreverVendas(vendas) +
-        QStringLiteral("\nEla só pode ser finalizada (F3 e F5) por esse(a) operador(a); veja \"Notas Emitidas\" "
-                       "(F10, F7).");
+        QStringLiteral(
+            "\nEla só pode ser finalizada (F3 e F5) por esse(a) operador(a); veja \"Notas Emitidas\" "
+            "(F10, F7).");
     FTela.MostrarMensagem(texto, kAtencao, false);
 }
 
@@ -571,6 +575,13 @@ void TVendaAtual::PrepararItemGravado()
 
 void TVendaAtual::LimparPagamentos()
 {
+    // A plan or a store credit confirmed in a payment window that was then left is not the
+    // sale's: the client owes nothing for it.
+    ZerarPagamentos(true);
+}
+
+void TVendaAtual::ZerarPagamentos(bool excluirCrediario)
+{
     // The payments a document carries stay on its row; the row as it stands now (an F5 may have
     // just freed it of its document; a row gone holds none).
     if (FCodigoVenda > 0) {
@@ -580,10 +591,15 @@ void TVendaAtual::LimparPagamentos()
     }
     try {
         if (FCodigoVenda > 0) {
-            TFinanceiroVenda(Principal(), FContexto.Configuracao.Loja)
-                .ExcluirContasReceberVenda(FCodigoVenda);
-            ReabrirTabela();
+            // All or nothing: a payment column left beside rows deleted (or the reverse) would
+            // make the books disagree.
+            persistencia::TransacaoLocal transacao(Principal());
+            TFinanceiroVenda financeiro(Principal(), FContexto.Configuracao.Loja);
+            financeiro.ExcluirContasReceberVenda(FCodigoVenda);
+            if (excluirCrediario)
+                financeiro.ExcluirCrediarioVenda(FCodigoVenda);
             TVendas::ZerarPagamentosVenda(Principal(), FCodigoVenda);
+            transacao.confirmar("LimparPagamentos");
         }
         FContexto.FPagamentoIniciado = false;
     } catch (...) {
