@@ -1377,24 +1377,34 @@ std::string Harness::ConferirVendas(const std::string& banco, const std::vector<
         // A fiscal mode's numbers are its devices' own: each terminal counts its own.
         std::map<std::pair<int, int>, int> notas;
         std::set<int> concluidas;
-        q.exec("SELECT V.CODIGO, V.STATUS, V.NOTAFISCAL, "
-               "(SELECT COUNT(*) FROM FIN_CTARECEBER R WHERE R.IDVENDA=V.CODIGO), "
-               "(SELECT COUNT(*) FROM CTRL_CAIXA C WHERE C.IDVENDA=V.CODIGO), V.TERMINAL "
-               "FROM VENDAS V WHERE V.TERMINAL IN (" +
-               lista + ")");
+        q.exec(
+            "SELECT V.CODIGO, V.STATUS, V.NOTAFISCAL, "
+            "(SELECT COUNT(*) FROM FIN_CTARECEBER R WHERE R.IDVENDA=V.CODIGO), "
+            "(SELECT COUNT(*) FROM CTRL_CAIXA C WHERE C.IDVENDA=V.CODIGO), V.TERMINAL, "
+            "COALESCE(V.VALORDINHEIRO,0)+COALESCE(V.VALORCARTAODEBITO,0)+COALESCE(V.VALORCARTAOCREDITO,0), "
+            "(SELECT COUNT(*) FROM CREDIARIO P WHERE P.IDVENDA=V.CODIGO)+"
+            "(SELECT COUNT(*) FROM FICHARIO F WHERE F.IDVENDA=V.CODIGO) "
+            "FROM VENDAS V WHERE V.TERMINAL IN (" +
+            lista + ")");
         while (q.next()) {
             const int codigo = q.value(0).toInt();
             const bool concluida = q.value(1).toString().trimmed() == "S";
             const int nota = q.value(2).toInt();
             const int receber = q.value(3).toInt();
             const int caixa = q.value(4).toInt();
+            // Paid at the till (cash, cards): receivables and cash book; wholly on credit (a plan):
+            // its instalments instead.
+            const bool noCaixa = q.value(6).toDouble() > 0;
+            const int credito = q.value(7).toInt();
             concluidasRelatadas.erase(concluida ? codigo : -1);
             if (concluida)
                 concluidas.insert(codigo);
-            if (concluida ? (receber == 0 || caixa == 0) : (receber > 0 || caixa > 0)) {
+            const bool inteira = noCaixa ? receber > 0 && caixa > 0 : credito > 0;
+            if (concluida ? !inteira : (receber > 0 || caixa > 0)) {
                 ++metade;
                 problemas << " sale " << codigo << " status " << q.value(1).toString().toStdString()
-                          << " receivables " << receber << " cash-book " << caixa << ";";
+                          << " receivables " << receber << " cash-book " << caixa << " on credit " << credito
+                          << ";";
             }
             if (nota > 0 && ++notas[{modo_ ? q.value(5).toInt() : 0, nota}] == 2)
                 ++duplicados;
