@@ -162,11 +162,9 @@ void TFinalizacaoVenda::FinalizarVenda()
         }
 
         const QString natureza = FContexto.FNaturezaFiscal;
-        if (FContexto.FTipoVendaFiscal && natureza != QLatin1String("NFCE") &&
-            natureza != QLatin1String("SAT")) {
-            FTela.MostrarMensagem(
-                QStringLiteral("[Venda Pendente] Uma exceção impediu a conclusão da venda."),
-                QStringLiteral("Venda não concluída."), true);
+        if (FContexto.FTipoVendaFiscal && natureza != QLatin1String("NFCE") && natureza != QLatin1String("SAT")) {
+            FTela.MostrarMensagem(QStringLiteral("[Venda Pendente] Uma exceção impediu a conclusão da venda."),
+                                  QStringLiteral("Venda não concluída."), true);
             return;
         }
         // A sale without a document yet gets the one of the terminal's mode.

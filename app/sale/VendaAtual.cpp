@@ -337,9 +337,7 @@ void TVendaAtual::AvisarVendasComDocumentoFiscal()
         QSqlQuery q(Principal());
         q.setForwardOnly(true);
         persistencia::preparar(
-            q,
-            QStringLiteral(
-                "SELECT * FROM VENDAS WHERE STATUS='ABERTO' AND TERMINAL=:TERMINAL ORDER BY CODIGO"),
+            q, QStringLiteral("SELECT * FROM VENDAS WHERE STATUS='ABERTO' AND TERMINAL=:TERMINAL ORDER BY CODIGO"),
             "ler as vendas pendentes com documento fiscal");
         q.bindValue(QStringLiteral(":TERMINAL"), cfg.TerminalPDV);
         persistencia::executar(q, "ler as vendas pendentes com documento fiscal");
@@ -432,8 +430,8 @@ void TVendaAtual::IniciarVenda(bool paraPedido)
                 FTela.HabilitarCodigo(true);
                 CalcularVenda();
                 // A document this terminal cannot settle is told at once (nothing of it was written).
-                const QString impedimento = TSituacaoFiscal::De(FVenda).Impedimento(
-                    FContexto.FTipoVendaFiscal, FContexto.FNaturezaFiscal);
+                const QString impedimento = TSituacaoFiscal::De(FVenda).Impedimento(FContexto.FTipoVendaFiscal,
+                                                                                  FContexto.FNaturezaFiscal);
                 if (!impedimento.isEmpty())
                     FTela.MostrarMensagem(impedimento, kAtencao, false);
                 FTela.VerificarItemPesado();
@@ -556,9 +554,8 @@ void TVendaAtual::AvisarDocumentosDeOutros()
     const QString texto =
         QStringLiteral("Há venda de outro(a) operador(a) neste terminal com documento fiscal pendente:\n") +
         DescreverVendas(vendas) +
-        QStringLiteral(
-            "\nEla só pode ser finalizada (F3 e F5) por esse(a) operador(a); veja \"Notas Emitidas\" "
-            "(F10, F7).");
+        QStringLiteral("\nEla só pode ser finalizada (F3 e F5) por esse(a) operador(a); veja \"Notas Emitidas\" "
+                       "(F10, F7).");
     FTela.MostrarMensagem(texto, kAtencao, false);
 }
 

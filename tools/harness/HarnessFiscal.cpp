@@ -67,10 +67,10 @@ int Congeladas(QSqlDatabase principal, const std::vector<int>& terminais, std::o
         }
         while (q.next()) {
             ++congeladas;
-            problemas << " sale " << q.value(0).toInt() << " of terminal " << terminal
-                      << " frozen: open with " << q.value(4).toInt() << " items, number "
-                      << q.value(1).toInt() << ", key \"" << q.value(2).toString().trimmed().toStdString()
-                      << "\" (" << q.value(3).toString().trimmed().toStdString() << ");";
+            problemas << " sale " << q.value(0).toInt() << " of terminal " << terminal << " frozen: open with "
+                      << q.value(4).toInt() << " items, number " << q.value(1).toInt() << ", key \""
+                      << q.value(2).toString().trimmed().toStdString() << "\" ("
+                      << q.value(3).toString().trimmed().toStdString() << ");";
         }
     }
     return congeladas;
