@@ -1,5 +1,6 @@
 #include "ConsultaVendas.h"
 
+#include <QMap>
 #include <QRegularExpression>
 #include <QSqlQuery>
 #include <QVariant>
@@ -11,6 +12,7 @@
 #include "PersistenciaSql.h"
 #include "SenhaVendedor.h"
 #include "TextoRelatorio.h"
+#include "ValorItem.h"
 #include "ZURoException.h"
 
 using namespace persistencia;
@@ -32,6 +34,14 @@ QString Texto(const QSqlRecord& r, const char* coluna)
 bool Positivo(Money valor)
 {
     return valor > Money();
+}
+
+// The item of a consultation row on its sale's document (a CF-e for a SAT sale).
+TValorItemDocumento ValorDoItem(const QSqlRecord& r)
+{
+    return ValorItemDocumento(Valor(r, "QUANTIDADE"), Valor(r, "VLR_UNIT"), Valor(r, "DESCONTO"),
+                              inteiro(r.value("CFOP")),
+                              texto(r.value("TIPONF")).trimmed() == QLatin1String("SAT"));
 }
 
 // "#.000": three decimals, no thousands separator.
@@ -71,8 +81,15 @@ QList<QSqlRecord> TConsultaVendas::Procurar(const TFiltroConsulta& filtro) const
 {
     QSqlQuery q(aberta(FPrincipal));
     preparar(q,
-             QStringLiteral("SELECT * FROM MOSTRA_VENDA WHERE NOTA = :PNOTA OR PRODUTO_ID = :CODPROD "
-                            "OR DATA BETWEEN :PDATAI AND :PDATAF ORDER BY NOTA, ITEM"),
+             QStringLiteral(
+                 "SELECT M.*, M.DESCONTO AS VLR_DESCONTO, V.OPERACAO, V.TIPONF, "
+                 "(SELECT FIRST 1 I.CFOP FROM VENDAS_ITENS I WHERE I.CODIGO = M.NOTA AND I.ITEM = M.ITEM "
+                 "AND I.STATUS <> 'C') AS CFOP, "
+                 "(SELECT COUNT(*) FROM VENDAS_ITENS I WHERE I.CODIGO = M.NOTA AND I.STATUS <> 'C') "
+                 "AS ITENS_DA_VENDA "
+                 "FROM MOSTRA_VENDA M LEFT JOIN VENDAS V ON V.CODIGO = M.NOTA "
+                 "WHERE M.NOTA = :PNOTA OR M.PRODUTO_ID = :CODPROD OR M.DATA BETWEEN :PDATAI AND :PDATAF "
+                 "ORDER BY M.NOTA, M.ITEM"),
              "consultar as vendas");
     const QVariant semData(QMetaType(QMetaType::QDate));
     q.bindValue(QStringLiteral(":PNOTA"), CodigoDaBusca(filtro.nota));
@@ -86,11 +103,32 @@ QList<QSqlRecord> TConsultaVendas::Procurar(const TFiltroConsulta& filtro) const
     return linhas;
 }
 
+bool TConsultaVendas::Cancelada(const QSqlRecord& linha)
+{
+    return texto(linha.value("OPERACAO")).trimmed() == QLatin1String("C");
+}
+
+Money TConsultaVendas::TotalDoItem(const QSqlRecord& linha)
+{
+    return ValorDoItem(linha).Liquido();
+}
+
 Money TConsultaVendas::Total(const QList<QSqlRecord>& linhas)
 {
     Money total;
-    for (const QSqlRecord& r : linhas)
-        total += Valor(r, "VLR_TOTAL");
+    QMap<int, int> linhasDaVenda;
+    for (const QSqlRecord& r : linhas) {
+        if (Cancelada(r))
+            continue;
+        total += TotalDoItem(r);
+        ++linhasDaVenda[inteiro(r.value("NOTA"))];
+    }
+    // The surcharge belongs to the whole sale: added once, when every item is here.
+    for (auto it = linhasDaVenda.cbegin(); it != linhasDaVenda.cend(); ++it) {
+        const QList<QSqlRecord> daNota = LinhasDaNota(linhas, it.key());
+        if (inteiro(daNota.first().value("ITENS_DA_VENDA")) == it.value())
+            total += AcrescimoDocumento(Valor(daNota.first(), "VALORACRESCIMO"));
+    }
     return total;
 }
 
@@ -98,7 +136,8 @@ Money TConsultaVendas::TotalDesconto(const QList<QSqlRecord>& linhas)
 {
     Money total;
     for (const QSqlRecord& r : linhas)
-        total += Valor(r, "DESCONTO");
+        if (!Cancelada(r))
+            total += ValorDoItem(r).Desconto;
     return total;
 }
 
@@ -125,9 +164,22 @@ QString TConsultaVendas::RecusaFiscal(int nota) const
     return {};
 }
 
-void TConsultaVendas::ConferirNaoFiscal(int nota) const
+QString TConsultaVendas::RecusaExclusao(int nota) const
 {
-    const QString recusa = RecusaFiscal(nota);
+    QSqlQuery q(aberta(FPrincipal));
+    preparar(q, QStringLiteral("SELECT OPERACAO FROM VENDAS WHERE CODIGO = :NOTA"), "ler a venda");
+    q.bindValue(QStringLiteral(":NOTA"), nota);
+    executar(q, "ler a venda");
+    if (q.next() && texto(q.value(0)).trimmed() == QLatin1String("C"))
+        return QStringLiteral("A venda %1 foi cancelada e não pode ser excluída: "
+                              "o estoque dos seus itens já voltou no cancelamento.")
+            .arg(nota);
+    return RecusaFiscal(nota);
+}
+
+void TConsultaVendas::ConferirExclusao(int nota) const
+{
+    const QString recusa = RecusaExclusao(nota);
     if (!recusa.isEmpty())
         throw EZURoException(recusa.toStdString());
 }
@@ -187,9 +239,10 @@ TExclusaoItem TConsultaVendas::ExcluirItem(const QSqlRecord& linha, const TAcess
         return r;
     const int nota = inteiro(linha.value("NOTA"));
     const int produto = inteiro(linha.value("PRODUTO_ID"));
-    ConferirNaoFiscal(nota);
 
     TransacaoLocal transacao(aberta(FPrincipal));
+    // Read in the deletion's transaction: a cancellation committed meanwhile is seen.
+    ConferirExclusao(nota);
     QSqlQuery q(FPrincipal);
     preparar(q, QStringLiteral("select estoquesaldo from cad_produtos where codigo = :pcod"), "ler o estoque");
     q.bindValue(QStringLiteral(":pcod"), produto);
@@ -217,9 +270,10 @@ bool TConsultaVendas::ExcluirNota(int nota, const TAcessoVendedor& acesso, Money
 {
     if (!acesso.Permite(acesso.VACESSO_VENDA))
         return false;
-    ConferirNaoFiscal(nota);
 
     TransacaoLocal transacao(aberta(FPrincipal));
+    // Read in the deletion's transaction: a cancellation committed meanwhile is seen.
+    ConferirExclusao(nota);
     QSqlQuery q(FPrincipal);
     preparar(q, QStringLiteral("SELECT PRODUTO_ID, QUANTIDADE, VLR_TOTAL, CAIXA FROM MOSTRA_VENDA "
                                "WHERE NOTA = :NOTA ORDER BY ITEM"),

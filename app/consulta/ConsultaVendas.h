@@ -6,9 +6,16 @@
 //
 // A sale that carries a fiscal document (an access key or an XML file) is
 // never deleted here, whole or item by item: it is cancelled from the
-// issued-documents window. Each deletion runs in one transaction; the stock
-// moves by a relative update of both balance columns, so a sale made on
-// another terminal in the meantime is kept.
+// issued-documents window. A cancelled sale (OPERACAO "C") is shown as such,
+// counts in no sum and is never deleted here either: its stock went back when
+// it was cancelled. Each deletion runs in one transaction; the stock moves by
+// a relative update of both balance columns, so a sale made on another
+// terminal in the meantime is kept.
+//
+// The figures are those of the sale's document and books: an item is worth
+// its quantity times its price to the cent less its discount (ValorItem.h),
+// not the row's four-decimal VLR_TOTAL, and a sale whose every item is in the
+// result adds its surcharge, so it sums to its TOTAL_NF.
 //
 // Database errors raise EBancoDados or EZURoException. User-interface thread.
 
@@ -58,8 +65,17 @@ class TConsultaVendas
     TConsultaVendas(QSqlDatabase principal, int vendedorId, TRelogio relogio = {});
 
     // The rows of every sale matching any condition, ordered by sale and item.
+    // Besides the view's columns each row carries its sale's OPERACAO and
+    // TIPONF, its item's CFOP, the number of active items of its sale
+    // (ITENS_DA_VENDA) and its discount also as VLR_DESCONTO.
     QList<QSqlRecord> Procurar(const TFiltroConsulta& filtro) const;
-    // The sums of VLR_TOTAL and DESCONTO over the rows.
+    // The row's sale was cancelled.
+    static bool Cancelada(const QSqlRecord& linha);
+    // The row's item as its document values it (to the cent).
+    static Money TotalDoItem(const QSqlRecord& linha);
+    // The sums over the rows of sales not cancelled: the items' values (and
+    // the surcharge of each sale whose every item is among the rows), and
+    // the items' discounts.
     static Money Total(const QList<QSqlRecord>& linhas);
     static Money TotalDesconto(const QList<QSqlRecord>& linhas);
     // The rows of one sale among a search result.
@@ -67,12 +83,15 @@ class TConsultaVendas
 
     // The refusal shown when the sale carries a fiscal document; empty otherwise.
     QString RecusaFiscal(int nota) const;
+    // The refusal of deleting the sale or one of its items: cancelled, or
+    // carrying a fiscal document; empty otherwise.
+    QString RecusaExclusao(int nota) const;
 
     // Deletes the one item row (sale and item number) after a permitted
     // password: its quantity goes back to stock, a "I" row of
     // caixa_devolucao_exclusao and a sentinela row are written. Does nothing
     // (excluido false) when the access does not allow it; raises
-    // EZURoException with RecusaFiscal for a fiscal sale.
+    // EZURoException with RecusaExclusao for a cancelled or fiscal sale.
     TExclusaoItem ExcluirItem(const QSqlRecord& linha, const TAcessoVendedor& acesso, Money totalExibido);
     // Deletes the whole sale and its items, returning every item's quantity
     // and writing one "N" row per item and one sentinela row. False when the
@@ -87,7 +106,7 @@ class TConsultaVendas
     QStringList SegundaVia(const QList<QSqlRecord>& linhasDaNota, const TRConfiguracao& configuracao) const;
 
   private:
-    void ConferirNaoFiscal(int nota) const;
+    void ConferirExclusao(int nota) const;
     void DevolverEstoque(int produto, Money quantidade) const;
     void RegistrarDevolucao(int caixa, Money valor, const char* tipo) const;
     void RegistrarSentinela(int nota, Money totalExibido, const QVariant& produto) const;

@@ -81,6 +81,22 @@ QString Quantidade(const QSqlRecord& r)
     return QString::fromStdString(dinheiro(r.value("QUANTIDADE")).FormatBR(3));
 }
 
+// The mark of a cancelled sale's rows; empty for the others.
+QString Situacao(const QSqlRecord& r)
+{
+    return TConsultaVendas::Cancelada(r) ? QStringLiteral("Venda cancelada") : QString();
+}
+
+// The detail's item rows: the item's total is the document's figure.
+void PreencherItens(QTableWidget* grade, const QList<QSqlRecord>& linhas)
+{
+    PreencherLinhas(grade, linhas, [](const QSqlRecord& r) {
+        return QStringList{QString::number(inteiro(r.value("VENDEDOR"))), texto(r.value("PRODUTO")),
+                           Quantidade(r), textorelatorio::Dinheiro(dinheiro(r.value("VLR_UNIT"))),
+                           textorelatorio::Dinheiro(TConsultaVendas::TotalDoItem(r))};
+    });
+}
+
 } // namespace
 
 // --- TFrmConsultaVendas ---
@@ -97,7 +113,8 @@ TFrmConsultaVendas::TFrmConsultaVendas(QSqlDatabase principal, const TRConfigura
     btnProcurar = new QPushButton(QStringLiteral("&Procurar"), this);
     btnFechar = new QPushButton(QStringLiteral("&Fechar"), this);
     Grade = NovaGrade({QStringLiteral("Nº.Nota"), QStringLiteral("Data"), QStringLiteral("Hora"),
-                       QStringLiteral("Quantidade"), QStringLiteral("Produto"), QStringLiteral("Vendedor")},
+                       QStringLiteral("Quantidade"), QStringLiteral("Produto"), QStringLiteral("Vendedor"),
+                       QStringLiteral("Situação")},
                       this);
     Grade->setToolTip(QStringLiteral("Dê um duplo clique para abrir as informações sobre a venda."));
 
@@ -173,8 +190,11 @@ void TFrmConsultaVendas::PreencherGrade()
     PreencherLinhas(Grade, FResultado, [](const QSqlRecord& r) {
         return QStringList{QString::number(inteiro(r.value("NOTA"))),
                            r.value("DATA").toDate().toString(QStringLiteral("dd/MM/yyyy")),
-                           r.value("HORA").toTime().toString(QStringLiteral("hh:mm:ss")), Quantidade(r),
-                           texto(r.value("PRODUTO")), QString::number(inteiro(r.value("VENDEDOR")))};
+                           r.value("HORA").toTime().toString(QStringLiteral("hh:mm:ss")),
+                           Quantidade(r),
+                           texto(r.value("PRODUTO")),
+                           QString::number(inteiro(r.value("VENDEDOR"))),
+                           Situacao(r)};
     });
 }
 
@@ -209,6 +229,8 @@ TFrmMostraVendas::TFrmMostraVendas(TConsultaVendas& consulta, QSqlDatabase princ
     lblVendedor = new QLabel(this);
     lblCaixa = new QLabel(this);
     lblHora = new QLabel(this);
+    lblSituacao = new QLabel(this);
+    lblSituacao->setStyleSheet(QStringLiteral("color: red; font-weight: bold"));
     btnPrimeiro = new QPushButton(QStringLiteral("|<"), this);
     btnAnterior = new QPushButton(QStringLiteral("<"), this);
     btnProximo = new QPushButton(QStringLiteral(">"), this);
@@ -235,6 +257,7 @@ TFrmMostraVendas::TFrmMostraVendas(TConsultaVendas& consulta, QSqlDatabase princ
         dados->addWidget(new QLabel(QString::fromUtf8(rotulo), this), 0, coluna);
         dados->addWidget(campo, 1, coluna++);
     }
+    dados->addWidget(lblSituacao, 1, coluna);
     auto* navegador = new QHBoxLayout;
     for (QPushButton* b : {btnPrimeiro, btnAnterior, btnProximo, btnUltimo})
         navegador->addWidget(b);
@@ -276,11 +299,7 @@ TFrmMostraVendas::TFrmMostraVendas(TConsultaVendas& consulta, QSqlDatabase princ
     connect(btnImprimir, &QPushButton::clicked, this, [this] { AppGuard::Executar([this] { Imprimir(); }); });
     connect(btnFechar, &QPushButton::clicked, this, &QDialog::reject);
 
-    PreencherLinhas(Grade, FResultado, [](const QSqlRecord& r) {
-        return QStringList{QString::number(inteiro(r.value("VENDEDOR"))), texto(r.value("PRODUTO")), Quantidade(r),
-                           textorelatorio::Dinheiro(dinheiro(r.value("VLR_UNIT"))),
-                           textorelatorio::Dinheiro(dinheiro(r.value("VLR_TOTAL")))};
-    });
+    PreencherItens(Grade, FResultado);
     Mostrar();
 }
 
@@ -303,7 +322,7 @@ void TFrmMostraVendas::Mostrar()
     for (QPushButton* b : {btnExcluirItem, btnExcluirNota, btnImprimir})
         b->setEnabled(!vazio);
     if (vazio) {
-        for (QLabel* l : {lblNota, lblData, lblVendedor, lblCaixa, lblHora})
+        for (QLabel* l : {lblNota, lblData, lblVendedor, lblCaixa, lblHora, lblSituacao})
             l->clear();
         return;
     }
@@ -315,6 +334,7 @@ void TFrmMostraVendas::Mostrar()
     lblVendedor->setText(QString::number(inteiro(r.value("VENDEDOR"))));
     lblCaixa->setText(QString::number(inteiro(r.value("CAIXA"))));
     lblHora->setText(r.value("HORA").toTime().toString(QStringLiteral("hh:mm:ss")));
+    lblSituacao->setText(Situacao(r));
 
     auto valor = [&r](const char* coluna) { return dinheiro(r.value(QLatin1String(coluna))); };
     auto reais = [](Money v) {
@@ -347,11 +367,7 @@ void TFrmMostraVendas::Mostrar()
 void TFrmMostraVendas::Recarregar()
 {
     FResultado = FReconsultar();
-    PreencherLinhas(Grade, FResultado, [](const QSqlRecord& r) {
-        return QStringList{QString::number(inteiro(r.value("VENDEDOR"))), texto(r.value("PRODUTO")), Quantidade(r),
-                           textorelatorio::Dinheiro(dinheiro(r.value("VLR_UNIT"))),
-                           textorelatorio::Dinheiro(dinheiro(r.value("VLR_TOTAL")))};
-    });
+    PreencherItens(Grade, FResultado);
     FAtual = qBound(0, FAtual, qMax(0, static_cast<int>(FResultado.size()) - 1));
     Mostrar();
 }
@@ -361,7 +377,7 @@ void TFrmMostraVendas::ExcluirItem()
     if (FResultado.isEmpty())
         return;
     const QSqlRecord linha = FResultado[FAtual];
-    const QString recusa = FConsulta.RecusaFiscal(inteiro(linha.value("NOTA")));
+    const QString recusa = FConsulta.RecusaExclusao(inteiro(linha.value("NOTA")));
     if (!recusa.isEmpty()) {
         MostrarMensagem(recusa, QStringLiteral("Atenção"), true);
         return;
@@ -381,7 +397,7 @@ void TFrmMostraVendas::ExcluirNota()
     if (FResultado.isEmpty() || !NotaInformada)
         return;
     const int nota = inteiro(FResultado[FAtual].value("NOTA"));
-    const QString recusa = FConsulta.RecusaFiscal(nota);
+    const QString recusa = FConsulta.RecusaExclusao(nota);
     if (!recusa.isEmpty()) {
         MostrarMensagem(recusa, QStringLiteral("Atenção"), true);
         return;

@@ -4,6 +4,10 @@
 // item and sale deletion and the receipt copy; TServicosVendaConsulta opens
 // the consultation for the sale screen.
 //
+// A cancelled sale's rows read "Venda cancelada" in the consultation's last
+// column ("Situação") and in the detail's lblSituacao; the detail's item
+// totals and sums are the sale's own figures (TConsultaVendas).
+//
 // The windows are owned by their opener, shown modally and freed.
 
 #include <functional>
@@ -77,6 +81,7 @@ class TFrmMostraVendas : public QDialog
     QLabel* lblVendedor;
     QLabel* lblCaixa;
     QLabel* lblHora;
+    QLabel* lblSituacao; // "Venda cancelada" for a cancelled sale
     QPushButton* btnPrimeiro;
     QPushButton* btnAnterior;
     QPushButton* btnProximo;

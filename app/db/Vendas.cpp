@@ -183,7 +183,8 @@ bool TVendas::InserirItemVenda(int empresa, int codigoVenda, int item, Money qua
     return true;
 }
 
-bool TVendas::AtualizarItemVenda(int codigoVenda, int item, Money percentualDesconto)
+bool TVendas::AtualizarItemVenda(int codigoVenda, int item, Money percentualDesconto,
+                                 std::optional<Money> valorDesconto)
 {
     QSqlQuery qi(aberta(principal_));
     preparar(qi, "SELECT * FROM VENDAS_ITENS WHERE CODIGO=:ID AND ITEM=:ITEM", "AtualizarItemVenda");
@@ -210,8 +211,11 @@ bool TVendas::AtualizarItemVenda(int codigoVenda, int item, Money percentualDesc
     const TIBPTRecord ibpt = ibptDoProduto(principal_, produto);
 
     const Money total = quantidade.MultiplyBy(preco);
-    const Money desconto =
-        positivo(percentualDesconto) ? percentualArredondado(total, percentualDesconto) : zero();
+    Money desconto;
+    if (valorDesconto)
+        desconto = positivo(*valorDesconto) ? valorDesconto->RoundTo(2) : zero();
+    else
+        desconto = positivo(percentualDesconto) ? percentualArredondado(total, percentualDesconto) : zero();
     const Money limitado = desconto.units() > total.units() ? total : desconto; // at most the total
     // The value charged (the new VLR_TOTAL): the taxes follow it.
     const Money cobrado = (total - limitado).RoundTo(2);

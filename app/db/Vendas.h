@@ -9,6 +9,7 @@
 // written.
 
 #include <map>
+#include <optional>
 #include <tuple>
 
 #include <QSqlDatabase>
@@ -69,7 +70,12 @@ class TVendas
     // approximate taxes on the gross total. False when the item or its
     // product does not exist.
     // Example: 150 % on 20.00 -> VLR_DESCONTO 20.00, VLR_TOTAL 0.00.
-    bool AtualizarItemVenda(int codigoVenda, int item, Money percentualDesconto);
+    // With `valorDesconto` the discount was given as an amount: VLR_DESCONTO
+    // is that amount to the cent (capped likewise) and the percentage is only
+    // recorded in DESCONTO. Example: 333,33 (6,67 %) on 5000,00 ->
+    // VLR_DESCONTO 333,33, VLR_TOTAL 4666,67.
+    bool AtualizarItemVenda(int codigoVenda, int item, Money percentualDesconto,
+                            std::optional<Money> valorDesconto = std::nullopt);
     // Deletes item (codigoVenda, item).
     void ExcluirItemVenda(int codigoVenda, int item);
     // Numbers the sale's items 1, 2, 3 ... in their present order.

@@ -55,6 +55,14 @@ TDescontoItem::TAjuste TDescontoItem::ValorAlterado(Money valor) const
     return ajuste;
 }
 
+TDescontoInformado TDescontoItem::Informado(Money percentual, Money valor) const
+{
+    TDescontoInformado informado(percentual);
+    if (FEditValor)
+        informado.Valor = valor.RoundTo(2);
+    return informado;
+}
+
 QString TDescontoItem::TextoReceber() const
 {
     return QStringLiteral("A Receber: R$ ") + ComVirgula(FReceber);

@@ -11,11 +11,27 @@
 // Example: base 80,00: 10 % -> 8,00; 20,00 -> 25,00 %; 90,00 -> refused with
 // "Limite é R$ 80,00" and the amount cleared.
 //
+// An amount typed is recorded as typed, to the cent, and the percentage shown
+// beside it only describes it: 333,33 on 5000,00 stays 333,33 (6,67 %), where
+// applying the rounded percentage would give 333,50. A percentage typed is
+// applied as a percentage.
+//
 // Plain value type; no widgets.
+
+#include <optional>
 
 #include <QString>
 
 #include "Money.h"
+
+// The discount the window hands back on OK: the percentage field as it stands
+// and, when the amount field was typed in last, that amount.
+struct TDescontoInformado {
+    // A percentage alone (implicit: the discount given as a percentage).
+    TDescontoInformado(Money percentual = Money()) : Percentual(percentual) {}
+    Money Percentual;
+    std::optional<Money> Valor;
+};
 
 class TDescontoItem
 {
@@ -46,6 +62,10 @@ class TDescontoItem
     // percentage becomes amount / base x 100 rounded to 2 decimals (0 for a
     // zero base).
     TAjuste ValorAlterado(Money valor) const;
+
+    // The discount to apply from the two fields as they stand: the amount
+    // (to the cent) when it was typed in last, else the percentage alone.
+    TDescontoInformado Informado(Money percentual, Money valor) const;
 
     // "A Receber: R$ " and the base with thousands points and a decimal comma.
     QString TextoReceber() const;

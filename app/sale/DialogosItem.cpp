@@ -51,7 +51,7 @@ std::optional<QString> TDialogosItem::InformarPesoManual()
     return janela.EditPeso->text();
 }
 
-std::optional<Money> TDialogosItem::InformarDesconto(Money percentualAtual, Money base)
+std::optional<TDescontoInformado> TDialogosItem::InformarDesconto(Money percentualAtual, Money base)
 {
     TFrmDescontoVenda janela(FPai);
     janela.EditDesconto->SetValor(percentualAtual);
@@ -59,7 +59,7 @@ std::optional<Money> TDialogosItem::InformarDesconto(Money percentualAtual, Mone
     if (janela.exec() != QDialog::Accepted) {
         return std::nullopt;
     }
-    return janela.Percentual();
+    return janela.Informado();
 }
 
 std::optional<QString> TDialogosItem::PerguntarDescricao()

@@ -20,7 +20,7 @@ class TDialogosItem : public IDialogosItem
     TRespostaQuantidade InformarQuantidade(const TProdutoQuantidade& produto) override;
     std::optional<QString> InformarNumeroItem(const std::function<QString(int)>& descricaoDoItem) override;
     std::optional<QString> InformarPesoManual() override;
-    std::optional<Money> InformarDesconto(Money percentualAtual, Money base) override;
+    std::optional<TDescontoInformado> InformarDesconto(Money percentualAtual, Money base) override;
     std::optional<QString> PerguntarDescricao() override;
     std::optional<int> PesquisarProduto(const QString& texto) override;
     bool AlterarItem(TAlteraItem& alteracao) override;

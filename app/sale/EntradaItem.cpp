@@ -733,10 +733,17 @@ void TEntradaItem::DescontoItem()
     }
     // The discount applies to quantity x unit price; the window works on that base.
     const Money base = item->Quantidade.MultiplyBy(item->VlrUnit);
-    const std::optional<Money> percentual = FDialogos.InformarDesconto(item->Desconto, base);
-    if (percentual) {
+    const std::optional<TDescontoInformado> desconto = FDialogos.InformarDesconto(item->Desconto, base);
+    // Confirmed on the item's own percentage with no amount typed: the item
+    // keeps its discount, which may be an amount given earlier (applying its
+    // percentage again would turn 333,33 into 333,50). Without a percentage
+    // the confirmation applies as before.
+    const bool comoEstava = desconto && !desconto->Valor && item->Desconto > Money() &&
+                            desconto->Percentual.RoundTo(2) == item->Desconto;
+    if (desconto && !comoEstava) {
         TVendas vendas(FPrincipal, FConfiguracao.TerminalPDV, FConfiguracao.CFOP);
-        vendas.AtualizarItemVenda(FTela.CodigoVenda(), item->Item, percentual->RoundTo(2));
+        vendas.AtualizarItemVenda(FTela.CodigoVenda(), item->Item, desconto->Percentual.RoundTo(2),
+                                  desconto->Valor);
         FTela.TabelaItemFecharAbrir();
         FTela.CalcularVenda();
     }

@@ -61,6 +61,7 @@
 #include <QSqlRecord>
 #include <QString>
 
+#include "DescontoItem.h"
 #include "Money.h"
 #include "QuantidadeItem.h"
 #include "Vendas.h"
@@ -136,8 +137,9 @@ class IDialogosItem
     virtual std::optional<QString> InformarNumeroItem(const std::function<QString(int)>& descricaoDoItem) = 0;
     // The manual-weight window; the text typed, nothing when cancelled.
     virtual std::optional<QString> InformarPesoManual() = 0;
-    // The discount window; the percentage typed, nothing when cancelled.
-    virtual std::optional<Money> InformarDesconto(Money percentualAtual, Money base) = 0;
+    // The discount window; the discount typed (a percentage, or an amount
+    // typed in last), nothing when cancelled.
+    virtual std::optional<TDescontoInformado> InformarDesconto(Money percentualAtual, Money base) = 0;
     // The input box "Descrição do Produto"; nothing when cancelled.
     virtual std::optional<QString> PerguntarDescricao() = 0;
     // The product search window with its first search text; the chosen CODIGO.

@@ -4,7 +4,7 @@
 // each converting into the other (the rules are TDescontoItem's). F5
 // confirms, Esc cancels, Enter moves to the next field, Delete clears a
 // field. The caller presets EditDesconto and the base, runs the window and,
-// on OK, reads Percentual().
+// on OK, reads Informado(): the percentage, or the amount typed in last.
 
 #include <QDialog>
 #include <QLineEdit>
@@ -42,6 +42,11 @@ class TFrmDescontoVenda : public QDialog
 
     // The percentage typed (the value handed back on OK).
     Money Percentual() const { return EditDesconto->Valor(); }
+    // The discount handed back on OK.
+    TDescontoInformado Informado() const
+    {
+        return Desconto.Informado(EditDesconto->Valor(), EditDescontoValor->Valor());
+    }
 
   protected:
     void showEvent(QShowEvent* event) override;

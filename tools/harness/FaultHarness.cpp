@@ -369,7 +369,7 @@ class Tela : public ITelaVendaAtual, public ITelaVenda, public IDialogosItem
     }
     std::optional<QString> InformarNumeroItem(const std::function<QString(int)>&) override { return {}; }
     std::optional<QString> InformarPesoManual() override { return {}; }
-    std::optional<Money> InformarDesconto(Money, Money) override { return desconto; }
+    std::optional<TDescontoInformado> InformarDesconto(Money, Money) override { return desconto; }
     std::optional<QString> PerguntarDescricao() override { return {}; }
     std::optional<int> PesquisarProduto(const QString&) override { return {}; }
     bool AlterarItem(TAlteraItem&) override { return false; }

@@ -220,6 +220,66 @@ TEST_F(ConsultaVendasTest, VendaFiscalOuSenhaRecusadaNaoExcluiNada)
     EXPECT_EQ(Contar("SELECT COUNT(*) FROM SENTINELA"), 0);
 }
 
+// The sums are the sales' own figures: each item at quantity x price to the
+// cent less its discount (1,250 kg x 39,90 = 49,88, not 49,875), the
+// surcharge of a sale only when the whole sale is in the result, and nothing
+// of a cancelled sale, which is refused by both deletions with the stock kept.
+TEST_F(ConsultaVendasTest, SomasDaNotaEVendaCancelada)
+{
+    NovoProduto(9101, 10);
+    NovoProduto(9102, 20);
+    Venda(kVendaA, kDia, {{"VALORACRESCIMO", 1.0}, {"TOTAL_NF", 55.47}});
+    Item(kVendaA, 1, 9101, 1.25, 39.90);
+    Item(kVendaA, 2, 9102, 1, 6.59);
+    Exec("UPDATE VENDAS_ITENS SET VLR_DESCONTO = 2, VLR_TOTAL = 4.59 WHERE CODIGO = ? AND ITEM = 2",
+         {kVendaA});
+    Venda(kVendaB, kDia, {{"OPERACAO", "C"}, {"TOTAL_NF", 5.0}});
+    Item(kVendaB, 1, 9101, 1, 5.0);
+    TConsultaVendas consulta = Consulta();
+
+    const struct {
+        const char* nome;
+        TFiltroConsulta filtro;
+        const char* total;
+        const char* desconto;
+    } casos[] = {
+        {"VendaInteiraComAcrescimo", {"9001", "", {}, {}}, "55,47", "2"},
+        {"SoUmProdutoSemAcrescimo", {"", "9101", {}, {}}, "49,88", "0"},
+        {"CanceladaFora", {"9002", "", {}, {}}, "0", "0"},
+        {"PeriodoComAsDuas", {"", "", kDia, kDia}, "55,47", "2"},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        const QList<QSqlRecord> linhas = consulta.Procurar(c.filtro);
+        EXPECT_EQ(TConsultaVendas::Total(linhas), M(c.total));
+        EXPECT_EQ(TConsultaVendas::TotalDesconto(linhas), M(c.desconto));
+    }
+    const QList<QSqlRecord> daA = consulta.Procurar({"9001", "", {}, {}});
+    ASSERT_EQ(daA.size(), 2);
+    EXPECT_EQ(TConsultaVendas::TotalDoItem(daA[0]), M("49,88"));
+    EXPECT_FALSE(TConsultaVendas::Cancelada(daA[0]));
+
+    const QList<QSqlRecord> daB = consulta.Procurar({"9002", "", {}, {}});
+    ASSERT_EQ(daB.size(), 1);
+    EXPECT_TRUE(TConsultaVendas::Cancelada(daB[0]));
+    EXPECT_TRUE(consulta.RecusaExclusao(kVendaB).contains("foi cancelada"));
+    EXPECT_TRUE(consulta.RecusaExclusao(kVendaA).isEmpty());
+    const TAcessoVendedor gerente = Acesso(true, "S", "S");
+    EXPECT_THROW(consulta.ExcluirItem(daB[0], gerente, Money()), EZURoException);
+    EXPECT_THROW(consulta.ExcluirNota(kVendaB, gerente, Money()), EZURoException);
+    EXPECT_DOUBLE_EQ(Saldo(9101), 10.0);
+    EXPECT_EQ(Contar("SELECT COUNT(*) FROM VENDAS_ITENS WHERE CODIGO=?", {kVendaB}), 1);
+    EXPECT_EQ(Contar("SELECT COUNT(*) FROM CAIXA_DEVOLUCAO_EXCLUSAO"), 0);
+    EXPECT_EQ(Contar("SELECT COUNT(*) FROM SENTINELA"), 0);
+
+    // The receipt copy's item line carries the item's figure, its discount taken off.
+    TRConfiguracao cfg;
+    cfg.ColunasCondensado = 64;
+    const QStringList copia = consulta.SegundaVia(daA, cfg);
+    EXPECT_TRUE(copia.contains("0002 9102          PRODUTO 9102     UN     1      6,59      4,59"))
+        << copia.join('\n').toStdString();
+}
+
 TEST_F(ConsultaVendasTest, SegundaViaDoRecibo)
 {
     NovoProduto(9101, 10);

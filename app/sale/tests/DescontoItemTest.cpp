@@ -58,4 +58,20 @@ TEST(DescontoItem, SoOCampoDigitadoPorUltimoConduz)
     EXPECT_EQ(d.TextoReceber().toStdString(), "A Receber: R$ 80,00");
 }
 
+// What OK hands back: the amount typed last goes as typed, to the cent, with
+// the percentage it shows; a percentage typed last goes alone.
+TEST(DescontoItem, ValorDigitadoPorUltimoVaiComoDigitado)
+{
+    TDescontoItem d(Money(5000));
+    d.TeclaValor();
+    const TDescontoInformado valor = d.Informado(Money::Parse("6.67"), Money::Parse("333.33"));
+    EXPECT_EQ(valor.Percentual, Money::Parse("6.67"));
+    ASSERT_TRUE(valor.Valor);
+    EXPECT_EQ(*valor.Valor, Money::Parse("333.33"));
+    d.TeclaPercentual();
+    const TDescontoInformado percentual = d.Informado(Money(10), Money(500));
+    EXPECT_EQ(percentual.Percentual, Money(10));
+    EXPECT_FALSE(percentual.Valor);
+}
+
 } // namespace

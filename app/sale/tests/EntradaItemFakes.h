@@ -116,7 +116,7 @@ class DialogosFalsos : public IDialogosItem
         ++pesosManuais;
         return pesoManual;
     }
-    std::optional<Money> InformarDesconto(Money atual, Money base) override
+    std::optional<TDescontoInformado> InformarDesconto(Money atual, Money base) override
     {
         descontoAtual = atual;
         baseDesconto = base;
@@ -159,7 +159,7 @@ class DialogosFalsos : public IDialogosItem
     QString descricaoVista;
     std::optional<QString> pesoManual;
     int pesosManuais = 0;
-    std::optional<Money> desconto;
+    std::optional<TDescontoInformado> desconto;
     Money descontoAtual;
     Money baseDesconto;
     std::optional<QString> descricao;

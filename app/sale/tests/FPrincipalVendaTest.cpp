@@ -20,6 +20,7 @@
 
 #include "ContextoPrincipal.h"
 #include "FAbreFechaCaixa.h"
+#include "FDescontoVenda.h"
 #include "FOutrasFuncoes.h"
 #include "FPergunta.h"
 #include "FPrincipal.h"
@@ -314,6 +315,74 @@ TEST_F(FPrincipalVendaTest, AbreOCaixaPeloF10EVende)
     EXPECT_TRUE(mensagens_.empty());
     EXPECT_EQ(fiscais_->cupons.size(), 1u);
     EXPECT_FALSE(janela_->Venda().VendaIniciada());
+}
+
+// F11 on an item of 5000,00: a discount typed as an amount is the amount
+// given, to the cent (333,33 is 6,67 %, which applied would give 333,50); a
+// percentage typed is applied as a percentage. Confirming the window again
+// without typing keeps the item's discount; the sale is paid at the total.
+TEST_F(FPrincipalVendaTest, DescontoDigitadoComoValorOuPercentual)
+{
+    const struct {
+        const char* nome;
+        bool valor; // typed in "Valor" (else in "Desconto %")
+        const char* digitado;
+        const char* outroCampo; // what the other field shows
+        double vlrDesconto, desconto, totalNF;
+        const char* caixaDesconto; // the screen's "Total Desconto"
+    } casos[] = {
+        {"Valor", true, "333,33", "6,67", 333.33, 6.67, 4666.67, "R$ 333,33"},
+        {"Percentual", false, "10", "500,00", 500.00, 10.0, 4500.00, "R$ 500,00"},
+    };
+    env_->runSql(pdvtest::Database::Main, "UPDATE CAD_PRODUTOS SET PRC_VENDA = 5000 WHERE CODIGO = 1;");
+    AbrirCaixa();
+    AbrirIniciada();
+    respondedor_->dinheiro = QStringLiteral("5000,00");
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        Tecla(Qt::Key_F3);
+        ASSERT_TRUE(janela_->Venda().VendaIniciada());
+        const int codigo = janela_->CodigoVendaAtual();
+        Digitar("1");
+        ASSERT_EQ(janela_->FModeloItens->rowCount(), 1);
+
+        QString outroCampo;
+        bool digitar = true;
+        respondedor_->outraJanela = [&](QWidget* modal) {
+            auto* janela = qobject_cast<TFrmDescontoVenda*>(modal);
+            if (!janela)
+                return;
+            if (digitar) {
+                TEditDesconto* campo = caso.valor ? janela->EditDescontoValor : janela->EditDesconto;
+                QTest::keyClicks(campo, QString::fromLatin1(caso.digitado));
+                outroCampo = (caso.valor ? janela->EditDesconto : janela->EditDescontoValor)->text();
+            }
+            QTest::keyClick(janela, Qt::Key_F5);
+        };
+        Tecla(Qt::Key_F11);
+        EXPECT_EQ(outroCampo.toStdString(), caso.outroCampo);
+        EXPECT_EQ(janela_->lbltotaldesconto->text().toStdString(), caso.caixaDesconto);
+        digitar = false; // F11 again, F5 on the proposed percentage
+        Tecla(Qt::Key_F11);
+
+        QSqlQuery q(janela_->Contexto().ConexaoPrincipal());
+        ASSERT_TRUE(q.exec(QStringLiteral("SELECT VLR_DESCONTO, DESCONTO, VLR_TOTAL FROM VENDAS_ITENS "
+                                          "WHERE CODIGO=%1")
+                               .arg(codigo)) &&
+                    q.next());
+        EXPECT_DOUBLE_EQ(q.value(0).toDouble(), caso.vlrDesconto);
+        EXPECT_DOUBLE_EQ(q.value(1).toDouble(), caso.desconto);
+        EXPECT_DOUBLE_EQ(q.value(2).toDouble(), caso.totalNF);
+
+        Tecla(Qt::Key_F5);
+        for (const Mensagem& m : mensagens_)
+            ADD_FAILURE() << m.titulo.toStdString() << ": " << m.texto.toStdString();
+        ASSERT_FALSE(janela_->Venda().VendaIniciada());
+        const QSqlRecord r = Venda(codigo);
+        EXPECT_DOUBLE_EQ(r.value("VLR_DESCONTO").toDouble(), caso.vlrDesconto);
+        EXPECT_DOUBLE_EQ(r.value("TOTAL_NF").toDouble(), caso.totalNF);
+        EXPECT_DOUBLE_EQ(r.value("VALORRECEBIDO").toDouble() - r.value("TROCO").toDouble(), caso.totalNF);
+    }
 }
 
 // Ctrl+N and Ctrl+X store the emission form and swap the hint colours, even

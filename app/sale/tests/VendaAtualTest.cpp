@@ -816,7 +816,7 @@ class EntradaNaVenda : public ITelaVenda, public IDialogosItem
         return QString::number(itemACancelar);
     }
     std::optional<QString> InformarPesoManual() override { return {}; }
-    std::optional<Money> InformarDesconto(Money, Money) override { return Money(10); }
+    std::optional<TDescontoInformado> InformarDesconto(Money, Money) override { return Money(10); }
     std::optional<QString> PerguntarDescricao() override { return {}; }
     std::optional<int> PesquisarProduto(const QString&) override { return {}; }
     bool AlterarItem(TAlteraItem&) override { return false; }
