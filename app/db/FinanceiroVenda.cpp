@@ -123,6 +123,42 @@ void TFinanceiroVenda::ExcluirContasReceberVenda(int codigoVenda)
     executar(q, "ExcluirContasReceberVenda");
 }
 
+TCrediarioVenda TFinanceiroVenda::CrediarioVenda(int codigoVenda) const
+{
+    TCrediarioVenda c;
+    QSqlQuery q(aberta(principal_));
+    q.setForwardOnly(true);
+    preparar(q,
+             "SELECT (SELECT COUNT(*) FROM CREDIARIO WHERE IDVENDA=:ID1), "
+             "(SELECT COALESCE(SUM(CREDIARIO_VALOR), 0) FROM CREDIARIO WHERE IDVENDA=:ID2), "
+             "(SELECT COUNT(*) FROM FICHARIO WHERE IDVENDA=:ID3), "
+             "(SELECT COALESCE(SUM(COALESCE(FICHARIO_QUANTIDADE, 0) * COALESCE(FICHARIO_VALOR, 0) - "
+             "COALESCE(FICHARIO_DESCONTO, 0)), 0) FROM FICHARIO WHERE IDVENDA=:ID4) "
+             "FROM RDB$DATABASE",
+             "CrediarioVenda");
+    for (const char* id : {":ID1", ":ID2", ":ID3", ":ID4"})
+        q.bindValue(id, codigoVenda);
+    executar(q, "CrediarioVenda");
+    if (q.next()) {
+        c.QtdeParcelas = inteiro(q.value(0));
+        c.Parcelas = dinheiro(q.value(1)).RoundTo(2);
+        c.QtdeDebitos = inteiro(q.value(2));
+        c.Debitos = dinheiro(q.value(3)).RoundTo(2);
+    }
+    return c;
+}
+
+void TFinanceiroVenda::ExcluirCrediarioVenda(int codigoVenda)
+{
+    for (const char* sql :
+         {"DELETE FROM CREDIARIO WHERE IDVENDA=:IDVENDA", "DELETE FROM FICHARIO WHERE IDVENDA=:IDVENDA"}) {
+        QSqlQuery q(aberta(principal_));
+        preparar(q, sql, "ExcluirCrediarioVenda");
+        q.bindValue(":IDVENDA", codigoVenda);
+        executar(q, "ExcluirCrediarioVenda");
+    }
+}
+
 void TFinanceiroVenda::InserirControleCaixa(int codigoVenda, int terminal, int operador, Money valor,
                                             const QString& origem, const QString& direcao,
                                             const QString& tipoMovimento, const QString& especie,

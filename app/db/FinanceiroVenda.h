@@ -1,6 +1,8 @@
 #pragma once
 // The money side of a concluded sale in the main database: its receivables
-// (FIN_CTARECEBER) and its cash-book lines (CTRL_CAIXA).
+// (FIN_CTARECEBER), its cash-book lines (CTRL_CAIXA), and what the client
+// owes for it on the back office's books: instalments (CREDIARIO) and
+// store-credit debits (FICHARIO).
 //
 // Receivables carry the company (the INI file's EMPRESA, the configuration's
 // Loja), which the totals and the deletion filter by.
@@ -11,6 +13,16 @@
 
 #include "Money.h"
 #include "PersistenciaSql.h"
+
+// What a sale left on the client's account, each sum to cents.
+struct TCrediarioVenda {
+    int QtdeParcelas = 0;
+    Money Parcelas; // CREDIARIO_VALOR summed
+    int QtdeDebitos = 0;
+    // FICHARIO_QUANTIDADE times FICHARIO_VALOR less FICHARIO_DESCONTO, summed: the debit net of
+    // the item's discount and of the share paid another way.
+    Money Debitos;
+};
 
 class TFinanceiroVenda
 {
@@ -34,6 +46,10 @@ class TFinanceiroVenda
     Money TotalContaReceberVenda(int codigoVenda) const;
     // Deletes the sale's receivables of this company (codes from 1).
     void ExcluirContasReceberVenda(int codigoVenda);
+    // The sale's instalments and store-credit debits.
+    TCrediarioVenda CrediarioVenda(int codigoVenda) const;
+    // Deletes the sale's instalments and store-credit debits.
+    void ExcluirCrediarioVenda(int codigoVenda);
     // Inserts one cash-book line of the sale, dated today: the amount goes to
     // VLR_CREDITO for direction "CREDITO" and to VLR_DEBITO for "DEBITO"; the
     // other column stays NULL. HISTORICO: "ORIGEM: " origin " | CÓDIGO DA

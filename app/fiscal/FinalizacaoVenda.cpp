@@ -9,6 +9,7 @@
 
 #include "ClienteVenda.h"
 #include "ContextoPrincipal.h"
+#include "Crediario.h"
 #include "FinanceiroVenda.h"
 #include "PagamentoVenda.h"
 #include "PersistenciaSql.h"
@@ -30,7 +31,7 @@ namespace
 class ERecusaConclusao : public EZURoException
 {
   public:
-    explicit ERecusaConclusao(const char* mensagem) : EZURoException(mensagem) {}
+    explicit ERecusaConclusao(const std::string& mensagem) : EZURoException(mensagem) {}
 };
 
 bool Positivo(Money valor)
@@ -51,7 +52,8 @@ TVendaFinalizacao TVendaFinalizacao::Ler(QSqlDatabase principal, int codigo)
     persistencia::preparar(q,
                            QStringLiteral("SELECT CODIGO, STATUS, CLIENTE, NOTAFISCAL, SERIE, PEDIDO, "
                                           "VALOR_PRODUTOS, TOTAL_NF, VLR_DESCONTO, VALORRECEBIDO, "
-                                          "VALORDINHEIRO, TROCO, VALORCARTAODEBITO, VALORCARTAOCREDITO "
+                                          "VALORDINHEIRO, TROCO, VALORCARTAODEBITO, VALORCARTAOCREDITO, "
+                                          "VALORCREDIARIO, VALORPARCELADO "
                                           "FROM VENDAS WHERE CODIGO=:CODIGO"),
                            "ler a venda");
     q.bindValue(QStringLiteral(":CODIGO"), codigo);
@@ -75,6 +77,8 @@ TVendaFinalizacao TVendaFinalizacao::Ler(QSqlDatabase principal, int codigo)
     v.Troco = persistencia::dinheiro(r.value("TROCO"));
     v.CartaoDebito = persistencia::dinheiro(r.value("VALORCARTAODEBITO"));
     v.CartaoCredito = persistencia::dinheiro(r.value("VALORCARTAOCREDITO"));
+    v.Crediario = persistencia::dinheiro(r.value("VALORCREDIARIO"));
+    v.Parcelado = persistencia::dinheiro(r.value("VALORPARCELADO"));
     return v;
 }
 
@@ -147,6 +151,13 @@ void TFinalizacaoVenda::FinalizarVenda()
         if (valores.FRecebido.RoundTo(2) < totalNF) {
             FTela.MostrarMensagem(QStringLiteral("Pagamento recebido é menor que o valor da venda."),
                                   QStringLiteral("Pendência na venda."), true);
+            return;
+        }
+
+        // What the client owes must be what the sale put on credit, before any document goes out.
+        if (const auto divergencia =
+                crediario::Divergencia(principal, FCodigoVenda, valores.FParcelas, valores.FCrediario)) {
+            FTela.MostrarMensagem(*divergencia, QStringLiteral("Venda não concluída."), true);
             return;
         }
 
@@ -298,6 +309,9 @@ void TFinalizacaoVenda::Completar(QSqlDatabase principal)
         throw ERecusaConclusao("Venda não encontrada.");
     if (venda.Status == QLatin1String("S"))
         throw ERecusaConclusao("Venda já concluída.");
+    if (const auto divergencia =
+            crediario::Divergencia(principal, codigoVenda, venda.Parcelado, venda.Crediario))
+        throw ERecusaConclusao(divergencia->toStdString());
 
     // Concluded only with the document the row holds settled, and as it was read.
     TRegistroFiscal registro(principal, codigoVenda);

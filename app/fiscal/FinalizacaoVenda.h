@@ -11,6 +11,10 @@
 // its payment recorded, the cashier is told, and F5 can be pressed again. A
 // half-concluded sale never exists. A completion that meets another
 // terminal's (both lowering the same product's stock) is tried again whole.
+// A sale concludes only when its instalments (CREDIARIO) and store-credit
+// debits (FICHARIO) agree with its VALORPARCELADO and VALORCREDIARIO to the
+// cent: checked before the document is issued and again inside the
+// completion; a disagreement is shown and nothing is concluded.
 // Fault points between its writes ("conclusao.status", ".estoque",
 // ".receber", ".caixa", ".financeiro", ".confirmar") serve the fault harness.
 //
@@ -65,6 +69,8 @@ struct TVendaFinalizacao {
     Money Troco;
     Money CartaoDebito;
     Money CartaoCredito;
+    Money Crediario; // VALORCREDIARIO
+    Money Parcelado; // VALORPARCELADO
 
     // Reads the VENDAS row with that CODIGO (Existe false when there is none).
     static TVendaFinalizacao Ler(QSqlDatabase principal, int codigo);

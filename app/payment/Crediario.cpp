@@ -3,9 +3,14 @@
 #include <stdexcept>
 
 #include <QSqlQuery>
+#include <QStringList>
 #include <QVariant>
 
+#include "FinanceiroVenda.h"
+#include "Parcelamento.h"
 #include "PersistenciaSql.h"
+#include "PontosDeFalha.h"
+#include "ValorItem.h"
 
 namespace crediario
 {
@@ -151,12 +156,13 @@ void Confirmar(QSqlDatabase principal, const TDadosCrediario& d)
     QSqlQuery venda(principal);
     preparar(venda,
              QStringLiteral("update vendas set formapagto = 3, cliente = :cliente, "
-                            "clientecpfcnpj = :documento, valorcrediario = total_nf") +
+                            "clientecpfcnpj = :documento, valorcrediario = :valor") +
                  (d.TerminalFiscal ? QString() : QStringLiteral(", notafiscal = :notafiscal")) +
                  QStringLiteral(" where codigo = :codigo"),
              "LANCA_DEBITO");
     venda.bindValue(QStringLiteral(":cliente"), d.Cliente.mcliente_id);
     venda.bindValue(QStringLiteral(":documento"), d.Cliente.mcpf);
+    venda.bindValue(QStringLiteral(":valor"), persistencia::paraBanco(d.Valor.RoundTo(2)));
     if (!d.TerminalFiscal)
         venda.bindValue(QStringLiteral(":notafiscal"), d.IDVenda);
     venda.bindValue(QStringLiteral(":codigo"), d.IDVenda);
@@ -166,13 +172,34 @@ void Confirmar(QSqlDatabase principal, const TDadosCrediario& d)
     QSqlQuery itens(principal);
     itens.setForwardOnly(true);
     preparar(itens,
-             QStringLiteral("select empresa, item, idproduto, quantidade, vlr_unit from vendas_itens "
-                            "where codigo = :pid and status <> 'C' order by item, status"),
+             QStringLiteral("select empresa, item, idproduto, quantidade, vlr_unit, vlr_desconto, cfop "
+                            "from vendas_itens where codigo = :pid and status <> 'C' order by item, status"),
              "LANCA_DEBITO");
     itens.bindValue(QStringLiteral(":pid"), d.IDVenda);
     const std::vector<QSqlRecord> linhas = Linhas(itens, "LANCA_DEBITO");
 
-    for (const QSqlRecord& item : linhas) {
+    // The client owes what was put on store credit, not the goods: a sale paid in part another
+    // way, or with item discounts, owes less than its items' prices. The back office reads one
+    // row per item with the item's quantity and unit price, so each item keeps its row and
+    // FICHARIO_DESCONTO holds what of it the client does not owe: quantity times price less the
+    // item's share of the store credit (the item's discount and the part paid another way). The
+    // shares split the store credit in proportion to the items' values as the document takes
+    // them (quantity times price to cents, less the discount), so the debits net of their
+    // discount add up to VALORCREDIARIO to the cent.
+    std::vector<Money> valores;
+    for (const QSqlRecord& item : linhas)
+        valores.push_back(ValorItemDocumento(item.value(QStringLiteral("quantidade")).toDouble(),
+                                             item.value(QStringLiteral("vlr_unit")).toDouble(),
+                                             item.value(QStringLiteral("vlr_desconto")).toDouble(),
+                                             inteiro(item.value(QStringLiteral("cfop"))), false)
+                              .Liquido());
+    const std::vector<Money> partes = Parcelas(d.Valor.RoundTo(2), valores);
+
+    for (std::size_t i = 0; i < linhas.size(); ++i) {
+        const QSqlRecord& item = linhas[i];
+        const int numeroItem = inteiro(item.value(QStringLiteral("item")));
+        const double quantidade = item.value(QStringLiteral("quantidade")).toDouble();
+        const double unitario = item.value(QStringLiteral("vlr_unit")).toDouble();
         QSqlQuery debito(principal);
         preparar(
             debito,
@@ -182,7 +209,7 @@ void Confirmar(QSqlDatabase principal, const TDadosCrediario& d)
             "LANCA_DEBITO");
         debito.bindValue(QStringLiteral(":empresa"), inteiro(item.value(QStringLiteral("empresa"))));
         debito.bindValue(QStringLiteral(":idvenda"), d.IDVenda);
-        debito.bindValue(QStringLiteral(":item_venda_id"), inteiro(item.value(QStringLiteral("item"))));
+        debito.bindValue(QStringLiteral(":item_venda_id"), numeroItem);
         debito.bindValue(QStringLiteral(":cliente"), d.Cliente.mcliente_id);
         debito.bindValue(QStringLiteral(":codigo"),
                          QString::number(inteiro(item.value(QStringLiteral("idproduto")))));
@@ -193,8 +220,69 @@ void Confirmar(QSqlDatabase principal, const TDadosCrediario& d)
         debito.bindValue(QStringLiteral(":fichario_datacompra"), d.DataCompra);
         debito.bindValue(QStringLiteral(":fichario_SITUACAO"), QStringLiteral("A"));
         executar(debito, "LANCA_DEBITO");
+
+        QSqlQuery desconto(principal);
+        preparar(desconto,
+                 QStringLiteral("update fichario set fichario_desconto = :desconto "
+                                "where idvenda = :idvenda and item_venda_id = :item"),
+                 "LANCA_DEBITO");
+        desconto.bindValue(QStringLiteral(":desconto"),
+                           quantidade * unitario - persistencia::paraBanco(partes[i]));
+        desconto.bindValue(QStringLiteral(":idvenda"), d.IDVenda);
+        desconto.bindValue(QStringLiteral(":item"), numeroItem);
+        executar(desconto, "LANCA_DEBITO");
     }
     transacao.confirmar("LANCA_DEBITO");
+    // The debits are recorded; the sale is concluded next, by the payment.
+    PontoDeFalha("crediario.confirmado");
+}
+
+std::vector<Money> Parcelas(Money valor, const std::vector<Money>& valores)
+{
+    std::vector<Money> partes(valores.size());
+    if (valores.empty())
+        return partes;
+    Money soma;
+    std::size_t maior = 0;
+    for (std::size_t i = 0; i < valores.size(); ++i) {
+        soma += valores[i];
+        if (valores[i] > valores[maior])
+            maior = i;
+    }
+    Money repartido;
+    if (soma > Money()) {
+        for (std::size_t i = 0; i < valores.size(); ++i) {
+            partes[i] = valor.MultiplyBy(valores[i]).DivideBy(soma).RoundTo(2);
+            repartido += partes[i];
+        }
+    }
+    partes[maior] += valor - repartido;
+    return partes;
+}
+
+std::optional<QString> Divergencia(QSqlDatabase principal, int idVenda, Money parcelado, Money crediario)
+{
+    const TCrediarioVenda lancado = TFinanceiroVenda(principal, 0).CrediarioVenda(idVenda);
+    parcelado = parcelado.RoundTo(2);
+    crediario = crediario.RoundTo(2);
+    // Nothing on a plan and no instalments needs no parameters.
+    const Money parcelas =
+        parcelado.IsZero() ? Money() : TotalParcelado(parcelado, TParametrosCR::Ler(principal));
+    auto reais = [](Money valor) {
+        return QStringLiteral("R$ ") + QString::fromStdString(valor.FormatBR(2));
+    };
+    QStringList diferencas;
+    if (lancado.Parcelas != parcelas)
+        diferencas << QStringLiteral("parcelas lançadas %1, parcelado na venda %2")
+                          .arg(reais(lancado.Parcelas), reais(parcelado));
+    if (lancado.Debitos != crediario)
+        diferencas << QStringLiteral("débitos lançados %1, crediário na venda %2")
+                          .arg(reais(lancado.Debitos), reais(crediario));
+    if (diferencas.isEmpty())
+        return std::nullopt;
+    return QStringLiteral("O crediário desta venda não confere com o pagamento (") +
+           diferencas.join(QStringLiteral("; ")) +
+           QStringLiteral("). Limpe os pagamentos (F11) e receba novamente.");
 }
 
 } // namespace crediario

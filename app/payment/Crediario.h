@@ -7,7 +7,8 @@
 // store-credit amount) and calls the back office's LANCA_DEBITO once per item
 // of the sale, all in one transaction on the main connection: a failing item
 // leaves no debit and no stamp, and a sale that already holds debits is
-// refused, so FICHARIO never gets a second set for it.
+// refused, so FICHARIO never gets a second set for it. The debits sum to the
+// amount put on store credit (see Confirmar).
 //
 // Every routine raises EZURoException (EBancoDados) on a database error.
 // User-interface thread only.
@@ -55,6 +56,8 @@ struct TDadosCrediario {
     QString Comprador;
     QDate DataCompra;
     QDate Vencimento;
+    // The amount put on store credit: what was still to receive, to cents.
+    Money Valor;
     // On a fiscal terminal NOTAFISCAL is the fiscal document's number, drawn
     // when the document is issued: the sale code is written only elsewhere.
     bool TerminalFiscal = false;
@@ -64,5 +67,16 @@ struct TDadosCrediario {
 // in one transaction. Raises std::runtime_error (nothing written) when the
 // sale already holds debits.
 void Confirmar(QSqlDatabase principal, const TDadosCrediario& dados);
+
+// The shares of `valor` owed for items worth `valores` (each to cents): in
+// proportion to each value, to cents, the cents left over on the item of the
+// largest value, so that they add up to `valor` exactly.
+std::vector<Money> Parcelas(Money valor, const std::vector<Money>& valores);
+
+// Why the sale's instalments or store-credit debits disagree with its payment
+// columns VALORPARCELADO (`parcelado`) and VALORCREDIARIO (`crediario`), as
+// the cashier is told; nothing when they agree to the cent. A plan owes its
+// amount with the increase and the discount of PARAMETROSCR.
+std::optional<QString> Divergencia(QSqlDatabase principal, int idVenda, Money parcelado, Money crediario);
 
 } // namespace crediario

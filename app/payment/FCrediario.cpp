@@ -161,6 +161,8 @@ void TFrmCrediario::Confirmar()
         dados.DataCompra = datac->date();
         dados.Vencimento = datav->date();
         dados.TerminalFiscal = FTerminalFiscal;
+        // What was still to receive, booked before this window opened.
+        dados.Valor = FPagamento.FCrediario;
         crediario::Confirmar(FPrincipal, dados);
         recebeu_crediario = true;
         // The store credit booked before this window opened covers what was

@@ -44,6 +44,14 @@ void TPagamentoVenda::FormShow()
     FConcluida = false;
     LimparValores();
     FVenda.ReabrirVenda();
+    // A sale restored after its process ended may hold a plan or store credit confirmed then
+    // (leaving the window clears them). Booked again, they show, the sale concludes on them, or
+    // F11 clears them before it is paid another way: nothing the client owes goes unseen.
+    const TCrediarioLancado lancado = FVenda.CrediarioLancado(FIDVenda);
+    if (lancado.Parcelas)
+        FParcelas = FValorVenda; // a plan splits the whole sale
+    if (lancado.TemDebitos)
+        FCrediario = lancado.Debitos;
     CalcularPagamentos();
 }
 

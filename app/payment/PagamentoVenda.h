@@ -72,6 +72,15 @@ struct TLancamentoExistente {
     QString NomeCliente;
 };
 
+// What a sale already holds on the client's account when its payment window
+// opens: instalments or store-credit debits confirmed by a process that ended
+// before the sale concluded.
+struct TCrediarioLancado {
+    bool Parcelas = false; // the sale holds instalments
+    bool TemDebitos = false;
+    Money Debitos; // the store-credit debits, net
+};
+
 // The client chosen in the store-credit or instalment window; a confirmed
 // store credit or instalment plan makes it, whole, the consumer of the sale
 // (the main window's fields of the same names).
@@ -115,6 +124,8 @@ class IVendaPagamento
     virtual std::optional<TLancamentoExistente> ParcelasDaVenda(int idVenda) = 0;
     // The first store-credit row (FICHARIO) of the sale, if any.
     virtual std::optional<TLancamentoExistente> DebitosDaVenda(int idVenda) = 0;
+    // The instalments and store-credit debits the sale holds (none by default).
+    virtual TCrediarioLancado CrediarioLancado(int /*idVenda*/) { return {}; }
     // The main window's Finformoucpf flag.
     virtual void DefinirInformouCpf(bool informou) = 0;
     // Makes the store-credit client the consumer of the sale.
@@ -171,7 +182,8 @@ class TPagamentoVenda
     std::function<void()> OnCalculado;
 
     // Start of a showing: every amount and the card list from zero, the sale
-    // queries reopened, the figures computed.
+    // queries reopened, the instalments or store-credit debits the sale
+    // already holds booked again, the figures computed.
     void FormShow();
     // Zeroes the payment amounts, empties the card list and recomputes.
     void LimparValores();

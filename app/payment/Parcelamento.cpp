@@ -5,6 +5,7 @@
 
 #include "Crediario.h"
 #include "PersistenciaSql.h"
+#include "PontosDeFalha.h"
 
 using persistencia::dinheiro;
 using persistencia::executar;
@@ -21,6 +22,15 @@ const QString kContasReceber = QStringLiteral("Contas a Receber");
 QString Valor(Money valor)
 {
     return QString::fromStdString(valor.FormatBR(2));
+}
+
+// The amount of a plan with the increase, then the discount (each kept to four decimals).
+Money ComAcrescimoEDesconto(Money valor, const TParametrosCR& parametros)
+{
+    Money total = valor;
+    total += total.MultiplyBy(parametros.ACRESCIMO_PARCELA).DivideBy(100);
+    total -= total.MultiplyBy(parametros.DESCONTO_ANTECIPACAO).DivideBy(100);
+    return total;
 }
 
 } // namespace
@@ -61,9 +71,7 @@ TPlanoParcelas geraparcelas(Money valor, int quantidade, const TParametrosCR& pa
             kContasReceber, true);
     TPlanoParcelas plano;
     plano.qt_parc = quantidade;
-    plano.tt_nota = valor;
-    plano.tt_nota += plano.tt_nota.MultiplyBy(parametros.ACRESCIMO_PARCELA).DivideBy(100);
-    plano.tt_nota -= plano.tt_nota.MultiplyBy(parametros.DESCONTO_ANTECIPACAO).DivideBy(100);
+    plano.tt_nota = ComAcrescimoEDesconto(valor, parametros);
     plano.vlr_parc = plano.tt_nota.DivideBy(quantidade).RoundTo(2);
     plano.vlr_cent = (plano.tt_nota - plano.vlr_parc * quantidade).RoundTo(2);
     if (parametros.VALOR_MIN_PARCELA > Money() && plano.vlr_parc < parametros.VALOR_MIN_PARCELA)
@@ -76,6 +84,13 @@ TPlanoParcelas geraparcelas(Money valor, int quantidade, const TParametrosCR& pa
     for (int k = 1; k <= quantidade; ++k)
         plano.Valores.push_back(k < quantidade ? plano.vlr_parc : plano.vlr_parc + plano.vlr_cent);
     return plano;
+}
+
+Money TotalParcelado(Money valor, const TParametrosCR& parametros)
+{
+    // The instalments are the quotient to cents and the remainder to cents: their sum is this
+    // total to cents.
+    return ComAcrescimoEDesconto(valor, parametros).RoundTo(2);
 }
 
 TParcelamentoVenda::TParcelamentoVenda(QSqlDatabase principal, int idVenda, int loja, Money valorReceber)
@@ -200,6 +215,8 @@ void TParcelamentoVenda::Confirmar(int vendedor, bool terminalFiscal)
         q.bindValue(QStringLiteral(":notafiscal"), FIDVenda);
     q.bindValue(QStringLiteral(":codigo"), FIDVenda);
     executar(q, "Confirmar parcelamento");
+    // The plan is confirmed; the sale is concluded next, in the payment window.
+    PontoDeFalha("parcelamento.confirmado");
 }
 
 void TParcelamentoVenda::Cancelar()

@@ -56,6 +56,10 @@ struct TPlanoParcelas {
     std::vector<Money> Valores; // every instalment, in order
 };
 
+// What a plan of `valor` makes the client owe: the increase, then the
+// discount, each kept to four decimals, to cents as the instalments sum.
+Money TotalParcelado(Money valor, const TParametrosCR& parametros);
+
 // Splits `valor` into `quantidade` instalments. Raises ERecusaParcelamento
 // for more than NUMERO_MAXPARCELAS, fewer than 1, or an instalment below
 // VALOR_MIN_PARCELA.

@@ -43,14 +43,9 @@ void TVendaPagamentoBanco::LimparPagamentosVenda(int idVenda)
     // nothing: its instalments and debits go with the payment columns.
     persistencia::TransacaoLocal transacao(FPrincipal);
     TVendas::ZerarPagamentosVenda(FPrincipal, idVenda);
-    TFinanceiroVenda(FPrincipal, FLoja).ExcluirContasReceberVenda(idVenda);
-    for (const QString& sql : {QStringLiteral("DELETE FROM CREDIARIO WHERE IDVENDA=:pid"),
-                               QStringLiteral("DELETE FROM FICHARIO WHERE IDVENDA=:pid")}) {
-        QSqlQuery query(FPrincipal);
-        persistencia::preparar(query, sql, "LimparPagamentosVenda");
-        query.bindValue(QStringLiteral(":pid"), idVenda);
-        persistencia::executar(query, "LimparPagamentosVenda");
-    }
+    TFinanceiroVenda financeiro(FPrincipal, FLoja);
+    financeiro.ExcluirContasReceberVenda(idVenda);
+    financeiro.ExcluirCrediarioVenda(idVenda);
     transacao.confirmar("LimparPagamentosVenda");
 }
 
@@ -90,6 +85,16 @@ std::optional<TLancamentoExistente> TVendaPagamentoBanco::DebitosDaVenda(int idV
 {
     return Lancamento(QStringLiteral("select idvenda,fichario_id,cliente from fichario where idvenda =:pid"),
                       idVenda, "DebitosDaVenda");
+}
+
+TCrediarioLancado TVendaPagamentoBanco::CrediarioLancado(int idVenda)
+{
+    const TCrediarioVenda c = TFinanceiroVenda(FPrincipal, FLoja).CrediarioVenda(idVenda);
+    TCrediarioLancado lancado;
+    lancado.Parcelas = c.QtdeParcelas > 0;
+    lancado.TemDebitos = c.QtdeDebitos > 0;
+    lancado.Debitos = c.Debitos;
+    return lancado;
 }
 
 void TVendaPagamentoBanco::DefinirInformouCpf(bool informou)

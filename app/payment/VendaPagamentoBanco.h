@@ -35,6 +35,8 @@ class TVendaPagamentoBanco : public IVendaPagamento
     void LimparPagamentosVenda(int idVenda) override;
     std::optional<TLancamentoExistente> ParcelasDaVenda(int idVenda) override;
     std::optional<TLancamentoExistente> DebitosDaVenda(int idVenda) override;
+    // From the sale's CREDIARIO and FICHARIO rows.
+    TCrediarioLancado CrediarioLancado(int idVenda) override;
     void DefinirInformouCpf(bool informou) override;
     void CopiarClienteCrediario(const TClienteCrediario& cliente) override;
     void MostrarUltimaVendaNFCe() override;

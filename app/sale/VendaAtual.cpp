@@ -521,8 +521,9 @@ void TVendaAtual::RestaurarVenda(int codigo)
     if (cliente > 0)
         CarregarClienteVenda(cliente);
     // A sale whose document may have gone out keeps the payments its document carries
-    // (LimparPagamentos leaves them).
-    LimparPagamentos();
+    // (LimparPagamentos leaves them). The instalments or store-credit debits a killed process
+    // left stay: the payment window offers the sale on them, or the cashier clears them (F11).
+    ZerarPagamentos(false);
 }
 
 bool TVendaAtual::Intocavel() const
@@ -574,6 +575,13 @@ void TVendaAtual::PrepararItemGravado()
 
 void TVendaAtual::LimparPagamentos()
 {
+    // A plan or a store credit confirmed in a payment window that was then left is not the
+    // sale's: the client owes nothing for it.
+    ZerarPagamentos(true);
+}
+
+void TVendaAtual::ZerarPagamentos(bool excluirCrediario)
+{
     // The payments a document carries stay on its row; the row as it stands now (an F5 may have
     // just freed it of its document; a row gone holds none).
     if (FCodigoVenda > 0) {
@@ -583,10 +591,15 @@ void TVendaAtual::LimparPagamentos()
     }
     try {
         if (FCodigoVenda > 0) {
-            TFinanceiroVenda(Principal(), FContexto.Configuracao.Loja)
-                .ExcluirContasReceberVenda(FCodigoVenda);
-            ReabrirTabela();
+            // All or nothing: a payment column left beside rows deleted (or the reverse) would
+            // make the books disagree.
+            persistencia::TransacaoLocal transacao(Principal());
+            TFinanceiroVenda financeiro(Principal(), FContexto.Configuracao.Loja);
+            financeiro.ExcluirContasReceberVenda(FCodigoVenda);
+            if (excluirCrediario)
+                financeiro.ExcluirCrediarioVenda(FCodigoVenda);
             TVendas::ZerarPagamentosVenda(Principal(), FCodigoVenda);
+            transacao.confirmar("LimparPagamentos");
         }
         FContexto.FPagamentoIniciado = false;
     } catch (...) {

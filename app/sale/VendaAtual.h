@@ -203,6 +203,8 @@ class TVendaAtual : public ITelaFinalizacao
     // fiscal document, so that it is finished (F3, F5) before anything else.
     void AvisarVendasComDocumentoFiscal();
     void RestaurarVenda(int codigo);
+    // Clears the sale's payment columns and receivables, and its instalments and store-credit
+    // debits (a payment window left, or the payment not started).
     void LimparPagamentos();
     void ReabrirTabela();
     void TabelaItemFecharAbrir();
@@ -261,6 +263,8 @@ class TVendaAtual : public ITelaFinalizacao
     void MostrarMensagem(const QString& texto, const QString& titulo, bool erro) override;
 
   private:
+    // LimparPagamentos; the instalments and store-credit debits go too when `excluirCrediario`.
+    void ZerarPagamentos(bool excluirCrediario);
     QSqlDatabase Principal();
     // The open row holds a document that may have gone out, or one this
     // terminal cannot settle: restoring and recalculating write nothing to it.

@@ -5,21 +5,31 @@
 //   1. P processes x N draws of the CF-e SAT number (ProximaSequenciaSAT);
 //   2. P processes x S whole sales through the widget-free sale logic: F3,
 //      three items by code and a weighed one whose total carries half a
-//      cent, cash with change, F5 and the completion;
+//      cent, F5 paid (one sale in three each) in cash with change, on an
+//      instalment plan, or 10,00 in cash and the rest on store credit, and
+//      the completion;
 //   3. K victims making sales that die by SIGKILL: every other one at a fault
-//      point of the completion (a write, or just before the commit), the
-//      others at a random moment chosen by this program;
+//      point of the completion (a write, or just before the commit) or
+//      between a plan's or a store credit's confirmation and the completion,
+//      the others at a random moment chosen by this program;
 // and, between 2 and 3, a one-till shop: one terminal alone on databases of
 // its own, killed K/4 times the same ways, each time started again to finish
 // the sale it left (F3, then F5);
 // then every sale is checked: wholly open or wholly concluded (receivables
 // and cash-book rows only for concluded ones), stock equal to the start
 // minus what concluded sales took, no number drawn twice or lost, no
-// document number used twice. One line sums it up, with the operations per
+// document number used twice, and the books: what each concluded sale owes
+// on credit (instalments, store-credit debits net of their discount) is what
+// its payment columns put there, and nothing is owed for a sale discarded
+// ("books differ", with the document's figures in a fiscal mode). A sale a
+// killed process left with a plan or store credit is, when started again,
+// concluded on it or cleared and paid in cash, at random, as a cashier
+// would. One line sums it up, with the operations per
 // second of phases 1 and 2 beside a bare loop of one-row commits on the same
 // database, measured in the same run. The exit status is 0 only when
-// failures, crashed, duplicates, lost, half-done and hung are all 0 (and, in
-// a fiscal mode, the document problems); slow terminals do not fail a run.
+// failures, crashed, duplicates, lost, half-done, hung and books differ are
+// all 0 (and, in a fiscal mode, the document problems); slow terminals do not
+// fail a run.
 //
 // With --fiscal MODE the terminals issue that fiscal document with their
 // devices' stand-ins, meet scripted faults before each sale, their victims die
@@ -143,9 +153,11 @@
 #include "CommandLine.h"
 #include "Conexoes.h"
 #include "ContextoPrincipal.h"
+#include "Crediario.h"
 #include "EntradaItem.h"
 #include "FirebirdLocal.h"
 #include "HarnessFiscal.h"
+#include "Parcelamento.h"
 #include "PontosDeFalha.h"
 #include "Sequencias.h"
 #include "ServicosDispositivos.h"
@@ -156,6 +168,7 @@
 #include "SituacaoFiscal.h"
 #include "TestDatabases.h"
 #include "VendaAtual.h"
+#include "VendaPagamentoBanco.h"
 
 namespace fs = std::filesystem;
 using Relogio = std::chrono::steady_clock;
@@ -169,9 +182,11 @@ const char* const kItens[] = {"1", "7894900011517", "7891234567895"};
 // rounds item by item (the sale's total is 34,57, not the 34,565 of the rows' own sum).
 const char* const kItemPesado = "5";
 const char* const kPeso = "0,250";
-// The completion's fault points.
-const char* const kPontos[] = {"conclusao.status", "conclusao.estoque",    "conclusao.receber",
-                               "conclusao.caixa",  "conclusao.financeiro", "conclusao.confirmar"};
+// The completion's fault points, and those between a plan's or a store credit's confirmation and
+// the completion.
+const char* const kPontos[] = {"conclusao.status",        "conclusao.estoque",    "conclusao.receber",
+                               "conclusao.caixa",         "conclusao.financeiro", "conclusao.confirmar",
+                               "parcelamento.confirmado", "crediario.confirmado"};
 constexpr int kPrimeiroTerminal = 101;
 // A process whose file has not grown for this long is looked at: hung when it
 // waits on the engine's lock table, else slow (and looked at again as long as
@@ -230,13 +245,20 @@ class PreviewNulo : public IFrmPDVPrint
     void ShowModal() override {}
 };
 
-// The sale screen without a screen: cash of 50,00 for every sale, every
+// How a sale is paid: cash of 50,00; an instalment plan of the whole sale in 3, to client 2;
+// or 10,00 in cash and the rest on store credit, to client 2.
+enum class TFormaHarness { Dinheiro, Parcelado, Crediario };
+
+// The sale screen without a screen: each sale paid as `forma` says, every
 // question confirmed, the last message kept.
 class Tela : public ITelaVendaAtual, public ITelaVenda, public IDialogosItem
 {
   public:
+    TContextoPrincipal* ctx = nullptr;
     TVendaAtual* venda = nullptr;
     TEntradaItem* entrada = nullptr;
+    TFormaHarness forma = TFormaHarness::Dinheiro;
+    std::mt19937 sorteio{std::random_device{}()};
     QString mensagem;
     QString codigo;
     // The pending sale's question at F3 is answered "no" (the sale is then
@@ -261,13 +283,57 @@ class Tela : public ITelaVendaAtual, public ITelaVenda, public IDialogosItem
     void MostrarUltimaVendaNFCe(const QString&) override {}
     void VendaAlterada() override {}
     void VerificarItemPesado() override { entrada->VerificarItemPesado(); }
-    bool MostrarPagamento(int, Money, Money valorVenda, Money, TValoresPagamento& valores) override
+    bool MostrarPagamento(int idVenda, Money, Money valorVenda, Money, TValoresPagamento& valores) override
     {
         valores = TValoresPagamento{};
+        QSqlDatabase principal = ctx->ConexaoPrincipal();
+        TVendaPagamentoBanco banco(principal, ctx->ConexaoTerminal(), ctx->Configuracao.Loja);
+        // As the payment window: a plan or store credit a killed process left is booked again,
+        // and the cashier concludes on it or clears it (F11) and pays in cash.
+        const TCrediarioLancado lancado = banco.CrediarioLancado(idVenda);
+        if (lancado.Parcelas || lancado.TemDebitos) {
+            if (sorteio() % 2 == 0) {
+                banco.LimparPagamentosVenda(idVenda);
+                Dinheiro(valores, valorVenda);
+            } else {
+                valores.FParcelas = lancado.Parcelas ? valorVenda : Money();
+                valores.FCrediario = lancado.Debitos;
+                valores.FDinheiro = std::max(Money(), valorVenda - valores.FParcelas - valores.FCrediario);
+                valores.FRecebido = valores.FDinheiro + valores.FParcelas + valores.FCrediario;
+                valores.FTroco = valores.FRecebido - valorVenda;
+            }
+            return true;
+        }
+        if (forma == TFormaHarness::Parcelado) {
+            TParcelamentoVenda plano(principal, idVenda, ctx->Configuracao.Loja, valorVenda);
+            plano.FormShow();
+            plano.BuscarCliente(QStringLiteral("2"));
+            plano.GerarParcelas(3, QStringLiteral("HARNESS"));
+            plano.Confirmar(1, ctx->FTipoVendaFiscal);
+            valores.FParcelas = valores.FRecebido = valorVenda;
+        } else if (forma == TFormaHarness::Crediario) {
+            crediario::TDadosCrediario dados;
+            dados.IDVenda = idVenda;
+            dados.Cliente = crediario::ClientePorCodigo(principal, QStringLiteral("2")).value();
+            dados.Comprador = QStringLiteral("HARNESS");
+            dados.DataCompra = ctx->Agora().date();
+            dados.Vencimento = crediario::Vencimento(dados.DataCompra);
+            dados.Valor = valorVenda - Money(10);
+            dados.TerminalFiscal = ctx->FTipoVendaFiscal;
+            crediario::Confirmar(principal, dados);
+            valores.FDinheiro = Money(10);
+            valores.FCrediario = dados.Valor;
+            valores.FRecebido = valorVenda;
+        } else {
+            Dinheiro(valores, valorVenda);
+        }
+        return true;
+    }
+    static void Dinheiro(TValoresPagamento& valores, Money valorVenda)
+    {
         valores.FDinheiro = Money(50);
         valores.FRecebido = Money(50);
         valores.FTroco = Money(50) - valorVenda;
-        return true;
     }
     void LiberarPagamento() override {}
     std::optional<QString> InformarCPF() override { return std::nullopt; }
@@ -729,6 +795,7 @@ int Trabalhar(const std::string& tipo, int quantidade, const std::string& saida)
         }
 
         Tela tela;
+        tela.ctx = &ctx;
         TVendaAtual venda(ctx, tela);
         TEntradaItem entrada(ctx.ConexaoPrincipal(), ctx.Configuracao, *ctx.ZURoBAL1, tela, tela);
         tela.venda = &venda;
@@ -811,6 +878,7 @@ int Trabalhar(const std::string& tipo, int quantidade, const std::string& saida)
             }
             int codigo = 0;
             bool itens = false;
+            tela.forma = static_cast<TFormaHarness>(i % 3);
             try {
                 venda.NovaVenda(1, QStringLiteral("VENDEDOR 1"));
                 entrada.PrepararVenda();
@@ -933,8 +1001,13 @@ class Harness
     double TempoDe(const std::vector<Processo>& processos) const;
     QSqlDatabase Conectar(const QString& arquivo, const char* nome);
     double LacoDeCommits();
+    // Every sale of the terminals: wholly open or wholly concluded, the stock, numbers twice;
+    // without a fiscal mode (whose own check does it with the document) also what each
+    // concluded sale owes on credit, its count in `livros` and its disagreements in
+    // `livrosDiferentes`.
     std::string ConferirVendas(const std::string& banco, const std::vector<int>& terminais,
-                               std::set<int> concluidasRelatadas, int& metade, int& duplicados);
+                               std::set<int> concluidasRelatadas, int& metade, int& duplicados, int& livros,
+                               int& livrosDiferentes);
 
     Opcoes o_;
     std::mt19937 sorteio_;
@@ -1290,7 +1363,8 @@ double Harness::LacoDeCommits()
 
 // Every sale of these terminals, checked; the text of the first problems.
 std::string Harness::ConferirVendas(const std::string& banco, const std::vector<int>& terminais,
-                                    std::set<int> concluidasRelatadas, int& metade, int& duplicados)
+                                    std::set<int> concluidasRelatadas, int& metade, int& duplicados,
+                                    int& livros, int& livrosDiferentes)
 {
     std::ostringstream problemas;
     {
@@ -1302,22 +1376,35 @@ std::string Harness::ConferirVendas(const std::string& banco, const std::vector<
         QSqlQuery q(db);
         // A fiscal mode's numbers are its devices' own: each terminal counts its own.
         std::map<std::pair<int, int>, int> notas;
-        q.exec("SELECT V.CODIGO, V.STATUS, V.NOTAFISCAL, "
-               "(SELECT COUNT(*) FROM FIN_CTARECEBER R WHERE R.IDVENDA=V.CODIGO), "
-               "(SELECT COUNT(*) FROM CTRL_CAIXA C WHERE C.IDVENDA=V.CODIGO), V.TERMINAL "
-               "FROM VENDAS V WHERE V.TERMINAL IN (" +
-               lista + ")");
+        std::set<int> concluidas;
+        q.exec(
+            "SELECT V.CODIGO, V.STATUS, V.NOTAFISCAL, "
+            "(SELECT COUNT(*) FROM FIN_CTARECEBER R WHERE R.IDVENDA=V.CODIGO), "
+            "(SELECT COUNT(*) FROM CTRL_CAIXA C WHERE C.IDVENDA=V.CODIGO), V.TERMINAL, "
+            "COALESCE(V.VALORDINHEIRO,0)+COALESCE(V.VALORCARTAODEBITO,0)+COALESCE(V.VALORCARTAOCREDITO,0), "
+            "(SELECT COUNT(*) FROM CREDIARIO P WHERE P.IDVENDA=V.CODIGO)+"
+            "(SELECT COUNT(*) FROM FICHARIO F WHERE F.IDVENDA=V.CODIGO) "
+            "FROM VENDAS V WHERE V.TERMINAL IN (" +
+            lista + ")");
         while (q.next()) {
             const int codigo = q.value(0).toInt();
             const bool concluida = q.value(1).toString().trimmed() == "S";
             const int nota = q.value(2).toInt();
             const int receber = q.value(3).toInt();
             const int caixa = q.value(4).toInt();
+            // Paid at the till (cash, cards): receivables and cash book; wholly on credit (a plan):
+            // its instalments instead.
+            const bool noCaixa = q.value(6).toDouble() > 0;
+            const int credito = q.value(7).toInt();
             concluidasRelatadas.erase(concluida ? codigo : -1);
-            if (concluida ? (receber == 0 || caixa == 0) : (receber > 0 || caixa > 0)) {
+            if (concluida)
+                concluidas.insert(codigo);
+            const bool inteira = noCaixa ? receber > 0 && caixa > 0 : credito > 0;
+            if (concluida ? !inteira : (receber > 0 || caixa > 0)) {
                 ++metade;
                 problemas << " sale " << codigo << " status " << q.value(1).toString().toStdString()
-                          << " receivables " << receber << " cash-book " << caixa << ";";
+                          << " receivables " << receber << " cash-book " << caixa << " on credit " << credito
+                          << ";";
             }
             if (nota > 0 && ++notas[{modo_ ? q.value(5).toInt() : 0, nota}] == 2)
                 ++duplicados;
@@ -1341,6 +1428,10 @@ std::string Harness::ConferirVendas(const std::string& banco, const std::vector<
             }
         }
         q.clear();
+        if (!modo_) {
+            livros += static_cast<int>(concluidas.size());
+            livrosDiferentes += harness::CrediarioDiferente(db, concluidas, problemas);
+        }
         db.commit();
         db.close();
     }
@@ -1665,9 +1756,12 @@ int Harness::Executar()
         AcertarTerminais(terminais);
 
     int metade = 0;
-    std::string problemas = ConferirVendas(banco_, terminais, relatadas, metade, duplicados);
+    int livros = 0, livrosDiferentes = 0;
+    std::string problemas =
+        ConferirVendas(banco_, terminais, relatadas, metade, duplicados, livros, livrosDiferentes);
     if (!unicoBanco_.empty())
-        problemas += ConferirVendas(unicoBanco_, {caixaUnico}, relatadasUnico, metade, duplicados);
+        problemas += ConferirVendas(unicoBanco_, {caixaUnico}, relatadasUnico, metade, duplicados, livros,
+                                    livrosDiferentes);
     harness::TResultadoFiscal fiscal;
     std::string resumoFiscal;
     if (modo_) {
@@ -1691,6 +1785,9 @@ int Harness::Executar()
                        ", faults " + std::to_string(falhasFiscais + fiscal.falhas) + fiscal.resumo +
                        ", document problems " + std::to_string(fiscal.problemas);
     }
+    if (!modo_)
+        resumoFiscal = "; books checked " + std::to_string(livros) + ", books differ " +
+                       std::to_string(livrosDiferentes);
     if (!problemas.empty())
         std::fprintf(stderr, "pdv-harness:%s\n", problemas.c_str());
 
@@ -1710,7 +1807,7 @@ int Harness::Executar()
     std::fflush(stdout);
     // A slow terminal is no fault: it finished, and its sales are checked as the others'.
     return (falhas_ == 0 && caidos_ == 0 && duplicados == 0 && perdidos == 0 && metade == 0 &&
-            travados_ == 0 && fiscal.problemas == 0)
+            travados_ == 0 && fiscal.problemas == 0 && livrosDiferentes == 0)
                ? 0
                : 1;
 }

@@ -55,7 +55,8 @@ int Congeladas(QSqlDatabase principal, const std::vector<int>& terminais, std::o
     int congeladas = 0;
     QSqlQuery q(principal);
     for (int terminal : terminais) {
-        q.prepare("SELECT V.CODIGO, V.NOTAFISCAL, COALESCE(V.NFE_CHAVEACESSO, ''), COALESCE(V.NFE_TRANSMITIDO, ''), "
+        q.prepare("SELECT V.CODIGO, V.NOTAFISCAL, COALESCE(V.NFE_CHAVEACESSO, ''), "
+                  "COALESCE(V.NFE_TRANSMITIDO, ''), "
                   "(SELECT COUNT(*) FROM VENDAS_ITENS I WHERE I.CODIGO=V.CODIGO AND I.STATUS<>'C') "
                   "FROM VENDAS V WHERE V.TERMINAL=? AND V.STATUS='ABERTO' ORDER BY V.CODIGO");
         q.addBindValue(terminal);
@@ -164,6 +165,52 @@ int LivrosDiferentes(QSqlDatabase principal, const std::map<int, TValoresDocumen
             problemas << " sale " << codigo << " books differ from its document's total " << Reais(total)
                       << ":" << diferencas << ";";
         }
+    }
+    std::set<int> concluidas;
+    for (const auto& documento : documentos)
+        concluidas.insert(documento.first);
+    return diferentes + CrediarioDiferente(principal, concluidas, problemas);
+}
+
+int CrediarioDiferente(QSqlDatabase principal, const std::set<int>& concluidas, std::ostringstream& problemas)
+{
+    int diferentes = 0;
+    QSqlQuery q(principal);
+    q.prepare(
+        "SELECT V.VALORPARCELADO, V.VALORCREDIARIO, "
+        "(SELECT COALESCE(SUM(C.CREDIARIO_VALOR),0) FROM CREDIARIO C WHERE C.IDVENDA=V.CODIGO), "
+        "(SELECT COALESCE(SUM(F.FICHARIO_QUANTIDADE*F.FICHARIO_VALOR-COALESCE(F.FICHARIO_DESCONTO,0)),0) "
+        "FROM FICHARIO F WHERE F.IDVENDA=V.CODIGO) "
+        "FROM VENDAS V WHERE V.CODIGO=?");
+    for (const int codigo : concluidas) {
+        q.addBindValue(codigo);
+        if (!q.exec() || !q.next()) {
+            ++diferentes;
+            problemas << " sale " << codigo << " credit books could not be read;";
+            continue;
+        }
+        auto valor = [&q](int coluna) { return Money::FromDouble(q.value(coluna).toDouble()).RoundTo(2); };
+        std::string diferencas;
+        if (valor(2) != valor(0))
+            diferencas += " instalments " + Reais(valor(2)) + " but VALORPARCELADO " + Reais(valor(0));
+        if (valor(3) != valor(1))
+            diferencas +=
+                " store-credit debits " + Reais(valor(3)) + " but VALORCREDIARIO " + Reais(valor(1));
+        if (!diferencas.empty()) {
+            ++diferentes;
+            problemas << " sale " << codigo << " owes on credit what it did not put there:" << diferencas
+                      << ";";
+        }
+    }
+    q.clear();
+    // A discarded sale's row is gone: nothing may be owed for it.
+    q.exec("SELECT IDVENDA, COUNT(*) FROM (SELECT C.IDVENDA FROM CREDIARIO C UNION ALL "
+           "SELECT F.IDVENDA FROM FICHARIO F) R WHERE NOT EXISTS (SELECT 1 FROM VENDAS V WHERE "
+           "V.CODIGO=R.IDVENDA) GROUP BY IDVENDA");
+    while (q.next()) {
+        ++diferentes;
+        problemas << " sale " << q.value(0).toInt() << " is gone but leaves " << q.value(1).toInt()
+                  << " instalments or store-credit debits;";
     }
     return diferentes;
 }

@@ -88,10 +88,19 @@ std::optional<TValoresDocumento> ValoresNFe(const std::string& xml);
 // payment columns (received less change) and, for a sale paid in cash and by card only, the
 // cash book (credits less debits) and the receivables less the change all equal the document's
 // total; the document's payments less its change equal that total and its change is the
-// sale's TROCO. Each disagreement is one " sale N ...;" in `problemas`; returns how many sales
-// disagree.
+// sale's TROCO; and what each owes on credit agrees with it (CrediarioDiferente). Each
+// disagreement is one " sale N ...;" in `problemas`; returns how many sales disagree.
 int LivrosDiferentes(QSqlDatabase principal, const std::map<int, TValoresDocumento>& documentos,
                      std::ostringstream& problemas);
+
+// "What the client owes is what the sale put on credit": for every sale of `concluidas`, its
+// instalments (CREDIARIO) sum to VALORPARCELADO and its store-credit debits net of their
+// discount (FICHARIO) to VALORCREDIARIO, to the cent (the run's store-credit parameters carry
+// no increase or discount); and no instalment or debit is left for a sale that is gone (a
+// discarded one). Each disagreement is one " sale N ...;" in `problemas`; returns how many
+// sales disagree.
+int CrediarioDiferente(QSqlDatabase principal, const std::set<int>& concluidas,
+                       std::ostringstream& problemas);
 
 class TModoFiscal
 {

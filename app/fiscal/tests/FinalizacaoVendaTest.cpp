@@ -260,6 +260,26 @@ INSTANTIATE_TEST_SUITE_P(
                       CasoFalha{"PedidoMarcadoConcluido", "PEDIDOS", "STATUS <> 'S' OR CODIGO <> 1"}),
     [](const ::testing::TestParamInfo<CasoFalha>& info) { return std::string(info.param.nome); });
 
+// The completion checks again, inside its transaction: a sale whose row says it went on a plan
+// that holds no instalment concludes nothing.
+TEST_F(FinalizacaoVendaTest, ConclusaoRecusaPlanoSemParcelas)
+{
+    const int venda = VendaNaTela();
+    Exec("UPDATE VENDAS SET VALORRECEBIDO=45, VALORPARCELADO=45 WHERE CODIGO=?", {venda});
+    TFinalizacaoVenda finalizacao(*ctx, tela, venda, 0, QString(), [] { return Agora(); });
+    EXPECT_FALSE(finalizacao.ConcluirVenda());
+    ASSERT_EQ(tela.Mensagens.size(), 1);
+    EXPECT_TRUE(
+        tela.Mensagens[0].startsWith("Conclusão de Venda|O crediário desta venda não confere com o "
+                                     "pagamento (parcelas lançadas R$ 0,00, parcelado na venda R$ 45,00)"))
+        << tela.Mensagens[0].toStdString();
+    EXPECT_EQ(Status(venda), "ABERTO");
+    EXPECT_DOUBLE_EQ(Estoque(1), 100);
+    EXPECT_EQ(Contar("FIN_CTARECEBER", venda), 0);
+    EXPECT_EQ(Contar("CTRL_CAIXA", venda), 0);
+    EXPECT_FALSE(tela.Eventos.contains("EncerrarVenda 0"));
+}
+
 TEST_F(FinalizacaoVendaTest, VendaSemItensNaoEConcluida)
 {
     const int venda = VendaNaTela();
@@ -358,7 +378,33 @@ INSTANTIATE_TEST_SUITE_P(
                    {"Venda não concluída.|[Venda Pendente] Uma exceção impediu a conclusão da venda.|erro"},
                    false,
                    true,
-                   50}),
+                   50},
+        // Instalments left by a plan the sale was not paid with.
+        CasoRecusa{"ParcelasDeUmPlanoNaoUsado",
+                   [](FinalizacaoVendaTest& t, TelaFalsa&, int venda) {
+                       t.Exec("INSERT INTO CREDIARIO (EMPRESA, IDVENDA, CLIENTE, CREDIARIO_PARCELA, "
+                              "CREDIARIO_VALOR) VALUES (1, ?, 2, 1, 45)",
+                              {venda});
+                   },
+                   {"Venda não concluída.|O crediário desta venda não confere com o pagamento (parcelas "
+                    "lançadas R$ 45,00, parcelado na venda R$ 0,00). Limpe os pagamentos (F11) e receba "
+                    "novamente.|erro"},
+                   false,
+                   true,
+                   50},
+        // Paid on store credit with no debit recorded: nobody would owe it.
+        CasoRecusa{"CrediarioSemDebitos",
+                   [](FinalizacaoVendaTest&, TelaFalsa& tela, int) {
+                       tela.Valores = {};
+                       tela.Valores.FRecebido = M("45");
+                       tela.Valores.FCrediario = M("45");
+                   },
+                   {"Venda não concluída.|O crediário desta venda não confere com o pagamento (débitos "
+                    "lançados R$ 0,00, crediário na venda R$ 45,00). Limpe os pagamentos (F11) e receba "
+                    "novamente.|erro"},
+                   false,
+                   true,
+                   45}),
     [](const ::testing::TestParamInfo<CasoRecusa>& info) { return std::string(info.param.nome); });
 
 // The fiscal routines, recorded; the document step can be made to fail.

@@ -1,5 +1,8 @@
 #include "Crediario.h"
 
+#include <string>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include <QSqlQuery>
@@ -77,6 +80,7 @@ class CrediarioTest : public BancoVendaFixture
         d.DataCompra = QDate(2024, 8, 31);
         d.Vencimento = QDate(2024, 10, 2);
         d.TerminalFiscal = fiscal;
+        d.Valor = Money::Parse("31,50"); // the whole sale
         return d;
     }
     int Debitos() { return Valor("SELECT COUNT(*) FROM FICHARIO WHERE IDVENDA=?", {kVenda}).toInt(); }
@@ -164,6 +168,123 @@ TEST_F(CrediarioTest, UmDebitoPorItemVendidoEAVendaCarimbada)
     // F11 of the payment window takes the debits with the payment.
     TVendaPagamentoBanco(principal, terminal, 1).LimparPagamentosVenda(kVenda);
     EXPECT_EQ(Debitos(), 0);
+}
+
+// The client owes what went on store credit, item by item: each item keeps its row with its
+// quantity and unit price, and FICHARIO_DESCONTO takes off its discount and its part of what was
+// paid another way.
+TEST_F(CrediarioTest, DebitosSomamOValorNoCrediario)
+{
+    struct Caso {
+        const char* nome;
+        double descontoItem1; // VLR_DESCONTO of item 1 (2 x 10,00)
+        const char* valor;    // put on store credit
+        double liquidos[3];   // each item's debit net of its discount, items 1, 2 and 4
+    };
+    const Caso casos[] = {
+        {"TodaAVenda", 0, "31,50", {20.00, 4.50, 7.00}},
+        // 10,00 paid in cash: 21,50 in proportion to 20,00, 4,50 and 7,00.
+        {"DezEmDinheiro", 0, "21,50", {13.65, 3.07, 4.78}},
+        // 0,63 + 0,14 + 0,22 leave a cent: it goes to the largest item.
+        {"CentavoQueSobraNoMaiorItem", 0, "1,00", {0.64, 0.14, 0.22}},
+        // 10% off item 1: the sale is 29,50 and item 1 owes 18,00.
+        {"DescontoNoItem", 2.00, "29,50", {18.00, 4.50, 7.00}},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        Exec("DELETE FROM FICHARIO");
+        Exec(QString("UPDATE VENDAS_ITENS SET VLR_DESCONTO=%1 WHERE CODIGO=%2 AND ITEM=1")
+                 .arg(c.descontoItem1)
+                 .arg(kVenda));
+        crediario::TDadosCrediario d = Dados();
+        d.Valor = Money::Parse(c.valor);
+        crediario::Confirmar(principal, d);
+
+        QSqlQuery q(principal);
+        ASSERT_TRUE(
+            q.exec(QString("SELECT FICHARIO_QUANTIDADE, FICHARIO_VALOR, FICHARIO_DESCONTO FROM FICHARIO "
+                           "WHERE IDVENDA=%1 ORDER BY ITEM_VENDA_ID")
+                       .arg(kVenda)));
+        double soma = 0;
+        for (const double liquido : c.liquidos) {
+            ASSERT_TRUE(q.next());
+            const double bruto = q.value(0).toDouble() * q.value(1).toDouble();
+            EXPECT_NEAR(bruto - q.value(2).toDouble(), liquido, 1e-9);
+            soma += bruto - q.value(2).toDouble();
+        }
+        EXPECT_FALSE(q.next());
+        EXPECT_NEAR(soma, Money::Parse(c.valor).ToDouble(), 1e-9);
+        EXPECT_DOUBLE_EQ(
+            Linha("SELECT VALORCREDIARIO FROM VENDAS WHERE CODIGO=?", {kVenda}).value(0).toDouble(),
+            Money::Parse(c.valor).ToDouble());
+        EXPECT_FALSE(crediario::Divergencia(principal, kVenda, Money(), Money::Parse(c.valor)));
+    }
+}
+
+TEST(CrediarioRegras, ParcelasSomamOValor)
+{
+    struct Caso {
+        const char* valor;
+        std::vector<const char*> valores;
+        std::vector<const char*> partes;
+    };
+    const Caso casos[] = {
+        {"10,00", {}, {}},
+        {"10,00", {"10,00"}, {"10,00"}},
+        {"10,00", {"5,00", "5,00"}, {"5,00", "5,00"}},
+        // 3,33 three times leaves a cent, for the first of the largest.
+        {"10,00", {"1,00", "1,00", "1,00"}, {"3,34", "3,33", "3,33"}},
+        // 0,13 + 1,33 + 0,03 leave a cent, for the largest.
+        {"1,50", {"0,80", "8,00", "0,20"}, {"0,13", "1,34", "0,03"}},
+        // Items worth nothing (all given away): the amount on the first.
+        {"2,00", {"0,00", "0,00"}, {"2,00", "0,00"}},
+    };
+    for (const Caso& c : casos) {
+        std::vector<Money> valores;
+        for (const char* v : c.valores)
+            valores.push_back(Money::Parse(v));
+        std::vector<std::string> partes;
+        for (const Money p : crediario::Parcelas(Money::Parse(c.valor), valores))
+            partes.push_back(p.FormatBR(2));
+        EXPECT_EQ(partes, std::vector<std::string>(c.partes.begin(), c.partes.end())) << c.valor;
+    }
+}
+
+// The completion's check: instalments against VALORPARCELADO (with the plan's increase and
+// discount), debits net of their discount against VALORCREDIARIO, to the cent.
+TEST_F(CrediarioTest, DivergenciaEntreLancamentosEColunas)
+{
+    auto divergencia = [this](const char* parcelado, const char* crediario) {
+        return crediario::Divergencia(principal, kVenda, Money::Parse(parcelado), Money::Parse(crediario));
+    };
+    EXPECT_FALSE(divergencia("0,00", "0,00"));
+    Exec(QString("INSERT INTO CREDIARIO (EMPRESA, IDVENDA, CLIENTE, CREDIARIO_PARCELA, CREDIARIO_VALOR) "
+                 "VALUES (1, %1, 2, 1, 15.75)")
+             .arg(kVenda));
+    Exec(QString("INSERT INTO CREDIARIO (EMPRESA, IDVENDA, CLIENTE, CREDIARIO_PARCELA, CREDIARIO_VALOR) "
+                 "VALUES (1, %1, 2, 2, 15.75)")
+             .arg(kVenda));
+    EXPECT_FALSE(divergencia("31,50", "0,00"));
+    // A plan kept after the sale was paid in cash.
+    const auto emDinheiro = divergencia("0,00", "0,00");
+    ASSERT_TRUE(emDinheiro);
+    EXPECT_NE(emDinheiro->indexOf("parcelas lançadas R$ 31,50, parcelado na venda R$ 0,00"), -1)
+        << emDinheiro->toStdString();
+    EXPECT_TRUE(divergencia("31,49", "0,00"));
+    // 10 % increase on 28,64 owes 31,50 (31,504 to cents).
+    Exec("UPDATE PARAMETROSCR SET ACRESCIMO_PARCELA=10");
+    EXPECT_FALSE(divergencia("28,64", "0,00"));
+    EXPECT_TRUE(divergencia("31,50", "0,00"));
+    Exec("UPDATE PARAMETROSCR SET ACRESCIMO_PARCELA=0");
+
+    crediario::TDadosCrediario d = Dados();
+    d.Valor = Money::Parse("21,50");
+    crediario::Confirmar(principal, d);
+    EXPECT_FALSE(divergencia("31,50", "21,50"));
+    const auto naoConfere = divergencia("31,50", "31,50");
+    ASSERT_TRUE(naoConfere);
+    EXPECT_NE(naoConfere->indexOf("débitos lançados R$ 21,50, crediário na venda R$ 31,50"), -1)
+        << naoConfere->toStdString();
 }
 
 TEST_F(CrediarioTest, TerminalFiscalNaoEscreveONumeroDoDocumento)

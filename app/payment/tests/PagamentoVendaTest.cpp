@@ -26,6 +26,7 @@ struct VendaFalsa : IVendaPagamento {
     std::vector<int> zeradas;
     std::optional<TLancamentoExistente> parcelas;
     std::optional<TLancamentoExistente> debitos;
+    TCrediarioLancado lancado;
     std::vector<bool> informouCpf;
     std::vector<TClienteCrediario> clientes;
     int ultimaVenda = 0;
@@ -35,6 +36,7 @@ struct VendaFalsa : IVendaPagamento {
     void LimparPagamentosVenda(int id) override { zeradas.push_back(id); }
     std::optional<TLancamentoExistente> ParcelasDaVenda(int) override { return parcelas; }
     std::optional<TLancamentoExistente> DebitosDaVenda(int) override { return debitos; }
+    TCrediarioLancado CrediarioLancado(int) override { return lancado; }
     void DefinirInformouCpf(bool informou) override { informouCpf.push_back(informou); }
     void CopiarClienteCrediario(const TClienteCrediario& c) override { clientes.push_back(c); }
     void MostrarUltimaVendaNFCe() override { ++ultimaVenda; }
@@ -316,6 +318,44 @@ TEST_F(PagamentoVendaTest, NovaExibicaoComecaDoZero)
     EXPECT_EQ(pagamento.FDebito, Money());
     EXPECT_EQ(pagamento.mReceber, M("100"));
     EXPECT_TRUE(cartoes.empty());
+}
+
+// A sale restored after its checkout was killed may hold a plan or store-credit debits: the
+// window shows them booked, so the sale concludes on them or F11 clears them; F1 finds nothing
+// left to pay in cash while they stand.
+TEST_F(PagamentoVendaTest, ExibicaoReservaOCrediarioQueAVendaJaTem)
+{
+    struct Caso {
+        const char* nome;
+        bool parcelas;
+        const char* debitos; // nullptr: none
+        const char* parcelado;
+        const char* crediario;
+        const char* receber;
+    };
+    const Caso casos[] = {
+        {"Nada", false, nullptr, "0", "0", "100"},
+        {"Plano", true, nullptr, "100", "0", "0"},
+        {"DebitosDeParte", false, "70", "0", "70", "30"},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        venda.lancado = {c.parcelas, c.debitos != nullptr, c.debitos ? M(c.debitos) : Money()};
+        pagamento.FormShow();
+        EXPECT_EQ(pagamento.FParcelas, M(c.parcelado));
+        EXPECT_EQ(pagamento.FCrediario, M(c.crediario));
+        EXPECT_EQ(pagamento.mReceber, M(c.receber));
+        EXPECT_EQ(pagamento.ConcluirVenda(), M(c.receber).IsZero());
+    }
+    // A plan held: nothing left for cash; F11 clears it in the database and on screen.
+    venda.lancado = {true, false, Money()};
+    pagamento.FormShow();
+    EXPECT_FALSE(pagamento.ReceberDinheiro());
+    ui.resposta = true;
+    ASSERT_TRUE(pagamento.ReceberLimparPagamentos());
+    EXPECT_EQ(venda.zeradas, std::vector<int>{kVenda.Codigo});
+    EXPECT_EQ(pagamento.FParcelas, Money());
+    EXPECT_EQ(pagamento.mReceber, M("100"));
 }
 
 TEST_F(PagamentoVendaTest, DetalhamentoNaOrdemComRotulosExatos)

@@ -1,0 +1,431 @@
+// What the client owes is what the sale put on credit, through the real main
+// window, offscreen, on the demo terminal without a fiscal document and on the
+// demo NFC-e terminal (the program's fiscal routines, the stand-in authority,
+// the receipt printer emulator): instalment plans and store credit confirmed,
+// then kept, left with Esc, or left behind by a checkout killed with SIGKILL at
+// a fault point (this test program started again to sell up to it) and
+// restored; paid in part in cash; on a sale with an item discount. However the
+// sale got there, once concluded its instalments (CREDIARIO) sum to
+// VALORPARCELADO, its store-credit debits net of their discount (FICHARIO) to
+// VALORCREDIARIO, and the payment columns less the change equal TOTAL_NF, the
+// receivables less the change plus what the client owes, and the cash book
+// plus what went on credit.
+
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include <QDateEdit>
+#include <QSqlQuery>
+#include <QTest>
+#include <QTimer>
+
+#include "FCrediario.h"
+#include "FDescontoVenda.h"
+#include "FPagamento.h"
+#include "FParcelamento.h"
+#include "JanelaNFCeTeste.h"
+#include "PontosDeFalha.h"
+#include "ProcessoFilho.h"
+
+namespace
+{
+
+// What the cashier does in the payment window, in order.
+enum class TPasso {
+    Dinheiro10, // F1, 10,00
+    Dinheiro30, // F1, 30,00
+    Parcelar,   // F4: client 2, buyer, 3 instalments, "&Confirmar"
+    Crediario,  // F5: client 2, buyer, the purchase date: confirmed, the payment concluded
+    Limpar,     // F11, confirmed
+    Concluir,   // "Concluir Venda"
+    Sair,       // Esc
+};
+
+// Cash typed into the amount window the next F1 opens.
+void Dinheiro(TFrmPagamento* pagamento, const char* valor)
+{
+    pagamento->OnRecebimento = [valor](TFrmRecebimento&) {
+        janelateste::QuandoAbrir<TFrmRecebimento>([valor](TFrmRecebimento* aberta) {
+            if (!aberta)
+                return;
+            QTest::keyClicks(aberta->EditValor, QString::fromLatin1(valor));
+            QTest::keyClick(aberta->EditValor, Qt::Key_Return);
+        });
+    };
+    pagamento->btnDinheiro->click();
+}
+
+// The steps in the payment window; a window still open at the end is left with Esc, so that a
+// sale that does not conclude fails the test instead of waiting.
+void Pagar(TFrmPagamento* pagamento, const std::vector<TPasso>& passos)
+{
+    for (const TPasso passo : passos) {
+        if (!pagamento->isVisible())
+            return;
+        switch (passo) {
+        case TPasso::Dinheiro10:
+            Dinheiro(pagamento, "10,00");
+            break;
+        case TPasso::Dinheiro30:
+            Dinheiro(pagamento, "30,00");
+            break;
+        // The buttons, not their keys: after the amount window closes the payment window is
+        // active again only later (its shortcuts wait for it).
+        case TPasso::Parcelar:
+            pagamento->btnParcelamento->click();
+            break;
+        case TPasso::Crediario:
+            pagamento->btnCrediario->click();
+            break;
+        case TPasso::Limpar:
+            QTest::keyClick(pagamento, Qt::Key_F11);
+            break;
+        case TPasso::Concluir:
+            pagamento->btnConcluir->click();
+            break;
+        case TPasso::Sair:
+            pagamento->reject();
+            break;
+        }
+    }
+    if (pagamento->isVisible())
+        pagamento->reject();
+}
+
+// The windows a payment opens besides the amount window: the instalment plan and the store
+// credit of client 2, and the item discount of 10 %.
+void ResponderJanelas(janelateste::RespondedorVenda& respondedor)
+{
+    respondedor.outraJanela = [](QWidget* modal) {
+        if (auto* plano = qobject_cast<TFrmParcelamento*>(modal)) {
+            QTimer::singleShot(0, plano, [plano] {
+                QTest::keyClicks(plano->edtcodcli, "2");
+                QTest::keyClick(plano->edtcodcli, Qt::Key_Return);
+                QTest::keyClicks(plano->EdtComprador, "joao");
+                QTest::keyClick(plano->EdtComprador, Qt::Key_Return);
+                QTest::keyClicks(plano->edtquantidadeparcela, "3");
+                QTest::keyClick(plano->edtquantidadeparcela, Qt::Key_Return);
+                plano->btnConfirmar->click();
+                if (plano->isVisible())
+                    plano->reject();
+            });
+        } else if (auto* crediario = qobject_cast<TFrmCrediario*>(modal)) {
+            QTimer::singleShot(0, crediario, [crediario] {
+                QTest::keyClicks(crediario->EdtCodCli, "2");
+                QTest::keyClick(crediario->EdtCodCli, Qt::Key_Return);
+                QTest::keyClicks(crediario->edtcomprador, "joao");
+                QTest::keyClick(crediario->edtcomprador, Qt::Key_Return);
+                QTest::keyClick(crediario->datac, Qt::Key_Return);
+                if (crediario->isVisible())
+                    crediario->reject();
+            });
+        } else if (auto* desconto = qobject_cast<TFrmDescontoVenda*>(modal)) {
+            QTest::keyClicks(desconto->EditDesconto, "10");
+            QTest::keyClick(desconto, Qt::Key_F5);
+        } else {
+            janelateste::ResponderCPF(modal);
+        }
+    };
+}
+
+// The main window a row works on, and the responder of its modal windows.
+struct TCaixa {
+    TFrmPrincipal& janela;
+    janelateste::RespondedorVenda& respondedor;
+
+    void Tecla(int tecla)
+    {
+        QTest::keyClick(janela.focusWidget() ? janela.focusWidget() : &janela, static_cast<Qt::Key>(tecla));
+    }
+    // F3 and three items of 10,00.
+    void Vender()
+    {
+        Tecla(Qt::Key_F3);
+        for (int i = 0; i < 3; ++i) {
+            QTest::keyClicks(janela.EditCodigo, "1");
+            QTest::keyClick(janela.EditCodigo, Qt::Key_Return);
+        }
+    }
+    // F5 with these steps in the payment window (none opens for a sale whose document may
+    // have gone out).
+    void F5(std::vector<TPasso> passos)
+    {
+        respondedor.pagar = [passos](TFrmPagamento* pagamento) { Pagar(pagamento, passos); };
+        Tecla(Qt::Key_F5);
+    }
+};
+
+enum class TTerminal { SemDocumento, NFCe };
+
+struct TCasoCredito {
+    const char* nome;
+    // What the cashier does, up to the kill when there is a fault point.
+    std::function<void(TCaixa&)> antes;
+    // The fault point the checkout that did `antes` dies at (this test program started again),
+    // by terminal; nullptr: no kill, `antes` runs here.
+    const char* ponto;
+    const char* pontoNFCe;
+    // After the restart and F3 (or straight after `antes`): until the sale is concluded.
+    std::function<void(TCaixa&)> depois;
+    // The sale as concluded.
+    const char* total;
+    const char* parcelado;
+    const char* crediario;
+    const char* troco;
+};
+
+using P = TPasso;
+
+const TCasoCredito kCasos[] = {
+    // The plan confirmed, then Esc: the plan goes; the sale is paid in cash.
+    {"PlanoEscEmDinheiro",
+     [](TCaixa& c) {
+         c.Vender();
+         c.F5({P::Parcelar, P::Sair});
+     },
+     nullptr, nullptr,
+     [](TCaixa& c) {
+         c.F5({P::Dinheiro30, P::Concluir});
+     },
+     "30,00", "0,00", "0,00", "0,00"},
+    // Killed right after the plan was confirmed; restored, the plan shows in the payment window,
+    // the cashier leaves it (Esc) and pays in cash at the next F5.
+    {"PlanoMortoEmDinheiro",
+     [](TCaixa& c) {
+         c.Vender();
+         c.F5({P::Parcelar});
+     },
+     "parcelamento.confirmado", "parcelamento.confirmado",
+     [](TCaixa& c) {
+         c.F5({P::Sair});
+         c.F5({P::Dinheiro30, P::Concluir});
+     },
+     "30,00", "0,00", "0,00", "0,00"},
+    // Killed inside the completion of a store-credit sale; restored, it concludes on its store
+    // credit (the NFC-e's, which has gone out with it, without the payment window).
+    {"CrediarioMortoNaConclusaoNoCrediario",
+     [](TCaixa& c) {
+         c.Vender();
+         c.F5({P::Crediario});
+     },
+     "conclusao.estoque", "conclusao.estoque", [](TCaixa& c) { c.F5({P::Concluir}); }, "30,00", "0,00",
+     "30,00", "0,00"},
+    // The same paid in cash instead: F11 in the payment window clears the debits. An NFC-e that went out with
+    // the
+    // store credit binds the sale to it, so there the kill comes before the document.
+    {"CrediarioMortoEmDinheiro",
+     [](TCaixa& c) {
+         c.Vender();
+         c.F5({P::Crediario});
+     },
+     "conclusao.estoque", "crediario.confirmado",
+     [](TCaixa& c) {
+         c.F5({P::Limpar, P::Dinheiro30, P::Concluir});
+     },
+     "30,00", "0,00", "0,00", "0,00"},
+    // 10,00 in cash, the rest (20,00) on store credit.
+    {"DezEmDinheiroORestoNoCrediario",
+     [](TCaixa& c) {
+         c.Vender();
+         c.F5({P::Dinheiro10, P::Crediario});
+     },
+     nullptr,
+     nullptr,
+     {},
+     "30,00",
+     "0,00",
+     "20,00",
+     "0,00"},
+    // 10 % off the last item: 29,00 on store credit.
+    {"DescontoNoItemNoCrediario",
+     [](TCaixa& c) {
+         c.Vender();
+         c.Tecla(Qt::Key_F11);
+         c.F5({P::Crediario});
+     },
+     nullptr,
+     nullptr,
+     {},
+     "29,00",
+     "0,00",
+     "29,00",
+     "0,00"},
+    // 10,00 in cash, then a plan of the whole sale: the cash comes back as change.
+    {"PlanoDepoisDeDezEmDinheiro",
+     [](TCaixa& c) {
+         c.Vender();
+         c.F5({P::Dinheiro10, P::Parcelar, P::Concluir});
+     },
+     nullptr,
+     nullptr,
+     {},
+     "30,00",
+     "30,00",
+     "0,00",
+     "10,00"},
+};
+
+const TCasoCredito* CasoDeNome(const std::string& nome)
+{
+    for (const TCasoCredito& caso : kCasos)
+        if (nome == caso.nome)
+            return &caso;
+    return nullptr;
+}
+
+struct TParametro {
+    const TCasoCredito* caso;
+    TTerminal terminal;
+};
+
+void PrintTo(const TParametro& p, std::ostream* os)
+{
+    *os << p.caso->nome << (p.terminal == TTerminal::NFCe ? " NFCe" : " SemDocumento");
+}
+
+std::vector<TParametro> Parametros()
+{
+    std::vector<TParametro> parametros;
+    for (const TTerminal terminal : {TTerminal::SemDocumento, TTerminal::NFCe})
+        for (const TCasoCredito& caso : kCasos)
+            parametros.push_back({&caso, terminal});
+    return parametros;
+}
+
+Money Valor(const char* texto)
+{
+    return Money::Parse(texto);
+}
+
+class CreditoDaVendaTest : public janelanfce::TesteJanelaNFCe,
+                           public ::testing::WithParamInterface<TParametro>
+{
+  protected:
+    // The demo terminal of that kind on the stand-in and the printer emulator, the till open.
+    void IniciarTerminal(TTerminal terminal)
+    {
+        const std::string sqlTerminal = IniciarDispositivos({}, false);
+        Preparar({.terminal = terminal == TTerminal::NFCe ? pdvtest::TerminalConfig::NFCe
+                                                          : pdvtest::TerminalConfig::PDV});
+        env_->runSql(pdvtest::Database::Terminal, sqlTerminal);
+        // The demo's IE fails its check digits; the store gets a valid one of its state.
+        env_->runSql(pdvtest::Database::Terminal, "UPDATE CONFIGURACAO SET IE='110.042.490.114';");
+        fiscalteste::CopiarSchemas();
+        AbrirCaixa();
+        ResponderAVenda(QString());
+        ResponderJanelas(*respondedor_);
+        AbrirJanela();
+        ASSERT_TRUE(janela_->InicioConcluido());
+        mensagens_.clear();
+        tela_.mensagens.clear();
+    }
+
+    Money Coluna(const QString& sql)
+    {
+        QSqlQuery q = Consulta(sql.arg(codigo_));
+        return q.next() ? Money::FromDouble(q.value(0).toDouble()).RoundTo(2) : Money(-1);
+    }
+};
+
+TEST_P(CreditoDaVendaTest, ClienteDeveOQueAVendaPosNoCredito)
+{
+    const TCasoCredito& caso = *GetParam().caso;
+    const TTerminal terminal = GetParam().terminal;
+    IniciarTerminal(terminal);
+    const char* ponto = terminal == TTerminal::NFCe ? caso.pontoNFCe : caso.ponto;
+    if (ponto) {
+        // The checkout of this terminal sells up to the fault point in another process, killed
+        // there; this one is started again and restores the sale it left.
+        janela_.reset();
+        const pid_t pid = pdvtest::FilhoDoTeste("CreditoDaVendaFilhoTest.MortoNoPontoDeFalha", ponto,
+                                                {std::string("PDV_TESTE_CREDITO=") + caso.nome});
+        ASSERT_GT(pid, 0);
+        ASSERT_TRUE(pdvtest::MortoPorSIGKILL(pid)) << "not killed at " << ponto;
+        AbrirJanela();
+        ASSERT_TRUE(janela_->InicioConcluido());
+        const int deixada = UltimaVenda();
+        Restaurar();
+        ASSERT_EQ(janela_->CodigoVendaAtual(), deixada) << Mensagens();
+    } else {
+        TCaixa caixa{*janela_, *respondedor_};
+        caso.antes(caixa);
+        codigo_ = janela_->CodigoVendaAtual() > 0 ? janela_->CodigoVendaAtual() : UltimaVenda();
+    }
+    mensagens_.clear();
+    tela_.mensagens.clear();
+    if (caso.depois) {
+        TCaixa caixa{*janela_, *respondedor_};
+        caso.depois(caixa);
+    }
+    ASSERT_FALSE(janela_->Venda().VendaIniciada()) << Mensagens();
+    ASSERT_GT(codigo_, 0);
+
+    const Money total = Valor(caso.total), troco = Valor(caso.troco);
+    EXPECT_EQ(Linha().status, QStringLiteral("S"));
+    EXPECT_EQ(Coluna(QStringLiteral("SELECT TOTAL_NF FROM VENDAS WHERE CODIGO=%1")), total);
+    EXPECT_EQ(Coluna(QStringLiteral("SELECT TROCO FROM VENDAS WHERE CODIGO=%1")), troco);
+    EXPECT_EQ(Coluna(QStringLiteral("SELECT VALORPARCELADO FROM VENDAS WHERE CODIGO=%1")),
+              Valor(caso.parcelado));
+    EXPECT_EQ(Coluna(QStringLiteral("SELECT VALORCREDIARIO FROM VENDAS WHERE CODIGO=%1")),
+              Valor(caso.crediario));
+    // What the client owes is what went on credit.
+    const Money parcelas =
+        Coluna(QStringLiteral("SELECT COALESCE(SUM(CREDIARIO_VALOR),0) FROM CREDIARIO WHERE IDVENDA=%1"));
+    const Money debitos =
+        Coluna(QStringLiteral("SELECT COALESCE(SUM(FICHARIO_QUANTIDADE*FICHARIO_VALOR-FICHARIO_DESCONTO),0) "
+                              "FROM FICHARIO WHERE IDVENDA=%1"));
+    EXPECT_EQ(parcelas, Valor(caso.parcelado));
+    EXPECT_EQ(debitos, Valor(caso.crediario));
+    // Payments, receivables and cash book all make the total.
+    EXPECT_EQ(Coluna(QStringLiteral("SELECT VALORRECEBIDO - TROCO FROM VENDAS WHERE CODIGO=%1")), total);
+    EXPECT_EQ(Coluna(QStringLiteral("SELECT COALESCE(SUM(VALOR),0) FROM FIN_CTARECEBER WHERE IDVENDA=%1")) -
+                  troco + parcelas + debitos,
+              total);
+    EXPECT_EQ(Coluna(QStringLiteral("SELECT COALESCE(SUM(VLR_CREDITO),0) - COALESCE(SUM(VLR_DEBITO),0) "
+                                    "FROM CTRL_CAIXA WHERE IDVENDA=%1")) +
+                  Valor(caso.parcelado) + Valor(caso.crediario),
+              total);
+    if (terminal == TTerminal::NFCe) {
+        EXPECT_EQ(Linha().transmitido, QStringLiteral("SIM")) << Linha().situacao.toStdString();
+        Conferir();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Casos, CreditoDaVendaTest, ::testing::ValuesIn(Parametros()),
+                         [](const ::testing::TestParamInfo<TParametro>& info) {
+                             return std::string(info.param.caso->nome) +
+                                    (info.param.terminal == TTerminal::NFCe ? "NFCe" : "SemDocumento");
+                         });
+
+// The checkout killed at a fault point: started by CreditoDaVendaTest on its terminal, it sells
+// a row's steps until the fault point kills it.
+class CreditoDaVendaFilhoTest : public janelateste::TesteJanelaPrincipal
+{
+  protected:
+    fiscalteste::TelaGravada tela_;
+};
+
+TEST_F(CreditoDaVendaFilhoTest, MortoNoPontoDeFalha)
+{
+    const char* nome = std::getenv("PDV_TESTE_CREDITO");
+    if (!nome)
+        GTEST_SKIP() << "run by CreditoDaVendaTest";
+    const TCasoCredito* caso = CasoDeNome(nome);
+    ASSERT_TRUE(caso) << nome;
+    HabilitarPontosDeFalha();
+    pdvtest::PrepareFirebird();
+    ResponderAVenda(QString());
+    ResponderJanelas(*respondedor_);
+    Abrir([this](TContextoPrincipal& ctx) { fiscalteste::MontarServicosFiscais(ctx, &tela_); });
+    ASSERT_TRUE(janela_->InicioConcluido());
+    TCaixa caixa{*janela_, *respondedor_};
+    caso->antes(caixa);
+    ADD_FAILURE() << "not killed: " << janelateste::Juntar(mensagens_);
+}
+
+} // namespace
