@@ -132,8 +132,11 @@ class Tela
             ::dup2(nada, STDOUT_FILENO);
             ::dup2(nada, STDERR_FILENO);
             const std::string fd = std::to_string(fds[1]);
+            // -noreset: the server would reset each time its last client leaves, and the
+            // xdotool calls that poll for the checkout's window, each a client that comes and
+            // goes, would have it reset just as the checkout connects, which then fails.
             ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten",
-                     "tcp", static_cast<char*>(nullptr));
+                     "tcp", "-noreset", static_cast<char*>(nullptr));
             ::_exit(127);
         }
         ::close(fds[1]);
