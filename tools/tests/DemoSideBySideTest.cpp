@@ -173,7 +173,7 @@ class Demo
   public:
     Demo(const std::string& config, const fs::path& pasta, const std::string& tela,
          const std::vector<std::string>& ambiente)
-        : FConfig(config), FSaida(pasta / (config + ".log"))
+        : FSaida(pasta / (config + ".log"))
     {
         const std::string raiz = (pasta / config).string();
         const std::string runtime = (pasta / "runtime").string();
@@ -218,18 +218,23 @@ class Demo
             return;
         if (const pid_t pdv = Checkout(); pdv > 0)
             ::kill(pdv, SIGTERM);
-        if (!Aguardar([&] { return !Rodando(); }, std::chrono::seconds(60)))
+        if (!Aguardar([&] { return !Rodando(); }, std::chrono::seconds(60))) {
             Encerrar(FPid, true, std::chrono::seconds(10));
-        else
-            ::kill(-FPid, SIGKILL); // the session's leftovers, if any
+            return;
+        }
+        // The session's leftovers, if any, while the ended script (not reaped
+        // yet) still holds its number.
+        ::kill(-FPid, SIGKILL);
+        ::waitpid(FPid, nullptr, 0);
     }
 
-    // Until the script has ended (it is reaped here).
+    // Until the script has ended. It is left to be reaped by the destructor.
     bool Rodando() const
     {
-        if (FPid > 0 && !FTerminou && ::waitpid(FPid, nullptr, WNOHANG) == FPid)
-            FTerminou = true;
-        return FPid > 0 && !FTerminou;
+        siginfo_t info{};
+        return FPid > 0 &&
+               ::waitid(P_PID, static_cast<id_t>(FPid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+               info.si_pid == 0;
     }
     std::string Saida() const { return Ler(FSaida); }
 
@@ -254,10 +259,8 @@ class Demo
         return 0;
     }
 
-    std::string FConfig;
     fs::path FSaida;
     pid_t FPid = -1;
-    mutable bool FTerminou = false;
 };
 
 // The cashier at one checkout: keys go to the window named, on its display.
