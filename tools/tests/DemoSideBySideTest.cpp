@@ -1,0 +1,487 @@
+// The NFC-e demo and the CF-e SAT demo started side by side, each through
+// scripts/demo with a folder of its own, each on a virtual X display of its
+// own (xcb under Xvfb, so keyboard focus never passes from one to the other):
+// a cashier opens the till and sells one item in each by keys, and each sale
+// ends with its fiscal document and its own receipt on its own printer.
+//
+// The script runs with DEMO_BUILT=1 on this test's build folder, so neither
+// scripts/setup nor a build runs inside the test; everything else (the
+// databases, the stand-in authority, the SAT emulator's activation, the
+// printer emulators, the checkout) is the demo's own start. The NFC-e demo's
+// printer is moved off 9101 with PRINTER_EMU_PORT=0, so that the test runs
+// beside a demo or another run of itself.
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <optional>
+#include <regex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "ToolRunner.h"
+
+namespace
+{
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+std::string Ler(const fs::path& arquivo)
+{
+    std::ifstream f(arquivo, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+}
+
+bool Contem(const std::string& texto, const std::string& parte)
+{
+    return texto.find(parte) != std::string::npos;
+}
+
+// Until the condition holds, or false once the time is up.
+bool Aguardar(const std::function<bool()>& condicao, std::chrono::seconds prazo)
+{
+    for (const auto fim = Clock::now() + prazo; Clock::now() < fim;) {
+        if (condicao())
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return condicao();
+}
+
+// Single quotes for the shell.
+std::string Aspas(const std::string& texto)
+{
+    std::string r = "'";
+    for (const char c : texto)
+        r += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return r + "'";
+}
+
+// A 44-digit access key as the receipts print it, in groups of four.
+std::string EmGrupos(const std::string& chave)
+{
+    std::string r;
+    for (size_t i = 0; i < chave.size(); i += 4)
+        r += (i ? " " : "") + chave.substr(i, 4);
+    return r;
+}
+
+// Ends a process started here and reaps it: SIGTERM, then SIGKILL when it
+// has not ended within the time given. The signal goes to its process group
+// when it leads one.
+void Encerrar(pid_t pid, bool grupo, std::chrono::seconds prazo)
+{
+    if (pid <= 0)
+        return;
+    const pid_t alvo = grupo ? -pid : pid;
+    ::kill(alvo, SIGTERM);
+    if (!Aguardar([&] { return ::waitpid(pid, nullptr, WNOHANG) == pid; }, prazo)) {
+        ::kill(alvo, SIGKILL);
+        ::waitpid(pid, nullptr, 0);
+    }
+}
+
+class TemporaryDir
+{
+  public:
+    TemporaryDir()
+    {
+        char modelo[] = "/tmp/pdv-demos-XXXXXX";
+        FPasta = ::mkdtemp(modelo) ? modelo : "";
+    }
+    ~TemporaryDir()
+    {
+        std::error_code erro;
+        fs::remove_all(FPasta, erro);
+    }
+    const fs::path& Pasta() const { return FPasta; }
+
+  private:
+    fs::path FPasta;
+};
+
+// A virtual 1280x1024 display on a free display number (Xvfb -displayfd).
+class Tela
+{
+  public:
+    Tela()
+    {
+        int fds[2];
+        if (::pipe(fds) != 0)
+            return;
+        FPid = ::fork();
+        if (FPid == 0) {
+            ::setpgid(0, 0);
+            ::close(fds[0]);
+            const int nada = ::open("/dev/null", O_RDWR);
+            ::dup2(nada, STDIN_FILENO);
+            ::dup2(nada, STDOUT_FILENO);
+            ::dup2(nada, STDERR_FILENO);
+            const std::string fd = std::to_string(fds[1]);
+            // -noreset: the server would reset each time its last client leaves, and the
+            // xdotool calls that poll for the checkout's window, each a client that comes and
+            // goes, would have it reset just as the checkout connects, which then fails.
+            ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten",
+                     "tcp", "-noreset", static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        ::close(fds[1]);
+        // The display number followed by a line break, once the server is ready.
+        std::string lido;
+        const auto fim = Clock::now() + std::chrono::seconds(60);
+        pollfd p{fds[0], POLLIN, 0};
+        while (FPid > 0 && !Contem(lido, "\n") && Clock::now() < fim) {
+            if (::poll(&p, 1, 200) > 0) {
+                char buffer[32];
+                const ssize_t n = ::read(fds[0], buffer, sizeof buffer);
+                if (n <= 0)
+                    break;
+                lido.append(buffer, static_cast<size_t>(n));
+            }
+        }
+        ::close(fds[0]);
+        if (Contem(lido, "\n"))
+            FNome = ":" + lido.substr(0, lido.find('\n'));
+    }
+    ~Tela() { Encerrar(FPid, false, std::chrono::seconds(10)); }
+    // ":N", or empty when the server did not start.
+    const std::string& Nome() const { return FNome; }
+
+  private:
+    pid_t FPid = -1;
+    std::string FNome;
+};
+
+// One demo: scripts/demo CONFIG in a session of its own, its output in a
+// file, its checkout on the display given.
+class Demo
+{
+  public:
+    Demo(const std::string& config, const fs::path& pasta, const std::string& tela,
+         const std::vector<std::string>& ambiente)
+        : FSaida(pasta / (config + ".log"))
+    {
+        const std::string raiz = (pasta / config).string();
+        const std::string runtime = (pasta / "runtime").string();
+        ::mkdir(runtime.c_str(), 0700);
+        std::vector<std::string> env = {"PDV_ROOT=" + raiz,
+                                        "BUILD_DIR=" PDV_BINARY_DIR,
+                                        "DEMO_BUILT=1",
+                                        "DISPLAY=" + tela,
+                                        "QT_QPA_PLATFORM=xcb",
+                                        "XDG_RUNTIME_DIR=" + runtime,
+                                        "XDG_CONFIG_HOME=" + (pasta / "config").string()};
+        env.insert(env.end(), ambiente.begin(), ambiente.end());
+        const std::string saida = FSaida.string();
+        FPid = ::fork();
+        if (FPid == 0) {
+            ::setsid();
+            // The demo's own choices, not whatever the test's environment holds.
+            for (const char* v :
+                 {"FIREBIRD", "FIREBIRD_LOCK", "PRINTER_EMU_PORT", "PRINTER_EMU_DIR", "PRINTER_EMU_BIN",
+                  "PRINTER_EMU_PID_FILE", "PDV_NFE_SERVICOS", "PDV_NFE_CA"})
+                ::unsetenv(v);
+            for (const std::string& e : env)
+                ::putenv(const_cast<char*>(e.c_str()));
+            const int nada = ::open("/dev/null", O_RDONLY);
+            const int log = ::open(saida.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            ::dup2(nada, STDIN_FILENO);
+            ::dup2(log, STDOUT_FILENO);
+            ::dup2(log, STDERR_FILENO);
+            if (::chdir(PDV_SOURCE_DIR) != 0)
+                ::_exit(126);
+            ::execl("/bin/bash", "bash", "scripts/demo", config.c_str(), static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+    }
+
+    // The checkout ended as its window is closed by the system (SIGTERM to
+    // the program), so that the demo stops its stand-in and printer by
+    // itself; whatever is still running after that goes with its session.
+    ~Demo()
+    {
+        if (FPid <= 0)
+            return;
+        if (const pid_t pdv = Checkout(); pdv > 0)
+            ::kill(pdv, SIGTERM);
+        if (!Aguardar([&] { return !Rodando(); }, std::chrono::seconds(60))) {
+            Encerrar(FPid, true, std::chrono::seconds(10));
+            return;
+        }
+        // The session's leftovers, if any, while the ended script (not reaped
+        // yet) still holds its number.
+        ::kill(-FPid, SIGKILL);
+        ::waitpid(FPid, nullptr, 0);
+    }
+
+    // Until the script has ended. It is left to be reaped by the destructor.
+    bool Rodando() const
+    {
+        siginfo_t info{};
+        return FPid > 0 &&
+               ::waitid(P_PID, static_cast<id_t>(FPid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+               info.si_pid == 0;
+    }
+    std::string Saida() const { return Ler(FSaida); }
+
+  private:
+    // The demo's child running bin/pdv.
+    pid_t Checkout() const
+    {
+        std::error_code erro;
+        for (const fs::directory_entry& e : fs::directory_iterator("/proc", erro)) {
+            const std::string nome = e.path().filename().string();
+            if (nome.find_first_not_of("0123456789") != std::string::npos)
+                continue;
+            const std::string estado = Ler(e.path() / "stat");
+            const size_t abre = estado.find('('), fecha = estado.rfind(')');
+            if (abre == std::string::npos || fecha == std::string::npos || fecha + 4 > estado.size())
+                continue;
+            const std::string comando = estado.substr(abre + 1, fecha - abre - 1);
+            const pid_t pai = std::atoi(estado.c_str() + estado.find(' ', fecha + 2) + 1);
+            if (comando == "pdv" && pai == FPid)
+                return std::atoi(nome.c_str());
+        }
+        return 0;
+    }
+
+    fs::path FSaida;
+    pid_t FPid = -1;
+};
+
+// The cashier at one checkout: keys go to the window named, on its display.
+class Caixa
+{
+  public:
+    // `tipo` is the fiscal mode in the windows' titles ("NFC-e", "SAT").
+    Caixa(const std::string& tela, const std::string& tipo, const Demo& demo)
+        : FTela(tela), FTipo(tipo), FDemo(demo)
+    {
+    }
+
+    // The window's title: "MODE — LOJACAIXA" for the main one, "NAME — MODE" for the others.
+    std::string Janela(const std::string& nome) const
+    {
+        return nome == "LOJACAIXA" ? FTipo + " — " + nome : nome + " — " + FTipo;
+    }
+
+    // The shown windows, a line each: "ID<tab>TITLE". xdotool's own name
+    // search cannot be used: it reads the titles in the C locale and loses
+    // them from their first accented letter or dash on ("Funções — SAT"),
+    // while getwindowname gives them whole.
+    std::string Janelas() const
+    {
+        return ShellOutput("export DISPLAY=" + FTela +
+                           "; for w in $(timeout 20 xdotool search --onlyvisible --name '' 2>/dev/null); do "
+                           "printf '%s\\t' $w; timeout 20 xdotool getwindowname $w 2>/dev/null; done");
+    }
+
+    // The id of the shown window named, or empty.
+    std::string Id(const std::string& nome) const
+    {
+        const std::string lista = "\n" + Janelas() + "\n";
+        const size_t fim = lista.find("\t" + Janela(nome) + "\n");
+        if (fim == std::string::npos)
+            return {};
+        const size_t inicio = lista.rfind('\n', fim) + 1;
+        return lista.substr(inicio, fim - inicio);
+    }
+
+    bool Visivel(const std::string& nome) const { return !Id(nome).empty(); }
+
+    // Until the window is shown (or gone), or the demo ended.
+    ::testing::AssertionResult Esperar(const std::string& nome, bool visivel = true,
+                                       std::chrono::seconds prazo = std::chrono::seconds(90)) const
+    {
+        if (Aguardar([&] { return Visivel(nome) == visivel || !FDemo.Rodando(); }, prazo) &&
+            Visivel(nome) == visivel)
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << "\"" << Janela(nome) << "\" "
+                                             << (visivel ? "never shown" : "still shown") << "; " << Estado();
+    }
+
+    // The keys (xdotool words: "F10", "Return"; "texto:..." types the text)
+    // to the window named, given the keyboard focus first.
+    ::testing::AssertionResult Teclar(const std::string& nome, const std::vector<std::string>& teclas) const
+    {
+        if (auto e = Esperar(nome); !e)
+            return e;
+        // Focus is refused while the window is still being mapped: asked again until it holds.
+        if (!Aguardar(
+                [&] {
+                    const std::string id = Id(nome);
+                    return !id.empty() && !Contem(Xdotool("windowfocus --sync " + id, 10), "[status");
+                },
+                std::chrono::seconds(30)))
+            return ::testing::AssertionFailure() << "no focus on \"" << Janela(nome) << "\"; " << Estado();
+        for (const std::string& t : teclas) {
+            const std::string r = t.rfind("texto:", 0) == 0 ? Xdotool("type --delay 20 " + Aspas(t.substr(6)))
+                                                            : Xdotool("key " + t);
+            if (Contem(r, "[status"))
+                return ::testing::AssertionFailure() << "xdotool " << t << ": " << r;
+        }
+        return ::testing::AssertionSuccess();
+    }
+
+    // What the display shows and what the demo said, for a failure's message.
+    std::string Estado() const
+    {
+        return "windows on " + FTela + ":\n" + Janelas() + "\ndemo " +
+               (FDemo.Rodando() ? "running" : "ended") + ", its output:\n" + FDemo.Saida();
+    }
+
+  private:
+    std::string Xdotool(const std::string& argumentos, int segundos = 20) const
+    {
+        return ShellOutput("DISPLAY=" + FTela + " timeout " + std::to_string(segundos) + " xdotool " +
+                           argumentos + " 2>/dev/null");
+    }
+
+    std::string FTela;
+    std::string FTipo;
+    const Demo& FDemo;
+};
+
+// Opens the till (operator 1, password 1, R$ 100,00), sells one ARROZ TIPO 1
+// 5KG (R$ 10,00) to seller 123 and takes R$ 10,00 in cash, as the README's
+// walk-through does.
+void Vender(const Caixa& caixa)
+{
+    SCOPED_TRACE(caixa.Janela("LOJACAIXA"));
+    ASSERT_TRUE(caixa.Teclar("LOJACAIXA", {"F10"}));
+    ASSERT_TRUE(caixa.Teclar("Funções", {"F1"}));
+    ASSERT_TRUE(caixa.Teclar("Abertura de Caixa", {"texto:1", "Tab", "texto:1", "Tab", "texto:100", "F2"}));
+    // The opening's receipt comes up in the print preview; Esc closes it and the opening.
+    ASSERT_TRUE(caixa.Teclar("Imprimir", {"Escape"}));
+    ASSERT_TRUE(caixa.Esperar("Abertura de Caixa", false));
+    ASSERT_TRUE(caixa.Teclar("Funções", {"Escape"}));
+    ASSERT_TRUE(caixa.Esperar("Funções", false));
+    ASSERT_TRUE(caixa.Teclar("LOJACAIXA", {"F3"}));
+    ASSERT_TRUE(caixa.Teclar("Senha de Acesso", {"texto:123", "Return"}));
+    ASSERT_TRUE(caixa.Esperar("Senha de Acesso", false));
+    ASSERT_TRUE(caixa.Teclar("LOJACAIXA", {"texto:7891234567895", "Return"}));
+    // The quantity (1,000) and the product's own price.
+    ASSERT_TRUE(caixa.Teclar("Quantidade", {"Return", "Return"}));
+    ASSERT_TRUE(caixa.Esperar("Quantidade", false));
+    ASSERT_TRUE(caixa.Teclar("LOJACAIXA", {"F5"}));
+    ASSERT_TRUE(caixa.Teclar("Fechamento da Venda", {"F1"}));
+    ASSERT_TRUE(caixa.Teclar("Recebimento", {"texto:10", "Return"}));
+    ASSERT_TRUE(caixa.Esperar("Recebimento", false));
+    // Enter concludes the sale: the document is issued and the receipt printed.
+    ASSERT_TRUE(caixa.Teclar("Fechamento da Venda", {"Return"}));
+    ASSERT_TRUE(caixa.Esperar("Fechamento da Venda", false, std::chrono::seconds(120)));
+}
+
+// The first file under the folder whose name matches.
+std::optional<fs::path> Achar(const fs::path& pasta, const std::regex& nome)
+{
+    std::error_code erro;
+    for (fs::recursive_directory_iterator i(pasta, erro), fim; !erro && i != fim; i.increment(erro))
+        if (i->is_regular_file() && std::regex_match(i->path().filename().string(), nome))
+            return i->path();
+    return std::nullopt;
+}
+
+bool Instalado(const std::string& programa)
+{
+    return ShellOutput("command -v " + programa + " >/dev/null && echo sim") == "sim";
+}
+
+TEST(DemoSideBySideTest, NFCeAndSatDemosBothSell)
+{
+    // scripts/setup installs both; without them this test cannot say anything.
+    ASSERT_TRUE(Instalado("Xvfb")) << "Xvfb is missing: run scripts/setup";
+    ASSERT_TRUE(Instalado("xdotool")) << "xdotool is missing: run scripts/setup";
+
+    TemporaryDir tmp;
+    const fs::path& pasta = tmp.Pasta();
+    const fs::path impressoraNFCe = pasta / "impressora-nfce";
+    const Tela telaNFCe, telaSAT;
+    ASSERT_FALSE(telaNFCe.Nome().empty()) << "Xvfb did not start";
+    ASSERT_FALSE(telaSAT.Nome().empty()) << "Xvfb did not start";
+
+    // Both started before either sells, and both run until the end.
+    const Demo nfce("nfce", pasta, telaNFCe.Nome(),
+                    {"PRINTER_EMU_PORT=0", "PRINTER_EMU_DIR=" + impressoraNFCe.string()});
+    const Demo sat("sat", pasta, telaSAT.Nome(), {});
+    const Caixa caixaNFCe(telaNFCe.Nome(), "NFC-e", nfce);
+    const Caixa caixaSAT(telaSAT.Nome(), "SAT", sat);
+    ASSERT_TRUE(caixaNFCe.Esperar("LOJACAIXA"));
+    ASSERT_TRUE(caixaSAT.Esperar("LOJACAIXA"));
+
+    Vender(caixaNFCe);
+    if (HasFatalFailure())
+        return;
+    Vender(caixaSAT);
+    if (HasFatalFailure())
+        return;
+
+    // The NFC-e, authorised by the demo's stand-in authority, and its DANFCe on the NFC-e demo's printer.
+    const fs::path raizNFCe = pasta / "nfce" / "LOJAMESTRE";
+    std::optional<fs::path> nfe;
+    EXPECT_TRUE(Aguardar(
+        [&] {
+            nfe = Achar(raizNFCe / "NFCe" / "Geradas", std::regex("[0-9]{44}-nfe\\.xml"));
+            return nfe && Contem(Ler(*nfe), "<cStat>100</cStat>");
+        },
+        std::chrono::seconds(60)))
+        << (nfe ? Ler(*nfe) : "no NFC-e in " + (raizNFCe / "NFCe" / "Geradas").string()) << "\n"
+        << caixaNFCe.Estado();
+    // The SAT's CF-e, in the sale's folder and in the emulator's ledger, and its extrato on the SAT demo's
+    // printer.
+    const fs::path raizSAT = pasta / "sat";
+    std::optional<fs::path> cfe;
+    EXPECT_TRUE(Aguardar(
+        [&] {
+            cfe = Achar(raizSAT / "LOJAMESTRE" / "SAT" / "Venda", std::regex("AD[0-9]{44}\\.xml"));
+            return cfe.has_value();
+        },
+        std::chrono::seconds(60)))
+        << "no CF-e in " << (raizSAT / "LOJAMESTRE" / "SAT" / "Venda").string() << "\n"
+        << caixaSAT.Estado();
+    if (!nfe || !cfe)
+        return;
+
+    const std::string chaveNFCe = nfe->filename().string().substr(0, 44);
+    const std::string xml = Ler(*nfe);
+    EXPECT_TRUE(Contem(xml, "<chNFe>" + chaveNFCe + "</chNFe>")) << xml;
+    EXPECT_TRUE(std::regex_search(xml, std::regex("<nProt>[0-9]{15}</nProt>"))) << xml;
+
+    const std::string chaveCFe = cfe->filename().string().substr(2, 44);
+    EXPECT_TRUE(Contem(Ler(raizSAT / "SATEmulador" / "emitidos.txt"), "|" + chaveCFe + "|10.00"))
+        << Ler(raizSAT / "SATEmulador" / "emitidos.txt");
+
+    // Each printer printed its own receipt, whole (cut), and nothing of the other's.
+    const fs::path transcricaoNFCe = impressoraNFCe / "transcricao.txt";
+    const fs::path transcricaoSAT = raizSAT / "impressora" / "transcricao.txt";
+    const auto impresso = [](const fs::path& transcricao, const std::string& chave) {
+        const std::string t = Ler(transcricao);
+        return Contem(t, EmGrupos(chave)) && Contem(t.substr(t.find(EmGrupos(chave))), "[CORTE");
+    };
+    EXPECT_TRUE(Aguardar([&] { return impresso(transcricaoNFCe, chaveNFCe); }, std::chrono::seconds(60)))
+        << Ler(transcricaoNFCe);
+    EXPECT_TRUE(Aguardar([&] { return impresso(transcricaoSAT, chaveCFe); }, std::chrono::seconds(60)))
+        << Ler(transcricaoSAT);
+    const std::string danfce = Ler(transcricaoNFCe), extrato = Ler(transcricaoSAT);
+    EXPECT_TRUE(Contem(danfce, "Documento Auxiliar da Nota Fiscal de Consumidor Eletrônica")) << danfce;
+    EXPECT_FALSE(Contem(danfce, EmGrupos(chaveCFe))) << danfce;
+    EXPECT_TRUE(Contem(extrato, "CUPOM FISCAL ELETRÔNICO - SAT")) << extrato;
+    EXPECT_TRUE(Contem(extrato, "ARROZ TIPO 1 5KG")) << extrato;
+    EXPECT_FALSE(Contem(extrato, EmGrupos(chaveNFCe))) << extrato;
+}
+
+} // namespace
