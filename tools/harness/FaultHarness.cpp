@@ -1276,15 +1276,21 @@ bool Harness::Pilhas(const Processo& p, const std::string& arquivo)
                             " 2>&1";
     if (std::system(gdb.c_str()) != 0)
         std::fprintf(stderr, "pdv-harness: no stacks of terminal %d (gdb)\n", p.terminal);
+    // gdb is gone now, and with it the trace: SIGCONT also drops a stop still pending. The
+    // process must then be seen running for a while.
+    ::kill(p.pid, SIGCONT);
     bool retomado = false;
     const auto prazo = Relogio::now() + std::chrono::seconds(60);
+    auto rodando = Relogio::now();
     while (Relogio::now() < prazo) {
         const char estado = EstadoDoProcesso(p.pid);
-        if (estado != 'T' && estado != 't') {
+        if (estado == 'T' || estado == 't') {
+            ::kill(p.pid, SIGCONT);
+            rodando = Relogio::now();
+        } else if (Relogio::now() - rodando >= std::chrono::milliseconds(300)) {
             retomado = true;
             break;
         }
-        ::kill(p.pid, SIGCONT);
         ::usleep(10000);
     }
     pilhasAte_ = Relogio::now();
