@@ -35,8 +35,10 @@ int main(int argc, char** argv)
         ++separador;
     const std::vector<std::string> arquivos(argv + 1, argv + separador);
     return cli::RunTool("pdv-firebird", kUso, arquivos, [&](const std::vector<std::string>& args) {
-        if (args.empty() || separador + 1 >= argc)
+        if (args.empty())
             throw cli::BadArgument();
+        if (separador + 1 >= argc)
+            throw cli::BadArgument("falta \"--\" e o comando a executar");
         PrepararFirebird();
         for (const std::string& arquivo : args)
             PrepararLockFirebird(arquivo);
