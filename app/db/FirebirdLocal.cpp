@@ -157,7 +157,7 @@ std::string PrepararLockFirebird(const std::string& arquivoBanco)
     if (!emUso.empty()) {
         pastaEmUso = fs::canonical(emUso, ec);
         if (ec)
-            recusar(arquivoBanco, emUso, "a pasta de bloqueios em FIREBIRD_LOCK não existe");
+            recusar(arquivoBanco, emUso, "a pasta indicada em FIREBIRD_LOCK não existe");
     }
 
     // A folder with no lock folder yet: no process keeping this rule has its files open. It
@@ -173,11 +173,10 @@ std::string PrepararLockFirebird(const std::string& arquivoBanco)
     }
     const fs::path pasta = fs::canonical(beside, ec);
     if (ec || !fs::is_directory(pasta, ec) || ::access(pasta.c_str(), R_OK | W_OK | X_OK) != 0)
-        recusar(arquivoBanco, beside,
-                "a pasta de bloqueios do Firebird não pôde ser criada ou não pode ser gravada");
+        recusar(arquivoBanco, beside, "não pôde ser criada, ou não é uma pasta em que se possa gravar");
     if (!pastaEmUso.empty() && pasta != pastaEmUso)
         recusar(arquivoBanco, pasta,
-                "este processo já usa a pasta de bloqueios \"" + emUso +
+                "é a deste arquivo, mas este processo já usa \"" + emUso +
                     "\" (FIREBIRD_LOCK), e todos os processos de um banco precisam usar a mesma");
     if (emUso.empty())
         ::setenv("FIREBIRD_LOCK", pasta.c_str(), 1);
