@@ -309,7 +309,7 @@ bool TestarConexaoImportacao(const QString& caminho)
                 PrepararLockFirebird(db.databaseName().toStdString());
                 aberta = db.open();
             } catch (const EZURoException&) {
-                // Its lock folder differs from this process's: it cannot be opened here.
+                // Its lock folder cannot be this process's: it is not opened here.
             }
         }
         db.close();

@@ -658,6 +658,19 @@ void ContingenciaNaVirada(TContextoPrincipal& ctx, TVendaAtual& venda, TEntradaI
     }
 }
 
+// Test hook of the harness's own tests: with PDV_TESTE_PARADO set to a number
+// of seconds, a draw worker stays that long without a line after its first
+// number, outside any transaction: a slow terminal for the watchdog.
+void ParadaDeTeste()
+{
+    const char* segundos = std::getenv("PDV_TESTE_PARADO");
+    if (!segundos)
+        return;
+    const auto fim = Relogio::now() + std::chrono::seconds(std::atoi(segundos));
+    while (Relogio::now() < fim)
+        ::usleep(100000);
+}
+
 // Lines: "N <number>" a number drawn, "A <code>" a sale opened, "S <code>" a
 // sale concluded, "X <faults>" the faults of the next sale, "R <code>" an item
 // refused to a restored sale holding its document, "F <text>" a failure,
@@ -687,6 +700,8 @@ int Trabalhar(const std::string& tipo, int quantidade, const std::string& saida)
                 } catch (const std::exception& erro) {
                     registro.Linha(std::string("F ") + erro.what());
                 }
+                if (i == 0)
+                    ParadaDeTeste();
             }
             registro.Linha("T " + std::to_string(Segundos(Relogio::now() - inicio)));
             return 0;
