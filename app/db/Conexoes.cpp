@@ -25,6 +25,21 @@ QSqlDatabase criar(const QString& nome)
     return QSqlDatabase::addDatabase("QIBASE", nome);
 }
 
+// Every file opened by the embedded engine must share this process's lock folder; one that
+// cannot is not opened at all.
+void prepararLock(const QSqlDatabase& conexao)
+{
+    if (!conexao.hostName().isEmpty())
+        return;
+    try {
+        PrepararLockFirebird(conexao.databaseName().toStdString());
+    } catch (const EBancoDados&) {
+        throw;
+    } catch (const EZURoException& e) {
+        throw EBancoDados(e.what());
+    }
+}
+
 } // namespace
 
 TConexoes::TConexoes()
@@ -67,10 +82,7 @@ void TConexoes::Abrir(QSqlDatabase& conexao)
 {
     if (conexao.isOpen())
         return;
-    // The first file opened by the embedded engine chooses its lock folder (the main database,
-    // which ConectarBancos opens first).
-    if (conexao.hostName().isEmpty())
-        PrepararLockFirebird(conexao.databaseName().toStdString());
+    prepararLock(conexao);
     if (!conexao.open()) {
         const QSqlError erro = conexao.lastError();
         QString texto = erro.databaseText().trimmed();
@@ -90,6 +102,10 @@ void TConexoes::ConectarBancos()
     principal.close();
     ConfigurarConexao(principal, true, espera_);
     ConfigurarConexao(terminal, false, espera_);
+    // Both files must share one lock folder: the terminal's is checked before the main one
+    // opens, so a checkout that could not open both opens neither.
+    prepararLock(principal);
+    prepararLock(terminal);
     Abrir(principal);
 }
 

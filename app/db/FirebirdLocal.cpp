@@ -69,6 +69,15 @@ void ligar(const fs::path& alvo, const fs::path& ligacao)
         falhar("não foi possível criar o atalho", ligacao, ec);
 }
 
+// The one refusal of a database file whose lock folder cannot be kept: it names the file and
+// the folder, and the process opens nothing.
+[[noreturn]] void recusar(const std::string& arquivo, const fs::path& pasta, const std::string& motivo)
+{
+    throw EZURoException("O banco de dados \"" + arquivo +
+                         "\" não foi aberto: pasta de bloqueios do Firebird \"" + pasta.string() +
+                         "\": " + motivo + ".");
+}
+
 void criarPasta(const fs::path& pasta)
 {
     std::error_code ec;
@@ -130,26 +139,46 @@ std::string PrepararFirebird(const std::string& pasta)
 
 std::string PrepararLockFirebird(const std::string& arquivoBanco)
 {
-    if (const char* lock = std::getenv("FIREBIRD_LOCK"); lock && *lock)
-        return lock;
+    const char* atual = std::getenv("FIREBIRD_LOCK");
+    const std::string emUso = atual ? atual : "";
+    std::error_code ec;
+    if (arquivoBanco.empty())
+        throw EZURoException("O banco de dados não foi aberto: nenhum arquivo foi informado.");
     // The folder that really holds the file: a link to it, or another spelling of its path,
     // leads every process to the same folder. A file not made yet counts where it will be.
-    std::error_code ec;
-    fs::path real;
-    if (!arquivoBanco.empty())
-        real = fs::weakly_canonical(fs::absolute(arquivoBanco), ec);
-    fs::path pasta;
-    if (!real.empty() && !ec && real.has_parent_path()) {
-        pasta = real.parent_path() / ".firebird-lock";
-        fs::create_directories(pasta, ec);
-        if (ec || !fs::is_directory(pasta, ec) || ::access(pasta.c_str(), W_OK | X_OK) != 0)
-            pasta.clear();
+    const fs::path real = fs::weakly_canonical(fs::absolute(arquivoBanco), ec);
+    const fs::path beside =
+        (ec || real.empty() ? fs::absolute(arquivoBanco) : real).parent_path() / ".firebird-lock";
+    if (ec)
+        recusar(arquivoBanco, beside, "o caminho do arquivo não pôde ser lido (" + ec.message() + ")");
+
+    // The lock folder this process already uses (an earlier file, or its parent's).
+    fs::path pastaEmUso;
+    if (!emUso.empty()) {
+        pastaEmUso = fs::canonical(emUso, ec);
+        if (ec)
+            recusar(arquivoBanco, emUso, "a pasta indicada em FIREBIRD_LOCK não existe");
     }
-    if (pasta.empty()) {
-        const char* raiz = std::getenv("FIREBIRD");
-        pasta = (raiz && *raiz ? fs::path(raiz) : fs::path(platform::PdvRoot()) / "firebird") / "lock";
-        criarPasta(pasta);
+
+    // A folder with no lock folder yet: no process keeping this rule has its files open. It
+    // gets a folder of its own, or, when this process already uses one, a link to that one, so
+    // that a tool opening only this folder's file later shares the lock table with us. mkdir
+    // and symlink are atomic: of two processes racing here one wins and the other reads its
+    // folder below.
+    if (!fs::exists(fs::symlink_status(beside, ec))) {
+        if (pastaEmUso.empty())
+            fs::create_directory(beside, ec);
+        else
+            fs::create_directory_symlink(pastaEmUso, beside, ec);
     }
-    ::setenv("FIREBIRD_LOCK", pasta.c_str(), 1);
+    const fs::path pasta = fs::canonical(beside, ec);
+    if (ec || !fs::is_directory(pasta, ec) || ::access(pasta.c_str(), R_OK | W_OK | X_OK) != 0)
+        recusar(arquivoBanco, beside, "não pôde ser criada, ou não é uma pasta em que se possa gravar");
+    if (!pastaEmUso.empty() && pasta != pastaEmUso)
+        recusar(arquivoBanco, pasta,
+                "é a deste arquivo, mas este processo já usa \"" + emUso +
+                    "\" (FIREBIRD_LOCK), e todos os processos de um banco precisam usar a mesma");
+    if (emUso.empty())
+        ::setenv("FIREBIRD_LOCK", pasta.c_str(), 1);
     return pasta.string();
 }

@@ -10,23 +10,39 @@
 // installed intl/ files (links make the engine refuse WIN1252). Everything
 // else links to the installed Firebird 3.
 //
-// Every process that opens a given file must use the same FIREBIRD_LOCK
-// folder, or each keeps lock tables of its own and they write the file
-// without coordination. The lock folder is therefore chosen from the database
-// file, not from PDV_ROOT: ".firebird-lock" in the folder that really holds
-// the file (links followed), so every embedded process of that file, whatever
-// its PDV_ROOT or FIREBIRD, shares it (PrepararLockFirebird). The engine names
-// its lock tables after each file's identity, so the other databases opened by
-// the same process share that folder safely.
+// The lock folder rule. Every process that opens a given file must keep the
+// engine's lock tables in the same folder, or each keeps tables of its own and
+// they write the file without coordination (lost rows, numbers drawn twice, a
+// damaged file); the engine does not refuse the second one. So:
+//   - the lock folder of a database file is ".firebird-lock" in the folder
+//     that really holds the file (links followed), itself followed when it is
+//     a link: never one chosen by PDV_ROOT, FIREBIRD or the process;
+//   - a process has one lock folder for its whole life (the engine reads
+//     FIREBIRD_LOCK once, at its first attachment), so every file it opens,
+//     and the FIREBIRD_LOCK it inherited, must lead to that one folder;
+//   - a data folder with no ".firebird-lock" yet gets one when its first file
+//     is opened: a new folder, or a link to the lock folder the process
+//     already uses (a terminal database kept apart from the main one thus
+//     shares the main one's folder, and a tool opening it alone follows the
+//     link);
+//   - otherwise (the folder cannot be made or written, a plain file or a
+//     dangling link of that name, a lock folder other than the process's)
+//     the file is refused with one message naming it and the folder: there is
+//     no fallback folder.
+// The engine names its lock tables after each file's identity, so several
+// files sharing one folder is safe. Programs other than ours (isql-fb, gfix)
+// keep the rule by being started through pdv-firebird (scripts/isql-loja).
 //
 // Example: PrepararFirebird() with PDV_ROOT=/srv/pdv builds /srv/pdv/firebird
 // (firebird.conf, intl/, links to plugins/, lib/, ...) and sets
 // FIREBIRD=/srv/pdv/firebird; PrepararLockFirebird("/srv/dados/LOJA.fdb") then
-// sets FIREBIRD_LOCK=/srv/dados/.firebird-lock.
+// sets FIREBIRD_LOCK=/srv/dados/.firebird-lock, and a later
+// PrepararLockFirebird("/srv/pdv1/LOJAPDV.fdb") links /srv/pdv1/.firebird-lock
+// to it when missing.
 //
-// Call both before the first Firebird attachment of the process (the engine
-// reads FIREBIRD and FIREBIRD_LOCK once); later calls return the folders in
-// use and change nothing. Not thread-safe: call them at start-up.
+// Call PrepararFirebird before the first Firebird attachment of the process
+// (the engine reads FIREBIRD and FIREBIRD_LOCK once) and PrepararLockFirebird
+// before each embedded one. Not thread-safe.
 
 #include <string>
 
@@ -37,11 +53,12 @@
 // the installed Firebird cannot be found or the folder cannot be written.
 std::string PrepararFirebird(const std::string& pasta = {});
 
-// Points FIREBIRD_LOCK at the lock folder of the database file `arquivoBanco`
-// (".firebird-lock" beside its real path, made when missing) unless
-// FIREBIRD_LOCK is already set (by the user, a parent process or an earlier
-// call). When that folder cannot be made, the "lock" folder of the root in
-// FIREBIRD is used. Returns the folder in use.
+// Keeps the lock folder rule above for the database file `arquivoBanco` (made
+// or not yet made): makes its folder's ".firebird-lock" when missing, checks
+// it against FIREBIRD_LOCK when that is set, else points FIREBIRD_LOCK at it.
+// Call it before every embedded attachment. Returns the lock folder (its real
+// path). Raises EZURoException naming the file and the folder when the rule
+// cannot be kept; then nothing may be opened.
 std::string PrepararLockFirebird(const std::string& arquivoBanco);
 
 // Builds a Firebird root in `pasta` as PrepararFirebird does (real copies of

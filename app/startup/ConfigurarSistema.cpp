@@ -305,8 +305,12 @@ bool TestarConexaoImportacao(const QString& caminho)
         db.setUserName(QStringLiteral("sysdba"));
         db.setPassword(QString::fromLatin1(SenhaBanco));
         if (!caminho.trimmed().isEmpty()) {
-            PrepararLockFirebird(db.databaseName().toStdString());
-            aberta = db.open();
+            try {
+                PrepararLockFirebird(db.databaseName().toStdString());
+                aberta = db.open();
+            } catch (const EZURoException&) {
+                // Its lock folder cannot be this process's: it is not opened here.
+            }
         }
         db.close();
     }

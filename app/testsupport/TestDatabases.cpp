@@ -81,10 +81,13 @@ std::string quoted(const std::string& path)
 
 // Runs isql-fb on the script; raises with its output when it fails. The
 // script goes through a file: from its standard input isql drops non-ASCII
-// bytes under the C locale the tests run in.
-void runIsql(const std::string& script, const std::string& what)
+// bytes under the C locale the tests run in. `database`, when given, is the
+// file the script opens, whose lock folder isql shares with this process.
+void runIsql(const std::string& script, const std::string& what, const std::string& database = {})
 {
     PrepareFirebird();
+    if (!database.empty())
+        PrepararLockFirebird(database);
     std::string scriptFile = (fs::temp_directory_path() / "pdv-isql-XXXXXX").string();
     const int fd = ::mkstemp(scriptFile.data());
     if (fd < 0)
@@ -171,7 +174,8 @@ void PrepareFirebird()
     static const bool prepared = [] {
         const fs::path root = PrepararFirebird((fs::path(PDV_TEST_STATE_DIR) / "root").string());
         // One lock folder for every test process and the isql-fb they start, wherever their
-        // databases lie: a test process opens files in many temporary folders over its life.
+        // databases lie: a test process opens files in many temporary folders over its life, and
+        // each folder's ".firebird-lock" becomes a link to this one (PrepararLockFirebird).
         if (const char* lock = std::getenv("FIREBIRD_LOCK"); !lock || !*lock) {
             fs::create_directories(root / "lock");
             ::setenv("FIREBIRD_LOCK", (root / "lock").c_str(), 1);
@@ -184,6 +188,9 @@ void PrepareFirebird()
 void CreateDatabase(Database which, const std::string& path, bool demoData, TerminalConfig terminal)
 {
     const fs::path source = templateFor(which, demoData, terminal);
+    // Its folder takes the tests' lock folder now, before any other process opens the file.
+    PrepareFirebird();
+    PrepararLockFirebird(path);
     fs::copy_file(source, path, fs::copy_options::overwrite_existing);
     fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
                               fs::perms::group_write);
@@ -193,7 +200,7 @@ void RunSql(const std::string& path, const std::string& sql)
 {
     runIsql("SET NAMES UTF8;\nCONNECT " + quoted(path) + " USER '" + UsuarioBanco + "';\n" + sql +
                 "\nCOMMIT;\n",
-            path);
+            path, path);
 }
 
 TestEnvironment::TestEnvironment(EnvironmentOptions options)

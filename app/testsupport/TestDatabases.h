@@ -62,8 +62,11 @@ enum class TerminalConfig { PDV, NFCe, SAT };
 std::string ScriptsDir();
 
 // Points FIREBIRD/FIREBIRD_LOCK at the tests' private Firebird root (once per
-// process). Every function below calls it; call it yourself before opening a
-// Firebird connection of your own.
+// process; a FIREBIRD_LOCK already set is kept). Every function below calls
+// it; call it yourself before opening a Firebird connection of your own. The
+// folders of the files made or changed below get a ".firebird-lock" link to
+// that lock folder, so the checkout's code and the tools started by a test
+// find it there.
 void PrepareFirebird();
 
 // Creates the database file `path` (its folder must exist; an existing file

@@ -116,7 +116,12 @@
 // Otherwise it is slow: a line says so, its stacks go to slow-PID.txt, it is
 // counted once and left to go on, looked at again every 30 s while it makes
 // no progress; one without progress for 5 minutes is hung whatever it waits
-// on.
+// on. gdb stops a process while it takes its stacks; the process is continued
+// afterwards (one that cannot be is killed and counted hung), and the time
+// gdb held it does not count as the others' lack of progress, since they may
+// have waited on it. Every process the watchdog ended, other than a victim,
+// is named in one line at the end of its phase ("ended by the watchdog, not
+// victims: terminal N (draws, PID P)").
 
 #include <algorithm>
 #include <chrono>
@@ -719,6 +724,19 @@ void ContingenciaNaVirada(TContextoPrincipal& ctx, TVendaAtual& venda, TEntradaI
     }
 }
 
+// Test hook of the harness's own tests: with PDV_TESTE_PARADO set to a number
+// of seconds, a draw worker stays that long without a line after its first
+// number, outside any transaction: a slow terminal for the watchdog.
+void ParadaDeTeste()
+{
+    const char* segundos = std::getenv("PDV_TESTE_PARADO");
+    if (!segundos)
+        return;
+    const auto fim = Relogio::now() + std::chrono::seconds(std::atoi(segundos));
+    while (Relogio::now() < fim)
+        ::usleep(100000);
+}
+
 // Lines: "N <number>" a number drawn, "A <code>" a sale opened, "S <code>" a
 // sale concluded, "X <faults>" the faults of the next sale, "R <code>" an item
 // refused to a restored sale holding its document, "F <text>" a failure,
@@ -748,6 +766,8 @@ int Trabalhar(const std::string& tipo, int quantidade, const std::string& saida)
                 } catch (const std::exception& erro) {
                     registro.Linha(std::string("F ") + erro.what());
                 }
+                if (i == 0)
+                    ParadaDeTeste();
             }
             registro.Linha("T " + std::to_string(Segundos(Relogio::now() - inicio)));
             return 0;
@@ -966,6 +986,7 @@ class Harness
         bool morto = false;   // ended by the SIGKILL it was meant to
         bool travado = false; // killed by the watchdog
         bool lento = false;   // found slow by the watchdog (counted once)
+        std::string tipo;     // its kind of work ("draws", "sales", ...)
         std::string banco;    // the main database it works on
         // Watchdog: the size of its file, when it last grew, and when the
         // watchdog last looked at where it waits.
@@ -995,8 +1016,10 @@ class Harness
     // lock table (its shared memory, mapped from the run's lock folder);
     // nothing when the process is gone.
     std::optional<bool> NaTabelaDeBloqueios(pid_t pid) const;
-    // Every thread's stack and the mappings of the process, into `arquivo` (gdb).
-    void Pilhas(const Processo& p, const std::string& arquivo) const;
+    // Every thread's stack and the mappings of the process, into `arquivo`
+    // (gdb), then the process is made to run on: gdb stops it to attach and,
+    // cut short, leaves it stopped. False when it could not be made to run.
+    bool Pilhas(const Processo& p, const std::string& arquivo);
     std::vector<std::string> Linhas(int terminal) const;
     double TempoDe(const std::vector<Processo>& processos) const;
     QSqlDatabase Conectar(const QString& arquivo, const char* nome);
@@ -1029,6 +1052,9 @@ class Harness
     int caidos_ = 0; // ended by a signal nobody meant
     int travados_ = 0;
     int lentos_ = 0;
+    // Until when gdb last held a process: the others may have waited on it meanwhile, and that
+    // wait is no lack of progress of theirs.
+    Relogio::time_point pilhasAte_{};
     std::unique_ptr<harness::TModoFiscal> modo_;
     int reiniciados_ = 0;
     int reenviadas_ = 0; // documents issued off-line sent by the final pass
@@ -1051,7 +1077,8 @@ void Harness::Preparar()
     base_ = modelo;
     // The embedded engine's root and lock tables are the run's own, whatever
     // this process inherited: only the run's processes (which inherit both)
-    // open its databases.
+    // open its databases, whose folders' ".firebird-lock" lead there
+    // (PrepararLockFirebird, through CreateDatabase).
     ::unsetenv("FIREBIRD");
     PrepararFirebird(base_ + "/firebird");
     fs::create_directories(base_ + "/lock");
@@ -1150,6 +1177,7 @@ Harness::Processo Harness::Iniciar(const std::string& tipo, int quantidade, int 
     Processo p;
     p.pid = pid;
     p.terminal = terminal;
+    p.tipo = tipo;
     p.vitima = !ponto.empty();
     p.banco = noCaixaUnico_ ? unicoBanco_ : banco_;
     return p;
@@ -1208,12 +1236,20 @@ void Harness::Aguardar(std::vector<Processo>& processos)
         }
         ::usleep(2000);
     }
+    // Whatever the watchdog ended is told by name, apart from the victims (which were meant to die).
+    std::string encerrados;
+    for (const Processo& p : processos)
+        if (p.travado && !p.vitima)
+            encerrados += (encerrados.empty() ? "" : ", ") + std::string("terminal ") +
+                          std::to_string(p.terminal) + " (" + p.tipo + ", PID " + std::to_string(p.pid) + ")";
+    if (!encerrados.empty())
+        std::fprintf(stderr, "pdv-harness: ended by the watchdog, not victims: %s\n", encerrados.c_str());
 }
 
 void Harness::Vigiar(Processo& p)
 {
     const auto agora = Relogio::now();
-    const auto parado = agora - p.progresso;
+    const auto parado = agora - std::max(p.progresso, pilhasAte_);
     if (parado <= kSemProgresso || agora - p.examinado <= kSemProgresso)
         return;
     p.examinado = agora;
@@ -1237,7 +1273,7 @@ void Harness::Vigiar(Processo& p)
         std::fprintf(stderr, "pdv-harness: terminal %d hung: no progress for %lld s, %s; killed\n",
                      p.terminal, segundos, onde.c_str());
         // Where it was stuck, for whoever reads the kept folder.
-        Pilhas(p, pasta + "/hung-" + std::to_string(p.pid) + ".txt");
+        (void)Pilhas(p, pasta + "/hung-" + std::to_string(p.pid) + ".txt");
         ::kill(p.pid, SIGKILL);
         ++travados_;
         p.travado = true;
@@ -1246,9 +1282,16 @@ void Harness::Vigiar(Processo& p)
                      "pdv-harness: terminal %d slow: no progress for %lld s, not waiting on the engine's "
                      "lock table; left to go on\n",
                      p.terminal, segundos);
-        Pilhas(p, pasta + "/slow-" + std::to_string(p.pid) + ".txt");
         ++lentos_;
         p.lento = true;
+        if (!Pilhas(p, pasta + "/slow-" + std::to_string(p.pid) + ".txt")) {
+            std::fprintf(stderr,
+                         "pdv-harness: terminal %d left stopped after its stacks were taken; killed\n",
+                         p.terminal);
+            ::kill(p.pid, SIGKILL);
+            ++travados_;
+            p.travado = true;
+        }
     }
 }
 
@@ -1292,13 +1335,54 @@ std::optional<bool> Harness::NaTabelaDeBloqueios(pid_t pid) const
     return false;
 }
 
-void Harness::Pilhas(const Processo& p, const std::string& arquivo) const
+namespace
 {
-    const std::string gdb = "timeout 60 gdb -p " + std::to_string(p.pid) +
+
+// The state letter of /proc/PID/stat ('T' stopped, 't' stopped by a tracer), or 0 when the
+// process is gone.
+char EstadoDoProcesso(pid_t pid)
+{
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string linha;
+    if (!std::getline(stat, linha))
+        return 0;
+    // The name in parentheses may hold blanks: the state follows the last ')'.
+    const std::size_t fim = linha.rfind(')');
+    return fim != std::string::npos && fim + 2 < linha.size() ? linha[fim + 2] : 0;
+}
+
+} // namespace
+
+bool Harness::Pilhas(const Processo& p, const std::string& arquivo)
+{
+    // gdb stops the process to attach (SIGSTOP); on a loaded machine attaching and reading every
+    // thread may take long, and gdb cut short then leaves it stopped, holding whatever it held
+    // in the engine's lock table. So gdb has a generous time, is killed outright after it, and
+    // the process is then continued until it is seen running (or gone).
+    const std::string gdb = "timeout -k 10 180 gdb -p " + std::to_string(p.pid) +
                             " -batch -ex 'thread apply all bt' -ex 'info proc mappings' >" + arquivo +
                             " 2>&1";
     if (std::system(gdb.c_str()) != 0)
         std::fprintf(stderr, "pdv-harness: no stacks of terminal %d (gdb)\n", p.terminal);
+    // gdb is gone now, and with it the trace: SIGCONT also drops a stop still pending. The
+    // process must then be seen running for a while.
+    ::kill(p.pid, SIGCONT);
+    bool retomado = false;
+    const auto prazo = Relogio::now() + std::chrono::seconds(60);
+    auto rodando = Relogio::now();
+    while (Relogio::now() < prazo) {
+        const char estado = EstadoDoProcesso(p.pid);
+        if (estado == 'T' || estado == 't') {
+            ::kill(p.pid, SIGCONT);
+            rodando = Relogio::now();
+        } else if (Relogio::now() - rodando >= std::chrono::milliseconds(300)) {
+            retomado = true;
+            break;
+        }
+        ::usleep(10000);
+    }
+    pilhasAte_ = Relogio::now();
+    return retomado;
 }
 
 std::vector<std::string> Harness::Linhas(int terminal) const
@@ -1330,6 +1414,8 @@ QSqlDatabase Harness::Conectar(const QString& arquivo, const char* nome)
     if (viaServidor_ && (caminho == banco_ || caminho == terminalDb_)) {
         db.setHostName("127.0.0.1");
         db.setPort(servidor_->Porta());
+    } else {
+        PrepararLockFirebird(caminho);
     }
     if (!db.open())
         throw std::runtime_error("cannot open " + arquivo.toStdString() + ": " +

@@ -321,6 +321,33 @@ INSTANTIATE_TEST_SUITE_P(
                     ExitCase{"ListWithAPort", {"--listar", "COM1"}, 2, "argumento a mais"}),
     CaseName);
 
+// The files' lock folder reaches the command; a file whose lock folder cannot be made runs
+// nothing.
+class PdvFirebirdExit : public ToolExit
+{
+};
+
+TEST_P(PdvFirebirdExit, Status)
+{
+    Check("pdv-firebird");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Casos, PdvFirebirdExit,
+    testing::Values(
+        ExitCase{"RunsWithTheLockFolder",
+                 {"{pasta}/LOJA.fdb", "--", "printenv", "FIREBIRD_LOCK"},
+                 0,
+                 "/.firebird-lock\n"},
+        ExitCase{"CommandStatus", {"{pasta}/LOJA.fdb", "--", "false"}, 1, ""},
+        ExitCase{"FolderCannotBeMade",
+                 {"{vazio}/LOJA.fdb", "--", "printenv", "FIREBIRD_LOCK"},
+                 1,
+                 "não foi aberto"},
+        ExitCase{"CommandMissing", {"{pasta}/LOJA.fdb", "--"}, 2, "falta \"--\""},
+        ExitCase{"CommandNotFound", {"{pasta}/LOJA.fdb", "--", "{pasta}/sem-programa"}, 1, "sem-programa"}),
+    CaseName);
+
 class EscPosEmuExit : public ToolExit
 {
 };

@@ -102,6 +102,36 @@ TEST(FaultHarnessTest, TrabalhadorQueCaiFalhaAExecucao)
         << saida;
 }
 
+// gdb stops a terminal to take its stacks, and one cut short (here a stand-in
+// that stops its target and fails) leaves it stopped. The watchdog continues
+// the slow terminal it looked at: it finishes, and nothing is ended.
+TEST(FaultHarnessTest, TerminalLentoNaoFicaParadoPelasPilhas)
+{
+    char modelo[] = "/tmp/pdv-harness-gdb-XXXXXX";
+    ASSERT_NE(::mkdtemp(modelo), nullptr);
+    const std::string pasta = modelo;
+    fs::create_directories(pasta + "/bin");
+    std::ofstream(pasta + "/bin/gdb")
+        << "#!/bin/sh\n"
+           "for a; do [ \"$anterior\" = -p ] && kill -STOP \"$a\"; anterior=$a; done\n"
+           "exit 1\n";
+    fs::permissions(pasta + "/bin/gdb", fs::perms::owner_all);
+    std::string saida;
+    // Terminal 101 draws, and stays without a line past the watchdog's 30 s.
+    const int codigo = Harness("PATH=" + pasta + "/bin:$PATH PDV_TESTE_PARADO=35 TMPDIR=" + pasta,
+                               "--processes 1 --draws 3 --sales 1 --kills 0", saida);
+    EXPECT_EQ(codigo, 0) << saida;
+    EXPECT_NE(saida.find("pdv-harness: terminal 101 slow: "), std::string::npos) << saida;
+    EXPECT_NE(saida.find("pdv-harness: no stacks of terminal 101 (gdb)"), std::string::npos) << saida;
+    EXPECT_NE(saida.find("(3 draws, 1 sales, 0 killed); failures 0, crashed 0, duplicates 0, lost 0, "
+                         "half-done 0, hung 0, slow 1;"),
+              std::string::npos)
+        << saida;
+    EXPECT_EQ(saida.find("ended by the watchdog"), std::string::npos) << saida;
+    std::error_code ec;
+    fs::remove_all(pasta, ec);
+}
+
 // A default run: the phases without kills on the embedded engine, the victims
 // sharing the databases through the run's own server, the one-till shop on
 // embedded databases of its own; every check clean, and the server stopped
