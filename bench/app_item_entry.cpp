@@ -1,15 +1,18 @@
 // Item entry by barcode against an embedded demo database: the product
 // look-up, the item row written and the sale's totals recomputed, reported
 // per item for sales of 1, 200 and 1000 items, through the sale logic the
-// sale screen drives (TVendaAtual). The reference, measured first in the
-// same run on the same set-up, is one commit of a one-row INSERT; each
-// item-entry benchmark prints its cost per item as a ratio to it
-// ("x_commit"). Between them, a pair measures one row change on a fresh
-// connection and on one that has already changed a row, against the same
-// reference.
+// sale screen drives (TVendaAtual). The reference is one commit of a one-row
+// INSERT. Each item-entry benchmark prints its cost per item as a ratio to
+// commits timed on its own database between its stretches of items
+// ("x_commit"): the database syncs every page it writes, so the disk's pace
+// drifts within a run, and a reference timed a minute earlier swings the
+// ratio by more than the change it is meant to show. A pair measures one row
+// change on a fresh connection and on one that has already changed a row,
+// against the reference measured first ("UmCommit").
 
 #include <algorithm>
 #include <chrono>
+#include <optional>
 #include <vector>
 
 #include <benchmark/benchmark.h>
@@ -180,6 +183,31 @@ void ItemPorCodigoDeBarras(benchmark::State& state)
     tela.venda = &venda;
     tela.entrada = &entrada;
 
+    // The reference beside the items: after every stretch of items (timing
+    // paused), a few one-row commits on the same file through a connection
+    // of their own, so both figures meet the disk in the same state.
+    QSqlQuery(env.mainDb()).exec("CREATE TABLE BENCH_COMMIT (ID INTEGER NOT NULL)");
+    const QString nomeReferencia = QStringLiteral("bench.referencia");
+    std::optional<QSqlQuery> referencia;
+    {
+        QSqlDatabase conexao = QSqlDatabase::cloneDatabase(env.mainDb(), nomeReferencia);
+        conexao.open();
+        referencia.emplace(conexao);
+        referencia->prepare("INSERT INTO BENCH_COMMIT (ID) VALUES (?)");
+    }
+    constexpr int kItensPorTrecho = 20;
+    constexpr int kCommitsPorTrecho = 10;
+    int commits = 0;
+    double segundosCommits = 0;
+    const auto Referencia = [&] {
+        const auto inicio = std::chrono::steady_clock::now();
+        for (int c = 0; c < kCommitsPorTrecho; ++c) {
+            referencia->addBindValue(++commits);
+            referencia->exec();
+        }
+        segundosCommits += std::chrono::duration<double>(std::chrono::steady_clock::now() - inicio).count();
+    };
+
     double segundos = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -188,12 +216,18 @@ void ItemPorCodigoDeBarras(benchmark::State& state)
         venda.NovaVenda(1, QStringLiteral("VENDEDOR 1"));
         entrada.PrepararVenda();
         state.ResumeTiming();
-        const auto inicio = std::chrono::steady_clock::now();
-        for (int i = 0; i < itens; ++i) {
-            tela.DefinirCodigo(QStringLiteral("7891234567895"));
-            entrada.LerCodigoProduto();
+        for (int i = 0; i < itens;) {
+            const int fim = std::min(itens, i + kItensPorTrecho);
+            const auto inicio = std::chrono::steady_clock::now();
+            for (; i < fim; ++i) {
+                tela.DefinirCodigo(QStringLiteral("7891234567895"));
+                entrada.LerCodigoProduto();
+            }
+            segundos += std::chrono::duration<double>(std::chrono::steady_clock::now() - inicio).count();
+            state.PauseTiming();
+            Referencia();
+            state.ResumeTiming();
         }
-        segundos += std::chrono::duration<double>(std::chrono::steady_clock::now() - inicio).count();
         state.PauseTiming();
         // The sale ends as a concluded sale does: its rows stay and the
         // connections close. Deleting every sale instead would free its
@@ -209,8 +243,13 @@ void ItemPorCodigoDeBarras(benchmark::State& state)
     }
     const double porItem = segundos / (static_cast<double>(state.iterations()) * itens);
     state.counters["ms_por_item"] = porItem * 1e3;
-    if (const double commit = Commit(); commit > 0)
+    referencia.reset();
+    QSqlDatabase::removeDatabase(nomeReferencia);
+    if (commits > 0) {
+        const double commit = segundosCommits / commits;
+        state.counters["ms_por_commit"] = commit * 1e3;
         state.counters["x_commit"] = porItem / commit;
+    }
 }
 BENCHMARK(ItemPorCodigoDeBarras)->Arg(1)->Arg(200)->Arg(1000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
