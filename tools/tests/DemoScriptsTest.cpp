@@ -37,52 +37,15 @@ std::string Shell(const std::string& texto)
     return ShellOutput("bash -c '" + texto + "' 2>&1");
 }
 
-std::string Ler(const fs::path& arquivo)
-{
-    std::ifstream f(arquivo, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
-}
-
-// Until the condition holds, or false after a minute.
-bool Aguardar(const std::function<bool()>& condicao)
-{
-    for (const auto prazo = std::chrono::steady_clock::now() + std::chrono::minutes(1);
-         std::chrono::steady_clock::now() < prazo;) {
-        if (condicao())
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return condicao();
-}
-
 // Running: a process that ended and waits to be reaped (a zombie) is not.
 bool Vivo(pid_t pid)
 {
     if (pid <= 0 || ::kill(pid, 0) != 0)
         return false;
-    const std::string estado = Ler("/proc/" + std::to_string(pid) + "/stat");
+    const std::string estado = ReadFile("/proc/" + std::to_string(pid) + "/stat");
     const size_t fim = estado.rfind(')');
     return fim == std::string::npos || fim + 2 >= estado.size() || estado[fim + 2] != 'Z';
 }
-
-class TemporaryDir
-{
-  public:
-    TemporaryDir()
-    {
-        char modelo[] = "/tmp/pdv-scripts-XXXXXX";
-        FPasta = ::mkdtemp(modelo) ? modelo : "";
-    }
-    ~TemporaryDir()
-    {
-        std::error_code erro;
-        fs::remove_all(FPasta, erro);
-    }
-    const fs::path& Pasta() const { return FPasta; }
-
-  private:
-    fs::path FPasta;
-};
 
 // Sends a receipt's text and a full cut to the printer on "TCP:127.0.0.1:PORT".
 bool Imprimir(const std::string& porta, const std::string& texto)
@@ -107,7 +70,7 @@ bool Imprimir(const std::string& porta, const std::string& texto)
 // second start's transcript holds its own, the first one's is kept beside it.
 TEST(DemoScriptsTest, PrinterEmuKeepsWhatEarlierStartsPrinted)
 {
-    TemporaryDir tmp;
+    TemporaryDir tmp("pdv-scripts");
     const fs::path pasta = tmp.Pasta() / "impressora";
     const std::string ambiente =
         "PRINTER_EMU_DIR=" + pasta.string() + " PRINTER_EMU_PORT=0 PRINTER_EMU_BIN=" +
@@ -122,12 +85,12 @@ TEST(DemoScriptsTest, PrinterEmuKeepsWhatEarlierStartsPrinted)
         SCOPED_TRACE(recibo);
         const std::string porta = Shell(ambiente + "bash " + kScripts + "printer-emu start");
         ASSERT_TRUE(Imprimir(porta, recibo)) << porta;
-        EXPECT_TRUE(Aguardar([&] { return Ler(atual).find("[CORTE TOTAL]") != std::string::npos; }))
-            << Ler(atual);
+        EXPECT_TRUE(WaitUntil([&] { return ReadFile(atual).find("[CORTE TOTAL]") != std::string::npos; }))
+            << ReadFile(atual);
         EXPECT_EQ(Shell(ambiente + "bash " + kScripts + "printer-emu stop"), "printer-emu: stopped");
     }
 
-    const std::string segunda = Ler(atual);
+    const std::string segunda = ReadFile(atual);
     EXPECT_NE(segunda.find("RECIBO DA SEGUNDA PARTIDA"), std::string::npos) << segunda;
     EXPECT_EQ(segunda.find("RECIBO DA PRIMEIRA PARTIDA"), std::string::npos) << segunda;
     std::vector<fs::path> anteriores;
@@ -135,7 +98,7 @@ TEST(DemoScriptsTest, PrinterEmuKeepsWhatEarlierStartsPrinted)
         if (e.is_directory())
             anteriores.push_back(e.path());
     ASSERT_EQ(anteriores.size(), 1u);
-    const std::string primeira = Ler(anteriores[0] / "transcricao.txt");
+    const std::string primeira = ReadFile(anteriores[0] / "transcricao.txt");
     EXPECT_NE(primeira.find("RECIBO DA PRIMEIRA PARTIDA"), std::string::npos) << primeira;
 }
 
@@ -146,7 +109,7 @@ TEST(DemoScriptsTest, PrinterEmuKeepsWhatEarlierStartsPrinted)
 // naming the variable that moves it.
 TEST(DemoScriptsTest, SatDemoPrinterRunsBesideTheNFCeDemo)
 {
-    TemporaryDir tmp;
+    TemporaryDir tmp("pdv-scripts");
     // Exported, so that they reach the demo's functions as the demo's own exports do.
     const auto ambiente = [&](const std::string& nome) {
         return "export PRINTER_EMU_BIN=" PDV_BINARY_DIR "/bin/escpos-emu PRINTER_EMU_DIR=" +
@@ -180,12 +143,18 @@ TEST(DemoScriptsTest, SatDemoPrinterRunsBesideTheNFCeDemo)
     ASSERT_TRUE(Imprimir(sat, "EXTRATO DO CF-E"));
     const fs::path transcricaoNFCe = tmp.Pasta() / "nfce" / "transcricao.txt";
     const fs::path transcricaoSAT = tmp.Pasta() / "sat" / "transcricao.txt";
-    EXPECT_TRUE(Aguardar([&] { return Ler(transcricaoNFCe).find("[CORTE TOTAL]") != std::string::npos; }));
-    EXPECT_TRUE(Aguardar([&] { return Ler(transcricaoSAT).find("[CORTE TOTAL]") != std::string::npos; }));
-    EXPECT_NE(Ler(transcricaoNFCe).find("RECIBO DA NFC-E"), std::string::npos) << Ler(transcricaoNFCe);
-    EXPECT_EQ(Ler(transcricaoNFCe).find("EXTRATO DO CF-E"), std::string::npos) << Ler(transcricaoNFCe);
-    EXPECT_NE(Ler(transcricaoSAT).find("EXTRATO DO CF-E"), std::string::npos) << Ler(transcricaoSAT);
-    EXPECT_EQ(Ler(transcricaoSAT).find("RECIBO DA NFC-E"), std::string::npos) << Ler(transcricaoSAT);
+    EXPECT_TRUE(
+        WaitUntil([&] { return ReadFile(transcricaoNFCe).find("[CORTE TOTAL]") != std::string::npos; }));
+    EXPECT_TRUE(
+        WaitUntil([&] { return ReadFile(transcricaoSAT).find("[CORTE TOTAL]") != std::string::npos; }));
+    EXPECT_NE(ReadFile(transcricaoNFCe).find("RECIBO DA NFC-E"), std::string::npos)
+        << ReadFile(transcricaoNFCe);
+    EXPECT_EQ(ReadFile(transcricaoNFCe).find("EXTRATO DO CF-E"), std::string::npos)
+        << ReadFile(transcricaoNFCe);
+    EXPECT_NE(ReadFile(transcricaoSAT).find("EXTRATO DO CF-E"), std::string::npos)
+        << ReadFile(transcricaoSAT);
+    EXPECT_EQ(ReadFile(transcricaoSAT).find("RECIBO DA NFC-E"), std::string::npos)
+        << ReadFile(transcricaoSAT);
 
     const std::string ocupada = Shell(
         ambiente("sat2") + "export PRINTER_EMU_PORT=" + outra.substr(std::string("TCP:127.0.0.1:").size()) +
@@ -200,11 +169,11 @@ TEST(DemoScriptsTest, SatDemoPrinterRunsBesideTheNFCeDemo)
 // the same idle time, it ends by itself.
 TEST(DemoScriptsTest, DemoStandInHasNoIdleEndWhileTheDemoRuns)
 {
-    TemporaryDir tmp;
+    TemporaryDir tmp("pdv-scripts");
     const fs::path pasta = tmp.Pasta() / "standin";
     const fs::path pidArquivo = pasta / "standin.pid";
     const auto standin = [&] {
-        const std::string texto = Ler(pidArquivo);
+        const std::string texto = ReadFile(pidArquivo);
         return texto.empty() ? pid_t(0) : static_cast<pid_t>(std::atoi(texto.c_str()));
     };
 
@@ -217,7 +186,7 @@ TEST(DemoScriptsTest, DemoStandInHasNoIdleEndWhileTheDemoRuns)
         ::_exit(127);
     }
     ASSERT_GT(demo, 0);
-    const bool iniciado = Aguardar([&] { return fs::exists(pasta / "porta") && Vivo(standin()); });
+    const bool iniciado = WaitUntil([&] { return fs::exists(pasta / "porta") && Vivo(standin()); });
     const pid_t pid = standin();
     if (iniciado) {
         // Several times its idle second with no request at all.
@@ -228,18 +197,18 @@ TEST(DemoScriptsTest, DemoStandInHasNoIdleEndWhileTheDemoRuns)
     }
     ::kill(demo, SIGTERM);
     ::waitpid(demo, nullptr, 0);
-    ASSERT_TRUE(iniciado) << Ler(pasta / "standin.out");
-    EXPECT_TRUE(Aguardar([&] { return !Vivo(pid); })) << "still serving after the demo ended";
+    ASSERT_TRUE(iniciado) << ReadFile(pasta / "standin.out");
+    EXPECT_TRUE(WaitUntil([&] { return !Vivo(pid); })) << "still serving after the demo ended";
 
     // In a folder of its own: the ended one may wait a while to be reaped, and the script takes
     // it for running until then.
     const fs::path outra = tmp.Pasta() / "a-mao";
     const std::string porta =
         Shell("SEFAZ_STANDIN_IDLE=1 bash " + kScripts + "sefaz-standin start " + outra.string());
-    const std::string texto = Ler(outra / "standin.pid");
+    const std::string texto = ReadFile(outra / "standin.pid");
     const pid_t sozinho = texto.empty() ? pid_t(0) : static_cast<pid_t>(std::atoi(texto.c_str()));
     EXPECT_GT(sozinho, 0) << porta;
-    EXPECT_TRUE(Aguardar([&] { return !Vivo(sozinho); })) << "a stand-in started by hand ends when idle";
+    EXPECT_TRUE(WaitUntil([&] { return !Vivo(sozinho); })) << "a stand-in started by hand ends when idle";
     Shell("bash " + kScripts + "sefaz-standin stop " + outra.string());
 }
 

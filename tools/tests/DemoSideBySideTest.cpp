@@ -40,26 +40,9 @@ namespace
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-std::string Ler(const fs::path& arquivo)
-{
-    std::ifstream f(arquivo, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
-}
-
 bool Contem(const std::string& texto, const std::string& parte)
 {
     return texto.find(parte) != std::string::npos;
-}
-
-// Until the condition holds, or false once the time is up.
-bool Aguardar(const std::function<bool()>& condicao, std::chrono::seconds prazo)
-{
-    for (const auto fim = Clock::now() + prazo; Clock::now() < fim;) {
-        if (condicao())
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    return condicao();
 }
 
 // Single quotes for the shell.
@@ -89,30 +72,11 @@ void Encerrar(pid_t pid, bool grupo, std::chrono::seconds prazo)
         return;
     const pid_t alvo = grupo ? -pid : pid;
     ::kill(alvo, SIGTERM);
-    if (!Aguardar([&] { return ::waitpid(pid, nullptr, WNOHANG) == pid; }, prazo)) {
+    if (!WaitUntil([&] { return ::waitpid(pid, nullptr, WNOHANG) == pid; }, prazo)) {
         ::kill(alvo, SIGKILL);
         ::waitpid(pid, nullptr, 0);
     }
 }
-
-class TemporaryDir
-{
-  public:
-    TemporaryDir()
-    {
-        char modelo[] = "/tmp/pdv-demos-XXXXXX";
-        FPasta = ::mkdtemp(modelo) ? modelo : "";
-    }
-    ~TemporaryDir()
-    {
-        std::error_code erro;
-        fs::remove_all(FPasta, erro);
-    }
-    const fs::path& Pasta() const { return FPasta; }
-
-  private:
-    fs::path FPasta;
-};
 
 // A virtual 1280x1024 display on a free display number (Xvfb -displayfd).
 class Tela
@@ -218,7 +182,7 @@ class Demo
             return;
         if (const pid_t pdv = Checkout(); pdv > 0)
             ::kill(pdv, SIGTERM);
-        if (!Aguardar([&] { return !Rodando(); }, std::chrono::seconds(60))) {
+        if (!WaitUntil([&] { return !Rodando(); }, std::chrono::seconds(60))) {
             Encerrar(FPid, true, std::chrono::seconds(10));
             return;
         }
@@ -236,7 +200,7 @@ class Demo
                ::waitid(P_PID, static_cast<id_t>(FPid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
                info.si_pid == 0;
     }
-    std::string Saida() const { return Ler(FSaida); }
+    std::string Saida() const { return ReadFile(FSaida); }
 
   private:
     // The demo's child running bin/pdv.
@@ -247,7 +211,7 @@ class Demo
             const std::string nome = e.path().filename().string();
             if (nome.find_first_not_of("0123456789") != std::string::npos)
                 continue;
-            const std::string estado = Ler(e.path() / "stat");
+            const std::string estado = ReadFile(e.path() / "stat");
             const size_t abre = estado.find('('), fecha = estado.rfind(')');
             if (abre == std::string::npos || fecha == std::string::npos || fecha + 4 > estado.size())
                 continue;
@@ -307,7 +271,7 @@ class Caixa
     ::testing::AssertionResult Esperar(const std::string& nome, bool visivel = true,
                                        std::chrono::seconds prazo = std::chrono::seconds(90)) const
     {
-        if (Aguardar([&] { return Visivel(nome) == visivel || !FDemo.Rodando(); }, prazo) &&
+        if (WaitUntil([&] { return Visivel(nome) == visivel || !FDemo.Rodando(); }, prazo) &&
             Visivel(nome) == visivel)
             return ::testing::AssertionSuccess();
         return ::testing::AssertionFailure() << "\"" << Janela(nome) << "\" "
@@ -321,7 +285,7 @@ class Caixa
         if (auto e = Esperar(nome); !e)
             return e;
         // Focus is refused while the window is still being mapped: asked again until it holds.
-        if (!Aguardar(
+        if (!WaitUntil(
                 [&] {
                     const std::string id = Id(nome);
                     return !id.empty() && !Contem(Xdotool("windowfocus --sync " + id, 10), "[status");
@@ -407,7 +371,7 @@ TEST(DemoSideBySideTest, NFCeAndSatDemosBothSell)
     ASSERT_TRUE(Instalado("Xvfb")) << "Xvfb is missing: run scripts/setup";
     ASSERT_TRUE(Instalado("xdotool")) << "xdotool is missing: run scripts/setup";
 
-    TemporaryDir tmp;
+    TemporaryDir tmp("pdv-demos");
     const fs::path& pasta = tmp.Pasta();
     const fs::path impressoraNFCe = pasta / "impressora-nfce";
     const Tela telaNFCe, telaSAT;
@@ -433,19 +397,19 @@ TEST(DemoSideBySideTest, NFCeAndSatDemosBothSell)
     // The NFC-e, authorised by the demo's stand-in authority, and its DANFCe on the NFC-e demo's printer.
     const fs::path raizNFCe = pasta / "nfce" / "LOJAMESTRE";
     std::optional<fs::path> nfe;
-    EXPECT_TRUE(Aguardar(
+    EXPECT_TRUE(WaitUntil(
         [&] {
             nfe = Achar(raizNFCe / "NFCe" / "Geradas", std::regex("[0-9]{44}-nfe\\.xml"));
-            return nfe && Contem(Ler(*nfe), "<cStat>100</cStat>");
+            return nfe && Contem(ReadFile(*nfe), "<cStat>100</cStat>");
         },
         std::chrono::seconds(60)))
-        << (nfe ? Ler(*nfe) : "no NFC-e in " + (raizNFCe / "NFCe" / "Geradas").string()) << "\n"
+        << (nfe ? ReadFile(*nfe) : "no NFC-e in " + (raizNFCe / "NFCe" / "Geradas").string()) << "\n"
         << caixaNFCe.Estado();
     // The SAT's CF-e, in the sale's folder and in the emulator's ledger, and its extrato on the SAT demo's
     // printer.
     const fs::path raizSAT = pasta / "sat";
     std::optional<fs::path> cfe;
-    EXPECT_TRUE(Aguardar(
+    EXPECT_TRUE(WaitUntil(
         [&] {
             cfe = Achar(raizSAT / "LOJAMESTRE" / "SAT" / "Venda", std::regex("AD[0-9]{44}\\.xml"));
             return cfe.has_value();
@@ -457,26 +421,26 @@ TEST(DemoSideBySideTest, NFCeAndSatDemosBothSell)
         return;
 
     const std::string chaveNFCe = nfe->filename().string().substr(0, 44);
-    const std::string xml = Ler(*nfe);
+    const std::string xml = ReadFile(*nfe);
     EXPECT_TRUE(Contem(xml, "<chNFe>" + chaveNFCe + "</chNFe>")) << xml;
     EXPECT_TRUE(std::regex_search(xml, std::regex("<nProt>[0-9]{15}</nProt>"))) << xml;
 
     const std::string chaveCFe = cfe->filename().string().substr(2, 44);
-    EXPECT_TRUE(Contem(Ler(raizSAT / "SATEmulador" / "emitidos.txt"), "|" + chaveCFe + "|10.00"))
-        << Ler(raizSAT / "SATEmulador" / "emitidos.txt");
+    EXPECT_TRUE(Contem(ReadFile(raizSAT / "SATEmulador" / "emitidos.txt"), "|" + chaveCFe + "|10.00"))
+        << ReadFile(raizSAT / "SATEmulador" / "emitidos.txt");
 
     // Each printer printed its own receipt, whole (cut), and nothing of the other's.
     const fs::path transcricaoNFCe = impressoraNFCe / "transcricao.txt";
     const fs::path transcricaoSAT = raizSAT / "impressora" / "transcricao.txt";
     const auto impresso = [](const fs::path& transcricao, const std::string& chave) {
-        const std::string t = Ler(transcricao);
+        const std::string t = ReadFile(transcricao);
         return Contem(t, EmGrupos(chave)) && Contem(t.substr(t.find(EmGrupos(chave))), "[CORTE");
     };
-    EXPECT_TRUE(Aguardar([&] { return impresso(transcricaoNFCe, chaveNFCe); }, std::chrono::seconds(60)))
-        << Ler(transcricaoNFCe);
-    EXPECT_TRUE(Aguardar([&] { return impresso(transcricaoSAT, chaveCFe); }, std::chrono::seconds(60)))
-        << Ler(transcricaoSAT);
-    const std::string danfce = Ler(transcricaoNFCe), extrato = Ler(transcricaoSAT);
+    EXPECT_TRUE(WaitUntil([&] { return impresso(transcricaoNFCe, chaveNFCe); }, std::chrono::seconds(60)))
+        << ReadFile(transcricaoNFCe);
+    EXPECT_TRUE(WaitUntil([&] { return impresso(transcricaoSAT, chaveCFe); }, std::chrono::seconds(60)))
+        << ReadFile(transcricaoSAT);
+    const std::string danfce = ReadFile(transcricaoNFCe), extrato = ReadFile(transcricaoSAT);
     EXPECT_TRUE(Contem(danfce, "Documento Auxiliar da Nota Fiscal de Consumidor Eletrônica")) << danfce;
     EXPECT_FALSE(Contem(danfce, EmGrupos(chaveCFe))) << danfce;
     EXPECT_TRUE(Contem(extrato, "CUPOM FISCAL ELETRÔNICO - SAT")) << extrato;

@@ -4,6 +4,9 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <thread>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -101,4 +104,35 @@ std::string ShellOutput(const std::string& command)
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
         read += "[status " + std::to_string(status) + "]";
     return read;
+}
+
+std::string ReadFile(const std::filesystem::path& file)
+{
+    std::ifstream f(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+}
+
+bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds deadline)
+{
+    for (const auto end = std::chrono::steady_clock::now() + deadline;
+         std::chrono::steady_clock::now() < end;) {
+        if (condition())
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return condition();
+}
+
+TemporaryDir::TemporaryDir(const std::string& prefix)
+{
+    std::string model = "/tmp/" + prefix + "-XXXXXX";
+    if (::mkdtemp(model.data()))
+        FPasta = model;
+}
+
+TemporaryDir::~TemporaryDir()
+{
+    std::error_code error;
+    if (!FPasta.empty())
+        std::filesystem::remove_all(FPasta, error);
 }

@@ -3,6 +3,9 @@
 // shell in between), with standard input empty, and keeps its exit status,
 // standard output and standard error apart.
 
+#include <chrono>
+#include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -27,3 +30,28 @@ ToolRun RunToolProgram(const std::string& name, const std::vector<std::string>& 
 // standard output without the last line break, followed by "[status N]" when
 // it did not exit with 0.
 std::string ShellOutput(const std::string& command);
+
+// A file's bytes as they stand; empty when it cannot be read.
+std::string ReadFile(const std::filesystem::path& file);
+
+// Asks the condition every 50 ms until it holds (true) or the time is up
+// (false, after asking once more): the tests wait for processes by what they
+// do, never by a fixed pause.
+bool WaitUntil(const std::function<bool()>& condition,
+               std::chrono::milliseconds deadline = std::chrono::minutes(1));
+
+// A folder made under /tmp, its name starting with the prefix given; removed
+// with everything in it when the object goes. Pasta() is empty when it could
+// not be made.
+class TemporaryDir
+{
+  public:
+    explicit TemporaryDir(const std::string& prefix);
+    ~TemporaryDir();
+    TemporaryDir(const TemporaryDir&) = delete;
+    TemporaryDir& operator=(const TemporaryDir&) = delete;
+    const std::filesystem::path& Pasta() const { return FPasta; }
+
+  private:
+    std::filesystem::path FPasta;
+};

@@ -37,8 +37,8 @@
 #include <QStyledItemDelegate>
 #include <QTableView>
 #include <QTemporaryDir>
-#include <QTextLayout>
 
+#include "CelulasInteiras.h"
 #include "DispositivosNFCeTeste.h"
 #include "FConfigurar.h"
 #include "EscPosEmulador.h"
@@ -220,35 +220,16 @@ void ConferirLarguras(TFrmPendenciasNFCe& janela)
     QApplication::processEvents();
     QTableView* grade = janela.grdPendencias;
     EXPECT_EQ(grade->horizontalScrollBar()->maximum(), 0);
-    const int margens = 2 * (grade->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, grade) + 1);
-    const int margensCabecalho = 2 * grade->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, grade);
     for (int c = 0; c < TFrmPendenciasNFCe::cColunas; ++c) {
         const QString titulo = janela.FModelo->horizontalHeaderItem(c)->text();
-        EXPECT_LE(grade->horizontalHeader()->fontMetrics().horizontalAdvance(titulo) + margensCabecalho,
-                  grade->columnWidth(c))
-            << titulo.toStdString();
+        EXPECT_TRUE(pdvtest::CabecalhoInteiro(grade, c)) << titulo.toStdString();
         for (int r = 0; r < janela.FModelo->rowCount(); ++r) {
             const QModelIndex indice = janela.FModelo->index(r, c);
             auto* delegado = qobject_cast<QStyledItemDelegate*>(grade->itemDelegateForIndex(indice));
             ASSERT_TRUE(delegado);
             const QString texto = delegado->displayText(indice.data(), QLocale());
-            // Less the cell's grid line.
-            const int largura = grade->columnWidth(c) - margens - 1;
-            QTextLayout layout(texto, grade->font());
-            QTextOption opcao;
-            opcao.setWrapMode(QTextOption::WordWrap);
-            layout.setTextOption(opcao);
-            int linhas = 0;
-            qreal maior = 0;
-            layout.beginLayout();
-            for (QTextLine linha = layout.createLine(); linha.isValid(); linha = layout.createLine()) {
-                linha.setLineWidth(largura);
-                maior = std::max(maior, linha.naturalTextWidth());
-                ++linhas;
-            }
-            layout.endLayout();
-            EXPECT_LE(maior, largura) << titulo.toStdString() << ": " << texto.toStdString();
-            EXPECT_LE(linhas * grade->fontMetrics().height(), grade->rowHeight(r))
+            EXPECT_TRUE(pdvtest::TextoInteiro(texto, grade->font(), pdvtest::EspacoDaCelula(grade, c),
+                                              grade->rowHeight(r), true))
                 << titulo.toStdString() << ": " << texto.toStdString();
         }
     }
