@@ -190,7 +190,23 @@ std::string RemoveXmlDeclaration(std::string_view xml, bool all)
     const std::string declaration = GetXmlDeclaration(xml);
     if (declaration.empty())
         return std::string(xml);
-    return FastReplace(xml, declaration, "", all ? rfReplaceAll : rfNone);
+    // A copy standing inside a tag (after a "<" that no ">" has closed yet) leaves a blank in its
+    // place, so that the two sides never join into one name: "<retCons<?xml ...?>StatServ" must
+    // not become the element "<retConsStatServ".
+    std::string result;
+    size_t from = 0;
+    for (size_t at = xml.find(declaration); at != std::string_view::npos;
+         at = all ? xml.find(declaration, from) : std::string_view::npos) {
+        result.append(xml.substr(from, at - from));
+        const std::string_view before = xml.substr(0, at);
+        const size_t lt = before.rfind('<');
+        const size_t gt = before.rfind('>');
+        if (lt != std::string_view::npos && (gt == std::string_view::npos || gt < lt))
+            result += ' ';
+        from = at + declaration.size();
+    }
+    result.append(xml.substr(from));
+    return result;
 }
 
 std::string AddXmlDeclarationIfMissing(std::string_view xml, std::string_view declaration)

@@ -92,6 +92,9 @@ TEST(ZURoXml, Declarations)
     EXPECT_EQ(RemoveXmlDeclaration("<a/>"), "<a/>");
     EXPECT_EQ(RemoveXmlDeclaration("<?x?><a><?x?></a>"), "<a><?x?></a>");
     EXPECT_EQ(RemoveXmlDeclaration("<?x?><a><?x?></a>", true), "<a></a>");
+    // Inside a tag it leaves a blank: the name on either side stays apart.
+    EXPECT_EQ(RemoveXmlDeclaration("<retCons<?xml version=\"1.0\"?>StatServ/>"), "<retCons StatServ/>");
+    EXPECT_EQ(RemoveXmlDeclaration("<a><?x?></a><b<?x?>c/>", true), "<a></a><b c/>");
     EXPECT_EQ(AddXmlDeclarationIfMissing("<a/>", utf8Decl), utf8Decl + "<a/>");
     EXPECT_EQ(AddXmlDeclarationIfMissing("<a/>", "<?xml version=\"1.0\""), "<a/>");
     EXPECT_EQ(AddXmlDeclarationIfMissing(utf8Decl + "<a/>", "<?xml version=\"1.1\"?>"), utf8Decl + "<a/>");
