@@ -10,7 +10,9 @@
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QString>
+#include <QLocale>
 #include <QStyle>
+#include <QStyledItemDelegate>
 #include <QTableView>
 #include <QTextLayout>
 #include <QTextOption>
@@ -41,6 +43,13 @@ inline bool TextoInteiro(const QString& texto, const QFont& fonte, int largura, 
     }
     layout.endLayout();
     return maior <= largura && linhas * QFontMetrics(fonte).height() <= altura;
+}
+
+// The text the cell shows: its value as its column's delegate writes it (dates, numbers).
+inline QString TextoExibido(const QTableView* grade, const QModelIndex& indice)
+{
+    auto* delegado = qobject_cast<QStyledItemDelegate*>(grade->itemDelegateForIndex(indice));
+    return delegado ? delegado->displayText(indice.data(), QLocale()) : indice.data().toString();
 }
 
 // `texto` in the cell of `linha` and `coluna` of `grade`.

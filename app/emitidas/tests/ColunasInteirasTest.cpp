@@ -21,7 +21,6 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStandardItemModel>
-#include <QStyledItemDelegate>
 #include <QTableView>
 #include <QTest>
 #include <QWindow>
@@ -134,9 +133,7 @@ TEST_F(ColunasInteirasTest, PendenciasCadaCelulaInteiraOuNaDica)
         EXPECT_TRUE(pdvtest::CabecalhoInteiro(grade, c)) << titulo.toStdString();
         for (int r = 0; r < janela.FModelo->rowCount(); ++r) {
             const QModelIndex indice = janela.FModelo->index(r, c);
-            auto* delegado = qobject_cast<QStyledItemDelegate*>(grade->itemDelegateForIndex(indice));
-            ASSERT_TRUE(delegado);
-            if (pdvtest::CelulaInteira(grade, r, c, delegado->displayText(indice.data(), QLocale())))
+            if (pdvtest::CelulaInteira(grade, r, c, pdvtest::TextoExibido(grade, indice)))
                 continue;
             EXPECT_EQ(indice.data(Qt::ToolTipRole).toString().toStdString(),
                       indice.data().toString().toStdString())

@@ -34,7 +34,6 @@
 #include <QSqlQuery>
 #include <QStandardItemModel>
 #include <QStyle>
-#include <QStyledItemDelegate>
 #include <QTableView>
 #include <QTemporaryDir>
 
@@ -224,10 +223,7 @@ void ConferirLarguras(TFrmPendenciasNFCe& janela)
         const QString titulo = janela.FModelo->horizontalHeaderItem(c)->text();
         EXPECT_TRUE(pdvtest::CabecalhoInteiro(grade, c)) << titulo.toStdString();
         for (int r = 0; r < janela.FModelo->rowCount(); ++r) {
-            const QModelIndex indice = janela.FModelo->index(r, c);
-            auto* delegado = qobject_cast<QStyledItemDelegate*>(grade->itemDelegateForIndex(indice));
-            ASSERT_TRUE(delegado);
-            const QString texto = delegado->displayText(indice.data(), QLocale());
+            const QString texto = pdvtest::TextoExibido(grade, janela.FModelo->index(r, c));
             EXPECT_TRUE(pdvtest::TextoInteiro(texto, grade->font(), pdvtest::EspacoDaCelula(grade, c),
                                               grade->rowHeight(r), true))
                 << titulo.toStdString() << ": " << texto.toStdString();

@@ -115,15 +115,7 @@ void ResponderJanelas(janelateste::RespondedorVenda& respondedor)
                     plano->reject();
             });
         } else if (auto* crediario = qobject_cast<TFrmCrediario*>(modal)) {
-            QTimer::singleShot(0, crediario, [crediario] {
-                QTest::keyClicks(crediario->EdtCodCli, "2");
-                QTest::keyClick(crediario->EdtCodCli, Qt::Key_Return);
-                QTest::keyClicks(crediario->edtcomprador, "joao");
-                QTest::keyClick(crediario->edtcomprador, Qt::Key_Return);
-                QTest::keyClick(crediario->datac, Qt::Key_Return);
-                if (crediario->isVisible())
-                    crediario->reject();
-            });
+            janelateste::LancarCrediarioCliente2(crediario);
         } else if (auto* desconto = qobject_cast<TFrmDescontoVenda*>(modal)) {
             QTest::keyClicks(desconto->EditDesconto, "10");
             QTest::keyClick(desconto, Qt::Key_F5);

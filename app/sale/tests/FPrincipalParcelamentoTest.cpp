@@ -72,15 +72,7 @@ TEST_F(FPrincipalParcelamentoTest, VendaNoCrediarioConcluidaComUmDebitoPorItem)
     respondedor_->outraJanela = [](QWidget* modal) {
         auto* janela = qobject_cast<TFrmCrediario*>(modal);
         ASSERT_TRUE(janela);
-        QTimer::singleShot(0, janela, [janela] {
-            QTest::keyClicks(janela->EdtCodCli, "2");
-            QTest::keyClick(janela->EdtCodCli, Qt::Key_Return);
-            QTest::keyClicks(janela->edtcomprador, "joao");
-            QTest::keyClick(janela->edtcomprador, Qt::Key_Return);
-            QTest::keyClick(janela->datac, Qt::Key_Return);
-            if (janela->isVisible())
-                janela->reject();
-        });
+        janelateste::LancarCrediarioCliente2(janela);
     };
     respondedor_->pagar = [](TFrmPagamento* pagamento) {
         QTest::keyClick(pagamento, Qt::Key_F5);

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDateEdit>
 #include <QDateTime>
 #include <QDeadlineTimer>
 #include <QDialog>
@@ -25,6 +26,7 @@
 #include "AppFuncoes.h"
 #include "Conexoes.h"
 #include "ContextoPrincipal.h"
+#include "FCrediario.h"
 #include "FItemDialogos.h"
 #include "FPagamento.h"
 #include "FPergunta.h"
@@ -76,6 +78,22 @@ inline bool ResponderCPF(QWidget* modal)
     QTest::keyClicks(cpf->EditDocumento, QStringLiteral("11144477735"));
     QTest::keyClick(cpf->EditDocumento, Qt::Key_Return);
     return true;
+}
+
+// Fills the store-credit window as the cashier does, once it is on screen: client 2, buyer
+// "joao", the purchase date proposed. A window still open afterwards (the store credit refused)
+// is left, so the test goes on instead of waiting.
+inline void LancarCrediarioCliente2(TFrmCrediario* janela)
+{
+    QTimer::singleShot(0, janela, [janela] {
+        QTest::keyClicks(janela->EdtCodCli, "2");
+        QTest::keyClick(janela->EdtCodCli, Qt::Key_Return);
+        QTest::keyClicks(janela->edtcomprador, "joao");
+        QTest::keyClick(janela->edtcomprador, Qt::Key_Return);
+        QTest::keyClick(janela->datac, Qt::Key_Return);
+        if (janela->isVisible())
+            janela->reject();
+    });
 }
 
 // The messages one a line, "title: text", for a failure report.
