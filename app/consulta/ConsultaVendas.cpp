@@ -358,7 +358,10 @@ QStringList MontarSegundaVia(const QList<QSqlRecord>& linhasDaNota, const TRConf
         linhas << C(LinhaItemCupom(item, "PRODUTO").trimmed());
 
     const Money acrescimo = Valor(venda, "VALORACRESCIMO");
-    const Money desconto = Valor(venda, "DESCONTO");
+    // The sale's discount, as its own receipt printed it: each row carries only its item's.
+    Money desconto;
+    for (const QSqlRecord& item : linhasDaNota)
+        desconto += ValorDoItem(item).Desconto;
     const Money dinheiro = Valor(venda, "VALORDINHEIRO");
     const Money debito = Valor(venda, "VALORCARTAODEBITO");
     const Money credito = Valor(venda, "VALORCARTACREDITO");

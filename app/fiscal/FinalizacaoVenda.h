@@ -11,10 +11,11 @@
 // its payment recorded, the cashier is told, and F5 can be pressed again. A
 // half-concluded sale never exists. A completion that meets another
 // terminal's (both lowering the same product's stock) is tried again whole.
-// A sale concludes only when its instalments (CREDIARIO) and store-credit
-// debits (FICHARIO) agree with its VALORPARCELADO and VALORCREDIARIO to the
-// cent: checked before the document is issued and again inside the
-// completion; a disagreement is shown and nothing is concluded.
+// A sale concludes only when its instalments (CREDIARIO) sum to those the
+// instalment window generates for its VALORPARCELADO in that many instalments
+// and its store-credit debits (FICHARIO) to its VALORCREDIARIO, to the cent
+// (crediario::Divergencia): checked before the document is issued and again
+// inside the completion; a disagreement is shown and nothing is concluded.
 // Fault points between its writes ("conclusao.status", ".estoque",
 // ".receber", ".caixa", ".financeiro", ".confirmar") serve the fault harness.
 //

@@ -263,18 +263,35 @@ std::vector<Money> Parcelas(Money valor, const std::vector<Money>& valores)
 std::optional<QString> Divergencia(QSqlDatabase principal, int idVenda, Money parcelado, Money crediario)
 {
     const TCrediarioVenda lancado = TFinanceiroVenda(principal, 0).CrediarioVenda(idVenda);
+    // Nothing on a plan or no instalments needs no parameters.
+    const bool plano = !parcelado.RoundTo(2).IsZero() && lancado.QtdeParcelas > 0;
+    return Divergencia(lancado, parcelado, crediario,
+                       plano ? TParametrosCR::Ler(principal) : TParametrosCR());
+}
+
+std::optional<QString> Divergencia(const TCrediarioVenda& lancado, Money parcelado, Money crediario,
+                                   const TParametrosCR& parametros)
+{
     parcelado = parcelado.RoundTo(2);
     crediario = crediario.RoundTo(2);
-    // Nothing on a plan and no instalments needs no parameters.
-    const Money parcelas =
-        parcelado.IsZero() ? Money() : TotalParcelado(parcelado, TParametrosCR::Ler(principal));
     auto reais = [](Money valor) {
         return QStringLiteral("R$ ") + QString::fromStdString(valor.FormatBR(2));
     };
     QStringList diferencas;
-    if (lancado.Parcelas != parcelas)
-        diferencas << QStringLiteral("parcelas lançadas %1, parcelado na venda %2")
-                          .arg(reais(lancado.Parcelas), reais(parcelado));
+    if (parcelado.IsZero() || lancado.QtdeParcelas == 0) {
+        // Nothing on a plan and no instalments agree; one without the other does not.
+        if (lancado.Parcelas != parcelado)
+            diferencas << QStringLiteral("parcelas lançadas %1, parcelado na venda %2")
+                              .arg(reais(lancado.Parcelas), reais(parcelado));
+    } else {
+        // The plan owes what the instalment window generated and listed for the sale's amount in
+        // that many instalments: the sum of those instalments, by the very routine that made them.
+        const Money plano = TotalParcelado(parcelado, lancado.QtdeParcelas, parametros);
+        if (lancado.Parcelas != plano)
+            diferencas << QStringLiteral("parcelas lançadas %1, plano da venda %2 (%3 em %4 parcelas)")
+                              .arg(reais(lancado.Parcelas), reais(plano), reais(parcelado))
+                              .arg(lancado.QtdeParcelas);
+    }
     if (lancado.Debitos != crediario)
         diferencas << QStringLiteral("débitos lançados %1, crediário na venda %2")
                           .arg(reais(lancado.Debitos), reais(crediario));

@@ -21,7 +21,9 @@
 #include <QSqlRecord>
 #include <QString>
 
+#include "FinanceiroVenda.h"
 #include "PagamentoVenda.h"
+#include "Parcelamento.h"
 
 namespace crediario
 {
@@ -75,8 +77,15 @@ std::vector<Money> Parcelas(Money valor, const std::vector<Money>& valores);
 
 // Why the sale's instalments or store-credit debits disagree with its payment
 // columns VALORPARCELADO (`parcelado`) and VALORCREDIARIO (`crediario`), as
-// the cashier is told; nothing when they agree to the cent. A plan owes its
-// amount with the increase and the discount of PARAMETROSCR.
+// the cashier is told; nothing when they agree to the cent. A plan of
+// `parcelado` in as many instalments as the sale holds owes the sum of the
+// instalments the instalment window generates for them (TotalParcelado, with
+// the increase and the discount of PARAMETROSCR); the message names the two
+// figures compared.
 std::optional<QString> Divergencia(QSqlDatabase principal, int idVenda, Money parcelado, Money crediario);
+// The same check on what was read: the sale's instalments and debits, and the parameters
+// (read only for a plan with instalments).
+std::optional<QString> Divergencia(const TCrediarioVenda& lancado, Money parcelado, Money crediario,
+                                   const TParametrosCR& parametros);
 
 } // namespace crediario

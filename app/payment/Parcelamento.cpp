@@ -57,6 +57,20 @@ ERecusaParcelamento::ERecusaParcelamento(const QString& texto, const QString& ti
 {
 }
 
+TPlanoParcelas ParcelasDoPlano(Money valor, int quantidade, const TParametrosCR& parametros)
+{
+    if (quantidade < 1)
+        throw std::invalid_argument("ParcelasDoPlano: quantidade abaixo de 1");
+    TPlanoParcelas plano;
+    plano.qt_parc = quantidade;
+    plano.tt_nota = ComAcrescimoEDesconto(valor, parametros);
+    plano.vlr_parc = plano.tt_nota.DivideBy(quantidade).RoundTo(2);
+    plano.vlr_cent = (plano.tt_nota - plano.vlr_parc * quantidade).RoundTo(2);
+    for (int k = 1; k <= quantidade; ++k)
+        plano.Valores.push_back(k < quantidade ? plano.vlr_parc : plano.vlr_parc + plano.vlr_cent);
+    return plano;
+}
+
 TPlanoParcelas geraparcelas(Money valor, int quantidade, const TParametrosCR& parametros)
 {
     if (quantidade > parametros.NUMERO_MAXPARCELAS)
@@ -69,11 +83,7 @@ TPlanoParcelas geraparcelas(Money valor, int quantidade, const TParametrosCR& pa
                 " Quantidades de parcelas abaixo de 1. Não é possivel prosseguir.\r\n\r\nVerique o "
                 "cadastro da quantidade máxima de parcelas, em Configurações de Parametros"),
             kContasReceber, true);
-    TPlanoParcelas plano;
-    plano.qt_parc = quantidade;
-    plano.tt_nota = ComAcrescimoEDesconto(valor, parametros);
-    plano.vlr_parc = plano.tt_nota.DivideBy(quantidade).RoundTo(2);
-    plano.vlr_cent = (plano.tt_nota - plano.vlr_parc * quantidade).RoundTo(2);
+    TPlanoParcelas plano = ParcelasDoPlano(valor, quantidade, parametros);
     if (parametros.VALOR_MIN_PARCELA > Money() && plano.vlr_parc < parametros.VALOR_MIN_PARCELA)
         throw ERecusaParcelamento(
             QStringLiteral("Não atingiu parcela minima exigida pelo sistema. \r\n\r\nParcela minima "
@@ -81,16 +91,15 @@ TPlanoParcelas geraparcelas(Money valor, int quantidade, const TParametrosCR& pa
                 Valor(parametros.VALOR_MIN_PARCELA) + QStringLiteral("\r\nParcela do cliente.......: R$ ") +
                 Valor(plano.vlr_parc),
             kContasReceber, true);
-    for (int k = 1; k <= quantidade; ++k)
-        plano.Valores.push_back(k < quantidade ? plano.vlr_parc : plano.vlr_parc + plano.vlr_cent);
     return plano;
 }
 
-Money TotalParcelado(Money valor, const TParametrosCR& parametros)
+Money TotalParcelado(Money valor, int quantidade, const TParametrosCR& parametros)
 {
-    // The instalments are the quotient to cents and the remainder to cents: their sum is this
-    // total to cents.
-    return ComAcrescimoEDesconto(valor, parametros).RoundTo(2);
+    Money total;
+    for (const Money parcela : ParcelasDoPlano(valor, quantidade, parametros).Valores)
+        total += parcela;
+    return total;
 }
 
 TParcelamentoVenda::TParcelamentoVenda(QSqlDatabase principal, int idVenda, int loja, Money valorReceber)

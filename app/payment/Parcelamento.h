@@ -56,14 +56,22 @@ struct TPlanoParcelas {
     std::vector<Money> Valores; // every instalment, in order
 };
 
-// What a plan of `valor` makes the client owe: the increase, then the
-// discount, each kept to four decimals, to cents as the instalments sum.
-Money TotalParcelado(Money valor, const TParametrosCR& parametros);
-
 // Splits `valor` into `quantidade` instalments. Raises ERecusaParcelamento
 // for more than NUMERO_MAXPARCELAS, fewer than 1, or an instalment below
-// VALOR_MIN_PARCELA.
+// VALOR_MIN_PARCELA; otherwise the instalments are those of ParcelasDoPlano.
 TPlanoParcelas geraparcelas(Money valor, int quantidade, const TParametrosCR& parametros);
+
+// The instalments the rules above make of `valor` in `quantidade` (at least
+// 1, std::invalid_argument otherwise), without the limits of PARAMETROSCR:
+// the one arithmetic of every plan, generated, listed or checked.
+TPlanoParcelas ParcelasDoPlano(Money valor, int quantidade, const TParametrosCR& parametros);
+
+// What a plan of `valor` in `quantidade` instalments (at least 1) makes the
+// client owe: the sum of the instalments ParcelasDoPlano makes, the ones the
+// window generates and lists. Not the four-decimal total to cents: 30,00 in 5
+// with +10 % and -0,5 % is 32,835, split 6,57 x 4 and 6,57 - 0,02, summing
+// 32,83 where the total to cents is 32,84.
+Money TotalParcelado(Money valor, int quantidade, const TParametrosCR& parametros);
 
 // The instalment plan of one sale, as one instalment window works it.
 class TParcelamentoVenda

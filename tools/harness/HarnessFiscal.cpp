@@ -7,6 +7,7 @@
 #include <QSqlQuery>
 #include <QVariant>
 
+#include "Parcelamento.h"
 #include "SATEmuladorCheckout.h"
 
 namespace harness
@@ -180,8 +181,10 @@ int CrediarioDiferente(QSqlDatabase principal, const std::set<int>& concluidas, 
         "SELECT V.VALORPARCELADO, V.VALORCREDIARIO, "
         "(SELECT COALESCE(SUM(C.CREDIARIO_VALOR),0) FROM CREDIARIO C WHERE C.IDVENDA=V.CODIGO), "
         "(SELECT COALESCE(SUM(F.FICHARIO_QUANTIDADE*F.FICHARIO_VALOR-COALESCE(F.FICHARIO_DESCONTO,0)),0) "
-        "FROM FICHARIO F WHERE F.IDVENDA=V.CODIGO) "
+        "FROM FICHARIO F WHERE F.IDVENDA=V.CODIGO), "
+        "(SELECT COUNT(*) FROM CREDIARIO C WHERE C.IDVENDA=V.CODIGO) "
         "FROM VENDAS V WHERE V.CODIGO=?");
+    const TParametrosCR parametros = TParametrosCR::Ler(principal);
     for (const int codigo : concluidas) {
         q.addBindValue(codigo);
         if (!q.exec() || !q.next()) {
@@ -191,8 +194,14 @@ int CrediarioDiferente(QSqlDatabase principal, const std::set<int>& concluidas, 
         }
         auto valor = [&q](int coluna) { return Money::FromDouble(q.value(coluna).toDouble()).RoundTo(2); };
         std::string diferencas;
-        if (valor(2) != valor(0))
-            diferencas += " instalments " + Reais(valor(2)) + " but VALORPARCELADO " + Reais(valor(0));
+        // A plan owes the sum of the instalments its window generates (TotalParcelado).
+        const int quantidade = q.value(4).toInt();
+        const Money plano = quantidade > 0 && valor(0) > Money()
+                                ? TotalParcelado(valor(0), quantidade, parametros)
+                                : valor(0);
+        if (valor(2) != plano)
+            diferencas += " instalments " + Reais(valor(2)) + " but the plan of VALORPARCELADO " +
+                          Reais(valor(0)) + " sums " + Reais(plano);
         if (valor(3) != valor(1))
             diferencas +=
                 " store-credit debits " + Reais(valor(3)) + " but VALORCREDIARIO " + Reais(valor(1));

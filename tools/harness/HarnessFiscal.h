@@ -94,9 +94,10 @@ int LivrosDiferentes(QSqlDatabase principal, const std::map<int, TValoresDocumen
                      std::ostringstream& problemas);
 
 // "What the client owes is what the sale put on credit": for every sale of `concluidas`, its
-// instalments (CREDIARIO) sum to VALORPARCELADO and its store-credit debits net of their
-// discount (FICHARIO) to VALORCREDIARIO, to the cent (the run's store-credit parameters carry
-// no increase or discount); and no instalment or debit is left for a sale that is gone (a
+// instalments (CREDIARIO) sum to what a plan of VALORPARCELADO in that many instalments owes
+// (TotalParcelado: VALORPARCELADO itself when the store-credit parameters carry no increase or
+// discount) and its store-credit debits net of their discount (FICHARIO) to VALORCREDIARIO, to
+// the cent; and no instalment or debit is left for a sale that is gone (a
 // discarded one). Each disagreement is one " sale N ...;" in `problemas`; returns how many
 // sales disagree.
 int CrediarioDiferente(QSqlDatabase principal, const std::set<int>& concluidas,

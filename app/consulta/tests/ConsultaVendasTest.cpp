@@ -379,4 +379,72 @@ TEST_F(ConsultaVendasTest, SegundaViaAPrazoTemClienteParcelasEAssinatura)
     EXPECT_EQ(linhas.mid(inicio).join('\n').toStdString(), esperado.join('\n').toStdString());
 }
 
+// The copy's " DESCONTOS:" is the sale's discount, its rows' summed (each row carries its own
+// item's), as the sale's own receipt prints it: with a surcharge, VALOR TOTAL - DESCONTOS +
+// ACRÉSCIMOS = VALOR A PAGAR, whichever item carries the discount; a sale with none prints none.
+TEST_F(ConsultaVendasTest, SegundaViaComOsDescontosDaVenda)
+{
+    NovoProduto(9101, 10);
+    NovoProduto(9102, 20);
+    TRConfiguracao cfg;
+    cfg.ColunasCondensado = 64;
+    const struct {
+        const char* nome;
+        double desconto1, desconto2;
+        QStringList totais;
+    } casos[] = {
+        {"NoPrimeiroItem",
+         2,
+         0,
+         {" VALOR TOTAL R$:                                         56,47",
+          " ACRÉSCIMOS (FRETE):                                      1,00",
+          " DESCONTOS:                                               2,00",
+          " VALOR A PAGAR R$:                                       55,47"}},
+        {"NoSegundoItem",
+         0,
+         2,
+         {" VALOR TOTAL R$:                                         56,47",
+          " ACRÉSCIMOS (FRETE):                                      1,00",
+          " DESCONTOS:                                               2,00",
+          " VALOR A PAGAR R$:                                       55,47"}},
+        {"NosDois",
+         4.88,
+         1.12,
+         {" VALOR TOTAL R$:                                         56,47",
+          " ACRÉSCIMOS (FRETE):                                      1,00",
+          " DESCONTOS:                                               6,00",
+          " VALOR A PAGAR R$:                                       51,47"}},
+        {"Nenhum",
+         0,
+         0,
+         {" VALOR TOTAL R$:                                         56,47",
+          " ACRÉSCIMOS (FRETE):                                      1,00",
+          " VALOR A PAGAR R$:                                       57,47"}},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        Exec("DELETE FROM VENDAS_ITENS");
+        Exec("DELETE FROM VENDAS");
+        const double total = 56.47 + 1 - c.desconto1 - c.desconto2;
+        Venda(kVendaA, kDia,
+              {{"VALOR_PRODUTOS", 56.47},
+               {"VALORACRESCIMO", 1.0},
+               {"NATUREZAACRESCIMO", "FRETE"},
+               {"VLR_DESCONTO", c.desconto1 + c.desconto2},
+               {"TOTAL_NF", total},
+               {"VALORDINHEIRO", total}});
+        Item(kVendaA, 1, 9101, 1.25, 39.90);
+        Item(kVendaA, 2, 9102, 1, 6.59);
+        const char* desconto = "UPDATE VENDAS_ITENS SET VLR_DESCONTO = ?, VLR_TOTAL = VLR_TOTAL - ? "
+                               "WHERE CODIGO = ? AND ITEM = ?";
+        Exec(desconto, {c.desconto1, c.desconto1, kVendaA, 1});
+        Exec(desconto, {c.desconto2, c.desconto2, kVendaA, 2});
+        const QStringList linhas = Consulta().SegundaVia(Consulta().Procurar({"9001", "", {}, {}}), cfg);
+        const qsizetype inicio = linhas.indexOf(c.totais.first());
+        ASSERT_GE(inicio, 0) << linhas.join('\n').toStdString();
+        EXPECT_EQ(linhas.mid(inicio, c.totais.size()).join('\n').toStdString(),
+                  c.totais.join('\n').toStdString());
+    }
+}
+
 } // namespace

@@ -1,11 +1,16 @@
 #include "Parcelamento.h"
 
+#include <cstdint>
+#include <optional>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include <QSqlQuery>
 #include <QSqlRecord>
 
 #include "BancoVendaFixture.h"
+#include "Crediario.h"
 
 namespace
 {
@@ -65,6 +70,42 @@ TEST(geraparcelas, RecusasComAsMensagens)
     EXPECT_FALSE(recusa("1000", 7).Enfatizada);
     EXPECT_TRUE(recusa("100", 0).Texto.startsWith(" Quantidades de parcelas abaixo de 1."));
     EXPECT_EQ(geraparcelas(M("100"), 3, p).Valores.size(), 3u);
+}
+
+// Every plan the instalment window generates (the instalments geraparcelas makes, which it
+// records and lists) is the plan the completion's check accepts: over the parameters' table,
+// every amount from 10,00 to 200,00 by the cent, in 1 to 12 instalments.
+TEST(geraparcelas, TodoPlanoGeradoPassaNaConferencia)
+{
+    struct Percentuais {
+        const char* acrescimo;
+        const char* desconto;
+    };
+    const Percentuais tabela[] = {{"0", "0"},   {"10", "0.5"}, {"0.05", "0"},
+                                  {"2.5", "0"}, {"0", "2.5"},  {"7.5", "2.5"}};
+    for (const Percentuais& percentuais : tabela) {
+        TParametrosCR p;
+        p.NUMERO_MAXPARCELAS = 12;
+        p.ACRESCIMO_PARCELA = M(percentuais.acrescimo);
+        p.DESCONTO_ANTECIPACAO = M(percentuais.desconto);
+        for (std::int64_t centavos = 1000; centavos <= 20000; ++centavos) {
+            const Money valor = Money::FromUnits(centavos * 100);
+            for (int quantidade = 1; quantidade <= 12; ++quantidade) {
+                const TPlanoParcelas plano = geraparcelas(valor, quantidade, p);
+                ASSERT_EQ(plano.Valores.size(), static_cast<std::size_t>(quantidade));
+                TCrediarioVenda lancado;
+                lancado.QtdeParcelas = quantidade;
+                for (const Money parcela : plano.Valores)
+                    lancado.Parcelas += parcela;
+                const std::optional<QString> recusa = crediario::Divergencia(lancado, valor, Money(), p);
+                ASSERT_FALSE(recusa) << recusa->toStdString() << " (+" << percentuais.acrescimo << " -"
+                                     << percentuais.desconto << ")";
+                ASSERT_EQ(TotalParcelado(valor, quantidade, p), lancado.Parcelas)
+                    << valor.FormatBR(2) << " em " << quantidade << ", +" << percentuais.acrescimo << " -"
+                    << percentuais.desconto;
+            }
+        }
+    }
 }
 
 class ParcelamentoTest : public BancoVendaFixture
@@ -150,6 +191,62 @@ TEST_F(ParcelamentoTest, VendaComParcelasRegistradas)
               QString("Já existem Parcelas Registradas para Esta Venda nº %1, Favor Verificar! \r2 / "
                       "MARIA TESTE")
                   .arg(kVenda));
+}
+
+// The plans of the issue, generated and recorded through LANCA_PARCELAS as the window does: the
+// completion's check accepts them; a set that sums to the four-decimal total to cents instead is
+// refused, the message naming both figures compared.
+TEST_F(ParcelamentoTest, ConferenciaAceitaOPlanoGerado)
+{
+    struct Caso {
+        const char* acrescimo;
+        const char* desconto;
+        int quantidade;
+        std::vector<const char*> parcelas;
+        const char* recusa; // the last instalment changed to sum the total to cents
+        const char* ultimaAlterada;
+    };
+    const Caso casos[] = {
+        {"10",
+         "0.5",
+         5,
+         {"6.57", "6.57", "6.57", "6.57", "6.55"},
+         "parcelas lançadas R$ 32,84, plano da venda R$ 32,83 (R$ 30,00 em 5 parcelas)",
+         "6.56"},
+        {"0.05",
+         "0",
+         7,
+         {"4.29", "4.29", "4.29", "4.29", "4.29", "4.29", "4.27"},
+         "parcelas lançadas R$ 30,02, plano da venda R$ 30,01 (R$ 30,00 em 7 parcelas)",
+         "4.28"},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.quantidade);
+        Exec("DELETE FROM CREDIARIO");
+        Exec("UPDATE PARAMETROSCR SET ACRESCIMO_PARCELA=?, DESCONTO_ANTECIPACAO=?, NUMERO_MAXPARCELAS=12, "
+             "VALOR_MIN_PARCELA=0",
+             {M(c.acrescimo).ToDouble(), M(c.desconto).ToDouble()});
+        TParcelamentoVenda trinta(principal, kVenda, 1, M("30"));
+        trinta.FormShow();
+        ASSERT_TRUE(trinta.BuscarCliente("2"));
+        trinta.GerarParcelas(c.quantidade, "JOAO");
+        trinta.Confirmar(1, false);
+        std::vector<Money> gravadas, esperadas;
+        for (const QSqlRecord& r : trinta.Parcelas())
+            gravadas.push_back(M(r.value("CREDIARIO_VALOR")));
+        for (const char* v : c.parcelas)
+            esperadas.push_back(M(v));
+        EXPECT_EQ(gravadas, esperadas);
+
+        const auto aceita = crediario::Divergencia(principal, kVenda, M("30"), Money());
+        EXPECT_FALSE(aceita) << aceita->toStdString();
+
+        Exec("UPDATE CREDIARIO SET CREDIARIO_VALOR=? WHERE IDVENDA=? AND CREDIARIO_PARCELA=?",
+             {M(c.ultimaAlterada).ToDouble(), kVenda, c.quantidade});
+        const auto recusa = crediario::Divergencia(principal, kVenda, M("30"), Money());
+        ASSERT_TRUE(recusa);
+        EXPECT_NE(recusa->indexOf(QString::fromUtf8(c.recusa)), -1) << recusa->toStdString();
+    }
 }
 
 } // namespace

@@ -21,9 +21,12 @@
 
 #include <QDateEdit>
 #include <QSqlQuery>
+#include <QStandardItemModel>
+#include <QTableView>
 #include <QTest>
 #include <QTimer>
 
+#include "CelulasInteiras.h"
 #include "FCrediario.h"
 #include "FDescontoVenda.h"
 #include "FPagamento.h"
@@ -97,19 +100,28 @@ void Pagar(TFrmPagamento* pagamento, const std::vector<TPasso>& passos)
         pagamento->reject();
 }
 
-// The windows a payment opens besides the amount window: the instalment plan and the store
-// credit of client 2, and the item discount of 10 %.
-void ResponderJanelas(janelateste::RespondedorVenda& respondedor)
+// The windows a payment opens besides the amount window: the instalment plan of client 2 in
+// `parcelas` instalments (the "Valor da Parcela" column as the window lists it noted in
+// `listadas`, when given), the store credit of client 2, and the item discount of 10 %.
+void ResponderJanelas(janelateste::RespondedorVenda& respondedor, const char* parcelas = "3",
+                      std::vector<std::string>* listadas = nullptr)
 {
-    respondedor.outraJanela = [](QWidget* modal) {
+    respondedor.outraJanela = [parcelas, listadas](QWidget* modal) {
         if (auto* plano = qobject_cast<TFrmParcelamento*>(modal)) {
-            QTimer::singleShot(0, plano, [plano] {
+            QTimer::singleShot(0, plano, [plano, parcelas, listadas] {
                 QTest::keyClicks(plano->edtcodcli, "2");
                 QTest::keyClick(plano->edtcodcli, Qt::Key_Return);
                 QTest::keyClicks(plano->EdtComprador, "joao");
                 QTest::keyClick(plano->EdtComprador, Qt::Key_Return);
-                QTest::keyClicks(plano->edtquantidadeparcela, "3");
+                QTest::keyClicks(plano->edtquantidadeparcela, QString::fromLatin1(parcelas));
                 QTest::keyClick(plano->edtquantidadeparcela, Qt::Key_Return);
+                if (listadas) {
+                    listadas->clear();
+                    for (int linha = 0; linha < plano->FModelo->rowCount(); ++linha)
+                        listadas->push_back(
+                            pdvtest::TextoExibido(plano->grdParcelas, plano->FModelo->index(linha, 2))
+                                .toStdString());
+                }
                 plano->btnConfirmar->click();
                 if (plano->isVisible())
                     plano->reject();
@@ -294,8 +306,8 @@ Money Valor(const char* texto)
     return Money::Parse(texto);
 }
 
-class CreditoDaVendaTest : public janelanfce::TesteJanelaNFCe,
-                           public ::testing::WithParamInterface<TParametro>
+// A sale on credit through the window on the demo terminal of either kind.
+class TesteCredito : public janelanfce::TesteJanelaNFCe
 {
   protected:
     // The demo terminal of that kind on the stand-in and the printer emulator, the till open.
@@ -322,6 +334,10 @@ class CreditoDaVendaTest : public janelanfce::TesteJanelaNFCe,
         QSqlQuery q = Consulta(sql.arg(codigo_));
         return q.next() ? Money::FromDouble(q.value(0).toDouble()).RoundTo(2) : Money(-1);
     }
+};
+
+class CreditoDaVendaTest : public TesteCredito, public ::testing::WithParamInterface<TParametro>
+{
 };
 
 TEST_P(CreditoDaVendaTest, ClienteDeveOQueAVendaPosNoCredito)
@@ -390,6 +406,111 @@ TEST_P(CreditoDaVendaTest, ClienteDeveOQueAVendaPosNoCredito)
 
 INSTANTIATE_TEST_SUITE_P(Casos, CreditoDaVendaTest, ::testing::ValuesIn(Parametros()),
                          [](const ::testing::TestParamInfo<TParametro>& info) {
+                             return std::string(info.param.caso->nome) +
+                                    (info.param.terminal == TTerminal::NFCe ? "NFCe" : "SemDocumento");
+                         });
+
+// A plan with the store-credit parameters' increase and discount, whose total ends in half a
+// cent: 30,00 in `parcelas` instalments as the window generates and lists them.
+struct TCasoPlano {
+    const char* nome;
+    const char* acrescimo; // PARAMETROSCR, percent
+    const char* desconto;
+    const char* parcelas;
+    std::vector<std::string> listadas;
+    const char* soma;
+};
+
+const TCasoPlano kPlanos[] = {
+    // 33,00 less 0,5 %: 32,835 / 5 -> 6,57, the remainder -0,015 -> -0,02.
+    {"TrintaEmCincoMaisDezMenosMeio", "10", "0.5", "5", {"6,57", "6,57", "6,57", "6,57", "6,55"}, "32,83"},
+    // 30,015 / 7 -> 4,29, the remainder -0,015 -> -0,02.
+    {"TrintaEmSeteMaisCincoCentesimos",
+     "0.05",
+     "0",
+     "7",
+     {"4,29", "4,29", "4,29", "4,29", "4,29", "4,29", "4,27"},
+     "30,01"},
+};
+
+struct TParametroPlano {
+    const TCasoPlano* caso;
+    TTerminal terminal;
+};
+
+void PrintTo(const TParametroPlano& p, std::ostream* os)
+{
+    *os << p.caso->nome << (p.terminal == TTerminal::NFCe ? " NFCe" : " SemDocumento");
+}
+
+std::vector<TParametroPlano> ParametrosPlano()
+{
+    std::vector<TParametroPlano> parametros;
+    for (const TTerminal terminal : {TTerminal::SemDocumento, TTerminal::NFCe})
+        for (const TCasoPlano& caso : kPlanos)
+            parametros.push_back({&caso, terminal});
+    return parametros;
+}
+
+class PlanoDaJanelaTest : public TesteCredito, public ::testing::WithParamInterface<TParametroPlano>
+{
+};
+
+// F3, three items of 10,00, F5, F4: the plan generated and listed in the instalment window,
+// "&Confirmar", "Concluir Venda": the sale concludes on that plan (its NFC-e authorised), the
+// instalments recorded are the ones listed, and the client owes their sum.
+TEST_P(PlanoDaJanelaTest, ConcluidaNoPlanoListado)
+{
+    const TCasoPlano& caso = *GetParam().caso;
+    const TTerminal terminal = GetParam().terminal;
+    IniciarTerminal(terminal);
+    SqlPrincipal(QStringLiteral("UPDATE PARAMETROSCR SET ACRESCIMO_PARCELA=%1, DESCONTO_ANTECIPACAO=%2, "
+                                "NUMERO_MAXPARCELAS=12, VALOR_MIN_PARCELA=0")
+                     .arg(QString::fromLatin1(caso.acrescimo), QString::fromLatin1(caso.desconto)));
+    std::vector<std::string> listadas;
+    ResponderJanelas(*respondedor_, caso.parcelas, &listadas);
+    TCaixa caixa{*janela_, *respondedor_};
+    caixa.Vender();
+    codigo_ = janela_->CodigoVendaAtual();
+    ASSERT_GT(codigo_, 0);
+    caixa.F5({P::Parcelar, P::Concluir});
+    ASSERT_FALSE(janela_->Venda().VendaIniciada()) << Mensagens();
+    EXPECT_EQ(listadas, caso.listadas);
+
+    EXPECT_EQ(Linha().status, QStringLiteral("S"));
+    EXPECT_EQ(Coluna(QStringLiteral("SELECT TOTAL_NF FROM VENDAS WHERE CODIGO=%1")), Valor("30,00"));
+    EXPECT_EQ(Coluna(QStringLiteral("SELECT VALORPARCELADO FROM VENDAS WHERE CODIGO=%1")), Valor("30,00"));
+    EXPECT_EQ(Coluna(QStringLiteral("SELECT FORMAPAGTO FROM VENDAS WHERE CODIGO=%1")), Valor("4"));
+    // CREDIARIO holds the instalments listed, owed by client 2: the plan's sum.
+    std::vector<std::string> gravadas;
+    QSqlQuery q = Consulta(QStringLiteral("SELECT CREDIARIO_VALOR, CLIENTE FROM CREDIARIO WHERE IDVENDA=%1 "
+                                          "ORDER BY CREDIARIO_PARCELA")
+                               .arg(codigo_));
+    while (q.next()) {
+        gravadas.push_back(Money::FromDouble(q.value(0).toDouble()).FormatBR(2));
+        EXPECT_EQ(q.value(1).toInt(), 2);
+    }
+    EXPECT_EQ(gravadas, caso.listadas);
+    EXPECT_EQ(Coluna(QStringLiteral("SELECT COALESCE(SUM(CREDIARIO_VALOR),0) FROM CREDIARIO WHERE CLIENTE=2 "
+                                    "AND IDVENDA=%1")),
+              Valor(caso.soma));
+    // Paid on the plan: nothing in cash, no change, no receivable, no cash-book line.
+    EXPECT_EQ(Coluna(QStringLiteral("SELECT VALORRECEBIDO - TROCO FROM VENDAS WHERE CODIGO=%1")),
+              Valor("30,00"));
+    EXPECT_EQ(Coluna(QStringLiteral("SELECT TROCO FROM VENDAS WHERE CODIGO=%1")), Valor("0,00"));
+    EXPECT_EQ(Coluna(QStringLiteral("SELECT COALESCE(SUM(VALOR),0) FROM FIN_CTARECEBER WHERE IDVENDA=%1")),
+              Valor("0,00"));
+    EXPECT_EQ(Coluna(QStringLiteral("SELECT COALESCE(SUM(VLR_CREDITO),0) - COALESCE(SUM(VLR_DEBITO),0) "
+                                    "FROM CTRL_CAIXA WHERE IDVENDA=%1")),
+              Valor("0,00"));
+    if (terminal == TTerminal::NFCe) {
+        EXPECT_EQ(Linha().transmitido, QStringLiteral("SIM")) << Linha().situacao.toStdString();
+        Conferir();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Planos, PlanoDaJanelaTest, ::testing::ValuesIn(ParametrosPlano()),
+                         [](const ::testing::TestParamInfo<TParametroPlano>& info) {
                              return std::string(info.param.caso->nome) +
                                     (info.param.terminal == TTerminal::NFCe ? "NFCe" : "SemDocumento");
                          });
