@@ -1,6 +1,5 @@
 #include "FConsultaVendas.h"
 
-#include <QDateEdit>
 #include <QEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -22,6 +21,7 @@
 #include "FProdutos.h"
 #include "FSenha.h"
 #include "PersistenciaSql.h"
+#include "TCampoData.h"
 #include "TextoRelatorio.h"
 
 using persistencia::dinheiro;
@@ -30,23 +30,6 @@ using persistencia::texto;
 
 namespace
 {
-
-const QDate kSemData(1900, 1, 1);
-
-QDateEdit* CampoData(QWidget* pai)
-{
-    auto* campo = new QDateEdit(pai);
-    campo->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
-    campo->setMinimumDate(kSemData);
-    campo->setSpecialValueText(QStringLiteral(" "));
-    campo->setDate(kSemData);
-    return campo;
-}
-
-QDate DataDoCampo(const QDateEdit* campo)
-{
-    return campo->date() == kSemData ? QDate() : campo->date();
-}
 
 QString Moeda(Money valor)
 {
@@ -108,8 +91,8 @@ TFrmConsultaVendas::TFrmConsultaVendas(QSqlDatabase principal, const TRConfigura
     setWindowTitle(QStringLiteral("Consulta de Vendas"));
     edtNota = new QLineEdit(this);
     edtProduto = new QLineEdit(this);
-    edtDataInicial = CampoData(this);
-    edtDataFinal = CampoData(this);
+    edtDataInicial = new TCampoData(this);
+    edtDataFinal = new TCampoData(this);
     btnProcurar = new QPushButton(QStringLiteral("&Procurar"), this);
     btnFechar = new QPushButton(QStringLiteral("&Fechar"), this);
     Grade = NovaGrade({QStringLiteral("Nº.Nota"), QStringLiteral("Data"), QStringLiteral("Hora"),
@@ -169,8 +152,7 @@ bool TFrmConsultaVendas::eventFilter(QObject* objeto, QEvent* evento)
     if (evento->type() == QEvent::FocusIn) {
         if (objeto == edtNota) {
             edtProduto->clear();
-            edtDataInicial->setDate(kSemData);
-            edtDataFinal->setDate(kSemData);
+            LimparDatas();
         } else {
             edtNota->clear();
         }
@@ -178,10 +160,30 @@ bool TFrmConsultaVendas::eventFilter(QObject* objeto, QEvent* evento)
     return QDialog::eventFilter(objeto, evento);
 }
 
+void TFrmConsultaVendas::LimparDatas()
+{
+    edtDataInicial->clear();
+    edtDataFinal->clear();
+}
+
 void TFrmConsultaVendas::Procurar()
 {
-    FResultado = FConsulta.Procurar(
-        {edtNota->text(), edtProduto->text(), DataDoCampo(edtDataInicial), DataDoCampo(edtDataFinal)});
+    // A blank date searches without it; a date typed and not read is said, and nothing is
+    // listed, rather than searched as blank.
+    for (TCampoData* campo : {edtDataInicial, edtDataFinal}) {
+        if (campo->Vazio() || campo->date().isValid())
+            continue;
+        FResultado.clear();
+        PreencherGrade();
+        MostrarMensagem(QStringLiteral("A data \"%1\" do período não é válida: digite-a como dd/mm/aaaa.")
+                            .arg(campo->text()),
+                        QStringLiteral("Atenção"), true);
+        campo->setFocus();
+        campo->selectAll();
+        return;
+    }
+    FFiltro = {edtNota->text(), edtProduto->text(), edtDataInicial->date(), edtDataFinal->date()};
+    FResultado = FConsulta.Procurar(FFiltro);
     PreencherGrade();
 }
 
@@ -202,8 +204,8 @@ void TFrmConsultaVendas::AbrirDetalhe(int linha)
 {
     if (linha < 0 || linha >= FResultado.size())
         return;
-    const TFiltroConsulta filtro{edtNota->text(), edtProduto->text(), DataDoCampo(edtDataInicial),
-                                 DataDoCampo(edtDataFinal)};
+    // The rows shown are those of the last search, whatever was typed since.
+    const TFiltroConsulta filtro = FFiltro;
     TFrmMostraVendas detalhe(
         FConsulta, FPrincipal, FConfiguracao, [this, filtro] { return FConsulta.Procurar(filtro); }, FResultado,
         linha, this);

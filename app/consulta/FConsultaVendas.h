@@ -21,12 +21,12 @@
 #include "ConsultaVendas.h"
 #include "ServicosVenda.h"
 
-class QDateEdit;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 class QTableWidget;
+class TCampoData;
 struct TRConfiguracao;
 
 class TFrmConsultaVendas : public QDialog
@@ -38,13 +38,15 @@ class TFrmConsultaVendas : public QDialog
 
     QLineEdit* edtNota;
     QLineEdit* edtProduto;
-    QDateEdit* edtDataInicial;
-    QDateEdit* edtDataFinal;
+    // The period: blank, or a date typed as dd/mm/aaaa with or without the slashes.
+    TCampoData* edtDataInicial;
+    TCampoData* edtDataFinal;
     QPushButton* btnProcurar;
     QPushButton* btnFechar;
     QTableWidget* Grade;
 
-    // "&Procurar": runs the search with the fields as they are.
+    // "&Procurar": runs the search with the fields as they are; a date of
+    // the period that cannot be read is said and nothing is listed.
     void Procurar();
     // The double click: the detail window of the row, modally.
     void AbrirDetalhe(int linha);
@@ -65,7 +67,7 @@ class TFrmConsultaVendas : public QDialog
     const TRConfiguracao& FConfiguracao;
     TConsultaVendas FConsulta;
     QList<QSqlRecord> FResultado;
-    bool FDatasVazias = true;
+    TFiltroConsulta FFiltro;
 };
 
 class TFrmMostraVendas : public QDialog

@@ -7,6 +7,7 @@
 #include <QDirIterator>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QStringList>
 
 #include "AppFuncoes.h"
 #include "ContextoPrincipal.h"
@@ -65,6 +66,11 @@ int UltimaVersao(const QString& arquivo)
 // The way to keep selling while the authority does not take documents.
 const char* const kComoContingencia =
     "Para continuar vendendo sem a SEFAZ, tecle CTRL+X e finalize (F5): a venda é emitida em contingência.";
+// The same once the till is in contingency mode: the next F5 asks again whether to issue the sale
+// off-line under a new number.
+const char* const kComoEmContingencia =
+    "Para continuar vendendo sem a SEFAZ, finalize (F5) e responda Sim à pergunta: a venda é emitida em "
+    "contingência com um novo número.";
 
 const char* const kVendaAberta =
     " A venda continua aberta: finalize novamente (F5) para consultar a nota antes de qualquer novo "
@@ -518,8 +524,15 @@ QString TEmissorNFCe::OQueASefazDisse(const TSituacaoFiscal& s, const TAndamento
 TEmissorNFCe::TPasso TEmissorNFCe::SemResposta(const TSituacaoFiscal& s, const TAndamento& a,
                                                const QString& motivo)
 {
-    Mensagem(OQueASefazDisse(s, a) + QString::fromUtf8(kVendaAberta) + QString::fromUtf8(kComoContingencia) +
-             (motivo.isEmpty() ? QString() : QStringLiteral("\n\n") + motivo));
+    // The answer the first sentence names is not repeated among the details (the send's and the
+    // query's "try later" are the same line).
+    QStringList detalhes = motivo.split(QLatin1Char('\n'));
+    if (!a.NaoProcessada.isEmpty())
+        detalhes.removeAll(a.NaoProcessada);
+    const QString resto = detalhes.join(QLatin1Char('\n'));
+    Mensagem(OQueASefazDisse(s, a) + QString::fromUtf8(kVendaAberta) +
+             QString::fromUtf8(FContexto.FContigencia ? kComoEmContingencia : kComoContingencia) +
+             (resto.isEmpty() ? QString() : QStringLiteral("\n\n") + resto));
     return false;
 }
 

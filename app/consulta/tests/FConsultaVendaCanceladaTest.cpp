@@ -11,7 +11,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QDateEdit>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -26,6 +25,7 @@
 #include "ManutencaoNFeTestBase.h"
 #include "ServicosFiscais.h"
 #include "ServicosVenda.h"
+#include "TCampoData.h"
 
 namespace
 {

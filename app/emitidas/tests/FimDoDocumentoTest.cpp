@@ -14,8 +14,9 @@
 // "try later" (108, 109) at every send: the message names CTRL+X; started
 // again, the checkout names the answer in its notice and its restore question
 // (not a refusal); in contingency mode F5 asks the contingency question, naming
-// the answer too; yes issues the sale under a new number and the first number
-// is voided once the service answers.
+// the answer too; no leaves the sale open with a message that says what to do
+// in that mode (no CTRL+X) and names the answer once; yes issues the sale under
+// a new number and the first number is voided once the service answers.
 
 #include <functional>
 #include <optional>
@@ -144,7 +145,8 @@ class FimDoDocumento : public janelanfce::TesteJanelaNFCe, public ::testing::Wit
     // The authority answers "try later" as `controle` says at every send: F5 shows `status` and
     // names CTRL+X. The checkout ends and starts again (the row as a kill leaves it): the start-up
     // notice and the restore question name the answer, never a refusal. After CTRL+X, F5 asks the
-    // contingency question, which names the answer too, and, answered yes, issues the sale under
+    // contingency question, which names the answer too; answered no, the message says what to do
+    // in contingency mode and names the answer once; answered yes, F5 issues the sale under
     // number 2 in contingency; once the service answers, number 1 is voided.
     void TentarMaisTardeEmContingencia(const char* controle, const char* status)
     {
@@ -174,6 +176,19 @@ class FimDoDocumento : public janelanfce::TesteJanelaNFCe, public ::testing::Wit
 
         Tecla(Qt::Key_X, Qt::ControlModifier);
         Janela().Contexto().FContigencia = true;
+        tela_.perguntas.clear();
+        tela_.responder = [](const QString&, const QString&) { return false; };
+        EXPECT_FALSE(Finalizar());
+        ASSERT_EQ(tela_.perguntas.size(), 1u) << Mensagens();
+        const std::string nao = Mensagens();
+        EXPECT_FALSE(Contem(nao, "CTRL+X")) << nao;
+        EXPECT_TRUE(
+            Contem(nao, "Para continuar vendendo sem a SEFAZ, finalize (F5) e responda Sim à pergunta"))
+            << nao;
+        EXPECT_TRUE(Contem(nao, status)) << nao;
+        EXPECT_EQ(nao.find(status), nao.rfind(status)) << "the answer said once: " << nao;
+        EXPECT_EQ(Linha().numero, 1);
+
         tela_.perguntas.clear();
         tela_.responder = [](const QString&, const QString&) { return true; };
         EXPECT_TRUE(Finalizar()) << Mensagens();

@@ -1,0 +1,34 @@
+#pragma once
+// TCampoData: a date field that may stay blank, for the period of a search.
+// The operator types the date as dd/mm/aaaa, with or without the slashes
+// ("14/12/2026", "14122026"); on leaving the field a date it reads is shown
+// as dd/mm/aaaa, and text it cannot read stays as typed, so the window that
+// uses it can say so instead of searching without that date. Only digits and
+// slashes are taken, at most 10 characters.
+//
+// Example: typed "14122026" -> shows "14/12/2026", date() 14/12/2026;
+//          nothing typed    -> Vazio(), date() invalid;
+//          typed "32/12/2026" -> stays, not Vazio(), date() invalid.
+//
+// User-interface thread only.
+
+#include <QDate>
+#include <QLineEdit>
+
+class TCampoData : public QLineEdit
+{
+    Q_OBJECT
+  public:
+    explicit TCampoData(QWidget* parent = nullptr);
+
+    // The date typed; invalid when the field is blank or its text cannot be read.
+    QDate date() const;
+    // Shows the date as dd/mm/aaaa; an invalid date leaves the field blank.
+    void setDate(const QDate& data);
+    // Nothing typed (spaces only count as nothing).
+    bool Vazio() const;
+
+    // The date of a typed text: dd/mm/aaaa (day and month of one or two
+    // digits) or ddmmaaaa; invalid for anything else.
+    static QDate LerData(const QString& texto);
+};
