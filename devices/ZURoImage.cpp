@@ -1,12 +1,13 @@
 #include "ZURoImage.h"
 
 #include <cstring>
-#include <fstream>
 #include <iterator>
 #include <sstream>
 
 #include <png.h>
 #include <qrencode.h>
+
+#include "ZURoFiles.h"
 
 namespace
 {
@@ -73,10 +74,10 @@ void TZURoBitmap::SetCor(int x, int y, std::uint32_t cor)
 
 void TZURoBitmap::LoadFromFile(const std::string& arquivo)
 {
-    std::ifstream f(arquivo, std::ios::binary);
-    if (!f)
+    Bytes bmp;
+    if (!ReadBytesFromFile<EZURoImage>(arquivo, bmp))
         throw EZURoImage("Arquivo: " + arquivo + " não encontrado");
-    LoadFromBytes(Bytes(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()));
+    LoadFromBytes(bmp);
 }
 
 void TZURoBitmap::LoadFromBytes(const Bytes& b)

@@ -1,7 +1,6 @@
 #include "ZURoPosPrinterClass.h"
 
-#include <filesystem>
-
+#include "ZURoFiles.h"
 #include "ZURoImage.h"
 #include "ZURoPosPrinter.h"
 
@@ -93,10 +92,11 @@ void TZURoPosPrinterClass::ArquivoImagemToRasterStr(const std::string& ArquivoIm
     const std::string nome = TrimText(ArquivoImagem);
     if (nome.empty())
         return;
-    if (!std::filesystem::exists(nome))
+    Bytes bmp;
+    if (!ReadBytesFromFile<EPosPrinterException>(nome, bmp))
         throw EPosPrinterException("Arquivo: " + nome + " não encontrado");
     TZURoBitmap bitmap;
-    bitmap.LoadFromFile(nome);
+    bitmap.LoadFromBytes(bmp);
     BitmapToRasterStr(bitmap, true, 127, AWidth, AHeight, ARasterStr);
 }
 

@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 
 #include "Base64.h"
@@ -431,10 +430,10 @@ Bytes TDFeSSL::CalcHash(const platform::TStringList& AStringList, TSSLDgst Diges
 Bytes TDFeSSL::CalcHashArquivo(const std::string& NomeArquivo, TSSLDgst Digest, TSSLHashOutput ModoSaida,
                                bool Assina)
 {
-    std::ifstream arquivo(NomeArquivo, std::ios::binary);
-    if (!arquivo)
+    Bytes dados;
+    if (!ReadBytesFromFile<EZURoDFeException>(NomeArquivo, dados))
         throw EZURoDFeException("Arquivo: " + NomeArquivo + " não encontrado");
-    return CalcHash(&arquivo, Digest, ModoSaida, Assina);
+    return CalcHash(dados, Digest, ModoSaida, Assina);
 }
 
 bool TDFeSSL::ValidarHash(std::istream* AStream, TSSLDgst Digest, const Bytes& Hash, bool Assinado)

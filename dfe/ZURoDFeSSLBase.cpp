@@ -4,8 +4,6 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 
 #include "ZURoDFeException.h"
 #include "ZURoDFeSSL.h"
@@ -125,8 +123,9 @@ void TDFeSSLCryptClass::LoadCertificateFromPFXFile()
     std::error_code ec;
     if (!fs::is_regular_file(arquivo, ec))
         throw EZURoDFeException("Arquivo: " + arquivo + " não encontrado");
-    std::ifstream in(arquivo, std::ios::binary);
-    const Bytes dados((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    Bytes dados;
+    if (!ReadBytesFromFile<EZURoDFeException>(arquivo, dados))
+        throw EZURoDFeException("Arquivo: " + arquivo + " não encontrado");
     FpDFeSSL.SetDadosPFX(dados);
     CarregarCertificadoDeDadosPFX();
 }

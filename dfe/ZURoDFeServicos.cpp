@@ -3,13 +3,12 @@
 // version and WSDL/SOAP-action texts.
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 
 #include "TextCompare.h"
 #include "ZURoDFe.h"
 #include "ZURoDFeException.h"
 #include "ZURoDFeRecursos.h"
+#include "ZURoFiles.h"
 #include "ZURoNumbers.h"
 #include "ZURoText.h"
 
@@ -27,10 +26,9 @@ std::string Aspas(const std::string& texto)
 
 void TWebServicesConf::ReadParamsFromFile(const std::string& AFileName)
 {
-    std::ifstream arquivo(AFileName, std::ios::binary);
-    if (!arquivo)
+    Bytes bytes;
+    if (!ReadBytesFromFile<EZURoDFeException>(AFileName, bytes))
         throw EZURoDFeException("Arquivo de Parâmetro não encontrado: " + AFileName);
-    const std::string bytes((std::istreambuf_iterator<char>(arquivo)), std::istreambuf_iterator<char>());
     FParams.SetText(AnsiToNative(bytes));
 }
 

@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "ZURoFiles.h"
 #include "ZURoText.h"
 
 namespace
@@ -255,10 +256,12 @@ void TZURoMail::AddAttachment(const std::string& aFileName, const std::string& a
     std::error_code ec;
     if (!std::filesystem::is_regular_file(aFileName, ec))
         HandleMailException(EZURoException("Add Attachment: File not Exists."));
-    std::ifstream file(aFileName, std::ios::binary);
-    if (!file)
+    Bytes bytes;
+    std::string failure;
+    if (!ReadBytesFromFile(aFileName, bytes, failure))
         HandleMailException(EZURoException("Add Attachment: File not Exists."));
-    std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    if (!failure.empty())
+        HandleMailException(EZURoException(failure));
     TMailAttachment* attachment = FAttachments->New();
     attachment->SetFileName(aFileName);
     attachment->SetDescription(

@@ -8,12 +8,12 @@
 #include <cmath>
 #include <cstring>
 #include <initializer_list>
-#include <fstream>
 #include <istream>
 #include <iterator>
 #include <sstream>
 
 #include "ZURoException.h"
+#include "ZURoFiles.h"
 #include "ZURoNumbers.h"
 #include "ZURoText.h"
 #include "fisXmlTexto.h"
@@ -573,10 +573,9 @@ void TLeitor::SetGrupo(std::string value)
 
 bool TLeitor::CarregarArquivo(const std::string& CaminhoArquivo)
 {
-    std::ifstream in(CaminhoArquivo, std::ios::binary);
-    if (!in)
+    Bytes bytes;
+    if (!ReadBytesFromFile(CaminhoArquivo, bytes))
         throw EZURoException(LiteralAsNative("Não foi possível abrir o arquivo: ") + CaminhoArquivo);
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     if (bytes.starts_with("\xEF\xBB\xBF"))
         bytes.erase(0, 3);
     else if (!isValidUTF8(bytes))

@@ -21,6 +21,7 @@
 #include "ZURoDFeSSL.h"
 #include "ZURoDFeUtil.h"
 #include "ZURoDates.h"
+#include "ZURoFiles.h"
 #include "ZURoText.h"
 #include "fisChaveAcesso.h"
 #include "fisEntrada.h"
@@ -750,8 +751,8 @@ bool TNotasFiscais::LoadFromString(const std::string& AXMLString, bool AGerarNFe
 
 bool TNotasFiscais::LoadFromFile(const std::string& CaminhoArquivo, bool AGerarNFe)
 {
-    std::string bytes;
-    if (!platform::ReadFileBytes(platform::MapWindowsPath(CaminhoArquivo), bytes))
+    Bytes bytes;
+    if (!ReadBytesFromFile(CaminhoArquivo, bytes))
         throw EZURoException("Não foi possível abrir o arquivo: " + CaminhoArquivo);
     if (bytes.starts_with("\xEF\xBB\xBF"))
         bytes.erase(0, 3);

@@ -1,9 +1,8 @@
 #include "fisProcNFe.h"
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
+#include "ZURoFiles.h"
 #include "ZURoText.h"
 #include "ZURoXml.h"
 #include "fisGerador.h"
@@ -18,19 +17,14 @@ namespace
 
 constexpr std::string_view kNamespaceNFe = "http://www.portalfiscal.inf.br/nfe";
 
-// The whole file, or nothing when it does not exist; other read errors pass through.
+// The whole file, or nothing when it does not exist or is not a file; a file that cannot be read
+// raises EZURoException naming it.
 bool LerArquivo(const std::string& caminho, std::string& texto)
 {
     std::error_code erro;
     if (caminho.empty() || !std::filesystem::is_regular_file(caminho, erro))
         return false;
-    std::ifstream arquivo(caminho, std::ios::binary);
-    if (!arquivo)
-        throw std::runtime_error("Erro ao ler o arquivo: " + caminho);
-    std::ostringstream conteudo;
-    conteudo << arquivo.rdbuf();
-    texto = conteudo.str();
-    return true;
+    return ReadBytesFromFile(caminho, texto);
 }
 
 // The value of the first Id attribute that starts with "NFe", without that prefix.

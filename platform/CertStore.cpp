@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <mutex>
 
@@ -17,6 +15,7 @@
 #include <openssl/x509.h>
 #include <openssl/x509v3.h>
 
+#include "FileIO.h"
 #include "PathMap.h"
 
 namespace fs = std::filesystem;
@@ -44,10 +43,13 @@ bool Falha(uint32_t codigo)
     return false;
 }
 
+// The bytes of the file; none when it cannot be read, so the entry is left out of the store.
 Bytes LerArquivo(const fs::path& p)
 {
-    std::ifstream in(p, std::ios::binary);
-    return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    Bytes dados;
+    int erro = 0;
+    ReadWholeFile(p.string(), dados, erro);
+    return dados;
 }
 
 std::string Hex(const unsigned char* p, size_t n, bool espacos)

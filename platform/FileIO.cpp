@@ -23,14 +23,23 @@ std::runtime_error fileError(const std::string& what, const std::string& path, i
 
 } // namespace
 
-bool ReadFileBytes(const std::string& path, std::string& bytes)
+TFileReadResult ReadWholeFile(const std::string& path, std::string& bytes, int& errorCode)
 {
     bytes.clear();
+    errorCode = 0;
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
-        if (errno == ENOENT || errno == ENOTDIR)
-            return false;
-        throw fileError("Erro ao abrir o arquivo", path, errno);
+        errorCode = errno;
+        return errorCode == ENOENT || errorCode == ENOTDIR ? TFileReadResult::NotFound
+                                                           : TFileReadResult::OpenFailed;
+    }
+    // A folder opens for reading; only its read would fail.
+    struct stat st {
+    };
+    if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+        ::close(fd);
+        errorCode = EISDIR;
+        return TFileReadResult::Folder;
     }
     char buffer[65536];
     for (;;) {
@@ -38,16 +47,34 @@ bool ReadFileBytes(const std::string& path, std::string& bytes)
         if (n < 0) {
             if (errno == EINTR)
                 continue;
-            int err = errno;
+            errorCode = errno;
             ::close(fd);
-            throw fileError("Erro ao ler o arquivo", path, err);
+            bytes.clear();
+            return TFileReadResult::ReadFailed;
         }
         if (n == 0)
             break;
         bytes.append(buffer, static_cast<size_t>(n));
     }
     ::close(fd);
-    return true;
+    return TFileReadResult::Read;
+}
+
+bool ReadFileBytes(const std::string& path, std::string& bytes)
+{
+    int err = 0;
+    switch (ReadWholeFile(path, bytes, err)) {
+    case TFileReadResult::Read:
+        return true;
+    case TFileReadResult::NotFound:
+        return false;
+    case TFileReadResult::OpenFailed:
+        throw fileError("Erro ao abrir o arquivo", path, err);
+    case TFileReadResult::Folder:
+    case TFileReadResult::ReadFailed:
+        break;
+    }
+    throw fileError("Erro ao ler o arquivo", path, err);
 }
 
 void WriteFileAtomically(const std::string& path, std::string_view bytes, bool createFolders)

@@ -8,8 +8,19 @@
 namespace platform
 {
 
+// How a whole-file read ended: the file was read, or why it was not.
+enum class TFileReadResult { Read, NotFound, Folder, OpenFailed, ReadFailed };
+
+// Reads the whole file into bytes (emptied first, and empty again after any
+// failure). NotFound: nothing exists at the path, or a part of it that should
+// be a folder is a file. Folder: the path names a folder. OpenFailed (no
+// permission to read the file, say) and ReadFailed (an I/O error) leave errno's
+// code in errorCode.
+TFileReadResult ReadWholeFile(const std::string& path, std::string& bytes, int& errorCode);
+
 // The bytes of the file. Returns false (and leaves bytes empty) when the file
-// does not exist; throws std::runtime_error when it exists but cannot be read.
+// does not exist; throws std::runtime_error when it exists but cannot be read
+// (a folder included).
 bool ReadFileBytes(const std::string& path, std::string& bytes);
 
 // Replaces the file's content with bytes: the data goes to a temporary file in

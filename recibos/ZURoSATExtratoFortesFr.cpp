@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 
 #include "CFe.h"
 #include "CFeCanc.h"
@@ -13,6 +11,7 @@
 #include "ZURoDFeUtil.h"
 #include "ZURoDates.h"
 #include "ZURoException.h"
+#include "ZURoFiles.h"
 #include "ZURoNumbers.h"
 #include "ZURoText.h"
 #include "ZURoValidador.h"
@@ -230,9 +229,10 @@ TZURoSATExtratoFortesFr::TZURoSATExtratoFortesFr(TZURoSATExtratoFortes& AExtrato
         const std::string& logo = FExtrato.Logo();
         std::error_code erro;
         if (!logo.empty() && std::filesystem::is_regular_file(logo, erro)) {
-            std::ifstream entrada(logo, std::ios::binary);
-            const std::string bytes((std::istreambuf_iterator<char>(entrada)),
-                                    std::istreambuf_iterator<char>());
+            // A file that cannot be read is a picture that does not load.
+            Bytes bytes;
+            std::string falha;
+            ReadBytesFromFile(logo, bytes, falha);
             TImagem prova("prova");
             FLogo = TDFeReportFortes::CarregarLogo(prova, bytes);
             FExtrato.SetPictureLogo(FLogo ? bytes : std::string());

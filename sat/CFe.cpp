@@ -1,12 +1,9 @@
 #include "CFe.h"
 
 #include <cmath>
-#include <fstream>
-#include <iterator>
 
 #include "CFeR.h"
 #include "CFeW.h"
-#include "PathMap.h"
 #include "ZURoException.h"
 #include "ZURoFiles.h"
 #include "ZURoXml.h"
@@ -98,12 +95,9 @@ void TCFe::SetAsXMLString(const std::string& xml)
 
 bool TCFe::LoadFromFile(const std::string& AFileName)
 {
-    std::ifstream arquivo(platform::MapWindowsPath(AFileName), std::ios::binary);
-    if (!arquivo)
+    Bytes bytes;
+    if (!ReadBytesFromFile(AFileName, bytes))
         throw EZURoException("Arquivo: " + AFileName + " não encontrado.");
-    std::string bytes((std::istreambuf_iterator<char>(arquivo)), std::istreambuf_iterator<char>());
-    if (arquivo.bad())
-        throw EZURoException("Erro ao ler o arquivo: " + AFileName);
 
     if (bytes.starts_with("\xEF\xBB\xBF"))
         bytes.erase(0, 3);

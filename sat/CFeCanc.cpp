@@ -1,12 +1,9 @@
 #include "CFeCanc.h"
 
 #include <cmath>
-#include <fstream>
-#include <iterator>
 
 #include "CFeCancR.h"
 #include "CFeCancW.h"
-#include "PathMap.h"
 #include "ZURoException.h"
 #include "ZURoFiles.h"
 #include "ZURoText.h"
@@ -123,12 +120,9 @@ void TCFeCanc::SetXMLString(const std::string& xml)
 
 bool TCFeCanc::LoadFromFile(const std::string& AFileName)
 {
-    std::ifstream arquivo(platform::MapWindowsPath(AFileName), std::ios::binary);
-    if (!arquivo)
+    Bytes bytes;
+    if (!ReadBytesFromFile(AFileName, bytes))
         throw EZURoException("Arquivo: " + AFileName + " não encontrado.");
-    std::string bytes((std::istreambuf_iterator<char>(arquivo)), std::istreambuf_iterator<char>());
-    if (arquivo.bad())
-        throw EZURoException("Erro ao ler o arquivo: " + AFileName);
 
     std::string texto;
     if (bytes.starts_with("\xEF\xBB\xBF"))

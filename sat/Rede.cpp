@@ -1,10 +1,7 @@
 #include "Rede.h"
 
 #include <array>
-#include <fstream>
-#include <iterator>
 
-#include "PathMap.h"
 #include "ZURoException.h"
 #include "ZURoFiles.h"
 #include "ZURoText.h"
@@ -91,10 +88,9 @@ void TRede::SetXMLString(const std::string& xml)
 
 bool TRede::LoadFromFile(const std::string& AFileName)
 {
-    std::ifstream arquivo(platform::MapWindowsPath(AFileName), std::ios::binary);
-    if (!arquivo)
+    Bytes bytes;
+    if (!ReadBytesFromFile(AFileName, bytes))
         throw EZURoException("Arquivo: " + AFileName + " não encontrado.");
-    const std::string bytes((std::istreambuf_iterator<char>(arquivo)), std::istreambuf_iterator<char>());
     std::string texto = NormalizeLineBreaks(bytes, "\r\n");
     if (!texto.empty() && !texto.ends_with("\r\n"))
         texto += "\r\n";

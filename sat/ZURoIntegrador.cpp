@@ -1,10 +1,6 @@
 #include "ZURoIntegrador.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -12,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "FileIO.h"
 #include "PathMap.h"
 #include "ZURoFiles.h"
 #include "ZURoText.h"
@@ -236,26 +233,8 @@ bool TComandoIntegrador::RetomarRequisicao(const std::string& arquivo, const std
 
 bool TComandoIntegrador::LerArquivo(const std::string& arquivo, std::string& texto)
 {
-    texto.clear();
-    const int fd = ::open(arquivo.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    char buf[65536];
-    bool ok = true;
-    for (;;) {
-        const ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            ok = false;
-            break;
-        }
-        if (n == 0)
-            break;
-        texto.append(buf, static_cast<std::size_t>(n));
-    }
-    ::close(fd);
-    return ok;
+    int erro = 0;
+    return platform::ReadWholeFile(arquivo, texto, erro) == platform::TFileReadResult::Read;
 }
 
 bool TComandoIntegrador::BuscarResposta(int numeroSessao)

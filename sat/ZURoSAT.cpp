@@ -10,7 +10,6 @@
 
 #include "Base64.h"
 #include "CodePage.h"
-#include "FileIO.h"
 #include "PathMap.h"
 #include "ZURoFiles.h"
 #include "ZURoNumbers.h"
@@ -1004,8 +1003,8 @@ bool TZURoSAT::LerLoteCFe(const std::string& AFileName, bool AGravarXml)
 {
     LoteCFe.Clear();
     LoteCFeCanc.Clear();
-    std::string texto;
-    if (!platform::ReadFileBytes(platform::MapWindowsPath(AFileName), texto))
+    Bytes texto;
+    if (!ReadBytesFromFile<EZURoSATErro>(AFileName, texto))
         throw EZURoSATErro("Arquivo não encontrado: " + AFileName);
 
     bool cancelamento = false;

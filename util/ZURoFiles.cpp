@@ -323,6 +323,29 @@ void ListFilesByMask(std::string_view mask, std::vector<std::string>& target, bo
     }
 }
 
+bool ReadBytesFromFile(std::string_view fileName, Bytes& bytes, std::string& failure)
+{
+    failure.clear();
+    const std::string name(fileName);
+    int err = 0;
+    switch (platform::ReadWholeFile(localPath(fileName), bytes, err)) {
+    case platform::TFileReadResult::Read:
+        return true;
+    case platform::TFileReadResult::NotFound:
+        return false;
+    case platform::TFileReadResult::Folder:
+        failure = "Arquivo: " + name + " é uma pasta, não um arquivo";
+        break;
+    case platform::TFileReadResult::OpenFailed:
+        failure = "Não foi possível abrir o arquivo: " + name;
+        break;
+    case platform::TFileReadResult::ReadFailed:
+        failure = "Erro ao ler o arquivo: " + name;
+        break;
+    }
+    return true;
+}
+
 void SaveBytesToFile(std::string_view fileName, std::string_view bytes, bool createFolders)
 {
     WriteBytesToFile(fileName, bytes, false, false, createFolders);

@@ -2,7 +2,7 @@
 // Files, paths, processes and logs: the program's folder, listing files by
 // mask, trailing path delimiters, running a command or opening a document,
 // loading a function from a shared library (and a load of one owned by its
-// holder), writing bytes to a file, the log
+// holder), reading a file whole and writing bytes to a file, the log
 // writer every device, SAT and web-service log goes through, decompression of
 // compressed answers, loading an in-memory INI from a file or from INI text,
 // error codes as hexadecimal text and the XOR scrambling of passwords held in
@@ -22,6 +22,7 @@
 #include <string_view>
 #include <vector>
 
+#include "ZURoException.h"
 #include "ZURoText.h"
 
 namespace platform
@@ -51,6 +52,24 @@ enum class TFileSortOrder { Ascending = 1, Descending = 2 };
 void ListFilesByMask(std::string_view mask, std::vector<std::string>& target, bool withFolder = true,
                      TFileSortKind sortKind = TFileSortKind::None,
                      TFileSortOrder sortOrder = TFileSortOrder::Ascending);
+
+// Reads the whole file into bytes (emptied first). False, with bytes empty,
+// when the file does not exist: each caller has its own message or default for
+// that. Every other failure sets failure to a message naming the file as
+// given: "Arquivo: <name> é uma pasta, não um arquivo", "Não foi possível
+// abrir o arquivo: <name>" (no permission to read it, say) or "Erro ao ler o
+// arquivo: <name>"; failure is empty after a read or a missing file.
+bool ReadBytesFromFile(std::string_view fileName, Bytes& bytes, std::string& failure);
+// The same raising the failure as E, so each library raises its own kind of
+// EZURoException: ReadBytesFromFile<EZURoSATErro>(name, bytes).
+template <class E = EZURoException> bool ReadBytesFromFile(std::string_view fileName, Bytes& bytes)
+{
+    std::string failure;
+    const bool found = ReadBytesFromFile(fileName, bytes, failure);
+    if (!failure.empty())
+        throw E(failure);
+    return found;
+}
 
 // WriteBytesToFile replacing the file, without a line break.
 void SaveBytesToFile(std::string_view fileName, std::string_view bytes, bool createFolders = false);

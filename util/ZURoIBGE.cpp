@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cctype>
 #include <ctime>
-#include <fstream>
 #include <memory>
 #include <sstream>
 
@@ -731,10 +730,11 @@ void TZURoIBGE::CarregarCache()
         if (CacheDiasValidade > 0 &&
             std::difftime(std::time(nullptr), st.st_mtime) > CacheDiasValidade * 86400.0)
             vencido = true;
-        std::ifstream f(arquivo, std::ios::binary);
-        std::ostringstream bytes;
-        bytes << f.rdbuf();
-        linhas.SetText(AnsiToNative(bytes.str()));
+        // A cache that cannot be read is no cache: the tables are fetched again.
+        Bytes bytes;
+        std::string falha;
+        ReadBytesFromFile(arquivo, bytes, falha);
+        linhas.SetText(AnsiToNative(bytes));
     }
     if (linhas.Count() == 0)
         return;

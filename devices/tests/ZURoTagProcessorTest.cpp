@@ -1,5 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+
+#include <unistd.h>
+
+#include "DeviceTestHelpers.h"
 #include "ZURoPosPrinter.h"
 
 namespace
@@ -194,6 +201,39 @@ TEST(TagsTest, ControlBytesOfDataBecomeBlanksAndTheLayoutsTagsStillWork)
     EXPECT_EQ(vezes("\x1b@"), 1u);
     EXPECT_EQ(vezes("\x1dV"), 1u);
     EXPECT_NE(saida.find("ARROZ p0 "), std::string::npos);
+}
+
+TEST(TagsTest, ImageTagOnWhatCannotBeReadRaisesThePrintersError)
+{
+    devtest::TempDir pasta;
+    const std::string semLeitura = pasta.File("sem-leitura.bmp");
+    std::ofstream(semLeitura) << "BM";
+    std::filesystem::permissions(semLeitura, std::filesystem::perms::none);
+    struct Caso {
+        const char* nome;
+        std::string arquivo;
+        std::string mensagem;
+        bool rootLe;
+    } casos[] = {
+        {"folder", pasta.Path(), "Arquivo: " + pasta.Path() + " é uma pasta, não um arquivo", false},
+        {"missing file", pasta.File("nao-existe.bmp"),
+         "Arquivo: " + pasta.File("nao-existe.bmp") + " não encontrado", false},
+        {"file without read permission", semLeitura, "Não foi possível abrir o arquivo: " + semLeitura, true},
+    };
+    for (const auto& c : casos) {
+        if (c.rootLe && ::geteuid() == 0) {
+            std::cout << "row \"" << c.nome << "\" skipped: root reads any file\n";
+            continue;
+        }
+        TZURoPosPrinter p;
+        p.SetModelo(TZURoPosPrinterModelo::ppEscPosEpson);
+        try {
+            Traduzir(p, "<bmp>" + c.arquivo + "</bmp>");
+            ADD_FAILURE() << c.nome << ": no error";
+        } catch (const EPosPrinterException& e) {
+            EXPECT_EQ(e.what(), c.mensagem) << c.nome;
+        }
+    }
 }
 
 TEST(TagsTest, LogoKeyCodesAndLargeImages)

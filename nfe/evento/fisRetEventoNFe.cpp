@@ -169,8 +169,13 @@ bool TRetEventoNFe::LerXml()
 
 bool TEventoNFe::LerXML(const std::string& CaminhoArquivo)
 {
+    Bytes bytes;
+    if (!ReadBytesFromFile<EventoException>(CaminhoArquivo, bytes))
+        throw EventoException("Arquivo não encontrado: " + CaminhoArquivo);
+    if (bytes.starts_with("\xEF\xBB\xBF"))
+        bytes.erase(0, 3);
     platform::TStringList linhas;
-    linhas.LoadFromFile(CaminhoArquivo, platform::TTextEncoding::UTF8);
+    linhas.SetText(bytes);
     return LerXMLFromString(linhas.Text());
 }
 

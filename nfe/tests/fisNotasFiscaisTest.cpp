@@ -371,6 +371,18 @@ TEST_F(Notas, LoadFromFileNamesEveryDocumentAndStreamReadsFromTheStart)
     EXPECT_EQ(outras[0].NFe.procNFe.nProt, "P7");
 }
 
+TEST_F(Notas, LoadFromFileOfAFolderRaisesTheDocumentsErrorAndAddsNothing)
+{
+    TNotasFiscais notas(&host);
+    try {
+        notas.LoadFromFile(pasta);
+        ADD_FAILURE() << "read";
+    } catch (const EZURoException& e) {
+        EXPECT_EQ(e.what(), "Arquivo: " + pasta + " é uma pasta, não um arquivo");
+    }
+    EXPECT_EQ(notas.Count(), 0);
+}
+
 TEST_F(Notas, ValidationOfEmptyTextsAndStates)
 {
     TNotasFiscais notas(&host);

@@ -1,8 +1,5 @@
 #include "nfeInutilizacao.h"
 
-#include <fstream>
-#include <iterator>
-
 #include "ZURoDFeException.h"
 #include "ZURoFiles.h"
 #include "ZURoNFe.h"
@@ -155,10 +152,9 @@ std::string TinutNFe::ObterNomeArquivo() const
 
 bool TinutNFe::LerXML(const std::string& CaminhoArquivo)
 {
-    std::ifstream in(CaminhoArquivo, std::ios::binary);
-    if (!in)
+    Bytes texto;
+    if (!ReadBytesFromFile<EZURoNFeException>(CaminhoArquivo, texto))
         throw EZURoNFeException("Arquivo não encontrado: " + CaminhoArquivo);
-    const std::string texto((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     return LerXMLFromString(texto);
 }
 

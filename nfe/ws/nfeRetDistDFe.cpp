@@ -1,8 +1,5 @@
 #include "nfeRetDistDFe.h"
 
-#include <fstream>
-#include <iterator>
-
 #include "Base64.h"
 #include "ZURoException.h"
 #include "ZURoFiles.h"
@@ -57,10 +54,10 @@ TRetDistDFeInt::TRetDistDFeInt(std::string AtpDFe) : FtpDFe(std::move(AtpDFe)) {
 
 bool TRetDistDFeInt::LerXMLFromFile(const std::string& CaminhoArquivo)
 {
-    std::ifstream in(CaminhoArquivo, std::ios::binary);
-    if (!in)
+    Bytes texto;
+    if (!ReadBytesFromFile(CaminhoArquivo, texto))
         throw EZURoException("Arquivo: " + CaminhoArquivo + " não encontrado.");
-    Leitor.SetArquivo(std::string(std::istreambuf_iterator<char>(in), {}));
+    Leitor.SetArquivo(std::move(texto));
     return LerXml();
 }
 

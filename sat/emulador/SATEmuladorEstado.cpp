@@ -11,6 +11,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "FileIO.h"
 #include "SATEmuladorInterno.h"
 
 namespace satemulador
@@ -44,12 +45,10 @@ int paraInt(const std::string& s, int padrao = 0)
 
 std::string LerArquivo(const std::string& caminho)
 {
-    std::ifstream in(caminho, std::ios::binary);
-    if (!in)
-        return {};
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
+    std::string texto;
+    int erro = 0;
+    platform::ReadWholeFile(caminho, texto, erro);
+    return texto;
 }
 
 void GravarArquivo(const std::string& caminho, const std::string& conteudo)

@@ -83,7 +83,7 @@ void ConciliarEmitidos(const std::string& pasta, const TEstado& estado);
 void Registrar(const std::string& pasta, const std::string& linha);
 std::string LerLog(const std::string& pasta);
 
-// Whole files of the folder.
+// Whole files of the folder; a file that is missing or cannot be read reads as empty.
 std::string LerArquivo(const std::string& caminho);
 void GravarArquivo(const std::string& caminho, const std::string& conteudo);
 

@@ -10,6 +10,8 @@
 #include <sstream>
 #include <thread>
 
+#include "FileIO.h"
+
 namespace fs = std::filesystem;
 
 namespace
@@ -17,11 +19,10 @@ namespace
 
 std::string LerTexto(const std::string& arquivo, bool& ok)
 {
-    std::ifstream f(arquivo, std::ios::binary);
-    ok = static_cast<bool>(f);
-    std::ostringstream s;
-    s << f.rdbuf();
-    return s.str();
+    std::string texto;
+    int erro = 0;
+    ok = platform::ReadWholeFile(arquivo, texto, erro) == platform::TFileReadResult::Read;
+    return texto;
 }
 
 void GravarTexto(const std::string& arquivo, const std::string& texto)

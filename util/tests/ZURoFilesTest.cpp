@@ -4,15 +4,19 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <iterator>
 #include <memory>
 #include <sstream>
 
 #include <dlfcn.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <zlib.h>
 
+#include "ConvertError.h"
 #include "IniFile.h"
 #include "ZURoException.h"
 #include "ZURoFiles.h"
@@ -136,6 +140,57 @@ TEST_F(ZURoFilesTest, WritesBytes)
     EXPECT_THROW(WriteBytesToFile(path("nao/existe/f.txt"), "x"), EZURoException);
     SaveBytesToFile("C:\\LOJAMESTRE\\NFCe\\Geradas\\nota.xml", "<NFe/>", true);
     EXPECT_EQ(read(path("LOJAMESTRE/NFCe/Geradas/nota.xml")), "<NFe/>");
+}
+
+TEST_F(ZURoFilesTest, ReadsFilesWholeOrNamesWhyNot)
+{
+    write(path("vazio.bin"), "");
+    write(path("LOJAMESTRE/nota.xml"), std::string("<a>\r\n\0b", 8));
+    write(path("sem-leitura.xml"), "<a/>");
+    fs::permissions(path("sem-leitura.xml"), fs::perms::none);
+    // A socket cannot be opened as a file, not even by root.
+    const int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(sock, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    const std::string socketPath = path("soquete");
+    ASSERT_LT(socketPath.size(), sizeof addr.sun_path);
+    socketPath.copy(addr.sun_path, socketPath.size());
+    ASSERT_EQ(::bind(sock, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+
+    struct Case {
+        const char* name;
+        std::string file;
+        bool found;
+        std::string bytes;
+        std::string failure; // empty: read, or missing
+        bool rootReadsIt;
+    } cases[] = {
+        {"whole, past a zero byte, through a Windows path", "C:\\LOJAMESTRE\\nota.xml", true,
+         std::string("<a>\r\n\0b", 8), "", false},
+        {"empty file", path("vazio.bin"), true, "", "", false},
+        {"missing file", path("nao-existe.xml"), false, "", "", false},
+        {"folder", path(""), true, "", "Arquivo: " + path("") + " é uma pasta, não um arquivo", false},
+        {"file without read permission", path("sem-leitura.xml"), true, "",
+         "Não foi possível abrir o arquivo: " + path("sem-leitura.xml"), true},
+        {"socket", socketPath, true, "", "Não foi possível abrir o arquivo: " + socketPath, false},
+        {"read that fails", "/proc/self/mem", true, "", "Erro ao ler o arquivo: /proc/self/mem", false},
+    };
+    for (const auto& c : cases) {
+        if (c.rootReadsIt && ::geteuid() == 0) {
+            std::cout << "row \"" << c.name << "\" skipped: root reads any file\n";
+            continue;
+        }
+        Bytes bytes = "left over";
+        try {
+            EXPECT_EQ(ReadBytesFromFile<EConvertError>(c.file, bytes), c.found) << c.name;
+            EXPECT_EQ(c.failure, "") << c.name << ": no error";
+        } catch (const EConvertError& e) {
+            EXPECT_EQ(e.what(), c.failure) << c.name;
+        }
+        EXPECT_EQ(bytes, c.bytes) << c.name;
+    }
+    ::close(sock);
 }
 
 TEST_F(ZURoFilesTest, LogLines)
