@@ -170,16 +170,9 @@ void TFrmConsultaVendas::Procurar()
 {
     // A blank date searches without it; a date typed and not read is said, and nothing is
     // listed, rather than searched as blank.
-    for (TCampoData* campo : {edtDataInicial, edtDataFinal}) {
-        if (campo->Vazio() || campo->date().isValid())
-            continue;
+    if (!TCampoData::PeriodoLegivel({edtDataInicial, edtDataFinal})) {
         FResultado.clear();
         PreencherGrade();
-        MostrarMensagem(QStringLiteral("A data \"%1\" do período não é válida: digite-a como dd/mm/aaaa.")
-                            .arg(campo->text()),
-                        QStringLiteral("Atenção"), true);
-        campo->setFocus();
-        campo->selectAll();
         return;
     }
     FFiltro = {edtNota->text(), edtProduto->text(), edtDataInicial->date(), edtDataFinal->date()};

@@ -1,6 +1,5 @@
 #include "FImportaPedido.h"
 
-#include <QDateEdit>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -17,6 +16,7 @@
 #include "AppGuard.h"
 #include "ContextoPrincipal.h"
 #include "FPergunta.h"
+#include "TCampoData.h"
 #include "ZURoNumbers.h"
 
 namespace
@@ -30,6 +30,16 @@ const QString kDicaGrade = QStringLiteral(
 QColor CorDaLinha(int linha)
 {
     return (linha + 1) % 2 == 1 ? QColor(0xFF, 0xFF, 0xFF) : QColor(0xC0, 0xDC, 0xC0);
+}
+
+// The date a blank field of the period searches with: the earliest date a
+// date field takes, so a blank start bounds nothing and a blank end finds
+// nothing.
+const QDate kSemData(1752, 9, 14);
+
+QDate DataDoPeriodo(const TCampoData* campo)
+{
+    return campo->Vazio() ? kSemData : campo->date();
 }
 
 QString Valor(double v)
@@ -98,15 +108,10 @@ TFrmImportaPedido::TFrmImportaPedido(TContextoPrincipal& contexto, TVendaAtual& 
 
     auto* periodo = new QGroupBox(QStringLiteral("Período"), this);
     auto* gp = new QGridLayout(periodo);
-    dtInicio = new QDateEdit(periodo);
-    dtFim = new QDateEdit(periodo);
+    dtInicio = new TCampoData(periodo);
+    dtFim = new TCampoData(periodo);
     hrInicio = new QTimeEdit(periodo);
     hrFim = new QTimeEdit(periodo);
-    for (QDateEdit* d : {dtInicio, dtFim}) {
-        d->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
-        d->setCalendarPopup(true);
-        d->setSpecialValueText(QStringLiteral(" "));
-    }
     for (QTimeEdit* h : {hrInicio, hrFim}) {
         h->setDisplayFormat(QStringLiteral("HH:mm:ss"));
         h->setSpecialValueText(QStringLiteral(" "));
@@ -149,8 +154,8 @@ TFrmImportaPedido::TFrmImportaPedido(TContextoPrincipal& contexto, TVendaAtual& 
     connect(btnImportar, &QPushButton::clicked, this, [this] { AppGuard::Executar([this] { Importar(); }); });
     connect(btnSair, &QPushButton::clicked, this, &QDialog::reject);
     connect(btnLimpar, &QPushButton::clicked, this, [this] {
-        for (QDateEdit* d : {dtInicio, dtFim})
-            d->setDate(d->minimumDate());
+        dtInicio->clear();
+        dtFim->clear();
         for (QTimeEdit* h : {hrInicio, hrFim})
             h->setTime(h->minimumTime());
     });
@@ -260,7 +265,12 @@ void TFrmImportaPedido::Procurar()
             return;
         }
     } else {
-        linhas = FPreVendas.PorPeriodo(dtInicio->date(), dtFim->date());
+        if (!TCampoData::PeriodoLegivel({dtInicio, dtFim})) {
+            Mostrar({});
+            lblDica->clear();
+            return;
+        }
+        linhas = FPreVendas.PorPeriodo(DataDoPeriodo(dtInicio), DataDoPeriodo(dtFim));
         if (linhas.empty()) {
             Mostrar({});
             lblDica->clear();

@@ -16,13 +16,13 @@
 
 #include "PreVendas.h"
 
-class QDateEdit;
 class QLabel;
 class QLineEdit;
 class QPushButton;
 class QStandardItemModel;
 class QTableView;
 class QTimeEdit;
+class TCampoData;
 
 class TFrmImportaPedido : public QDialog
 {
@@ -36,8 +36,9 @@ class TFrmImportaPedido : public QDialog
     QLineEdit* edtCliente;
     QLineEdit* edtVendedor;
     QLineEdit* edtValor;
-    QDateEdit* dtInicio;
-    QDateEdit* dtFim;
+    // The period: blank, or a date typed as dd/mm/aaaa with or without the slashes.
+    TCampoData* dtInicio;
+    TCampoData* dtFim;
     QTimeEdit* hrInicio;
     QTimeEdit* hrFim;
     QPushButton* btnLimpar;
@@ -50,7 +51,8 @@ class TFrmImportaPedido : public QDialog
     QPushButton* btnSair;
     QLabel* pnlAguarde; // the busy panel, hidden
 
-    // "&Procurar".
+    // "&Procurar"; a date of the period that cannot be read is said and
+    // nothing is searched.
     void Procurar();
     // "F5 - Importar".
     void Importar();

@@ -3,6 +3,8 @@
 #include <QRegularExpression>
 #include <QRegularExpressionValidator>
 
+#include "FPergunta.h"
+
 namespace
 {
 
@@ -42,4 +44,19 @@ QDate TCampoData::LerData(const QString& texto)
     if (t.contains(QLatin1Char('/')))
         return QDate::fromString(t, QStringLiteral("d/M/yyyy"));
     return t.size() == 8 ? QDate::fromString(t, QStringLiteral("ddMMyyyy")) : QDate();
+}
+
+bool TCampoData::PeriodoLegivel(std::initializer_list<TCampoData*> campos)
+{
+    for (TCampoData* campo : campos) {
+        if (campo->Vazio() || campo->date().isValid())
+            continue;
+        MostrarMensagem(QStringLiteral("A data \"%1\" do período não é válida: digite-a como dd/mm/aaaa.")
+                            .arg(campo->text()),
+                        QStringLiteral("Atenção"), true);
+        campo->setFocus();
+        campo->selectAll();
+        return false;
+    }
+    return true;
 }

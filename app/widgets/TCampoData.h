@@ -12,6 +12,8 @@
 //
 // User-interface thread only.
 
+#include <initializer_list>
+
 #include <QDate>
 #include <QLineEdit>
 
@@ -31,4 +33,11 @@ class TCampoData : public QLineEdit
     // The date of a typed text: dd/mm/aaaa (day and month of one or two
     // digits) or ddmmaaaa; invalid for anything else.
     static QDate LerData(const QString& texto);
+
+    // The check of a period before its search: true when every field is blank
+    // or holds a date. Otherwise the first field that does not is said
+    // ("A data ... do período não é válida ...", titled "Atenção") and takes
+    // the focus with its text selected, and the answer is false: the caller
+    // searches nothing.
+    static bool PeriodoLegivel(std::initializer_list<TCampoData*> campos);
 };

@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QDateEdit>
 #include <QDeadlineTimer>
 #include <QLineEdit>
 #include <QPushButton>
@@ -29,6 +28,7 @@
 #include "FSenha.h"
 #include "JanelaTeste.h"
 #include "ServicosPedidos.h"
+#include "TCampoData.h"
 #include "TIDBEdit.h"
 #include "TestDatabases.h"
 
@@ -200,6 +200,95 @@ TEST_F(FImportaPedidoTest, LetraNoClienteAbreAConsultaEPeriodoPintaAsLinhas)
     EXPECT_EQ(cores[0], QColor(0xFF, 0xFF, 0xFF));
     EXPECT_EQ(cores[1], QColor(0xC0, 0xDC, 0xC0));
     EXPECT_EQ(cores[2], QColor(0xFF, 0xFF, 0xFF));
+    EXPECT_FALSE(janela_->Venda().VendaIniciada());
+}
+
+// The "Período" as the operator uses it: "&Limpar", a click in each blank date,
+// the date typed (with or without the slashes), "&Procurar". The demo has one
+// pre-sale a day, numbered 1 to 6, from 01/03 to 06/03/2024. Each row: the
+// start and end typed (empty: left blank), what the fields show after the
+// search, the pre-sales listed and the message shown (empty: none).
+TEST_F(FImportaPedidoTest, PeriodoDigitadoNasDatasLimpas)
+{
+    const QString ilegivel =
+        QStringLiteral("A data \"%1\" do período não é válida: digite-a como dd/mm/aaaa.");
+    const struct {
+        const char* nome;
+        const char* inicio;
+        const char* fim;
+        const char* mostraInicio;
+        const char* mostraFim;
+        std::vector<int> notas;
+        QString mensagem;
+    } casos[] = {
+        {"ComBarras", "02/03/2024", "02/03/2024", "02/03/2024", "02/03/2024", {2}, {}},
+        {"SemBarras", "02032024", "02032024", "02/03/2024", "02/03/2024", {2}, {}},
+        {"TresDias", "02032024", "04/03/2024", "02/03/2024", "04/03/2024", {2, 3, 4}, {}},
+        // Blank, as ever: a blank start bounds nothing, a blank end finds nothing.
+        {"InicioEmBranco", "", "02032024", "", "02/03/2024", {1, 2}, {}},
+        {"FimEmBranco", "05032024", "", "05/03/2024", "", {}, QStringLiteral("Pré-Venda não Localizada")},
+        // Not a date: said and nothing searched; the text stays, selected, to be mended.
+        {"Dia32", "02032024", "32/03/2024", "02/03/2024", "32/03/2024", {}, ilegivel.arg("32/03/2024")},
+        {"Incompleta", "0203", "05032024", "0203", "05/03/2024", {}, ilegivel.arg("0203")},
+    };
+    Abrir();
+    bool vista = false;
+    responder_ = [&](QWidget* modal) {
+        auto* janela = qobject_cast<TFrmImportaPedido*>(modal);
+        if (!janela)
+            return;
+        vista = true;
+        // What a field shows, spaces aside.
+        auto texto = [](const QWidget* campo) {
+            return campo->property("text").toString().trimmed().toStdString();
+        };
+        auto digitar = [](QWidget* campo, const char* t) {
+            QTest::mouseClick(campo, Qt::LeftButton, {}, campo->rect().center());
+            QTest::keyClicks(campo, QString::fromLatin1(t));
+        };
+        QWidget* inicio = janela->dtInicio;
+        QWidget* fim = janela->dtFim;
+        EXPECT_EQ(texto(inicio), "05/03/2024");
+        EXPECT_EQ(texto(fim), "05/03/2024");
+        for (const auto& c : casos) {
+            SCOPED_TRACE(c.nome);
+            mensagens_.clear();
+            // Back from a message box, as the window manager would bring it back.
+            janela->activateWindow();
+            EXPECT_TRUE(QTest::qWaitForWindowActive(janela));
+            QTest::mouseClick(janela->btnLimpar, Qt::LeftButton);
+            EXPECT_EQ(texto(inicio), "");
+            EXPECT_EQ(texto(fim), "");
+            if (*c.inicio)
+                digitar(inicio, c.inicio);
+            if (*c.fim)
+                digitar(fim, c.fim);
+            QTest::mouseClick(janela->btnProcurar, Qt::LeftButton);
+
+            EXPECT_EQ(texto(inicio), c.mostraInicio);
+            EXPECT_EQ(texto(fim), c.mostraFim);
+            std::vector<int> notas;
+            for (const TPreVenda& p : janela->Linhas())
+                notas.push_back(p.VendaNotaId);
+            EXPECT_EQ(notas, c.notas);
+            EXPECT_EQ(janela->FModelo->rowCount(), int(c.notas.size()));
+            QStringList textos;
+            for (const Mensagem& m : mensagens_) {
+                textos << m.texto;
+                EXPECT_EQ(m.titulo.toStdString(), "Atenção");
+            }
+            EXPECT_EQ(textos.join('\n').toStdString(), c.mensagem.toStdString());
+            if (c.mensagem.startsWith(QStringLiteral("A data"))) {
+                QWidget* campo =
+                    c.mensagem == ilegivel.arg(QString::fromStdString(texto(inicio))) ? inicio : fim;
+                EXPECT_EQ(janela->focusWidget(), campo);
+                EXPECT_EQ(campo->property("selectedText").toString().toStdString(), texto(campo));
+            }
+        }
+        janela->reject();
+    };
+    Tecla(Qt::Key_Insert);
+    EXPECT_TRUE(vista);
     EXPECT_FALSE(janela_->Venda().VendaIniciada());
 }
 
