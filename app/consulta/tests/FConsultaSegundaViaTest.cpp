@@ -26,21 +26,10 @@
 #include "FConsultaVendas.h"
 #include "FDescontoVenda.h"
 #include "FPDVPrint.h"
-#include "ManutencaoNFeTestBase.h"
-#include "ServicosFiscais.h"
-#include "ServicosVenda.h"
+#include "ConsultaNaJanelaTestBase.h"
 
 namespace
 {
-
-// The fiscal routines with the receipt noted instead of printed.
-class CupomAnotado : public TServicosFiscaisNaoImplementado
-{
-  public:
-    using TServicosFiscaisNaoImplementado::TServicosFiscaisNaoImplementado;
-    void CupomNaoFiscal(int venda) override { cupons.push_back(venda); }
-    std::vector<int> cupons;
-};
 
 // One item as the cashier enters it: the code, the weight typed in the quantity window
 // (nullptr: none), and the discount given with F11 right after it (nullptr: none), as a
@@ -68,26 +57,14 @@ QString LinhaDe(const QStringList& linhas, const QString& rotulo)
     return {};
 }
 
-class FConsultaSegundaViaTest : public emitidasteste::TesteManutencao
+class FConsultaSegundaViaTest : public consultateste::TesteConsultaNaJanela
 {
   protected:
     void SetUp() override
     {
         TesteManutencao::SetUp();
-        Preparar();
-        AbrirCaixa();
-        Abrir();
-        ASSERT_TRUE(janela_->InicioConcluido());
-        TContextoPrincipal& ctx = janela_->Contexto();
-        ctx.ServicosFiscais = std::make_unique<CupomAnotado>(*ctx.ZURoNFe1);
-        janela_->ServicosVenda = std::make_unique<TServicosVendaConsulta>(
-            std::make_unique<TServicosVendaNaoImplementado>(), [&ctx] { return ctx.ConexaoPrincipal(); },
-            ctx.Configuracao);
-        InstalarJanelas();
-        // The discount, the consultation, its detail and the copy's preview are answered here,
-        // the rest as before.
-        auto anterior = respondedor_->outraJanela;
-        respondedor_->outraJanela = [this, anterior](QWidget* modal) {
+        // The discount, the consultation, its detail and the copy's preview are answered here.
+        AbrirComConsulta([this](QWidget* modal) {
             if (auto* desconto = qobject_cast<TFrmDescontoVenda*>(modal)) {
                 QTest::keyClicks(descontoEmValor_ ? desconto->EditDescontoValor : desconto->EditDesconto,
                                  QString::fromLatin1(desconto_));
@@ -103,10 +80,10 @@ class FConsultaSegundaViaTest : public emitidasteste::TesteManutencao
                 copias_.push_back(recibo->Linhas());
                 recibo->btnSair->click();
             } else {
-                anterior(modal);
+                return false;
             }
-        };
-        mensagens_.clear();
+            return true;
+        });
     }
 
     // F3, the items (their weights and discounts), F5 paid in cash; the sale's code once

@@ -22,22 +22,11 @@
 #include "FConsultaVendas.h"
 #include "FManutencaoNFe.h"
 #include "FQuantidade.h"
-#include "ManutencaoNFeTestBase.h"
-#include "ServicosFiscais.h"
-#include "ServicosVenda.h"
+#include "ConsultaNaJanelaTestBase.h"
 #include "TCampoData.h"
 
 namespace
 {
-
-// The fiscal routines with the receipt noted instead of printed.
-class CupomAnotado : public TServicosFiscaisNaoImplementado
-{
-  public:
-    using TServicosFiscaisNaoImplementado::TServicosFiscaisNaoImplementado;
-    void CupomNaoFiscal(int venda) override { cupons.push_back(venda); }
-    std::vector<int> cupons;
-};
 
 // What the detail window showed for one sale.
 struct TDetalhe {
@@ -45,33 +34,22 @@ struct TDetalhe {
     std::vector<std::string> totaisDosItens;
 };
 
-class FConsultaVendaCanceladaTest : public emitidasteste::TesteManutencao
+class FConsultaVendaCanceladaTest : public consultateste::TesteConsultaNaJanela
 {
   protected:
     void SetUp() override
     {
         TesteManutencao::SetUp();
-        Preparar();
-        AbrirCaixa();
-        Abrir();
-        ASSERT_TRUE(janela_->InicioConcluido());
-        TContextoPrincipal& ctx = janela_->Contexto();
-        ctx.ServicosFiscais = std::make_unique<CupomAnotado>(*ctx.ZURoNFe1);
-        janela_->ServicosVenda = std::make_unique<TServicosVendaConsulta>(
-            std::make_unique<TServicosVendaNaoImplementado>(), [&ctx] { return ctx.ConexaoPrincipal(); },
-            ctx.Configuracao);
-        InstalarJanelas();
-        // The consultation and its detail are answered here, the rest as before.
-        auto anterior = respondedor_->outraJanela;
-        respondedor_->outraJanela = [this, anterior](QWidget* modal) {
+        // The consultation and its detail are answered here.
+        AbrirComConsulta([this](QWidget* modal) {
             if (auto* consulta = qobject_cast<TFrmConsultaVendas*>(modal))
                 QTimer::singleShot(0, consulta, [this, consulta] { NaConsulta(*consulta); });
             else if (auto* detalhe = qobject_cast<TFrmMostraVendas*>(modal))
                 QTimer::singleShot(0, detalhe, [this, detalhe] { NoDetalhe(*detalhe); });
             else
-                anterior(modal);
-        };
-        mensagens_.clear();
+                return false;
+            return true;
+        });
     }
 
     // F3, the items (a weight typed in the quantity window where given), F5 paid in cash.
