@@ -75,7 +75,7 @@ void ligar(const fs::path& alvo, const fs::path& ligacao)
         falhar("não foi possível criar o atalho", ligacao, ec);
 }
 
-// The lock folder this process keeps: the machine's, or the private one of UsarLockFirebirdPrivado.
+// The private lock folder this process was given (UsarLockFirebirdPrivado); empty: the machine's.
 std::string& pastaPrivada()
 {
     static std::string pasta;
@@ -127,19 +127,19 @@ std::string semPermissao(const fs::path& caminho, bool pasta, const std::string&
         return {};
     const std::string usuario = nomeDoUsuario();
     const std::string nome = "\"" + caminho.string() + "\"";
-    struct stat estado {};
+    struct stat estado;
     if (::stat(caminho.c_str(), &estado) == 0) {
         const mode_t doGrupo = pasta ? S_IRWXG : S_IRGRP | S_IWGRP;
         const group* grupo = ::getgrgid(estado.st_gid);
         if ((estado.st_mode & doGrupo) == doGrupo && grupo && !noGrupo(estado.st_gid))
-            return "o usuário " + usuario + " não pode gravar em " + nome + " (" + descricao + "): só o grupo " +
-                   grupo->gr_name + " grava ali, e " + usuario +
+            return "o usuário " + usuario + " não pode gravar em " + nome + " (" + descricao +
+                   "): só o grupo " + grupo->gr_name + " grava ali, e " + usuario +
                    " não está nesse grupo nesta sessão. Ponha o usuário no grupo (sudo usermod -aG " +
                    grupo->gr_name + " " + usuario + ") e entre de novo na sessão.";
     }
     const std::string permissao = pasta ? "2770" : "660";
     return "o usuário " + usuario + " não pode gravar em " + nome + " (" + descricao +
-           "). Dê a ela o grupo firebird e a permissão " + permissao + " (sudo chgrp firebird " + nome +
+           "). Dê-lhe o grupo firebird e a permissão " + permissao + " (sudo chgrp firebird " + nome +
            " && sudo chmod " + permissao + " " + nome + "); " + usuario + " precisa estar nesse grupo.";
 }
 
@@ -217,9 +217,10 @@ std::string PrepararLockFirebird(const std::string& arquivoBanco)
     const char* atual = std::getenv("FIREBIRD_LOCK");
     const std::string emUso = atual ? atual : "";
     if (!emUso.empty() && !mesmaPasta(emUso, pasta))
-        recusar(arquivoBanco, "a variável FIREBIRD_LOCK indica a pasta de bloqueios \"" + emUso +
-                                  "\", e os bancos são abertos com " + qual + ", \"" + pasta.string() +
-                                  "\". Retire a variável do ambiente (unset FIREBIRD_LOCK) e abra o banco de novo.");
+        recusar(arquivoBanco,
+                "a variável FIREBIRD_LOCK indica a pasta de bloqueios \"" + emUso +
+                    "\", e os bancos são abertos com " + qual + ", \"" + pasta.string() +
+                    "\". Retire a variável do ambiente (unset FIREBIRD_LOCK) e abra o banco de novo.");
 
     std::error_code ec;
     const fs::file_status nome = fs::symlink_status(pasta, ec);

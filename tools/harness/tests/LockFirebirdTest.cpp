@@ -246,6 +246,9 @@ TEST(LockFirebirdTest, SobrasDeUmaVersaoAnteriorSaoIgnoradas)
         const std::string terminal = pastaTerminal + "/LOJAMESTREPDV.fdb";
         pdvtest::CreateDatabase(pdvtest::Database::Main, banco);
         pdvtest::CreateDatabase(pdvtest::Database::Terminal, terminal);
+        // The case's leftovers alone.
+        for (const std::string& pasta : {base + "/dados", pastaTerminal})
+            fs::remove(pasta + "/.firebird-lock");
         caso.preparar(base);
         const std::string antes = BloqueiosAoLadoDosArquivos(base);
 
