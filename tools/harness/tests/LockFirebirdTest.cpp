@@ -274,6 +274,19 @@ TEST(LockFirebirdTest, SobrasDeUmaVersaoAnteriorSaoIgnoradas)
     }
 }
 
+namespace
+{
+
+// The machine's lock folder as scripts/setup makes it, under `maquina`.
+void PastaDoSetup(const std::string& maquina, const std::string&)
+{
+    fs::create_directory(maquina + "/firebird-lock");
+    ::chown((maquina + "/firebird-lock").c_str(), 0, ::getgrnam("firebird")->gr_gid);
+    ::chmod((maquina + "/firebird-lock").c_str(), 02770);
+}
+
+} // namespace
+
 // Each way a process cannot keep the machine's lock folder: the two checkouts of different
 // PDV_ROOT and the technician's isql-fb each refuse the file with a message naming it, the
 // cause and the remedy; the files are left as they were and nothing is made. The folder's
@@ -281,8 +294,8 @@ TEST(LockFirebirdTest, SobrasDeUmaVersaoAnteriorSaoIgnoradas)
 // the real folder of the machine is not touched.
 TEST(LockFirebirdTest, RecusasDizemACausaEORemedio)
 {
-    if (::geteuid() != 0)
-        GTEST_SKIP() << "a mount namespace and another user need root";
+    if (::geteuid() != 0 || std::system("unshare --mount --propagation private true 2>/dev/null") != 0)
+        GTEST_SKIP() << "a mount namespace and another user need root, and unshare allowed to make one";
     const std::string pasta = PastaBloqueiosFirebird;
     const std::string pai = fs::path(pasta).parent_path().string();
     struct Caso {
@@ -294,15 +307,10 @@ TEST(LockFirebirdTest, RecusasDizemACausaEORemedio)
         bool variavel;                  // FIREBIRD_LOCK set to another folder
         std::vector<std::string> dizem; // "{M}" stands for the machine's folder, "{B}" for base
     };
-    const auto pastaDoPdv = [](const std::string& maquina, const std::string&) {
-        fs::create_directory(maquina + "/firebird-lock");
-        ::chown((maquina + "/firebird-lock").c_str(), 0, ::getgrnam("firebird")->gr_gid);
-        ::chmod((maquina + "/firebird-lock").c_str(), 02770);
-    };
     const Caso casos[] = {
         {"FIREBIRD_LOCK naming another folder",
          "",
-         pastaDoPdv,
+         PastaDoSetup,
          true,
          {"a variável FIREBIRD_LOCK indica a pasta de bloqueios \"{B}/outra\"",
           "os bancos são abertos com a pasta de bloqueios do Firebird desta máquina, \"{M}\"",
@@ -331,7 +339,7 @@ TEST(LockFirebirdTest, RecusasDizemACausaEORemedio)
           "Remova o atalho (sudo rm \"{M}\") e crie a pasta com scripts/setup"}},
         {"a user outside its group",
          "--reuid=nobody --regid=nogroup --clear-groups",
-         pastaDoPdv,
+         PastaDoSetup,
          false,
          {"o usuário nobody não pode gravar em \"{M}\"", "só o grupo firebird grava ali",
           "(sudo usermod -aG firebird nobody) e entre de novo na sessão"}},
@@ -347,12 +355,9 @@ TEST(LockFirebirdTest, RecusasDizemACausaEORemedio)
         {"an fb_init the user cannot write",
          "--reuid=nobody --regid=nogroup --groups=firebird",
          [](const std::string& maquina, const std::string& base) {
-             fs::create_directory(maquina + "/firebird-lock");
-             ::chown((maquina + "/firebird-lock").c_str(), 0, ::getgrnam("firebird")->gr_gid);
-             ::chmod((maquina + "/firebird-lock").c_str(), 02770);
+             PastaDoSetup(maquina, base);
              std::ofstream(maquina + "/firebird-lock/fb_init");
              ::chmod((maquina + "/firebird-lock/fb_init").c_str(), 0600);
-             (void)base;
          },
          false,
          {"o usuário nobody não pode gravar em \"{M}/fb_init\"",
