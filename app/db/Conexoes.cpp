@@ -25,8 +25,8 @@ QSqlDatabase criar(const QString& nome)
     return QSqlDatabase::addDatabase("QIBASE", nome);
 }
 
-// Every file opened by the embedded engine must share this process's lock folder; one that
-// cannot is not opened at all.
+// Every file opened by the embedded engine must keep the lock folder rule (FirebirdLocal.h); one
+// that cannot is not opened at all.
 void prepararLock(const QSqlDatabase& conexao)
 {
     if (!conexao.hostName().isEmpty())

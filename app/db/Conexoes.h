@@ -64,8 +64,8 @@ class TConexoes
     // the INI file's databases and opens the main one. The terminal connection
     // takes its new settings the next time it opens. Raises EBancoDados with
     // the database's message when the main database cannot be opened, or when
-    // either embedded file cannot share this process's lock folder
-    // (FirebirdLocal.h; then nothing is opened).
+    // either embedded file cannot keep the lock folder rule (FirebirdLocal.h;
+    // then nothing is opened).
     void ConectarBancos();
 
     // When INI DBIMPORTA/USARIMPORTACAO is 1: points DBoutro at CAMINHODB

@@ -1,10 +1,16 @@
 #include "FirebirdLocal.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <system_error>
+#include <vector>
 
+#include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "PathMap.h"
@@ -69,13 +75,72 @@ void ligar(const fs::path& alvo, const fs::path& ligacao)
         falhar("não foi possível criar o atalho", ligacao, ec);
 }
 
-// The one refusal of a database file whose lock folder cannot be kept: it names the file and
-// the folder, and the process opens nothing.
-[[noreturn]] void recusar(const std::string& arquivo, const fs::path& pasta, const std::string& motivo)
+// The private lock folder this process was given (UsarLockFirebirdPrivado); empty: the machine's.
+std::string& pastaPrivada()
 {
-    throw EZURoException("O banco de dados \"" + arquivo +
-                         "\" não foi aberto: pasta de bloqueios do Firebird \"" + pasta.string() +
-                         "\": " + motivo + ".");
+    static std::string pasta;
+    return pasta;
+}
+
+// A refusal of a database file: it names the file, the cause and the remedy, and the process
+// opens nothing.
+[[noreturn]] void recusar(const std::string& arquivo, const std::string& causaERemedio)
+{
+    throw EZURoException("O banco de dados \"" + arquivo + "\" não foi aberto: " + causaERemedio);
+}
+
+// The same folder, whichever spelling (a link to it, a trailing slash).
+bool mesmaPasta(const fs::path& a, const fs::path& b)
+{
+    std::error_code ec;
+    if (fs::equivalent(a, b, ec))
+        return true;
+    const auto normal = [](const fs::path& p) {
+        const fs::path n = p.lexically_normal();
+        return n.has_filename() ? n : n.parent_path();
+    };
+    return normal(a) == normal(b);
+}
+
+std::string nomeDoUsuario()
+{
+    if (const passwd* usuario = ::getpwuid(::geteuid()))
+        return usuario->pw_name;
+    return std::to_string(::geteuid());
+}
+
+bool noGrupo(gid_t grupo)
+{
+    if (::getegid() == grupo)
+        return true;
+    std::vector<gid_t> grupos(static_cast<size_t>(std::max(::getgroups(0, nullptr), 0)));
+    const int quantos = ::getgroups(static_cast<int>(grupos.size()), grupos.data());
+    return std::find(grupos.begin(), grupos.begin() + std::max(quantos, 0), grupo) != grupos.end();
+}
+
+// Empty when this process may read and write `caminho` (the lock folder, or a file the engine
+// opens in it, told by `descricao`); else why not and what to do.
+std::string semPermissao(const fs::path& caminho, bool pasta, const std::string& descricao)
+{
+    const int modo = pasta ? R_OK | W_OK | X_OK : R_OK | W_OK;
+    if (::faccessat(AT_FDCWD, caminho.c_str(), modo, AT_EACCESS) == 0)
+        return {};
+    const std::string usuario = nomeDoUsuario();
+    const std::string nome = "\"" + caminho.string() + "\"";
+    struct stat estado;
+    if (::stat(caminho.c_str(), &estado) == 0) {
+        const mode_t doGrupo = pasta ? S_IRWXG : S_IRGRP | S_IWGRP;
+        const group* grupo = ::getgrgid(estado.st_gid);
+        if ((estado.st_mode & doGrupo) == doGrupo && grupo && !noGrupo(estado.st_gid))
+            return "o usuário " + usuario + " não pode gravar em " + nome + " (" + descricao +
+                   "): só o grupo " + grupo->gr_name + " grava ali, e " + usuario +
+                   " não está nesse grupo nesta sessão. Ponha o usuário no grupo (sudo usermod -aG " +
+                   grupo->gr_name + " " + usuario + ") e entre de novo na sessão.";
+    }
+    const std::string permissao = pasta ? "2770" : "660";
+    return "o usuário " + usuario + " não pode gravar em " + nome + " (" + descricao +
+           "). Dê-lhe o grupo firebird e a permissão " + permissao + " (sudo chgrp firebird " + nome +
+           " && sudo chmod " + permissao + " " + nome + "); " + usuario + " precisa estar nesse grupo.";
 }
 
 void criarPasta(const fs::path& pasta)
@@ -122,6 +187,9 @@ void MontarRaizFirebird(const std::string& pasta, const std::string& configuraca
 
 std::string PrepararFirebird(const std::string& pasta)
 {
+    // An attachment made before PrepararLockFirebird locks in the machine's folder too.
+    if (const char* lock = std::getenv("FIREBIRD_LOCK"); !lock || !*lock)
+        ::setenv("FIREBIRD_LOCK", PastaBloqueiosFirebird, 1);
     if (const char* atual = std::getenv("FIREBIRD"); atual && *atual)
         return atual;
 
@@ -139,46 +207,53 @@ std::string PrepararFirebird(const std::string& pasta)
 
 std::string PrepararLockFirebird(const std::string& arquivoBanco)
 {
-    const char* atual = std::getenv("FIREBIRD_LOCK");
-    const std::string emUso = atual ? atual : "";
-    std::error_code ec;
     if (arquivoBanco.empty())
         throw EZURoException("O banco de dados não foi aberto: nenhum arquivo foi informado.");
-    // The folder that really holds the file: a link to it, or another spelling of its path,
-    // leads every process to the same folder. A file not made yet counts where it will be.
-    const fs::path real = fs::weakly_canonical(fs::absolute(arquivoBanco), ec);
-    const fs::path beside =
-        (ec || real.empty() ? fs::absolute(arquivoBanco) : real).parent_path() / ".firebird-lock";
-    if (ec)
-        recusar(arquivoBanco, beside, "o caminho do arquivo não pôde ser lido (" + ec.message() + ")");
+    const bool privada = !pastaPrivada().empty();
+    const fs::path pasta = privada ? fs::path(pastaPrivada()) : fs::path(PastaBloqueiosFirebird);
+    const std::string qual = privada ? "a pasta de bloqueios do Firebird deste processo"
+                                     : "a pasta de bloqueios do Firebird desta máquina";
 
-    // The lock folder this process already uses (an earlier file, or its parent's).
-    fs::path pastaEmUso;
-    if (!emUso.empty()) {
-        pastaEmUso = fs::canonical(emUso, ec);
-        if (ec)
-            recusar(arquivoBanco, emUso, "a pasta indicada em FIREBIRD_LOCK não existe");
-    }
+    const char* atual = std::getenv("FIREBIRD_LOCK");
+    const std::string emUso = atual ? atual : "";
+    if (!emUso.empty() && !mesmaPasta(emUso, pasta))
+        recusar(arquivoBanco,
+                "a variável FIREBIRD_LOCK indica a pasta de bloqueios \"" + emUso +
+                    "\", e os bancos são abertos com " + qual + ", \"" + pasta.string() +
+                    "\". Retire a variável do ambiente (unset FIREBIRD_LOCK) e abra o banco de novo.");
 
-    // A folder with no lock folder yet: no process keeping this rule has its files open. It
-    // gets a folder of its own, or, when this process already uses one, a link to that one, so
-    // that a tool opening only this folder's file later shares the lock table with us. mkdir
-    // and symlink are atomic: of two processes racing here one wins and the other reads its
-    // folder below.
-    if (!fs::exists(fs::symlink_status(beside, ec))) {
-        if (pastaEmUso.empty())
-            fs::create_directory(beside, ec);
-        else
-            fs::create_directory_symlink(pastaEmUso, beside, ec);
-    }
-    const fs::path pasta = fs::canonical(beside, ec);
-    if (ec || !fs::is_directory(pasta, ec) || ::access(pasta.c_str(), R_OK | W_OK | X_OK) != 0)
-        recusar(arquivoBanco, beside, "não pôde ser criada, ou não é uma pasta em que se possa gravar");
-    if (!pastaEmUso.empty() && pasta != pastaEmUso)
-        recusar(arquivoBanco, pasta,
-                "é a deste arquivo, mas este processo já usa \"" + emUso +
-                    "\" (FIREBIRD_LOCK), e todos os processos de um banco precisam usar a mesma");
+    std::error_code ec;
+    const fs::file_status nome = fs::symlink_status(pasta, ec);
+    const fs::file_status alvo = fs::status(pasta, ec);
+    if (!fs::exists(nome))
+        recusar(arquivoBanco, qual + ", \"" + pasta.string() +
+                                  "\", não existe. Crie-a com scripts/setup (ou sudo install -d -o root -g "
+                                  "firebird -m 2770 \"" +
+                                  pasta.string() + "\").");
+    if (fs::is_symlink(nome) && !fs::exists(alvo))
+        recusar(arquivoBanco, qual + ", \"" + pasta.string() + "\", é um atalho para \"" +
+                                  fs::read_symlink(pasta, ec).string() +
+                                  "\", que não existe. Remova o atalho (sudo rm \"" + pasta.string() +
+                                  "\") e crie a pasta com scripts/setup.");
+    if (!fs::is_directory(alvo))
+        recusar(arquivoBanco, "\"" + pasta.string() + "\", que deve ser " + qual +
+                                  ", não é uma pasta. Remova-o (sudo rm \"" + pasta.string() +
+                                  "\") e crie a pasta com scripts/setup.");
+    std::string motivo = semPermissao(pasta, true, qual);
+    // Every process opens fb_init first: one left by a user of another group stops the engine.
+    if (motivo.empty() && fs::exists(pasta / "fb_init", ec))
+        motivo = semPermissao(pasta / "fb_init", false, "um arquivo d" + qual);
+    if (!motivo.empty())
+        recusar(arquivoBanco, motivo);
+
     if (emUso.empty())
         ::setenv("FIREBIRD_LOCK", pasta.c_str(), 1);
     return pasta.string();
+}
+
+void UsarLockFirebirdPrivado(const std::string& pasta)
+{
+    criarPasta(pasta);
+    pastaPrivada() = pasta;
+    ::setenv("FIREBIRD_LOCK", pasta.c_str(), 1);
 }

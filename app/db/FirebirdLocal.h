@@ -10,35 +10,42 @@
 // installed intl/ files (links make the engine refuse WIN1252). Everything
 // else links to the installed Firebird 3.
 //
-// The lock folder rule. Every process that opens a given file must keep the
+// The lock folder. Every process that opens a given file must keep the
 // engine's lock tables in the same folder, or each keeps tables of its own and
 // they write the file without coordination (lost rows, numbers drawn twice, a
-// damaged file); the engine does not refuse the second one. So:
-//   - the lock folder of a database file is ".firebird-lock" in the folder
-//     that really holds the file (links followed), itself followed when it is
-//     a link: never one chosen by PDV_ROOT, FIREBIRD or the process;
-//   - a process has one lock folder for its whole life (the engine reads
-//     FIREBIRD_LOCK once, at its first attachment), so every file it opens,
-//     and the FIREBIRD_LOCK it inherited, must lead to that one folder;
-//   - a data folder with no ".firebird-lock" yet gets one when its first file
-//     is opened: a new folder, or a link to the lock folder the process
-//     already uses (a terminal database kept apart from the main one thus
-//     shares the main one's folder, and a tool opening it alone follows the
-//     link);
-//   - otherwise (the folder cannot be made or written, a plain file or a
-//     dangling link of that name, a lock folder other than the process's)
-//     the file is refused with one message naming it and the folder: there is
-//     no fallback folder.
-// The engine names its lock tables after each file's identity, so several
-// files sharing one folder is safe. Programs other than ours (isql-fb, gfix)
-// keep the rule by being started through pdv-firebird (scripts/isql-loja).
+// damaged file); the engine does not refuse the second one. The engine reads
+// FIREBIRD_LOCK once, at its first attachment, and names each table after the
+// file's identity (device and inode: "fb_lock_00fe...") whatever path reached
+// it. So every process of ours keeps its lock tables in one folder for the
+// whole machine, PastaBloqueiosFirebird below, whatever its user, PDV_ROOT,
+// HOME, start folder or file: one table per file through any link, hard link,
+// mount, rename or CONNECT. It is never derived from a database's folder (a
+// ".firebird-lock" folder beside the files, left by an earlier version, is
+// ignored).
+//
+// The folder lives under /var/lib, which nothing empties while processes use
+// it (a lock file removed under a running process splits the table), and
+// scripts/setup makes it: owner root, group firebird, mode 2770. The engine
+// makes every lock file readable and writable by its owner and group only
+// (0660; a root process hands it to the firebird user), so the users who open
+// the shop's files share one group, the firebird group of the installed
+// Firebird, and the set-group-id bit gives every file made in the folder that
+// group. It has no sticky bit: with the kernel's protected_regular the engine
+// could not open, in a sticky folder, a lock file another user made.
+//
+// A file is refused, and nothing may be opened, when FIREBIRD_LOCK names
+// another folder (inherited or set by hand), or the folder is missing, is a
+// plain file or a link to nothing, or cannot be written by this user (the
+// folder, or its fb_init, which every process opens). The message names the
+// file, the cause and the remedy, one text per cause. Programs other than ours
+// (isql-fb, gfix) are started through pdv-firebird (scripts/isql-loja), which
+// keeps the same rule.
 //
 // Example: PrepararFirebird() with PDV_ROOT=/srv/pdv builds /srv/pdv/firebird
 // (firebird.conf, intl/, links to plugins/, lib/, ...) and sets
-// FIREBIRD=/srv/pdv/firebird; PrepararLockFirebird("/srv/dados/LOJA.fdb") then
-// sets FIREBIRD_LOCK=/srv/dados/.firebird-lock, and a later
-// PrepararLockFirebird("/srv/pdv1/LOJAPDV.fdb") links /srv/pdv1/.firebird-lock
-// to it when missing.
+// FIREBIRD=/srv/pdv/firebird and FIREBIRD_LOCK=/var/lib/pdv/firebird-lock;
+// PrepararLockFirebird("/srv/dados/LOJA.fdb") then checks that folder, and
+// so does PrepararLockFirebird("/srv/pdv1/LOJAPDV.fdb").
 //
 // Call PrepararFirebird before the first Firebird attachment of the process
 // (the engine reads FIREBIRD and FIREBIRD_LOCK once) and PrepararLockFirebird
@@ -46,20 +53,32 @@
 
 #include <string>
 
+// The embedded engine's lock folder of the machine (the rule above).
+inline constexpr const char* PastaBloqueiosFirebird = "/var/lib/pdv/firebird-lock";
+
 // Prepares the root in `pasta` ("$PDV_ROOT/firebird" when empty) and points
 // FIREBIRD at it; when FIREBIRD is already set (by the user, or inherited from
-// a parent process) that root is kept. FIREBIRD_LOCK is left to
-// PrepararLockFirebird. Returns the root folder. Raises EZURoException when
+// a parent process) that root is kept. Points FIREBIRD_LOCK at the machine's
+// lock folder when it is not set (PrepararLockFirebird checks it before each
+// file). Returns the root folder. Raises EZURoException when
 // the installed Firebird cannot be found or the folder cannot be written.
 std::string PrepararFirebird(const std::string& pasta = {});
 
 // Keeps the lock folder rule above for the database file `arquivoBanco` (made
-// or not yet made): makes its folder's ".firebird-lock" when missing, checks
-// it against FIREBIRD_LOCK when that is set, else points FIREBIRD_LOCK at it.
-// Call it before every embedded attachment. Returns the lock folder (its real
-// path). Raises EZURoException naming the file and the folder when the rule
+// or not yet made, wherever it lies): checks the machine's lock folder, and
+// FIREBIRD_LOCK against it when set, else points FIREBIRD_LOCK at it. Call it
+// before every embedded attachment. Returns the lock folder. Raises
+// EZURoException naming the file, the cause and its remedy when the rule
 // cannot be kept; then nothing may be opened.
 std::string PrepararLockFirebird(const std::string& arquivoBanco);
+
+// For a process whose database files no other process can reach (the fault
+// harness's run, in a temporary folder of its own, whose killed terminals
+// must not stall the machine's folder): its lock tables go to `pasta` (made
+// when missing) instead of the machine's folder, and FIREBIRD_LOCK points
+// there for the programs it starts. PrepararLockFirebird then holds this
+// process to that folder. Call it before the first attachment.
+void UsarLockFirebirdPrivado(const std::string& pasta);
 
 // Builds a Firebird root in `pasta` as PrepararFirebird does (real copies of
 // intl/, links to the rest of the installed Firebird 3) with `configuracao` as

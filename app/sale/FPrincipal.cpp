@@ -349,7 +349,13 @@ void TFrmPrincipal::FormCreate()
     FContexto->FVendaIniciada = false;
     FContexto->FPagamentoIniciado = false;
     FContexto->FLarguraDescricao = 20;
-    FConexoes->ConectarBancos();
+    try {
+        FConexoes->ConectarBancos();
+    } catch (...) {
+        // Nothing was opened, the order database neither: the panel does not say otherwise.
+        FPainel[4]->setText(QStringLiteral("DB Importação Desconectado"));
+        throw;
+    }
     FContexto->ZURoSAT1->SetInicializado(false);
     MostrarInformacao(QString());
     MostrarInstrucao(QString());

@@ -82,7 +82,8 @@ std::string quoted(const std::string& path)
 // Runs isql-fb on the script; raises with its output when it fails. The
 // script goes through a file: from its standard input isql drops non-ASCII
 // bytes under the C locale the tests run in. `database`, when given, is the
-// file the script opens, whose lock folder isql shares with this process.
+// file the script opens or creates: the lock folder isql inherits is checked
+// for it first.
 void runIsql(const std::string& script, const std::string& what, const std::string& database = {})
 {
     PrepareFirebird();
@@ -150,7 +151,7 @@ fs::path templateFor(Database which, bool demoData, TerminalConfig terminal)
     } removeOnFailure{building};
     runIsql("SET NAMES UTF8;\nCREATE DATABASE " + quoted(building.string()) + " USER '" + UsuarioBanco +
                 "' PAGE_SIZE 8192 DEFAULT CHARACTER SET WIN1252;\n" + body,
-            name);
+            name, building.string());
     fs::rename(building, file);
     return file;
 }
@@ -171,15 +172,10 @@ std::string ScriptsDir()
 
 void PrepareFirebird()
 {
+    // The lock tables go to the machine's folder, as every process of a shop keeps them
+    // (PrepararFirebird points FIREBIRD_LOCK there unless this process was given one).
     static const bool prepared = [] {
-        const fs::path root = PrepararFirebird((fs::path(PDV_TEST_STATE_DIR) / "root").string());
-        // One lock folder for every test process and the isql-fb they start, wherever their
-        // databases lie: a test process opens files in many temporary folders over its life, and
-        // each folder's ".firebird-lock" becomes a link to this one (PrepararLockFirebird).
-        if (const char* lock = std::getenv("FIREBIRD_LOCK"); !lock || !*lock) {
-            fs::create_directories(root / "lock");
-            ::setenv("FIREBIRD_LOCK", (root / "lock").c_str(), 1);
-        }
+        PrepararFirebird((fs::path(PDV_TEST_STATE_DIR) / "root").string());
         return true;
     }();
     (void)prepared;
@@ -188,7 +184,6 @@ void PrepareFirebird()
 void CreateDatabase(Database which, const std::string& path, bool demoData, TerminalConfig terminal)
 {
     const fs::path source = templateFor(which, demoData, terminal);
-    // Its folder takes the tests' lock folder now, before any other process opens the file.
     PrepareFirebird();
     PrepararLockFirebird(path);
     fs::copy_file(source, path, fs::copy_options::overwrite_existing);

@@ -61,12 +61,10 @@ enum class TerminalConfig { PDV, NFCe, SAT };
 // The folder of the SQL scripts (app/db).
 std::string ScriptsDir();
 
-// Points FIREBIRD/FIREBIRD_LOCK at the tests' private Firebird root (once per
-// process; a FIREBIRD_LOCK already set is kept). Every function below calls
-// it; call it yourself before opening a Firebird connection of your own. The
-// folders of the files made or changed below get a ".firebird-lock" link to
-// that lock folder, so the checkout's code and the tools started by a test
-// find it there.
+// Points FIREBIRD at the tests' private Firebird root and FIREBIRD_LOCK at the
+// machine's lock folder, as in a shop (once per process; a FIREBIRD_LOCK
+// already set is kept). Every function below calls it; call it yourself
+// before opening a Firebird connection of your own.
 void PrepareFirebird();
 
 // Creates the database file `path` (its folder must exist; an existing file

@@ -724,17 +724,21 @@ void ContingenciaNaVirada(TContextoPrincipal& ctx, TVendaAtual& venda, TEntradaI
     }
 }
 
-// Test hook of the harness's own tests: with PDV_TESTE_PARADO set to a number
-// of seconds, a draw worker stays that long without a line after its first
-// number, outside any transaction: a slow terminal for the watchdog.
+// Test hooks of the harness's own tests, in a draw worker after its first
+// number, outside any transaction: with PDV_TESTE_PARADO set to a number of
+// seconds it stays that long without a line (a slow terminal for the
+// watchdog); with PDV_TESTE_ESPERA naming a file it waits until the file is
+// there (a checkout that stays on its files while a test looks at it).
 void ParadaDeTeste()
 {
-    const char* segundos = std::getenv("PDV_TESTE_PARADO");
-    if (!segundos)
-        return;
-    const auto fim = Relogio::now() + std::chrono::seconds(std::atoi(segundos));
-    while (Relogio::now() < fim)
-        ::usleep(100000);
+    if (const char* segundos = std::getenv("PDV_TESTE_PARADO")) {
+        const auto fim = Relogio::now() + std::chrono::seconds(std::atoi(segundos));
+        while (Relogio::now() < fim)
+            ::usleep(100000);
+    }
+    if (const char* arquivo = std::getenv("PDV_TESTE_ESPERA"))
+        while (!fs::exists(arquivo))
+            ::usleep(20000);
 }
 
 // Lines: "N <number>" a number drawn, "A <code>" a sale opened, "S <code>" a
@@ -1076,13 +1080,13 @@ void Harness::Preparar()
         throw std::runtime_error("mkdtemp failed");
     base_ = modelo;
     // The embedded engine's root and lock tables are the run's own, whatever
-    // this process inherited: only the run's processes (which inherit both)
-    // open its databases, whose folders' ".firebird-lock" lead there
-    // (PrepararLockFirebird, through CreateDatabase).
+    // this process inherited: only the run's processes open its databases (in
+    // this folder of its own), and a terminal it kills while holding a lock of
+    // the engine stalls nothing outside the run. Its workers keep the same
+    // lock folder (PDV_HARNESS_LOCK) and inherit the root.
     ::unsetenv("FIREBIRD");
     PrepararFirebird(base_ + "/firebird");
-    fs::create_directories(base_ + "/lock");
-    ::setenv("FIREBIRD_LOCK", (base_ + "/lock").c_str(), 1);
+    UsarLockFirebirdPrivado(base_ + "/lock");
     pastaLock_ = fs::canonical(base_ + "/lock").string();
     fs::create_directories(base_ + "/db");
     banco_ = base_ + "/db/LOJAMESTRE.fdb";
@@ -1149,6 +1153,7 @@ Harness::Processo Harness::Iniciar(const std::string& tipo, int quantidade, int 
             std::strncmp(*e, "PDV_HARNESS_", 12) != 0 && std::strncmp(*e, "SAT_EMULADOR_PASTA=", 19) != 0)
             ambiente.emplace_back(*e);
     ambiente.push_back("PDV_ROOT=" + raiz);
+    ambiente.push_back("PDV_HARNESS_LOCK=" + pastaLock_);
     if (!ponto.empty())
         ambiente.push_back("PDV_PONTO_DE_FALHA=" + ponto);
     if (modo_)
@@ -1953,6 +1958,9 @@ int main(int argc, char* argv[])
     // A worker: this program started again by the harness itself.
     if (argc == 5 && std::strcmp(argv[1], "--worker") == 0)
         return cli::RunTool("pdv-harness", kUsage, argc, argv, [&](const std::vector<std::string>&) {
+            // Started by a run: the run's lock folder. Without it (a test's checkout), the machine's.
+            if (const char* lock = std::getenv("PDV_HARNESS_LOCK"))
+                UsarLockFirebirdPrivado(lock);
             const int codigo = Trabalhar(argv[2], Numero("--worker", argv[3]), argv[4]);
             QuedaDeTeste(argv[2]);
             return codigo;

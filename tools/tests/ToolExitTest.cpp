@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include "FirebirdLocal.h"
 #include "ToolRunner.h"
 
 namespace fs = std::filesystem;
@@ -321,8 +322,8 @@ INSTANTIATE_TEST_SUITE_P(
                     ExitCase{"ListWithAPort", {"--listar", "COM1"}, 2, "argumento a mais"}),
     CaseName);
 
-// The files' lock folder reaches the command; a file whose lock folder cannot be made runs
-// nothing.
+// The machine's lock folder reaches the command, wherever the file lies (a folder that is not
+// there, under a plain file, makes no difference).
 class PdvFirebirdExit : public ToolExit
 {
 };
@@ -338,12 +339,12 @@ INSTANTIATE_TEST_SUITE_P(
         ExitCase{"RunsWithTheLockFolder",
                  {"{pasta}/LOJA.fdb", "--", "printenv", "FIREBIRD_LOCK"},
                  0,
-                 "/.firebird-lock\n"},
+                 PastaBloqueiosFirebird},
         ExitCase{"CommandStatus", {"{pasta}/LOJA.fdb", "--", "false"}, 1, ""},
-        ExitCase{"FolderCannotBeMade",
+        ExitCase{"FolderNotThere",
                  {"{vazio}/LOJA.fdb", "--", "printenv", "FIREBIRD_LOCK"},
-                 1,
-                 "não foi aberto"},
+                 0,
+                 PastaBloqueiosFirebird},
         ExitCase{"CommandMissing", {"{pasta}/LOJA.fdb", "--"}, 2, "falta \"--\""},
         ExitCase{"CommandNotFound", {"{pasta}/LOJA.fdb", "--", "{pasta}/sem-programa"}, 1, "sem-programa"}),
     CaseName);

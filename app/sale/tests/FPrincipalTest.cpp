@@ -1,5 +1,6 @@
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <thread>
@@ -142,6 +143,25 @@ TEST_F(FPrincipalTest, BancoAusenteMostraOErroDoBanco)
     EXPECT_FALSE(janela_->InicioConcluido());
     EXPECT_EQ(janela_->lblTipoDFe->text(), QStringLiteral("VENDA"));
     EXPECT_FALSE(janela_->Timer1->isActive());
+}
+
+// Files the lock folder rule refuses open nothing: the refusal says what to do, and the status
+// bar does not show the order database as connected behind it.
+TEST_F(FPrincipalTest, RecusaDaPastaDeBloqueiosNaoMostraBancoConectado)
+{
+    Preparar({});
+    // As if the checkout had been started with another lock folder in its environment.
+    struct Restaurar {
+        std::string lock = std::getenv("FIREBIRD_LOCK");
+        ~Restaurar() { ::setenv("FIREBIRD_LOCK", lock.c_str(), 1); }
+    } restaurar;
+    ::setenv("FIREBIRD_LOCK", env_->root().c_str(), 1);
+    Abrir();
+    ASSERT_FALSE(mensagens_.empty());
+    EXPECT_TRUE(mensagens_.front().texto.contains(QStringLiteral("(unset FIREBIRD_LOCK)")))
+        << mensagens_.front().texto.toStdString();
+    EXPECT_FALSE(janela_->InicioConcluido());
+    EXPECT_EQ(janela_->FPainel[4]->text(), QStringLiteral("DB Importação Desconectado"));
 }
 
 TEST_F(FPrincipalTest, FecharEncerraAAplicacao)

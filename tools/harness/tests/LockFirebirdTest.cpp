@@ -1,169 +1,28 @@
-// Embedded terminals whose PDV_ROOT differ, their INI files naming the same database files:
-// the engine's lock folder follows the database file, so they coordinate. The technician's
-// isql-fb (scripts/isql-loja) keeps the same rule beside them, and a file whose lock folder
-// cannot be shared is opened by no one.
+// Embedded checkouts, the technician's isql-fb (scripts/isql-loja) and his other Firebird
+// programs (pdv-firebird) keep the engine's lock tables in the machine's lock folder, whatever
+// path, PDV_ROOT or HOME led them to a file, so they meet on one lock table per file. A process
+// that cannot keep that folder opens nothing, and says why and what to do.
 
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <map>
-#include <optional>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include <grp.h>
 #include <sys/wait.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include "CaixasDeTeste.h"
+#include "FirebirdLocal.h"
 #include "TestDatabases.h"
 
 namespace fs = std::filesystem;
-
-namespace
-{
-
-// The harness's draw worker in a root of its own, with neither FIREBIRD nor FIREBIRD_LOCK set
-// (unless `lock` names one): each builds its own Firebird root under its PDV_ROOT, as a checkout
-// started afresh does.
-pid_t Sortear(const std::string& raiz, int quantidade, const std::string& lock = {})
-{
-    const std::string numero = std::to_string(quantidade);
-    const std::string saida = raiz + "/out";
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::unsetenv("FIREBIRD");
-        ::unsetenv("FIREBIRD_LOCK");
-        if (!lock.empty())
-            ::setenv("FIREBIRD_LOCK", lock.c_str(), 1);
-        ::setenv("PDV_ROOT", raiz.c_str(), 1);
-        ::execl(PDV_BINARY_DIR "/bin/pdv-harness", "pdv-harness", "--worker", "draws", numero.c_str(),
-                saida.c_str(), static_cast<char*>(nullptr));
-        ::_exit(127);
-    }
-    return pid;
-}
-
-// The INI file of a terminal under `raiz` naming these database files.
-void EscreverIni(const std::string& raiz, int terminal, const std::string& banco, const std::string& config)
-{
-    fs::create_directories(raiz + "/LOJAMESTRE/Binarios");
-    std::ofstream(raiz + "/LOJAMESTRE/Binarios/LOJAMESTRE.ini")
-        << "[PARAMETROS]\nEMPRESA=1\nTerminalPDV=" << terminal << "\nServer=\nDatabase=" << banco
-        << "\nDBConfig=" << config << "\n[BALANCA]\nModelo=balNenhum\n";
-}
-
-// A technician's command (bash), its output into `saida`, with the environment a shell of his
-// has: no FIREBIRD or FIREBIRD_LOCK unless the command sets them, and the checkout's Firebird
-// root under `raiz`.
-pid_t Comando(const std::string& comando, const std::string& raiz, const std::string& saida)
-{
-    const std::string linha = "cd '" PDV_SOURCE_DIR "' && export PDV_FIREBIRD='" PDV_BINARY_DIR
-                              "/bin/pdv-firebird' PDV_ROOT='" +
-                              raiz + "' && " + comando + " >'" + saida + "' 2>&1";
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::unsetenv("FIREBIRD");
-        ::unsetenv("FIREBIRD_LOCK");
-        ::execl("/bin/bash", "bash", "-c", linha.c_str(), static_cast<char*>(nullptr));
-        ::_exit(127);
-    }
-    return pid;
-}
-
-int Esperar(pid_t pid)
-{
-    int estado = 0;
-    if (::waitpid(pid, &estado, 0) != pid)
-        return -1;
-    return WIFEXITED(estado) ? WEXITSTATUS(estado) : 128 + WTERMSIG(estado);
-}
-
-std::string Ler(const std::string& arquivo)
-{
-    std::ifstream entrada(arquivo, std::ios::binary);
-    std::ostringstream texto;
-    texto << entrada.rdbuf();
-    return texto.str();
-}
-
-// scripts/isql-loja on `banco` with the statements of `sql` (SET LIST ON), as a technician runs
-// it; its output.
-std::string Isql(const std::string& base, const std::string& banco, const std::string& sql)
-{
-    static int vez = 0;
-    const std::string script = base + "/isql" + std::to_string(++vez) + ".sql";
-    const std::string saida = script + ".out";
-    std::ofstream(script) << "SET LIST ON;\n" << sql << "\n";
-    Esperar(
-        Comando("bash scripts/isql-loja '" + banco + "' -q -i '" + script + "'", base + "/tecnico", saida));
-    return Ler(saida);
-}
-
-// The value of "NAME   value" lines of isql's SET LIST output, in order.
-std::vector<long long> Valores(const std::string& texto, const std::string& nome)
-{
-    std::vector<long long> valores;
-    std::istringstream linhas(texto);
-    for (std::string linha; std::getline(linhas, linha);) {
-        std::istringstream palavras(linha);
-        std::string chave;
-        long long valor = 0;
-        if (palavras >> chave && chave == nome && palavras >> valor)
-            valores.push_back(valor);
-    }
-    return valores;
-}
-
-// The lines "N <number>" and "F <text>" of the draw workers' files.
-struct Sorteios {
-    std::vector<long long> numeros;
-    std::vector<std::string> falhas;
-};
-Sorteios LerSorteios(const std::vector<std::string>& raizes)
-{
-    Sorteios lidos;
-    for (const std::string& raiz : raizes) {
-        std::ifstream saida(raiz + "/out");
-        for (std::string linha; std::getline(saida, linha);) {
-            if (linha.rfind("N ", 0) == 0)
-                lidos.numeros.push_back(std::atoll(linha.c_str() + 2));
-            else if (linha.rfind("F ", 0) == 0)
-                lidos.falhas.push_back(raiz + ": " + linha.substr(2));
-        }
-    }
-    return lidos;
-}
-
-int Repetidos(const std::vector<long long>& numeros)
-{
-    const std::set<long long> unicos(numeros.begin(), numeros.end());
-    return static_cast<int>(numeros.size() - unicos.size());
-}
-
-std::string PastaTemporaria()
-{
-    char modelo[] = "/tmp/pdv-lock-XXXXXX";
-    if (!::mkdtemp(modelo))
-        return {};
-    return modelo;
-}
-
-// Waits, with a generous deadline, until the worker's file holds a number: it has opened both
-// of its databases by then.
-bool AguardarPrimeiroNumero(const std::string& raiz)
-{
-    const auto prazo = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-    while (std::chrono::steady_clock::now() < prazo) {
-        if (Ler(raiz + "/out").find("N ") != std::string::npos)
-            return true;
-        ::usleep(20000);
-    }
-    return false;
-}
+using namespace caixasteste;
 
 TEST(LockFirebirdTest, TerminaisDeRaizesDiferentesNaoRepetemNumeros)
 {
@@ -217,8 +76,8 @@ TEST(LockFirebirdTest, TerminaisDeRaizesDiferentesNaoRepetemNumeros)
     EXPECT_EQ(falhas, 0);
     EXPECT_EQ(repetidos, 0);
     EXPECT_EQ(numeros.size(), raizes.size() * kSorteios);
-    // Both took the folder beside the files, not one under their own root.
-    EXPECT_TRUE(fs::is_directory(base + "/dados/.firebird-lock"));
+    // Both took the machine's folder: none beside the files, nor under their own root.
+    EXPECT_FALSE(fs::exists(fs::symlink_status(base + "/dados/.firebird-lock")));
     EXPECT_FALSE(fs::exists(raizes[0] + "/firebird/lock"));
     EXPECT_FALSE(fs::exists(raizes[1] + "/firebird/lock"));
 
@@ -226,72 +85,155 @@ TEST(LockFirebirdTest, TerminaisDeRaizesDiferentesNaoRepetemNumeros)
     fs::remove_all(base, ec);
 }
 
-} // namespace
-
-namespace
+// Two checkouts draw numbers on the terminal database, each reaching the files by its own path,
+// while the technician's isql-fb writes single-row transactions and draws numbers beside them
+// through a path of its own. Whatever the paths, the checkouts map the same lock tables, in the
+// machine's folder: no number twice, as many rows as the counter counts, a clean file for gfix.
+TEST(LockFirebirdTest, UmaTabelaPorArquivoPorQualquerCaminho)
 {
+    // The folders through which each process reaches the main and the terminal databases, the
+    // file isql-loja opens and the one it then CONNECTs to in its session (empty: none).
+    struct Caminhos {
+        std::string caixa1, caixa2, isqlAbre, isqlConecta;
+    };
+    struct Caso {
+        const char* nome;
+        Caminhos (*preparar)(const std::string& base); // the files lie in base/dados
+        bool homesProprios;                            // each process its own HOME
+    };
+    const Caso casos[] = {
+        {"isql-loja on a copy in another folder, then CONNECT to the live file",
+         [](const std::string& base) {
+             fs::create_directories(base + "/backup");
+             fs::copy_file(base + "/dados/LOJAMESTREPDV.fdb", base + "/backup/COPIA.fdb");
+             return Caminhos{base + "/dados", base + "/dados", base + "/backup/COPIA.fdb",
+                             base + "/dados/LOJAMESTREPDV.fdb"};
+         },
+         false},
+        {"the files hard-linked into a second folder",
+         [](const std::string& base) {
+             fs::create_directories(base + "/espelho");
+             for (const char* nome : {"/LOJAMESTRE.fdb", "/LOJAMESTREPDV.fdb"})
+                 fs::create_hard_link(base + "/dados" + nome, base + "/espelho" + nome);
+             return Caminhos{base + "/dados", base + "/espelho", base + "/espelho/LOJAMESTREPDV.fdb", ""};
+         },
+         false},
+        {"links to the files and the real paths, each process its own HOME",
+         [](const std::string& base) {
+             fs::create_directories(base + "/atalhos");
+             for (const char* nome : {"/LOJAMESTRE.fdb", "/LOJAMESTREPDV.fdb"})
+                 fs::create_symlink(base + "/dados" + nome, base + "/atalhos" + nome);
+             return Caminhos{base + "/dados", base + "/atalhos", base + "/atalhos/LOJAMESTREPDV.fdb", ""};
+         },
+         true},
+    };
+    for (const Caso& caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        const std::string base = PastaTemporaria();
+        ASSERT_FALSE(base.empty());
+        CriarBancos(base);
+        const std::string banco = base + "/dados/LOJAMESTRE.fdb";
+        const std::string terminal = base + "/dados/LOJAMESTREPDV.fdb";
+        pdvtest::RunSql(terminal, "UPDATE CONFIGURACAO SET SAT_SEQUENCIA=0;\n"
+                                  "CREATE TABLE TECNICO_LINHA (ID INTEGER NOT NULL);\n"
+                                  "CREATE TABLE TECNICO_CONTADOR (N INTEGER NOT NULL);\n"
+                                  "CREATE SEQUENCE TECNICO_GERADOR;\nCOMMIT;\n"
+                                  "INSERT INTO TECNICO_CONTADOR VALUES (0);");
+        const Caminhos caminhos = caso.preparar(base);
 
-// Draws SAT numbers with isql-fb, `vezes` single-row transactions; a draw that meets a
-// concurrent one fails and is not retried (no -bail): only the numbers isql printed count.
-std::string SqlSorteiosIsql(int vezes)
-{
-    std::string sql = "SET LIST ON;\n";
-    for (int i = 0; i < vezes; ++i)
-        sql += "UPDATE CONFIGURACAO SET SAT_SEQUENCIA = COALESCE(SAT_SEQUENCIA, 0) + 1 RETURNING "
-               "SAT_SEQUENCIA;\n"
-               "COMMIT;\n";
-    return sql;
+        // The checkouts stay after their first number until the test has looked at them.
+        constexpr int kSorteios = 150;
+        const std::string solta = base + "/solta";
+        const std::vector<std::string> raizes = {base + "/r1", base + "/r2"};
+        std::vector<pid_t> caixas;
+        for (size_t i = 0; i < raizes.size(); ++i) {
+            const std::string& pasta = i == 0 ? caminhos.caixa1 : caminhos.caixa2;
+            EscreverIni(raizes[i], 101 + static_cast<int>(i), pasta + "/LOJAMESTRE.fdb",
+                        pasta + "/LOJAMESTREPDV.fdb");
+            std::vector<std::string> ambiente = {"PDV_TESTE_ESPERA=" + solta};
+            if (caso.homesProprios)
+                ambiente.push_back("HOME=" + base + "/home" + std::to_string(i + 1));
+            caixas.push_back(Sortear(raizes[i], kSorteios, ambiente));
+        }
+        for (const std::string& raiz : raizes)
+            ASSERT_TRUE(AguardarPrimeiroNumero(raiz)) << Ler(raiz + "/out");
+        const std::set<std::string> tabelas = TabelasDeBloqueio(caixas[0]);
+        EXPECT_EQ(tabelas.size(), 2u); // the main and the terminal databases'
+        EXPECT_EQ(TabelasDeBloqueio(caixas[1]), tabelas);
+        for (const std::string& tabela : tabelas)
+            EXPECT_EQ(tabela.rfind(std::string(PastaBloqueiosFirebird) + "/fb_lock_", 0), 0u) << tabela;
+
+        constexpr int kTransacoes = 150;
+        std::string sql = caminhos.isqlConecta.empty()
+                              ? std::string()
+                              : "CONNECT '" + caminhos.isqlConecta + "' USER 'SYSDBA';\n";
+        sql += "SET LIST ON;\n";
+        for (int i = 0; i < kTransacoes; ++i)
+            sql += "INSERT INTO TECNICO_LINHA VALUES (GEN_ID(TECNICO_GERADOR, 1));\n"
+                   "UPDATE TECNICO_CONTADOR SET N = N + 1;\n"
+                   "UPDATE CONFIGURACAO SET SAT_SEQUENCIA = COALESCE(SAT_SEQUENCIA, 0) + 1 RETURNING "
+                   "SAT_SEQUENCIA;\nCOMMIT;\n";
+        const std::string script = base + "/tecnico.sql";
+        std::ofstream(script) << sql;
+        const std::string ambienteTecnico = caso.homesProprios ? "HOME='" + base + "/home3' " : "";
+        const pid_t tecnico = Comando(ambienteTecnico + "bash scripts/isql-loja '" + caminhos.isqlAbre +
+                                          "' -q -i '" + script + "'",
+                                      base + "/tecnico", script + ".out");
+        std::ofstream(solta) << "";
+
+        for (const pid_t pid : caixas)
+            EXPECT_EQ(Esperar(pid), 0);
+        // isql ends with status 1 when a draw met a concurrent one: its numbers are counted below.
+        Esperar(tecnico);
+        Sorteios lidos = LerSorteios(raizes);
+        for (const std::string& falha : lidos.falhas)
+            ADD_FAILURE() << falha;
+        EXPECT_EQ(lidos.numeros.size(), raizes.size() * kSorteios);
+        const std::string saida = Ler(script + ".out");
+        const std::vector<long long> doIsql = Valores(saida, "SAT_SEQUENCIA");
+        EXPECT_FALSE(doIsql.empty()) << saida;
+        lidos.numeros.insert(lidos.numeros.end(), doIsql.begin(), doIsql.end());
+        EXPECT_EQ(Repetidos(lidos.numeros), 0);
+
+        const std::string contagem =
+            Isql(base, terminal,
+                 "SELECT COUNT(*) AS LINHAS, COUNT(DISTINCT ID) AS DISTINTOS FROM TECNICO_LINHA;\n"
+                 "SELECT N AS CONTADOS FROM TECNICO_CONTADOR;\nSELECT SAT_SEQUENCIA FROM CONFIGURACAO;");
+        EXPECT_EQ(Valores(contagem, "LINHAS"), std::vector<long long>{kTransacoes}) << contagem;
+        EXPECT_EQ(Valores(contagem, "DISTINTOS"), std::vector<long long>{kTransacoes});
+        EXPECT_EQ(Valores(contagem, "CONTADOS"), std::vector<long long>{kTransacoes});
+        EXPECT_EQ(Valores(contagem, "SAT_SEQUENCIA"),
+                  std::vector<long long>{static_cast<long long>(lidos.numeros.size())});
+        for (const std::string& arquivo : {banco, terminal})
+            EXPECT_EQ(Validar(base, arquivo), "") << arquivo;
+        EXPECT_TRUE(BloqueiosAoLadoDosArquivos(base).empty()) << BloqueiosAoLadoDosArquivos(base);
+
+        std::error_code ec;
+        fs::remove_all(base, ec);
+    }
 }
 
-// Removes the ".firebird-lock" links the test support gave the folders, so that the processes
-// under test choose the lock folders themselves.
-void SemPastasDeBloqueio(const std::vector<std::string>& pastas)
-{
-    for (const std::string& pasta : pastas)
-        fs::remove(pasta + "/.firebird-lock");
-}
-
-} // namespace
-
-// Where the lock folder rule cannot be kept, two checkouts of different PDV_ROOT and the
-// technician's isql-fb each refuse the file with one message naming it and the folder, and the
-// file is left as it was.
-TEST(LockFirebirdTest, RecusamQuandoAPastaDeBloqueiosNaoPodeSerAMesma)
+// A ".firebird-lock" an earlier version left beside the files, whatever it is now, is ignored
+// and left alone: the checkouts and isql-loja open the files.
+TEST(LockFirebirdTest, SobrasDeUmaVersaoAnteriorSaoIgnoradas)
 {
     struct Caso {
         const char* nome;
         bool terminalApartado; // the terminal database in a folder of its own
-        // Prepares the folders; returns the FIREBIRD_LOCK the processes inherit (empty: none).
-        std::string (*preparar)(const std::string& base);
-        bool isqlRecusa; // the technician's isql-fb on the refused file is refused too
+        void (*preparar)(const std::string& base);
     };
     const Caso casos[] = {
-        {"a plain file where the folder should be", false,
-         [](const std::string& base) {
-             std::ofstream(base + "/dados/.firebird-lock") << "x";
-             return std::string();
-         },
-         true},
+        {"a plain file", false,
+         [](const std::string& base) { std::ofstream(base + "/dados/.firebird-lock") << "x"; }},
         {"a link to nothing", false,
          [](const std::string& base) {
              fs::create_directory_symlink(base + "/sumiu", base + "/dados/.firebird-lock");
-             return std::string();
-         },
-         true},
-        {"an inherited FIREBIRD_LOCK of another folder", false,
-         [](const std::string& base) {
-             fs::create_directory(base + "/dados/.firebird-lock");
-             fs::create_directory(base + "/outra");
-             return base + "/outra";
-         },
-         true},
-        {"a terminal database whose folder has a lock folder of its own", true,
+         }},
+        {"a lock folder beside each database", true,
          [](const std::string& base) {
              fs::create_directory(base + "/dados/.firebird-lock");
              fs::create_directory(base + "/pdv1/.firebird-lock");
-             return std::string();
-         },
-         false},
+         }},
     };
     for (const Caso& caso : casos) {
         SCOPED_TRACE(caso.nome);
@@ -304,44 +246,200 @@ TEST(LockFirebirdTest, RecusamQuandoAPastaDeBloqueiosNaoPodeSerAMesma)
         const std::string terminal = pastaTerminal + "/LOJAMESTREPDV.fdb";
         pdvtest::CreateDatabase(pdvtest::Database::Main, banco);
         pdvtest::CreateDatabase(pdvtest::Database::Terminal, terminal);
-        SemPastasDeBloqueio({base + "/dados", pastaTerminal});
-        const std::string lock = caso.preparar(base);
-        const std::string recusado = caso.terminalApartado ? terminal : banco;
-        const std::string pastaRecusada =
-            caso.terminalApartado ? pastaTerminal + "/.firebird-lock" : base + "/dados/.firebird-lock";
-        const std::string antes = Ler(recusado);
+        // The case's leftovers alone.
+        for (const std::string& pasta : {base + "/dados", pastaTerminal})
+            fs::remove(pasta + "/.firebird-lock");
+        caso.preparar(base);
+        const std::string antes = BloqueiosAoLadoDosArquivos(base);
 
         const std::vector<std::string> raizes = {base + "/r1", base + "/r2"};
         std::vector<pid_t> processos;
         for (size_t i = 0; i < raizes.size(); ++i) {
             EscreverIni(raizes[i], 101 + static_cast<int>(i), banco, terminal);
-            processos.push_back(Sortear(raizes[i], 5, lock));
+            processos.push_back(Sortear(raizes[i], 5));
         }
         for (const pid_t pid : processos)
             EXPECT_EQ(Esperar(pid), 0);
         const Sorteios lidos = LerSorteios(raizes);
-        EXPECT_TRUE(lidos.numeros.empty());
-        ASSERT_EQ(lidos.falhas.size(), raizes.size());
-        for (const std::string& falha : lidos.falhas) {
-            EXPECT_NE(falha.find("O banco de dados \"" + recusado + "\" não foi aberto"), std::string::npos)
-                << falha;
-            EXPECT_NE(falha.find(pastaRecusada), std::string::npos) << falha;
-        }
-        for (const std::string& raiz : raizes)
-            EXPECT_FALSE(fs::exists(raiz + "/firebird/lock"));
+        for (const std::string& falha : lidos.falhas)
+            ADD_FAILURE() << falha;
+        EXPECT_EQ(lidos.numeros.size(), 2 * 5u);
+        EXPECT_EQ(Repetidos(lidos.numeros), 0);
+        const std::string saida = Isql(base, terminal, "SELECT COUNT(*) AS N FROM CONFIGURACAO;");
+        EXPECT_EQ(Valores(saida, "N"), std::vector<long long>{1}) << saida;
+        EXPECT_EQ(BloqueiosAoLadoDosArquivos(base), antes);
 
-        if (caso.isqlRecusa) {
-            const std::string saida = base + "/isql.out";
-            const std::string ambiente = lock.empty() ? "" : "FIREBIRD_LOCK='" + lock + "' ";
-            EXPECT_EQ(Esperar(Comando(ambiente + "bash scripts/isql-loja '" + recusado + "' -q </dev/null",
-                                      base + "/tecnico", saida)),
-                      1);
-            const std::string texto = Ler(saida);
-            EXPECT_NE(texto.find("O banco de dados \"" + recusado + "\" não foi aberto"), std::string::npos)
-                << texto;
-            EXPECT_NE(texto.find(pastaRecusada), std::string::npos) << texto;
+        std::error_code ec;
+        fs::remove_all(base, ec);
+    }
+}
+
+namespace
+{
+
+// The machine's lock folder as scripts/setup makes it, under `maquina`.
+void PastaDoSetup(const std::string& maquina, const std::string&)
+{
+    fs::create_directory(maquina + "/firebird-lock");
+    ::chown((maquina + "/firebird-lock").c_str(), 0, ::getgrnam("firebird")->gr_gid);
+    ::chmod((maquina + "/firebird-lock").c_str(), 02770);
+}
+
+} // namespace
+
+// Each way a process cannot keep the machine's lock folder: the two checkouts of different
+// PDV_ROOT and the technician's isql-fb each refuse the file with a message naming it, the
+// cause and the remedy; the files are left as they were and nothing is made. The folder's
+// states are shown to them in a mount namespace of their own, as a shop would have them, and
+// the real folder of the machine is not touched.
+TEST(LockFirebirdTest, RecusasDizemACausaEORemedio)
+{
+    if (::geteuid() != 0 || std::system("unshare --mount --propagation private true 2>/dev/null") != 0)
+        GTEST_SKIP() << "a mount namespace and another user need root, and unshare allowed to make one";
+    const std::string pasta = PastaBloqueiosFirebird;
+    const std::string pai = fs::path(pasta).parent_path().string();
+    struct Caso {
+        const char* nome;
+        const char* usuario; // setpriv's options for the processes; empty: root
+        // The machine's folder as the processes see it (`maquina` stands for its parent),
+        // given the test's folder `base`.
+        void (*preparar)(const std::string& maquina, const std::string& base);
+        bool variavel;                  // FIREBIRD_LOCK set to another folder
+        std::vector<std::string> dizem; // "{M}" stands for the machine's folder, "{B}" for base
+    };
+    const Caso casos[] = {
+        {"FIREBIRD_LOCK naming another folder",
+         "",
+         PastaDoSetup,
+         true,
+         {"a variável FIREBIRD_LOCK indica a pasta de bloqueios \"{B}/outra\"",
+          "os bancos são abertos com a pasta de bloqueios do Firebird desta máquina, \"{M}\"",
+          "(unset FIREBIRD_LOCK)"}},
+        {"the folder missing",
+         "",
+         [](const std::string&, const std::string&) {},
+         false,
+         {"a pasta de bloqueios do Firebird desta máquina, \"{M}\", não existe",
+          "Crie-a com scripts/setup (ou sudo install -d -o root -g firebird -m 2770 \"{M}\")"}},
+        {"a plain file in its place",
+         "",
+         [](const std::string& maquina, const std::string&) {
+             std::ofstream(maquina + "/firebird-lock") << "x";
+         },
+         false,
+         {"\"{M}\", que deve ser a pasta de bloqueios do Firebird desta máquina, não é uma pasta",
+          "Remova-o (sudo rm \"{M}\") e crie a pasta com scripts/setup"}},
+        {"a link to nothing",
+         "",
+         [](const std::string& maquina, const std::string& base) {
+             fs::create_directory_symlink(base + "/sumiu", maquina + "/firebird-lock");
+         },
+         false,
+         {"é um atalho para \"{B}/sumiu\", que não existe",
+          "Remova o atalho (sudo rm \"{M}\") e crie a pasta com scripts/setup"}},
+        {"a user outside its group",
+         "--reuid=nobody --regid=nogroup --clear-groups",
+         PastaDoSetup,
+         false,
+         {"o usuário nobody não pode gravar em \"{M}\"", "só o grupo firebird grava ali",
+          "(sudo usermod -aG firebird nobody) e entre de novo na sessão"}},
+        {"a folder its group cannot write",
+         "--reuid=nobody --regid=nogroup --groups=firebird",
+         [](const std::string& maquina, const std::string&) {
+             fs::create_directory(maquina + "/firebird-lock");
+             ::chmod((maquina + "/firebird-lock").c_str(), 0755);
+         },
+         false,
+         {"o usuário nobody não pode gravar em \"{M}\"",
+          "(sudo chgrp firebird \"{M}\" && sudo chmod 2770 \"{M}\")"}},
+        {"an fb_init the user cannot write",
+         "--reuid=nobody --regid=nogroup --groups=firebird",
+         [](const std::string& maquina, const std::string& base) {
+             PastaDoSetup(maquina, base);
+             std::ofstream(maquina + "/firebird-lock/fb_init");
+             ::chmod((maquina + "/firebird-lock/fb_init").c_str(), 0600);
+         },
+         false,
+         {"o usuário nobody não pode gravar em \"{M}/fb_init\"",
+          "(sudo chgrp firebird \"{M}/fb_init\" && sudo chmod 660 \"{M}/fb_init\")"}},
+    };
+    for (const Caso& caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        const std::string base = PastaTemporaria();
+        ASSERT_FALSE(base.empty());
+        // The processes may run as another user: they read the test's folders and write their
+        // roots.
+        fs::permissions(base, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                  fs::perms::others_read | fs::perms::others_exec);
+        CriarBancos(base);
+        fs::create_directories(base + "/outra");
+        const std::string maquina = base + "/maquina";
+        fs::create_directories(maquina);
+        const std::string banco = base + "/dados/LOJAMESTRE.fdb";
+        const std::string terminal = base + "/dados/LOJAMESTREPDV.fdb";
+        caso.preparar(maquina, base);
+        const std::string antesBanco = Ler(banco), antesTerminal = Ler(terminal);
+        std::set<std::string> antesMaquina;
+        for (const auto& entrada : fs::recursive_directory_iterator(maquina))
+            antesMaquina.insert(entrada.path().string());
+
+        // Each command in the namespace, under the user of the case.
+        int vez = 0;
+        const auto naMaquina = [&](const std::string& comando) {
+            const std::string script = base + "/comando" + std::to_string(++vez) + ".sh";
+            std::ofstream(script) << (caso.variavel ? "export FIREBIRD_LOCK='" + base + "/outra'\n" : "")
+                                  << comando << "\n";
+            return "unshare --mount --propagation private bash -c 'mount --bind \"$1\" \"$2\" && shift 2 && "
+                   "exec \"$@\"' bash '" +
+                   maquina + "' '" + pai + "' " +
+                   (*caso.usuario ? "setpriv " + std::string(caso.usuario) + " " : "") + "bash '" + script +
+                   "'";
+        };
+        const std::vector<std::string> raizes = {base + "/r1", base + "/r2"};
+        std::vector<pid_t> processos;
+        for (size_t i = 0; i < raizes.size(); ++i) {
+            EscreverIni(raizes[i], 101 + static_cast<int>(i), banco, terminal);
+            fs::permissions(raizes[i], fs::perms::all);
+            processos.push_back(Comando(
+                naMaquina("'" PDV_BINARY_DIR "/bin/pdv-harness' --worker draws 5 '" + raizes[i] + "/out'"),
+                raizes[i], raizes[i] + "/comando.out"));
         }
-        EXPECT_TRUE(Ler(recusado) == antes) << "the refused file was written";
+        fs::create_directories(base + "/tecnico");
+        fs::permissions(base + "/tecnico", fs::perms::all);
+        const pid_t tecnico = Comando(naMaquina("bash scripts/isql-loja '" + terminal + "' -q </dev/null"),
+                                      base + "/tecnico", base + "/isql.out");
+
+        const auto textos = [&](const std::string& arquivo) {
+            std::vector<std::string> todos = {"O banco de dados \"" + arquivo + "\" não foi aberto: "};
+            for (std::string texto : caso.dizem) {
+                for (const auto& [marca, valor] :
+                     {std::pair<std::string, std::string>{"{M}", pasta}, {"{B}", base}})
+                    for (size_t p; (p = texto.find(marca)) != std::string::npos;)
+                        texto.replace(p, marca.size(), valor);
+                todos.push_back(texto);
+            }
+            return todos;
+        };
+        for (size_t i = 0; i < raizes.size(); ++i) {
+            EXPECT_EQ(Esperar(processos[i]), 0) << Ler(raizes[i] + "/comando.out");
+            const Sorteios lidos = LerSorteios({raizes[i]});
+            EXPECT_TRUE(lidos.numeros.empty());
+            ASSERT_EQ(lidos.falhas.size(), 1u) << Ler(raizes[i] + "/out") << Ler(raizes[i] + "/comando.out");
+            for (const std::string& texto : textos(banco))
+                EXPECT_NE(lidos.falhas[0].find(texto), std::string::npos) << texto << "\n" << lidos.falhas[0];
+        }
+        EXPECT_EQ(Esperar(tecnico), 1);
+        const std::string isql = Ler(base + "/isql.out");
+        for (const std::string& texto : textos(terminal))
+            EXPECT_NE(isql.find(texto), std::string::npos) << texto << "\n" << isql;
+
+        EXPECT_TRUE(Ler(banco) == antesBanco) << "the refused file was written";
+        EXPECT_TRUE(Ler(terminal) == antesTerminal) << "the refused file was written";
+        std::set<std::string> depoisMaquina;
+        for (const auto& entrada : fs::recursive_directory_iterator(maquina))
+            depoisMaquina.insert(entrada.path().string());
+        EXPECT_EQ(depoisMaquina, antesMaquina);
+        EXPECT_TRUE(BloqueiosAoLadoDosArquivos(base).empty()) << BloqueiosAoLadoDosArquivos(base);
 
         std::error_code ec;
         fs::remove_all(base, ec);
@@ -370,10 +468,7 @@ TEST(LockFirebirdTest, CaixasEIsqlDoTecnicoCompartilhamUmaTabelaDeBloqueios)
     for (int k = 0; k < kEscritores; ++k)
         tabelas += "INSERT INTO TECNICO_CONTADOR VALUES (" + std::to_string(k) + ", 0);\n";
     pdvtest::RunSql(terminal, tabelas);
-    SemPastasDeBloqueio({base + "/loja", base + "/pdv1"});
 
-    // The first checkout opens both files: the terminal's folder is linked to the main one's
-    // lock folder then, and every later process of either file follows.
     constexpr int kSorteios = 150;
     const std::vector<std::string> raizes = {base + "/r1", base + "/r2"};
     for (size_t i = 0; i < raizes.size(); ++i)
@@ -428,16 +523,9 @@ TEST(LockFirebirdTest, CaixasEIsqlDoTecnicoCompartilhamUmaTabelaDeBloqueios)
     EXPECT_EQ(Valores(contagem, "SAT_SEQUENCIA"),
               std::vector<long long>{static_cast<long long>(lidos.numeros.size())});
 
-    for (const std::string& arquivo : {banco, terminal}) {
-        const std::string saida = base + "/gfix.out";
-        EXPECT_EQ(Esperar(Comando("\"$PDV_FIREBIRD\" '" + arquivo + "' -- gfix -v -full -user SYSDBA '" +
-                                      arquivo + "'",
-                                  base + "/tecnico", saida)),
-                  0);
-        EXPECT_EQ(Ler(saida), "") << arquivo;
-    }
-    EXPECT_TRUE(fs::is_symlink(base + "/pdv1/.firebird-lock"));
-    EXPECT_EQ(fs::canonical(base + "/pdv1/.firebird-lock"), fs::canonical(base + "/loja/.firebird-lock"));
+    for (const std::string& arquivo : {banco, terminal})
+        EXPECT_EQ(Validar(base, arquivo), "") << arquivo;
+    EXPECT_TRUE(BloqueiosAoLadoDosArquivos(base).empty()) << BloqueiosAoLadoDosArquivos(base);
     for (const std::string& raiz : raizes)
         EXPECT_FALSE(fs::exists(raiz + "/firebird/lock"));
 
@@ -457,7 +545,7 @@ TEST(LockFirebirdTest, IsqlDaDemonstracaoCompartilhaABaseDoCaixa)
         << Ler(base + "/demo-db.out");
     const std::string db = raiz + "/LOJAMESTRE/DB";
     const std::string terminal = db + "/LOJAMESTREPDV.fdb";
-    EXPECT_TRUE(fs::is_directory(db + "/.firebird-lock"));
+    EXPECT_TRUE(BloqueiosAoLadoDosArquivos(raiz).empty()) << BloqueiosAoLadoDosArquivos(raiz);
     EXPECT_FALSE(fs::exists(raiz + "/firebird/lock"));
 
     const std::vector<long long> inicio =
