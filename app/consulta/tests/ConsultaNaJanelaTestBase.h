@@ -10,6 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QTest>
+
+#include "FDescontoVenda.h"
 #include "ManutencaoNFeTestBase.h"
 #include "ServicosFiscais.h"
 #include "ServicosVenda.h"
@@ -26,12 +29,22 @@ class CupomAnotado : public TServicosFiscaisNaoImplementado
     std::vector<int> cupons;
 };
 
+// One item as the cashier enters it: the code, the weight typed in the quantity window
+// (nullptr: none), and the discount given with F11 right after it (nullptr: none), as a
+// percentage or as an amount.
+struct TItemVenda {
+    const char* codigo;
+    const char* peso = nullptr;
+    const char* desconto = nullptr;
+    bool descontoEmValor = false;
+};
+
 class TesteConsultaNaJanela : public emitidasteste::TesteManutencao
 {
   protected:
     // Opens the cash session and the main window with the consultation's services;
     // `atender` answers the modal windows it knows (true) and leaves the others to
-    // the answers installed before (false).
+    // the item discount's answer (`Vender`) and to the answers installed before (false).
     void AbrirComConsulta(std::function<bool(QWidget*)> atender)
     {
         Preparar();
@@ -45,12 +58,49 @@ class TesteConsultaNaJanela : public emitidasteste::TesteManutencao
             ctx.Configuracao);
         InstalarJanelas();
         auto anterior = respondedor_->outraJanela;
-        respondedor_->outraJanela = [atender = std::move(atender), anterior](QWidget* modal) {
-            if (!atender(modal))
+        respondedor_->outraJanela = [this, atender = std::move(atender), anterior](QWidget* modal) {
+            if (atender(modal))
+                return;
+            if (auto* desconto = qobject_cast<TFrmDescontoVenda*>(modal)) {
+                QTest::keyClicks(descontoEmValor_ ? desconto->EditDescontoValor : desconto->EditDesconto,
+                                 QString::fromLatin1(desconto_));
+                QTest::keyClick(desconto, Qt::Key_F5);
+            } else {
                 anterior(modal);
+            }
         };
         mensagens_.clear();
     }
+
+    // F3, the items (their weights and discounts), F5 paid in cash; the sale's code once
+    // concluded (0 otherwise).
+    int Vender(const std::vector<TItemVenda>& itens, const char* dinheiro)
+    {
+        std::vector<const char*> quantidades;
+        for (const TItemVenda& item : itens)
+            quantidades.push_back(item.peso);
+        respondedor_->responderQuantidade = janelateste::Quantidades(quantidades);
+        respondedor_->dinheiro = QString::fromLatin1(dinheiro);
+        Tecla(Qt::Key_F3);
+        if (!janela_->Venda().VendaIniciada())
+            return 0;
+        const int codigo = janela_->CodigoVendaAtual();
+        for (const TItemVenda& item : itens) {
+            Digitar(QString::fromLatin1(item.codigo));
+            if (item.desconto) {
+                desconto_ = item.desconto;
+                descontoEmValor_ = item.descontoEmValor;
+                Tecla(Qt::Key_F11);
+            }
+        }
+        Tecla(Qt::Key_F5);
+        respondedor_->responderQuantidade = {};
+        return janela_->Venda().VendaIniciada() ? 0 : codigo;
+    }
+
+  private:
+    const char* desconto_ = "";
+    bool descontoEmValor_ = false;
 };
 
 } // namespace consultateste

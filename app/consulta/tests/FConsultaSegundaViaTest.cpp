@@ -24,22 +24,11 @@
 #include "Configuracao.h"
 #include "CupomNaoFiscal.h"
 #include "FConsultaVendas.h"
-#include "FDescontoVenda.h"
 #include "FPDVPrint.h"
 #include "ConsultaNaJanelaTestBase.h"
 
 namespace
 {
-
-// One item as the cashier enters it: the code, the weight typed in the quantity window
-// (nullptr: none), and the discount given with F11 right after it (nullptr: none), as a
-// percentage or as an amount.
-struct TItemVenda {
-    const char* codigo;
-    const char* peso;
-    const char* desconto;
-    bool descontoEmValor;
-};
 
 // The amount at the end of a copy's line ("12.345,67" -> 12345,67).
 Money ValorNoFim(const QString& linha)
@@ -63,13 +52,9 @@ class FConsultaSegundaViaTest : public consultateste::TesteConsultaNaJanela
     void SetUp() override
     {
         TesteManutencao::SetUp();
-        // The discount, the consultation, its detail and the copy's preview are answered here.
+        // The consultation, its detail and the copy's preview are answered here.
         AbrirComConsulta([this](QWidget* modal) {
-            if (auto* desconto = qobject_cast<TFrmDescontoVenda*>(modal)) {
-                QTest::keyClicks(descontoEmValor_ ? desconto->EditDescontoValor : desconto->EditDesconto,
-                                 QString::fromLatin1(desconto_));
-                QTest::keyClick(desconto, Qt::Key_F5);
-            } else if (auto* consulta = qobject_cast<TFrmConsultaVendas*>(modal)) {
+            if (auto* consulta = qobject_cast<TFrmConsultaVendas*>(modal)) {
                 QTimer::singleShot(0, consulta, [this, consulta] { NaConsulta(*consulta); });
             } else if (auto* detalhe = qobject_cast<TFrmMostraVendas*>(modal)) {
                 QTimer::singleShot(0, detalhe, [detalhe] {
@@ -84,32 +69,6 @@ class FConsultaSegundaViaTest : public consultateste::TesteConsultaNaJanela
             }
             return true;
         });
-    }
-
-    // F3, the items (their weights and discounts), F5 paid in cash; the sale's code once
-    // concluded (0 otherwise).
-    int Vender(const std::vector<TItemVenda>& itens, const char* dinheiro)
-    {
-        std::vector<const char*> quantidades;
-        for (const TItemVenda& item : itens)
-            quantidades.push_back(item.peso);
-        respondedor_->responderQuantidade = janelateste::Quantidades(quantidades);
-        respondedor_->dinheiro = QString::fromLatin1(dinheiro);
-        Tecla(Qt::Key_F3);
-        if (!janela_->Venda().VendaIniciada())
-            return 0;
-        const int codigo = janela_->CodigoVendaAtual();
-        for (const TItemVenda& item : itens) {
-            Digitar(QString::fromLatin1(item.codigo));
-            if (item.desconto) {
-                desconto_ = item.desconto;
-                descontoEmValor_ = item.descontoEmValor;
-                Tecla(Qt::Key_F11);
-            }
-        }
-        Tecla(Qt::Key_F5);
-        respondedor_->responderQuantidade = {};
-        return janela_->Venda().VendaIniciada() ? 0 : codigo;
     }
 
     // F2, the sale by its number, its row double-clicked, "&Imprimir": the copy shown.
@@ -182,8 +141,6 @@ class FConsultaSegundaViaTest : public consultateste::TesteConsultaNaJanela
     }
 
     int nota_ = 0;
-    const char* desconto_ = "";
-    bool descontoEmValor_ = false;
     std::vector<QStringList> copias_;
 };
 

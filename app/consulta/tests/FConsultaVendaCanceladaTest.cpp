@@ -52,25 +52,6 @@ class FConsultaVendaCanceladaTest : public consultateste::TesteConsultaNaJanela
         });
     }
 
-    // F3, the items (a weight typed in the quantity window where given), F5 paid in cash.
-    int Vender(const std::vector<std::pair<const char*, const char*>>& itens, const char* dinheiro)
-    {
-        std::vector<const char*> quantidades;
-        for (const auto& item : itens)
-            quantidades.push_back(item.second);
-        respondedor_->responderQuantidade = janelateste::Quantidades(quantidades);
-        respondedor_->dinheiro = QString::fromLatin1(dinheiro);
-        Tecla(Qt::Key_F3);
-        if (!janela_->Venda().VendaIniciada())
-            return 0;
-        const int codigo = janela_->CodigoVendaAtual();
-        for (const auto& item : itens)
-            Digitar(QString::fromLatin1(item.first));
-        Tecla(Qt::Key_F5);
-        respondedor_->responderQuantidade = {};
-        return janela_->Venda().VendaIniciada() ? 0 : codigo;
-    }
-
     double Numero(const QString& sql)
     {
         QSqlQuery q(janela_->Contexto().ConexaoPrincipal());
