@@ -56,14 +56,25 @@ struct CaixaAberto {
     }
 };
 
+// Each test in a temporary folder of its own, removed after it.
+class IsqlLojaTest : public testing::Test
+{
+  protected:
+    void SetUp() override { ASSERT_FALSE(base.empty()); }
+    void TearDown() override
+    {
+        std::error_code ec;
+        fs::remove_all(base, ec);
+    }
+    const std::string base = PastaTemporaria();
+};
+
 } // namespace
 
 // On a UTF-8 terminal the accented names of the shop's files read whole beside a running
 // checkout; a character set the technician names is the one used.
-TEST(IsqlLojaTest, NomesAcentuadosAoLadoDeUmCaixa)
+TEST_F(IsqlLojaTest, NomesAcentuadosAoLadoDeUmCaixa)
 {
-    const std::string base = PastaTemporaria();
-    ASSERT_FALSE(base.empty());
     CriarBancos(base);
     const std::string banco = base + "/dados/LOJAMESTRE.fdb";
     CaixaAberto caixa(base);
@@ -92,18 +103,13 @@ TEST(IsqlLojaTest, NomesAcentuadosAoLadoDeUmCaixa)
     }
     EXPECT_EQ(caixa.Soltar(), 0);
     EXPECT_TRUE(LerSorteios({base + "/caixa"}).falhas.empty()) << Ler(base + "/caixa/out");
-
-    std::error_code ec;
-    fs::remove_all(base, ec);
 }
 
 // A path that leads to no database file is refused with one message naming it, before anything
 // is made (no folder, no lock folder); a file isql-fb cannot open ends it with an error, even
 // with the statements piped, as a technician's script runs it.
-TEST(IsqlLojaTest, RecusaOQueNaoAbre)
+TEST_F(IsqlLojaTest, RecusaOQueNaoAbre)
 {
-    const std::string base = PastaTemporaria();
-    ASSERT_FALSE(base.empty());
     const std::string loja = base + "/loja";
     fs::create_directories(loja);
     std::ofstream(loja + "/TEXTO.fdb") << "não é um banco de dados\n";
@@ -134,18 +140,13 @@ TEST(IsqlLojaTest, RecusaOQueNaoAbre)
         EXPECT_EQ(Conteudo(loja), antes);
         EXPECT_EQ(Ler(caso.arquivo), conteudo);
     }
-
-    std::error_code ec;
-    fs::remove_all(base, ec);
 }
 
 // The engine validates a file only with no other process on it: beside a checkout gfix -v
 // through pdv-firebird says so in Portuguese, ends with an error and leaves the file as it was;
 // with the checkout closed it validates.
-TEST(IsqlLojaTest, ValidacaoAoLadoDeUmCaixaDizOQueFazer)
+TEST_F(IsqlLojaTest, ValidacaoAoLadoDeUmCaixaDizOQueFazer)
 {
-    const std::string base = PastaTemporaria();
-    ASSERT_FALSE(base.empty());
     CriarBancos(base);
     const std::string banco = base + "/dados/LOJAMESTRE.fdb";
     {
@@ -161,7 +162,4 @@ TEST(IsqlLojaTest, ValidacaoAoLadoDeUmCaixaDizOQueFazer)
         EXPECT_EQ(caixa.Soltar(), 0);
     }
     EXPECT_EQ(Validar(base, banco), "");
-
-    std::error_code ec;
-    fs::remove_all(base, ec);
 }
