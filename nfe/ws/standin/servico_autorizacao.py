@@ -255,18 +255,24 @@ def protocolo(tpAmb, chave, cStat, xMotivo, nProt=None, digVal=None, dhRecbto=No
 DENEGACOES = (110, 301, 302, 303)
 
 
+def ler(caminho):
+    """The root of an XML file of the stand-in's store, its bytes read here and parsed from
+    memory: once xmlsec has loaded a certificate in the process (every signature check does),
+    lxml's parse of a file by its name fails with XMLSyntaxError on a well-formed file."""
+    with open(caminho, "rb") as f:
+        return etree.fromstring(f.read())
+
+
 def inutilizada(pasta, chave):
     """Whether the key's number lies in a range voided for its state, year, CNPJ, model and
-    series; the caller holds S.LOCK."""
+    series; the caller holds S.LOCK. A voiding the stand-in wrote and cannot read is an error,
+    never taken for a range that does not hold the number."""
     d = os.path.join(pasta, "estado", "inutilizacoes")
     if not os.path.isdir(d):
         return False
     numero, serie = int(chave[25:34]), int(chave[22:25])
     for nome in os.listdir(d):
-        try:
-            inf = etree.parse(os.path.join(d, nome)).getroot().find(".//" + ns("infInut"))
-        except (OSError, etree.XMLSyntaxError):
-            continue
+        inf = ler(os.path.join(d, nome)).find(".//" + ns("infInut"))
         if inf is None:
             continue
 
@@ -330,7 +336,7 @@ def julgar(p, nfe, forcado):
         if dono is not None and dono != chave:
             return protocolo(p.tpAmb, chave, 539, "%s [chNFe:%s]" % (S.MOTIVOS[539], dono))
         if os.path.exists(negada):
-            anterior = etree.parse(negada).getroot()
+            anterior = ler(negada)
             return etree.tostring(anterior.find(ns("protNFe")), encoding="unicode")
         pedido = p.ctl.get("protocolo")
         if pedido is not None and not os.path.exists(arquivo):
@@ -348,7 +354,7 @@ def julgar(p, nfe, forcado):
             tomar_numero(p.pasta, chave)
             return texto
         if os.path.exists(arquivo):
-            anterior = etree.parse(arquivo).getroot()
+            anterior = ler(arquivo)
             nProt = anterior.findtext(".//" + ns("nProt"))
             dh = anterior.findtext(".//" + ns("dhRecbto"))
             return protocolo(p.tpAmb, chave, 204, "%s [nProt:%s][dhAut:%s]" % (S.MOTIVOS[204], nProt, dh),
