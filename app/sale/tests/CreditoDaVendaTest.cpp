@@ -282,24 +282,31 @@ const TCasoCredito* CasoDeNome(const std::string& nome)
     return nullptr;
 }
 
-struct TParametro {
-    const TCasoCredito* caso;
+// One case of a table on one terminal.
+template <class TCaso>
+struct TCasoNoTerminal {
+    const TCaso* caso;
     TTerminal terminal;
 };
 
-void PrintTo(const TParametro& p, std::ostream* os)
+template <class TCaso>
+void PrintTo(const TCasoNoTerminal<TCaso>& p, std::ostream* os)
 {
     *os << p.caso->nome << (p.terminal == TTerminal::NFCe ? " NFCe" : " SemDocumento");
 }
 
-std::vector<TParametro> Parametros()
+// Every case of `casos` on the terminal without a document, then on the NFC-e one.
+template <class TCaso, size_t N>
+std::vector<TCasoNoTerminal<TCaso>> NosDoisTerminais(const TCaso (&casos)[N])
 {
-    std::vector<TParametro> parametros;
+    std::vector<TCasoNoTerminal<TCaso>> parametros;
     for (const TTerminal terminal : {TTerminal::SemDocumento, TTerminal::NFCe})
-        for (const TCasoCredito& caso : kCasos)
+        for (const TCaso& caso : casos)
             parametros.push_back({&caso, terminal});
     return parametros;
 }
+
+using TParametro = TCasoNoTerminal<TCasoCredito>;
 
 Money Valor(const char* texto)
 {
@@ -404,7 +411,7 @@ TEST_P(CreditoDaVendaTest, ClienteDeveOQueAVendaPosNoCredito)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Casos, CreditoDaVendaTest, ::testing::ValuesIn(Parametros()),
+INSTANTIATE_TEST_SUITE_P(Casos, CreditoDaVendaTest, ::testing::ValuesIn(NosDoisTerminais(kCasos)),
                          [](const ::testing::TestParamInfo<TParametro>& info) {
                              return std::string(info.param.caso->nome) +
                                     (info.param.terminal == TTerminal::NFCe ? "NFCe" : "SemDocumento");
@@ -433,24 +440,7 @@ const TCasoPlano kPlanos[] = {
      "30,01"},
 };
 
-struct TParametroPlano {
-    const TCasoPlano* caso;
-    TTerminal terminal;
-};
-
-void PrintTo(const TParametroPlano& p, std::ostream* os)
-{
-    *os << p.caso->nome << (p.terminal == TTerminal::NFCe ? " NFCe" : " SemDocumento");
-}
-
-std::vector<TParametroPlano> ParametrosPlano()
-{
-    std::vector<TParametroPlano> parametros;
-    for (const TTerminal terminal : {TTerminal::SemDocumento, TTerminal::NFCe})
-        for (const TCasoPlano& caso : kPlanos)
-            parametros.push_back({&caso, terminal});
-    return parametros;
-}
+using TParametroPlano = TCasoNoTerminal<TCasoPlano>;
 
 class PlanoDaJanelaTest : public TesteCredito, public ::testing::WithParamInterface<TParametroPlano>
 {
@@ -509,7 +499,7 @@ TEST_P(PlanoDaJanelaTest, ConcluidaNoPlanoListado)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Planos, PlanoDaJanelaTest, ::testing::ValuesIn(ParametrosPlano()),
+INSTANTIATE_TEST_SUITE_P(Planos, PlanoDaJanelaTest, ::testing::ValuesIn(NosDoisTerminais(kPlanos)),
                          [](const ::testing::TestParamInfo<TParametroPlano>& info) {
                              return std::string(info.param.caso->nome) +
                                     (info.param.terminal == TTerminal::NFCe ? "NFCe" : "SemDocumento");
