@@ -72,20 +72,11 @@ class FConsultaSegundaViaTest : public consultateste::TesteConsultaNaJanela
         });
     }
 
-    // F2, the sale by its number, its row double-clicked, "&Imprimir": the copy shown.
-    QStringList Copia(int nota)
+    // F2, the sale by its number (or, given `produto`, by that product's code typed instead), its
+    // first row double-clicked, "&Imprimir": the copy shown.
+    QStringList Copia(int nota, int produto = 0)
     {
         nota_ = nota;
-        produto_ = 0;
-        copias_.clear();
-        Tecla(Qt::Key_F2);
-        EXPECT_EQ(copias_.size(), 1u) << Mensagens();
-        return copias_.empty() ? QStringList() : copias_.front();
-    }
-    // The same with the product's code typed instead of the number: the sale's first row found.
-    QStringList CopiaPeloProduto(int produto)
-    {
-        nota_ = 0;
         produto_ = produto;
         copias_.clear();
         Tecla(Qt::Key_F2);
@@ -209,7 +200,7 @@ TEST_F(FConsultaSegundaViaTest, CopiaAchadaPeloProdutoComOsDescontosDaVenda)
     ASSERT_EQ(Coluna(QStringLiteral("SELECT VLR_DESCONTO FROM VENDAS WHERE CODIGO=%1").arg(codigo)),
               Money::Parse("1,00"));
 
-    const QStringList porProduto = CopiaPeloProduto(4);
+    const QStringList porProduto = Copia(0, 4);
     EXPECT_EQ(Mensagens(), "");
     const qsizetype cabecalho = porProduto.indexOf(QRegularExpression(QStringLiteral("^ITEM CODIGO.*")));
     ASSERT_GE(cabecalho, 0) << porProduto.join('\n').toStdString();

@@ -286,6 +286,15 @@ void PastaDoSetup(const std::string& maquina, const std::string&)
     ::chmod((maquina + "/firebird-lock").c_str(), 02770);
 }
 
+// The machine's folder as scripts/setup makes it, and the test's database files (root:root) of
+// mode `modo`.
+template <mode_t modo> void BancosComModo(const std::string& maquina, const std::string& base)
+{
+    PastaDoSetup(maquina, base);
+    for (const char* nome : {"/dados/LOJAMESTRE.fdb", "/dados/LOJAMESTREPDV.fdb"})
+        ::chmod((base + nome).c_str(), modo);
+}
+
 } // namespace
 
 // Each way a process cannot keep the machine's lock folder, or open the database file itself:
@@ -404,11 +413,7 @@ TEST(LockFirebirdTest, RecusasDizemACausaEORemedio)
          {"usermod"}},
         {"database files root:root 0660, a user of the group",
          "--reuid=nobody --regid=nogroup --groups=firebird",
-         [](const std::string& maquina, const std::string& base) {
-             PastaDoSetup(maquina, base);
-             for (const char* nome : {"/dados/LOJAMESTRE.fdb", "/dados/LOJAMESTREPDV.fdb"})
-                 ::chmod((base + nome).c_str(), 0660);
-         },
+         BancosComModo<0660>,
          false,
          {"o usuário nobody não pode abrir o arquivo para leitura e gravação (dono root, grupo root, "
           "permissão 0660)",
@@ -419,11 +424,7 @@ TEST(LockFirebirdTest, RecusasDizemACausaEORemedio)
          {}},
         {"database files root:root 0664, a user of the group",
          "--reuid=nobody --regid=nogroup --groups=firebird",
-         [](const std::string& maquina, const std::string& base) {
-             PastaDoSetup(maquina, base);
-             for (const char* nome : {"/dados/LOJAMESTRE.fdb", "/dados/LOJAMESTREPDV.fdb"})
-                 ::chmod((base + nome).c_str(), 0664);
-         },
+         BancosComModo<0664>,
          false,
          {"o usuário nobody não pode abrir o arquivo para leitura e gravação (dono root, grupo root, "
           "permissão 0664)",
