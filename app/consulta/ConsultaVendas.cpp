@@ -94,7 +94,8 @@ QList<QSqlRecord> TConsultaVendas::Procurar(const TFiltroConsulta& filtro) const
     const QVariant semData(QMetaType(QMetaType::QDate));
     q.bindValue(QStringLiteral(":PNOTA"), CodigoDaBusca(filtro.nota));
     q.bindValue(QStringLiteral(":CODPROD"), CodigoDaBusca(filtro.produto));
-    q.bindValue(QStringLiteral(":PDATAI"), filtro.dataInicial.isValid() ? QVariant(filtro.dataInicial) : semData);
+    q.bindValue(QStringLiteral(":PDATAI"),
+                filtro.dataInicial.isValid() ? QVariant(filtro.dataInicial) : semData);
     q.bindValue(QStringLiteral(":PDATAF"), filtro.dataFinal.isValid() ? QVariant(filtro.dataFinal) : semData);
     executar(q, "consultar as vendas");
     QList<QSqlRecord> linhas;
@@ -200,11 +201,12 @@ void TConsultaVendas::RegistrarDevolucao(int caixa, Money valor, const char* tip
 {
     const QDateTime agora = FRelogio();
     QSqlQuery q(FPrincipal);
-    preparar(q,
-             QStringLiteral("insert into caixa_devolucao_exclusao(caixa_id,valor_devolucao,data,hora,vendedor,"
-                            "tipo_exclusao) values(:pcaixa_id,:pvalor_devolucao,:pdata,:phora,:pvendedor,"
-                            ":ptipo_exclusao)"),
-             "registrar a devolução");
+    preparar(
+        q,
+        QStringLiteral("insert into caixa_devolucao_exclusao(caixa_id,valor_devolucao,data,hora,vendedor,"
+                       "tipo_exclusao) values(:pcaixa_id,:pvalor_devolucao,:pdata,:phora,:pvendedor,"
+                       ":ptipo_exclusao)"),
+        "registrar a devolução");
     q.bindValue(QStringLiteral(":pcaixa_id"), caixa);
     q.bindValue(QStringLiteral(":pvalor_devolucao"), paraBanco(valor));
     q.bindValue(QStringLiteral(":pdata"), agora.date());
@@ -224,9 +226,8 @@ void TConsultaVendas::RegistrarSentinela(int nota, Money totalExibido, const QVa
              "registrar a exclusão");
     q.bindValue(QStringLiteral(":PDATA"), FRelogio());
     q.bindValue(QStringLiteral(":PVENDEDOR_ID"), FVendedorId);
-    q.bindValue(QStringLiteral(":PHISTORICO"), QStringLiteral("Excluiu a Nota : %1 no Valor de %2")
-                                                   .arg(nota)
-                                                   .arg(Dinheiro(totalExibido)));
+    q.bindValue(QStringLiteral(":PHISTORICO"),
+                QStringLiteral("Excluiu a Nota : %1 no Valor de %2").arg(nota).arg(Dinheiro(totalExibido)));
     q.bindValue(QStringLiteral(":PPRODUTO_ID"), produto);
     executar(q, "registrar a exclusão");
 }
@@ -244,7 +245,8 @@ TExclusaoItem TConsultaVendas::ExcluirItem(const QSqlRecord& linha, const TAcess
     // Read in the deletion's transaction: a cancellation committed meanwhile is seen.
     ConferirExclusao(nota);
     QSqlQuery q(FPrincipal);
-    preparar(q, QStringLiteral("select estoquesaldo from cad_produtos where codigo = :pcod"), "ler o estoque");
+    preparar(q, QStringLiteral("select estoquesaldo from cad_produtos where codigo = :pcod"),
+             "ler o estoque");
     q.bindValue(QStringLiteral(":pcod"), produto);
     executar(q, "ler o estoque");
     r.saldoAnterior = q.next() ? dinheiro(q.value(0)) : Money();
@@ -275,8 +277,9 @@ bool TConsultaVendas::ExcluirNota(int nota, const TAcessoVendedor& acesso, Money
     // Read in the deletion's transaction: a cancellation committed meanwhile is seen.
     ConferirExclusao(nota);
     QSqlQuery q(FPrincipal);
-    preparar(q, QStringLiteral("SELECT PRODUTO_ID, QUANTIDADE, VLR_TOTAL, CAIXA FROM MOSTRA_VENDA "
-                               "WHERE NOTA = :NOTA ORDER BY ITEM"),
+    preparar(q,
+             QStringLiteral("SELECT PRODUTO_ID, QUANTIDADE, VLR_TOTAL, CAIXA FROM MOSTRA_VENDA "
+                            "WHERE NOTA = :NOTA ORDER BY ITEM"),
              "ler os itens da venda");
     q.bindValue(QStringLiteral(":NOTA"), nota);
     executar(q, "ler os itens da venda");
@@ -288,7 +291,8 @@ bool TConsultaVendas::ExcluirNota(int nota, const TAcessoVendedor& acesso, Money
         RegistrarDevolucao(inteiro(item.value("CAIXA")), Valor(item, "VLR_TOTAL"), "N");
     }
     RegistrarSentinela(nota, totalExibido, QVariant(QMetaType(QMetaType::Int)));
-    for (const char* sql : {"delete from vendas_itens where codigo = :pnota", "delete from vendas where codigo = :pnota"}) {
+    for (const char* sql :
+         {"delete from vendas_itens where codigo = :pnota", "delete from vendas where codigo = :pnota"}) {
         QSqlQuery d(FPrincipal);
         preparar(d, QString::fromLatin1(sql), "excluir a venda");
         d.bindValue(QStringLiteral(":pnota"), nota);
@@ -302,7 +306,8 @@ QString TConsultaVendas::MensagemItemExcluido(const TExclusaoItem& exclusao)
 {
     return QStringLiteral("Item Excluído com Sucesso! O Saldo se elevou de Saldo Atual : ") +
            Saldo(exclusao.saldoAnterior) + QStringLiteral("  Novo Saldo : ") + Saldo(exclusao.saldoNovo) +
-           QLatin1Char('\r') + QStringLiteral("O Valor de Devolução foi Debitado em Devoluções/Exclusões de : ") +
+           QLatin1Char('\r') +
+           QStringLiteral("O Valor de Devolução foi Debitado em Devoluções/Exclusões de : ") +
            Reais(exclusao.valorDevolucao);
 }
 
@@ -317,6 +322,10 @@ QStringList TConsultaVendas::SegundaVia(const QList<QSqlRecord>& linhasDaNota,
     if (p.next())
         dados.rodape = SemTagsImpressora(texto(p.value(0)));
     if (!linhasDaNota.isEmpty()) {
+        // The sale's discount from all of its rows, whichever of them the search found.
+        for (const QSqlRecord& r :
+             Procurar({QString::number(inteiro(linhasDaNota.first().value("NOTA"))), {}, {}, {}}))
+            dados.desconto += ValorDoItem(r).Desconto;
         QSqlQuery c(FPrincipal);
         preparar(c, QStringLiteral("select codigo, nome, cpf_cnpj from cad_clientes where codigo = :pcod"),
                  "ler o cliente");
@@ -358,10 +367,7 @@ QStringList MontarSegundaVia(const QList<QSqlRecord>& linhasDaNota, const TRConf
         linhas << C(LinhaItemCupom(item, "PRODUTO").trimmed());
 
     const Money acrescimo = Valor(venda, "VALORACRESCIMO");
-    // The sale's discount, as its own receipt printed it: each row carries only its item's.
-    Money desconto;
-    for (const QSqlRecord& item : linhasDaNota)
-        desconto += ValorDoItem(item).Desconto;
+    const Money desconto = dados.desconto;
     const Money dinheiro = Valor(venda, "VALORDINHEIRO");
     const Money debito = Valor(venda, "VALORCARTAODEBITO");
     const Money credito = Valor(venda, "VALORCARTACREDITO");
@@ -372,10 +378,9 @@ QStringList MontarSegundaVia(const QList<QSqlRecord>& linhasDaNota, const TRConf
     const Money troco = Valor(venda, "TROCO");
 
     linhas << tracos;
-    linhas << LinhaValor(QStringLiteral(" QTDE. TOTAL DE ITENS:"), 54,
-                         QString::fromStdString(
-                             Money::FromDouble(inteiro(linhasDaNota.last().value("ITEM"))).FormatBR(0)),
-                         8);
+    linhas << LinhaValor(
+        QStringLiteral(" QTDE. TOTAL DE ITENS:"), 54,
+        QString::fromStdString(Money::FromDouble(inteiro(linhasDaNota.last().value("ITEM"))).FormatBR(0)), 8);
     linhas << LinhaValor(QStringLiteral(" VALOR TOTAL R$:"), 54, Dinheiro(Valor(venda, "VALOR_PRODUTOS")), 8);
     if (Positivo(acrescimo))
         linhas << LinhaValor(QStringLiteral(" ACRÉSCIMOS (") + Texto(venda, "NATUREZAACRESCIMO").left(40) +
@@ -388,7 +393,8 @@ QStringList MontarSegundaVia(const QList<QSqlRecord>& linhasDaNota, const TRConf
     if (Positivo(dinheiro) || Positivo(debito) || Positivo(credito) || Positivo(troco) || Positivo(cheque) ||
         Positivo(chequePre))
         linhas << tracos
-               << Direita(QStringLiteral(" FORMA PAGAMENTO:"), 20) + Esquerda(QStringLiteral("VALOR PAGO:"), 43);
+               << Direita(QStringLiteral(" FORMA PAGAMENTO:"), 20) +
+                      Esquerda(QStringLiteral("VALOR PAGO:"), 43);
     auto pagamento = [&](const char* rotulo, Money valor) {
         if (Positivo(valor))
             linhas << LinhaValor(QString::fromUtf8(rotulo), 54, Dinheiro(valor), 8);
@@ -397,7 +403,8 @@ QStringList MontarSegundaVia(const QList<QSqlRecord>& linhasDaNota, const TRConf
     pagamento(" Cartão Débito", debito);
     pagamento(" Cartão Crédito", credito);
     if (Positivo(crediario))
-        linhas << tracos << LinhaValor(QStringLiteral(" Venda a Prazo (Crediário)"), 54, Dinheiro(crediario), 8)
+        linhas << tracos
+               << LinhaValor(QStringLiteral(" Venda a Prazo (Crediário)"), 54, Dinheiro(crediario), 8)
                << QString()
                << Direita(QStringLiteral(" Cliente :") + QString::number(dados.clienteCodigo) +
                               QStringLiteral("/") + dados.clienteNome,
@@ -416,8 +423,9 @@ QStringList MontarSegundaVia(const QList<QSqlRecord>& linhasDaNota, const TRConf
                << LinhaValor(forma, 53, Dinheiro(parcelado), 8) + QStringLiteral("  ") << tracos
                << Direita(QStringLiteral(" PARCELAS:        VENCIMENTO:          VALOR:"), W)
                << QStringLiteral(" ") +
-                      Direita(QString::fromStdString(parcelado.FormatBR(4)).remove(QLatin1Char('.')).remove(
-                                  QRegularExpression(QStringLiteral(",?0+$"))),
+                      Direita(QString::fromStdString(parcelado.FormatBR(4))
+                                  .remove(QLatin1Char('.'))
+                                  .remove(QRegularExpression(QStringLiteral(",?0+$"))),
                               12) +
                       QStringLiteral("    ") + Direita(Data(venda.value("DATA").toDate()), 10) +
                       QStringLiteral("      ") + ColunaValor(Dinheiro(parcelado), 10);

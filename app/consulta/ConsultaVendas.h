@@ -102,7 +102,8 @@ class TConsultaVendas
     static QString MensagemItemExcluido(const TExclusaoItem& exclusao);
 
     // The receipt copy of one sale from its rows (in item order), with the
-    // footer of parametroscr.
+    // footer of parametroscr; its totals are the whole sale's whatever rows
+    // are given.
     QStringList SegundaVia(const QList<QSqlRecord>& linhasDaNota, const TRConfiguracao& configuracao) const;
 
   private:
@@ -116,10 +117,15 @@ class TConsultaVendas
     TRelogio FRelogio;
 };
 
-// The copy's lines from already-read data (the footer text and the client's
-// code, name and document), so the layout can be checked alone.
+// The copy's lines from already-read data (the footer text, the client's
+// code, name and document, and the sale's discount), so the layout can be
+// checked alone.
 struct TDadosSegundaVia {
     QString rodape;
+    // The whole sale's discount, its every row's summed (each row carries its own item's), as
+    // its own receipt printed it: the copy's item lines may be some of its rows only (a sale
+    // found by one of its products), its totals are always the sale's.
+    Money desconto;
     int clienteCodigo = 0;
     QString clienteNome;
     QString clienteDocumento;

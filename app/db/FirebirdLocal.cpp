@@ -1,6 +1,8 @@
 #include "FirebirdLocal.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -118,6 +120,63 @@ bool noGrupo(gid_t grupo)
     return std::find(grupos.begin(), grupos.begin() + std::max(quantos, 0), grupo) != grupos.end();
 }
 
+// The group database (not this session) gives the user `grupo`: added to it after the session
+// began, the session gets it at the next login.
+bool noCadastroDoGrupo(gid_t grupo)
+{
+    const passwd* usuario = ::getpwuid(::geteuid());
+    if (!usuario)
+        return false;
+    const std::string nome = usuario->pw_name;
+    const gid_t principal = usuario->pw_gid;
+    int quantos = 64;
+    std::vector<gid_t> grupos;
+    for (int tentativa = 0; tentativa < 4; ++tentativa) {
+        grupos.resize(static_cast<size_t>(quantos));
+        if (::getgrouplist(nome.c_str(), principal, grupos.data(), &quantos) >= 0) {
+            grupos.resize(static_cast<size_t>(quantos));
+            return std::find(grupos.begin(), grupos.end(), grupo) != grupos.end();
+        }
+    }
+    return false;
+}
+
+// The group the users who open the shop's files share: the installed Firebird's, given by scripts/setup.
+constexpr const char* kGrupoDaLoja = "firebird";
+
+// When only the shop's group may do what this user needs (`doGrupo`, said as `acao`) on a file
+// or folder of `estado`, and this session does not carry that group: why, and the one thing
+// still to do (a new login, when the user is already in the group; else joining it). Empty when
+// the group is not the cause.
+std::string faltaOGrupo(const struct stat& estado, mode_t doGrupo, const std::string& usuario,
+                        const std::string& acao)
+{
+    const group* grupo = ::getgrgid(estado.st_gid);
+    if ((estado.st_mode & doGrupo) != doGrupo || !grupo || std::string(grupo->gr_name) != kGrupoDaLoja ||
+        noGrupo(estado.st_gid))
+        return {};
+    const std::string nome = grupo->gr_name;
+    if (noCadastroDoGrupo(estado.st_gid))
+        return ": só o grupo " + nome + " " + acao + ", e " + usuario +
+               " está nesse grupo, mas esta sessão " +
+               "ainda não o tem. Entre de novo na sessão, ou rode o comando com o grupo (sg " + nome +
+               " -c '<comando>').";
+    return ": só o grupo " + nome + " " + acao + ", e " + usuario +
+           " não está nesse grupo nesta sessão. Ponha o usuário no grupo (sudo usermod -aG " + nome + " " +
+           usuario + ") e entre de novo na sessão.";
+}
+
+// Owner, group and mode of a file or folder, as "dono root, grupo root, permissão 0660".
+std::string donoEPermissao(const struct stat& estado)
+{
+    const passwd* dono = ::getpwuid(estado.st_uid);
+    const group* grupo = ::getgrgid(estado.st_gid);
+    char modo[8];
+    std::snprintf(modo, sizeof modo, "%04o", static_cast<unsigned>(estado.st_mode & 07777));
+    return "dono " + (dono ? std::string(dono->pw_name) : std::to_string(estado.st_uid)) + ", grupo " +
+           (grupo ? std::string(grupo->gr_name) : std::to_string(estado.st_gid)) + ", permissão " + modo;
+}
+
 // Empty when this process may read and write `caminho` (the lock folder, or a file the engine
 // opens in it, told by `descricao`); else why not and what to do.
 std::string semPermissao(const fs::path& caminho, bool pasta, const std::string& descricao)
@@ -127,20 +186,71 @@ std::string semPermissao(const fs::path& caminho, bool pasta, const std::string&
         return {};
     const std::string usuario = nomeDoUsuario();
     const std::string nome = "\"" + caminho.string() + "\"";
+    const std::string causa = "o usuário " + usuario + " não pode gravar em " + nome + " (" + descricao + ")";
     struct stat estado;
-    if (::stat(caminho.c_str(), &estado) == 0) {
-        const mode_t doGrupo = pasta ? S_IRWXG : S_IRGRP | S_IWGRP;
-        const group* grupo = ::getgrgid(estado.st_gid);
-        if ((estado.st_mode & doGrupo) == doGrupo && grupo && !noGrupo(estado.st_gid))
-            return "o usuário " + usuario + " não pode gravar em " + nome + " (" + descricao +
-                   "): só o grupo " + grupo->gr_name + " grava ali, e " + usuario +
-                   " não está nesse grupo nesta sessão. Ponha o usuário no grupo (sudo usermod -aG " +
-                   grupo->gr_name + " " + usuario + ") e entre de novo na sessão.";
-    }
+    if (::stat(caminho.c_str(), &estado) == 0)
+        if (const std::string grupo =
+                faltaOGrupo(estado, pasta ? S_IRWXG : S_IRGRP | S_IWGRP, usuario, "grava ali");
+            !grupo.empty())
+            return causa + grupo;
     const std::string permissao = pasta ? "2770" : "660";
-    return "o usuário " + usuario + " não pode gravar em " + nome + " (" + descricao +
-           "). Dê-lhe o grupo firebird e a permissão " + permissao + " (sudo chgrp firebird " + nome +
+    return causa + ". Dê-lhe o grupo firebird e a permissão " + permissao + " (sudo chgrp firebird " + nome +
            " && sudo chmod " + permissao + " " + nome + "); " + usuario + " precisa estar nesse grupo.";
+}
+
+// Empty when this process may open the database file `arquivo` for reading and writing, or the
+// engine is the one to answer (the file not made yet, a missing folder, a server's or an alias's
+// name); else why not and what to do: the shop's database files are of group firebird, mode
+// 0660, their folders of group firebird, mode 2770. Checked before the engine, whose own answer
+// ("I/O error during open", "no permission for read-write access") names no remedy.
+std::string semAcessoAoBanco(const std::string& arquivo)
+{
+    fs::path caminho(arquivo);
+    if (!caminho.is_absolute()) {
+        if (arquivo.find(':') != std::string::npos)
+            return {}; // "servidor:caminho"
+        std::error_code ec;
+        caminho = fs::absolute(caminho, ec);
+        if (ec)
+            return {};
+    }
+    const std::string usuario = nomeDoUsuario();
+    const std::string regra =
+        "Os arquivos dos bancos da loja precisam do grupo firebird e da permissão 0660, "
+        "e as pastas deles, do grupo firebird e da permissão 2770";
+    struct stat estado;
+
+    // Each folder on the way from the root: one the user cannot enter hides the file.
+    const fs::path pastaDoArquivo = caminho.parent_path();
+    fs::path pasta;
+    for (const fs::path& parte : pastaDoArquivo) {
+        pasta /= parte;
+        if (::faccessat(AT_FDCWD, pasta.c_str(), X_OK, AT_EACCESS) == 0)
+            continue;
+        if (errno != EACCES || ::stat(pasta.c_str(), &estado) != 0 || !S_ISDIR(estado.st_mode))
+            return {}; // missing, or no folder: the engine says so
+        const std::string nome = "\"" + pasta.string() + "\"";
+        const std::string causa = "o usuário " + usuario + " não pode entrar na pasta " + nome + " (" +
+                                  donoEPermissao(estado) + "), onde está o arquivo";
+        if (const std::string grupo = faltaOGrupo(estado, S_IXGRP, usuario, "entra ali"); !grupo.empty())
+            return causa + grupo;
+        if (pasta == pastaDoArquivo)
+            return causa + ". " + regra + ": sudo chgrp firebird " + nome + " && sudo chmod 2770 " + nome +
+                   ".";
+        return causa + ". Dê passagem por ela aos usuários do grupo firebird (sudo chmod o+x " + nome +
+               ") ou guarde os bancos numa pasta que eles alcancem; " + regra + ".";
+    }
+
+    if (::faccessat(AT_FDCWD, caminho.c_str(), R_OK | W_OK, AT_EACCESS) == 0 || errno != EACCES ||
+        ::stat(caminho.c_str(), &estado) != 0)
+        return {};
+    const std::string nome = "\"" + caminho.string() + "\"";
+    const std::string causa = "o usuário " + usuario + " não pode abrir o arquivo para leitura e gravação (" +
+                              donoEPermissao(estado) + ")";
+    if (const std::string grupo = faltaOGrupo(estado, S_IRGRP | S_IWGRP, usuario, "lê e grava nele");
+        !grupo.empty())
+        return causa + grupo;
+    return causa + ". " + regra + ": sudo chgrp firebird " + nome + " && sudo chmod 0660 " + nome + ".";
 }
 
 void criarPasta(const fs::path& pasta)
@@ -245,6 +355,9 @@ std::string PrepararLockFirebird(const std::string& arquivoBanco)
         motivo = semPermissao(pasta / "fb_init", false, "um arquivo d" + qual);
     if (!motivo.empty())
         recusar(arquivoBanco, motivo);
+    // The file itself, before the engine opens it (or makes a lock table for it).
+    if (const std::string falta = semAcessoAoBanco(arquivoBanco); !falta.empty())
+        recusar(arquivoBanco, falta);
 
     if (emUso.empty())
         ::setenv("FIREBIRD_LOCK", pasta.c_str(), 1);

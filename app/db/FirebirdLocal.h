@@ -36,8 +36,15 @@
 // A file is refused, and nothing may be opened, when FIREBIRD_LOCK names
 // another folder (inherited or set by hand), or the folder is missing, is a
 // plain file or a link to nothing, or cannot be written by this user (the
-// folder, or its fb_init, which every process opens). The message names the
-// file, the cause and the remedy, one text per cause. Programs other than ours
+// folder, or its fb_init, which every process opens). So is a database file
+// this user cannot open for reading and writing, or whose folder (or one on
+// its way) the user cannot enter: the shop's database files are of group
+// firebird, mode 0660, their folders of group firebird, mode 2770, and the
+// check runs before the engine, whose own text names no remedy. The message
+// names the file, the cause and the remedy, one text per cause; a user whom
+// the group database puts in group firebird while this session does not
+// carry it yet is told only what is still to do (a new login, or sg
+// firebird -c). Programs other than ours
 // (isql-fb, gfix) are started through pdv-firebird (scripts/isql-loja), which
 // keeps the same rule.
 //
@@ -66,8 +73,10 @@ std::string PrepararFirebird(const std::string& pasta = {});
 
 // Keeps the lock folder rule above for the database file `arquivoBanco` (made
 // or not yet made, wherever it lies): checks the machine's lock folder, and
-// FIREBIRD_LOCK against it when set, else points FIREBIRD_LOCK at it. Call it
-// before every embedded attachment. Returns the lock folder. Raises
+// FIREBIRD_LOCK against it when set, else points FIREBIRD_LOCK at it; then
+// that this user may open the file, when it exists, for reading and writing,
+// and enter the folders on its way. Call it before every embedded attachment.
+// Returns the lock folder. Raises
 // EZURoException naming the file, the cause and its remedy when the rule
 // cannot be kept; then nothing may be opened.
 std::string PrepararLockFirebird(const std::string& arquivoBanco);

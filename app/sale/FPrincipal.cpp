@@ -223,7 +223,10 @@ void TFrmPrincipal::MontarTela()
     auto* estado = new QHBoxLayout;
     lblnumnfce = NovoRotulo(QStringLiteral("Última Venda NFCe: "), central, 11, true);
     lbloperador = NovoRotulo(QStringLiteral("Operador : "), central, 11, true);
-    lblstatuscaixa = NovoRotulo(QStringLiteral("CAIXA LIVRE"), central, 16, true);
+    // Until the start-up has opened the databases and loaded the terminal, nothing can be sold:
+    // the label says so, and reads "CAIXA LIVRE" only from the end of the show sequence on.
+    lblstatuscaixa = NovoRotulo(QStringLiteral("CAIXA INDISPONÍVEL"), central, 16, true);
+    Colorir(lblstatuscaixa, QPalette::WindowText, Qt::red);
     estado->addWidget(lblnumnfce);
     estado->addWidget(lbloperador);
     estado->addStretch();
@@ -414,6 +417,7 @@ void TFrmPrincipal::FormShow()
     // An open sale holding a fiscal document is told before anything else is sold.
     dispositivo([this] { FVenda->AvisarVendasComDocumentoFiscal(); });
     dispositivo([this] { PendenciasNFCe(); });
+    MostrarEstadoCaixa();
     Timer1->start();
     FInicioConcluido = true;
 }
@@ -539,7 +543,7 @@ void TFrmPrincipal::AtualizarCaption()
     btncancelarvenda->setText(QStringLiteral("Cancelar Ve&nda\n(Ctrl + F6)"));
     btnBotao8->setText(QStringLiteral("Sair do Sistema\n(Ctrl + S)"));
 }
-void TFrmPrincipal::Timer1Timer()
+void TFrmPrincipal::MostrarEstadoCaixa()
 {
     if (FContexto->FVendaIniciada) {
         lblstatuscaixa->setText(QStringLiteral("CAIXA OCUPADO"));
@@ -548,6 +552,11 @@ void TFrmPrincipal::Timer1Timer()
         lblstatuscaixa->setText(QStringLiteral("CAIXA LIVRE"));
         Colorir(lblstatuscaixa, QPalette::WindowText, QColor(0, 0xFF, 0));
     }
+}
+
+void TFrmPrincipal::Timer1Timer()
+{
+    MostrarEstadoCaixa();
     lblstatuscaixa->setVisible(!lblstatuscaixa->isVisible());
 }
 void TFrmPrincipal::SairSistema()

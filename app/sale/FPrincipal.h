@@ -108,7 +108,7 @@ class TFrmPrincipal : public QMainWindow, public ITelaVenda, private ITelaVendaA
     QPushButton* btnBotao2;
     QPushButton* btnBotao7;
     QPushButton* btncancelarvenda;
-    QLabel* FPainel[6]; // status-bar panels 1 to 6
+    QLabel* FPainel[6];   // status-bar panels 1 to 6
     QPlainTextEdit* mLog; // hidden log memo
     QTimer* Timer1;
 
@@ -120,7 +120,8 @@ class TFrmPrincipal : public QMainWindow, public ITelaVenda, private ITelaVendaA
     void AtualizarCaption();
     void ConfigurarLogs();
     void Identificadores() {}
-    // The blink of the till-state label (Timer1, every 500 ms).
+    // The blink of the till-state label (Timer1, every 500 ms), started at the end of the show
+    // sequence; before it the label reads "CAIXA INDISPONÍVEL".
     void Timer1Timer();
     // The request to leave: asks first when a sale row is loaded.
     void SairSistema();
@@ -209,6 +210,9 @@ class TFrmPrincipal : public QMainWindow, public ITelaVenda, private ITelaVendaA
     // when the authority answers (one status line), and the cashier told how
     // many still wait.
     void PendenciasNFCe();
+    // The till-state label's text and colour for the sale on screen: "CAIXA OCUPADO" or
+    // "CAIXA LIVRE".
+    void MostrarEstadoCaixa();
     // The status line's summary of what waits (keys to settle, contingency
     // documents to resend) counted again after the functions panel, where they
     // are settled, resent or voided; gone when nothing waits. A line that shows

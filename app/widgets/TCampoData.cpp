@@ -1,7 +1,12 @@
 #include "TCampoData.h"
 
+#include <algorithm>
+
+#include <QFontMetrics>
 #include <QRegularExpression>
 #include <QRegularExpressionValidator>
+#include <QStyle>
+#include <QStyleOptionFrame>
 
 #include "FPergunta.h"
 
@@ -21,6 +26,31 @@ TCampoData::TCampoData(QWidget* parent) : QLineEdit(parent)
         if (data.isValid())
             setText(data.toString(kFormato));
     });
+}
+
+QSize TCampoData::minimumSizeHint() const
+{
+    const QSize minimo = QLineEdit::minimumSizeHint();
+    // The text's room as QLineEdit paints it: the style's contents rectangle less the text
+    // margins, two pixels a side and the font's overhanging bearings; the text needs one pixel
+    // beyond its advance, or it scrolls.
+    const QFontMetrics metricas(font());
+    int maior = 0;
+    for (const QChar c : QStringLiteral("0123456789/"))
+        maior = std::max(maior, metricas.horizontalAdvance(c));
+    const int texto = maior * std::max(maxLength(), 1) + 1 + std::max(0, -metricas.minLeftBearing()) +
+                      std::max(0, -metricas.minRightBearing());
+    QStyleOptionFrame opcao;
+    initStyleOption(&opcao);
+    constexpr int kLargura = 1000;
+    opcao.rect = QRect(0, 0, kLargura, minimo.height());
+    const int moldura = kLargura - style()->subElementRect(QStyle::SE_LineEditContents, &opcao, this).width();
+    const QMargins margens = textMargins();
+    const QMargins conteudo = contentsMargins();
+    constexpr int kMargemHorizontal = 2;
+    const int largura = texto + 2 * kMargemHorizontal + margens.left() + margens.right() + conteudo.left() +
+                        conteudo.right() + moldura;
+    return QSize(std::max(minimo.width(), largura), minimo.height());
 }
 
 QDate TCampoData::date() const

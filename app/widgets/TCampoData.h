@@ -6,6 +6,8 @@
 // uses it can say so instead of searching without that date. Only digits and
 // slashes are taken, at most 10 characters.
 //
+// The field is always wide enough to show ten such characters whole.
+//
 // Example: typed "14122026" -> shows "14/12/2026", date() 14/12/2026;
 //          nothing typed    -> Vazio(), date() invalid;
 //          typed "32/12/2026" -> stays, not Vazio(), date() invalid.
@@ -22,6 +24,11 @@ class TCampoData : public QLineEdit
     Q_OBJECT
   public:
     explicit TCampoData(QWidget* parent = nullptr);
+
+    // Never narrower than the room a whole date takes (any ten characters it
+    // accepts, in its font and style), so a layout short of room squeezes
+    // other fields, never the date into a scrolled tail.
+    QSize minimumSizeHint() const override;
 
     // The date typed; invalid when the field is blank or its text cannot be read.
     QDate date() const;

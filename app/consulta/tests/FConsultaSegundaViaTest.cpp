@@ -2,9 +2,10 @@
 // window, offscreen, on the demo terminal without a fiscal document: ARROZ,
 // ARROZ with 10 % off, QUEIJO 1,250 kg with 4,88 typed as the discount's
 // amount, paid 64,00; and a weighed sale with no discount (1,250 kg x 39,90 +
-// 4,59, paid 54,47). F2, the sale by its number, a double click on its row,
-// "&Imprimir": the copy's items, " DESCONTOS:" (the sale's, as its own
-// receipt prints it) and " VALOR A PAGAR R$:" add up to TOTAL_NF.
+// 4,59, paid 54,47). F2, the sale by its number (or by one of its products),
+// a double click on its row, "&Imprimir": the copy's items, " DESCONTOS:"
+// (the sale's, as its own receipt prints it) and " VALOR A PAGAR R$:" add up
+// to TOTAL_NF.
 
 #include <memory>
 #include <string>
@@ -71,10 +72,12 @@ class FConsultaSegundaViaTest : public consultateste::TesteConsultaNaJanela
         });
     }
 
-    // F2, the sale by its number, its row double-clicked, "&Imprimir": the copy shown.
-    QStringList Copia(int nota)
+    // F2, the sale by its number (or, given `produto`, by that product's code typed instead), its
+    // first row double-clicked, "&Imprimir": the copy shown.
+    QStringList Copia(int nota, int produto = 0)
     {
         nota_ = nota;
+        produto_ = produto;
         copias_.clear();
         Tecla(Qt::Key_F2);
         EXPECT_EQ(copias_.size(), 1u) << Mensagens();
@@ -95,9 +98,9 @@ class FConsultaSegundaViaTest : public consultateste::TesteConsultaNaJanela
     }
 
     // The copy adds up: its items' values, less nothing (they are net), make the amount to pay
-    // less the surcharge; VALOR TOTAL - DESCONTOS + ACRÉSCIMOS = VALOR A PAGAR = TOTAL_NF; and
-    // its totals lines are the sale's receipt's.
-    void ConferirSoma(const QStringList& copia, int codigo)
+    // less the surcharge (when it lists them all); VALOR TOTAL - DESCONTOS + ACRÉSCIMOS =
+    // VALOR A PAGAR = TOTAL_NF; and its totals lines are the sale's receipt's.
+    void ConferirSoma(const QStringList& copia, int codigo, bool todosOsItens = true)
     {
         const QString total = LinhaDe(copia, QStringLiteral(" VALOR TOTAL R$:"));
         const QString descontos = LinhaDe(copia, QStringLiteral(" DESCONTOS:"));
@@ -118,7 +121,9 @@ class FConsultaSegundaViaTest : public consultateste::TesteConsultaNaJanela
         Money itens;
         for (qsizetype l = cabecalho + 2; l < copia.size() && !copia[l].startsWith(QLatin1Char('-')); ++l)
             itens += ValorNoFim(copia[l]);
-        EXPECT_EQ(itens + acrescimo, ValorNoFim(aPagar)) << copia.join('\n').toStdString();
+        if (todosOsItens) {
+            EXPECT_EQ(itens + acrescimo, ValorNoFim(aPagar)) << copia.join('\n').toStdString();
+        }
 
         const QStringList cupom = Cupom(codigo);
         for (const QString& rotulo : {QStringLiteral(" VALOR TOTAL R$:"), QStringLiteral(" DESCONTOS:"),
@@ -130,7 +135,10 @@ class FConsultaSegundaViaTest : public consultateste::TesteConsultaNaJanela
   private:
     void NaConsulta(TFrmConsultaVendas& consulta)
     {
-        consulta.edtNota->setText(QString::number(nota_));
+        if (produto_ != 0)
+            consulta.edtProduto->setText(QString::number(produto_));
+        else
+            consulta.edtNota->setText(QString::number(nota_));
         consulta.btnProcurar->click();
         if (consulta.Grade->rowCount() > 0) {
             const QRect celula = consulta.Grade->visualItemRect(consulta.Grade->item(0, 0));
@@ -141,6 +149,7 @@ class FConsultaSegundaViaTest : public consultateste::TesteConsultaNaJanela
     }
 
     int nota_ = 0;
+    int produto_ = 0;
     std::vector<QStringList> copias_;
 };
 
@@ -179,6 +188,40 @@ TEST_F(FConsultaSegundaViaTest, VendaSemDescontoComoAntes)
     EXPECT_EQ(LinhaDe(copia, QStringLiteral(" VALOR A PAGAR R$:")).toStdString(),
               " VALOR A PAGAR R$:                                       54,47");
     ConferirSoma(copia, codigo);
+}
+
+// Found by one of its products, the sale's copy lists the rows found (the consultation's, as its
+// detail window shows them) and its totals are the whole sale's: " DESCONTOS:" is the discount of
+// an item not among the rows, and the copy adds up; found by its number, the same totals.
+TEST_F(FConsultaSegundaViaTest, CopiaAchadaPeloProdutoComOsDescontosDaVenda)
+{
+    const int codigo = Vender({{"1"}, {"1", nullptr, "10"}, {"4"}}, "23,59");
+    ASSERT_GT(codigo, 0) << Mensagens();
+    ASSERT_EQ(Coluna(QStringLiteral("SELECT VLR_DESCONTO FROM VENDAS WHERE CODIGO=%1").arg(codigo)),
+              Money::Parse("1,00"));
+
+    const QStringList porProduto = Copia(0, 4);
+    EXPECT_EQ(Mensagens(), "");
+    const qsizetype cabecalho = porProduto.indexOf(QRegularExpression(QStringLiteral("^ITEM CODIGO.*")));
+    ASSERT_GE(cabecalho, 0) << porProduto.join('\n').toStdString();
+    EXPECT_TRUE(porProduto[cabecalho + 2].contains(QStringLiteral("AÇÚCAR")))
+        << porProduto.join('\n').toStdString();
+    EXPECT_TRUE(porProduto[cabecalho + 3].startsWith(QLatin1Char('-')))
+        << porProduto.join('\n').toStdString();
+    EXPECT_EQ(LinhaDe(porProduto, QStringLiteral(" VALOR TOTAL R$:")).toStdString(),
+              " VALOR TOTAL R$:                                         24,59");
+    EXPECT_EQ(LinhaDe(porProduto, QStringLiteral(" DESCONTOS:")).toStdString(),
+              " DESCONTOS:                                               1,00");
+    EXPECT_EQ(LinhaDe(porProduto, QStringLiteral(" VALOR A PAGAR R$:")).toStdString(),
+              " VALOR A PAGAR R$:                                       23,59");
+    ConferirSoma(porProduto, codigo, false);
+
+    const QStringList porNumero = Copia(codigo);
+    EXPECT_EQ(Mensagens(), "");
+    for (const QString& rotulo : {QStringLiteral(" VALOR TOTAL R$:"), QStringLiteral(" DESCONTOS:"),
+                                  QStringLiteral(" VALOR A PAGAR R$:")})
+        EXPECT_EQ(LinhaDe(porNumero, rotulo).toStdString(), LinhaDe(porProduto, rotulo).toStdString());
+    ConferirSoma(porNumero, codigo);
 }
 
 } // namespace

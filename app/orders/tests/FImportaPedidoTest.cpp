@@ -10,7 +10,9 @@
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QLineEdit>
+#include <QPixmap>
 #include <QPushButton>
+#include <QScreen>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QStandardItemModel>
@@ -19,8 +21,10 @@
 #include <QTimer>
 
 #include "AppFuncoes.h"
+#include "CampoInteiro.h"
 #include "Conexoes.h"
 #include "ContextoPrincipal.h"
+#include "DisplayX11.h"
 #include "EstSearchDialog.h"
 #include "FImportaPedido.h"
 #include "FPergunta.h"
@@ -230,7 +234,23 @@ TEST_F(FImportaPedidoTest, PeriodoDigitadoNasDatasLimpas)
         // Not a date: said and nothing searched; the text stays, selected, to be mended.
         {"Dia32", "02032024", "32/03/2024", "02/03/2024", "32/03/2024", {}, ilegivel.arg("32/03/2024")},
         {"Incompleta", "0203", "05032024", "0203", "05/03/2024", {}, ilegivel.arg("0203")},
+        // Whole dates in the fields as wide as the window leaves them.
+        {"OutroAno",
+         "14122026",
+         "14/12/2026",
+         "14/12/2026",
+         "14/12/2026",
+         {},
+         QStringLiteral("Pré-Venda não Localizada")},
+        {"Dia32DeOutroAno",
+         "14122026",
+         "32/12/2026",
+         "14/12/2026",
+         "32/12/2026",
+         {},
+         ilegivel.arg("32/12/2026")},
     };
+    pdvtest::AnotarPlataforma();
     Abrir();
     bool vista = false;
     responder_ = [&](QWidget* modal) {
@@ -250,6 +270,9 @@ TEST_F(FImportaPedidoTest, PeriodoDigitadoNasDatasLimpas)
         QWidget* fim = janela->dtFim;
         EXPECT_EQ(texto(inicio), "05/03/2024");
         EXPECT_EQ(texto(fim), "05/03/2024");
+        // Each date is shown whole, not its scrolled tail ("2024").
+        for (TCampoData* campo : {janela->dtInicio, janela->dtFim})
+            EXPECT_TRUE(pdvtest::CampoInteiro(campo)) << campo->width() << " px";
         for (const auto& c : casos) {
             SCOPED_TRACE(c.nome);
             mensagens_.clear();
@@ -267,6 +290,9 @@ TEST_F(FImportaPedidoTest, PeriodoDigitadoNasDatasLimpas)
 
             EXPECT_EQ(texto(inicio), c.mostraInicio);
             EXPECT_EQ(texto(fim), c.mostraFim);
+            for (TCampoData* campo : {janela->dtInicio, janela->dtFim})
+                EXPECT_TRUE(pdvtest::CampoInteiro(campo))
+                    << campo->text().toStdString() << " in " << campo->width() << " px";
             std::vector<int> notas;
             for (const TPreVenda& p : janela->Linhas())
                 notas.push_back(p.VendaNotaId);
@@ -284,12 +310,31 @@ TEST_F(FImportaPedidoTest, PeriodoDigitadoNasDatasLimpas)
                 EXPECT_EQ(janela->focusWidget(), campo);
                 EXPECT_EQ(campo->property("selectedText").toString().toStdString(), texto(campo));
             }
+            if (std::string(c.nome) == "Dia32DeOutroAno") {
+                // A picture of the window as the box left it, for a person to look at (build
+                // folder): the screen itself on a real display.
+                const QString plataforma = QGuiApplication::platformName();
+                const QPixmap imagem =
+                    plataforma == QLatin1String("xcb") ? janela->screen()->grabWindow(0) : janela->grab();
+                imagem.save(QStringLiteral(PDV_BINARY_DIR "/FImportaPedido-") + plataforma +
+                            QStringLiteral(".png"));
+            }
         }
         janela->reject();
     };
     Tecla(Qt::Key_Insert);
     EXPECT_TRUE(vista);
     EXPECT_FALSE(janela_->Venda().VendaIniciada());
+}
+
+// The same on a real X display of 1280x1024, where the window's fields take the widths a
+// cashier sees.
+TEST(FImportaPedidoX11Test, NoDisplayReal)
+{
+    janelateste::GarantirAplicacao();
+    const pdvtest::ResultadoX11 r =
+        pdvtest::RodarNoDisplayX11("FImportaPedidoTest.PeriodoDigitadoNasDatasLimpas");
+    EXPECT_TRUE(r.passou) << r.saida;
 }
 
 TEST_F(FImportaPedidoTest, InsertSemBancoDeImportacaoAvisaENadaAbre)

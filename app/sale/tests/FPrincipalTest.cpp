@@ -67,6 +67,7 @@ TEST_F(FPrincipalTest, MostraOModoFiscalEADataDoInicio)
         EXPECT_EQ(janela_->Contexto().ZURoValidador1.TipoDocto(), TZURoValTipoDocto::docGTIN);
         EXPECT_TRUE(janela_->lbloperador->isHidden());
         EXPECT_TRUE(janela_->Timer1->isActive());
+        EXPECT_EQ(janela_->lblstatuscaixa->text(), QStringLiteral("CAIXA LIVRE"));
         EXPECT_TRUE(std::filesystem::is_directory(env_->root() + "/LOJAMESTRE/NFCe/Geradas"));
         // A picture of the screen for a person to look at (build folder).
         janela_->resize(1280, 1024);
@@ -84,8 +85,9 @@ TEST_F(FPrincipalTest, MostraOModoFiscalEADataDoInicio)
 TEST_F(FPrincipalTest, BancoAntigoGanhaAsTabelasDeNFCeEmQualquerModo)
 {
     Preparar({});
-    env_->runSql(pdvtest::Database::Terminal, "DROP TABLE NFCE_PENDENCIAS; DROP GENERATOR GEN_NFCE_PENDENCIAS_ID; "
-                                              "DROP TABLE NFCE_NUMEROS; DROP TABLE NFCE_INUTILIZACOES;");
+    env_->runSql(pdvtest::Database::Terminal,
+                 "DROP TABLE NFCE_PENDENCIAS; DROP GENERATOR GEN_NFCE_PENDENCIAS_ID; "
+                 "DROP TABLE NFCE_NUMEROS; DROP TABLE NFCE_INUTILIZACOES;");
     Abrir();
     ASSERT_TRUE(janela_->InicioConcluido());
     QSqlQuery q(janela_->Contexto().ConexaoTerminal());
@@ -143,10 +145,12 @@ TEST_F(FPrincipalTest, BancoAusenteMostraOErroDoBanco)
     EXPECT_FALSE(janela_->InicioConcluido());
     EXPECT_EQ(janela_->lblTipoDFe->text(), QStringLiteral("VENDA"));
     EXPECT_FALSE(janela_->Timer1->isActive());
+    // The till cannot sell: it does not read as free.
+    EXPECT_EQ(janela_->lblstatuscaixa->text().toStdString(), "CAIXA INDISPONÍVEL");
 }
 
-// Files the lock folder rule refuses open nothing: the refusal says what to do, and the status
-// bar does not show the order database as connected behind it.
+// Files the lock folder rule refuses open nothing: the refusal says what to do, the status
+// bar does not show the order database as connected behind it, nor the till as free.
 TEST_F(FPrincipalTest, RecusaDaPastaDeBloqueiosNaoMostraBancoConectado)
 {
     Preparar({});
@@ -162,6 +166,7 @@ TEST_F(FPrincipalTest, RecusaDaPastaDeBloqueiosNaoMostraBancoConectado)
         << mensagens_.front().texto.toStdString();
     EXPECT_FALSE(janela_->InicioConcluido());
     EXPECT_EQ(janela_->FPainel[4]->text(), QStringLiteral("DB Importação Desconectado"));
+    EXPECT_EQ(janela_->lblstatuscaixa->text().toStdString(), "CAIXA INDISPONÍVEL");
 }
 
 TEST_F(FPrincipalTest, FecharEncerraAAplicacao)
@@ -252,7 +257,8 @@ TEST_F(FPrincipalTest, SinalDeFimEncerraComODialogoDeErroAberto)
     const auto antes = std::chrono::steady_clock::now();
     const bool terminou = processo.waitForFinished(1000);
     const auto ms =
-        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - antes).count();
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - antes)
+            .count();
     if (!terminou) {
         processo.kill();
         processo.waitForFinished(5000);

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -285,13 +286,22 @@ void PastaDoSetup(const std::string& maquina, const std::string&)
     ::chmod((maquina + "/firebird-lock").c_str(), 02770);
 }
 
+// The machine's folder as scripts/setup makes it, and the test's database files (root:root) of
+// mode `modo`.
+template <mode_t modo> void BancosComModo(const std::string& maquina, const std::string& base)
+{
+    PastaDoSetup(maquina, base);
+    for (const char* nome : {"/dados/LOJAMESTRE.fdb", "/dados/LOJAMESTREPDV.fdb"})
+        ::chmod((base + nome).c_str(), modo);
+}
+
 } // namespace
 
-// Each way a process cannot keep the machine's lock folder: the two checkouts of different
-// PDV_ROOT and the technician's isql-fb each refuse the file with a message naming it, the
-// cause and the remedy; the files are left as they were and nothing is made. The folder's
-// states are shown to them in a mount namespace of their own, as a shop would have them, and
-// the real folder of the machine is not touched.
+// Each way a process cannot keep the machine's lock folder, or open the database file itself:
+// the two checkouts of different PDV_ROOT and the technician's isql-fb each refuse the file with
+// a message naming it, the cause and the remedy; the files are left as they were and nothing is
+// made. The folder's states are shown to them in a mount namespace of their own, as a shop would
+// have them, and the real folder of the machine (and the group database) is not touched.
 TEST(LockFirebirdTest, RecusasDizemACausaEORemedio)
 {
     if (::geteuid() != 0 || std::system("unshare --mount --propagation private true 2>/dev/null") != 0)
@@ -305,7 +315,15 @@ TEST(LockFirebirdTest, RecusasDizemACausaEORemedio)
         // given the test's folder `base`.
         void (*preparar)(const std::string& maquina, const std::string& base);
         bool variavel;                  // FIREBIRD_LOCK set to another folder
-        std::vector<std::string> dizem; // "{M}" stands for the machine's folder, "{B}" for base
+        std::vector<std::string> dizem; // "{M}" stands for the machine's folder, "{B}" for base,
+                                        // "{A}" for the file refused
+        // The group database, as the processes see it, puts nobody in group firebird (added after
+        // the session began: setpriv clears the session's groups).
+        bool noCadastroDoGrupo;
+        // The technician's pdv-firebird run by hand instead of scripts/isql-loja (whose own checks
+        // come first, and which may take the group for a user who has it).
+        bool direto;
+        std::vector<std::string> naoDizem;
     };
     const Caso casos[] = {
         {"FIREBIRD_LOCK naming another folder",
@@ -314,13 +332,19 @@ TEST(LockFirebirdTest, RecusasDizemACausaEORemedio)
          true,
          {"a variável FIREBIRD_LOCK indica a pasta de bloqueios \"{B}/outra\"",
           "os bancos são abertos com a pasta de bloqueios do Firebird desta máquina, \"{M}\"",
-          "(unset FIREBIRD_LOCK)"}},
+          "(unset FIREBIRD_LOCK)"},
+         false,
+         false,
+         {}},
         {"the folder missing",
          "",
          [](const std::string&, const std::string&) {},
          false,
          {"a pasta de bloqueios do Firebird desta máquina, \"{M}\", não existe",
-          "Crie-a com scripts/setup (ou sudo install -d -o root -g firebird -m 2770 \"{M}\")"}},
+          "Crie-a com scripts/setup (ou sudo install -d -o root -g firebird -m 2770 \"{M}\")"},
+         false,
+         false,
+         {}},
         {"a plain file in its place",
          "",
          [](const std::string& maquina, const std::string&) {
@@ -328,7 +352,10 @@ TEST(LockFirebirdTest, RecusasDizemACausaEORemedio)
          },
          false,
          {"\"{M}\", que deve ser a pasta de bloqueios do Firebird desta máquina, não é uma pasta",
-          "Remova-o (sudo rm \"{M}\") e crie a pasta com scripts/setup"}},
+          "Remova-o (sudo rm \"{M}\") e crie a pasta com scripts/setup"},
+         false,
+         false,
+         {}},
         {"a link to nothing",
          "",
          [](const std::string& maquina, const std::string& base) {
@@ -336,13 +363,19 @@ TEST(LockFirebirdTest, RecusasDizemACausaEORemedio)
          },
          false,
          {"é um atalho para \"{B}/sumiu\", que não existe",
-          "Remova o atalho (sudo rm \"{M}\") e crie a pasta com scripts/setup"}},
+          "Remova o atalho (sudo rm \"{M}\") e crie a pasta com scripts/setup"},
+         false,
+         false,
+         {}},
         {"a user outside its group",
          "--reuid=nobody --regid=nogroup --clear-groups",
          PastaDoSetup,
          false,
          {"o usuário nobody não pode gravar em \"{M}\"", "só o grupo firebird grava ali",
-          "(sudo usermod -aG firebird nobody) e entre de novo na sessão"}},
+          "(sudo usermod -aG firebird nobody) e entre de novo na sessão"},
+         false,
+         false,
+         {}},
         {"a folder its group cannot write",
          "--reuid=nobody --regid=nogroup --groups=firebird",
          [](const std::string& maquina, const std::string&) {
@@ -351,7 +384,10 @@ TEST(LockFirebirdTest, RecusasDizemACausaEORemedio)
          },
          false,
          {"o usuário nobody não pode gravar em \"{M}\"",
-          "(sudo chgrp firebird \"{M}\" && sudo chmod 2770 \"{M}\")"}},
+          "(sudo chgrp firebird \"{M}\" && sudo chmod 2770 \"{M}\")"},
+         false,
+         false,
+         {}},
         {"an fb_init the user cannot write",
          "--reuid=nobody --regid=nogroup --groups=firebird",
          [](const std::string& maquina, const std::string& base) {
@@ -361,7 +397,53 @@ TEST(LockFirebirdTest, RecusasDizemACausaEORemedio)
          },
          false,
          {"o usuário nobody não pode gravar em \"{M}/fb_init\"",
-          "(sudo chgrp firebird \"{M}/fb_init\" && sudo chmod 660 \"{M}/fb_init\")"}},
+          "(sudo chgrp firebird \"{M}/fb_init\" && sudo chmod 660 \"{M}/fb_init\")"},
+         false,
+         false,
+         {}},
+        {"a user put in the group after the session began",
+         "--reuid=nobody --regid=nogroup --clear-groups",
+         PastaDoSetup,
+         false,
+         {"o usuário nobody não pode gravar em \"{M}\"", "só o grupo firebird grava ali",
+          "e nobody está nesse grupo, mas esta sessão ainda não o tem. Entre de novo na sessão, ou rode o "
+          "comando com o grupo (sg firebird -c '<comando>')."},
+         true,
+         true,
+         {"usermod"}},
+        {"database files root:root 0660, a user of the group",
+         "--reuid=nobody --regid=nogroup --groups=firebird",
+         BancosComModo<0660>,
+         false,
+         {"o usuário nobody não pode abrir o arquivo para leitura e gravação (dono root, grupo root, "
+          "permissão 0660)",
+          "Os arquivos dos bancos da loja precisam do grupo firebird e da permissão 0660, e as pastas deles, "
+          "do grupo firebird e da permissão 2770: sudo chgrp firebird \"{A}\" && sudo chmod 0660 \"{A}\"."},
+         false,
+         false,
+         {}},
+        {"database files root:root 0664, a user of the group",
+         "--reuid=nobody --regid=nogroup --groups=firebird",
+         BancosComModo<0664>,
+         false,
+         {"o usuário nobody não pode abrir o arquivo para leitura e gravação (dono root, grupo root, "
+          "permissão 0664)",
+          "sudo chgrp firebird \"{A}\" && sudo chmod 0660 \"{A}\"."},
+         false,
+         false,
+         {}},
+        {"a folder of the files the user cannot enter",
+         "--reuid=nobody --regid=nogroup --groups=firebird",
+         [](const std::string& maquina, const std::string& base) {
+             PastaDoSetup(maquina, base);
+             ::chmod((base + "/dados").c_str(), 0750);
+         },
+         false,
+         {"o usuário nobody não pode entrar na pasta \"{B}/dados\" (dono root, grupo root, permissão 0750)",
+          "sudo chgrp firebird \"{B}/dados\" && sudo chmod 2770 \"{B}/dados\"."},
+         false,
+         true,
+         {"não existe"}},
     };
     for (const Caso& caso : casos) {
         SCOPED_TRACE(caso.nome);
@@ -373,6 +455,15 @@ TEST(LockFirebirdTest, RecusasDizemACausaEORemedio)
                                   fs::perms::others_read | fs::perms::others_exec);
         CriarBancos(base);
         fs::create_directories(base + "/outra");
+        if (caso.noCadastroDoGrupo) {
+            std::istringstream cadastro(Ler("/etc/group"));
+            std::ofstream grupos(base + "/group");
+            for (std::string linha; std::getline(cadastro, linha);) {
+                if (linha.rfind("firebird:", 0) == 0)
+                    linha += linha.back() == ':' ? "nobody" : ",nobody";
+                grupos << linha << "\n";
+            }
+        }
         const std::string maquina = base + "/maquina";
         fs::create_directories(maquina);
         const std::string banco = base + "/dados/LOJAMESTRE.fdb";
@@ -392,6 +483,10 @@ TEST(LockFirebirdTest, RecusasDizemACausaEORemedio)
             return "unshare --mount --propagation private bash -c 'mount --bind \"$1\" \"$2\" && shift 2 && "
                    "exec \"$@\"' bash '" +
                    maquina + "' '" + pai + "' " +
+                   (caso.noCadastroDoGrupo
+                        ? "bash -c 'mount --bind \"$1\" /etc/group && shift && exec \"$@\"' bash '" + base +
+                              "/group' "
+                        : std::string()) +
                    (*caso.usuario ? "setpriv " + std::string(caso.usuario) + " " : "") + "bash '" + script +
                    "'";
         };
@@ -406,14 +501,17 @@ TEST(LockFirebirdTest, RecusasDizemACausaEORemedio)
         }
         fs::create_directories(base + "/tecnico");
         fs::permissions(base + "/tecnico", fs::perms::all);
-        const pid_t tecnico = Comando(naMaquina("bash scripts/isql-loja '" + terminal + "' -q </dev/null"),
-                                      base + "/tecnico", base + "/isql.out");
+        const pid_t tecnico =
+            Comando(naMaquina(caso.direto ? "\"$PDV_FIREBIRD\" '" + terminal +
+                                                "' -- isql-fb -q -user SYSDBA '" + terminal + "' </dev/null"
+                                          : "bash scripts/isql-loja '" + terminal + "' -q </dev/null"),
+                    base + "/tecnico", base + "/isql.out");
 
         const auto textos = [&](const std::string& arquivo) {
             std::vector<std::string> todos = {"O banco de dados \"" + arquivo + "\" não foi aberto: "};
             for (std::string texto : caso.dizem) {
                 for (const auto& [marca, valor] :
-                     {std::pair<std::string, std::string>{"{M}", pasta}, {"{B}", base}})
+                     {std::pair<std::string, std::string>{"{M}", pasta}, {"{B}", base}, {"{A}", arquivo}})
                     for (size_t p; (p = texto.find(marca)) != std::string::npos;)
                         texto.replace(p, marca.size(), valor);
                 todos.push_back(texto);
@@ -427,11 +525,15 @@ TEST(LockFirebirdTest, RecusasDizemACausaEORemedio)
             ASSERT_EQ(lidos.falhas.size(), 1u) << Ler(raizes[i] + "/out") << Ler(raizes[i] + "/comando.out");
             for (const std::string& texto : textos(banco))
                 EXPECT_NE(lidos.falhas[0].find(texto), std::string::npos) << texto << "\n" << lidos.falhas[0];
+            for (const std::string& texto : caso.naoDizem)
+                EXPECT_EQ(lidos.falhas[0].find(texto), std::string::npos) << texto << "\n" << lidos.falhas[0];
         }
         EXPECT_EQ(Esperar(tecnico), 1);
         const std::string isql = Ler(base + "/isql.out");
         for (const std::string& texto : textos(terminal))
             EXPECT_NE(isql.find(texto), std::string::npos) << texto << "\n" << isql;
+        for (const std::string& texto : caso.naoDizem)
+            EXPECT_EQ(isql.find(texto), std::string::npos) << texto << "\n" << isql;
 
         EXPECT_TRUE(Ler(banco) == antesBanco) << "the refused file was written";
         EXPECT_TRUE(Ler(terminal) == antesTerminal) << "the refused file was written";
