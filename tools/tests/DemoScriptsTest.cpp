@@ -7,6 +7,7 @@
 #include <netinet/in.h>
 #include <signal.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -16,6 +17,9 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <regex>
+#include <set>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -103,10 +107,9 @@ TEST(DemoScriptsTest, PrinterEmuKeepsWhatEarlierStartsPrinted)
 }
 
 // The SAT demo's printer started as the demo starts it, beside a running
-// printer of another demo (the NFC-e demo's, here on a free port): it takes a
-// port of its own, never the one the NFC-e demo's databases name, and each
-// prints its own receipt. Told to take the port the other holds, it fails
-// naming the variable that moves it.
+// printer of the NFC-e demo, started as that demo starts it: each takes a free
+// port of its own and prints its own receipt. Told to take the port the other
+// holds, it fails naming the variable that moves it.
 TEST(DemoScriptsTest, SatDemoPrinterRunsBesideTheNFCeDemo)
 {
     TemporaryDir tmp("pdv-scripts");
@@ -128,16 +131,14 @@ TEST(DemoScriptsTest, SatDemoPrinterRunsBesideTheNFCeDemo)
              ambiente("sat") + "bash " + kScripts + "printer-emu stop",
              ambiente("sat2") + "bash " + kScripts + "printer-emu stop"}};
 
-    const std::string portaNFCe = "TCP:127.0.0.1:" + Shell(paths + "demo_printer_port nfce");
     const std::string outra =
-        Shell(ambiente("nfce") + "PRINTER_EMU_PORT=0 bash " + kScripts + "printer-emu start");
+        Shell("unset PRINTER_EMU_PORT; " + ambiente("nfce") + paths + "demo_printer_start nfce");
     ASSERT_EQ(outra.rfind("TCP:127.0.0.1:", 0), 0u) << outra;
     // Whatever the shell's PRINTER_EMU_PORT, the SAT demo's own start takes a free port unless told.
     const std::string sat =
         Shell("unset PRINTER_EMU_PORT; " + ambiente("sat") + paths + "demo_printer_start sat");
     ASSERT_EQ(sat.rfind("TCP:127.0.0.1:", 0), 0u) << sat;
     EXPECT_NE(sat, outra);
-    EXPECT_NE(sat, portaNFCe) << "the NFC-e demo's printer port";
 
     ASSERT_TRUE(Imprimir(outra, "RECIBO DA NFC-E"));
     ASSERT_TRUE(Imprimir(sat, "EXTRATO DO CF-E"));
@@ -161,6 +162,126 @@ TEST(DemoScriptsTest, SatDemoPrinterRunsBesideTheNFCeDemo)
         "; " + paths + "demo_printer_start sat");
     EXPECT_NE(ocupada.find("[status "), std::string::npos) << ocupada;
     EXPECT_NE(ocupada.find("set PRINTER_EMU_PORT to a free port"), std::string::npos) << ocupada;
+}
+
+// The NFC-e demo's printer started as the demo starts it by two users of the
+// machine, one after the other, each with his own PDV_ROOT and nothing else
+// set: each takes a folder of his own and a free port of his own, and prints
+// there. A port another process holds is named as such, and a folder the user
+// cannot write is named as such, not blamed on the port.
+TEST(DemoScriptsTest, NFCeDemoPrintersOfTwoUsersEachTakeTheirOwn)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "a second user needs root";
+    TemporaryDir tmp("pdv-scripts");
+    fs::permissions(tmp.Pasta(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                     fs::perms::others_read | fs::perms::others_exec);
+    const fs::path raiz = tmp.Pasta() / "raiz", outro = tmp.Pasta() / "outro";
+    fs::create_directories(outro);
+    ASSERT_EQ(::chown(outro.c_str(), 65534, 65534), 0);
+    // The demo's own choices, and the user's: root, or nobody.
+    const auto demo = [&](const fs::path& pdvRoot, bool nobody, const std::string& mais = "") {
+        return std::string(nobody ? "setpriv --reuid=nobody --regid=nogroup --clear-groups " : "") +
+               "env -u PRINTER_EMU_DIR -u PRINTER_EMU_PORT -u PRINTER_EMU_PID_FILE " + mais +
+               " PRINTER_EMU_BIN=" PDV_BINARY_DIR "/bin/escpos-emu PDV_ROOT=" + pdvRoot.string() +
+               " bash -c \"source " + kScripts + "demo-paths; demo_printer_start nfce\"";
+    };
+    struct Parar {
+        std::vector<fs::path> raizes;
+        ~Parar()
+        {
+            for (const fs::path& r : raizes)
+                Shell("PDV_ROOT=" + r.string() + " bash " + kScripts + "printer-emu stop");
+        }
+    } parar{{raiz, outro}};
+
+    const std::string daRaiz = Shell(demo(raiz, false));
+    ASSERT_EQ(daRaiz.rfind("TCP:127.0.0.1:", 0), 0u) << daRaiz;
+    const std::string doOutro = Shell(demo(outro, true));
+    ASSERT_EQ(doOutro.rfind("TCP:127.0.0.1:", 0), 0u) << doOutro;
+    EXPECT_NE(daRaiz, doOutro);
+    struct stat pasta {
+    };
+    ASSERT_EQ(::stat((outro / "impressora").c_str(), &pasta), 0);
+    EXPECT_EQ(pasta.st_uid, 65534u) << "the other user's folder is his own";
+    ASSERT_TRUE(Imprimir(daRaiz, "RECIBO DA RAIZ"));
+    ASSERT_TRUE(Imprimir(doOutro, "RECIBO DO OUTRO"));
+    for (const auto& [dono, recibo] :
+         {std::pair{raiz, "RECIBO DA RAIZ"}, std::pair{outro, "RECIBO DO OUTRO"}}) {
+        const fs::path transcricao = dono / "impressora" / "transcricao.txt";
+        EXPECT_TRUE(WaitUntil([&] { return ReadFile(transcricao).find(recibo) != std::string::npos; }))
+            << transcricao << "\n"
+            << ReadFile(transcricao);
+    }
+
+    const std::string porta = daRaiz.substr(std::string("TCP:127.0.0.1:").size());
+    const std::string ocupada = Shell(demo(outro / "segunda", true, "PRINTER_EMU_PORT=" + porta));
+    EXPECT_NE(ocupada.find("could not take port " + porta + ", which another process holds"),
+              std::string::npos)
+        << ocupada;
+    EXPECT_NE(ocupada.find("[status "), std::string::npos) << ocupada;
+    const std::string alheia = Shell(demo(raiz, true));
+    EXPECT_NE(alheia.find("printer-emu: the folder " + (raiz / "impressora").string()), std::string::npos)
+        << alheia;
+    EXPECT_NE(alheia.find("cannot be written by the user nobody"), std::string::npos) << alheia;
+    EXPECT_EQ(alheia.find("port"), std::string::npos) << alheia;
+    EXPECT_NE(alheia.find("[status "), std::string::npos) << alheia;
+}
+
+// The README's "Trying a scale without one" commands as written, from a folder
+// whose build/ is this test's build: the emulator prints its pseudo-terminal,
+// and the reading through it prints the weight. Every program the README runs
+// from build/bin is one scripts/demo builds.
+TEST(DemoScriptsTest, ScaleCommandsOfTheReadmeRunAfterTheDemo)
+{
+    const std::string readme = ReadFile(PDV_SOURCE_DIR "/README.md");
+    const size_t secao = readme.find("## Trying a scale without one");
+    ASSERT_NE(secao, std::string::npos);
+    std::vector<std::string> comandos;
+    {
+        std::istringstream linhas(readme.substr(secao, readme.find("\n## ", secao + 1) - secao));
+        for (std::string linha; std::getline(linhas, linha);)
+            if (linha.rfind("    build/bin/", 0) == 0)
+                comandos.push_back(linha.substr(4));
+    }
+    ASSERT_EQ(comandos.size(), 2u) << "the emulator and the reading";
+
+    // The programs the README runs from build/bin (a command: the program and its words, in a
+    // code block or span), against the targets scripts/demo builds.
+    const std::string demo = ReadFile(PDV_SOURCE_DIR "/scripts/demo");
+    const size_t alvos = demo.find("--target ");
+    ASSERT_NE(alvos, std::string::npos);
+    std::istringstream lista(demo.substr(alvos + 9, demo.find('\n', alvos) - alvos - 9));
+    const std::set<std::string> construidos{std::istream_iterator<std::string>(lista), {}};
+    const std::regex programa("(?:`|\n    )build/bin/([a-z-]+) ");
+    size_t programas = 0;
+    for (std::sregex_iterator it(readme.begin(), readme.end(), programa), fim; it != fim; ++it, ++programas)
+        EXPECT_TRUE(construidos.count((*it)[1])) << (*it)[1] << " is not built by scripts/demo";
+    EXPECT_GE(programas, 3u) << "pdv-firebird, scale-emu and scale-read at least";
+
+    TemporaryDir tmp("pdv-scripts");
+    fs::create_directory_symlink(PDV_BINARY_DIR, tmp.Pasta() / "build");
+    const fs::path saida = tmp.Pasta() / "balanca.out", pid = tmp.Pasta() / "balanca.pid";
+    {
+        std::ofstream(tmp.Pasta() / "balanca.sh") << "cd " << tmp.Pasta().string() << "\n"
+                                                  << comandos[0] << "\necho $! >" << pid.string() << "\n";
+    }
+    Shell("bash " + (tmp.Pasta() / "balanca.sh").string() + " >" + saida.string() + " 2>&1 </dev/null");
+    struct Parar {
+        fs::path pid;
+        ~Parar()
+        {
+            if (const int n = std::atoi(ReadFile(pid).c_str()); n > 0)
+                ::kill(n, SIGTERM);
+        }
+    } parar{pid};
+    ASSERT_TRUE(WaitUntil([&] { return ReadFile(saida).find('\n') != std::string::npos; }))
+        << ReadFile(saida);
+    const std::string pts = ReadFile(saida).substr(0, ReadFile(saida).find('\n'));
+    ASSERT_EQ(pts.rfind("/dev/pts/", 0), 0u) << pts;
+    std::string leitura = comandos[1];
+    leitura.replace(leitura.find("/dev/pts/N"), std::string("/dev/pts/N").size(), pts);
+    EXPECT_EQ(Shell("cd " + tmp.Pasta().string() + " && " + leitura), "1.25");
 }
 
 // The stand-in as the demo starts it, told to end after one idle second: it

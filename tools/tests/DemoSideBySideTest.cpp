@@ -7,9 +7,9 @@
 // The script runs with DEMO_BUILT=1 on this test's build folder, so neither
 // scripts/setup nor a build runs inside the test; everything else (the
 // databases, the stand-in authority, the SAT emulator's activation, the
-// printer emulators, the checkout) is the demo's own start. The NFC-e demo's
-// printer is moved off 9101 with PRINTER_EMU_PORT=0, so that the test runs
-// beside a demo or another run of itself.
+// printer emulators, the checkout) is the demo's own start. Each demo's
+// printer takes a free port (PRINTER_EMU_PORT=0 for the NFC-e one says so
+// too), so that the test runs beside a demo or another run of itself.
 
 #include <fcntl.h>
 #include <poll.h>

@@ -71,8 +71,9 @@ class IsqlLojaTest : public testing::Test
 
 } // namespace
 
-// On a UTF-8 terminal the accented names of the shop's files read whole beside a running
-// checkout; a character set the technician names is the one used.
+// On a UTF-8 terminal, and in a login whose locale names no character map, the accented names
+// of the shop's files read whole beside a running checkout; a character set the technician
+// names is the one used.
 TEST_F(IsqlLojaTest, NomesAcentuadosAoLadoDeUmCaixa)
 {
     CriarBancos(base);
@@ -85,17 +86,26 @@ TEST_F(IsqlLojaTest, NomesAcentuadosAoLadoDeUmCaixa)
         << "SET LIST ON;\nSELECT NOME FROM CAD_CLIENTES WHERE CODIGO IN (3, 4) ORDER BY CODIGO;\n";
     const struct {
         const char* nome;
+        const char* locale; // the shell's words that set the login's locale
         const char* opcoes;
         std::vector<std::string> le;
     } casos[] = {
-        {"the terminal's", "", {" COMÉRCIO EXEMPLO LTDA\n", " JOSÉ D'ÁVILA\n"}},
-        {"named by the technician", "-ch WIN1252", {" COM\xC9RCIO EXEMPLO LTDA\n", " JOS\xC9 D'\xC1VILA\n"}},
+        {"the terminal's", "LC_ALL=C.UTF-8", "", {" COMÉRCIO EXEMPLO LTDA\n", " JOSÉ D'ÁVILA\n"}},
+        {"named by the technician",
+         "LC_ALL=C.UTF-8",
+         "-ch WIN1252",
+         {" COM\xC9RCIO EXEMPLO LTDA\n", " JOS\xC9 D'\xC1VILA\n"}},
+        {"a login with no locale",
+         "unset LC_ALL LANG LC_CTYPE;",
+         "",
+         {" COMÉRCIO EXEMPLO LTDA\n", " JOSÉ D'ÁVILA\n"}},
+        {"the POSIX locale", "LC_ALL=POSIX", "", {" COMÉRCIO EXEMPLO LTDA\n", " JOSÉ D'ÁVILA\n"}},
     };
     for (const auto& caso : casos) {
         SCOPED_TRACE(caso.nome);
         const std::string saida = base + "/nomes.out";
-        EXPECT_EQ(Esperar(Comando("LC_ALL=C.UTF-8 bash scripts/isql-loja '" + banco + "' -q " + caso.opcoes +
-                                      " -i '" + script + "'",
+        EXPECT_EQ(Esperar(Comando(std::string(caso.locale) + " bash scripts/isql-loja '" + banco + "' -q " +
+                                      caso.opcoes + " -i '" + script + "'",
                                   base + "/tecnico", saida)),
                   0);
         for (const std::string& nome : caso.le)
