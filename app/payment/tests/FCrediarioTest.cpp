@@ -60,7 +60,7 @@ class FCrediarioTest : public BancoVendaFixture
                 p, principal, false, [] { return QDate(2024, 8, 31); }, pai);
         };
         janela->FAbrirParcelamento = [this](TPagamentoVenda& p, QWidget* pai) {
-            return TFrmParcelamento::Executar(p, {principal, 1, 2, false}, pai);
+            return TFrmParcelamento::Executar(p, {principal, terminal, 1, 2, false}, pai);
         };
         janela->Pagamento.FIDVenda = kVenda;
         janela->Pagamento.FValorVenda = M("100");

@@ -121,7 +121,7 @@ class ParcelamentoTest : public BancoVendaFixture
                            {"EMISSAO", QDate(2024, 3, 5)},
                            {"NOTAFISCAL", 0},
                            {"TOTAL_NF", 100.0}});
-        plano = std::make_unique<TParcelamentoVenda>(principal, kVenda, 1, M("100"));
+        plano = std::make_unique<TParcelamentoVenda>(principal, terminal, kVenda, 1, M("100"));
         plano->FormShow();
     }
     int Parcelas() { return Valor("SELECT COUNT(*) FROM CREDIARIO WHERE IDVENDA=?", {kVenda}).toInt(); }
@@ -226,7 +226,7 @@ TEST_F(ParcelamentoTest, ConferenciaAceitaOPlanoGerado)
         Exec("UPDATE PARAMETROSCR SET ACRESCIMO_PARCELA=?, DESCONTO_ANTECIPACAO=?, NUMERO_MAXPARCELAS=12, "
              "VALOR_MIN_PARCELA=0",
              {M(c.acrescimo).ToDouble(), M(c.desconto).ToDouble()});
-        TParcelamentoVenda trinta(principal, kVenda, 1, M("30"));
+        TParcelamentoVenda trinta(principal, terminal, kVenda, 1, M("30"));
         trinta.FormShow();
         ASSERT_TRUE(trinta.BuscarCliente("2"));
         trinta.GerarParcelas(c.quantidade, "JOAO");
@@ -238,12 +238,12 @@ TEST_F(ParcelamentoTest, ConferenciaAceitaOPlanoGerado)
             esperadas.push_back(M(v));
         EXPECT_EQ(gravadas, esperadas);
 
-        const auto aceita = crediario::Divergencia(principal, kVenda, M("30"), Money());
+        const auto aceita = crediario::Divergencia(principal, terminal, kVenda, M("30"), Money());
         EXPECT_FALSE(aceita) << aceita->toStdString();
 
         Exec("UPDATE CREDIARIO SET CREDIARIO_VALOR=? WHERE IDVENDA=? AND CREDIARIO_PARCELA=?",
              {M(c.ultimaAlterada).ToDouble(), kVenda, c.quantidade});
-        const auto recusa = crediario::Divergencia(principal, kVenda, M("30"), Money());
+        const auto recusa = crediario::Divergencia(principal, terminal, kVenda, M("30"), Money());
         ASSERT_TRUE(recusa);
         EXPECT_NE(recusa->indexOf(QString::fromUtf8(c.recusa)), -1) << recusa->toStdString();
     }
