@@ -342,6 +342,20 @@ class TesteCredito : public janelanfce::TesteJanelaNFCe
         QSqlQuery q = Consulta(sql.arg(codigo_));
         return q.next() ? Money::FromDouble(q.value(0).toDouble()).RoundTo(2) : Money(-1);
     }
+    // The instalments recorded for the sale, in order; all owed by client 2.
+    std::vector<std::string> Gravadas()
+    {
+        std::vector<std::string> gravadas;
+        QSqlQuery q =
+            Consulta(QStringLiteral("SELECT CREDIARIO_VALOR, CLIENTE FROM CREDIARIO WHERE IDVENDA=%1 "
+                                    "ORDER BY CREDIARIO_PARCELA")
+                         .arg(codigo_));
+        while (q.next()) {
+            gravadas.push_back(Money::FromDouble(q.value(0).toDouble()).FormatBR(2));
+            EXPECT_EQ(q.value(1).toInt(), 2);
+        }
+        return gravadas;
+    }
 };
 
 class CreditoDaVendaTest : public TesteCredito, public ::testing::WithParamInterface<TParametro>
@@ -473,15 +487,7 @@ TEST_P(PlanoDaJanelaTest, ConcluidaNoPlanoListado)
     EXPECT_EQ(Coluna(QStringLiteral("SELECT VALORPARCELADO FROM VENDAS WHERE CODIGO=%1")), Valor("30,00"));
     EXPECT_EQ(Coluna(QStringLiteral("SELECT FORMAPAGTO FROM VENDAS WHERE CODIGO=%1")), Valor("4"));
     // CREDIARIO holds the instalments listed, owed by client 2: the plan's sum.
-    std::vector<std::string> gravadas;
-    QSqlQuery q = Consulta(QStringLiteral("SELECT CREDIARIO_VALOR, CLIENTE FROM CREDIARIO WHERE IDVENDA=%1 "
-                                          "ORDER BY CREDIARIO_PARCELA")
-                               .arg(codigo_));
-    while (q.next()) {
-        gravadas.push_back(Money::FromDouble(q.value(0).toDouble()).FormatBR(2));
-        EXPECT_EQ(q.value(1).toInt(), 2);
-    }
-    EXPECT_EQ(gravadas, caso.listadas);
+    EXPECT_EQ(Gravadas(), caso.listadas);
     EXPECT_EQ(Coluna(QStringLiteral("SELECT COALESCE(SUM(CREDIARIO_VALOR),0) FROM CREDIARIO WHERE CLIENTE=2 "
                                     "AND IDVENDA=%1")),
               Valor(caso.soma));
@@ -539,20 +545,6 @@ class PlanoConfirmadoTest : public TesteCredito,
                             public ::testing::WithParamInterface<TCasoNoTerminal<TCasoMudanca>>
 {
   protected:
-    // The instalments recorded for the sale, in order; all owed by client 2.
-    std::vector<std::string> Gravadas()
-    {
-        std::vector<std::string> gravadas;
-        QSqlQuery q =
-            Consulta(QStringLiteral("SELECT CREDIARIO_VALOR, CLIENTE FROM CREDIARIO WHERE IDVENDA=%1 "
-                                    "ORDER BY CREDIARIO_PARCELA")
-                         .arg(codigo_));
-        while (q.next()) {
-            gravadas.push_back(Money::FromDouble(q.value(0).toDouble()).FormatBR(2));
-            EXPECT_EQ(q.value(1).toInt(), 2);
-        }
-        return gravadas;
-    }
     // Product 1's stock.
     Money Estoque()
     {
@@ -604,6 +596,8 @@ TEST_P(PlanoConfirmadoTest, ConcluidaNoPlanoConfirmadoComOAcrescimoMudado)
         EXPECT_EQ(listadas, kPlanoDez);
     }
     ASSERT_FALSE(janela_->Venda().VendaIniciada()) << Mensagens();
+    // Concluded as confirmed: nothing disagreed.
+    EXPECT_EQ(Mensagens(), "");
     EXPECT_EQ(Linha().status, QStringLiteral("S"));
     EXPECT_EQ(Gravadas(), kPlanoDez);
     EXPECT_EQ(
