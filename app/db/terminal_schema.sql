@@ -232,4 +232,20 @@ CREATE TABLE NFCE_PENDENCIAS (
 CREATE UNIQUE INDEX UQ_NFCE_PENDENCIAS_CHAVE ON NFCE_PENDENCIAS (CHAVE);
 CREATE GENERATOR GEN_NFCE_PENDENCIAS_ID;
 
+-- Instalment plans as the instalment window made them, one row per sale (its
+-- CODIGO in the main database): the amount split, the number of instalments
+-- and the increase and discount (percent) of PARAMETROSCR at the window's
+-- showing. Written, committed, before the plan's CREDIARIO rows, so that the
+-- check of a sale's instalments computes the plan the cashier confirmed even
+-- after the shop changes its parameters; a new plan of the sale replaces it.
+CREATE TABLE PARCELAMENTOS (
+    VENDA INTEGER NOT NULL,
+    VALOR DOUBLE PRECISION NOT NULL,
+    PARCELAS INTEGER NOT NULL,
+    ACRESCIMO DOUBLE PRECISION NOT NULL,
+    DESCONTO DOUBLE PRECISION NOT NULL,
+    DATA TIMESTAMP NOT NULL,
+    CONSTRAINT PK_PARCELAMENTOS PRIMARY KEY (VENDA)
+);
+
 COMMIT;

@@ -156,15 +156,18 @@ void TFinalizacaoVenda::FinalizarVenda()
 
         // What the client owes must be what the sale put on credit, before any document goes out.
         if (const auto divergencia =
-                crediario::Divergencia(principal, FCodigoVenda, valores.FParcelas, valores.FCrediario)) {
+                crediario::Divergencia(principal, FContexto.ConexaoTerminal(), FCodigoVenda,
+                                       valores.FParcelas, valores.FCrediario)) {
             FTela.MostrarMensagem(*divergencia, QStringLiteral("Venda não concluída."), true);
             return;
         }
 
         const QString natureza = FContexto.FNaturezaFiscal;
-        if (FContexto.FTipoVendaFiscal && natureza != QLatin1String("NFCE") && natureza != QLatin1String("SAT")) {
-            FTela.MostrarMensagem(QStringLiteral("[Venda Pendente] Uma exceção impediu a conclusão da venda."),
-                                  QStringLiteral("Venda não concluída."), true);
+        if (FContexto.FTipoVendaFiscal && natureza != QLatin1String("NFCE") &&
+            natureza != QLatin1String("SAT")) {
+            FTela.MostrarMensagem(
+                QStringLiteral("[Venda Pendente] Uma exceção impediu a conclusão da venda."),
+                QStringLiteral("Venda não concluída."), true);
             return;
         }
         // A sale without a document yet gets the one of the terminal's mode.
@@ -296,6 +299,8 @@ bool TFinalizacaoVenda::ConcluirVenda()
         return false;
     }
     FTela.EncerrarVenda(false);
+    if (!FAvisoConclusao.isEmpty())
+        FTela.MostrarMensagem(FAvisoConclusao, titulo, true);
     AbrirGaveta();
     return true;
 }
@@ -309,13 +314,25 @@ void TFinalizacaoVenda::Completar(QSqlDatabase principal)
         throw ERecusaConclusao("Venda não encontrada.");
     if (venda.Status == QLatin1String("S"))
         throw ERecusaConclusao("Venda já concluída.");
-    if (const auto divergencia =
-            crediario::Divergencia(principal, codigoVenda, venda.Parcelado, venda.Crediario))
-        throw ERecusaConclusao(divergencia->toStdString());
+    TRegistroFiscal registro(principal, codigoVenda);
+    const TSituacaoFiscal situacao = registro.Ler();
+    FAvisoConclusao.clear();
+    if (const auto diferencas = crediario::Diferencas(principal, FContexto.ConexaoTerminal(), codigoVenda,
+                                                      venda.Parcelado, venda.Crediario)) {
+        // Before any document the payment is taken again (F11 in the payment window). Once the
+        // document has gone out with its payments, the goods have left on them: no payment window
+        // opens for the sale any more, so it concludes on those payments, as the document says,
+        // and the cashier is told what the back office must look at.
+        if (!situacao.TemDocumento())
+            throw ERecusaConclusao(crediario::MensagemDivergencia(*diferencas).toStdString());
+        FAvisoConclusao =
+            QStringLiteral("A venda foi concluída com os pagamentos do documento fiscal emitido, mas o "
+                           "crediário não confere com eles (") +
+            *diferencas + QStringLiteral("). Confira o crediário do cliente na retaguarda.");
+    }
 
     // Concluded only with the document the row holds settled, and as it was read.
-    TRegistroFiscal registro(principal, codigoVenda);
-    registro.Concluir(registro.Ler());
+    registro.Concluir(situacao);
     PontoDeFalha("conclusao.status");
 
     TVendas vendas(principal, cfg.TerminalPDV, cfg.CFOP);

@@ -12,10 +12,15 @@
 // half-concluded sale never exists. A completion that meets another
 // terminal's (both lowering the same product's stock) is tried again whole.
 // A sale concludes only when its instalments (CREDIARIO) sum to those the
-// instalment window generates for its VALORPARCELADO in that many instalments
-// and its store-credit debits (FICHARIO) to its VALORCREDIARIO, to the cent
-// (crediario::Divergencia): checked before the document is issued and again
-// inside the completion; a disagreement is shown and nothing is concluded.
+// instalment window generated for its VALORPARCELADO in that many instalments
+// (with the parameters the plan was made with) and its store-credit debits
+// (FICHARIO) to its VALORCREDIARIO, to the cent (crediario::Divergencia):
+// checked before the document is issued and again inside the completion; a
+// disagreement is shown and nothing is concluded, the payment to be taken
+// again. A sale whose document has gone out (an NFC-e authorised, denied or
+// in contingency, a CF-e issued) is the exception: the goods left on the
+// document's payments and no payment window opens for it any more, so it
+// concludes on them and the cashier is told, after, what disagrees.
 // Fault points between its writes ("conclusao.status", ".estoque",
 // ".receber", ".caixa", ".financeiro", ".confirmar") serve the fault harness.
 //
@@ -160,4 +165,6 @@ class TFinalizacaoVenda
     const QString FDocumentoCliente;
     TRelogio FRelogio;
     TConsumidorNFCe FConsumidorNFCe;
+    // What the completion found to tell once the sale is concluded (empty: nothing).
+    QString FAvisoConclusao;
 };

@@ -260,17 +260,11 @@ std::vector<Money> Parcelas(Money valor, const std::vector<Money>& valores)
     return partes;
 }
 
-std::optional<QString> Divergencia(QSqlDatabase principal, int idVenda, Money parcelado, Money crediario)
+namespace
 {
-    const TCrediarioVenda lancado = TFinanceiroVenda(principal, 0).CrediarioVenda(idVenda);
-    // Nothing on a plan or no instalments needs no parameters.
-    const bool plano = !parcelado.RoundTo(2).IsZero() && lancado.QtdeParcelas > 0;
-    return Divergencia(lancado, parcelado, crediario,
-                       plano ? TParametrosCR::Ler(principal) : TParametrosCR());
-}
 
-std::optional<QString> Divergencia(const TCrediarioVenda& lancado, Money parcelado, Money crediario,
-                                   const TParametrosCR& parametros)
+std::optional<QString> DiferencasLidas(const TCrediarioVenda& lancado, Money parcelado, Money crediario,
+                                       const TPlanoFeito& feito)
 {
     parcelado = parcelado.RoundTo(2);
     crediario = crediario.RoundTo(2);
@@ -285,9 +279,11 @@ std::optional<QString> Divergencia(const TCrediarioVenda& lancado, Money parcela
                               .arg(reais(lancado.Parcelas), reais(parcelado));
     } else {
         // The plan owes what the instalment window generated and listed for the sale's amount in
-        // that many instalments: the sum of those instalments, by the very routine that made them.
-        const Money plano = TotalParcelado(parcelado, lancado.QtdeParcelas, parametros);
-        if (lancado.Parcelas != plano)
+        // that many instalments, with the parameters it was made with: the sum of those
+        // instalments, by the very routine that made them. Instalments of a plan made for
+        // another amount belong to a sale that has changed since.
+        const Money plano = TotalParcelado(parcelado, lancado.QtdeParcelas, feito.Parametros());
+        if (lancado.Parcelas != plano || feito.Valor.RoundTo(2) != parcelado)
             diferencas << QStringLiteral("parcelas lançadas %1, plano da venda %2 (%3 em %4 parcelas)")
                               .arg(reais(lancado.Parcelas), reais(plano), reais(parcelado))
                               .arg(lancado.QtdeParcelas);
@@ -297,9 +293,50 @@ std::optional<QString> Divergencia(const TCrediarioVenda& lancado, Money parcela
                           .arg(reais(lancado.Debitos), reais(crediario));
     if (diferencas.isEmpty())
         return std::nullopt;
-    return QStringLiteral("O crediário desta venda não confere com o pagamento (") +
-           diferencas.join(QStringLiteral("; ")) +
+    return diferencas.join(QStringLiteral("; "));
+}
+
+std::optional<QString> Mensagem(const std::optional<QString>& diferencas)
+{
+    if (!diferencas)
+        return std::nullopt;
+    return MensagemDivergencia(*diferencas);
+}
+
+} // namespace
+
+QString MensagemDivergencia(const QString& diferencas)
+{
+    return QStringLiteral("O crediário desta venda não confere com o pagamento (") + diferencas +
            QStringLiteral("). Limpe os pagamentos (F11) e receba novamente.");
+}
+
+std::optional<QString> Diferencas(QSqlDatabase principal, QSqlDatabase terminal, int idVenda, Money parcelado,
+                                  Money crediario)
+{
+    const TCrediarioVenda lancado = TFinanceiroVenda(principal, 0).CrediarioVenda(idVenda);
+    // Nothing on a plan or no instalments needs no plan.
+    const bool plano = !parcelado.RoundTo(2).IsZero() && lancado.QtdeParcelas > 0;
+    return DiferencasLidas(lancado, parcelado, crediario,
+                           plano ? PlanoDaVenda(principal, terminal, idVenda, parcelado, lancado.QtdeParcelas)
+                                 : TPlanoFeito());
+}
+
+std::optional<QString> Divergencia(QSqlDatabase principal, QSqlDatabase terminal, int idVenda,
+                                   Money parcelado, Money crediario)
+{
+    return Mensagem(Diferencas(principal, terminal, idVenda, parcelado, crediario));
+}
+
+std::optional<QString> Divergencia(const TCrediarioVenda& lancado, Money parcelado, Money crediario,
+                                   const TParametrosCR& parametros)
+{
+    TPlanoFeito plano;
+    plano.Valor = parcelado;
+    plano.Parcelas = lancado.QtdeParcelas;
+    plano.Acrescimo = parametros.ACRESCIMO_PARCELA;
+    plano.Desconto = parametros.DESCONTO_ANTECIPACAO;
+    return Mensagem(DiferencasLidas(lancado, parcelado, crediario, plano));
 }
 
 } // namespace crediario

@@ -77,15 +77,26 @@ std::vector<Money> Parcelas(Money valor, const std::vector<Money>& valores);
 
 // Why the sale's instalments or store-credit debits disagree with its payment
 // columns VALORPARCELADO (`parcelado`) and VALORCREDIARIO (`crediario`), as
-// the cashier is told; nothing when they agree to the cent. A plan of
-// `parcelado` in as many instalments as the sale holds owes the sum of the
-// instalments the instalment window generates for them (TotalParcelado, with
-// the increase and the discount of PARAMETROSCR); the message names the two
-// figures compared.
-std::optional<QString> Divergencia(QSqlDatabase principal, int idVenda, Money parcelado, Money crediario);
-// The same check on what was read: the sale's instalments and debits, and the parameters
-// (read only for a plan with instalments).
+// the cashier is told; nothing when they agree to the cent. Instalments owe
+// what the plan they were made by generates (PlanoDaVenda: the plan kept when
+// the instalment window made them, with the increase and the discount of that
+// moment): the sum of its instalments for `parcelado` in as many instalments
+// as the sale holds (TotalParcelado), and a plan made for another amount than
+// `parcelado` does not agree. The message names the figures compared and asks
+// for the payments to be cleared (F11) and taken again.
+std::optional<QString> Divergencia(QSqlDatabase principal, QSqlDatabase terminal, int idVenda,
+                                   Money parcelado, Money crediario);
+// The same check on what was read: the sale's instalments and debits, made by a plan of
+// `parcelado` with those parameters.
 std::optional<QString> Divergencia(const TCrediarioVenda& lancado, Money parcelado, Money crediario,
                                    const TParametrosCR& parametros);
+
+// The figures that disagree, as Divergencia names them ("parcelas lançadas R$ 32,84, plano da
+// venda R$ 32,83 (R$ 30,00 em 5 parcelas)", several joined by "; "), without the rest of its
+// message; nothing when they agree.
+std::optional<QString> Diferencas(QSqlDatabase principal, QSqlDatabase terminal, int idVenda, Money parcelado,
+                                  Money crediario);
+// Divergencia's message for those figures.
+QString MensagemDivergencia(const QString& diferencas);
 
 } // namespace crediario

@@ -48,7 +48,8 @@ QString Valor(Money valor)
 
 TFrmParcelamento::TFrmParcelamento(TPagamentoVenda& pagamento, const TContextoParcelamento& contexto,
                                    QWidget* parent)
-    : QDialog(parent), Plano(contexto.Principal, pagamento.FIDVenda, contexto.Loja, pagamento.FValorVenda),
+    : QDialog(parent),
+      Plano(contexto.Principal, contexto.Terminal, pagamento.FIDVenda, contexto.Loja, pagamento.FValorVenda),
       FContexto(contexto)
 {
     edtcodcli = CampoMaiusculo(this);
@@ -193,7 +194,12 @@ void TFrmParcelamento::GerarParcelas()
                 MostrarMensagem(recusa.Texto);
             else
                 MostrarMensagem(recusa.Texto, recusa.Titulo, recusa.Enfatizada);
+            // The list generated before stays, and is what "&Confirmar" confirms: the field shows
+            // its count, not the one refused.
+            if (Plano.fGerouParcelas)
+                edtquantidadeparcela->setText(QString::number(Plano.ParcelasGeradas));
             edtquantidadeparcela->setFocus();
+            edtquantidadeparcela->selectAll();
             return;
         }
         ListarParcelas();

@@ -5,7 +5,8 @@
 // The cashier types the client code (a letter typed first opens the client
 // search TFrmPesqParcela on it), the buyer and the number of instalments;
 // leaving the number generates the instalments (TParcelamentoVenda) and lists
-// them. "&Confirmar" stamps the sale row and ends with Accepted; every other
+// them (a number refused leaves the list generated before, and the field then
+// shows that list's count). "&Confirmar" stamps the sale row and ends with Accepted; every other
 // way out ("&Cancelar", Esc, the title bar) deletes the instalments generated
 // here and ends with Rejected, and the payment window then drops its booking.
 // A sale that already holds instalments is refused when the window opens.
@@ -31,8 +32,9 @@ class TFrmPesqParcela;
 // What the instalment window needs besides the payment.
 struct TContextoParcelamento {
     QSqlDatabase Principal;
-    int Loja = 0;     // the configuration's company
-    int Vendedor = 0; // the seller of the sale (vendedorid)
+    QSqlDatabase Terminal; // where the plans made are kept
+    int Loja = 0;          // the configuration's company
+    int Vendedor = 0;      // the seller of the sale (vendedorid)
     bool TerminalFiscal = false;
 };
 

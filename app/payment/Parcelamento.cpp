@@ -102,8 +102,76 @@ Money TotalParcelado(Money valor, int quantidade, const TParametrosCR& parametro
     return total;
 }
 
-TParcelamentoVenda::TParcelamentoVenda(QSqlDatabase principal, int idVenda, int loja, Money valorReceber)
-    : FIDVenda(idVenda), FValorReceber(valorReceber), FPrincipal(principal), FLoja(loja)
+TParametrosCR TPlanoFeito::Parametros() const
+{
+    TParametrosCR p;
+    p.ACRESCIMO_PARCELA = Acrescimo;
+    p.DESCONTO_ANTECIPACAO = Desconto;
+    return p;
+}
+
+void TPlanoFeito::Gravar(QSqlDatabase terminal) const
+{
+    QSqlDatabase db = persistencia::aberta(terminal);
+    persistencia::TransacaoLocal transacao(db);
+    // The plan must be there before its instalments, whatever happens after: committed at once.
+    if (!transacao.propria())
+        throw EBancoDados("Não foi possível gravar o plano de parcelamento: há uma transação aberta.");
+    QSqlQuery q(db);
+    preparar(
+        q,
+        QStringLiteral("UPDATE OR INSERT INTO PARCELAMENTOS (VENDA, VALOR, PARCELAS, ACRESCIMO, DESCONTO, "
+                       "DATA) VALUES (:VENDA, :VALOR, :PARCELAS, :ACRESCIMO, :DESCONTO, "
+                       "CURRENT_TIMESTAMP) MATCHING (VENDA)"),
+        "gravar o plano de parcelamento");
+    q.bindValue(QStringLiteral(":VENDA"), Venda);
+    q.bindValue(QStringLiteral(":VALOR"), paraBanco(Valor));
+    q.bindValue(QStringLiteral(":PARCELAS"), Parcelas);
+    q.bindValue(QStringLiteral(":ACRESCIMO"), paraBanco(Acrescimo));
+    q.bindValue(QStringLiteral(":DESCONTO"), paraBanco(Desconto));
+    executar(q, "gravar o plano de parcelamento");
+    transacao.confirmar("gravar o plano de parcelamento");
+}
+
+std::optional<TPlanoFeito> TPlanoFeito::Ler(QSqlDatabase terminal, int venda)
+{
+    QSqlQuery q(persistencia::aberta(terminal));
+    q.setForwardOnly(true);
+    preparar(
+        q,
+        QStringLiteral("SELECT VALOR, PARCELAS, ACRESCIMO, DESCONTO FROM PARCELAMENTOS WHERE VENDA=:VENDA"),
+        "ler o plano de parcelamento");
+    q.bindValue(QStringLiteral(":VENDA"), venda);
+    executar(q, "ler o plano de parcelamento");
+    if (!q.next())
+        return std::nullopt;
+    TPlanoFeito plano;
+    plano.Venda = venda;
+    plano.Valor = dinheiro(q.value(0));
+    plano.Parcelas = inteiro(q.value(1));
+    plano.Acrescimo = dinheiro(q.value(2));
+    plano.Desconto = dinheiro(q.value(3));
+    return plano;
+}
+
+TPlanoFeito PlanoDaVenda(QSqlDatabase principal, QSqlDatabase terminal, int venda, Money parcelado,
+                         int parcelas)
+{
+    if (std::optional<TPlanoFeito> feito = TPlanoFeito::Ler(terminal, venda))
+        return *feito;
+    const TParametrosCR atuais = TParametrosCR::Ler(principal);
+    TPlanoFeito plano;
+    plano.Venda = venda;
+    plano.Valor = parcelado;
+    plano.Parcelas = parcelas;
+    plano.Acrescimo = atuais.ACRESCIMO_PARCELA;
+    plano.Desconto = atuais.DESCONTO_ANTECIPACAO;
+    return plano;
+}
+
+TParcelamentoVenda::TParcelamentoVenda(QSqlDatabase principal, QSqlDatabase terminal, int idVenda, int loja,
+                                       Money valorReceber)
+    : FIDVenda(idVenda), FValorReceber(valorReceber), FPrincipal(principal), FTerminal(terminal), FLoja(loja)
 {
 }
 
@@ -111,6 +179,7 @@ void TParcelamentoVenda::FormShow()
 {
     Cliente.reset();
     fGerouParcelas = false;
+    ParcelasGeradas = 0;
     Parametros = TParametrosCR::Ler(FPrincipal);
 }
 
@@ -166,6 +235,16 @@ TPlanoParcelas TParcelamentoVenda::GerarParcelas(int quantidade, const QString& 
     venda.finish();
     const QDate vencimento = emissao.addDays(Parametros.INTEVALO_MAX_PARCELAS);
 
+    // The plan as made, kept before its instalments: a kill in between leaves a plan without
+    // instalments, never instalments without their plan.
+    TPlanoFeito feito;
+    feito.Venda = FIDVenda;
+    feito.Valor = FValorReceber;
+    feito.Parcelas = plano.qt_parc;
+    feito.Acrescimo = Parametros.ACRESCIMO_PARCELA;
+    feito.Desconto = Parametros.DESCONTO_ANTECIPACAO;
+    feito.Gravar(FTerminal);
+
     persistencia::TransacaoLocal transacao(FPrincipal);
     if (fGerouParcelas)
         Excluir();
@@ -187,6 +266,7 @@ TPlanoParcelas TParcelamentoVenda::GerarParcelas(int quantidade, const QString& 
     }
     transacao.confirmar("LANCA_PARCELAS");
     fGerouParcelas = true;
+    ParcelasGeradas = plano.qt_parc;
     return plano;
 }
 
@@ -234,4 +314,5 @@ void TParcelamentoVenda::Cancelar()
         return;
     Excluir();
     fGerouParcelas = false;
+    ParcelasGeradas = 0;
 }

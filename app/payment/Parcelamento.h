@@ -73,17 +73,52 @@ TPlanoParcelas ParcelasDoPlano(Money valor, int quantidade, const TParametrosCR&
 // 32,83 where the total to cents is 32,84.
 Money TotalParcelado(Money valor, int quantidade, const TParametrosCR& parametros);
 
+// A plan as the instalment window made it: the sale (its CODIGO), the amount
+// split, the number of instalments, and the increase and discount of
+// PARAMETROSCR read when the window was shown. Kept in the terminal
+// database's PARCELAMENTOS, one row per sale, committed before the plan's
+// CREDIARIO rows are written: instalments made by the window always have their
+// plan there, and a plan left there by a later generation that never wrote
+// its rows describes no instalments of another plan (a window showing reads
+// its parameters once, and a sale holding instalments gets no new plan).
+struct TPlanoFeito {
+    int Venda = 0;
+    Money Valor;
+    int Parcelas = 0;
+    Money Acrescimo; // percent
+    Money Desconto;  // percent
+
+    // The parameters the plan was made with (its percentages; no limits).
+    TParametrosCR Parametros() const;
+
+    // Records the plan of its sale (replacing the sale's earlier one) and
+    // commits it on its own; raises EBancoDados on a database error.
+    void Gravar(QSqlDatabase terminal) const;
+    // The plan kept for the sale; nothing when none was kept (instalments
+    // made before plans were kept).
+    static std::optional<TPlanoFeito> Ler(QSqlDatabase terminal, int venda);
+};
+
+// The plan a sale's instalments are checked against: the one kept for it;
+// for a sale with none kept, VALORPARCELADO (`parcelado`) with PARAMETROSCR
+// as they are now. The count is the instalments' own (`parcelas`).
+TPlanoFeito PlanoDaVenda(QSqlDatabase principal, QSqlDatabase terminal, int venda, Money parcelado,
+                         int parcelas);
+
 // The instalment plan of one sale, as one instalment window works it.
 class TParcelamentoVenda
 {
   public:
-    // `loja` is the configuration's company, `valorReceber` the amount to split.
-    TParcelamentoVenda(QSqlDatabase principal, int idVenda, int loja, Money valorReceber);
+    // `loja` is the configuration's company, `valorReceber` the amount to split;
+    // the plans made are kept in the `terminal` database (TPlanoFeito).
+    TParcelamentoVenda(QSqlDatabase principal, QSqlDatabase terminal, int idVenda, int loja,
+                       Money valorReceber);
 
     const int FIDVenda;
     const Money FValorReceber;
     TParametrosCR Parametros;
     bool fGerouParcelas = false;
+    int ParcelasGeradas = 0;                  // the number of instalments generated (0 without any)
     std::optional<TClienteCrediario> Cliente; // the client found
 
     // Start of a showing: the client cleared, the parameters read.
@@ -97,7 +132,8 @@ class TParcelamentoVenda
 
     // Generates the instalments (replacing those generated before by this
     // plan) with the due date of the sale's emission plus the parameters'
-    // interval. Raises ERecusaParcelamento for a refusal (nothing recorded).
+    // interval, the plan kept first (TPlanoFeito). Raises ERecusaParcelamento
+    // for a refusal (nothing recorded, the instalments generated before kept).
     TPlanoParcelas GerarParcelas(int quantidade, const QString& comprador);
 
     // The sale's CREDIARIO rows, in instalment order.
@@ -115,5 +151,6 @@ class TParcelamentoVenda
     void Excluir();
 
     QSqlDatabase FPrincipal;
+    QSqlDatabase FTerminal;
     int FLoja;
 };

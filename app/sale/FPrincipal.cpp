@@ -1042,9 +1042,10 @@ bool TFrmPrincipal::MostrarPagamento(int idVenda, Money valorProdutos, Money val
         };
         FFrmPagamento->FAbrirParcelamento = [this](TPagamentoVenda& pagamento, QWidget* pai) {
             TContextoPrincipal& c = *FContexto;
-            return TFrmParcelamento::Executar(
-                pagamento,
-                {c.ConexaoPrincipal(), c.Configuracao.Loja, FVenda->vendedorid, c.FTipoVendaFiscal}, pai);
+            return TFrmParcelamento::Executar(pagamento,
+                                              {c.ConexaoPrincipal(), c.ConexaoTerminal(), c.Configuracao.Loja,
+                                               FVenda->vendedorid, c.FTipoVendaFiscal},
+                                              pai);
         };
     }
     TPagamentoVenda& p = FFrmPagamento->Pagamento;

@@ -310,7 +310,8 @@ class Tela : public ITelaVendaAtual, public ITelaVenda, public IDialogosItem
             return true;
         }
         if (forma == TFormaHarness::Parcelado) {
-            TParcelamentoVenda plano(principal, idVenda, ctx->Configuracao.Loja, valorVenda);
+            TParcelamentoVenda plano(principal, ctx->ConexaoTerminal(), idVenda, ctx->Configuracao.Loja,
+                                     valorVenda);
             plano.FormShow();
             plano.BuscarCliente(QStringLiteral("2"));
             plano.GerarParcelas(3, QStringLiteral("HARNESS"));
@@ -1032,9 +1033,9 @@ class Harness
     // without a fiscal mode (whose own check does it with the document) also what each
     // concluded sale owes on credit, its count in `livros` and its disagreements in
     // `livrosDiferentes`.
-    std::string ConferirVendas(const std::string& banco, const std::vector<int>& terminais,
-                               std::set<int> concluidasRelatadas, int& metade, int& duplicados, int& livros,
-                               int& livrosDiferentes);
+    std::string ConferirVendas(const std::string& banco, const std::string& bancoTerminal,
+                               const std::vector<int>& terminais, std::set<int> concluidasRelatadas,
+                               int& metade, int& duplicados, int& livros, int& livrosDiferentes);
 
     Opcoes o_;
     std::mt19937 sorteio_;
@@ -1453,9 +1454,9 @@ double Harness::LacoDeCommits()
 }
 
 // Every sale of these terminals, checked; the text of the first problems.
-std::string Harness::ConferirVendas(const std::string& banco, const std::vector<int>& terminais,
-                                    std::set<int> concluidasRelatadas, int& metade, int& duplicados,
-                                    int& livros, int& livrosDiferentes)
+std::string Harness::ConferirVendas(const std::string& banco, const std::string& bancoTerminal,
+                                    const std::vector<int>& terminais, std::set<int> concluidasRelatadas,
+                                    int& metade, int& duplicados, int& livros, int& livrosDiferentes)
 {
     std::ostringstream problemas;
     {
@@ -1521,11 +1522,14 @@ std::string Harness::ConferirVendas(const std::string& banco, const std::vector<
         q.clear();
         if (!modo_) {
             livros += static_cast<int>(concluidas.size());
-            livrosDiferentes += harness::CrediarioDiferente(db, concluidas, problemas);
+            QSqlDatabase terminal = Conectar(QString::fromStdString(bancoTerminal), "harness-check-terminal");
+            livrosDiferentes += harness::CrediarioDiferente(db, terminal, concluidas, problemas);
+            terminal.close();
         }
         db.commit();
         db.close();
     }
+    QSqlDatabase::removeDatabase("harness-check-terminal");
     QSqlDatabase::removeDatabase("harness-check");
     return problemas.str();
 }
@@ -1848,11 +1852,11 @@ int Harness::Executar()
 
     int metade = 0;
     int livros = 0, livrosDiferentes = 0;
-    std::string problemas =
-        ConferirVendas(banco_, terminais, relatadas, metade, duplicados, livros, livrosDiferentes);
+    std::string problemas = ConferirVendas(banco_, terminalDb_, terminais, relatadas, metade, duplicados,
+                                           livros, livrosDiferentes);
     if (!unicoBanco_.empty())
-        problemas += ConferirVendas(unicoBanco_, {caixaUnico}, relatadasUnico, metade, duplicados, livros,
-                                    livrosDiferentes);
+        problemas += ConferirVendas(unicoBanco_, unicoTerminalDb_, {caixaUnico}, relatadasUnico, metade,
+                                    duplicados, livros, livrosDiferentes);
     harness::TResultadoFiscal fiscal;
     std::string resumoFiscal;
     if (modo_) {
@@ -1863,9 +1867,12 @@ int Harness::Executar()
         std::ostringstream texto;
         {
             QSqlDatabase db = Conectar(QString::fromStdString(banco_), "harness-fiscal");
-            fiscal = modo_->Conferir(db, terminais, texto);
+            QSqlDatabase terminal = Conectar(QString::fromStdString(terminalDb_), "harness-fiscal-terminal");
+            fiscal = modo_->Conferir(db, terminal, terminais, texto);
+            terminal.close();
             db.close();
         }
+        QSqlDatabase::removeDatabase("harness-fiscal-terminal");
         QSqlDatabase::removeDatabase("harness-fiscal");
         problemas += texto.str();
         resumoFiscal = "; restarted " + std::to_string(reiniciados_) + ", items refused " +

@@ -68,10 +68,10 @@ int Congeladas(QSqlDatabase principal, const std::vector<int>& terminais, std::o
         }
         while (q.next()) {
             ++congeladas;
-            problemas << " sale " << q.value(0).toInt() << " of terminal " << terminal << " frozen: open with "
-                      << q.value(4).toInt() << " items, number " << q.value(1).toInt() << ", key \""
-                      << q.value(2).toString().trimmed().toStdString() << "\" ("
-                      << q.value(3).toString().trimmed().toStdString() << ");";
+            problemas << " sale " << q.value(0).toInt() << " of terminal " << terminal
+                      << " frozen: open with " << q.value(4).toInt() << " items, number "
+                      << q.value(1).toInt() << ", key \"" << q.value(2).toString().trimmed().toStdString()
+                      << "\" (" << q.value(3).toString().trimmed().toStdString() << ");";
         }
     }
     return congeladas;
@@ -123,8 +123,8 @@ std::optional<TValoresDocumento> ValoresNFe(const std::string& xml)
     return v;
 }
 
-int LivrosDiferentes(QSqlDatabase principal, const std::map<int, TValoresDocumento>& documentos,
-                     std::ostringstream& problemas)
+int LivrosDiferentes(QSqlDatabase principal, QSqlDatabase terminal,
+                     const std::map<int, TValoresDocumento>& documentos, std::ostringstream& problemas)
 {
     int diferentes = 0;
     QSqlQuery q(principal);
@@ -170,10 +170,11 @@ int LivrosDiferentes(QSqlDatabase principal, const std::map<int, TValoresDocumen
     std::set<int> concluidas;
     for (const auto& documento : documentos)
         concluidas.insert(documento.first);
-    return diferentes + CrediarioDiferente(principal, concluidas, problemas);
+    return diferentes + CrediarioDiferente(principal, terminal, concluidas, problemas);
 }
 
-int CrediarioDiferente(QSqlDatabase principal, const std::set<int>& concluidas, std::ostringstream& problemas)
+int CrediarioDiferente(QSqlDatabase principal, QSqlDatabase terminal, const std::set<int>& concluidas,
+                       std::ostringstream& problemas)
 {
     int diferentes = 0;
     QSqlQuery q(principal);
@@ -184,7 +185,6 @@ int CrediarioDiferente(QSqlDatabase principal, const std::set<int>& concluidas, 
         "FROM FICHARIO F WHERE F.IDVENDA=V.CODIGO), "
         "(SELECT COUNT(*) FROM CREDIARIO C WHERE C.IDVENDA=V.CODIGO) "
         "FROM VENDAS V WHERE V.CODIGO=?");
-    const TParametrosCR parametros = TParametrosCR::Ler(principal);
     for (const int codigo : concluidas) {
         q.addBindValue(codigo);
         if (!q.exec() || !q.next()) {
@@ -194,11 +194,17 @@ int CrediarioDiferente(QSqlDatabase principal, const std::set<int>& concluidas, 
         }
         auto valor = [&q](int coluna) { return Money::FromDouble(q.value(coluna).toDouble()).RoundTo(2); };
         std::string diferencas;
-        // A plan owes the sum of the instalments its window generates (TotalParcelado).
+        // A plan owes the sum of the instalments its window generated (TotalParcelado), with the
+        // parameters it was made with, for the amount it was made for.
         const int quantidade = q.value(4).toInt();
-        const Money plano = quantidade > 0 && valor(0) > Money()
-                                ? TotalParcelado(valor(0), quantidade, parametros)
-                                : valor(0);
+        Money plano = valor(0);
+        if (quantidade > 0 && valor(0) > Money()) {
+            const TPlanoFeito feito = PlanoDaVenda(principal, terminal, codigo, valor(0), quantidade);
+            plano = TotalParcelado(valor(0), quantidade, feito.Parametros());
+            if (feito.Valor.RoundTo(2) != valor(0))
+                diferencas +=
+                    " a plan made for " + Reais(feito.Valor) + " but VALORPARCELADO " + Reais(valor(0));
+        }
         if (valor(2) != plano)
             diferencas += " instalments " + Reais(valor(2)) + " but the plan of VALORPARCELADO " +
                           Reais(valor(0)) + " sums " + Reais(plano);

@@ -90,17 +90,18 @@ std::optional<TValoresDocumento> ValoresNFe(const std::string& xml);
 // total; the document's payments less its change equal that total and its change is the
 // sale's TROCO; and what each owes on credit agrees with it (CrediarioDiferente). Each
 // disagreement is one " sale N ...;" in `problemas`; returns how many sales disagree.
-int LivrosDiferentes(QSqlDatabase principal, const std::map<int, TValoresDocumento>& documentos,
-                     std::ostringstream& problemas);
+int LivrosDiferentes(QSqlDatabase principal, QSqlDatabase terminal,
+                     const std::map<int, TValoresDocumento>& documentos, std::ostringstream& problemas);
 
 // "What the client owes is what the sale put on credit": for every sale of `concluidas`, its
 // instalments (CREDIARIO) sum to what a plan of VALORPARCELADO in that many instalments owes
-// (TotalParcelado: VALORPARCELADO itself when the store-credit parameters carry no increase or
-// discount) and its store-credit debits net of their discount (FICHARIO) to VALORCREDIARIO, to
-// the cent; and no instalment or debit is left for a sale that is gone (a
+// with the parameters the plan was made with (PlanoDaVenda, kept in the `terminal` database, and
+// TotalParcelado: VALORPARCELADO itself when they carry no increase or discount), a plan made
+// for VALORPARCELADO, and its store-credit debits net of their discount (FICHARIO) to
+// VALORCREDIARIO, to the cent; and no instalment or debit is left for a sale that is gone (a
 // discarded one). Each disagreement is one " sale N ...;" in `problemas`; returns how many
 // sales disagree.
-int CrediarioDiferente(QSqlDatabase principal, const std::set<int>& concluidas,
+int CrediarioDiferente(QSqlDatabase principal, QSqlDatabase terminal, const std::set<int>& concluidas,
                        std::ostringstream& problemas);
 
 class TModoFiscal
@@ -154,10 +155,10 @@ class TModoFiscal
     virtual void AnotarProtegidas(QSqlDatabase principal, const std::vector<int>& terminais) = 0;
     // Stops the devices of every terminal.
     virtual void Encerrar() = 0;
-    // The checks over every sale of these terminals; problems are written to
-    // `problemas` (one " text;" each).
-    virtual TResultadoFiscal Conferir(QSqlDatabase principal, const std::vector<int>& terminais,
-                                      std::ostringstream& problemas) = 0;
+    // The checks over every sale of these terminals (`terminal`: their
+    // terminal database); problems are written to `problemas` (one " text;" each).
+    virtual TResultadoFiscal Conferir(QSqlDatabase principal, QSqlDatabase terminal,
+                                      const std::vector<int>& terminais, std::ostringstream& problemas) = 0;
 };
 
 class TTrabalhoFiscal

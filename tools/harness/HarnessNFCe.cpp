@@ -401,8 +401,8 @@ class TModoNFCe : public TModoFiscal
         }
     }
 
-    TResultadoFiscal Conferir(QSqlDatabase principal, const std::vector<int>& terminais,
-                              std::ostringstream& problemas) override
+    TResultadoFiscal Conferir(QSqlDatabase principal, QSqlDatabase bancoTerminal,
+                              const std::vector<int>& terminais, std::ostringstream& problemas) override
     {
         // Every process has ended: a request still held is never answered.
         PararLiberador();
@@ -630,7 +630,7 @@ class TModoNFCe : public TModoFiscal
         int ilegiveis = 0;
         const std::map<int, harness::TValoresDocumento> documentos =
             DocumentosDasVendas(principal, terminais, FPasta, problemas, ilegiveis);
-        const int livros = harness::LivrosDiferentes(principal, documentos, problemas);
+        const int livros = harness::LivrosDiferentes(principal, bancoTerminal, documentos, problemas);
         r.problemas += livros + ilegiveis;
         int autorizadasComVenda = 0, denegadasComVenda = 0;
         for (const std::string& chave : autorizadas)

@@ -162,8 +162,8 @@ class TModoSAT : public TModoFiscal
 
     void Encerrar() override { FTerminais.clear(); }
 
-    TResultadoFiscal Conferir(QSqlDatabase principal, const std::vector<int>& terminais,
-                              std::ostringstream& problemas) override
+    TResultadoFiscal Conferir(QSqlDatabase principal, QSqlDatabase bancoTerminal,
+                              const std::vector<int>& terminais, std::ostringstream& problemas) override
     {
         TResultadoFiscal r;
         int emitidos = 0, orfaos = 0, chavesDuplas = 0;
@@ -258,7 +258,7 @@ class TModoSAT : public TModoFiscal
         std::map<int, TValoresDocumento> documentos;
         for (const auto& [numeroTerminal, t] : FTerminais)
             documentos.merge(DocumentosDasVendas(principal, numeroTerminal, t.raiz));
-        const int livros = LivrosDiferentes(principal, documentos, problemas);
+        const int livros = LivrosDiferentes(principal, bancoTerminal, documentos, problemas);
         r.problemas += livros;
         r.resumo = ", issued " + std::to_string(emitidos) + ", orphans " + std::to_string(orfaos) +
                    ", keys twice " + std::to_string(chavesDuplas) + ", frozen " + std::to_string(congeladas) +

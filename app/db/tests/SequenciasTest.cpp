@@ -91,8 +91,8 @@ TEST_F(SequenciasTest, InutilizadasAFrenteNuncaSaoSorteadas)
     EXPECT_EQ(sorteios, (std::vector<std::string>{"8/1/3", "9/1/3", "13/1/4"}));
 }
 
-// A terminal database made before the NFC-e numbering tables gets them at start-up, usable at
-// once; made again, nothing changes.
+// A terminal database made before the NFC-e numbering tables and the instalment plans gets them
+// at start-up, usable at once; made again, nothing changes.
 TEST_F(SequenciasTest, BancoAntigoGanhaAsTabelasDeNFCe)
 {
     // The tables as the schema of a new terminal database makes them: the ones made for an
@@ -100,30 +100,36 @@ TEST_F(SequenciasTest, BancoAntigoGanhaAsTabelasDeNFCe)
     auto estrutura = [this] {
         QStringList linhas;
         QSqlQuery q(terminal);
-        EXPECT_TRUE(q.exec(
-            "SELECT TRIM(RF.RDB$RELATION_NAME), TRIM(RF.RDB$FIELD_NAME), F.RDB$FIELD_TYPE, F.RDB$FIELD_LENGTH, "
-            "COALESCE(RF.RDB$NULL_FLAG, 0) FROM RDB$RELATION_FIELDS RF JOIN RDB$FIELDS F ON "
-            "F.RDB$FIELD_NAME=RF.RDB$FIELD_SOURCE WHERE RF.RDB$RELATION_NAME IN ('NFCE_PENDENCIAS', "
-            "'NFCE_NUMEROS', 'NFCE_INUTILIZACOES') ORDER BY 1, 2"));
+        EXPECT_TRUE(
+            q.exec("SELECT TRIM(RF.RDB$RELATION_NAME), TRIM(RF.RDB$FIELD_NAME), F.RDB$FIELD_TYPE, "
+                   "F.RDB$FIELD_LENGTH, "
+                   "COALESCE(RF.RDB$NULL_FLAG, 0) FROM RDB$RELATION_FIELDS RF JOIN RDB$FIELDS F ON "
+                   "F.RDB$FIELD_NAME=RF.RDB$FIELD_SOURCE WHERE RF.RDB$RELATION_NAME IN ('NFCE_PENDENCIAS', "
+                   "'NFCE_NUMEROS', 'NFCE_INUTILIZACOES', 'PARCELAMENTOS') ORDER BY 1, 2"));
         while (q.next())
             linhas << QStringLiteral("%1.%2 %3 %4 %5")
                           .arg(q.value(0).toString(), q.value(1).toString())
                           .arg(q.value(2).toInt())
                           .arg(q.value(3).toInt())
                           .arg(q.value(4).toInt());
-        EXPECT_TRUE(q.exec("SELECT TRIM(I.RDB$INDEX_NAME), I.RDB$UNIQUE_FLAG, TRIM(S.RDB$FIELD_NAME) FROM "
-                           "RDB$INDICES I JOIN RDB$INDEX_SEGMENTS S ON S.RDB$INDEX_NAME=I.RDB$INDEX_NAME WHERE "
-                           "I.RDB$RELATION_NAME IN ('NFCE_PENDENCIAS', 'NFCE_NUMEROS', 'NFCE_INUTILIZACOES') "
-                           "AND I.RDB$INDEX_NAME NOT STARTING WITH 'RDB$' ORDER BY 1, 3"));
+        EXPECT_TRUE(
+            q.exec("SELECT TRIM(I.RDB$INDEX_NAME), I.RDB$UNIQUE_FLAG, TRIM(S.RDB$FIELD_NAME) FROM "
+                   "RDB$INDICES I JOIN RDB$INDEX_SEGMENTS S ON S.RDB$INDEX_NAME=I.RDB$INDEX_NAME WHERE "
+                   "I.RDB$RELATION_NAME IN ('NFCE_PENDENCIAS', 'NFCE_NUMEROS', 'NFCE_INUTILIZACOES', "
+                   "'PARCELAMENTOS') "
+                   "AND I.RDB$INDEX_NAME NOT STARTING WITH 'RDB$' ORDER BY 1, 3"));
         while (q.next())
-            linhas << QStringLiteral("%1 %2 %3").arg(q.value(0).toString()).arg(q.value(1).toInt()).arg(
-                          q.value(2).toString());
+            linhas << QStringLiteral("%1 %2 %3")
+                          .arg(q.value(0).toString())
+                          .arg(q.value(1).toInt())
+                          .arg(q.value(2).toString());
         return linhas;
     };
     const QStringList doEsquema = estrutura();
     EXPECT_GT(doEsquema.size(), 20);
-    for (const char* ddl : {"DROP TABLE NFCE_PENDENCIAS", "DROP GENERATOR GEN_NFCE_PENDENCIAS_ID",
-                            "DROP TABLE NFCE_NUMEROS", "DROP TABLE NFCE_INUTILIZACOES"})
+    for (const char* ddl :
+         {"DROP TABLE NFCE_PENDENCIAS", "DROP GENERATOR GEN_NFCE_PENDENCIAS_ID", "DROP TABLE NFCE_NUMEROS",
+          "DROP TABLE NFCE_INUTILIZACOES", "DROP TABLE PARCELAMENTOS"})
         ExecTerminal(ddl);
     EXPECT_THROW(sequencias().ProximaSequenciaNFCe(1), EBancoDados);
     AtualizarTabelasNFCe(terminal);
@@ -153,10 +159,11 @@ TEST(RepetirEmConflitoTest, RepeteSoConflitosAteOLimite)
     EXPECT_EQ(vezes, 4);
 
     vezes = 0;
-    EXPECT_THROW(persistencia::repetirEmConflito("teste", [&] {
-        ++vezes;
-        throw EBancoDados("outro erro");
-    }),
+    EXPECT_THROW(persistencia::repetirEmConflito("teste",
+                                                 [&] {
+                                                     ++vezes;
+                                                     throw EBancoDados("outro erro");
+                                                 }),
                  EBancoDados);
     EXPECT_EQ(vezes, 1);
 
@@ -167,8 +174,9 @@ TEST(RepetirEmConflitoTest, RepeteSoConflitosAteOLimite)
     } catch (const persistencia::EConflitoBanco&) {
         FAIL() << "the conflict itself escaped";
     } catch (const EBancoDados& erro) {
-        EXPECT_STREQ(erro.what(), "O banco de dados continua ocupado por outro terminal (ProximaSequenciaSAT). "
-                                  "Tente novamente.");
+        EXPECT_STREQ(erro.what(),
+                     "O banco de dados continua ocupado por outro terminal (ProximaSequenciaSAT). "
+                     "Tente novamente.");
     }
 }
 

@@ -593,4 +593,41 @@ TEST_F(FinalizacaoVendaTest, ClienteDaVendaSemClienteNemDocumentoFicaNulo)
               QStringList({"|52998224725"}));
 }
 
+// A sale whose NFC-e was authorised concludes whatever its instalments hold: the goods left on
+// the document's payments and no payment window opens for it any more. It concludes on those
+// payments, the instalments as they are, and the cashier is told what disagrees, with no key to
+// press (F11 is not reachable).
+TEST_F(FinalizacaoVendaTest, DocumentoAutorizadoConcluiComCrediarioQueNaoConfere)
+{
+    ctx->FTipoVendaFiscal = true;
+    ctx->FNaturezaFiscal = "NFCE";
+    const int venda = VendaNaTela();
+    Exec("UPDATE VENDAS SET VALORRECEBIDO=45, VALORDINHEIRO=0, TROCO=0, VALORPARCELADO=45 WHERE CODIGO=?",
+         {venda});
+    Exec("INSERT INTO CREDIARIO (EMPRESA, IDVENDA, CLIENTE, CREDIARIO_PARCELA, CREDIARIO_VALOR) VALUES "
+         "(1, ?, 2, 1, 40)",
+         {venda});
+    TRegistroFiscal registro(principal(), venda);
+    const QString chave = QStringLiteral("35240311222333000181650010000000011123456789");
+    TSituacaoFiscal s = registro.MudarTipo(registro.Ler(), TTipoDocumento::NFCe);
+    s = registro.Numerar(s, 1, chave, {});
+    s = registro.Assinar(s, QStringLiteral("C:\\LOJAMESTRE\\NFCe\\Geradas\\") + chave + "-nfe.xml");
+    registro.Registrar(s, {chave, s.Arquivo(), QStringLiteral("135240000000001"),
+                           QStringLiteral("Autorizado o uso da NF-e"), 100, true});
+
+    TFinalizacaoVenda finalizacao(*ctx, tela, venda, 0, QString(), [] { return Agora(); });
+    EXPECT_TRUE(finalizacao.ConcluirVenda());
+    EXPECT_EQ(Status(venda), "S");
+    EXPECT_DOUBLE_EQ(Estoque(1), 95.5);
+    EXPECT_EQ(Contar("FIN_CTARECEBER", venda), 0);
+    EXPECT_EQ(Contar("CTRL_CAIXA", venda), 0);
+    EXPECT_EQ(Valor("SELECT SUM(CREDIARIO_VALOR) FROM CREDIARIO WHERE IDVENDA=?", {venda}).toDouble(), 40.0);
+    EXPECT_TRUE(tela.Eventos.contains("EncerrarVenda 0"));
+    EXPECT_EQ(tela.Mensagens,
+              QStringList({"Conclusão de Venda|A venda foi concluída com os pagamentos do documento fiscal "
+                           "emitido, mas o crediário não confere com eles (parcelas lançadas R$ 40,00, plano "
+                           "da venda R$ 45,00 (R$ 45,00 em 1 parcelas)). Confira o crediário do cliente na "
+                           "retaguarda.|erro"}));
+}
+
 } // namespace

@@ -217,7 +217,7 @@ TEST_F(CrediarioTest, DebitosSomamOValorNoCrediario)
         EXPECT_DOUBLE_EQ(
             Linha("SELECT VALORCREDIARIO FROM VENDAS WHERE CODIGO=?", {kVenda}).value(0).toDouble(),
             Money::Parse(c.valor).ToDouble());
-        EXPECT_FALSE(crediario::Divergencia(principal, kVenda, Money(), Money::Parse(c.valor)));
+        EXPECT_FALSE(crediario::Divergencia(principal, terminal, kVenda, Money(), Money::Parse(c.valor)));
     }
 }
 
@@ -255,7 +255,8 @@ TEST(CrediarioRegras, ParcelasSomamOValor)
 TEST_F(CrediarioTest, DivergenciaEntreLancamentosEColunas)
 {
     auto divergencia = [this](const char* parcelado, const char* crediario) {
-        return crediario::Divergencia(principal, kVenda, Money::Parse(parcelado), Money::Parse(crediario));
+        return crediario::Divergencia(principal, terminal, kVenda, Money::Parse(parcelado),
+                                      Money::Parse(crediario));
     };
     EXPECT_FALSE(divergencia("0,00", "0,00"));
     Exec(QString("INSERT INTO CREDIARIO (EMPRESA, IDVENDA, CLIENTE, CREDIARIO_PARCELA, CREDIARIO_VALOR) "

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDateEdit>
 #include <QLabel>
 #include <QLineEdit>
@@ -60,7 +61,7 @@ class FCrediarioTest : public BancoVendaFixture
                 p, principal, false, [] { return QDate(2024, 8, 31); }, pai);
         };
         janela->FAbrirParcelamento = [this](TPagamentoVenda& p, QWidget* pai) {
-            return TFrmParcelamento::Executar(p, {principal, 1, 2, false}, pai);
+            return TFrmParcelamento::Executar(p, {principal, terminal, 1, 2, false}, pai);
         };
         janela->Pagamento.FIDVenda = kVenda;
         janela->Pagamento.FValorVenda = M("100");
@@ -183,6 +184,40 @@ TEST_F(FCrediarioTest, EscNoParcelamentoApagaAsParcelasEDesfazAReserva)
     EXPECT_EQ(Valor("SELECT VALORPARCELADO FROM VENDAS WHERE CODIGO=?", {kVenda}).toDouble(), 0.0);
     EXPECT_TRUE(clientes.empty());
     EXPECT_TRUE(janela->isVisible());
+}
+
+// A second number refused (above the maximum, or an instalment under the minimum) keeps the
+// list generated before: the field shows that list's count, and it is what "&Confirmar" confirms.
+TEST_F(FCrediarioTest, QuantidadeRecusadaMostraAQuantidadeDaListaMantida)
+{
+    Exec("UPDATE PARAMETROSCR SET NUMERO_MAXPARCELAS=6, VALOR_MIN_PARCELA=30");
+    janelateste::QuandoAbrir<TFrmParcelamento>([&](TFrmParcelamento* parcelamento) {
+        ASSERT_TRUE(parcelamento);
+        // The window's check of the sale's instalments, queued when it opened, runs first.
+        QCoreApplication::processEvents();
+        QTest::keyClicks(parcelamento->edtcodcli, "3");
+        QTest::keyClick(parcelamento->edtcodcli, Qt::Key_Return);
+        QTest::keyClick(parcelamento->EdtComprador, Qt::Key_Return);
+        QTest::keyClicks(parcelamento->edtquantidadeparcela, "3");
+        QTest::keyClick(parcelamento->edtquantidadeparcela, Qt::Key_Return);
+        ASSERT_EQ(parcelamento->FModelo->rowCount(), 3);
+        for (const char* recusada : {"7", "4"}) { // 7 above 6; 4 of 25,00 under 30,00
+            SCOPED_TRACE(recusada);
+            mensagens.clear();
+            parcelamento->edtquantidadeparcela->setFocus();
+            parcelamento->edtquantidadeparcela->selectAll();
+            QTest::keyClicks(parcelamento->edtquantidadeparcela, recusada);
+            QTest::keyClick(parcelamento->edtquantidadeparcela, Qt::Key_Return);
+            EXPECT_EQ(mensagens.size(), 1u);
+            EXPECT_EQ(parcelamento->edtquantidadeparcela->text(), "3");
+            EXPECT_EQ(parcelamento->FModelo->rowCount(), 3);
+        }
+        parcelamento->btnConfirmar->click();
+    });
+    QTest::keyClick(janela.get(), Qt::Key_F4);
+
+    EXPECT_EQ(Contar("CREDIARIO"), 3);
+    EXPECT_EQ(Valor("SELECT VALORPARCELADO FROM VENDAS WHERE CODIGO=?", {kVenda}).toDouble(), 100.0);
 }
 
 } // namespace

@@ -121,7 +121,7 @@ class ParcelamentoTest : public BancoVendaFixture
                            {"EMISSAO", QDate(2024, 3, 5)},
                            {"NOTAFISCAL", 0},
                            {"TOTAL_NF", 100.0}});
-        plano = std::make_unique<TParcelamentoVenda>(principal, kVenda, 1, M("100"));
+        plano = std::make_unique<TParcelamentoVenda>(principal, terminal, kVenda, 1, M("100"));
         plano->FormShow();
     }
     int Parcelas() { return Valor("SELECT COUNT(*) FROM CREDIARIO WHERE IDVENDA=?", {kVenda}).toInt(); }
@@ -226,7 +226,7 @@ TEST_F(ParcelamentoTest, ConferenciaAceitaOPlanoGerado)
         Exec("UPDATE PARAMETROSCR SET ACRESCIMO_PARCELA=?, DESCONTO_ANTECIPACAO=?, NUMERO_MAXPARCELAS=12, "
              "VALOR_MIN_PARCELA=0",
              {M(c.acrescimo).ToDouble(), M(c.desconto).ToDouble()});
-        TParcelamentoVenda trinta(principal, kVenda, 1, M("30"));
+        TParcelamentoVenda trinta(principal, terminal, kVenda, 1, M("30"));
         trinta.FormShow();
         ASSERT_TRUE(trinta.BuscarCliente("2"));
         trinta.GerarParcelas(c.quantidade, "JOAO");
@@ -238,15 +238,66 @@ TEST_F(ParcelamentoTest, ConferenciaAceitaOPlanoGerado)
             esperadas.push_back(M(v));
         EXPECT_EQ(gravadas, esperadas);
 
-        const auto aceita = crediario::Divergencia(principal, kVenda, M("30"), Money());
+        const auto aceita = crediario::Divergencia(principal, terminal, kVenda, M("30"), Money());
         EXPECT_FALSE(aceita) << aceita->toStdString();
 
         Exec("UPDATE CREDIARIO SET CREDIARIO_VALOR=? WHERE IDVENDA=? AND CREDIARIO_PARCELA=?",
              {M(c.ultimaAlterada).ToDouble(), kVenda, c.quantidade});
-        const auto recusa = crediario::Divergencia(principal, kVenda, M("30"), Money());
+        const auto recusa = crediario::Divergencia(principal, terminal, kVenda, M("30"), Money());
         ASSERT_TRUE(recusa);
         EXPECT_NE(recusa->indexOf(QString::fromUtf8(c.recusa)), -1) << recusa->toStdString();
     }
+}
+
+// A plan is checked against what it was made with: PARAMETROSCR changed after the plan was
+// made applies to the next plan only. Instalments of a plan made for another amount, or of a plan
+// given up beside the one kept, are still refused.
+TEST_F(ParcelamentoTest, ConferidoComOsParametrosDoPlanoFeito)
+{
+    auto parametros = [this](const char* acrescimo) {
+        Exec("UPDATE PARAMETROSCR SET ACRESCIMO_PARCELA=?, DESCONTO_ANTECIPACAO=0.5, NUMERO_MAXPARCELAS=12, "
+             "VALOR_MIN_PARCELA=0",
+             {M(acrescimo).ToDouble()});
+    };
+    auto gerar = [this](TParcelamentoVenda& plano) {
+        plano.FormShow();
+        ASSERT_TRUE(plano.BuscarCliente("2"));
+        plano.GerarParcelas(5, "JOAO");
+        plano.Confirmar(1, false);
+    };
+    auto soma = [this] {
+        return M(Valor("SELECT COALESCE(SUM(CREDIARIO_VALOR),0) FROM CREDIARIO WHERE IDVENDA=?", {kVenda}));
+    };
+    auto divergencia = [this](const char* parcelado) {
+        return crediario::Divergencia(principal, terminal, kVenda, M(parcelado), Money());
+    };
+    parametros("10");
+    TParcelamentoVenda feito(principal, terminal, kVenda, 1, M("30"));
+    gerar(feito);
+    ASSERT_EQ(soma(), M("32.83"));
+    parametros("5");
+    const auto aceita = divergencia("30");
+    EXPECT_FALSE(aceita) << aceita->toStdString();
+    // The sale's amount changed after the plan.
+    const auto outroValor = divergencia("31");
+    ASSERT_TRUE(outroValor);
+    EXPECT_NE(outroValor->indexOf("parcelas lançadas R$ 32,83"), -1) << outroValor->toStdString();
+
+    // Given up: the next plan is made with the parameters as they are now.
+    feito.Cancelar();
+    TParcelamentoVenda seguinte(principal, terminal, kVenda, 1, M("30"));
+    gerar(seguinte);
+    EXPECT_EQ(soma(), M("31.34"));
+    const auto novo = divergencia("30");
+    EXPECT_FALSE(novo) << novo->toStdString();
+    // The instalments of the plan given up, beside the plan kept now, do not pass.
+    Exec("UPDATE CREDIARIO SET CREDIARIO_VALOR=CASE WHEN CREDIARIO_PARCELA=5 THEN 6.55 ELSE 6.57 END "
+         "WHERE IDVENDA=?",
+         {kVenda});
+    const auto abandonado = divergencia("30");
+    ASSERT_TRUE(abandonado);
+    EXPECT_NE(abandonado->indexOf("parcelas lançadas R$ 32,83, plano da venda R$ 31,34"), -1)
+        << abandonado->toStdString();
 }
 
 } // namespace

@@ -32,6 +32,7 @@
 #include "FPagamento.h"
 #include "FParcelamento.h"
 #include "JanelaNFCeTeste.h"
+#include "PathMap.h"
 #include "PontosDeFalha.h"
 #include "ProcessoFilho.h"
 
@@ -102,13 +103,14 @@ void Pagar(TFrmPagamento* pagamento, const std::vector<TPasso>& passos)
 
 // The windows a payment opens besides the amount window: the instalment plan of client 2 in
 // `parcelas` instalments (the "Valor da Parcela" column as the window lists it noted in
-// `listadas`, when given), the store credit of client 2, and the item discount of 10 %.
+// `listadas`, when given; `confirmado` run once it is confirmed, when given), the store credit of
+// client 2, and the item discount of 10 %.
 void ResponderJanelas(janelateste::RespondedorVenda& respondedor, const char* parcelas = "3",
-                      std::vector<std::string>* listadas = nullptr)
+                      std::vector<std::string>* listadas = nullptr, std::function<void()> confirmado = {})
 {
-    respondedor.outraJanela = [parcelas, listadas](QWidget* modal) {
+    respondedor.outraJanela = [parcelas, listadas, confirmado](QWidget* modal) {
         if (auto* plano = qobject_cast<TFrmParcelamento*>(modal)) {
-            QTimer::singleShot(0, plano, [plano, parcelas, listadas] {
+            QTimer::singleShot(0, plano, [plano, parcelas, listadas, confirmado] {
                 QTest::keyClicks(plano->edtcodcli, "2");
                 QTest::keyClick(plano->edtcodcli, Qt::Key_Return);
                 QTest::keyClicks(plano->EdtComprador, "joao");
@@ -125,6 +127,8 @@ void ResponderJanelas(janelateste::RespondedorVenda& respondedor, const char* pa
                 plano->btnConfirmar->click();
                 if (plano->isVisible())
                     plano->reject();
+                else if (confirmado)
+                    confirmado();
             });
         } else if (auto* crediario = qobject_cast<TFrmCrediario*>(modal)) {
             janelateste::LancarCrediarioCliente2(crediario);
@@ -283,21 +287,18 @@ const TCasoCredito* CasoDeNome(const std::string& nome)
 }
 
 // One case of a table on one terminal.
-template <class TCaso>
-struct TCasoNoTerminal {
+template <class TCaso> struct TCasoNoTerminal {
     const TCaso* caso;
     TTerminal terminal;
 };
 
-template <class TCaso>
-void PrintTo(const TCasoNoTerminal<TCaso>& p, std::ostream* os)
+template <class TCaso> void PrintTo(const TCasoNoTerminal<TCaso>& p, std::ostream* os)
 {
     *os << p.caso->nome << (p.terminal == TTerminal::NFCe ? " NFCe" : " SemDocumento");
 }
 
 // Every case of `casos` on the terminal without a document, then on the NFC-e one.
-template <class TCaso, size_t N>
-std::vector<TCasoNoTerminal<TCaso>> NosDoisTerminais(const TCaso (&casos)[N])
+template <class TCaso, size_t N> std::vector<TCasoNoTerminal<TCaso>> NosDoisTerminais(const TCaso (&casos)[N])
 {
     std::vector<TCasoNoTerminal<TCaso>> parametros;
     for (const TTerminal terminal : {TTerminal::SemDocumento, TTerminal::NFCe})
@@ -340,6 +341,20 @@ class TesteCredito : public janelanfce::TesteJanelaNFCe
     {
         QSqlQuery q = Consulta(sql.arg(codigo_));
         return q.next() ? Money::FromDouble(q.value(0).toDouble()).RoundTo(2) : Money(-1);
+    }
+    // The instalments recorded for the sale, in order; all owed by client 2.
+    std::vector<std::string> Gravadas()
+    {
+        std::vector<std::string> gravadas;
+        QSqlQuery q =
+            Consulta(QStringLiteral("SELECT CREDIARIO_VALOR, CLIENTE FROM CREDIARIO WHERE IDVENDA=%1 "
+                                    "ORDER BY CREDIARIO_PARCELA")
+                         .arg(codigo_));
+        while (q.next()) {
+            gravadas.push_back(Money::FromDouble(q.value(0).toDouble()).FormatBR(2));
+            EXPECT_EQ(q.value(1).toInt(), 2);
+        }
+        return gravadas;
     }
 };
 
@@ -472,15 +487,7 @@ TEST_P(PlanoDaJanelaTest, ConcluidaNoPlanoListado)
     EXPECT_EQ(Coluna(QStringLiteral("SELECT VALORPARCELADO FROM VENDAS WHERE CODIGO=%1")), Valor("30,00"));
     EXPECT_EQ(Coluna(QStringLiteral("SELECT FORMAPAGTO FROM VENDAS WHERE CODIGO=%1")), Valor("4"));
     // CREDIARIO holds the instalments listed, owed by client 2: the plan's sum.
-    std::vector<std::string> gravadas;
-    QSqlQuery q = Consulta(QStringLiteral("SELECT CREDIARIO_VALOR, CLIENTE FROM CREDIARIO WHERE IDVENDA=%1 "
-                                          "ORDER BY CREDIARIO_PARCELA")
-                               .arg(codigo_));
-    while (q.next()) {
-        gravadas.push_back(Money::FromDouble(q.value(0).toDouble()).FormatBR(2));
-        EXPECT_EQ(q.value(1).toInt(), 2);
-    }
-    EXPECT_EQ(gravadas, caso.listadas);
+    EXPECT_EQ(Gravadas(), caso.listadas);
     EXPECT_EQ(Coluna(QStringLiteral("SELECT COALESCE(SUM(CREDIARIO_VALOR),0) FROM CREDIARIO WHERE CLIENTE=2 "
                                     "AND IDVENDA=%1")),
               Valor(caso.soma));
@@ -501,6 +508,136 @@ TEST_P(PlanoDaJanelaTest, ConcluidaNoPlanoListado)
 
 INSTANTIATE_TEST_SUITE_P(Planos, PlanoDaJanelaTest, ::testing::ValuesIn(NosDoisTerminais(kPlanos)),
                          [](const ::testing::TestParamInfo<TParametroPlano>& info) {
+                             return std::string(info.param.caso->nome) +
+                                    (info.param.terminal == TTerminal::NFCe ? "NFCe" : "SemDocumento");
+                         });
+
+// A plan confirmed, then the shop's increase changed from 10 % to 5 % (discount 0,5 %): before
+// "Concluir Venda", or while the sale waits after the checkout was killed at a fault point (the
+// plan confirmed; on the NFC-e terminal also the authorised NFC-e recorded). The sale concludes
+// on the plan the cashier confirmed; the next plan is made with 5 %.
+struct TCasoMudanca {
+    const char* nome;
+    const char* ponto; // where the checkout that made the plan dies (nullptr: it goes on)
+    bool soNFCe;
+};
+
+const TCasoMudanca kMudancas[] = {
+    {"AntesDeConcluir", nullptr, false},
+    {"MortoNaConfirmacao", "parcelamento.confirmado", false},
+    {"MortoComANFCeRegistrada", "nfce.registrada", true},
+};
+
+std::vector<TCasoNoTerminal<TCasoMudanca>> CasosDeMudanca()
+{
+    std::vector<TCasoNoTerminal<TCasoMudanca>> casos;
+    for (const TCasoNoTerminal<TCasoMudanca>& c : NosDoisTerminais(kMudancas))
+        if (!c.caso->soNFCe || c.terminal == TTerminal::NFCe)
+            casos.push_back(c);
+    return casos;
+}
+
+// 30,00 in 5 at +10 % -0,5 %, and at +5 % -0,5 %.
+const std::vector<std::string> kPlanoDez = {"6,57", "6,57", "6,57", "6,57", "6,55"};
+const std::vector<std::string> kPlanoCinco = {"6,27", "6,27", "6,27", "6,27", "6,26"};
+
+class PlanoConfirmadoTest : public TesteCredito,
+                            public ::testing::WithParamInterface<TCasoNoTerminal<TCasoMudanca>>
+{
+  protected:
+    // Product 1's stock.
+    Money Estoque()
+    {
+        QSqlQuery q = Consulta(QStringLiteral("SELECT ESTOQUESALDO FROM CAD_PRODUTOS WHERE CODIGO=1"));
+        return q.next() ? Money::FromDouble(q.value(0).toDouble()) : Money(-1);
+    }
+    // PARAMETROSCR with that increase and a discount of 0,5 %.
+    void Parametros(const char* acrescimo)
+    {
+        SqlPrincipal(QStringLiteral("UPDATE PARAMETROSCR SET ACRESCIMO_PARCELA=%1, DESCONTO_ANTECIPACAO=0.5, "
+                                    "NUMERO_MAXPARCELAS=12, VALOR_MIN_PARCELA=0")
+                         .arg(QString::fromLatin1(acrescimo)));
+    }
+};
+
+TEST_P(PlanoConfirmadoTest, ConcluidaNoPlanoConfirmadoComOAcrescimoMudado)
+{
+    const TCasoMudanca& caso = *GetParam().caso;
+    const TTerminal terminal = GetParam().terminal;
+    IniciarTerminal(terminal);
+    Parametros("10");
+    const Money estoque = Estoque();
+    TCaixa caixa{*janela_, *respondedor_};
+    std::vector<std::string> listadas;
+    if (caso.ponto) {
+        // Sold up to the fault point by another process of this terminal, killed there; the
+        // increase changes while the sale waits, and this one restores it.
+        janela_.reset();
+        const pid_t pid = pdvtest::FilhoDoTeste("CreditoDaVendaFilhoTest.PlanoMortoNoPontoDeFalha",
+                                                caso.ponto, {"PDV_TESTE_PLANO=5"});
+        ASSERT_GT(pid, 0);
+        ASSERT_TRUE(pdvtest::MortoPorSIGKILL(pid)) << "not killed at " << caso.ponto;
+        env_->runSql(pdvtest::Database::Main, "UPDATE PARAMETROSCR SET ACRESCIMO_PARCELA=5;");
+        AbrirJanela();
+        ASSERT_TRUE(janela_->InicioConcluido());
+        const int deixada = UltimaVenda();
+        Restaurar();
+        ASSERT_EQ(janela_->CodigoVendaAtual(), deixada) << Mensagens();
+        mensagens_.clear();
+        tela_.mensagens.clear();
+        // The plan booked again in the payment window; no window for a sale whose NFC-e went out.
+        TCaixa restaurada{*janela_, *respondedor_};
+        restaurada.F5({P::Concluir});
+    } else {
+        ResponderJanelas(*respondedor_, "5", &listadas, [this] { Parametros("5"); });
+        caixa.Vender();
+        codigo_ = janela_->CodigoVendaAtual();
+        caixa.F5({P::Parcelar, P::Concluir});
+        EXPECT_EQ(listadas, kPlanoDez);
+    }
+    ASSERT_FALSE(janela_->Venda().VendaIniciada()) << Mensagens();
+    // Concluded as confirmed: nothing disagreed.
+    EXPECT_EQ(Mensagens(), "");
+    EXPECT_EQ(Linha().status, QStringLiteral("S"));
+    EXPECT_EQ(Gravadas(), kPlanoDez);
+    EXPECT_EQ(
+        Coluna(QStringLiteral("SELECT COALESCE(SUM(CREDIARIO_VALOR),0) FROM CREDIARIO WHERE IDVENDA=%1")),
+        Valor("32,83"));
+    EXPECT_EQ(Coluna(QStringLiteral("SELECT VALORPARCELADO FROM VENDAS WHERE CODIGO=%1")), Valor("30,00"));
+    EXPECT_EQ(Coluna(QStringLiteral("SELECT VALORRECEBIDO - TROCO FROM VENDAS WHERE CODIGO=%1")),
+              Valor("30,00"));
+    // All on the plan: no receivable, no cash-book line; the stock lowered once.
+    EXPECT_EQ(Coluna(QStringLiteral("SELECT COALESCE(SUM(VALOR),0) FROM FIN_CTARECEBER WHERE IDVENDA=%1")),
+              Valor("0,00"));
+    EXPECT_EQ(Coluna(QStringLiteral("SELECT COUNT(*) FROM CTRL_CAIXA WHERE IDVENDA=%1")), Valor("0"));
+    EXPECT_EQ(Estoque(), estoque - Money(3));
+    if (terminal == TTerminal::NFCe) {
+        EXPECT_EQ(Linha().transmitido, QStringLiteral("SIM")) << Linha().situacao.toStdString();
+        // The document's payments, as the books: the whole sale on store credit.
+        const std::string xml =
+            fiscalteste::LerArquivo(platform::MapWindowsPath(Linha().arquivo.toStdString()));
+        EXPECT_NE(xml.find("<vNF>30.00</vNF>"), std::string::npos);
+        EXPECT_NE(xml.find("<tPag>05</tPag><vPag>30.00</vPag>"), std::string::npos) << xml;
+        EXPECT_EQ(xml.find("<tPag>01</tPag>"), std::string::npos);
+        Conferir();
+    }
+
+    // The next plan is made with the parameters as they are now.
+    ResponderJanelas(*respondedor_, "5", &listadas);
+    TCaixa seguinte{*janela_, *respondedor_};
+    seguinte.Vender();
+    codigo_ = janela_->CodigoVendaAtual();
+    seguinte.F5({P::Parcelar, P::Concluir});
+    ASSERT_FALSE(janela_->Venda().VendaIniciada()) << Mensagens();
+    EXPECT_EQ(listadas, kPlanoCinco);
+    EXPECT_EQ(Gravadas(), kPlanoCinco);
+    EXPECT_EQ(
+        Coluna(QStringLiteral("SELECT COALESCE(SUM(CREDIARIO_VALOR),0) FROM CREDIARIO WHERE IDVENDA=%1")),
+        Valor("31,34"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Mudancas, PlanoConfirmadoTest, ::testing::ValuesIn(CasosDeMudanca()),
+                         [](const ::testing::TestParamInfo<TCasoNoTerminal<TCasoMudanca>>& info) {
                              return std::string(info.param.caso->nome) +
                                     (info.param.terminal == TTerminal::NFCe ? "NFCe" : "SemDocumento");
                          });
@@ -528,6 +665,25 @@ TEST_F(CreditoDaVendaFilhoTest, MortoNoPontoDeFalha)
     ASSERT_TRUE(janela_->InicioConcluido());
     TCaixa caixa{*janela_, *respondedor_};
     caso->antes(caixa);
+    ADD_FAILURE() << "not killed: " << janelateste::Juntar(mensagens_);
+}
+
+// Started by PlanoConfirmadoTest: three items on a plan of client 2 in PDV_TESTE_PLANO
+// instalments, confirmed and concluded, until the fault point kills it.
+TEST_F(CreditoDaVendaFilhoTest, PlanoMortoNoPontoDeFalha)
+{
+    const char* parcelas = std::getenv("PDV_TESTE_PLANO");
+    if (!parcelas)
+        GTEST_SKIP() << "run by PlanoConfirmadoTest";
+    HabilitarPontosDeFalha();
+    pdvtest::PrepareFirebird();
+    ResponderAVenda(QString());
+    ResponderJanelas(*respondedor_, parcelas);
+    Abrir([this](TContextoPrincipal& ctx) { fiscalteste::MontarServicosFiscais(ctx, &tela_); });
+    ASSERT_TRUE(janela_->InicioConcluido());
+    TCaixa caixa{*janela_, *respondedor_};
+    caixa.Vender();
+    caixa.F5({P::Parcelar, P::Concluir});
     ADD_FAILURE() << "not killed: " << janelateste::Juntar(mensagens_);
 }
 
