@@ -51,8 +51,7 @@ QVariant MostrarNaTabela(const TColunaTabelaPrecos& coluna, const QVariant& valo
     const std::string mascara = std::string(edicao ? "" : ",") + "0." +
                                 std::string(static_cast<std::size_t>(coluna.Decimais), '0') +
                                 std::string(static_cast<std::size_t>(4 - coluna.Decimais), '#');
-    return QString::fromStdString(
-        FormatDecimalComma(persistencia::dinheiro(valor).ToDouble(), mascara));
+    return QString::fromStdString(FormatDecimalComma(persistencia::dinheiro(valor).ToDouble(), mascara));
 }
 
 } // namespace

@@ -27,6 +27,17 @@ class FProdutosTest : public BancoVendaFixture
         QApplication::setActiveWindow(&w);
         QApplication::processEvents();
     }
+    // The manager's password, typed each time the window asks (counted in senhas).
+    TTabelaPrecos::TPedirSenha Gerente()
+    {
+        return [this] {
+            ++senhas;
+            TAcessoVendedor a;
+            BuscarVendedorPorSenha(principal, "999", a);
+            return a;
+        };
+    }
+    int senhas = 0;
 };
 
 TEST_F(FProdutosTest, PesquisaEscolheComEnter)
@@ -57,13 +68,7 @@ TEST_F(FProdutosTest, PesquisaSemTextoNaoConsultaEEscNaoEscolhe)
 
 TEST_F(FProdutosTest, TabelaGravaAoMudarDeLinhaEDescartaAoFechar)
 {
-    int senhas = 0;
-    TFrmTabela w(principal, [&] {
-        ++senhas;
-        TAcessoVendedor a;
-        BuscarVendedorPorSenha(principal, "999", a);
-        return a;
-    });
+    TFrmTabela w(principal, Gerente());
     Mostrar(w);
     w.Busca->SetFiltro(TFiltroProduto::Todos);
     w.Procurar();
@@ -92,7 +97,7 @@ TEST_F(FProdutosTest, TabelaGravaOValorDaTelaESoOAlterado)
     const struct {
         const char* nome;
         int coluna;
-        const char* inicial; // stored in product 1 before the window opens
+        const char* inicial;  // stored in product 1 before the window opens
         const char* digitado; // nullptr: F2 and Return only
         const char* gravado;
         const char* historico; // nullptr: no audit row
@@ -114,13 +119,8 @@ TEST_F(FProdutosTest, TabelaGravaOValorDaTelaESoOAlterado)
         SCOPED_TRACE(caso.nome);
         Exec(caso.inicial);
         Exec("DELETE FROM SENTINELA");
-        int senhas = 0;
-        TFrmTabela w(principal, [&] {
-            ++senhas;
-            TAcessoVendedor a;
-            BuscarVendedorPorSenha(principal, "999", a);
-            return a;
-        });
+        senhas = 0;
+        TFrmTabela w(principal, Gerente());
         Mostrar(w);
         w.Busca->SetFiltro(TFiltroProduto::Todos);
         QTest::keyClick(w.Busca->EditProcurar, Qt::Key_Return);
@@ -150,8 +150,8 @@ TEST_F(FProdutosTest, TabelaGravaOValorDaTelaESoOAlterado)
         q.exec("SELECT HISTORICO FROM SENTINELA");
         while (q.next())
             historicos.push_back(q.value(0).toString().toStdString());
-        EXPECT_EQ(historicos, caso.historico ? std::vector<std::string>{caso.historico}
-                                             : std::vector<std::string>{});
+        EXPECT_EQ(historicos,
+                  caso.historico ? std::vector<std::string>{caso.historico} : std::vector<std::string>{});
         EXPECT_EQ(senhas, caso.historico ? 1 : 0);
         w.reject();
     }
