@@ -38,6 +38,22 @@ QVariant Mostrar(const QVariant& valor)
 
 const QColor kAzul(Qt::blue);
 
+// A cell of the price table: the stock and the prices with every decimal
+// they hold (at least the column's own), so that an editor confirmed as it
+// was opened gives back the very figure stored; the editor's text has no
+// thousands separators.
+QVariant MostrarNaTabela(const TColunaTabelaPrecos& coluna, const QVariant& valor, bool edicao)
+{
+    if (coluna.Decimais < 0 || valor.isNull()) {
+        const QVariant mostrado = Mostrar(valor);
+        return edicao ? QVariant(mostrado.toString().remove(QLatin1Char('.'))) : mostrado;
+    }
+    const std::string mascara = std::string(edicao ? "" : ",") + "0." +
+                                std::string(static_cast<std::size_t>(coluna.Decimais), '0') +
+                                std::string(static_cast<std::size_t>(4 - coluna.Decimais), '#');
+    return QString::fromStdString(FormatDecimalComma(persistencia::dinheiro(valor).ToDouble(), mascara));
+}
+
 } // namespace
 
 // --- search bar -------------------------------------------------------------------
@@ -119,11 +135,9 @@ class TFrmTabela::TModelo : public QAbstractTableModel
     }
     QVariant data(const QModelIndex& i, int papel) const override
     {
-        if (papel == Qt::DisplayRole) {
-            return Mostrar(FTabela.Valor(i.row(), i.column()));
-        }
-        if (papel == Qt::EditRole) {
-            return Mostrar(FTabela.Valor(i.row(), i.column())).toString().remove(QLatin1Char('.'));
+        if (papel == Qt::DisplayRole || papel == Qt::EditRole) {
+            return MostrarNaTabela(ColunasTabelaPrecos()[static_cast<std::size_t>(i.column())],
+                                   FTabela.Valor(i.row(), i.column()), papel == Qt::EditRole);
         }
         if (papel == Qt::ForegroundRole) {
             return FTabela.SemNCM(i.row()) ? kAzul : QColor(Qt::black);

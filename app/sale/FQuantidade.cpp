@@ -62,6 +62,11 @@ TFrmQuantidade::TFrmQuantidade(const TProdutoQuantidade& produto, QWidget* paren
     FPisca->setInterval(100);
     connect(FPisca, &QTimer::timeout, this, [this] { alerta->setVisible(!alerta->isVisible()); });
 
+    // However the cashier came back to the quantity (Shift+Tab, a click) and
+    // left it again, the quantity sold is the one on screen when the window
+    // closes: a change after it was taken has to pass the stock check again.
+    connect(edtquant, &QLineEdit::textChanged, this,
+            [this](const QString& texto) { Quantidade.AlterarQuantidade(texto); });
     for (QLineEdit* e : {edtquant, edtvalor, saldo}) {
         e->installEventFilter(this);
     }

@@ -9,7 +9,10 @@
 // - Enter in the price takes the typed price and closes, or takes a barcode
 //   scanned there as the next product's code (the price stays the
 //   product's); a price beyond the limits is refused with a message and the
-//   price keeps the focus; entering the stock field closes; Esc cancels.
+//   price keeps the focus; entering the stock field closes; Esc cancels;
+// - the quantity handed back is the one on screen when the window closes: a
+//   quantity changed after its Enter is checked again when the price's Enter
+//   or the stock field closes the window.
 //
 // The caller owns the window and reads Resposta() after the modal run.
 

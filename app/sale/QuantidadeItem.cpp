@@ -113,6 +113,14 @@ TQuantidadeItem::TConfirmacao TQuantidadeItem::ConfirmarQuantidade(const QString
     return TConfirmacao::Preco;
 }
 
+void TQuantidadeItem::AlterarQuantidade(const QString& texto)
+{
+    if (texto.trimmed() != FResposta.TextoQuantidade) {
+        FQuantidadeConfirmada = false;
+        FResposta.Aceito = false;
+    }
+}
+
 void TQuantidadeItem::EntrarPreco()
 {
     FResposta.PrecoDigitado = Money();

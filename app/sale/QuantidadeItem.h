@@ -95,6 +95,10 @@ class TQuantidadeItem
     // Enter in the quantity field (after SairQuantidade): checks the stock and
     // takes the quantity.
     TConfirmacao ConfirmarQuantidade(const QString& texto);
+    // The quantity field's text changed (typed, or normalised on leaving): a
+    // quantity taken before that is no longer the one on screen must be
+    // confirmed again, stock check included, before the window closes.
+    void AlterarQuantidade(const QString& texto);
     enum class TPreco {
         Aceito,        // the typed price taken (0: none); the window closes
         CodigoBarras,  // a GTIN: the next product's code, the product's price kept; the window closes

@@ -52,9 +52,9 @@ const std::vector<TColunaTabelaPrecos>& ColunasTabelaPrecos()
     static const std::vector<TColunaTabelaPrecos> colunas{
         {"REFERENCIA", "Referência", false},
         {"DESCRICAO", "Descrição do Produto", false},
-        {"ESTOQUESALDO", "Saldo Estoque", true},
-        {"PRC_VENDA", "Preço Venda", true},
-        {"PROMOCAO", "Pr.Promocional", true},
+        {"ESTOQUESALDO", "Saldo Estoque", true, 3},
+        {"PRC_VENDA", "Preço Venda", true, 2},
+        {"PROMOCAO", "Pr.Promocional", true, 2},
         {"DT_ULTIMA_COMPRA", "Última Compra", false},
         {"DT_ULTIMA_VENDA", "Última Venda", false},
         {"DESCONTO_MAXIMO", "Desconto Máximo", false},
@@ -139,8 +139,12 @@ bool TTabelaPrecos::Editar(int linha, int coluna, const QString& valor)
     } else {
         novo = valor.trimmed();
     }
+    QSqlRecord& atual = FLinhas[static_cast<std::size_t>(linha)].Atual;
+    if (Igual(atual.value(campo), novo, Numerico(campo))) {
+        return true;
+    }
     IniciarEdicao(linha);
-    FLinhas[static_cast<std::size_t>(linha)].Atual.setValue(campo, novo);
+    atual.setValue(campo, novo);
     return true;
 }
 

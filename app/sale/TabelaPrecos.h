@@ -13,6 +13,9 @@
 // above 0, set to 0 when the promotion price was just removed, untouched
 // otherwise.
 //
+// A value confirmed as it stands is no change: it asks no password and
+// writes nothing.
+//
 // Example: stock 5 -> 3 by seller 2 writes ESTOQUESALDO 3 and the history
 // "Alterou o Saldo do Estoque de :5,000  Para : 3,000".
 //
@@ -36,6 +39,10 @@ struct TColunaTabelaPrecos {
     const char* Campo;
     const char* Titulo;
     bool Editavel;
+    // The stock and the prices: the decimals always shown; any further one
+    // the value holds (an amount keeps four) is shown too, so that a cell
+    // shows and edits the figure stored. -1: any other column.
+    int Decimais = -1;
 };
 // The grid's columns in their order.
 const std::vector<TColunaTabelaPrecos>& ColunasTabelaPrecos();
@@ -64,7 +71,8 @@ class TTabelaPrecos
     void IniciarEdicao(int linha);
     // Edits a cell (starting the row's edit first). False, and nothing
     // changed, for a column that cannot be edited or a number that does not
-    // read as one.
+    // read as one. A value equal to the cell's (an editor confirmed as it
+    // was opened) changes nothing and starts no edit.
     bool Editar(int linha, int coluna, const QString& texto);
     // The row in edit; nothing when none.
     std::optional<int> LinhaEmEdicao() const { return FEmEdicao; }

@@ -313,6 +313,73 @@ TEST_F(FPrincipalVendaTest, LeituraNaJanelaDeQuantidadeViraProximoItem)
     }
 }
 
+// The item sold is the quantity the window shows when it closes, however the
+// cashier went back to it after its Enter and left it again: with 4 in stock
+// and selling beyond it forbidden, 2 taken, then 5 is refused by the stock
+// check and 3 is sold.
+TEST_F(FPrincipalVendaTest, ItemVendidoComAQuantidadeNaTelaAoFechar)
+{
+    env_->runSql(pdvtest::Database::Main, "UPDATE PARAMETROSCR SET ESTOQUE_NEGATIVO='N';"
+                                          "UPDATE CAD_PRODUTOS SET ESTOQUESALDO=4 WHERE CODIGO=1;");
+    AbrirCaixa();
+    AbrirIniciada();
+    for (const bool peloMouse : {false, true}) {
+        SCOPED_TRACE(peloMouse ? "Cliques" : "ShiftTabETab");
+        Tecla(Qt::Key_F3);
+        ASSERT_TRUE(janela_->Venda().VendaIniciada());
+        const int codigo = janela_->CodigoVendaAtual();
+        std::vector<std::string> avisos;
+        QString naTela;
+        respondedor_->responderQuantidade = [&](TFrmQuantidade* janela) {
+            janela->Aviso = [&avisos](const QString& t) { avisos.push_back(t.toStdString()); };
+            // The cashier moves the focus in the window once it is the active one.
+            if (!QTest::qWaitForWindowActive(janela, 60000)) {
+                ADD_FAILURE() << "the quantity window never became active";
+                janela->reject();
+                return;
+            }
+            QLineEdit* quantidade = janela->edtquant;
+            QLineEdit* preco = janela->edtvalor;
+            QTest::keyClicks(quantidade, "2");
+            QTest::keyClick(quantidade, Qt::Key_Return);
+            // Back to the quantity, a new one typed over it, on to the price and Enter.
+            const auto corrigir = [&](const char* nova) {
+                if (peloMouse)
+                    QTest::mouseClick(quantidade, Qt::LeftButton, {}, quantidade->rect().center());
+                else if (preco->hasFocus())
+                    QTest::keyClick(preco, Qt::Key_Tab, Qt::ShiftModifier);
+                QTest::keyClick(quantidade, Qt::Key_A, Qt::ControlModifier);
+                QTest::keyClicks(quantidade, nova);
+                if (peloMouse)
+                    QTest::mouseClick(preco, Qt::LeftButton, {}, preco->rect().center());
+                else
+                    QTest::keyClick(quantidade, Qt::Key_Tab);
+                naTela = quantidade->text();
+                QTest::keyClick(preco, Qt::Key_Return);
+            };
+            corrigir("5");
+            if (!janela->isVisible())
+                return;
+            EXPECT_TRUE(quantidade->hasFocus());
+            corrigir("3");
+        };
+        Digitar("1");
+        respondedor_->responderQuantidade = {};
+        EXPECT_EQ(avisos, std::vector<std::string>{"Saldo Insuficiente em Estoque"});
+        EXPECT_EQ(naTela.toStdString(), "3");
+        QSqlQuery q(janela_->Contexto().ConexaoPrincipal());
+        q.prepare(QStringLiteral("SELECT QUANTIDADE, VLR_TOTAL FROM VENDAS_ITENS WHERE CODIGO=?"));
+        q.addBindValue(codigo);
+        ASSERT_TRUE(q.exec());
+        ASSERT_TRUE(q.next());
+        EXPECT_DOUBLE_EQ(q.value(0).toDouble(), 3.0);
+        EXPECT_DOUBLE_EQ(q.value(1).toDouble(), 30.0);
+        EXPECT_FALSE(q.next());
+        Tecla(Qt::Key_F6);
+        ASSERT_FALSE(janela_->Venda().VendaIniciada());
+    }
+}
+
 // The taxes of each item row are its rates on the value charged: the demo's
 // promotional item (8,00 instead of 10,00, ICMS 18 %) stores 1,44, and the
 // daily summary's ICMS line adds up base times rate.

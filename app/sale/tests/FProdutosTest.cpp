@@ -3,6 +3,7 @@
 #include <QAbstractItemModel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSqlQuery>
 #include <QTableView>
 #include <QTest>
 
@@ -26,6 +27,17 @@ class FProdutosTest : public BancoVendaFixture
         QApplication::setActiveWindow(&w);
         QApplication::processEvents();
     }
+    // The manager's password, typed each time the window asks (counted in senhas).
+    TTabelaPrecos::TPedirSenha Gerente()
+    {
+        return [this] {
+            ++senhas;
+            TAcessoVendedor a;
+            BuscarVendedorPorSenha(principal, "999", a);
+            return a;
+        };
+    }
+    int senhas = 0;
 };
 
 TEST_F(FProdutosTest, PesquisaEscolheComEnter)
@@ -56,13 +68,7 @@ TEST_F(FProdutosTest, PesquisaSemTextoNaoConsultaEEscNaoEscolhe)
 
 TEST_F(FProdutosTest, TabelaGravaAoMudarDeLinhaEDescartaAoFechar)
 {
-    int senhas = 0;
-    TFrmTabela w(principal, [&] {
-        ++senhas;
-        TAcessoVendedor a;
-        BuscarVendedorPorSenha(principal, "999", a);
-        return a;
-    });
+    TFrmTabela w(principal, Gerente());
     Mostrar(w);
     w.Busca->SetFiltro(TFiltroProduto::Todos);
     w.Procurar();
@@ -80,6 +86,75 @@ TEST_F(FProdutosTest, TabelaGravaAoMudarDeLinhaEDescartaAoFechar)
     ASSERT_TRUE(m->setData(m->index(1, 3), "13,00"));
     w.reject();
     EXPECT_EQ(M(Produto(2).value("PRC_VENDA")), M("10"));
+}
+
+// The stock and the prices are shown and edited with the decimals they are
+// stored with: a cell opened with F2 and confirmed as it was writes nothing
+// (no password asked, no row, no audit); a figure typed over it is stored as
+// typed when the cashier clicks another row, with its audit line.
+TEST_F(FProdutosTest, TabelaGravaOValorDaTelaESoOAlterado)
+{
+    const struct {
+        const char* nome;
+        int coluna;
+        const char* inicial;  // stored in product 1 before the window opens
+        const char* digitado; // nullptr: F2 and Return only
+        const char* gravado;
+        const char* historico; // nullptr: no audit row
+    } casos[] = {
+        {"EstoqueConfirmado", 2, "UPDATE CAD_PRODUTOS SET ESTOQUESALDO=12.345 WHERE CODIGO=1", nullptr,
+         "12.345", nullptr},
+        {"EstoqueDigitado", 2, "UPDATE CAD_PRODUTOS SET ESTOQUESALDO=12.345 WHERE CODIGO=1", "12,346",
+         "12.346", "Alterou o Saldo do Estoque de :12,345  Para : 12,346"},
+        {"PrecoConfirmado", 3, "UPDATE CAD_PRODUTOS SET PRC_VENDA=4.599 WHERE CODIGO=1", nullptr, "4.599",
+         nullptr},
+        {"PrecoDigitado", 3, "UPDATE CAD_PRODUTOS SET PRC_VENDA=4.599 WHERE CODIGO=1", "4,589", "4.589",
+         "Alterou o Preco de Venda de :R$ 4,60  Para : R$ 4,59"},
+        {"PromocaoConfirmada", 4, "UPDATE CAD_PRODUTOS SET PROMOCAO=4.599 WHERE CODIGO=1", nullptr, "4.599",
+         nullptr},
+    };
+    const char* campos[] = {"", "", "ESTOQUESALDO", "PRC_VENDA", "PROMOCAO"};
+    const char* mostrados[] = {"", "", "12,345", "4,599", "4,599"};
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        Exec(caso.inicial);
+        Exec("DELETE FROM SENTINELA");
+        senhas = 0;
+        TFrmTabela w(principal, Gerente());
+        Mostrar(w);
+        w.Busca->SetFiltro(TFiltroProduto::Todos);
+        QTest::keyClick(w.Busca->EditProcurar, Qt::Key_Return);
+        QAbstractItemModel* m = w.Grade->model();
+        ASSERT_TRUE(w.Grade->hasFocus());
+        ASSERT_EQ(w.Tabela.Codigo(0), 1);
+        for (int c = 0; c < caso.coluna; ++c)
+            QTest::keyClick(w.Grade, Qt::Key_Right);
+        EXPECT_EQ(m->index(0, caso.coluna).data().toString().toStdString(), mostrados[caso.coluna]);
+
+        QTest::keyClick(w.Grade, Qt::Key_F2);
+        auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+        ASSERT_NE(editor, nullptr);
+        EXPECT_EQ(editor->text().toStdString(), mostrados[caso.coluna]);
+        if (caso.digitado) {
+            QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClicks(editor, caso.digitado);
+        }
+        QTest::keyClick(editor, Qt::Key_Return);
+        const QRect outra = w.Grade->visualRect(m->index(1, caso.coluna));
+        QTest::mouseClick(w.Grade->viewport(), Qt::LeftButton, {}, outra.center());
+        ASSERT_EQ(w.Grade->currentIndex().row(), 1);
+
+        EXPECT_EQ(M(Produto(1).value(campos[caso.coluna])).FormatPlain(4), M(caso.gravado).FormatPlain(4));
+        std::vector<std::string> historicos;
+        QSqlQuery q(principal);
+        q.exec("SELECT HISTORICO FROM SENTINELA");
+        while (q.next())
+            historicos.push_back(q.value(0).toString().toStdString());
+        EXPECT_EQ(historicos,
+                  caso.historico ? std::vector<std::string>{caso.historico} : std::vector<std::string>{});
+        EXPECT_EQ(senhas, caso.historico ? 1 : 0);
+        w.reject();
+    }
 }
 
 TEST_F(FProdutosTest, LetraNaTabelaVaiParaABusca)

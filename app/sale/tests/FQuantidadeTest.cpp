@@ -141,6 +141,77 @@ TEST_F(FQuantidadeTest, SaldoInsuficienteMantemAJanela)
     EXPECT_FALSE(w->Resposta().Aceito);
 }
 
+// The quantity handed back is the one on screen when the window closes,
+// however the cashier went back to it after its Enter (Shift+Tab, a click)
+// and left it again (Tab, a click, Tab on into the stock field): it is
+// normalised as on any leaving and passes the stock check again.
+TEST_F(FQuantidadeTest, QuantidadeMudadaDepoisDoEnterEAQueFecha)
+{
+    enum class Volta { ShiftTab, Clique };
+    enum class Saida { TabEEnter, CliqueEEnter, TabAteOSaldo };
+    const struct {
+        const char* nome;
+        Volta volta;
+        const char* digitado;
+        Saida saida;
+        const char* quantidade; // handed back; nullptr: refused by the stock
+        const char* codigo;     // the next product's code handed back
+    } casos[] = {
+        {"ShiftTabETab", Volta::ShiftTab, "3", Saida::TabEEnter, "3", ""},
+        {"Cliques", Volta::Clique, "3,5", Saida::CliqueEEnter, "3.5", ""},
+        {"TabAteOSaldo", Volta::ShiftTab, "3", Saida::TabAteOSaldo, "3", ""},
+        {"ZeroViraUm", Volta::Clique, "0", Saida::CliqueEEnter, "1", ""},
+        {"CodigoViraProximoItem", Volta::ShiftTab, "7891234567895", Saida::TabEEnter, "1", "7891234567895"},
+        {"SaldoInsuficientePeloShiftTab", Volta::ShiftTab, "5", Saida::TabEEnter, nullptr, ""},
+        {"SaldoInsuficientePeloClique", Volta::Clique, "5", Saida::CliqueEEnter, nullptr, ""},
+        {"SaldoInsuficienteAoEntrarNoSaldo", Volta::ShiftTab, "5", Saida::TabAteOSaldo, nullptr, ""},
+    };
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        avisos.clear();
+        auto w = Abrir("4", "N");
+        QTest::keyClicks(w->edtquant, "2");
+        Enter(w->edtquant);
+        ASSERT_TRUE(w->edtvalor->hasFocus());
+
+        if (caso.volta == Volta::ShiftTab) {
+            QTest::keyClick(w->edtvalor, Qt::Key_Tab, Qt::ShiftModifier); // selects the quantity
+        } else {
+            QTest::mouseClick(w->edtquant, Qt::LeftButton, {}, w->edtquant->rect().center());
+            QTest::keyClick(w->edtquant, Qt::Key_A, Qt::ControlModifier);
+        }
+        ASSERT_TRUE(w->edtquant->hasFocus());
+        QTest::keyClicks(w->edtquant, caso.digitado);
+
+        if (caso.saida == Saida::CliqueEEnter) {
+            QTest::mouseClick(w->edtvalor, Qt::LeftButton, {}, w->edtvalor->rect().center());
+        } else {
+            QTest::keyClick(w->edtquant, Qt::Key_Tab);
+        }
+        ASSERT_TRUE(w->edtvalor->hasFocus());
+        if (caso.saida == Saida::TabAteOSaldo) {
+            QTest::keyClick(w->edtvalor, Qt::Key_Tab);
+            QApplication::processEvents(); // the stock field closes on the next turn
+        } else {
+            Enter(w->edtvalor);
+        }
+
+        if (!caso.quantidade) {
+            EXPECT_EQ(avisos, std::vector<std::string>{"Saldo Insuficiente em Estoque"});
+            EXPECT_TRUE(w->isVisible());
+            EXPECT_TRUE(w->edtquant->hasFocus());
+            EXPECT_FALSE(w->Resposta().Aceito);
+            continue;
+        }
+        EXPECT_TRUE(avisos.empty());
+        EXPECT_EQ(w->result(), QDialog::Accepted);
+        EXPECT_TRUE(w->Resposta().Aceito);
+        EXPECT_EQ(w->Resposta().Quantidade.FormatPlain(3), Money::Parse(caso.quantidade).FormatPlain(3));
+        EXPECT_EQ(w->Resposta().TextoQuantidade.toStdString(), w->edtquant->text().toStdString());
+        EXPECT_EQ(w->Resposta().CodigoBarras, caso.codigo);
+    }
+}
+
 TEST_F(FQuantidadeTest, EscCancelaEQuantidadeZeroViraUm)
 {
     auto w = Abrir();
