@@ -294,6 +294,10 @@ void TFrmInutilizar::Inutilizar()
     // The component's own refusals come before any request: the answer of an
     // earlier one is still there then.
     const std::string respostaAnterior = inutilizacao.RetornoWS();
+    // This terminal voided the range before and its answer was lost before it was recorded: the
+    // authority now answers 563, and the stored proof is recorded as that answer would have been.
+    nfe::TinutNFe guardada;
+    bool daGuardada = false;
     try {
         // A query before this one leaves the certificate counted as read without its key.
         nfe->SSL().CarregarCertificado();
@@ -306,28 +310,41 @@ void TFrmInutilizar::Inutilizar()
         // Refused by the component (CNPJ, justification), the service failed, or the
         // authority did not void the range: the window stays open with its fields.
         const int cStat = inutilizacao.RetornoWS() != respostaAnterior ? inutilizacao.cStat() : 0;
-        if (cStat == kJaInutilizada)
-            // The range was voided already (an answer lost before it was recorded): recorded now,
-            // so the sequence never draws its numbers.
-            RegistrarInutilizacao(inicial, final, QString());
-        const QString texto = cStat != 0 && cStat != kHomologada
-                                  ? QStringLiteral("A SEFAZ não inutilizou a numeração:\r\n%1 - %2")
-                                        .arg(cStat)
-                                        .arg(QString::fromStdString(inutilizacao.xMotivo()))
-                                  : QString::fromUtf8(e.what());
-        if (FDialogos.MostrarMensagem)
-            FDialogos.MostrarMensagem(texto, windowTitle(), true);
-        Abort();
+        daGuardada = cStat == kJaInutilizada && inutilizacao.InutilizacaoGuardada(guardada);
+        if (!daGuardada) {
+            if (cStat == kJaInutilizada)
+                // The range was voided already and no proof of it is stored here: recorded all
+                // the same, so the sequence never draws its numbers.
+                RegistrarInutilizacao(inicial, final, QString());
+            const QString texto = cStat != 0 && cStat != kHomologada
+                                      ? QStringLiteral("A SEFAZ não inutilizou a numeração:\r\n%1 - %2")
+                                            .arg(cStat)
+                                            .arg(QString::fromStdString(inutilizacao.xMotivo()))
+                                      : QString::fromUtf8(e.what());
+            if (FDialogos.MostrarMensagem)
+                FDialogos.MostrarMensagem(texto, windowTitle(), true);
+            Abort();
+        }
     }
+    if (daGuardada) {
+        const nfe::TRetInutNFe& prova = guardada.RetInutNFe;
+        Confirmar(inicial, final, prova.cStat, prova.xMotivo, prova.nProt);
+        return;
+    }
+    Confirmar(inicial, final, inutilizacao.cStat(), inutilizacao.xMotivo(), inutilizacao.Protocolo);
+}
+
+void TFrmInutilizar::Confirmar(int inicial, int final, int cStat, const std::string& xMotivo,
+                               const std::string& protocolo)
+{
     // Recorded before anything is shown: the sequence never draws these numbers.
-    RegistrarInutilizacao(inicial, final, QString::fromStdString(inutilizacao.Protocolo));
+    RegistrarInutilizacao(inicial, final, QString::fromStdString(protocolo));
     CaixaMensagem(this, QMessageBox::Information, windowTitle(),
                   QStringLiteral("Numeração %1 a %2 inutilizada na SEFAZ.\r\n%3 - %4\r\nProtocolo: %5")
                       .arg(inicial)
                       .arg(final)
-                      .arg(inutilizacao.cStat())
-                      .arg(QString::fromStdString(inutilizacao.xMotivo()),
-                           QString::fromStdString(inutilizacao.Protocolo)));
+                      .arg(cStat)
+                      .arg(QString::fromStdString(xMotivo), QString::fromStdString(protocolo)));
     quenfce->removeRows(0, quenfce->rowCount());
     accept();
 }

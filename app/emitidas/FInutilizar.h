@@ -11,14 +11,19 @@
 // process that died before recording them, or given up after a 539) and that
 // were not voided already. The authority's answer is read: 102 is recorded
 // among the voided ranges (the sequence never draws them), confirmed, and the
-// window closes; any other status is shown with its reason, and the window
-// stays open with its fields, as it does after the NF-e component refuses the
-// request (563, a range voided before, is recorded all the same).
+// window closes; so is a 563 (a range voided before) when the accepted voiding
+// of that range is stored, its answer lost before it was recorded: it is
+// recorded with the stored protocol. Any other status is shown with its
+// reason, and the window stays open with its fields, as it does after the
+// NF-e component refuses the request (563 without a stored voiding is
+// recorded all the same, without protocol).
 //
 // Enter moves to the next field, and in the justification (or on the
 // buttons) voids the range; Esc closes the window.
 //
 // User-interface thread only.
+
+#include <string>
 
 #include <QDialog>
 #include <QList>
@@ -77,6 +82,8 @@ class TFrmInutilizar : public QDialog
     void ChecaArquivoXML(int inicial, int final);
     // The range voided at the authority, recorded in the terminal database.
     void RegistrarInutilizacao(int inicial, int final, const QString& protocolo);
+    // The voiding recorded, confirmed with the authority's answer, and the window closed.
+    void Confirmar(int inicial, int final, int cStat, const std::string& xMotivo, const std::string& protocolo);
 
     TContextoPrincipal& FContexto;
     TDialogosEmitidas FDialogos;

@@ -416,7 +416,13 @@ bool TAcertoPendenciasNFCe::Inutilizar(const TPendenciaNFCe& p, QString& falha)
     }
     const int cStat = inutilizacao.cStat();
     const QString resposta = StatusMotivo(cStat, inutilizacao.xMotivo());
-    if (cStat == 102 || cStat == 563)
+    nfe::TinutNFe guardada;
+    if (cStat == 563 && inutilizacao.InutilizacaoGuardada(guardada))
+        // Voided by an earlier settling whose answer was lost before it was recorded: the entry
+        // takes the stored voiding's answer and protocol.
+        FPendencias.ResolverInutilizada(
+            p, StatusMotivo(guardada.RetInutNFe.cStat, guardada.RetInutNFe.xMotivo), Q(guardada.RetInutNFe.nProt));
+    else if (cStat == 102 || cStat == 563)
         FPendencias.ResolverInutilizada(p, resposta, Q(inutilizacao.Protocolo));
     else
         FPendencias.Anotar(p.Id, resposta);

@@ -19,7 +19,8 @@
 //         the query's events settles it "CANCELADA" with that protocol).
 //
 // A voiding answered 563 (the same range voided before, a lost answer) counts
-// as voided; an event answered 573 (registered before) is settled from the
+// as voided, with the stored voiding's answer and protocol when this terminal
+// holds it; an event answered 573 (registered before) is settled from the
 // query's events. Any other answer stays on the entry ("cStat - xMotivo") and
 // the entry stays pending. The first request the authority does not answer
 // ends the run: the rest waits for the next one.

@@ -12,14 +12,15 @@
 //                 sale start's copy of the last NFC-e number: not the sale's.
 //   Numerado      NOTAFISCAL and CHAVEACESSO committed, no ARQUIVO: never
 //                 signed, so never sent.
-//   Assinado      ARQUIVO saved and named, TRANSMITIDO "OFFLINE",
-//                 SITUACAOSEFAZ "ERRO NO WEBSERVICE DA SEFAZ": never sent, or
-//                 sent and its fate unknown (a kill can fall between saving
-//                 and sending).
+//   Assinado      ARQUIVO saved and named, VALIDADO "SIM" (the signed
+//                 document passed its schema validation), TRANSMITIDO
+//                 "OFFLINE", SITUACAOSEFAZ "ERRO NO WEBSERVICE DA SEFAZ": never
+//                 sent, or sent and its fate unknown (a kill can fall between
+//                 saving and sending).
 //   Rejeitado     as Assinado, with the authority's answer kept:
 //                 SITUACAOSEFAZ "cStat - xMotivo", SITUACAOCODIGO its cStat.
 //   Contingencia  a key of emission type 9 (its 35th digit), ARQUIVO saved,
-//                 "OFFLINE": issued off-line; "Reenviar NF" sends it (the
+//                 VALIDADO "SIM", "OFFLINE": issued off-line; "Reenviar NF" sends it (the
 //                 state stays after the sale concludes, until it is sent).
 //   Autorizado    TRANSMITIDO "SIM", RECIBO the protocol, SITUACAOSEFAZ its
 //                 reason, SITUACAOCODIGO 100 or 150; the sale still open.

@@ -1,4 +1,10 @@
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <functional>
+#include <set>
+#include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -263,6 +269,161 @@ TEST(TabelaEmbutida, AConfiguredFileReplacesIt)
         EXPECT_EQ(Consultar(embutida, "NFCe", "CE", P, "NFeAutorizacao", 4.00).url, kConsultasReais[0].url)
             << ini;
     }
+}
+
+namespace
+{
+
+// The README's "What it does not do": what the built-in table does not serve is named there.
+std::string NaoFaz()
+{
+    const std::string readme = PastaTemporaria::Ler(std::string(PDV_SOURCE_DIR) + "/README.md");
+    const size_t inicio = readme.find("## What it does not do");
+    if (inicio == std::string::npos)
+        return {};
+    return readme.substr(inicio, readme.find("\n## ", inicio + 1) - inicio);
+}
+
+// A key the built-in table holds no address for, and the words the README names it with.
+struct Lacuna {
+    std::vector<std::string> readme;
+    std::function<bool(const std::string& secao, const std::string& chave)> vale;
+};
+
+const std::vector<Lacuna>& Lacunas()
+{
+    static const std::vector<Lacuna> lacunas = {
+        {{"older layouts", "`_3.10`"}, [](auto&, auto& k) { return k.ends_with("_3.10"); }},
+        {{"older layouts", "`_2.00`"}, [](auto&, auto& k) { return k.ends_with("_2.00"); }},
+        {{"`NfeRecepcao`"}, [](auto&, auto& k) { return k.starts_with("NfeRecepcao_"); }},
+        {{"`NfeRetRecepcao`"}, [](auto&, auto& k) { return k.starts_with("NfeRetRecepcao_"); }},
+        {{"the states' `RecepcaoEvento_1.00`"},
+         [](auto& s, auto& k) { return k == "RecepcaoEvento_1.00" && !s.starts_with("NFe_AN_"); }},
+        {{"`_1.00`", "QR-code keys of BA, GO, PR and SP"},
+         [](auto&, auto& k) { return k == "URL-QRCode_1.00" || k == "URL-ConsultaNFCe_1.00"; }},
+        {{"SVAN's `NfeDownloadNF_1.00`"},
+         [](auto& s, auto& k) { return s.starts_with("NFe_SVAN_") && k == "NfeDownloadNF_1.00"; }},
+        {{"registry query", "(`NfeConsultaCadastro`) of AM, MA and NFC-e"},
+         [](auto& s, auto& k) {
+             return k.starts_with("NfeConsultaCadastro_") &&
+                    (s.starts_with("NFe_AM_") || s.starts_with("NFe_MA_") || s.starts_with("NFCe_"));
+         }},
+    };
+    return lacunas;
+}
+
+} // namespace
+
+// Every section and key the component's configuration fixes for the table (the list in
+// tests/data) is in the built-in table: in its section, or in the section its "Usar" leads to
+// (CE's NFC-e goes to SVRS, as the authority routes it), or it is among the keys the README says
+// the table does not serve. "Usar" and "SoapAction" name exactly the listed sections.
+TEST(TabelaEmbutida, HoldsTheListedKeysOrTheReadmeNamesThem)
+{
+    PastaTemporaria pasta;
+    ComponenteNFe dfe(pasta / "nao-existe.ini");
+    dfe.LoadServicesIni();
+    platform::TMemIniFile& ini = dfe.IniParams();
+    const std::string naoFaz = NaoFaz();
+    ASSERT_FALSE(naoFaz.empty());
+
+    std::ifstream lista(std::string(PDV_SOURCE_DIR) + "/dfe/tests/data/ChavesServicos.txt");
+    ASSERT_TRUE(lista);
+    std::set<std::string> secoes;
+    std::string secao, linha;
+    int chaves = 0, lacunas = 0;
+    while (std::getline(lista, linha)) {
+        if (linha.empty() || linha[0] == '#')
+            continue;
+        if (linha[0] == '[') {
+            secao = linha.substr(1, linha.find(']') - 1);
+            secoes.insert(secao);
+            EXPECT_TRUE(ini.SectionExists(secao)) << secao;
+            continue;
+        }
+        ++chaves;
+        const size_t igual = linha.find('=');
+        const std::string chave = linha.substr(0, igual);
+        if (igual != std::string::npos) {
+            EXPECT_TRUE(ini.ValueExists(secao, chave)) << secao << " " << chave;
+            EXPECT_EQ(ini.ReadString(secao, chave, "?"), linha.substr(igual + 1)) << secao << " " << chave;
+            continue;
+        }
+        bool achada = false;
+        std::string onde = secao;
+        for (int salto = 0; salto < 3 && !achada && !onde.empty(); ++salto) {
+            achada = ini.ValueExists(onde, chave);
+            onde = ini.ReadString(onde, "Usar", "");
+        }
+        if (achada)
+            continue;
+        ++lacunas;
+        const auto lacuna = std::find_if(Lacunas().begin(), Lacunas().end(),
+                                         [&](const Lacuna& l) { return l.vale(secao, chave); });
+        if (lacuna == Lacunas().end()) {
+            ADD_FAILURE() << secao << " " << chave << ": not in the built-in table nor named by the README";
+            continue;
+        }
+        for (const std::string& palavras : lacuna->readme)
+            EXPECT_NE(naoFaz.find(palavras), std::string::npos)
+                << secao << " " << chave << ": the README does not say \"" << palavras << "\"";
+    }
+    const std::vector<std::string> naTabela = ini.ReadSections();
+    EXPECT_EQ(std::set<std::string>(naTabela.begin(), naTabela.end()), secoes);
+    EXPECT_GT(chaves, 1000);
+    EXPECT_GT(lacunas, 0);
+}
+
+// What the built-in table does not serve, a services file adds: the table with Maranhão's own
+// registry-query key and a layout-3.10 authorisation key answers both through the same lookup,
+// where the built-in table refuses them naming the section it searched last.
+TEST(TabelaEmbutida, AServicesFileAddsTheKeysItLacks)
+{
+    PastaTemporaria pasta;
+    std::string texto = PastaTemporaria::Ler(kArquivoTabela);
+    for (const auto& [secao, linha] :
+         {std::pair<std::string, std::string>{"[NFe_MA_P]\r\n", "NfeConsultaCadastro_2.00=https://ma.exemplo/cad\r\n"},
+          {"[NFe_SP_P]\r\n", "NFeAutorizacao_3.10=https://sp.exemplo/aut310\r\n"}}) {
+        const size_t pos = texto.find(secao);
+        ASSERT_NE(pos, std::string::npos) << secao;
+        texto.insert(pos + secao.size(), linha);
+    }
+    const std::string arquivo = pasta.Escrever("servicos.ini", texto);
+
+    const struct {
+        const char* uf;
+        const char* servico;
+        double versao;
+        const char* url;
+        double versaoAchada;
+        const char* semArquivo;
+    } casos[] = {
+        {"MA", "NfeConsultaCadastro", 4.00, "https://ma.exemplo/cad", 2.00,
+         "URL para o serviço \"NfeConsultaCadastro\" não encontrada na sessão \"NFe_SVAN_P\" no arquivo "
+         "\"ZURoNFeServicos\""},
+        {"SP", "NFeAutorizacao", 3.10, "https://sp.exemplo/aut310", 3.10,
+         "URL para o serviço \"NFeAutorizacao\" não encontrada na sessão \"NFe_SP_P\" no arquivo "
+         "\"ZURoNFeServicos\""},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.uf);
+        ComponenteNFe comArquivo(arquivo);
+        const Resultado r = Consultar(comArquivo, "NFe", c.uf, P, c.servico, c.versao);
+        EXPECT_EQ(r.url, c.url);
+        EXPECT_DOUBLE_EQ(r.versao, c.versaoAchada);
+
+        ComponenteNFe embutida(pasta / "nao-existe.ini");
+        try {
+            Consultar(embutida, "NFe", c.uf, P, c.servico, c.versao);
+            ADD_FAILURE() << "the built-in table has no address for it";
+        } catch (const EZURoDFeException& e) {
+            EXPECT_EQ(std::string(e.what()), c.semArquivo);
+        }
+    }
+    // The file's other keys are the table's.
+    ComponenteNFe comArquivo(arquivo);
+    EXPECT_EQ(Consultar(comArquivo, "NFe", "SP", P, "NFeAutorizacao", 4.00).url,
+              "https://nfe.fazenda.sp.gov.br/ws/nfeautorizacao4.asmx");
 }
 
 TEST(TabelaEmbutida, ANameWithoutBuiltInTableIsAClearError)

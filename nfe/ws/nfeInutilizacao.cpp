@@ -1,5 +1,7 @@
 #include "nfeInutilizacao.h"
 
+#include <filesystem>
+
 #include "ZURoDFeException.h"
 #include "ZURoFiles.h"
 #include "ZURoNFe.h"
@@ -362,10 +364,35 @@ bool TNFeInutilizacao::TratarResposta()
         const std::string pasta =
             WithTrailingBackslash(arquivos.GetPathInu(arquivos.SepararPorCNPJ() ? CNPJ : std::string(), {}));
         NomeArquivo = pasta + FileStamp() + "-procInutNFe.xml";
-        if (arquivos.Salvar())
-            FPDFeOwner.Gravar(FileStamp() + "-procInutNFe.xml", FXML_ProcInutNFe, pasta, true);
+        if (arquivos.Salvar()) {
+            // A stored accepted voiding is the shop's only proof of it: a later answer for the same
+            // range (563, or the stand-in's 102 again) is kept beside it, never over it.
+            TinutNFe guardada;
+            const std::string nome = InutilizacaoGuardada(guardada)
+                                         ? FileStamp() + "-procInutNFe-" + std::to_string(FcStat) + ".xml"
+                                         : FileStamp() + "-procInutNFe.xml";
+            FPDFeOwner.Gravar(nome, FXML_ProcInutNFe, pasta, true);
+        }
     }
     return FcStat == 102;
+}
+
+bool TNFeInutilizacao::InutilizacaoGuardada(TinutNFe& guardada) const
+{
+    std::error_code ec;
+    if (NomeArquivo.empty() || !std::filesystem::is_regular_file(NomeArquivo, ec))
+        return false;
+    try {
+        if (!guardada.LerXML(NomeArquivo))
+            return false;
+    } catch (const std::exception&) {
+        // Unreadable: no proof.
+        return false;
+    }
+    return guardada.RetInutNFe.cStat == 102 && !TrimText(guardada.RetInutNFe.nProt).empty() &&
+           DiferencaDoPedido(guardada.XML, FPConfiguracoesNFe.WebServices().UFCodigo(), Ano, CNPJ, Modelo,
+                             Serie, NumeroInicial, NumeroFinal)
+               .empty();
 }
 
 std::string TNFeInutilizacao::BuildLogText()

@@ -4,7 +4,9 @@
 // retInutNFe (TRetInutNFe) and the service TNFeInutilizacao, which signs the
 // request, reads the answer and, for 102 (voided) and 563 (voided already),
 // builds and saves the distribution document ProcInutNFe as
-// "<41 Id digits>-procInutNFe.xml".
+// "<41 Id digits>-procInutNFe.xml". A file there that holds an accepted voiding
+// is never overwritten: a later answer for the range goes to
+// "<41 Id digits>-procInutNFe-<cStat>.xml".
 //
 // Not thread-safe: one call at a time, on the caller's thread.
 
@@ -103,6 +105,11 @@ class TNFeInutilizacao : public TNFeWebService
     int cUF() const { return FcUF; }
     TDateTime dhRecbto() const { return FdhRecbto; }
     const std::string& XML_ProcInutNFe() const { return FXML_ProcInutNFe; }
+
+    // The accepted voiding (102 with its protocol) of this request's range stored under
+    // NomeArquivo by an earlier call, read into `guardada`; false when none is stored there.
+    // After a 563 (the range voided before) it is the proof whose answer was lost.
+    bool InutilizacaoGuardada(TinutNFe& guardada) const;
 
   protected:
     void Clear() override;

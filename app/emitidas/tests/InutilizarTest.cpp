@@ -3,6 +3,7 @@
 // refusals of a range holding a keyed sale and of one the authority finds
 // used (241), the empty fields, and the pending list of real gaps.
 
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -15,6 +16,10 @@
 #include "CancelamentoTeste.h"
 #include "FInutilizar.h"
 #include "Sequencias.h"
+#include "ServicosFiscaisPrincipal.h"
+#include "ZURoNFe.h"
+#include "nfeInutilizacao.h"
+#include "nfeWebServices.h"
 
 namespace
 {
@@ -46,6 +51,21 @@ class InutilizarTest : public cancelamentoteste::TesteNFCe
         QTest::keyClicks(janela.edtfinal, final);
         janela.lblQuebraSequencia->click();
         QTest::keyClick(janela.edtjustificativa, Qt::Key_Return);
+    }
+
+    // The protocol recorded for the voided range starting at `inicial` (empty without one).
+    QString Protocolo(int inicial)
+    {
+        QSqlQuery q(Contexto().ConexaoTerminal());
+        EXPECT_TRUE(q.exec(QStringLiteral("SELECT PROTOCOLO FROM NFCE_INUTILIZACOES WHERE NUMERO_INICIAL=%1")
+                               .arg(inicial)));
+        return q.next() ? q.value(0).toString().trimmed() : QString();
+    }
+
+    nfe::TNFeInutilizacao& Servico()
+    {
+        auto* servicos = dynamic_cast<TServicosFiscais*>(Contexto().ServicosFiscais.get());
+        return servicos->NFe()->WebServices().Inutilizacao();
     }
 
     bool aberto_ = false;
@@ -186,17 +206,16 @@ TEST_F(InutilizarTest, FaixaAFrenteNuncaESorteada)
         })) << dialogos_.Texto();
     }
     EXPECT_EQ(sefaz_->Contagem("inutilizacoes"), 1);
-    // The answer lost before it was recorded: voided again, the authority's 563 shown and the
+    // The answer lost before it was recorded: voided again, the authority's 563 answered and the
     // range recorded all the same.
     env_->runSql(pdvtest::Database::Terminal, "DELETE FROM NFCE_INUTILIZACOES;");
     dialogos_.Limpar();
     {
         cancelamentoteste::RespondedorCaixas caixas;
-        EXPECT_FALSE(RodarJanela([](TFrmInutilizar& janela) {
+        EXPECT_TRUE(RodarJanela([](TFrmInutilizar& janela) {
             Inutilizar(janela, QStringLiteral("2"), QStringLiteral("3"));
-        }));
+        })) << dialogos_.Texto();
     }
-    EXPECT_NE(dialogos_.Texto().find("563 - "), std::string::npos) << dialogos_.Texto();
     EXPECT_TRUE(TSequencias(Contexto().ConexaoTerminal()).NumeroInutilizadoNFCe(1, 3));
 
     const int segunda = Vender();
@@ -215,6 +234,57 @@ TEST_F(InutilizarTest, FaixaAFrenteNuncaESorteada)
             lista << janela.quenfce->item(i, 0)->text();
     });
     EXPECT_EQ(lista, QStringList{QStringLiteral("5")});
+}
+
+// A voiding whose answer was lost before it was recorded (the stored proof saved, the row not
+// written): the same range again is answered 563, and the window records the stored voiding with
+// its protocol and confirms it as the first answer would have been. Without the stored proof the
+// 563 is shown and the range recorded without protocol.
+TEST_F(InutilizarTest, RepeticaoAposRespostaPerdidaGravaOProtocoloGuardado)
+{
+    Iniciar();
+    const struct {
+        const char* nome;
+        bool guardada;
+    } casos[] = {{"com a inutilização guardada", true}, {"sem ela", false}};
+    int inicial = 10;
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        const QString de = QString::number(inicial);
+        const QString ate = QString::number(inicial + 1);
+        const auto faixa = [&](TFrmInutilizar& janela) { Inutilizar(janela, de, ate); };
+        QString confirmacao;
+        {
+            cancelamentoteste::RespondedorCaixas caixas;
+            ASSERT_TRUE(RodarJanela(faixa)) << dialogos_.Texto();
+            ASSERT_EQ(caixas.textos.size(), 2u);
+            confirmacao = caixas.textos[1];
+        }
+        const QString protocolo = Protocolo(inicial);
+        ASSERT_EQ(protocolo.size(), 15) << confirmacao.toStdString();
+
+        env_->runSql(pdvtest::Database::Terminal, "DELETE FROM NFCE_INUTILIZACOES;");
+        if (!c.guardada)
+            std::filesystem::remove(Servico().NomeArquivo);
+        dialogos_.Limpar();
+        cancelamentoteste::RespondedorCaixas caixas;
+        const bool fechou = RodarJanela(faixa);
+        EXPECT_EQ(Servico().cStat(), 563);
+        EXPECT_TRUE(TSequencias(Contexto().ConexaoTerminal()).NumeroInutilizadoNFCe(1, inicial + 1));
+        if (c.guardada) {
+            EXPECT_TRUE(fechou) << dialogos_.Texto();
+            EXPECT_EQ(dialogos_.Texto(), "");
+            ASSERT_EQ(caixas.textos.size(), 2u);
+            EXPECT_EQ(caixas.textos[1], confirmacao);
+            EXPECT_EQ(Protocolo(inicial), protocolo);
+        } else {
+            EXPECT_FALSE(fechou);
+            EXPECT_NE(dialogos_.Texto().find("563 - "), std::string::npos) << dialogos_.Texto();
+            EXPECT_EQ(Protocolo(inicial), QString());
+        }
+        inicial += 10;
+    }
+    EXPECT_EQ(sefaz_->Contagem("inutilizacoes"), 2);
 }
 
 } // namespace

@@ -322,7 +322,8 @@ TEST_P(PendenciaTest, AcertadaPeloQueAChaveVirou)
 
     // The settling's write lost (the process killed after the authority's answer): the next
     // settling finds what the authority holds (563, or the event in the query) and sends no
-    // second event or voiding.
+    // second event or voiding; the entry gets the protocol of the first answer (the event's from
+    // the query, the voiding's from its stored proof).
     QSqlQuery q(janela_->Contexto().ConexaoTerminal());
     ASSERT_TRUE(q.exec(QStringLiteral("UPDATE NFCE_PENDENCIAS SET SITUACAO='PENDENTE', PROTOCOLO=NULL, "
                                       "DATA_RESULTADO=NULL WHERE ID=%1")
@@ -332,11 +333,9 @@ TEST_P(PendenciaTest, AcertadaPeloQueAChaveVirou)
     NaJanelaPendencias([](TFrmPendenciasNFCe& janela) { janela.btnAcertar->click(); });
     const std::optional<TPendenciaNFCe> deNovo = Pendencia(antiga);
     EXPECT_EQ(deNovo->Situacao, QString::fromLatin1(caso.situacao)) << deNovo->Resultado.toStdString();
-    if (substituida)
-        EXPECT_EQ(deNovo->Protocolo, p->Protocolo);
-    else
-        EXPECT_TRUE(deNovo->Resultado.startsWith(QStringLiteral("563 - ")))
-            << deNovo->Resultado.toStdString();
+    EXPECT_EQ(deNovo->Protocolo, p->Protocolo);
+    if (inutilizada)
+        EXPECT_EQ(deNovo->Resultado, p->Resultado);
     EXPECT_EQ(TSequencias(janela_->Contexto().ConexaoTerminal()).NumeroInutilizadoNFCe(1, 1), inutilizada);
     EXPECT_EQ(sefaz_.Contagem("eventos"), substituida ? 1 : 0);
     EXPECT_EQ(sefaz_.Contagem("inutilizacoes"), inutilizada ? 1 : 0);

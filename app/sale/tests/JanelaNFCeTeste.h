@@ -69,7 +69,7 @@ template <class TTeste> std::string NomeDoCaso(const ::testing::TestParamInfo<TC
 struct TLinhaNFCe {
     QString status;
     int numero = 0;
-    QString chave, transmitido, recibo, situacao, arquivo;
+    QString chave, transmitido, recibo, situacao, arquivo, validado;
 };
 
 class TesteJanelaNFCe : public janelateste::TesteJanelaPrincipal, public nfceteste::TDispositivosNFCe
@@ -159,7 +159,7 @@ class TesteJanelaNFCe : public janelateste::TesteJanelaPrincipal, public nfcetes
     TLinhaNFCe Linha()
     {
         QSqlQuery q = Consulta(QStringLiteral("SELECT STATUS, NOTAFISCAL, NFE_CHAVEACESSO, NFE_TRANSMITIDO, "
-                                              "NFE_RECIBO, NFE_SITUACAOSEFAZ, NFE_ARQUIVO FROM VENDAS "
+                                              "NFE_RECIBO, NFE_SITUACAOSEFAZ, NFE_ARQUIVO, NFE_VALIDADO FROM VENDAS "
                                               "WHERE CODIGO=%1")
                                    .arg(codigo_));
         TLinhaNFCe l;
@@ -172,6 +172,7 @@ class TesteJanelaNFCe : public janelateste::TesteJanelaPrincipal, public nfcetes
         l.recibo = q.value(4).toString().trimmed();
         l.situacao = q.value(5).toString().trimmed();
         l.arquivo = q.value(6).toString().trimmed();
+        l.validado = q.value(7).toString().trimmed();
         return l;
     }
 

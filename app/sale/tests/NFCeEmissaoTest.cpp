@@ -79,6 +79,7 @@ TEST_F(NFCeEmissaoTest, VendaAutorizadaGravadaEImpressa)
     const TLinhaNFCe l = Linha();
     EXPECT_EQ(l.status, QStringLiteral("S"));
     EXPECT_EQ(l.transmitido, QStringLiteral("SIM"));
+    EXPECT_EQ(l.validado, QStringLiteral("SIM"));
     EXPECT_EQ(l.numero, 1);
     EXPECT_EQ(Sequencia(), 1);
     EXPECT_EQ(Chaves("autorizadas"), std::set<QString>{l.chave});
@@ -155,6 +156,7 @@ TEST_F(NFCeEmissaoTest, ContingenciaGravadaEmDuasVias)
     ASSERT_EQ(l.chave.size(), 44);
     EXPECT_EQ(l.chave.at(34), QLatin1Char('9'));
     EXPECT_EQ(l.situacao, QStringLiteral("ERRO NO WEBSERVICE DA SEFAZ"));
+    EXPECT_EQ(l.validado, QStringLiteral("SIM")) << "signed after its schema validation";
     EXPECT_EQ(sefaz_.Contagem("pedidos"), 0) << "nothing sent";
     const std::string transcricao = Transcricao(2);
     size_t vias = 0;

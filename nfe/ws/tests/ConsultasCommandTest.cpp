@@ -29,6 +29,14 @@ TEST(ConsultasCommand, CadastroCscAndDistPrintStatusAndFiles)
     EXPECT_EQ(standin::Executar(cmd + "nfe.ini cadastro SP 99999999000191", &rc),
               "259 - Rejeição: CNPJ da consulta não cadastrado como contribuinte na UF\n");
     EXPECT_EQ(rc, 1);
+    // A service the table holds no address for (Maranhão's own registry query): the lookup's
+    // message, naming the section searched last, and a failed exit.
+    const std::string semEndereco = standin::Executar(cmd + "nfe.ini cadastro MA 11222333000181 2>&1", &rc);
+    EXPECT_NE(semEndereco.find("URL para o serviço \"NfeConsultaCadastro\" não encontrada na sessão "
+                               "\"NFe_SVAN_H\" no arquivo \"ZURoNFeServicos\""),
+              std::string::npos)
+        << semEndereco;
+    EXPECT_NE(rc, 0);
 
     // The CSC service lives in the NFC-e sections of AM.
     std::string ini = PastaTemporaria::Ler(sefaz.pasta / "nfe.ini");

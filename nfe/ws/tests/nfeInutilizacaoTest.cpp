@@ -1,5 +1,6 @@
 // Number voiding: the request and its Id, the justification, and the stand-in's
-// answers 102 (stored), 563 (voided already, stored too), 256 (overlapping a voided range) and 241.
+// answers 102 (stored), 563 (voided already, stored too, never over a stored 102), 256 (overlapping
+// a voided range) and 241.
 #include <filesystem>
 
 #include <gtest/gtest.h>
@@ -140,6 +141,59 @@ TEST_F(Inutilizacao, VoidedThenVoidedAgainThenARangeHoldingAnAuthorisedNumber)
     EXPECT_EQ(Arquivos(pasta / "inu", "-procInutNFe.xml").size(), 1u);
     EXPECT_FALSE(std::filesystem::exists(sefaz->Dir() + "erros.log"))
         << PastaTemporaria::Ler(sefaz->Dir() + "erros.log");
+}
+
+// A stored accepted voiding is the shop's only proof of it: the same range voided again (563,
+// or a second 102 with another protocol) keeps the stored file as it was, puts the later answer
+// beside it, and the stored proof reads back through the service.
+TEST_F(Inutilizacao, AStoredVoidingIsNeverOverwritten)
+{
+    const struct {
+        const char* nome;
+        const char* trocar;
+        int cStat;
+    } casos[] = {
+        {"563", "[]", 563},
+        {"102 outra vez",
+         R"([["<cStat>563</cStat>", "<cStat>102</cStat>"],
+             ["</dhRecbto>", "</dhRecbto><nProt>999999999999999</nProt>"]])",
+         102},
+    };
+    TNFeInutilizacao& s = nfe.WebServices().Inutilizacao();
+    int serie = 1;
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        ++serie;
+        sefaz->Controle("{}");
+        ASSERT_TRUE(nfe.WebServices().Inutiliza("11.222.333/0001-81", "Numeracao pulada no PDV", 2024, 55,
+                                                serie, 10, 12))
+            << log;
+        const std::string arquivo = s.NomeArquivo;
+        const std::string protocolo = s.Protocolo;
+        const std::string prova = PastaTemporaria::Ler(arquivo);
+        ASSERT_NE(prova.find("<cStat>102</cStat>"), std::string::npos) << prova;
+
+        sefaz->Controle(std::string(R"({"NfeInutilizacao": {"trocar": )") + c.trocar + "}}");
+        try {
+            nfe.WebServices().Inutiliza("11.222.333/0001-81", "Numeracao pulada no PDV", 2024, 55, serie, 10,
+                                        12);
+        } catch (const std::exception&) {
+        }
+        EXPECT_EQ(s.cStat(), c.cStat);
+        EXPECT_EQ(s.NomeArquivo, arquivo);
+        EXPECT_EQ(PastaTemporaria::Ler(arquivo), prova) << "the proof kept as it was";
+        const std::string aParte = arquivo.substr(0, arquivo.size() - 4) + "-" + std::to_string(c.cStat) + ".xml";
+        EXPECT_NE(PastaTemporaria::Ler(aParte).find("<cStat>" + std::to_string(c.cStat) + "</cStat>"),
+                  std::string::npos)
+            << "the later answer kept beside it";
+
+        TinutNFe guardada;
+        ASSERT_TRUE(s.InutilizacaoGuardada(guardada));
+        EXPECT_EQ(guardada.RetInutNFe.cStat, 102);
+        EXPECT_EQ(guardada.RetInutNFe.nProt, protocolo);
+        EXPECT_EQ(guardada.nNFIni, 10);
+        EXPECT_EQ(guardada.nNFFin, 12);
+    }
 }
 
 // An accepted answer that speaks of another taxpayer, state, series or range than the request's
