@@ -645,7 +645,7 @@ INSTANTIATE_TEST_SUITE_P(Mudancas, PlanoConfirmadoTest, ::testing::ValuesIn(Caso
                          });
 
 // The back office refuses a fifth instalment (LANCA_PARCELAS raises; here a trigger of the test
-// database refuses the row): four listed, then five refused with the database's error. The window
+// database refuses the row): 30,00 at +10 % -0,5 % in four listed (8,21 each), then five refused with the database's error. The window
 // keeps the four, and its count field and the plan kept say four; "&Confirmar" and "Concluir
 // Venda" conclude the sale on them.
 class PlanoRecusadoTest : public TesteCredito
@@ -655,6 +655,8 @@ class PlanoRecusadoTest : public TesteCredito
 TEST_F(PlanoRecusadoTest, ConcluidaNasParcelasMantidas)
 {
     IniciarTerminal(TTerminal::SemDocumento);
+    SqlPrincipal(QStringLiteral("UPDATE PARAMETROSCR SET ACRESCIMO_PARCELA=10, DESCONTO_ANTECIPACAO=0.5, "
+                                "NUMERO_MAXPARCELAS=12, VALOR_MIN_PARCELA=0"));
     SqlPrincipal(QStringLiteral("CREATE EXCEPTION E_TESTE_QUINTA_PARCELA 'Quinta parcela recusada'"));
     SqlPrincipal(QStringLiteral("CREATE TRIGGER T_TESTE_QUINTA_PARCELA FOR CREDIARIO BEFORE INSERT AS BEGIN IF "
                                 "(NEW.CREDIARIO_PARCELA >= 5) THEN EXCEPTION E_TESTE_QUINTA_PARCELA; END"));
@@ -694,11 +696,8 @@ TEST_F(PlanoRecusadoTest, ConcluidaNasParcelasMantidas)
     ASSERT_TRUE(mantido);
     EXPECT_EQ(mantido->Parcelas, 4);
     EXPECT_EQ(Linha().status, QStringLiteral("S"));
-    EXPECT_EQ(Gravadas().size(), 4u);
+    EXPECT_EQ(Gravadas(), std::vector<std::string>(4, "8,21"));
     EXPECT_EQ(Coluna(QStringLiteral("SELECT VALORPARCELADO FROM VENDAS WHERE CODIGO=%1")), Valor("30,00"));
-    EXPECT_EQ(
-        Coluna(QStringLiteral("SELECT COALESCE(SUM(CREDIARIO_VALOR),0) FROM CREDIARIO WHERE IDVENDA=%1")),
-        TotalParcelado(Valor("30,00"), 4, mantido->Parametros()));
 }
 
 // The checkout killed at a fault point: started by CreditoDaVendaTest on its terminal, it sells
