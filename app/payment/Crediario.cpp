@@ -279,14 +279,23 @@ std::optional<QString> DiferencasLidas(const TCrediarioVenda& lancado, Money par
                               .arg(reais(lancado.Parcelas), reais(parcelado));
     } else {
         // The plan owes what the instalment window generated and listed for the sale's amount in
-        // that many instalments, with the parameters it was made with: the sum of those
+        // the count confirmed, with the parameters it was made with: the sum of those
         // instalments, by the very routine that made them. Instalments of a plan made for
-        // another amount belong to a sale that has changed since.
-        const Money plano = TotalParcelado(parcelado, lancado.QtdeParcelas, feito.Parametros());
-        if (lancado.Parcelas != plano || feito.Valor.RoundTo(2) != parcelado)
+        // another amount belong to a sale that has changed since; instalments in another count
+        // were split again after the confirmation, whatever they sum to.
+        const int confirmadas = feito.Parcelas > 0 ? feito.Parcelas : lancado.QtdeParcelas;
+        const Money plano = TotalParcelado(parcelado, confirmadas, feito.Parametros());
+        if (lancado.QtdeParcelas != confirmadas)
+            diferencas << QStringLiteral("parcelas lançadas %1 em %2 parcelas, plano da venda %3 (%4 em %5 "
+                                         "parcelas)")
+                              .arg(reais(lancado.Parcelas))
+                              .arg(lancado.QtdeParcelas)
+                              .arg(reais(plano), reais(parcelado))
+                              .arg(confirmadas);
+        else if (lancado.Parcelas != plano || feito.Valor.RoundTo(2) != parcelado)
             diferencas << QStringLiteral("parcelas lançadas %1, plano da venda %2 (%3 em %4 parcelas)")
                               .arg(reais(lancado.Parcelas), reais(plano), reais(parcelado))
-                              .arg(lancado.QtdeParcelas);
+                              .arg(confirmadas);
     }
     if (lancado.Debitos != crediario)
         diferencas << QStringLiteral("débitos lançados %1, crediário na venda %2")

@@ -80,9 +80,10 @@ std::vector<Money> Parcelas(Money valor, const std::vector<Money>& valores);
 // the cashier is told; nothing when they agree to the cent. Instalments owe
 // what the plan they were made by generates (PlanoDaVenda: the plan kept when
 // the instalment window made them, with the increase and the discount of that
-// moment): the sum of its instalments for `parcelado` in as many instalments
-// as the sale holds (TotalParcelado), and a plan made for another amount than
-// `parcelado` does not agree. The message names the figures compared and asks
+// moment): the sum of its instalments for `parcelado` in the count confirmed
+// (TotalParcelado), in that many rows; a plan made for another amount than
+// `parcelado`, or rows in another count (split again after the confirmation),
+// do not agree. The message names the figures compared and asks
 // for the payments to be cleared (F11) and taken again.
 std::optional<QString> Divergencia(QSqlDatabase principal, QSqlDatabase terminal, int idVenda,
                                    Money parcelado, Money crediario);

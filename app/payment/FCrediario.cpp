@@ -54,6 +54,15 @@ TFrmCrediario::TFrmCrediario(TPagamentoVenda& pagamento, QSqlDatabase principal,
         data->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
         data->setCalendarPopup(true);
     }
+    // The client found is the one of the code on screen: a code changed, however the cashier
+    // then leaves the field, is looked up again (at the latest when the window confirms).
+    connect(EdtCodCli, &QLineEdit::textChanged, this, [this](const QString& texto) {
+        if (Cliente.mcliente_id > 0 && texto.trimmed() != QString::number(Cliente.mcliente_id)) {
+            Cliente = TClienteCrediario{};
+            lblcliente->clear();
+            lblcpf->clear();
+        }
+    });
     btnConfirmar = new QPushButton(QStringLiteral("&Confirmar"), this);
     btnConfirmar->setAutoDefault(false);
     connect(btnConfirmar, &QPushButton::clicked, this, [this] { Confirmar(); });
@@ -124,21 +133,28 @@ void TFrmCrediario::AbrirPesquisa(const QString& letra)
     }
 }
 
+bool TFrmCrediario::LocalizarCliente()
+{
+    Cliente = TClienteCrediario{};
+    const auto cliente = crediario::ClientePorCodigo(FPrincipal, EdtCodCli->text());
+    if (!cliente) {
+        lblcliente->clear();
+        lblcpf->clear();
+        MostrarMensagem(QStringLiteral("Cliente não Cadastrado"));
+        EdtCodCli->setFocus();
+        return false;
+    }
+    Cliente = *cliente;
+    lblcliente->setText(Cliente.mnomecliente);
+    lblcpf->setText(QStringLiteral("CPF/CNPJ: ") + Cliente.cpf_cnpj);
+    return true;
+}
+
 void TFrmCrediario::BuscarCliente()
 {
     AppGuard::Executar([this] {
-        Cliente = TClienteCrediario{};
-        const auto cliente = crediario::ClientePorCodigo(FPrincipal, EdtCodCli->text());
-        if (!cliente) {
-            lblcliente->clear();
-            lblcpf->clear();
-            MostrarMensagem(QStringLiteral("Cliente não Cadastrado"));
-            EdtCodCli->setFocus();
+        if (!LocalizarCliente())
             return;
-        }
-        Cliente = *cliente;
-        lblcliente->setText(Cliente.mnomecliente);
-        lblcpf->setText(QStringLiteral("CPF/CNPJ: ") + Cliente.cpf_cnpj);
         datac->setDate(FHoje());
         edtcomprador->setFocus();
     });
@@ -149,11 +165,10 @@ void TFrmCrediario::Confirmar()
     if (recebeu_crediario)
         return; // the debits are recorded once
     AppGuard::Executar([this] {
-        if (Cliente.mcliente_id <= 0) {
-            MostrarMensagem(QStringLiteral("Cliente não Cadastrado"));
-            EdtCodCli->setFocus();
+        // A code typed and not looked up (the field left by Shift+Tab, a click or an accelerator)
+        // is looked up now: the debits are the client's on screen, or nothing is recorded.
+        if (Cliente.mcliente_id <= 0 && !LocalizarCliente())
             return;
-        }
         crediario::TDadosCrediario dados;
         dados.IDVenda = FPagamento.FIDVenda;
         dados.Cliente = Cliente;

@@ -11,8 +11,10 @@
 // "Concluir Venda" runs. Esc drops the store-credit booking (FCrediario := 0).
 //
 // The actions tied to moving between fields run on keyboard moves only
-// (Enter or Tab), once per move. The caller owns the window; Resultado() is
-// read after exec().
+// (Enter or Tab), once per move. A field may be left any other way (Shift+Tab,
+// a click, a button's accelerator), so the client found is forgotten as soon as
+// the code changes, and a code not looked up is looked up on confirming. The
+// caller owns the window; Resultado() is read after exec().
 
 #include <functional>
 
@@ -70,6 +72,9 @@ class TFrmCrediario : public QDialog
 
   private:
     void AbrirPesquisa(const QString& letra);
+    // The client of the code on screen, shown in the labels; false, after
+    // "Cliente não Cadastrado", when there is none.
+    bool LocalizarCliente();
 
     TPagamentoVenda& FPagamento;
     QSqlDatabase FPrincipal;

@@ -99,6 +99,16 @@ TFrmParcelamento::TFrmParcelamento(TPagamentoVenda& pagamento, const TContextoPa
     layout->addLayout(botoes);
     resize(560, 480);
 
+    // The client found is the one of the code on screen: a code changed, however the cashier
+    // then leaves the field, is looked up again before instalments are generated or confirmed.
+    connect(edtcodcli, &QLineEdit::textChanged, this, [this](const QString& texto) {
+        if (Plano.Cliente && texto.trimmed() != QString::number(Plano.Cliente->mcliente_id)) {
+            Plano.Cliente.reset();
+            lblcliente->clear();
+            lblcpf->clear();
+        }
+    });
+
     setTabOrder(edtcodcli, EdtComprador);
     setTabOrder(EdtComprador, edtquantidadeparcela);
     for (QWidget* campo : {static_cast<QWidget*>(edtcodcli), static_cast<QWidget*>(EdtComprador),
@@ -168,43 +178,59 @@ void TFrmParcelamento::AbrirPesquisa(const QString& letra)
     }
 }
 
+bool TFrmParcelamento::LocalizarCliente()
+{
+    if (!Plano.BuscarCliente(edtcodcli->text())) {
+        lblcliente->clear();
+        lblcpf->clear();
+        MostrarMensagem(QStringLiteral("Cliente não Cadastrado"));
+        edtcodcli->setFocus();
+        return false;
+    }
+    lblcliente->setText(Plano.Cliente->mnomecliente);
+    lblcpf->setText(QStringLiteral("CPF/CNPJ: ") + Plano.Cliente->cpf_cnpj);
+    return true;
+}
+
 void TFrmParcelamento::BuscarCliente()
 {
     AppGuard::Executar([this] {
-        if (!Plano.BuscarCliente(edtcodcli->text())) {
-            lblcliente->clear();
-            lblcpf->clear();
-            MostrarMensagem(QStringLiteral("Cliente não Cadastrado"));
-            edtcodcli->setFocus();
-            return;
-        }
-        lblcliente->setText(Plano.Cliente->mnomecliente);
-        lblcpf->setText(QStringLiteral("CPF/CNPJ: ") + Plano.Cliente->cpf_cnpj);
-        EdtComprador->setFocus();
+        if (LocalizarCliente())
+            EdtComprador->setFocus();
     });
 }
 
-void TFrmParcelamento::GerarParcelas()
+bool TFrmParcelamento::GerarParcelas()
 {
-    AppGuard::Executar([this] {
+    bool cliente = true;
+    bool gerou = false;
+    AppGuard::Executar([&] {
+        // A code typed and not looked up is looked up first: the instalments are owed by the
+        // client on screen.
+        if (!Plano.Cliente && !(cliente = LocalizarCliente()))
+            return;
         try {
             Plano.GerarParcelas(edtquantidadeparcela->text().toInt(), EdtComprador->text());
+            gerou = true;
         } catch (const ERecusaParcelamento& recusa) {
             if (recusa.Titulo.isEmpty())
                 MostrarMensagem(recusa.Texto);
             else
                 MostrarMensagem(recusa.Texto, recusa.Titulo, recusa.Enfatizada);
-            // The list generated before stays, and is what "&Confirmar" confirms: the field shows
-            // its count, not the one refused.
-            if (Plano.fGerouParcelas)
-                edtquantidadeparcela->setText(QString::number(Plano.ParcelasGeradas));
-            edtquantidadeparcela->setFocus();
-            edtquantidadeparcela->selectAll();
-            return;
         }
-        ListarParcelas();
-        grdParcelas->setFocus();
     });
+    // Refused here or by the back office, the list generated before stays, and is what
+    // "&Confirmar" confirms: the list and the field show it, not the count refused.
+    AppGuard::Executar([this] { ListarParcelas(); });
+    if (gerou) {
+        grdParcelas->setFocus();
+    } else if (cliente) {
+        if (Plano.fGerouParcelas)
+            edtquantidadeparcela->setText(QString::number(Plano.ParcelasGeradas));
+        edtquantidadeparcela->setFocus();
+        edtquantidadeparcela->selectAll();
+    }
+    return gerou;
 }
 
 void TFrmParcelamento::ListarParcelas()
@@ -226,6 +252,17 @@ void TFrmParcelamento::ListarParcelas()
 void TFrmParcelamento::Confirmar()
 {
     if (FConfirmado)
+        return;
+    // What is confirmed is what the screen shows, however the cashier left its fields: the client
+    // of the code and the count typed. A code not looked up is looked up; instalments of another
+    // count or client are generated again, with the checks of the count, or nothing is confirmed.
+    if (!Plano.Cliente) {
+        bool cliente = false;
+        AppGuard::Executar([&] { cliente = LocalizarCliente(); });
+        if (!cliente)
+            return;
+    }
+    if (!Plano.Gerado(edtquantidadeparcela->text().toInt()) && !GerarParcelas())
         return;
     AppGuard::Executar([this] {
         try {

@@ -12,8 +12,12 @@
 // A sale that already holds instalments is refused when the window opens.
 //
 // The actions tied to moving between fields run on keyboard moves only
-// (Enter or Tab), once per move. The caller owns the window; Resultado() is
-// read after exec().
+// (Enter or Tab), once per move. A field may be left any other way (Shift+Tab,
+// a click, a button's accelerator), so the client found is forgotten as soon as
+// the code changes, and "&Confirmar" confirms the client and the count on
+// screen: a code not looked up is looked up, and instalments of another count
+// or client are generated again first (or nothing is confirmed). The caller
+// owns the window; Resultado() is read after exec().
 
 #include <functional>
 
@@ -67,8 +71,9 @@ class TFrmParcelamento : public QDialog
 
     // Leaving the client code: looks the client up.
     void BuscarCliente();
-    // Leaving the number of instalments: generates and lists them.
-    void GerarParcelas();
+    // Leaving the number of instalments: generates and lists them; false when
+    // nothing was generated (the list generated before kept).
+    bool GerarParcelas();
     // "&Confirmar".
     void Confirmar();
     TResultadoCrediario Resultado() const;
@@ -81,6 +86,9 @@ class TFrmParcelamento : public QDialog
 
   private:
     void AbrirPesquisa(const QString& letra);
+    // The client of the code on screen, shown in the labels; false, after
+    // "Cliente não Cadastrado", when there is none.
+    bool LocalizarCliente();
     void ListarParcelas();
     void VerificarExistentes();
 

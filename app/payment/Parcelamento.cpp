@@ -133,6 +133,17 @@ void TPlanoFeito::Gravar(QSqlDatabase terminal) const
     transacao.confirmar("gravar o plano de parcelamento");
 }
 
+void TPlanoFeito::Excluir(QSqlDatabase terminal, int venda)
+{
+    QSqlDatabase db = persistencia::aberta(terminal);
+    persistencia::TransacaoLocal transacao(db);
+    QSqlQuery q(db);
+    preparar(q, QStringLiteral("DELETE FROM PARCELAMENTOS WHERE VENDA=:VENDA"), "excluir o plano de parcelamento");
+    q.bindValue(QStringLiteral(":VENDA"), venda);
+    executar(q, "excluir o plano de parcelamento");
+    transacao.confirmar("excluir o plano de parcelamento");
+}
+
 std::optional<TPlanoFeito> TPlanoFeito::Ler(QSqlDatabase terminal, int venda)
 {
     QSqlQuery q(persistencia::aberta(terminal));
@@ -180,6 +191,7 @@ void TParcelamentoVenda::FormShow()
     Cliente.reset();
     fGerouParcelas = false;
     ParcelasGeradas = 0;
+    ClienteGerado = 0;
     Parametros = TParametrosCR::Ler(FPrincipal);
 }
 
@@ -236,7 +248,10 @@ TPlanoParcelas TParcelamentoVenda::GerarParcelas(int quantidade, const QString& 
     const QDate vencimento = emissao.addDays(Parametros.INTEVALO_MAX_PARCELAS);
 
     // The plan as made, kept before its instalments: a kill in between leaves a plan without
-    // instalments, never instalments without their plan.
+    // instalments, never instalments without their plan. Should the instalments not be written
+    // (the back office refuses one), the sale keeps those generated before, and so the plan they
+    // were made by is put back.
+    const std::optional<TPlanoFeito> anterior = TPlanoFeito::Ler(FTerminal, FIDVenda);
     TPlanoFeito feito;
     feito.Venda = FIDVenda;
     feito.Valor = FValorReceber;
@@ -244,7 +259,29 @@ TPlanoParcelas TParcelamentoVenda::GerarParcelas(int quantidade, const QString& 
     feito.Acrescimo = Parametros.ACRESCIMO_PARCELA;
     feito.Desconto = Parametros.DESCONTO_ANTECIPACAO;
     feito.Gravar(FTerminal);
+    try {
+        LancarParcelas(plano, vencimento, comprador);
+    } catch (...) {
+        try {
+            if (anterior)
+                anterior->Gravar(FTerminal);
+            else
+                TPlanoFeito::Excluir(FTerminal, FIDVenda);
+        } catch (const std::exception&) {
+            // The refusal is what the cashier must see; the plan left describes no instalment
+            // of the sale's count, which the completion's check refuses.
+        }
+        throw;
+    }
+    fGerouParcelas = true;
+    ParcelasGeradas = plano.qt_parc;
+    ClienteGerado = Cliente->mcliente_id;
+    return plano;
+}
 
+void TParcelamentoVenda::LancarParcelas(const TPlanoParcelas& plano, QDate vencimento, const QString& comprador)
+{
+    // One transaction: the instalments generated before go only with the new ones written.
     persistencia::TransacaoLocal transacao(FPrincipal);
     if (fGerouParcelas)
         Excluir();
@@ -265,9 +302,11 @@ TPlanoParcelas TParcelamentoVenda::GerarParcelas(int quantidade, const QString& 
         executar(q, "LANCA_PARCELAS");
     }
     transacao.confirmar("LANCA_PARCELAS");
-    fGerouParcelas = true;
-    ParcelasGeradas = plano.qt_parc;
-    return plano;
+}
+
+bool TParcelamentoVenda::Gerado(int quantidade) const
+{
+    return fGerouParcelas && ParcelasGeradas == quantidade && Cliente && Cliente->mcliente_id == ClienteGerado;
 }
 
 std::vector<QSqlRecord> TParcelamentoVenda::Parcelas()
@@ -286,8 +325,9 @@ std::vector<QSqlRecord> TParcelamentoVenda::Parcelas()
 
 void TParcelamentoVenda::Confirmar(int vendedor, bool terminalFiscal)
 {
-    // Without instalments the sale would be recorded as paid by a plan nobody owes.
-    if (!fGerouParcelas || !Cliente)
+    // Without instalments the sale would be recorded as paid by a plan nobody owes; with those of
+    // another client, the sale and its debt would name two clients.
+    if (!fGerouParcelas || !Cliente || Cliente->mcliente_id != ClienteGerado)
         throw ERecusaParcelamento(QStringLiteral("Gere as parcelas antes de confirmar."), QString(), false);
     QSqlQuery q(FPrincipal);
     preparar(q,
@@ -315,4 +355,5 @@ void TParcelamentoVenda::Cancelar()
     Excluir();
     fGerouParcelas = false;
     ParcelasGeradas = 0;
+    ClienteGerado = 0;
 }

@@ -78,9 +78,12 @@ Money TotalParcelado(Money valor, int quantidade, const TParametrosCR& parametro
 // PARAMETROSCR read when the window was shown. Kept in the terminal
 // database's PARCELAMENTOS, one row per sale, committed before the plan's
 // CREDIARIO rows are written: instalments made by the window always have their
-// plan there, and a plan left there by a later generation that never wrote
-// its rows describes no instalments of another plan (a window showing reads
-// its parameters once, and a sale holding instalments gets no new plan).
+// plan there. A generation whose rows are not written (the back office
+// refuses one) puts the sale's earlier plan back, so the plan kept is the one
+// of the instalments the sale holds; only a kill in between can leave a later
+// plan beside earlier rows, and its count then differs from theirs, which the
+// check refuses (a window showing reads its parameters once, and a sale
+// holding instalments gets no new plan).
 struct TPlanoFeito {
     int Venda = 0;
     Money Valor;
@@ -94,14 +97,16 @@ struct TPlanoFeito {
     // Records the plan of its sale (replacing the sale's earlier one) and
     // commits it on its own; raises EBancoDados on a database error.
     void Gravar(QSqlDatabase terminal) const;
+    // Removes the plan kept for the sale, committed on its own.
+    static void Excluir(QSqlDatabase terminal, int venda);
     // The plan kept for the sale; nothing when none was kept (instalments
     // made before plans were kept).
     static std::optional<TPlanoFeito> Ler(QSqlDatabase terminal, int venda);
 };
 
-// The plan a sale's instalments are checked against: the one kept for it;
-// for a sale with none kept, VALORPARCELADO (`parcelado`) with PARAMETROSCR
-// as they are now. The count is the instalments' own (`parcelas`).
+// The plan a sale's instalments are checked against: the one kept for it, with
+// the count confirmed; for a sale with none kept, VALORPARCELADO (`parcelado`)
+// with PARAMETROSCR as they are now, in the instalments' own count (`parcelas`).
 TPlanoFeito PlanoDaVenda(QSqlDatabase principal, QSqlDatabase terminal, int venda, Money parcelado,
                          int parcelas);
 
@@ -119,6 +124,7 @@ class TParcelamentoVenda
     TParametrosCR Parametros;
     bool fGerouParcelas = false;
     int ParcelasGeradas = 0;                  // the number of instalments generated (0 without any)
+    int ClienteGerado = 0;                    // the client they were generated for (0 without any)
     std::optional<TClienteCrediario> Cliente; // the client found
 
     // Start of a showing: the client cleared, the parameters read.
@@ -133,15 +139,20 @@ class TParcelamentoVenda
     // Generates the instalments (replacing those generated before by this
     // plan) with the due date of the sale's emission plus the parameters'
     // interval, the plan kept first (TPlanoFeito). Raises ERecusaParcelamento
-    // for a refusal (nothing recorded, the instalments generated before kept).
+    // for a refusal, and EBancoDados when the back office refuses an
+    // instalment: either way the instalments generated before stay, with their
+    // plan kept, and so do ParcelasGeradas and ClienteGerado.
     TPlanoParcelas GerarParcelas(int quantidade, const QString& comprador);
+    // Whether the instalments generated are `quantidade` of the client found.
+    bool Gerado(int quantidade) const;
 
     // The sale's CREDIARIO rows, in instalment order.
     std::vector<QSqlRecord> Parcelas();
 
     // Stamps the sale row: instalment amount, client, document, seller,
     // payment form 4 and, on a non-fiscal terminal, NOTAFISCAL := the sale
-    // code. Raises ERecusaParcelamento when nothing was generated.
+    // code. Raises ERecusaParcelamento when nothing was generated, or when it
+    // was for another client than the one found.
     void Confirmar(int vendedor, bool terminalFiscal);
 
     // Deletes the instalments this plan generated.
@@ -149,6 +160,7 @@ class TParcelamentoVenda
 
   private:
     void Excluir();
+    void LancarParcelas(const TPlanoParcelas& plano, QDate vencimento, const QString& comprador);
 
     QSqlDatabase FPrincipal;
     QSqlDatabase FTerminal;

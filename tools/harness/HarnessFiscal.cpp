@@ -7,7 +7,7 @@
 #include <QSqlQuery>
 #include <QVariant>
 
-#include "Parcelamento.h"
+#include "Crediario.h"
 #include "SATEmuladorCheckout.h"
 
 namespace harness
@@ -178,13 +178,7 @@ int CrediarioDiferente(QSqlDatabase principal, QSqlDatabase terminal, const std:
 {
     int diferentes = 0;
     QSqlQuery q(principal);
-    q.prepare(
-        "SELECT V.VALORPARCELADO, V.VALORCREDIARIO, "
-        "(SELECT COALESCE(SUM(C.CREDIARIO_VALOR),0) FROM CREDIARIO C WHERE C.IDVENDA=V.CODIGO), "
-        "(SELECT COALESCE(SUM(F.FICHARIO_QUANTIDADE*F.FICHARIO_VALOR-COALESCE(F.FICHARIO_DESCONTO,0)),0) "
-        "FROM FICHARIO F WHERE F.IDVENDA=V.CODIGO), "
-        "(SELECT COUNT(*) FROM CREDIARIO C WHERE C.IDVENDA=V.CODIGO) "
-        "FROM VENDAS V WHERE V.CODIGO=?");
+    q.prepare("SELECT V.VALORPARCELADO, V.VALORCREDIARIO FROM VENDAS V WHERE V.CODIGO=?");
     for (const int codigo : concluidas) {
         q.addBindValue(codigo);
         if (!q.exec() || !q.next()) {
@@ -193,28 +187,12 @@ int CrediarioDiferente(QSqlDatabase principal, QSqlDatabase terminal, const std:
             continue;
         }
         auto valor = [&q](int coluna) { return Money::FromDouble(q.value(coluna).toDouble()).RoundTo(2); };
-        std::string diferencas;
-        // A plan owes the sum of the instalments its window generated (TotalParcelado), with the
-        // parameters it was made with, for the amount it was made for.
-        const int quantidade = q.value(4).toInt();
-        Money plano = valor(0);
-        if (quantidade > 0 && valor(0) > Money()) {
-            const TPlanoFeito feito = PlanoDaVenda(principal, terminal, codigo, valor(0), quantidade);
-            plano = TotalParcelado(valor(0), quantidade, feito.Parametros());
-            if (feito.Valor.RoundTo(2) != valor(0))
-                diferencas +=
-                    " a plan made for " + Reais(feito.Valor) + " but VALORPARCELADO " + Reais(valor(0));
-        }
-        if (valor(2) != plano)
-            diferencas += " instalments " + Reais(valor(2)) + " but the plan of VALORPARCELADO " +
-                          Reais(valor(0)) + " sums " + Reais(plano);
-        if (valor(3) != valor(1))
-            diferencas +=
-                " store-credit debits " + Reais(valor(3)) + " but VALORCREDIARIO " + Reais(valor(1));
-        if (!diferencas.empty()) {
+        // The completion's own check: the instalments against the plan confirmed (its amount,
+        // count and parameters), the debits against VALORCREDIARIO.
+        if (const auto diferencas = crediario::Diferencas(principal, terminal, codigo, valor(0), valor(1))) {
             ++diferentes;
-            problemas << " sale " << codigo << " owes on credit what it did not put there:" << diferencas
-                      << ";";
+            problemas << " sale " << codigo << " owes on credit what it did not put there: "
+                      << diferencas->toStdString() << ";";
         }
     }
     q.clear();

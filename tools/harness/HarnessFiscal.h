@@ -93,14 +93,13 @@ std::optional<TValoresDocumento> ValoresNFe(const std::string& xml);
 int LivrosDiferentes(QSqlDatabase principal, QSqlDatabase terminal,
                      const std::map<int, TValoresDocumento>& documentos, std::ostringstream& problemas);
 
-// "What the client owes is what the sale put on credit": for every sale of `concluidas`, its
-// instalments (CREDIARIO) sum to what a plan of VALORPARCELADO in that many instalments owes
-// with the parameters the plan was made with (PlanoDaVenda, kept in the `terminal` database, and
-// TotalParcelado: VALORPARCELADO itself when they carry no increase or discount), a plan made
-// for VALORPARCELADO, and its store-credit debits net of their discount (FICHARIO) to
-// VALORCREDIARIO, to the cent; and no instalment or debit is left for a sale that is gone (a
-// discarded one). Each disagreement is one " sale N ...;" in `problemas`; returns how many
-// sales disagree.
+// "What the client owes is what the sale put on credit": for every sale of `concluidas`, the
+// completion's own check (crediario::Diferencas) finds nothing: its instalments (CREDIARIO) are
+// the plan confirmed for VALORPARCELADO, in its count, summing what that plan owes with the
+// parameters it was made with (PlanoDaVenda, kept in the `terminal` database), and its
+// store-credit debits net of their discount (FICHARIO) sum to VALORCREDIARIO, to the cent; and no
+// instalment or debit is left for a sale that is gone (a discarded one). Each disagreement is one
+// " sale N ...;" in `problemas`; returns how many sales disagree.
 int CrediarioDiferente(QSqlDatabase principal, QSqlDatabase terminal, const std::set<int>& concluidas,
                        std::ostringstream& problemas);
 

@@ -8,6 +8,7 @@
 
 #include "ContextoPrincipal.h"
 #include "FixtureFiscal.h"
+#include "Parcelamento.h"
 #include "ServicosDispositivos.h"
 #include "ServicosFiscaisPrincipal.h"
 #include "SituacaoFiscal.h"
@@ -83,6 +84,22 @@ class ImpressoraGaveta : public IZURoPosPrinter
     TZURoDeviceNaoImplementado FDevice;
 };
 
+// Five instalments of 9,00 confirmed for the sale's 45,00 (the plan kept as the instalment window
+// keeps it), which the back office then split again into four of 11,25: the same sum in another
+// count.
+void PlanoRedivididoEmQuatro(FixtureFiscal& t, int venda)
+{
+    TPlanoFeito plano;
+    plano.Venda = venda;
+    plano.Valor = M("45");
+    plano.Parcelas = 5;
+    plano.Gravar(t.ctx->ConexaoTerminal());
+    for (int parcela = 1; parcela <= 4; ++parcela)
+        t.Exec("INSERT INTO CREDIARIO (EMPRESA, IDVENDA, CLIENTE, CREDIARIO_PARCELA, CREDIARIO_VALOR) VALUES "
+               "(1, ?, 2, ?, 11.25)",
+               {venda, parcela});
+}
+
 class FinalizacaoVendaTest : public FixtureFiscal
 {
   protected:
@@ -127,6 +144,18 @@ class FinalizacaoVendaTest : public FixtureFiscal
     int Contar(const char* tabela, int venda)
     {
         return Valor(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE IDVENDA=?").arg(tabela), {venda}).toInt();
+    }
+
+    // The sale's NFC-e recorded as authorised, as the issuing leaves it before the completion.
+    void NFCeAutorizada(int venda)
+    {
+        TRegistroFiscal registro(principal(), venda);
+        const QString chave = QStringLiteral("35240311222333000181650010000000011123456789");
+        TSituacaoFiscal s = registro.MudarTipo(registro.Ler(), TTipoDocumento::NFCe);
+        s = registro.Numerar(s, 1, chave, {});
+        s = registro.Assinar(s, QStringLiteral("C:\\LOJAMESTRE\\NFCe\\Geradas\\") + chave + "-nfe.xml");
+        registro.Registrar(s, {chave, s.Arquivo(), QStringLiteral("135240000000001"),
+                               QStringLiteral("Autorizado o uso da NF-e"), 100, true});
     }
 
     TelaFalsa tela;
@@ -392,6 +421,20 @@ INSTANTIATE_TEST_SUITE_P(
                    false,
                    true,
                    50},
+        // Five instalments confirmed, four in the books: split again after the confirmation.
+        CasoRecusa{"PlanoRedivididoEmOutraQuantidade",
+                   [](FinalizacaoVendaTest& t, TelaFalsa& tela, int venda) {
+                       PlanoRedivididoEmQuatro(t, venda);
+                       tela.Valores = {};
+                       tela.Valores.FRecebido = M("45");
+                       tela.Valores.FParcelas = M("45");
+                   },
+                   {"Venda não concluída.|O crediário desta venda não confere com o pagamento (parcelas "
+                    "lançadas R$ 45,00 em 4 parcelas, plano da venda R$ 45,00 (R$ 45,00 em 5 parcelas)). "
+                    "Limpe os pagamentos (F11) e receba novamente.|erro"},
+                   false,
+                   true,
+                   45},
         // Paid on store credit with no debit recorded: nobody would owe it.
         CasoRecusa{"CrediarioSemDebitos",
                    [](FinalizacaoVendaTest&, TelaFalsa& tela, int) {
@@ -607,13 +650,7 @@ TEST_F(FinalizacaoVendaTest, DocumentoAutorizadoConcluiComCrediarioQueNaoConfere
     Exec("INSERT INTO CREDIARIO (EMPRESA, IDVENDA, CLIENTE, CREDIARIO_PARCELA, CREDIARIO_VALOR) VALUES "
          "(1, ?, 2, 1, 40)",
          {venda});
-    TRegistroFiscal registro(principal(), venda);
-    const QString chave = QStringLiteral("35240311222333000181650010000000011123456789");
-    TSituacaoFiscal s = registro.MudarTipo(registro.Ler(), TTipoDocumento::NFCe);
-    s = registro.Numerar(s, 1, chave, {});
-    s = registro.Assinar(s, QStringLiteral("C:\\LOJAMESTRE\\NFCe\\Geradas\\") + chave + "-nfe.xml");
-    registro.Registrar(s, {chave, s.Arquivo(), QStringLiteral("135240000000001"),
-                           QStringLiteral("Autorizado o uso da NF-e"), 100, true});
+    NFCeAutorizada(venda);
 
     TFinalizacaoVenda finalizacao(*ctx, tela, venda, 0, QString(), [] { return Agora(); });
     EXPECT_TRUE(finalizacao.ConcluirVenda());
@@ -628,6 +665,28 @@ TEST_F(FinalizacaoVendaTest, DocumentoAutorizadoConcluiComCrediarioQueNaoConfere
                            "emitido, mas o crediário não confere com eles (parcelas lançadas R$ 40,00, plano "
                            "da venda R$ 45,00 (R$ 45,00 em 1 parcelas)). Confira o crediário do cliente na "
                            "retaguarda.|erro"}));
+}
+
+// The same split once the NFC-e was authorised: the sale concludes on the document's payments and
+// the cashier is told the count that disagrees.
+TEST_F(FinalizacaoVendaTest, DocumentoAutorizadoComPlanoRedivididoAvisa)
+{
+    ctx->FTipoVendaFiscal = true;
+    ctx->FNaturezaFiscal = "NFCE";
+    const int venda = VendaNaTela();
+    Exec("UPDATE VENDAS SET VALORRECEBIDO=45, VALORDINHEIRO=0, TROCO=0, VALORPARCELADO=45 WHERE CODIGO=?",
+         {venda});
+    PlanoRedivididoEmQuatro(*this, venda);
+    NFCeAutorizada(venda);
+
+    TFinalizacaoVenda finalizacao(*ctx, tela, venda, 0, QString(), [] { return Agora(); });
+    EXPECT_TRUE(finalizacao.ConcluirVenda());
+    EXPECT_EQ(Status(venda), "S");
+    EXPECT_EQ(tela.Mensagens,
+              QStringList({"Conclusão de Venda|A venda foi concluída com os pagamentos do documento fiscal "
+                           "emitido, mas o crediário não confere com eles (parcelas lançadas R$ 45,00 em 4 "
+                           "parcelas, plano da venda R$ 45,00 (R$ 45,00 em 5 parcelas)). Confira o crediário "
+                           "do cliente na retaguarda.|erro"}));
 }
 
 } // namespace

@@ -250,8 +250,8 @@ TEST_F(ParcelamentoTest, ConferenciaAceitaOPlanoGerado)
 }
 
 // A plan is checked against what it was made with: PARAMETROSCR changed after the plan was
-// made applies to the next plan only. Instalments of a plan made for another amount, or of a plan
-// given up beside the one kept, are still refused.
+// made applies to the next plan only. Instalments of a plan made for another amount, split again
+// into another count, or of a plan given up beside the one kept, are still refused.
 TEST_F(ParcelamentoTest, ConferidoComOsParametrosDoPlanoFeito)
 {
     auto parametros = [this](const char* acrescimo) {
@@ -282,6 +282,16 @@ TEST_F(ParcelamentoTest, ConferidoComOsParametrosDoPlanoFeito)
     const auto outroValor = divergencia("31");
     ASSERT_TRUE(outroValor);
     EXPECT_NE(outroValor->indexOf("parcelas lançadas R$ 32,83"), -1) << outroValor->toStdString();
+    // Split again by the back office into four of 8,21: what a plan in four sums, but not the
+    // count confirmed.
+    Exec("DELETE FROM CREDIARIO WHERE IDVENDA=? AND CREDIARIO_PARCELA=5", {kVenda});
+    Exec("UPDATE CREDIARIO SET CREDIARIO_VALOR=8.21 WHERE IDVENDA=?", {kVenda});
+    const auto redividido = divergencia("30");
+    ASSERT_TRUE(redividido);
+    EXPECT_NE(redividido->indexOf("parcelas lançadas R$ 32,84 em 4 parcelas, plano da venda R$ 32,83 (R$ 30,00 "
+                                  "em 5 parcelas)"),
+              -1)
+        << redividido->toStdString();
 
     // Given up: the next plan is made with the parameters as they are now.
     feito.Cancelar();

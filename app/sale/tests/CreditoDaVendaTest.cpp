@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,7 @@
 #include "FDescontoVenda.h"
 #include "FPagamento.h"
 #include "FParcelamento.h"
+#include "Parcelamento.h"
 #include "JanelaNFCeTeste.h"
 #include "PathMap.h"
 #include "PontosDeFalha.h"
@@ -641,6 +643,62 @@ INSTANTIATE_TEST_SUITE_P(Mudancas, PlanoConfirmadoTest, ::testing::ValuesIn(Caso
                              return std::string(info.param.caso->nome) +
                                     (info.param.terminal == TTerminal::NFCe ? "NFCe" : "SemDocumento");
                          });
+
+// The back office refuses a fifth instalment (LANCA_PARCELAS raises; here a trigger of the test
+// database refuses the row): 30,00 at +10 % -0,5 % in four listed (8,21 each), then five refused with the database's error. The window
+// keeps the four, and its count field and the plan kept say four; "&Confirmar" and "Concluir
+// Venda" conclude the sale on them.
+class PlanoRecusadoTest : public TesteCredito
+{
+};
+
+TEST_F(PlanoRecusadoTest, ConcluidaNasParcelasMantidas)
+{
+    IniciarTerminal(TTerminal::SemDocumento);
+    SqlPrincipal(QStringLiteral("UPDATE PARAMETROSCR SET ACRESCIMO_PARCELA=10, DESCONTO_ANTECIPACAO=0.5, "
+                                "NUMERO_MAXPARCELAS=12, VALOR_MIN_PARCELA=0"));
+    SqlPrincipal(QStringLiteral("CREATE EXCEPTION E_TESTE_QUINTA_PARCELA 'Quinta parcela recusada'"));
+    SqlPrincipal(QStringLiteral("CREATE TRIGGER T_TESTE_QUINTA_PARCELA FOR CREDIARIO BEFORE INSERT AS BEGIN IF "
+                                "(NEW.CREDIARIO_PARCELA >= 5) THEN EXCEPTION E_TESTE_QUINTA_PARCELA; END"));
+    QString campo;
+    int listadas = 0;
+    std::optional<TPlanoFeito> mantido;
+    respondedor_->outraJanela = [&](QWidget* modal) {
+        auto* plano = qobject_cast<TFrmParcelamento*>(modal);
+        ASSERT_TRUE(plano);
+        QTimer::singleShot(0, plano, [&, plano] {
+            QTest::keyClicks(plano->edtcodcli, "2");
+            QTest::keyClick(plano->edtcodcli, Qt::Key_Return);
+            QTest::keyClick(plano->EdtComprador, Qt::Key_Return);
+            QTest::keyClicks(plano->edtquantidadeparcela, "4");
+            QTest::keyClick(plano->edtquantidadeparcela, Qt::Key_Return);
+            plano->edtquantidadeparcela->setFocus();
+            plano->edtquantidadeparcela->selectAll();
+            QTest::keyClicks(plano->edtquantidadeparcela, "5");
+            QTest::keyClick(plano->edtquantidadeparcela, Qt::Key_Return);
+            campo = plano->edtquantidadeparcela->text();
+            listadas = plano->FModelo->rowCount();
+            mantido = TPlanoFeito::Ler(janela_->Contexto().ConexaoTerminal(), codigo_);
+            plano->btnConfirmar->click();
+            if (plano->isVisible())
+                plano->reject();
+        });
+    };
+    TCaixa caixa{*janela_, *respondedor_};
+    caixa.Vender();
+    codigo_ = janela_->CodigoVendaAtual();
+    caixa.F5({P::Parcelar, P::Concluir});
+    ASSERT_FALSE(janela_->Venda().VendaIniciada()) << Mensagens();
+    EXPECT_NE(Mensagens().find("Erro no banco de dados (LANCA_PARCELAS)"), std::string::npos) << Mensagens();
+
+    EXPECT_EQ(campo, "4");
+    EXPECT_EQ(listadas, 4);
+    ASSERT_TRUE(mantido);
+    EXPECT_EQ(mantido->Parcelas, 4);
+    EXPECT_EQ(Linha().status, QStringLiteral("S"));
+    EXPECT_EQ(Gravadas(), std::vector<std::string>(4, "8,21"));
+    EXPECT_EQ(Coluna(QStringLiteral("SELECT VALORPARCELADO FROM VENDAS WHERE CODIGO=%1")), Valor("30,00"));
+}
 
 // The checkout killed at a fault point: started by CreditoDaVendaTest on its terminal, it sells
 // a row's steps until the fault point kills it.
