@@ -65,9 +65,13 @@ bool TInstanciaUnica::Iniciar()
         if (socket.waitForConnected(100)) {
             socket.write("ativar");
             socket.waitForBytesWritten(1000);
-            while (!FRespondeu && socket.state() == QLocalSocket::ConnectedState && !prazo.hasExpired())
+            // The answer may already have been read while the request was written.
+            QByteArray resposta = socket.readAll();
+            while (!resposta.contains("ok") && socket.state() == QLocalSocket::ConnectedState &&
+                   !prazo.hasExpired())
                 if (socket.waitForReadyRead(static_cast<int>(std::max<qint64>(prazo.remainingTime(), 1))))
-                    FRespondeu = socket.readAll().contains("ok");
+                    resposta += socket.readAll();
+            FRespondeu = resposta.contains("ok");
             socket.disconnectFromServer();
             return false;
         }
