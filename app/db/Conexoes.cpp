@@ -186,7 +186,7 @@ int SondarAnexacao(const std::vector<std::string>& arquivos)
             {
                 QSqlDatabase conexao = criar(nome);
                 conexao.setDatabaseName(QString::fromStdString(arquivo));
-                conexao.setUserName(QStringLiteral("SYSDBA"));
+                conexao.setUserName(UsuarioBanco);
                 conexao.setPassword(SenhaBanco);
                 TConexoes::Abrir(conexao);
                 conexao.close();

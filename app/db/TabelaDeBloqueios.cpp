@@ -60,21 +60,16 @@ pid_t DonoDoMutex(const std::string& tabela)
 bool TarefaViva(pid_t tarefa)
 {
     std::ifstream estado("/proc/" + std::to_string(tarefa) + "/stat");
-    if (!estado) {
-        struct stat proc {
-        };
-        if (::stat("/proc/self", &proc) == 0)
-            return false;
-        // No /proc: kill tells a thread group that exists.
-        return ::kill(tarefa, 0) == 0 || errno == EPERM;
-    }
     std::string linha;
-    std::getline(estado, linha);
-    const size_t fim = linha.rfind(')');
-    if (fim == std::string::npos || fim + 2 >= linha.size())
-        return true;
-    const char letra = linha[fim + 2];
-    return letra != 'Z' && letra != 'X';
+    if (estado && std::getline(estado, linha)) {
+        const size_t fim = linha.rfind(')');
+        if (fim == std::string::npos || fim + 2 >= linha.size())
+            return true;
+        const char letra = linha[fim + 2];
+        return letra != 'Z' && letra != 'X';
+    }
+    // Gone, or hidden from this user (/proc mounted with hidepid): kill tells which.
+    return ::kill(tarefa, 0) == 0 || errno == EPERM;
 }
 
 } // namespace

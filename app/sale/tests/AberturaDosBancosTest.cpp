@@ -4,6 +4,9 @@
 // checkout does not answer told on screen.
 
 #include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <memory>
 #include <fstream>
 #include <iterator>
 #include <thread>
@@ -41,12 +44,11 @@ class AberturaDosBancosTest : public janelateste::TesteJanelaPrincipal
 {
   protected:
     // The checkout's start as main makes it: the first attachment made by the program's probe.
-    void VigiarComoOPrograma()
+    void VigiarComoOPrograma(TOpcoesAbertura opcoes = {.programaSonda = QStringLiteral(PDV_BINARY_DIR "/bin/pdv")})
     {
-        prepararConexoes_ = [](TConexoes& conexoes) {
-            conexoes.DefinirPrimeiraAnexacao([](const std::vector<std::string>& arquivos) {
-                EsperarPrimeiraAnexacao(arquivos, {.programaSonda = QStringLiteral(PDV_BINARY_DIR "/bin/pdv")});
-            });
+        prepararConexoes_ = [opcoes](TConexoes& conexoes) {
+            conexoes.DefinirPrimeiraAnexacao(
+                [opcoes](const std::vector<std::string>& arquivos) { EsperarPrimeiraAnexacao(arquivos, opcoes); });
         };
         // What the status window says while the window is being made.
         QObject::connect(&olhar_, &QTimer::timeout, [this] {
@@ -69,6 +71,34 @@ TEST_F(AberturaDosBancosTest, SaudavelAbreComANotaNaTela)
     EXPECT_TRUE(janela_->InicioConcluido());
     EXPECT_EQ(notas_, QStringList{QString::fromUtf8(kAbrindoBanco)});
     EXPECT_EQ(FrmStatus(), nullptr);
+}
+
+// A first attachment that only takes long (here the probe waits until the test has seen the
+// note) is never ended: the note says once that the machine is busy, and the checkout opens.
+TEST_F(AberturaDosBancosTest, DemoraSoAvisaEContinuaEsperando)
+{
+    Preparar({});
+    const std::string solta = env_->root() + "/solta";
+    const std::string lenta = env_->root() + "/sonda-lenta";
+    std::ofstream(lenta) << "#!/bin/sh\nwhile [ ! -e '" << solta << "' ]; do sleep 0.05; done\nexec '" PDV_BINARY_DIR
+                            "/bin/pdv' \"$@\"\n";
+    std::filesystem::permissions(lenta, std::filesystem::perms::owner_all);
+    // Each look at the clock an hour later than the one before.
+    auto relogio = std::make_shared<std::chrono::steady_clock::time_point>();
+    VigiarComoOPrograma({.programaSonda = QString::fromStdString(lenta), .agora = [relogio] {
+                             return *relogio += std::chrono::hours(1);
+                         }});
+    QTimer soltar;
+    QObject::connect(&soltar, &QTimer::timeout, [&] {
+        if (notas_.contains(QString::fromUtf8(kAbrindoBancoDemora)))
+            std::ofstream{solta};
+    });
+    soltar.start(10);
+    Abrir();
+    for (const Mensagem& m : mensagens_)
+        ADD_FAILURE() << m.texto.toStdString();
+    EXPECT_TRUE(janela_->InicioConcluido());
+    EXPECT_EQ(notas_, (QStringList{QString::fromUtf8(kAbrindoBanco), QString::fromUtf8(kAbrindoBancoDemora)}));
 }
 
 // Another process has the terminal database open, and a process killed while it held that

@@ -725,8 +725,8 @@ class MaquinaOcupada
 
 // On a machine loaded far beyond its processors, two checkouts drawing on the terminal file and
 // four isql-loja at once: every isql-loja opens, however long its first attachment takes; none is
-// told its healthy file is stuck. Its note after ISQL_LOJA_PRAZO (1 s here, so that it surely
-// comes) is a note only: it never ends the attachment. Several rounds, and no number twice.
+// told its healthy file is stuck. ISQL_LOJA_PRAZO is 1 s here: many first attachments take
+// longer on this machine, and each only gets a note. Several rounds, and no number twice.
 TEST(LockFirebirdTest, IsqlLojaAbreAoLadoDeCaixasNumaMaquinaOcupada)
 {
     const std::string base = PastaTemporaria();
@@ -738,7 +738,8 @@ TEST(LockFirebirdTest, IsqlLojaAbreAoLadoDeCaixasNumaMaquinaOcupada)
     for (size_t i = 0; i < raizes.size(); ++i)
         EscreverIni(raizes[i], 101 + static_cast<int>(i), banco, terminal);
     const std::string script = base + "/sorteios.sql";
-    std::ofstream(script) << SqlSorteiosIsql(5);
+    // A read first: the draws may all meet the checkouts' (no number then), the read never does.
+    std::ofstream(script) << "SET LIST ON;\nSELECT 1 AS ABERTO FROM RDB$DATABASE;\n" << SqlSorteiosIsql(5);
 
     constexpr int kRodadas = 3;
     constexpr int kIsql = 4;
@@ -767,8 +768,8 @@ TEST(LockFirebirdTest, IsqlLojaAbreAoLadoDeCaixasNumaMaquinaOcupada)
                 const std::string saida = Ler(base + "/isql" + std::to_string(k) + ".out");
                 EXPECT_EQ(saida.find("tabela de bloqueios dele"), std::string::npos) << saida;
                 EXPECT_EQ(saida.find("não abriu em"), std::string::npos) << saida;
+                EXPECT_EQ(Valores(saida, "ABERTO"), std::vector<long long>{1}) << "isql-loja did not open\n" << saida;
                 const std::vector<long long> doIsql = Valores(saida, "SAT_SEQUENCIA");
-                EXPECT_FALSE(doIsql.empty()) << "isql-loja did not open\n" << saida;
                 numeros.insert(numeros.end(), doIsql.begin(), doIsql.end());
             }
             Sorteios lidos = LerSorteios(raizes);
