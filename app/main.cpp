@@ -6,15 +6,20 @@
 #include <csignal>
 #include <cstdio>
 #include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include <pthread.h>
 #include <thread>
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QDialog>
 #include <QTimer>
 #include <QPushButton>
 
+#include "AberturaDosBancos.h"
 #include "AppFuncoes.h"
 #include "AppGuard.h"
 #include "Balanca.h"
@@ -31,6 +36,7 @@
 #include "InstanciaUnica.h"
 #include "JanelasFuncoesPrincipal.h"
 #include "Memory.h"
+#include "SegundoInicio.h"
 #include "ServicosDispositivos.h"
 #include "ServicosFiscais.h"
 #include "ServicosFiscaisPrincipal.h"
@@ -144,6 +150,11 @@ void MontarJanelas(TFrmPrincipal& janela)
 
 int main(int argc, char* argv[])
 {
+    // The checkout's own first attachment, made in a process of its own (AberturaDosBancos.h).
+    if (argc >= 2 && std::string_view(argv[1]) == "--sonda-banco") {
+        QCoreApplication sonda(argc, argv);
+        return SondarAnexacao(std::vector<std::string>(argv + 2, argv + argc));
+    }
     platform::KeepFreedMemory();
     const sigset_t sinais = SinaisDeFim();
     pthread_sigmask(SIG_BLOCK, &sinais, nullptr);
@@ -160,14 +171,15 @@ int main(int argc, char* argv[])
     InstalarImpressaoRelatorios();
 
     TInstanciaUnica instancia;
-    if (!instancia.Iniciar()) {
-        std::fprintf(stderr, "LOJACAIXA: o caixa já está em execução.\n");
+    if (!IniciarComoInstanciaUnica(instancia))
         return 0;
-    }
 
     std::unique_ptr<TConexoes> conexoes;
     if (!AppGuard::Executar([&conexoes] { conexoes = std::make_unique<TConexoes>(); }))
         return 1;
+    conexoes->DefinirPrimeiraAnexacao([](const std::vector<std::string>& arquivos) {
+        EsperarPrimeiraAnexacao(arquivos, {.programaSonda = QCoreApplication::applicationFilePath()});
+    });
     auto contexto = std::make_unique<TContextoPrincipal>(*conexoes);
     MontarServicos(*contexto);
     TFrmPrincipal janela(std::move(conexoes), std::move(contexto));

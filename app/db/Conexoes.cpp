@@ -1,6 +1,9 @@
 #include "Conexoes.h"
 
 #include <atomic>
+#include <cstdio>
+#include <utility>
+#include <vector>
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -8,6 +11,7 @@
 #include "ComandoDireto.h"
 #include "FirebirdLocal.h"
 #include "IniFile.h"
+#include "TabelaDeBloqueios.h"
 
 namespace
 {
@@ -25,19 +29,32 @@ QSqlDatabase criar(const QString& nome)
     return QSqlDatabase::addDatabase("QIBASE", nome);
 }
 
-// Every file opened by the embedded engine must keep the lock folder rule (FirebirdLocal.h); one
-// that cannot is not opened at all.
-void prepararLock(const QSqlDatabase& conexao)
+// The files of these connections the embedded engine opens (no server named).
+std::vector<std::string> arquivosLocais(std::initializer_list<const QSqlDatabase*> conexoes)
 {
-    if (!conexao.hostName().isEmpty())
+    std::vector<std::string> arquivos;
+    for (const QSqlDatabase* conexao : conexoes)
+        if (conexao->hostName().isEmpty())
+            arquivos.push_back(conexao->databaseName().toStdString());
+    return arquivos;
+}
+
+// Every file opened by the embedded engine must keep the lock folder rule (FirebirdLocal.h); one
+// that cannot is not opened at all. The refusal names every file that fails.
+void prepararLock(const std::vector<std::string>& arquivos)
+{
+    if (arquivos.empty())
         return;
     try {
-        PrepararLockFirebird(conexao.databaseName().toStdString());
+        PrepararLockFirebird(arquivos);
     } catch (const EBancoDados&) {
         throw;
     } catch (const EZURoException& e) {
         throw EBancoDados(e.what());
     }
+    // A table found stuck before would keep this attachment, and the till, waiting for good.
+    if (const std::optional<TTabelaPresa> presa = TabelaAindaPresa(arquivos))
+        throw EBancoDados(MensagemTabelaPresa(*presa));
 }
 
 } // namespace
@@ -82,7 +99,7 @@ void TConexoes::Abrir(QSqlDatabase& conexao)
 {
     if (conexao.isOpen())
         return;
-    prepararLock(conexao);
+    prepararLock(arquivosLocais({&conexao}));
     if (!conexao.open()) {
         const QSqlError erro = conexao.lastError();
         QString texto = erro.databaseText().trimmed();
@@ -104,8 +121,11 @@ void TConexoes::ConectarBancos()
     ConfigurarConexao(terminal, false, espera_);
     // Both files must share one lock folder: the terminal's is checked before the main one
     // opens, so a checkout that could not open both opens neither.
-    prepararLock(principal);
-    prepararLock(terminal);
+    const std::vector<std::string> locais = arquivosLocais({&principal, &terminal});
+    prepararLock(locais);
+    // The first attachment of the process may wait on a lock table: it is watched.
+    if (primeiraAnexacao_ && !locais.empty())
+        std::exchange(primeiraAnexacao_, {})(locais);
     Abrir(principal);
 }
 
@@ -154,4 +174,28 @@ void LiberarQuery(std::unique_ptr<QSqlQuery>& query)
         return;
     query->finish();
     query.reset();
+}
+
+int SondarAnexacao(const std::vector<std::string>& arquivos)
+{
+    try {
+        PrepararFirebird();
+        PrepararLockFirebird(arquivos);
+        for (const std::string& arquivo : arquivos) {
+            const QString nome = novoNome("Sonda");
+            {
+                QSqlDatabase conexao = criar(nome);
+                conexao.setDatabaseName(QString::fromStdString(arquivo));
+                conexao.setUserName(UsuarioBanco);
+                conexao.setPassword(SenhaBanco);
+                TConexoes::Abrir(conexao);
+                conexao.close();
+            }
+            QSqlDatabase::removeDatabase(nome);
+        }
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        return 1;
+    }
+    return 0;
 }

@@ -31,7 +31,10 @@
 // One object per program (or per test); not thread-safe: a connection is used
 // by the thread that created the object.
 
+#include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 #include <optional>
 
 #include <QSqlDatabase>
@@ -59,6 +62,13 @@ class TConexoes
 
     // The wait after the INI file had to be created (1000 ms by default).
     void DefinirEspera(TEspera espera) { espera_ = std::move(espera); }
+
+    // Called once, by the first ConectarBancos, with the database files the embedded engine is
+    // about to open for the first time in this process, after the lock folder rule passed and
+    // before the main one opens: it may watch that first attachment (it waits for good on a
+    // lock table a killed process left taken) and raise EBancoDados to open nothing.
+    using TPrimeiraAnexacao = std::function<void(const std::vector<std::string>& arquivos)>;
+    void DefinirPrimeiraAnexacao(TPrimeiraAnexacao primeira) { primeiraAnexacao_ = std::move(primeira); }
 
     // Closes the main connection, points both main and terminal connections at
     // the INI file's databases and opens the main one. The terminal connection
@@ -94,7 +104,15 @@ class TConexoes
     QString nomeTerminal_;
     QString nomeOutro_;
     TEspera espera_ = EsperarMilissegundos;
+    TPrimeiraAnexacao primeiraAnexacao_;
 };
 
 // Closes and frees the query held by `query`; nothing when it holds none.
 void LiberarQuery(std::unique_ptr<QSqlQuery>& query);
+
+// The first attachment of a checkout made in a process of its own (the checkout started with
+// "--sonda-banco ARQUIVO..."): opens each embedded file as the checkout does and closes it.
+// 0 when every file opened; else 1, the refusal or the database's message on stderr. The
+// checkout runs it beside its screen so that a lock table that never lets go stalls this
+// process, never the checkout itself.
+int SondarAnexacao(const std::vector<std::string>& arquivos);

@@ -13,6 +13,7 @@
 #include <grp.h>
 #include <pwd.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include "PathMap.h"
@@ -177,6 +178,53 @@ std::string donoEPermissao(const struct stat& estado)
            (grupo ? std::string(grupo->gr_name) : std::to_string(estado.st_gid)) + ", permissão " + modo;
 }
 
+// The mount point of the read-only file system holding `caminho`; empty when it is mounted for
+// writing (or cannot be told).
+std::string montagemSomenteLeitura(const fs::path& caminho)
+{
+    struct statvfs sistema {
+    };
+    if (::statvfs(caminho.c_str(), &sistema) != 0 || (sistema.f_flag & ST_RDONLY) == 0)
+        return {};
+    std::error_code ec;
+    const std::string real = fs::weakly_canonical(caminho, ec).string();
+    // The longest mount point on its way (mountinfo's fifth field, blanks written as \040).
+    std::ifstream montagens("/proc/self/mountinfo");
+    std::string melhor = "/";
+    for (std::string linha; std::getline(montagens, linha);) {
+        size_t inicio = 0;
+        for (int campo = 0; campo < 4 && inicio != std::string::npos; ++campo)
+            inicio = linha.find(' ', inicio) + 1;
+        if (inicio == 0 || inicio >= linha.size())
+            continue;
+        std::string ponto;
+        for (size_t i = inicio; i < linha.size() && linha[i] != ' '; ++i) {
+            if (linha[i] == '\\' && i + 3 < linha.size()) {
+                ponto += static_cast<char>(std::stoi(linha.substr(i + 1, 3), nullptr, 8));
+                i += 3;
+            } else {
+                ponto += linha[i];
+            }
+        }
+        const bool noCaminho =
+            ponto == "/" || real == ponto || (real.rfind(ponto, 0) == 0 && real[ponto.size()] == '/');
+        if (noCaminho && ponto.size() > melhor.size())
+            melhor = ponto;
+    }
+    return melhor;
+}
+
+// The cause and remedy of a file or folder the engine must write on a read-only file system:
+// the kernel leaves a failing disk so, and no change of owner or mode can help there.
+std::string somenteLeitura(const std::string& nome, const std::string& montagem)
+{
+    return nome + " está num sistema de arquivos montado só para leitura (\"" + montagem +
+           "\"), onde nada pode ser gravado. O sistema remonta assim, sozinho, um disco com falhas: verifique "
+           "o disco (sudo dmesg, e sudo fsck com ele desmontado) e, se estiver bom, monte-o de novo para "
+           "leitura e gravação (sudo mount -o remount,rw \"" +
+           montagem + "\"); chmod e chgrp não mudam nada ali.";
+}
+
 // Empty when this process may read and write `caminho` (the lock folder, or a file the engine
 // opens in it, told by `descricao`); else why not and what to do.
 std::string semPermissao(const fs::path& caminho, bool pasta, const std::string& descricao)
@@ -186,6 +234,8 @@ std::string semPermissao(const fs::path& caminho, bool pasta, const std::string&
         return {};
     const std::string usuario = nomeDoUsuario();
     const std::string nome = "\"" + caminho.string() + "\"";
+    if (const std::string montagem = montagemSomenteLeitura(caminho); !montagem.empty())
+        return somenteLeitura(nome + " (" + descricao + ")", montagem);
     const std::string causa = "o usuário " + usuario + " não pode gravar em " + nome + " (" + descricao + ")";
     struct stat estado;
     if (::stat(caminho.c_str(), &estado) == 0)
@@ -241,10 +291,16 @@ std::string semAcessoAoBanco(const std::string& arquivo)
                ") ou guarde os bancos numa pasta que eles alcancem; " + regra + ".";
     }
 
-    if (::faccessat(AT_FDCWD, caminho.c_str(), R_OK | W_OK, AT_EACCESS) == 0 || errno != EACCES ||
-        ::stat(caminho.c_str(), &estado) != 0)
+    if (::faccessat(AT_FDCWD, caminho.c_str(), R_OK | W_OK, AT_EACCESS) == 0)
         return {};
+    const int erro = errno;
     const std::string nome = "\"" + caminho.string() + "\"";
+    // Before the owner and mode: on a read-only mount they are not the cause, whatever they are.
+    if (::stat(caminho.c_str(), &estado) == 0)
+        if (const std::string montagem = montagemSomenteLeitura(caminho); !montagem.empty())
+            return "o arquivo " + somenteLeitura(nome, montagem);
+    if (erro != EACCES || ::stat(caminho.c_str(), &estado) != 0)
+        return {};
     const std::string causa = "o usuário " + usuario + " não pode abrir o arquivo para leitura e gravação (" +
                               donoEPermissao(estado) + ")";
     if (const std::string grupo = faltaOGrupo(estado, S_IRGRP | S_IWGRP, usuario, "lê e grava nele");
@@ -362,6 +418,22 @@ std::string PrepararLockFirebird(const std::string& arquivoBanco)
     if (emUso.empty())
         ::setenv("FIREBIRD_LOCK", pasta.c_str(), 1);
     return pasta.string();
+}
+
+std::string PrepararLockFirebird(const std::vector<std::string>& arquivosBanco)
+{
+    std::string pasta;
+    std::string recusas;
+    for (const std::string& arquivo : arquivosBanco) {
+        try {
+            pasta = PrepararLockFirebird(arquivo);
+        } catch (const EZURoException& e) {
+            recusas += (recusas.empty() ? "" : "\n") + std::string(e.what());
+        }
+    }
+    if (!recusas.empty())
+        throw EZURoException(recusas);
+    return pasta;
 }
 
 void UsarLockFirebirdPrivado(const std::string& pasta)

@@ -59,6 +59,7 @@
 // before each embedded one. Not thread-safe.
 
 #include <string>
+#include <vector>
 
 // The embedded engine's lock folder of the machine (the rule above).
 inline constexpr const char* PastaBloqueiosFirebird = "/var/lib/pdv/firebird-lock";
@@ -80,6 +81,10 @@ std::string PrepararFirebird(const std::string& pasta = {});
 // EZURoException naming the file, the cause and its remedy when the rule
 // cannot be kept; then nothing may be opened.
 std::string PrepararLockFirebird(const std::string& arquivoBanco);
+
+// The same for every file a program opens together: each one is checked, and the refusal
+// names every file that fails (one refusal a line), not only the first.
+std::string PrepararLockFirebird(const std::vector<std::string>& arquivosBanco);
 
 // For a process whose database files no other process can reach (the fault
 // harness's run, in a temporary folder of its own, whose killed terminals

@@ -1,9 +1,12 @@
 #include "InstanciaUnica.h"
 
+#include <algorithm>
+
 #include <unistd.h>
 
 #include <QByteArray>
 #include <QCryptographicHash>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QLocalSocket>
 #include <QLockFile>
@@ -16,6 +19,9 @@ TInstanciaUnica::TInstanciaUnica(QObject* parent) : QObject(parent)
     connect(&FServidor, &QLocalServer::newConnection, this, [this] {
         while (QLocalSocket* socket = FServidor.nextPendingConnection()) {
             connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+            // The answer tells the later start that this instance is alive and comes forward.
+            socket->write("ok");
+            socket->flush();
             emit Ativar();
         }
     });
@@ -46,14 +52,26 @@ bool TInstanciaUnica::Iniciar()
             qWarning("LOJACAIXA: %s", qPrintable(FServidor.errorString()));
         return true;
     }
+    QString maquina;
+    QString aplicacao;
+    if (!FTrava->getLockInfo(&FProcesso, &maquina, &aplicacao))
+        FProcesso = 0;
     FTrava.reset();
-    // The first instance may still be starting: try for a few seconds.
-    for (int tentativa = 0; tentativa < 50; ++tentativa) {
+    // The first instance may still be starting: look for it for a while, then wait for its answer.
+    QDeadlineTimer prazo(FPrazo);
+    while (!prazo.hasExpired()) {
         QLocalSocket socket;
         socket.connectToServer(nome);
         if (socket.waitForConnected(100)) {
             socket.write("ativar");
             socket.waitForBytesWritten(1000);
+            // The answer may already have been read while the request was written.
+            QByteArray resposta = socket.readAll();
+            while (!resposta.contains("ok") && socket.state() == QLocalSocket::ConnectedState &&
+                   !prazo.hasExpired())
+                if (socket.waitForReadyRead(static_cast<int>(std::max<qint64>(prazo.remainingTime(), 1))))
+                    resposta += socket.readAll();
+            FRespondeu = resposta.contains("ok");
             socket.disconnectFromServer();
             return false;
         }

@@ -171,6 +171,7 @@
 #include "ServicosSAT.h"
 #include "ServidorFirebird.h"
 #include "SituacaoFiscal.h"
+#include "TabelaDeBloqueios.h"
 #include "TestDatabases.h"
 #include "VendaAtual.h"
 #include "VendaPagamentoBanco.h"
@@ -761,7 +762,21 @@ int Trabalhar(const std::string& tipo, int quantidade, const std::string& saida)
     HabilitarPontosDeFalha();
     try {
         TConexoes conexoes;
+        // A lock table left taken by a killed process would keep this worker's first attachment
+        // waiting for good: told, and the worker ends. Watched until both files are open.
+        std::function<void()> pararVigia;
+        conexoes.DefinirPrimeiraAnexacao([&pararVigia](const std::vector<std::string>& arquivos) {
+            pararVigia = VigiarEmSegundoPlano(arquivos, [](const TTabelaPresa& presa) {
+                std::fprintf(stderr, "F %s\n", MensagemTabelaPresa(presa).c_str());
+                std::_Exit(1);
+            });
+        });
         conexoes.ConectarBancos();
+        if (pararVigia) {
+            QSqlDatabase terminal = conexoes.ConnectConfigPDV();
+            TConexoes::Abrir(terminal);
+            pararVigia();
+        }
         if (tipo == "draws") {
             TSequencias sequencias(conexoes.ConnectConfigPDV());
             const auto inicio = Relogio::now();

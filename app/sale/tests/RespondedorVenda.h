@@ -296,6 +296,8 @@ class TesteJanelaPrincipal : public testing::Test
     {
         auto conexoes = std::make_unique<TConexoes>();
         conexoes->DefinirEspera([](int) {});
+        if (prepararConexoes_)
+            prepararConexoes_(*conexoes);
         auto contexto = std::make_unique<TContextoPrincipal>(*conexoes, [this] { return relogio_; });
         if (montar)
             montar(*contexto);
@@ -326,6 +328,8 @@ class TesteJanelaPrincipal : public testing::Test
     }
 
     QDateTime relogio_ = Agora();
+    // Given the connections before the window is made (as main gives them what it watches).
+    std::function<void(TConexoes&)> prepararConexoes_;
     std::unique_ptr<pdvtest::TestEnvironment> env_;
     std::unique_ptr<TFrmPrincipal> janela_;
     std::unique_ptr<RespondedorVenda> respondedor_;

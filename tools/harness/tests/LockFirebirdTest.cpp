@@ -3,6 +3,8 @@
 // path, PDV_ROOT or HOME led them to a file, so they meet on one lock table per file. A process
 // that cannot keep that folder opens nothing, and says why and what to do.
 
+#include <algorithm>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -680,6 +682,105 @@ TEST(LockFirebirdTest, IsqlDaDemonstracaoCompartilhaABaseDoCaixa)
               std::vector<long long>{inicio[0] + static_cast<long long>(lidos.numeros.size())})
         << ultimo;
 
+    std::error_code ec;
+    fs::remove_all(base, ec);
+}
+
+namespace
+{
+
+// 2 × the processors' count of busy loops, each in a process of its own, stopped (SIGKILL) when
+// this goes: the machine as loaded as a busy shop's or a CI runner's.
+class MaquinaOcupada
+{
+  public:
+    MaquinaOcupada()
+    {
+        const long processadores = std::max(1L, ::sysconf(_SC_NPROCESSORS_ONLN));
+        for (long i = 0; i < 2 * processadores; ++i) {
+            const pid_t pid = ::fork();
+            if (pid == 0) {
+                volatile unsigned long n = 0;
+                for (;;)
+                    n = n + 1;
+            }
+            lacos_.push_back(pid);
+        }
+    }
+    ~MaquinaOcupada()
+    {
+        for (const pid_t pid : lacos_)
+            ::kill(pid, SIGKILL);
+        for (const pid_t pid : lacos_)
+            ::waitpid(pid, nullptr, 0);
+    }
+    MaquinaOcupada(const MaquinaOcupada&) = delete;
+    MaquinaOcupada& operator=(const MaquinaOcupada&) = delete;
+
+  private:
+    std::vector<pid_t> lacos_;
+};
+
+} // namespace
+
+// On a machine loaded far beyond its processors, two checkouts drawing on the terminal file and
+// four isql-loja at once: every isql-loja opens, however long its first attachment takes; none is
+// told its healthy file is stuck. ISQL_LOJA_PRAZO is 1 s here: many first attachments take
+// longer on this machine, and each only gets a note. Several rounds, and no number twice.
+TEST(LockFirebirdTest, IsqlLojaAbreAoLadoDeCaixasNumaMaquinaOcupada)
+{
+    const std::string base = PastaTemporaria();
+    ASSERT_FALSE(base.empty());
+    CriarBancos(base);
+    const std::string banco = base + "/dados/LOJAMESTRE.fdb";
+    const std::string terminal = base + "/dados/LOJAMESTREPDV.fdb";
+    const std::vector<std::string> raizes = {base + "/r1", base + "/r2"};
+    for (size_t i = 0; i < raizes.size(); ++i)
+        EscreverIni(raizes[i], 101 + static_cast<int>(i), banco, terminal);
+    const std::string script = base + "/sorteios.sql";
+    // A read first: the draws may all meet the checkouts' (no number then), the read never does.
+    std::ofstream(script) << "SET LIST ON;\nSELECT 1 AS ABERTO FROM RDB$DATABASE;\n" << SqlSorteiosIsql(5);
+
+    constexpr int kRodadas = 3;
+    constexpr int kIsql = 4;
+    constexpr int kSorteios = 40;
+    std::vector<long long> numeros;
+    {
+        const MaquinaOcupada ocupada;
+        for (int rodada = 0; rodada < kRodadas; ++rodada) {
+            SCOPED_TRACE("round " + std::to_string(rodada));
+            std::vector<pid_t> caixas;
+            for (const std::string& raiz : raizes) {
+                std::error_code ec;
+                fs::remove(raiz + "/out", ec);
+                caixas.push_back(Sortear(raiz, kSorteios));
+            }
+            std::vector<pid_t> tecnicos;
+            for (int k = 0; k < kIsql; ++k)
+                tecnicos.push_back(Comando("ISQL_LOJA_PRAZO=1 bash scripts/isql-loja '" + terminal + "' -q -i '" +
+                                               script + "'",
+                                           base + "/tecnico" + std::to_string(k),
+                                           base + "/isql" + std::to_string(k) + ".out"));
+            for (const pid_t pid : caixas)
+                EXPECT_EQ(Esperar(pid), 0);
+            for (int k = 0; k < kIsql; ++k) {
+                Esperar(tecnicos[k]); // status 1 when a draw met a concurrent one: counted below
+                const std::string saida = Ler(base + "/isql" + std::to_string(k) + ".out");
+                EXPECT_EQ(saida.find("tabela de bloqueios dele"), std::string::npos) << saida;
+                EXPECT_EQ(saida.find("não abriu em"), std::string::npos) << saida;
+                EXPECT_EQ(Valores(saida, "ABERTO"), std::vector<long long>{1}) << "isql-loja did not open\n" << saida;
+                const std::vector<long long> doIsql = Valores(saida, "SAT_SEQUENCIA");
+                numeros.insert(numeros.end(), doIsql.begin(), doIsql.end());
+            }
+            Sorteios lidos = LerSorteios(raizes);
+            for (const std::string& falha : lidos.falhas)
+                ADD_FAILURE() << falha;
+            EXPECT_EQ(lidos.numeros.size(), raizes.size() * kSorteios);
+            numeros.insert(numeros.end(), lidos.numeros.begin(), lidos.numeros.end());
+        }
+    }
+    EXPECT_EQ(Repetidos(numeros), 0);
+    EXPECT_EQ(Validar(base, terminal), "");
     std::error_code ec;
     fs::remove_all(base, ec);
 }

@@ -17,10 +17,7 @@
 #include <string>
 #include <vector>
 
-#include <fcntl.h>
 #include <grp.h>
-#include <pthread.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -29,6 +26,8 @@
 
 #include "CaixasDeTeste.h"
 #include "FirebirdLocal.h"
+#include "TabelaDeBloqueios.h"
+#include "TabelaPresa.h"
 #include "TestDatabases.h"
 
 namespace fs = std::filesystem;
@@ -258,9 +257,10 @@ TEST_F(UsuariosDaMaquinaTest, SessaoSemOGrupoAbreOsArquivosDaDemonstracao)
 }
 
 // A checkout holds the files open, and a process killed inside the terminal database's lock
-// table has left its mutex taken: every process on that file now waits for good. isql-loja's
-// first attachment ends within its bound, with status 1, saying what to do.
-TEST_F(UsuariosDaMaquinaTest, PrimeiraConexaoPresaTerminaNoPrazo)
+// table has left its mutex taken: every process on that file now waits for good. isql-loja,
+// pdv-firebird (gfix through it) and the harness's draw worker each end within a bound, with
+// status 1, saying that the table is stuck and what to do; none takes it for a slow machine.
+TEST_F(UsuariosDaMaquinaTest, TabelaPresaDitaPorCadaPrograma)
 {
     CriarBancos(base);
     const std::string terminal = base + "/dados/LOJAMESTREPDV.fdb";
@@ -270,55 +270,83 @@ TEST_F(UsuariosDaMaquinaTest, PrimeiraConexaoPresaTerminaNoPrazo)
                "/nunca'\nexec '" PDV_BINARY_DIR "/bin/pdv-harness' --worker draws 5 '" + caixa + "/out'",
            caixa + "/comando.out");
     ASSERT_TRUE(AguardarPrimeiroNumero(caixa)) << Ler(caixa + "/out") << Ler(caixa + "/comando.out");
+    const std::string pasta = base + "/maquina/firebird-lock";
+    ASSERT_EQ(pdvtest::PrenderTabelaDeBloqueios(terminal, pasta), "");
+    const std::string tabela = std::string(PastaBloqueiosFirebird) + "/" +
+                               fs::path(TabelaDeBloqueiosDoBanco(terminal, pasta)).filename().string();
 
-    // The table's mutex (a process-shared pthread mutex 16 bytes into the file the engine maps)
-    // taken by a process that is then killed.
-    std::vector<std::string> tabelas;
-    for (const auto& entrada : fs::directory_iterator(base + "/maquina/firebird-lock"))
-        if (entrada.path().filename().string().rfind("fb_lock_", 0) == 0)
-            tabelas.push_back(entrada.path().string());
-    ASSERT_FALSE(tabelas.empty());
-    const pid_t morto = ::fork();
-    if (morto == 0) {
-        for (const std::string& tabela : tabelas) {
-            const int fd = ::open(tabela.c_str(), O_RDWR);
-            void* mapa = ::mmap(nullptr, 4096, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
-            if (fd < 0 || mapa == MAP_FAILED)
-                ::_exit(2);
-            auto* mutex = reinterpret_cast<pthread_mutex_t*>(static_cast<char*>(mapa) + 16);
-            // The mutex's kind: process-shared (glibc's bit 128), not robust.
-            if ((reinterpret_cast<const int*>(mutex)[4] & 0x90) != 0x80)
-                ::_exit(3);
-            ::pthread_mutex_lock(mutex);
+    const std::string outro = base + "/outro";
+    EscreverIni(outro, 102, base + "/dados/LOJAMESTRE.fdb", terminal);
+    const struct {
+        const char* nome;
+        std::string comando;
+    } programas[] = {
+        {"isql-loja", "bash scripts/isql-loja '" + terminal + "' -q </dev/null"},
+        {"pdv-firebird gfix", "\"$PDV_FIREBIRD\" '" + terminal + "' -- gfix -v -full -user SYSDBA '" + terminal + "'"},
+        {"draw worker", "PDV_ROOT='" + outro + "' '" PDV_BINARY_DIR "/bin/pdv-harness' --worker draws 5 '" + outro +
+                            "/out'"},
+    };
+    for (const auto& programa : programas) {
+        SCOPED_TRACE(programa.nome);
+        const std::string saida = base + "/programa.out";
+        const auto inicio = std::chrono::steady_clock::now();
+        const pid_t pid = Lancar("export PDV_ROOT='" + caixa + "'\n" + programa.comando, saida);
+        int estado = 0;
+        int status = -1;
+        while (std::chrono::steady_clock::now() - inicio < std::chrono::seconds(60)) {
+            if (::waitpid(pid, &estado, WNOHANG) == pid) {
+                status = WIFEXITED(estado) ? WEXITSTATUS(estado) : 128 + WTERMSIG(estado);
+                grupos.erase(std::find(grupos.begin(), grupos.end(), pid));
+                break;
+            }
+            ::usleep(50000);
         }
-        ::raise(SIGKILL);
-        ::_exit(4);
+        ASSERT_NE(status, -1) << "still waits after a minute\n" << Ler(saida);
+        EXPECT_EQ(status, 1);
+        EXPECT_LT(std::chrono::steady_clock::now() - inicio, std::chrono::seconds(30));
+        for (const std::string& texto :
+             {"O banco de dados \"" + terminal + "\" não abre, e nada foi feito nele",
+              "a tabela de bloqueios dele (\"" + tabela + "\") ficou presa por um processo morto",
+              std::string("Encerre com SIGKILL todos os processos que o têm aberto"),
+              "fuser -v \"" + terminal + "\" \"" + tabela + "\"", std::string("ou reinicie a máquina")})
+            EXPECT_NE(Ler(saida).find(texto), std::string::npos) << texto << "\n" << Ler(saida);
     }
-    int estado = 0;
-    ASSERT_EQ(::waitpid(morto, &estado, 0), morto);
-    ASSERT_TRUE(WIFSIGNALED(estado)) << "the lock table is not laid out as expected: exit "
-                                     << WEXITSTATUS(estado);
+}
 
-    const std::string saida = base + "/isql.out";
-    const auto inicio = std::chrono::steady_clock::now();
-    const pid_t isql = Lancar("export PDV_ROOT='" + caixa + "' ISQL_LOJA_PRAZO=2\nbash scripts/isql-loja '" +
-                                  terminal + "' -q </dev/null",
-                              saida);
-    int status = -1;
-    while (std::chrono::steady_clock::now() - inicio < std::chrono::seconds(60)) {
-        if (::waitpid(isql, &estado, WNOHANG) == isql) {
-            status = WIFEXITED(estado) ? WEXITSTATUS(estado) : 128 + WTERMSIG(estado);
-            grupos.erase(std::find(grupos.begin(), grupos.end(), isql));
-            break;
-        }
-        ::usleep(50000);
+// Database files on a file system mounted read-only (as the kernel leaves a failing disk): the
+// project's check refuses each file before the engine, naming the mount as the cause and a disk
+// check as the remedy, never chgrp/chmod, through pdv-firebird and isql-loja alike.
+TEST_F(UsuariosDaMaquinaTest, MontagemSomenteLeituraRecusadaComACausa)
+{
+    CriarBancos(base);
+    const std::string ro = base + "/ro";
+    fs::create_directories(ro);
+    const std::string banco = ro + "/LOJAMESTRE.fdb";
+    const std::string terminal = ro + "/LOJAMESTREPDV.fdb";
+    // Both files root's own, 0660: as root the check has nothing else to say.
+    const std::string montar = "mount --bind '" + base + "/dados' '" + ro + "' && mount -o remount,bind,ro '" + ro +
+                               "' && export PDV_ROOT='" + base + "/caixa'\n";
+    const struct {
+        const char* nome;
+        std::string comando;
+        std::vector<std::string> arquivos;
+    } casos[] = {
+        {"pdv-firebird, both files", "\"$PDV_FIREBIRD\" '" + banco + "' '" + terminal + "' -- isql-fb -q -user SYSDBA '" +
+                                         terminal + "' </dev/null",
+         {banco, terminal}},
+        {"isql-loja", "bash scripts/isql-loja '" + terminal + "' -q </dev/null", {terminal}},
+    };
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        const std::string saida = base + "/ro.out";
+        EXPECT_EQ(Rodar(montar + caso.comando, saida), 1) << Ler(saida);
+        for (const std::string& arquivo : caso.arquivos)
+            EXPECT_NE(Ler(saida).find("O banco de dados \"" + arquivo + "\" não foi aberto: o arquivo \"" + arquivo +
+                                      "\" está num sistema de arquivos montado só para leitura (\"" + ro + "\")"),
+                      std::string::npos)
+                << Ler(saida);
+        EXPECT_NE(Ler(saida).find("verifique o disco"), std::string::npos) << Ler(saida);
+        EXPECT_EQ(Ler(saida).find("sudo chmod"), std::string::npos) << Ler(saida);
+        EXPECT_EQ(Ler(saida).find("sudo chgrp"), std::string::npos) << Ler(saida);
     }
-    ASSERT_NE(status, -1) << "isql-loja still waits after a minute\n" << Ler(saida);
-    EXPECT_EQ(status, 1);
-    EXPECT_LT(std::chrono::steady_clock::now() - inicio, std::chrono::seconds(30));
-    for (const std::string& texto :
-         {"isql-loja: o banco de dados \"" + terminal + "\" não abriu em 2 segundos",
-          std::string("Encerre com SIGKILL todos os processos que o têm aberto"),
-          std::string("ou reinicie a máquina")})
-        EXPECT_NE(Ler(saida).find(texto), std::string::npos) << texto << "\n" << Ler(saida);
 }

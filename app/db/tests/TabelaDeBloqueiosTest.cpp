@@ -1,0 +1,143 @@
+// A stuck lock table told from a busy one: the table's name, and its mutex held by a live
+// thread, by nobody, or by one that died holding it.
+
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include <fcntl.h>
+#include <pthread.h>
+#include <sys/mman.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "FirebirdLocal.h"
+#include "TabelaDeBloqueios.h"
+#include "TestDatabases.h"
+
+namespace fs = std::filesystem;
+
+namespace
+{
+
+// The engine names the table it makes after the database file, whatever path reached it.
+TEST(TabelaDeBloqueiosTest, NomeEOQueOMotorCria)
+{
+    pdvtest::TestEnvironment env;
+    const std::string banco = env.path(pdvtest::Database::Main);
+    const std::string tabela = TabelaDeBloqueiosDoBanco(banco, PastaBloqueiosFirebird);
+    EXPECT_TRUE(fs::exists(tabela)) << tabela;
+    const std::string ligacao = env.root() + "/ligado.fdb";
+    fs::create_symlink(banco, ligacao);
+    EXPECT_EQ(TabelaDeBloqueiosDoBanco(ligacao, PastaBloqueiosFirebird), tabela);
+    EXPECT_EQ(TabelaDeBloqueiosDoBanco(env.root() + "/nao-existe.fdb", PastaBloqueiosFirebird), "");
+}
+
+// A lock table of our own: the shared memory header's 16 bytes, then a process-shared mutex.
+class TabelaFalsa : public testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        pasta_ = fs::temp_directory_path() / ("tabela-falsa-" + std::to_string(::getpid()));
+        fs::create_directories(pasta_);
+        banco_ = (pasta_ / "LOJA.fdb").string();
+        std::ofstream(banco_) << "banco";
+        tabela_ = TabelaDeBloqueiosDoBanco(banco_, pasta_.string());
+        const int fd = ::open(tabela_.c_str(), O_RDWR | O_CREAT, 0600);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::ftruncate(fd, 4096), 0);
+        void* mapa = ::mmap(nullptr, 4096, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+        ::close(fd);
+        ASSERT_NE(mapa, MAP_FAILED);
+        mapa_ = mapa;
+        pthread_mutexattr_t atributos;
+        ::pthread_mutexattr_init(&atributos);
+        ::pthread_mutexattr_setpshared(&atributos, PTHREAD_PROCESS_SHARED);
+        ::pthread_mutex_init(Mutex(), &atributos);
+    }
+    void TearDown() override
+    {
+        if (mapa_)
+            ::munmap(mapa_, 4096);
+        std::error_code ec;
+        fs::remove_all(pasta_, ec);
+    }
+    pthread_mutex_t* Mutex() { return reinterpret_cast<pthread_mutex_t*>(static_cast<char*>(mapa_) + 16); }
+
+    fs::path pasta_;
+    std::string banco_;
+    std::string tabela_;
+    void* mapa_ = nullptr;
+};
+
+TEST_F(TabelaFalsa, SoUmDonoMortoPrendeATabela)
+{
+    TVigiaBloqueios vigia({banco_}, pasta_.string());
+    // Free: never stuck.
+    for (int i = 0; i < 3; ++i)
+        EXPECT_FALSE(vigia.Observar());
+
+    // Held by a live thread of another process however long: a slow holder, never stuck.
+    int pronto[2];
+    ASSERT_EQ(::pipe(pronto), 0);
+    const pid_t vivo = ::fork();
+    if (vivo == 0) {
+        ::pthread_mutex_lock(Mutex());
+        ::write(pronto[1], "x", 1);
+        ::pause();
+        ::_exit(0);
+    }
+    char c;
+    ASSERT_EQ(::read(pronto[0], &c, 1), 1);
+    for (int i = 0; i < 5; ++i)
+        EXPECT_FALSE(vigia.Observar());
+
+    // Its holder killed while holding it (a zombie first, then reaped): stuck, from the
+    // second look on, naming the holder.
+    ::kill(vivo, SIGKILL);
+    siginfo_t info{};
+    ASSERT_EQ(::waitid(P_PID, static_cast<id_t>(vivo), &info, WEXITED | WNOWAIT), 0);
+    EXPECT_FALSE(vigia.Observar());
+    std::optional<TTabelaPresa> presa = vigia.Observar();
+    ASSERT_TRUE(presa);
+    EXPECT_EQ(presa->arquivo, banco_);
+    EXPECT_EQ(presa->tabela, tabela_);
+    EXPECT_EQ(presa->dono, vivo);
+    ::waitpid(vivo, nullptr, 0);
+    TVigiaBloqueios nova({banco_}, pasta_.string());
+    EXPECT_FALSE(nova.Observar());
+    EXPECT_TRUE(nova.Observar());
+
+    const std::string mensagem = MensagemTabelaPresa(*presa);
+    for (const std::string& parte :
+         {"O banco de dados \"" + banco_ + "\" não abre, e nada foi feito nele", "\"" + tabela_ + "\"",
+          std::string("Encerre com SIGKILL todos os processos que o têm aberto"),
+          "fuser -v \"" + banco_ + "\" \"" + tabela_ + "\"", std::string("ou reinicie a máquina")})
+        EXPECT_NE(mensagem.find(parte), std::string::npos) << parte << "\n" << mensagem;
+}
+
+// A mutex of another kind than the engine's (here a robust one, which the kernel hands on when
+// its holder dies) is never read as stuck.
+TEST_F(TabelaFalsa, OutroTipoDeMutexNuncaEPreso)
+{
+    pthread_mutexattr_t atributos;
+    ::pthread_mutexattr_init(&atributos);
+    ::pthread_mutexattr_setpshared(&atributos, PTHREAD_PROCESS_SHARED);
+    ::pthread_mutexattr_setrobust(&atributos, PTHREAD_MUTEX_ROBUST);
+    ::pthread_mutex_init(Mutex(), &atributos);
+    const pid_t morto = ::fork();
+    if (morto == 0) {
+        ::pthread_mutex_lock(Mutex());
+        ::_exit(0);
+    }
+    ::waitpid(morto, nullptr, 0);
+    TVigiaBloqueios vigia({banco_}, pasta_.string());
+    for (int i = 0; i < 3; ++i)
+        EXPECT_FALSE(vigia.Observar());
+}
+
+} // namespace
