@@ -22,6 +22,7 @@
 #include <QTableView>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include "AcertoPendenciasNFCe.h"
 #include "AppFuncoes.h"
@@ -357,6 +358,7 @@ void TFrmPrincipal::FormCreate()
     } catch (...) {
         // Nothing was opened, the order database neither: the panel does not say otherwise.
         FPainel[4]->setText(QStringLiteral("DB Importação Desconectado"));
+        FBancosRecusados = true;
         throw;
     }
     FContexto->ZURoSAT1->SetInicializado(false);
@@ -367,6 +369,9 @@ void TFrmPrincipal::FormCreate()
         FPainel[4]->setText(*painel);
         if (!erro.isEmpty())
             FAvisosCriacao << erro;
+    } else {
+        // Not in use (no DBIMPORTA section, or USARIMPORTACAO not 1): not connected either.
+        FPainel[4]->setText(QStringLiteral("DB Importação Desconectado"));
     }
 }
 
@@ -387,7 +392,10 @@ void TFrmPrincipal::IniciarAposMostrar()
 {
     for (const QString& aviso : std::exchange(FAvisosCriacao, {}))
         AppGuard::Executar([&aviso] { ::MostrarMensagem(aviso); });
-    AppGuard::Executar([this] { FormShow(); });
+    // Refused databases were told just now: every step of the show sequence
+    // needs them and would only tell the same refusal again.
+    if (!FBancosRecusados)
+        AppGuard::Executar([this] { FormShow(); });
     FInicioExecutado = true;
 }
 
@@ -491,8 +499,26 @@ void TFrmPrincipal::AtualizarResumoPendencias()
 void TFrmPrincipal::AplicarModoFiscal(const QString& texto)
 {
     lblTipoDFe->setText(texto);
-    setWindowTitle(texto);
+    // A window's caption is its title followed by the application's name as
+    // that name was when the title was set, unless the title ends with it: the
+    // name goes first, so that the caption is the mode alone, and every window
+    // already open is given its title again, so that no earlier mode's name
+    // stays in a caption.
     QGuiApplication::setApplicationDisplayName(texto);
+    setWindowTitle(texto);
+    for (QWindow* janela : QGuiApplication::topLevelWindows())
+        janela->setTitle(janela->title());
+}
+
+bool TFrmPrincipal::RecusarSemBanco()
+{
+    if (!FBancosRecusados)
+        return false;
+    ::MostrarMensagem(QStringLiteral("Caixa indisponível: o banco de dados não foi aberto ao iniciar o "
+                                     "programa.\nCorrija o que foi informado na abertura e inicie o programa "
+                                     "novamente."),
+                      QStringLiteral("Atenção"), false);
+    return true;
 }
 
 void TFrmPrincipal::ConfigurarLogs()
@@ -644,7 +670,13 @@ void TFrmPrincipal::FormaEmissao(int forma)
 void TFrmPrincipal::LigarBotoes()
 {
     auto ligar = [this](QPushButton* botao, std::function<void()> acao) {
-        connect(botao, &QPushButton::clicked, this, [this, acao] { Executar(acao); });
+        connect(botao, &QPushButton::clicked, this, [this, botao, acao] {
+            // Clearing the field needs no database.
+            if (botao != btnBotao2 && FBancosRecusados)
+                Executar([this] { RecusarSemBanco(); });
+            else
+                Executar(acao);
+        });
     };
     ligar(btnBotao1, [this] { NovaVenda(); });
     ligar(btnBotao4, [this] { FEntrada->CancelarItem(); });
@@ -761,6 +793,11 @@ bool TFrmPrincipal::FormKeyDown(const QKeyEvent& tecla, QWidget* receptor)
     else
         consumida = false;
     if (consumida) {
+        // Leaving, clearing the field and the back office need no database.
+        const bool semBanco = k == Qt::Key_F1 || k == Qt::Key_Escape || k == Qt::Key_Delete ||
+                              (soCtrl && k == Qt::Key_S) || (k == Qt::Key_F4 && alt);
+        if (FBancosRecusados && !semBanco)
+            acao = [this] { RecusarSemBanco(); };
         Executar(acao);
         return true;
     }
@@ -795,8 +832,10 @@ bool TFrmPrincipal::eventFilter(QObject* objeto, QEvent* evento)
     if (tipo == QEvent::MouseButtonRelease && (objeto == btnBotao8 || objeto == Label3)) {
         if (objeto == btnBotao8)
             Executar([this] { SairSistema(); });
-        else
+        else if (!FBancosRecusados)
             Executar([this] { FVenda->EncerrarVenda(false); });
+        else
+            Executar([this] { RecusarSemBanco(); });
         return true;
     }
     if (tipo == QEvent::KeyRelease) {
@@ -1110,7 +1149,10 @@ void TFrmPrincipal::FormClose()
         ~Encerrar() { EncerrarAplicacao(); }
     } encerrar;
 
+    // With its databases refused at start the till sold nothing: nothing to tell.
     AppGuard::Executar([this] {
+        if (FBancosRecusados)
+            return;
         TContextoPrincipal& ctx = *FContexto;
         TVendas vendas(ctx.ConexaoPrincipal(), ctx.Configuracao.TerminalPDV, ctx.Configuracao.CFOP);
         if (vendas.VerificarVendasContingencia(CodigoVendaAtual()))

@@ -221,6 +221,9 @@ class TFrmPrincipal : public QMainWindow, public ITelaVenda, private ITelaVendaA
     bool FormCloseQuery();
     void FormClose();
     void AplicarModoFiscal(const QString& texto);
+    // On a till whose databases were refused at start: tells that it cannot
+    // sell (the refusal itself was told at start) and returns true.
+    bool RecusarSemBanco();
 
     std::unique_ptr<TConexoes> FConexoes;
     std::unique_ptr<TContextoPrincipal> FContexto;
@@ -231,6 +234,9 @@ class TFrmPrincipal : public QMainWindow, public ITelaVenda, private ITelaVendaA
     QString FResumoPendencias;
     // The creation's failures and warnings, shown when the window is on screen.
     QStringList FAvisosCriacao;
+    // The databases were refused at creation: nothing that needs them runs
+    // until the program is started again.
+    bool FBancosRecusados = false;
     bool FFechando = false;
     bool FSairSolicitado = false;
 

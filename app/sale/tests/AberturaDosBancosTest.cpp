@@ -121,15 +121,11 @@ TEST_F(AberturaDosBancosTest, TabelaPresaDitaSobreAJanela)
     Abrir();
     EXPECT_LT(std::chrono::steady_clock::now() - inicio, std::chrono::seconds(30));
     EXPECT_EQ(notas_, QStringList{QString::fromUtf8(kAbrindoBanco)});
-    // Told at the start, and again by each step of the start-up that needs that file, instead
-    // of waiting on it.
-    ASSERT_FALSE(mensagens_.empty());
+    // Told once at the start, instead of waiting on it.
+    ASSERT_EQ(mensagens_.size(), 1u);
     const QString texto = mensagens_.front().texto;
-    for (const Mensagem& m : mensagens_) {
-        EXPECT_EQ(m.titulo, QStringLiteral("Atenção"));
-        EXPECT_TRUE(m.sobreAJanela);
-        EXPECT_EQ(m.texto, texto);
-    }
+    EXPECT_EQ(mensagens_.front().titulo, QStringLiteral("Atenção"));
+    EXPECT_TRUE(mensagens_.front().sobreAJanela);
     for (const QString& parte :
          {QStringLiteral("O banco de dados \"%1\" não abre").arg(QString::fromStdString(terminal)),
           QStringLiteral("tabela de bloqueios"), QStringLiteral("Encerre com SIGKILL todos os processos"),

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -14,11 +15,13 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QSqlQuery>
+#include <QTest>
 #include <QTimer>
 
 #include "AppFuncoes.h"
 #include "ContextoPrincipal.h"
 #include "FPrincipal.h"
+#include "IniFile.h"
 #include "InstanciaUnica.h"
 #include "RespondedorVenda.h"
 #include "Sequencias.h"
@@ -133,13 +136,13 @@ TEST_F(FPrincipalTest, BancoAusenteMostraOErroDoBanco)
     Preparar({});
     std::filesystem::remove(env_->path(pdvtest::Database::Main));
     Abrir();
-    ASSERT_FALSE(mensagens_.empty());
+    // Told once, over the window once it is on screen, as every start-up message: no later
+    // step of the start-up tells it again.
+    ASSERT_EQ(mensagens_.size(), 1u);
     EXPECT_EQ(mensagens_.front().titulo, QStringLiteral("Atenção"));
     EXPECT_TRUE(mensagens_.front().texto.contains(QStringLiteral("LOJAMESTRE.fdb"), Qt::CaseInsensitive))
         << mensagens_.front().texto.toStdString();
-    // Over the window, once it is on screen, as every start-up message.
-    for (const Mensagem& m : mensagens_)
-        EXPECT_TRUE(m.sobreAJanela) << m.texto.toStdString();
+    EXPECT_TRUE(mensagens_.front().sobreAJanela);
     // The window is up, but no fiscal mode was loaded and nothing runs.
     EXPECT_TRUE(janela_->isVisible());
     EXPECT_FALSE(janela_->InicioConcluido());
@@ -147,6 +150,34 @@ TEST_F(FPrincipalTest, BancoAusenteMostraOErroDoBanco)
     EXPECT_FALSE(janela_->Timer1->isActive());
     // The till cannot sell: it does not read as free.
     EXPECT_EQ(janela_->lblstatuscaixa->text().toStdString(), "CAIXA INDISPONÍVEL");
+
+    // What needs the databases is refused in a line, by key or by click, without the whole
+    // refusal again; leaving closes at once.
+    const struct {
+        const char* nome;
+        std::function<void()> pedir;
+    } pedidos[] = {
+        {"F3", [this] { Tecla(Qt::Key_F3); }},
+        {"F10", [this] { Tecla(Qt::Key_F10); }},
+        {"F2", [this] { Tecla(Qt::Key_F2); }},
+        {"Nova Venda", [this] { QTest::mouseClick(janela_->btnBotao1, Qt::LeftButton); }},
+        {"Pagamento", [this] { QTest::mouseClick(janela_->btnBotao5, Qt::LeftButton); }},
+    };
+    for (const auto& pedido : pedidos) {
+        SCOPED_TRACE(pedido.nome);
+        mensagens_.clear();
+        pedido.pedir();
+        ASSERT_EQ(mensagens_.size(), 1u);
+        EXPECT_TRUE(mensagens_.front().texto.startsWith(QStringLiteral("Caixa indisponível: o banco de dados "
+                                                                       "não foi aberto")))
+            << mensagens_.front().texto.toStdString();
+        EXPECT_FALSE(mensagens_.front().texto.contains(QStringLiteral("LOJAMESTRE.fdb"), Qt::CaseInsensitive));
+    }
+    mensagens_.clear();
+    Tecla(Qt::Key_S, Qt::ControlModifier);
+    EXPECT_EQ(encerramentos_, 1);
+    for (const Mensagem& m : mensagens_)
+        ADD_FAILURE() << m.titulo.toStdString() << ": " << m.texto.toStdString();
 }
 
 // Files the lock folder rule refuses open nothing: the refusal says what to do, the status
@@ -161,12 +192,33 @@ TEST_F(FPrincipalTest, RecusaDaPastaDeBloqueiosNaoMostraBancoConectado)
     } restaurar;
     ::setenv("FIREBIRD_LOCK", env_->root().c_str(), 1);
     Abrir();
-    ASSERT_FALSE(mensagens_.empty());
+    ASSERT_EQ(mensagens_.size(), 1u);
     EXPECT_TRUE(mensagens_.front().texto.contains(QStringLiteral("(unset FIREBIRD_LOCK)")))
         << mensagens_.front().texto.toStdString();
     EXPECT_FALSE(janela_->InicioConcluido());
     EXPECT_EQ(janela_->FPainel[4]->text(), QStringLiteral("DB Importação Desconectado"));
     EXPECT_EQ(janela_->lblstatuscaixa->text().toStdString(), "CAIXA INDISPONÍVEL");
+}
+
+// An order-import database the INI does not ask for is not connected, and the status bar says so.
+TEST_F(FPrincipalTest, ImportacaoForaDeUsoNaoMostraConectado)
+{
+    const struct {
+        const char* nome;
+        const char* usar; // nullptr: no DBIMPORTA section at all
+    } casos[] = {{"sem a seção", nullptr}, {"USARIMPORTACAO=0", "0"}};
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        Preparar({.useImport = false});
+        if (caso.usar)
+            platform::TIniFile(env_->iniPath()).WriteString("DBIMPORTA", "USARIMPORTACAO", caso.usar);
+        Abrir();
+        EXPECT_TRUE(janela_->InicioConcluido());
+        EXPECT_FALSE(janela_->Conexoes().DBoutro().isOpen());
+        EXPECT_EQ(janela_->FPainel[4]->text(), QStringLiteral("DB Importação Desconectado"));
+        janela_.reset();
+        env_.reset();
+    }
 }
 
 TEST_F(FPrincipalTest, FecharEncerraAAplicacao)
