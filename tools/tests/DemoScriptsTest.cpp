@@ -191,7 +191,8 @@ TEST(DemoScriptsTest, NFCeDemoPrintersOfTwoUsersEachTakeTheirOwn)
         ~Parar()
         {
             for (const fs::path& r : raizes)
-                Shell("PDV_ROOT=" + r.string() + " bash " + kScripts + "printer-emu stop");
+                Shell("PRINTER_EMU_DIR=" + (r / "impressora-demo").string() + " bash " + kScripts +
+                      "printer-emu stop");
         }
     } parar{{raiz, outro}};
 
