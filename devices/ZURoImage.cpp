@@ -355,7 +355,9 @@ void BitmapToRasterStr(const TZURoBitmap& bitmap, bool inverter, std::uint8_t li
         for (int x = 0; x < bitmap.Width; ++x) {
             std::uint8_t r, g, b;
             ColorToRGBBytes(bitmap.Cor(x, y), r, g, b);
-            const int luminancia = static_cast<int>(0.3 * r + 0.59 * g + 0.11 * b);
+            // In whole numbers: the weights in floating point would put a grey of
+            // exactly 128 at 127.999... and print it as a dot.
+            const int luminancia = (30 * r + 59 * g + 11 * b) / 100;
             bool bit = luminancia > limiar;
             if (inverter)
                 bit = !bit;

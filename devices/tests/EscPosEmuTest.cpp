@@ -235,6 +235,33 @@ TEST(EscPosEmuTest, DecodesAFilePortOutput)
               (std::vector<std::string>{"1111000011110000", "0000111100001111"}));
 }
 
+// A colour picture printed by pos-print: mid-grey pixels of luminance 128 and
+// 129 lie above the printer's threshold (127) and print no dot.
+TEST(EscPosEmuTest, PosPrintLeavesMidGreyPixelsBlank)
+{
+    devtest::TempDir dir;
+    TZURoBitmap cinza;
+    cinza.SetSize(8, 1, false);
+    for (int x = 0; x < 8; ++x)
+        cinza.SetCor(x, 0, x < 4 ? 0x808080 : 0x818181);
+    {
+        std::ofstream(dir.File("cinza.bmp"), std::ios::binary) << cinza.SaveToBytes();
+    }
+    ASSERT_EQ(std::system((std::string(PDV_BINARY_DIR) + "/bin/pos-print --porta FILE:" +
+                           dir.File("cinza.prn") + " '<bmp>" + dir.File("cinza.bmp") + "</bmp>'")
+                              .c_str()),
+              0);
+    // The raster as sent: 8 dots wide, 1 high, then its single byte.
+    const std::string enviado = devtest::ReadFile(dir.File("cinza.prn"));
+    const std::string cabecalho = std::string("0p0\x01\x01"
+                                              "1\x08\x00\x01\x00",
+                                              10);
+    const size_t imagem = enviado.find(cabecalho);
+    ASSERT_NE(imagem, std::string::npos);
+    ASSERT_LT(imagem + cabecalho.size(), enviado.size());
+    EXPECT_EQ(static_cast<unsigned char>(enviado[imagem + cabecalho.size()]), 0x00);
+}
+
 TEST(EscPosEmuTest, RealTimeCommandsAreNamedEvents)
 {
     struct Caso {

@@ -124,6 +124,21 @@ TEST(ZURoImageTest, BitmapToRasterByLuminance)
     Bytes raster;
     BitmapToRasterStr(b, true, 127, w, h, raster);
     EXPECT_EQ(raster, Hex({0x80}));
+
+    // Around the threshold: a luminance of exactly 128 is not a dot, 127 is.
+    const struct {
+        std::uint32_t cor;
+        int raster;
+    } cinzas[] = {{0x808080, 0x00}, {0x7F7F7F, 0xFF}, {0x818181, 0x00}, {0x7E7E7E, 0xFF}};
+    for (const auto& c : cinzas) {
+        SCOPED_TRACE(c.cor);
+        TZURoBitmap g;
+        g.SetSize(8, 1, false);
+        for (int x = 0; x < 8; ++x)
+            g.SetCor(x, 0, c.cor);
+        BitmapToRasterStr(g, true, 127, w, h, raster);
+        EXPECT_EQ(raster, Hex({c.raster}));
+    }
     std::uint8_t r, g, bl;
     ColorToRGBBytes(0x00332211, r, g, bl);
     EXPECT_EQ(r, 0x11);

@@ -191,7 +191,8 @@ TEST(DemoScriptsTest, NFCeDemoPrintersOfTwoUsersEachTakeTheirOwn)
         ~Parar()
         {
             for (const fs::path& r : raizes)
-                Shell("PDV_ROOT=" + r.string() + " bash " + kScripts + "printer-emu stop");
+                Shell("PRINTER_EMU_DIR=" + (r / "impressora-demo").string() + " bash " + kScripts +
+                      "printer-emu stop");
         }
     } parar{{raiz, outro}};
 
@@ -202,13 +203,13 @@ TEST(DemoScriptsTest, NFCeDemoPrintersOfTwoUsersEachTakeTheirOwn)
     EXPECT_NE(daRaiz, doOutro);
     struct stat pasta {
     };
-    ASSERT_EQ(::stat((outro / "impressora").c_str(), &pasta), 0);
+    ASSERT_EQ(::stat((outro / "impressora-demo").c_str(), &pasta), 0);
     EXPECT_EQ(pasta.st_uid, 65534u) << "the other user's folder is his own";
     ASSERT_TRUE(Imprimir(daRaiz, "RECIBO DA RAIZ"));
     ASSERT_TRUE(Imprimir(doOutro, "RECIBO DO OUTRO"));
     for (const auto& [dono, recibo] :
          {std::pair{raiz, "RECIBO DA RAIZ"}, std::pair{outro, "RECIBO DO OUTRO"}}) {
-        const fs::path transcricao = dono / "impressora" / "transcricao.txt";
+        const fs::path transcricao = dono / "impressora-demo" / "transcricao.txt";
         EXPECT_TRUE(WaitUntil([&] { return ReadFile(transcricao).find(recibo) != std::string::npos; }))
             << transcricao << "\n"
             << ReadFile(transcricao);
@@ -221,11 +222,69 @@ TEST(DemoScriptsTest, NFCeDemoPrintersOfTwoUsersEachTakeTheirOwn)
         << ocupada;
     EXPECT_NE(ocupada.find("[status "), std::string::npos) << ocupada;
     const std::string alheia = Shell(demo(raiz, true));
-    EXPECT_NE(alheia.find("printer-emu: the folder " + (raiz / "impressora").string()), std::string::npos)
+    EXPECT_NE(alheia.find("printer-emu: the folder " + (raiz / "impressora-demo").string()),
+              std::string::npos)
         << alheia;
     EXPECT_NE(alheia.find("cannot be written by the user nobody"), std::string::npos) << alheia;
     EXPECT_EQ(alheia.find("port"), std::string::npos) << alheia;
     EXPECT_NE(alheia.find("[status "), std::string::npos) << alheia;
+}
+
+// The emulator started and stopped by hand as the README gives it, under the
+// PDV_ROOT of a running NFC-e demo's printer (started as the demo starts it):
+// it takes a folder and a port of its own and leaves the demo's printer
+// printing. A second start says where the running one listens and prints; one
+// pointed at the demo's folder names the demo's printer; a stop with nothing
+// of its own running says so.
+TEST(DemoScriptsTest, PrinterEmuByHandLeavesTheDemoPrinterAlone)
+{
+    // What Shell adds for an exit status of 1 (the wait status).
+    const std::string kStatus1 = "[status 256]";
+    TemporaryDir tmp("pdv-scripts");
+    const fs::path raiz = tmp.Pasta();
+    const std::string usuario = "env -u PRINTER_EMU_DIR -u PRINTER_EMU_PID_FILE PDV_ROOT=" + raiz.string() +
+                                " PRINTER_EMU_PORT=0 PRINTER_EMU_BIN=" PDV_BINARY_DIR "/bin/escpos-emu ";
+    const std::string aMao = usuario + "bash " + kScripts + "printer-emu ";
+    struct Parar {
+        std::vector<std::string> comandos;
+        ~Parar()
+        {
+            for (const std::string& c : comandos)
+                Shell(c);
+        }
+    } parar{{aMao + "stop", usuario + "PRINTER_EMU_DIR=" + (raiz / "impressora-demo").string() + " bash " +
+                                kScripts + "printer-emu stop"}};
+
+    const std::string demo =
+        Shell(usuario + "bash -c \"source " + kScripts + "demo-paths; demo_printer_start nfce\"");
+    ASSERT_EQ(demo.rfind("TCP:127.0.0.1:", 0), 0u) << demo;
+    const std::string pidDemo = ReadFile(raiz / "impressora-demo.pid");
+
+    const std::string propria = Shell(aMao + "start");
+    ASSERT_EQ(propria.rfind("TCP:127.0.0.1:", 0), 0u) << propria;
+    EXPECT_NE(propria, demo);
+    const std::string pid = ReadFile(raiz / "impressora.pid");
+    const std::string transcricao = (raiz / "impressora" / "transcricao.txt").string();
+    EXPECT_EQ(Shell(aMao + "start"), "printer-emu: already running (pid " + pid.substr(0, pid.find('\n')) +
+                                         ") on " + propria + ", printing to " + transcricao +
+                                         "; \"scripts/printer-emu stop\" stops it" + kStatus1);
+    EXPECT_EQ(Shell(usuario + "PRINTER_EMU_DIR=" + (raiz / "impressora-demo").string() +
+                    " PRINTER_EMU_PID_FILE=" + (raiz / "outra.pid").string() + " bash " + kScripts +
+                    "printer-emu start"),
+              "printer-emu: the folder " + (raiz / "impressora-demo").string() +
+                  " is in use by another printer emulator (pid " + pidDemo.substr(0, pidDemo.find('\n')) +
+                  ", on " + demo + ", its PID file " + (raiz / "impressora-demo.pid").string() +
+                  "); set PRINTER_EMU_DIR to another folder to start one more" + kStatus1);
+    EXPECT_FALSE(fs::exists(raiz / "outra.pid"));
+
+    EXPECT_EQ(Shell(aMao + "stop"), "printer-emu: stopped");
+    EXPECT_EQ(Shell(aMao + "stop"), "printer-emu: no printer emulator of " +
+                                        (raiz / "impressora.pid").string() + " is running; nothing stopped");
+    ASSERT_TRUE(Imprimir(demo, "RECIBO DA DEMO"));
+    const fs::path transcricaoDemo = raiz / "impressora-demo" / "transcricao.txt";
+    EXPECT_TRUE(WaitUntil([&] {
+        return ReadFile(transcricaoDemo).find("RECIBO DA DEMO") != std::string::npos;
+    })) << ReadFile(transcricaoDemo);
 }
 
 // The README's "Trying a scale without one" commands as written, from a folder

@@ -2,14 +2,18 @@
 // scripts/demo with a folder of its own, each on a virtual X display of its
 // own (xcb under Xvfb, so keyboard focus never passes from one to the other):
 // a cashier opens the till and sells one item in each by keys, and each sale
-// ends with its fiscal document and its own receipt on its own printer.
+// ends with its fiscal document and its own receipt on its own printer. Before
+// the sales, the README's own commands start and stop the printer emulator by
+// hand beside the NFC-e demo, under its PDV_ROOT: that printer is one of its
+// own, and the demo's prints on.
 //
 // The script runs with DEMO_BUILT=1 on this test's build folder, so neither
 // scripts/setup nor a build runs inside the test; everything else (the
 // databases, the stand-in authority, the SAT emulator's activation, the
 // printer emulators, the checkout) is the demo's own start. Each demo's
 // printer takes a free port (PRINTER_EMU_PORT=0 for the NFC-e one says so
-// too), so that the test runs beside a demo or another run of itself.
+// too), and so does the one started by hand, so that the test runs beside a
+// demo or another run of itself.
 
 #include <fcntl.h>
 #include <poll.h>
@@ -373,19 +377,31 @@ TEST(DemoSideBySideTest, NFCeAndSatDemosBothSell)
 
     TemporaryDir tmp("pdv-demos");
     const fs::path& pasta = tmp.Pasta();
-    const fs::path impressoraNFCe = pasta / "impressora-nfce";
     const Tela telaNFCe, telaSAT;
     ASSERT_FALSE(telaNFCe.Nome().empty()) << "Xvfb did not start";
     ASSERT_FALSE(telaSAT.Nome().empty()) << "Xvfb did not start";
 
     // Both started before either sells, and both run until the end.
-    const Demo nfce("nfce", pasta, telaNFCe.Nome(),
-                    {"PRINTER_EMU_PORT=0", "PRINTER_EMU_DIR=" + impressoraNFCe.string()});
+    const Demo nfce("nfce", pasta, telaNFCe.Nome(), {"PRINTER_EMU_PORT=0"});
     const Demo sat("sat", pasta, telaSAT.Nome(), {});
     const Caixa caixaNFCe(telaNFCe.Nome(), "NFC-e", nfce);
     const Caixa caixaSAT(telaSAT.Nome(), "SAT", sat);
     ASSERT_TRUE(caixaNFCe.Esperar("LOJACAIXA"));
     ASSERT_TRUE(caixaSAT.Esperar("LOJACAIXA"));
+
+    // The README's commands in another terminal of the NFC-e demo's user: its PDV_ROOT, a free
+    // port in place of 9101, and this build's emulator.
+    const auto aMao = [&](const std::string& verbo) {
+        return ShellOutput("cd " PDV_SOURCE_DIR
+                           " && env -u PRINTER_EMU_DIR -u PRINTER_EMU_PID_FILE PDV_ROOT=" +
+                           Aspas((pasta / "nfce").string()) +
+                           " PRINTER_EMU_PORT=0 PRINTER_EMU_BIN=" PDV_BINARY_DIR "/bin/escpos-emu "
+                           "scripts/printer-emu " +
+                           verbo + " 2>&1");
+    };
+    const std::string iniciada = aMao("start");
+    EXPECT_EQ(iniciada.rfind("TCP:127.0.0.1:", 0), 0u) << iniciada;
+    EXPECT_EQ(aMao("stop"), "printer-emu: stopped");
 
     Vender(caixaNFCe);
     if (HasFatalFailure())
@@ -430,8 +446,8 @@ TEST(DemoSideBySideTest, NFCeAndSatDemosBothSell)
         << ReadFile(raizSAT / "SATEmulador" / "emitidos.txt");
 
     // Each printer printed its own receipt, whole (cut), and nothing of the other's.
-    const fs::path transcricaoNFCe = impressoraNFCe / "transcricao.txt";
-    const fs::path transcricaoSAT = raizSAT / "impressora" / "transcricao.txt";
+    const fs::path transcricaoNFCe = pasta / "nfce" / "impressora-demo" / "transcricao.txt";
+    const fs::path transcricaoSAT = raizSAT / "impressora-demo" / "transcricao.txt";
     const auto impresso = [](const fs::path& transcricao, const std::string& chave) {
         const std::string t = ReadFile(transcricao);
         return Contem(t, EmGrupos(chave)) && Contem(t.substr(t.find(EmGrupos(chave))), "[CORTE");
