@@ -150,7 +150,11 @@ std::optional<TTabelaPresa> TabelaAindaPresa(const std::vector<std::string>& arq
     std::vector<TTabelaPresa>& presas = Lembradas();
     std::optional<TTabelaPresa> achada;
     for (auto presa = presas.begin(); presa != presas.end();) {
-        if (DonoDoMutex(presa->tabela) != presa->dono || TarefaViva(presa->dono)) {
+        // A file removed since is no longer the one that table served: another file made later may
+        // take its name in the lock folder, and its first attachment is watched anew.
+        std::error_code erro;
+        if (!fs::exists(presa->arquivo, erro) || DonoDoMutex(presa->tabela) != presa->dono ||
+            TarefaViva(presa->dono)) {
             presa = presas.erase(presa);
             continue;
         }

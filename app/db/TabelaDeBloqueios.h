@@ -70,7 +70,8 @@ class TVigiaBloqueios
 // return (Conexoes refuses it while TabelaAindaPresa says so).
 void LembrarTabelaPresa(const TTabelaPresa& presa);
 // The stuck table remembered for one of these files while it still is (held by the same dead
-// thread: one look is enough); nothing otherwise, and a table let go is forgotten.
+// thread: one look is enough); nothing otherwise, and a table let go, or one whose file was
+// removed, is forgotten.
 std::optional<TTabelaPresa> TabelaAindaPresa(const std::vector<std::string>& arquivos);
 
 // What a stuck table means and what to do, as every program of ours tells it: the database, the

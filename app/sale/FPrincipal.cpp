@@ -393,8 +393,11 @@ void TFrmPrincipal::IniciarAposMostrar()
     for (const QString& aviso : std::exchange(FAvisosCriacao, {}))
         AppGuard::Executar([&aviso] { ::MostrarMensagem(aviso); });
     // Refused databases were told just now: every step of the show sequence
-    // needs them and would only tell the same refusal again.
-    if (!FBancosRecusados)
+    // needs them and would only tell the same refusal again. The buttons
+    // still name their keys, leaving among them.
+    if (FBancosRecusados)
+        AtualizarCaption();
+    else
         AppGuard::Executar([this] { FormShow(); });
     FInicioExecutado = true;
 }

@@ -118,6 +118,16 @@ TEST_F(TabelaFalsa, SoUmDonoMortoPrendeATabela)
           std::string("Encerre com SIGKILL todos os processos que o têm aberto"),
           "fuser -v \"" + banco_ + "\" \"" + tabela_ + "\"", std::string("ou reinicie a máquina")})
         EXPECT_NE(mensagem.find(parte), std::string::npos) << parte << "\n" << mensagem;
+
+    // Remembered, it refuses the file while the table stays held; once the file is removed it is
+    // forgotten, though its table is still held: another file made later may take the table's
+    // name (the same inode), and is watched as any first attachment.
+    LembrarTabelaPresa(*presa);
+    EXPECT_TRUE(TabelaAindaPresa({banco_}));
+    fs::remove(banco_);
+    EXPECT_FALSE(TabelaAindaPresa({banco_}));
+    std::ofstream(banco_) << "outro banco";
+    EXPECT_FALSE(TabelaAindaPresa({banco_}));
 }
 
 // A mutex of another kind than the engine's (here a robust one, which the kernel hands on when

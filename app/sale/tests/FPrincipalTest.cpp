@@ -148,8 +148,9 @@ TEST_F(FPrincipalTest, BancoAusenteMostraOErroDoBanco)
     EXPECT_FALSE(janela_->InicioConcluido());
     EXPECT_EQ(janela_->lblTipoDFe->text(), QStringLiteral("VENDA"));
     EXPECT_FALSE(janela_->Timer1->isActive());
-    // The till cannot sell: it does not read as free.
+    // The till cannot sell: it does not read as free. Its buttons still name their keys.
     EXPECT_EQ(janela_->lblstatuscaixa->text().toStdString(), "CAIXA INDISPONÍVEL");
+    EXPECT_EQ(janela_->btnBotao8->text(), QStringLiteral("Sair do Sistema\n(Ctrl + S)"));
 
     // What needs the databases is refused in a line, by key or by click, without the whole
     // refusal again; leaving closes at once.
