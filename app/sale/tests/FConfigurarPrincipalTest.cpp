@@ -3,6 +3,8 @@
 // showing the saved name; the terminal switched to NFC-e there, and the
 // captions of the windows on screen (on a real X display too) naming the new
 // mode alone.
+#include <functional>
+
 #include <gtest/gtest.h>
 
 #include <QComboBox>
@@ -29,6 +31,53 @@ namespace
 
 class FConfigurarPrincipalTest : public janelateste::TesteJanelaPrincipal
 {
+  protected:
+    // F10 on the sale screen, F8 in the functions panel, the seller password, then
+    // `editar` in the configuration window before "&Gravar e Sair". `noPainel` runs in
+    // the panel around its F8 (which returns once the configuration window closes).
+    // Returns the windows opened, in order.
+    QStringList Configurar(const std::function<void(TFrmConfigurar*)>& editar,
+                           const std::function<void(TFrmOutrasFuncoes*, const std::function<void()>&)>&
+                               noPainel = {})
+    {
+        janela_->JanelasFuncoes = std::make_unique<TJanelasFuncoesConfigurar>(
+            janela_->Contexto(), [this] { janela_->AtualizarCaption(); });
+        QStringList abertas;
+        QTimer respondedor;
+        respondedor.setInterval(10);
+        QObject::connect(&respondedor, &QTimer::timeout, &respondedor, [&] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (!modal || modal->property("respondida").toBool())
+                return;
+            modal->setProperty("respondida", true);
+            if (auto* painel = qobject_cast<TFrmOutrasFuncoes*>(modal)) {
+                abertas << "Funções";
+                QTimer::singleShot(0, painel, [painel, noPainel] {
+                    const auto f8 = [painel] { QTest::keyClick(painel, Qt::Key_F8); };
+                    if (noPainel)
+                        noPainel(painel, f8);
+                    else
+                        f8();
+                    painel->reject();
+                });
+            } else if (auto* senha = qobject_cast<TFrmsenha*>(modal)) {
+                abertas << "Senha";
+                senha->edtsenha->setText(QStringLiteral("999"));
+                senha->Confirmar();
+            } else if (auto* config = qobject_cast<TFrmConfigurar*>(modal)) {
+                abertas << "Configurar";
+                editar(config);
+                config->btnGravar->click();
+            } else {
+                abertas << modal->metaObject()->className();
+                modal->close();
+            }
+        });
+        respondedor.start();
+        Tecla(Qt::Key_F10);
+        respondedor.stop();
+        return abertas;
+    }
 };
 
 // The caption of a window as the cashier reads it. On a real X display that is the name
@@ -58,42 +107,13 @@ TEST_F(FConfigurarPrincipalTest, GravarPeloPainelRecarregaATela)
     Preparar();
     Abrir();
     ASSERT_TRUE(janela_->InicioConcluido());
-    janela_->JanelasFuncoes = std::make_unique<TJanelasFuncoesConfigurar>(
-        janela_->Contexto(), [this] { janela_->AtualizarCaption(); });
     mensagens_.clear();
 
-    QStringList abertas;
-    QTimer respondedor;
-    respondedor.setInterval(10);
-    QObject::connect(&respondedor, &QTimer::timeout, &respondedor, [&] {
-        QWidget* modal = QApplication::activeModalWidget();
-        if (!modal || modal->property("respondida").toBool())
-            return;
-        modal->setProperty("respondida", true);
-        if (auto* painel = qobject_cast<TFrmOutrasFuncoes*>(modal)) {
-            abertas << "Funções";
-            QTimer::singleShot(0, painel, [painel] {
-                QTest::keyClick(painel, Qt::Key_F8);
-                painel->reject();
-            });
-        } else if (auto* senha = qobject_cast<TFrmsenha*>(modal)) {
-            abertas << "Senha";
-            senha->edtsenha->setText(QStringLiteral("999"));
-            senha->Confirmar();
-        } else if (auto* config = qobject_cast<TFrmConfigurar*>(modal)) {
-            abertas << "Configurar";
-            auto* nome = qobject_cast<QLineEdit*>(config->Campo("NOMEFANTASIA"));
-            nome->selectAll();
-            QTest::keyClicks(nome, QStringLiteral("MERCADO NOVO"));
-            config->btnGravar->click();
-        } else {
-            abertas << modal->metaObject()->className();
-            modal->close();
-        }
+    const QStringList abertas = Configurar([](TFrmConfigurar* config) {
+        auto* nome = qobject_cast<QLineEdit*>(config->Campo("NOMEFANTASIA"));
+        nome->selectAll();
+        QTest::keyClicks(nome, QStringLiteral("MERCADO NOVO"));
     });
-    respondedor.start();
-    Tecla(Qt::Key_F10);
-    respondedor.stop();
 
     EXPECT_EQ(abertas, (QStringList{"Funções", "Senha", "Configurar"}));
     for (const janelateste::Mensagem& m : mensagens_)
@@ -116,43 +136,23 @@ TEST_F(FConfigurarPrincipalTest, ModoNovoEmCadaCaption)
     Abrir();
     ASSERT_TRUE(janela_->InicioConcluido());
     EXPECT_EQ(Caption(janela_.get(), QStringLiteral("PDV")), QStringLiteral("PDV"));
-    janela_->JanelasFuncoes = std::make_unique<TJanelasFuncoesConfigurar>(
-        janela_->Contexto(), [this] { janela_->AtualizarCaption(); });
-
     QString funcoesAntes, funcoesDepois;
-    QTimer respondedor;
-    respondedor.setInterval(10);
-    QObject::connect(&respondedor, &QTimer::timeout, &respondedor, [&] {
-        QWidget* modal = QApplication::activeModalWidget();
-        if (!modal || modal->property("respondida").toBool())
-            return;
-        modal->setProperty("respondida", true);
-        if (auto* painel = qobject_cast<TFrmOutrasFuncoes*>(modal)) {
-            QTimer::singleShot(0, painel, [painel, &funcoesAntes, &funcoesDepois] {
-                funcoesAntes = Caption(painel, QStringLiteral("Funções — PDV"));
-                QTest::keyClick(painel, Qt::Key_F8);
-                funcoesDepois = Caption(painel, QStringLiteral("Funções — NFC-e"));
-                painel->reject();
-            });
-        } else if (auto* senha = qobject_cast<TFrmsenha*>(modal)) {
-            senha->edtsenha->setText(QStringLiteral("999"));
-            senha->Confirmar();
-        } else if (auto* config = qobject_cast<TFrmConfigurar*>(modal)) {
+    const QStringList abertas = Configurar(
+        [](TFrmConfigurar* config) {
             // "Qual tipo de emissão?" moved to "Fiscal" with the arrow keys.
             auto* tipo = qobject_cast<QComboBox*>(config->Campo(QStringLiteral("PDVTIPOFISCAL")));
             for (int i = 0; i < tipo->count() && tipo->currentData().toString() != QLatin1String("FISCAL"); ++i)
                 QTest::keyClick(tipo, Qt::Key_Down);
             for (int i = 0; i < tipo->count() && tipo->currentData().toString() != QLatin1String("FISCAL"); ++i)
                 QTest::keyClick(tipo, Qt::Key_Up);
-            config->btnGravar->click();
-        } else {
-            modal->close();
-        }
-    });
-    respondedor.start();
-    Tecla(Qt::Key_F10);
-    respondedor.stop();
+        },
+        [&](TFrmOutrasFuncoes* painel, const std::function<void()>& f8) {
+            funcoesAntes = Caption(painel, QStringLiteral("Funções — PDV"));
+            f8();
+            funcoesDepois = Caption(painel, QStringLiteral("Funções — NFC-e"));
+        });
 
+    EXPECT_EQ(abertas, (QStringList{"Funções", "Senha", "Configurar"}));
     EXPECT_EQ(janela_->lblTipoDFe->text(), QStringLiteral("NFC-e"));
     EXPECT_EQ(QGuiApplication::applicationDisplayName(), QStringLiteral("NFC-e"));
     EXPECT_EQ(Caption(janela_.get(), QStringLiteral("NFC-e")), QStringLiteral("NFC-e"));
