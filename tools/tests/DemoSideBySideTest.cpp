@@ -241,10 +241,11 @@ class Caixa
     {
     }
 
-    // The window's title: "MODE — LOJACAIXA" for the main one, "NAME — MODE" for the others.
+    // The window's title: the mode alone for the main one (named here "LOJACAIXA", the
+    // application's name), "NAME — MODE" for the others.
     std::string Janela(const std::string& nome) const
     {
-        return nome == "LOJACAIXA" ? FTipo + " — " + nome : nome + " — " + FTipo;
+        return nome == "LOJACAIXA" ? FTipo : nome + " — " + FTipo;
     }
 
     // The shown windows, a line each: "ID<tab>TITLE". xdotool's own name
