@@ -513,15 +513,16 @@ void TFrmPrincipal::AplicarModoFiscal(const QString& texto)
         janela->setTitle(janela->title());
 }
 
-bool TFrmPrincipal::RecusarSemBanco()
+std::function<void()> TFrmPrincipal::ComBanco(std::function<void()> acao)
 {
     if (!FBancosRecusados)
-        return false;
-    ::MostrarMensagem(QStringLiteral("Caixa indisponível: o banco de dados não foi aberto ao iniciar o "
-                                     "programa.\nCorrija o que foi informado na abertura e inicie o programa "
-                                     "novamente."),
-                      QStringLiteral("Atenção"), false);
-    return true;
+        return acao;
+    return [] {
+        ::MostrarMensagem(QStringLiteral("Caixa indisponível: o banco de dados não foi aberto ao iniciar o "
+                                         "programa.\nCorrija o que foi informado na abertura e inicie o programa "
+                                         "novamente."),
+                          QStringLiteral("Atenção"), false);
+    };
 }
 
 void TFrmPrincipal::ConfigurarLogs()
@@ -673,13 +674,9 @@ void TFrmPrincipal::FormaEmissao(int forma)
 void TFrmPrincipal::LigarBotoes()
 {
     auto ligar = [this](QPushButton* botao, std::function<void()> acao) {
-        connect(botao, &QPushButton::clicked, this, [this, botao, acao] {
-            // Clearing the field needs no database.
-            if (botao != btnBotao2 && FBancosRecusados)
-                Executar([this] { RecusarSemBanco(); });
-            else
-                Executar(acao);
-        });
+        // Clearing the field needs no database.
+        connect(botao, &QPushButton::clicked, this,
+                [this, botao, acao] { Executar(botao == btnBotao2 ? acao : ComBanco(acao)); });
     };
     ligar(btnBotao1, [this] { NovaVenda(); });
     ligar(btnBotao4, [this] { FEntrada->CancelarItem(); });
@@ -799,9 +796,7 @@ bool TFrmPrincipal::FormKeyDown(const QKeyEvent& tecla, QWidget* receptor)
         // Leaving, clearing the field and the back office need no database.
         const bool semBanco = k == Qt::Key_F1 || k == Qt::Key_Escape || k == Qt::Key_Delete ||
                               (soCtrl && k == Qt::Key_S) || (k == Qt::Key_F4 && alt);
-        if (FBancosRecusados && !semBanco)
-            acao = [this] { RecusarSemBanco(); };
-        Executar(acao);
+        Executar(semBanco ? acao : ComBanco(acao));
         return true;
     }
 
@@ -835,10 +830,8 @@ bool TFrmPrincipal::eventFilter(QObject* objeto, QEvent* evento)
     if (tipo == QEvent::MouseButtonRelease && (objeto == btnBotao8 || objeto == Label3)) {
         if (objeto == btnBotao8)
             Executar([this] { SairSistema(); });
-        else if (!FBancosRecusados)
-            Executar([this] { FVenda->EncerrarVenda(false); });
         else
-            Executar([this] { RecusarSemBanco(); });
+            Executar(ComBanco([this] { FVenda->EncerrarVenda(false); }));
         return true;
     }
     if (tipo == QEvent::KeyRelease) {

@@ -221,9 +221,9 @@ class TFrmPrincipal : public QMainWindow, public ITelaVenda, private ITelaVendaA
     bool FormCloseQuery();
     void FormClose();
     void AplicarModoFiscal(const QString& texto);
-    // On a till whose databases were refused at start: tells that it cannot
-    // sell (the refusal itself was told at start) and returns true.
-    bool RecusarSemBanco();
+    // `acao`, or, on a till whose databases were refused at start, a line
+    // telling that it cannot sell (the refusal itself was told at start).
+    std::function<void()> ComBanco(std::function<void()> acao);
 
     std::unique_ptr<TConexoes> FConexoes;
     std::unique_ptr<TContextoPrincipal> FContexto;
