@@ -287,6 +287,111 @@ TEST(DemoScriptsTest, PrinterEmuByHandLeavesTheDemoPrinterAlone)
     })) << ReadFile(transcricaoDemo);
 }
 
+// The manual emulator's PID file naming a process that is not its emulator, as
+// one that ended leaves it once its PID is taken again: another program of the
+// user, or the demo's printer (an emulator of another folder). Start takes the
+// file for stale and starts an emulator of its own, stop stops that one only;
+// with the file naming the other again, stop says nothing of the folder runs.
+TEST(DemoScriptsTest, PrinterEmuTrustsItsPidFileOnlyForItsOwnEmulator)
+{
+    TemporaryDir tmp("pdv-scripts");
+    const fs::path raiz = tmp.Pasta();
+    const std::string usuario = "env -u PRINTER_EMU_DIR -u PRINTER_EMU_PID_FILE PDV_ROOT=" + raiz.string() +
+                                " PRINTER_EMU_PORT=0 PRINTER_EMU_BIN=" PDV_BINARY_DIR "/bin/escpos-emu ";
+    const std::string aMao = usuario + "bash " + kScripts + "printer-emu ";
+    const fs::path pidArquivo = raiz / "impressora.pid";
+    const auto pidDe = [](const fs::path& arquivo) {
+        return static_cast<pid_t>(std::atoi(ReadFile(arquivo).c_str()));
+    };
+
+    const pid_t programa = ::fork();
+    if (programa == 0) {
+        ::execlp("sleep", "sleep", "600", static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    struct Parar {
+        std::vector<std::string> comandos;
+        pid_t programa;
+        ~Parar()
+        {
+            for (const std::string& c : comandos)
+                Shell(c);
+            ::kill(programa, SIGKILL);
+            ::waitpid(programa, nullptr, 0);
+        }
+    } parar{{aMao + "stop", usuario + "PRINTER_EMU_DIR=" + (raiz / "impressora-demo").string() + " bash " +
+                                kScripts + "printer-emu stop"},
+            programa};
+    ASSERT_GT(programa, 0);
+    const std::string demo =
+        Shell(usuario + "bash -c \"source " + kScripts + "demo-paths; demo_printer_start nfce\"");
+    ASSERT_EQ(demo.rfind("TCP:127.0.0.1:", 0), 0u) << demo;
+    const pid_t impressoraDemo = pidDe(raiz / "impressora-demo.pid");
+
+    for (const pid_t outro : {programa, impressoraDemo}) {
+        SCOPED_TRACE(outro == programa ? "another program" : "the demo's printer");
+        std::ofstream(pidArquivo) << outro << "\n";
+        const std::string porta = Shell(aMao + "start");
+        ASSERT_EQ(porta.rfind("TCP:127.0.0.1:", 0), 0u) << porta;
+        const pid_t emulador = pidDe(pidArquivo);
+        EXPECT_NE(emulador, outro);
+        ASSERT_TRUE(Vivo(emulador));
+        EXPECT_EQ(Shell(aMao + "stop"), "printer-emu: stopped");
+        EXPECT_FALSE(Vivo(emulador));
+        EXPECT_TRUE(Vivo(outro));
+
+        std::ofstream(pidArquivo) << outro << "\n";
+        EXPECT_EQ(Shell(aMao + "stop"), "printer-emu: no printer emulator of " + pidArquivo.string() +
+                                            " is running; nothing stopped");
+        EXPECT_TRUE(Vivo(outro));
+    }
+    ASSERT_TRUE(Imprimir(demo, "RECIBO DA DEMO"));
+    const fs::path transcricaoDemo = raiz / "impressora-demo" / "transcricao.txt";
+    EXPECT_TRUE(WaitUntil([&] {
+        return ReadFile(transcricaoDemo).find("RECIBO DA DEMO") != std::string::npos;
+    })) << ReadFile(transcricaoDemo);
+}
+
+// The stand-in's PID file left naming another program of the user: start
+// takes it for stale and starts a stand-in, and stop stops that one only.
+TEST(DemoScriptsTest, StandInTrustsItsPidFileOnlyForItsOwnProcess)
+{
+    TemporaryDir tmp("pdv-scripts");
+    const fs::path pasta = tmp.Pasta() / "standin";
+    const fs::path pidArquivo = pasta / "standin.pid";
+    const pid_t programa = ::fork();
+    if (programa == 0) {
+        ::execlp("sleep", "sleep", "600", static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    struct Parar {
+        std::string comando;
+        pid_t programa;
+        ~Parar()
+        {
+            Shell(comando);
+            ::kill(programa, SIGKILL);
+            ::waitpid(programa, nullptr, 0);
+        }
+    } parar{"bash " + kScripts + "sefaz-standin stop " + pasta.string(), programa};
+    ASSERT_GT(programa, 0);
+    fs::create_directories(pasta);
+    std::ofstream(pidArquivo) << programa << "\n";
+
+    const std::string porta = Shell("bash " + kScripts + "sefaz-standin start " + pasta.string());
+    ASSERT_TRUE(std::regex_match(porta, std::regex("[0-9]+"))) << porta;
+    const pid_t standin = static_cast<pid_t>(std::atoi(ReadFile(pidArquivo).c_str()));
+    EXPECT_NE(standin, programa);
+    EXPECT_TRUE(Vivo(standin));
+    EXPECT_EQ(Shell("bash " + kScripts + "sefaz-standin stop " + pasta.string()), "");
+    EXPECT_TRUE(WaitUntil([&] { return !Vivo(standin); }));
+    EXPECT_TRUE(Vivo(programa));
+
+    std::ofstream(pidArquivo) << programa << "\n";
+    EXPECT_EQ(Shell("bash " + kScripts + "sefaz-standin stop " + pasta.string()), "");
+    EXPECT_TRUE(Vivo(programa));
+}
+
 // The README's "Trying a scale without one" commands as written, from a folder
 // whose build/ is this test's build: the emulator prints its pseudo-terminal,
 // and the reading through it prints the weight. Every program the README runs
