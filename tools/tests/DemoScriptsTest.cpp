@@ -70,6 +70,29 @@ bool Imprimir(const std::string& porta, const std::string& texto)
     return ok;
 }
 
+// Another program of the user, holding a PID an ended emulator or stand-in
+// may have had (their PID files left naming it); killed and reaped at the end.
+class OutroPrograma
+{
+  public:
+    OutroPrograma() : FPid(::fork())
+    {
+        if (FPid == 0) {
+            ::execlp("sleep", "sleep", "600", static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+    }
+    ~OutroPrograma()
+    {
+        ::kill(FPid, SIGKILL);
+        ::waitpid(FPid, nullptr, 0);
+    }
+    pid_t Pid() const { return FPid; }
+
+  private:
+    pid_t FPid;
+};
+
 // Two starts of the emulator on one folder, a receipt printed in each: the
 // second start's transcript holds its own, the first one's is kept beside it.
 TEST(DemoScriptsTest, PrinterEmuKeepsWhatEarlierStartsPrinted)
@@ -235,7 +258,10 @@ TEST(DemoScriptsTest, NFCeDemoPrintersOfTwoUsersEachTakeTheirOwn)
 // it takes a folder and a port of its own and leaves the demo's printer
 // printing. A second start says where the running one listens and prints; one
 // pointed at the demo's folder names the demo's printer; a stop with nothing
-// of its own running says so.
+// of its own running says so. Its PID file left naming a process that is not
+// its emulator (another program of the user, or the demo's printer, as one
+// that ended leaves it once its PID is taken again) is stale: start starts an
+// emulator of its own, and stop stops that one only, or says nothing runs.
 TEST(DemoScriptsTest, PrinterEmuByHandLeavesTheDemoPrinterAlone)
 {
     // What Shell adds for an exit status of 1 (the wait status).
@@ -280,68 +306,24 @@ TEST(DemoScriptsTest, PrinterEmuByHandLeavesTheDemoPrinterAlone)
     EXPECT_EQ(Shell(aMao + "stop"), "printer-emu: stopped");
     EXPECT_EQ(Shell(aMao + "stop"), "printer-emu: no printer emulator of " +
                                         (raiz / "impressora.pid").string() + " is running; nothing stopped");
-    ASSERT_TRUE(Imprimir(demo, "RECIBO DA DEMO"));
-    const fs::path transcricaoDemo = raiz / "impressora-demo" / "transcricao.txt";
-    EXPECT_TRUE(WaitUntil([&] {
-        return ReadFile(transcricaoDemo).find("RECIBO DA DEMO") != std::string::npos;
-    })) << ReadFile(transcricaoDemo);
-}
 
-// The manual emulator's PID file naming a process that is not its emulator, as
-// one that ended leaves it once its PID is taken again: another program of the
-// user, or the demo's printer (an emulator of another folder). Start takes the
-// file for stale and starts an emulator of its own, stop stops that one only;
-// with the file naming the other again, stop says nothing of the folder runs.
-TEST(DemoScriptsTest, PrinterEmuTrustsItsPidFileOnlyForItsOwnEmulator)
-{
-    TemporaryDir tmp("pdv-scripts");
-    const fs::path raiz = tmp.Pasta();
-    const std::string usuario = "env -u PRINTER_EMU_DIR -u PRINTER_EMU_PID_FILE PDV_ROOT=" + raiz.string() +
-                                " PRINTER_EMU_PORT=0 PRINTER_EMU_BIN=" PDV_BINARY_DIR "/bin/escpos-emu ";
-    const std::string aMao = usuario + "bash " + kScripts + "printer-emu ";
-    const fs::path pidArquivo = raiz / "impressora.pid";
-    const auto pidDe = [](const fs::path& arquivo) {
-        return static_cast<pid_t>(std::atoi(ReadFile(arquivo).c_str()));
-    };
-
-    const pid_t programa = ::fork();
-    if (programa == 0) {
-        ::execlp("sleep", "sleep", "600", static_cast<char*>(nullptr));
-        ::_exit(127);
-    }
-    struct Parar {
-        std::vector<std::string> comandos;
-        pid_t programa;
-        ~Parar()
-        {
-            for (const std::string& c : comandos)
-                Shell(c);
-            ::kill(programa, SIGKILL);
-            ::waitpid(programa, nullptr, 0);
-        }
-    } parar{{aMao + "stop", usuario + "PRINTER_EMU_DIR=" + (raiz / "impressora-demo").string() + " bash " +
-                                kScripts + "printer-emu stop"},
-            programa};
-    ASSERT_GT(programa, 0);
-    const std::string demo =
-        Shell(usuario + "bash -c \"source " + kScripts + "demo-paths; demo_printer_start nfce\"");
-    ASSERT_EQ(demo.rfind("TCP:127.0.0.1:", 0), 0u) << demo;
-    const pid_t impressoraDemo = pidDe(raiz / "impressora-demo.pid");
-
-    for (const pid_t outro : {programa, impressoraDemo}) {
-        SCOPED_TRACE(outro == programa ? "another program" : "the demo's printer");
-        std::ofstream(pidArquivo) << outro << "\n";
+    const OutroPrograma programa;
+    ASSERT_GT(programa.Pid(), 0);
+    for (const pid_t outro : {programa.Pid(), static_cast<pid_t>(std::atoi(pidDemo.c_str()))}) {
+        SCOPED_TRACE(outro == programa.Pid() ? "another program" : "the demo's printer");
+        std::ofstream(raiz / "impressora.pid") << outro << "\n";
         const std::string porta = Shell(aMao + "start");
         ASSERT_EQ(porta.rfind("TCP:127.0.0.1:", 0), 0u) << porta;
-        const pid_t emulador = pidDe(pidArquivo);
+        const pid_t emulador = static_cast<pid_t>(std::atoi(ReadFile(raiz / "impressora.pid").c_str()));
         EXPECT_NE(emulador, outro);
         ASSERT_TRUE(Vivo(emulador));
         EXPECT_EQ(Shell(aMao + "stop"), "printer-emu: stopped");
         EXPECT_FALSE(Vivo(emulador));
         EXPECT_TRUE(Vivo(outro));
 
-        std::ofstream(pidArquivo) << outro << "\n";
-        EXPECT_EQ(Shell(aMao + "stop"), "printer-emu: no printer emulator of " + pidArquivo.string() +
+        std::ofstream(raiz / "impressora.pid") << outro << "\n";
+        EXPECT_EQ(Shell(aMao + "stop"), "printer-emu: no printer emulator of " +
+                                            (raiz / "impressora.pid").string() +
                                             " is running; nothing stopped");
         EXPECT_TRUE(Vivo(outro));
     }
@@ -359,22 +341,13 @@ TEST(DemoScriptsTest, StandInTrustsItsPidFileOnlyForItsOwnProcess)
     TemporaryDir tmp("pdv-scripts");
     const fs::path pasta = tmp.Pasta() / "standin";
     const fs::path pidArquivo = pasta / "standin.pid";
-    const pid_t programa = ::fork();
-    if (programa == 0) {
-        ::execlp("sleep", "sleep", "600", static_cast<char*>(nullptr));
-        ::_exit(127);
-    }
+    const OutroPrograma outro;
+    const pid_t programa = outro.Pid();
+    ASSERT_GT(programa, 0);
     struct Parar {
         std::string comando;
-        pid_t programa;
-        ~Parar()
-        {
-            Shell(comando);
-            ::kill(programa, SIGKILL);
-            ::waitpid(programa, nullptr, 0);
-        }
-    } parar{"bash " + kScripts + "sefaz-standin stop " + pasta.string(), programa};
-    ASSERT_GT(programa, 0);
+        ~Parar() { Shell(comando); }
+    } parar{"bash " + kScripts + "sefaz-standin stop " + pasta.string()};
     fs::create_directories(pasta);
     std::ofstream(pidArquivo) << programa << "\n";
 
