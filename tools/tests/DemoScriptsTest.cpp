@@ -70,6 +70,29 @@ bool Imprimir(const std::string& porta, const std::string& texto)
     return ok;
 }
 
+// Another program of the user, holding a PID an ended emulator or stand-in
+// may have had (their PID files left naming it); killed and reaped at the end.
+class OutroPrograma
+{
+  public:
+    OutroPrograma() : FPid(::fork())
+    {
+        if (FPid == 0) {
+            ::execlp("sleep", "sleep", "600", static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+    }
+    ~OutroPrograma()
+    {
+        ::kill(FPid, SIGKILL);
+        ::waitpid(FPid, nullptr, 0);
+    }
+    pid_t Pid() const { return FPid; }
+
+  private:
+    pid_t FPid;
+};
+
 // Two starts of the emulator on one folder, a receipt printed in each: the
 // second start's transcript holds its own, the first one's is kept beside it.
 TEST(DemoScriptsTest, PrinterEmuKeepsWhatEarlierStartsPrinted)
@@ -235,7 +258,10 @@ TEST(DemoScriptsTest, NFCeDemoPrintersOfTwoUsersEachTakeTheirOwn)
 // it takes a folder and a port of its own and leaves the demo's printer
 // printing. A second start says where the running one listens and prints; one
 // pointed at the demo's folder names the demo's printer; a stop with nothing
-// of its own running says so.
+// of its own running says so. Its PID file left naming a process that is not
+// its emulator (another program of the user, or the demo's printer, as one
+// that ended leaves it once its PID is taken again) is stale: start starts an
+// emulator of its own, and stop stops that one only, or says nothing runs.
 TEST(DemoScriptsTest, PrinterEmuByHandLeavesTheDemoPrinterAlone)
 {
     // What Shell adds for an exit status of 1 (the wait status).
@@ -280,11 +306,63 @@ TEST(DemoScriptsTest, PrinterEmuByHandLeavesTheDemoPrinterAlone)
     EXPECT_EQ(Shell(aMao + "stop"), "printer-emu: stopped");
     EXPECT_EQ(Shell(aMao + "stop"), "printer-emu: no printer emulator of " +
                                         (raiz / "impressora.pid").string() + " is running; nothing stopped");
+
+    const OutroPrograma programa;
+    ASSERT_GT(programa.Pid(), 0);
+    for (const pid_t outro : {programa.Pid(), static_cast<pid_t>(std::atoi(pidDemo.c_str()))}) {
+        SCOPED_TRACE(outro == programa.Pid() ? "another program" : "the demo's printer");
+        std::ofstream(raiz / "impressora.pid") << outro << "\n";
+        const std::string porta = Shell(aMao + "start");
+        ASSERT_EQ(porta.rfind("TCP:127.0.0.1:", 0), 0u) << porta;
+        const pid_t emulador = static_cast<pid_t>(std::atoi(ReadFile(raiz / "impressora.pid").c_str()));
+        EXPECT_NE(emulador, outro);
+        ASSERT_TRUE(Vivo(emulador));
+        EXPECT_EQ(Shell(aMao + "stop"), "printer-emu: stopped");
+        EXPECT_FALSE(Vivo(emulador));
+        EXPECT_TRUE(Vivo(outro));
+
+        std::ofstream(raiz / "impressora.pid") << outro << "\n";
+        EXPECT_EQ(Shell(aMao + "stop"), "printer-emu: no printer emulator of " +
+                                            (raiz / "impressora.pid").string() +
+                                            " is running; nothing stopped");
+        EXPECT_TRUE(Vivo(outro));
+    }
     ASSERT_TRUE(Imprimir(demo, "RECIBO DA DEMO"));
     const fs::path transcricaoDemo = raiz / "impressora-demo" / "transcricao.txt";
     EXPECT_TRUE(WaitUntil([&] {
         return ReadFile(transcricaoDemo).find("RECIBO DA DEMO") != std::string::npos;
     })) << ReadFile(transcricaoDemo);
+}
+
+// The stand-in's PID file left naming another program of the user: start
+// takes it for stale and starts a stand-in, and stop stops that one only.
+TEST(DemoScriptsTest, StandInTrustsItsPidFileOnlyForItsOwnProcess)
+{
+    TemporaryDir tmp("pdv-scripts");
+    const fs::path pasta = tmp.Pasta() / "standin";
+    const fs::path pidArquivo = pasta / "standin.pid";
+    const OutroPrograma outro;
+    const pid_t programa = outro.Pid();
+    ASSERT_GT(programa, 0);
+    struct Parar {
+        std::string comando;
+        ~Parar() { Shell(comando); }
+    } parar{"bash " + kScripts + "sefaz-standin stop " + pasta.string()};
+    fs::create_directories(pasta);
+    std::ofstream(pidArquivo) << programa << "\n";
+
+    const std::string porta = Shell("bash " + kScripts + "sefaz-standin start " + pasta.string());
+    ASSERT_TRUE(std::regex_match(porta, std::regex("[0-9]+"))) << porta;
+    const pid_t standin = static_cast<pid_t>(std::atoi(ReadFile(pidArquivo).c_str()));
+    EXPECT_NE(standin, programa);
+    EXPECT_TRUE(Vivo(standin));
+    EXPECT_EQ(Shell("bash " + kScripts + "sefaz-standin stop " + pasta.string()), "");
+    EXPECT_TRUE(WaitUntil([&] { return !Vivo(standin); }));
+    EXPECT_TRUE(Vivo(programa));
+
+    std::ofstream(pidArquivo) << programa << "\n";
+    EXPECT_EQ(Shell("bash " + kScripts + "sefaz-standin stop " + pasta.string()), "");
+    EXPECT_TRUE(Vivo(programa));
 }
 
 // The README's "Trying a scale without one" commands as written, from a folder

@@ -3,9 +3,13 @@
 // own (xcb under Xvfb, so keyboard focus never passes from one to the other):
 // a cashier opens the till and sells one item in each by keys, and each sale
 // ends with its fiscal document and its own receipt on its own printer. Before
-// the sales, the README's own commands start and stop the printer emulator by
-// hand beside the NFC-e demo, under its PDV_ROOT: that printer is one of its
-// own, and the demo's prints on.
+// the sales, a second scripts/demo nfce on the NFC-e demo's PDV_ROOT hands
+// over to the running checkout and leaves its stand-in and printer alone, and
+// the README's own commands start and stop the printer emulator by hand beside
+// the NFC-e demo, under its PDV_ROOT and with PRINTER_EMU_DIR exported to both:
+// that printer is one of its own, and the demo's prints on in its own folder.
+// The SAT demo starts over a PID file of its printer left naming another
+// program of the user, which it leaves running.
 //
 // The script runs with DEMO_BUILT=1 on this test's build folder, so neither
 // scripts/setup nor a build runs inside the test; everything else (the
@@ -139,9 +143,10 @@ class Tela
 class Demo
 {
   public:
+    // The output goes to pasta/NAME.log, NAME being the configuration unless given.
     Demo(const std::string& config, const fs::path& pasta, const std::string& tela,
-         const std::vector<std::string>& ambiente)
-        : FSaida(pasta / (config + ".log"))
+         const std::vector<std::string>& ambiente, const std::string& nome = {})
+        : FSaida(pasta / ((nome.empty() ? config : nome) + ".log"))
     {
         const std::string raiz = (pasta / config).string();
         const std::string runtime = (pasta / "runtime").string();
@@ -382,26 +387,55 @@ TEST(DemoSideBySideTest, NFCeAndSatDemosBothSell)
     ASSERT_FALSE(telaNFCe.Nome().empty()) << "Xvfb did not start";
     ASSERT_FALSE(telaSAT.Nome().empty()) << "Xvfb did not start";
 
+    // Another program of the user holds the PID an earlier SAT demo's printer had.
+    const pid_t programa = ::fork();
+    if (programa == 0) {
+        ::execlp("sleep", "sleep", "600", static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    ASSERT_GT(programa, 0);
+    struct Fim {
+        pid_t pid;
+        ~Fim() { Encerrar(pid, false, std::chrono::seconds(10)); }
+    } fimPrograma{programa};
+    fs::create_directories(pasta / "sat");
+    std::ofstream(pasta / "sat" / "impressora-demo.pid") << programa << "\n";
+
+    // The manual emulator's folder as the README lets the user name it, exported in the shell
+    // the NFC-e demo starts from too.
+    const std::string pastaManual = (pasta / "minha-impressora").string();
     // Both started before either sells, and both run until the end.
-    const Demo nfce("nfce", pasta, telaNFCe.Nome(), {"PRINTER_EMU_PORT=0"});
+    const Demo nfce("nfce", pasta, telaNFCe.Nome(), {"PRINTER_EMU_PORT=0", "PRINTER_EMU_DIR=" + pastaManual});
     const Demo sat("sat", pasta, telaSAT.Nome(), {});
     const Caixa caixaNFCe(telaNFCe.Nome(), "NFC-e", nfce);
     const Caixa caixaSAT(telaSAT.Nome(), "SAT", sat);
     ASSERT_TRUE(caixaNFCe.Esperar("LOJACAIXA"));
     ASSERT_TRUE(caixaSAT.Esperar("LOJACAIXA"));
+    EXPECT_EQ(::waitpid(programa, nullptr, WNOHANG), 0) << "the SAT demo ended another program";
+
+    // A second start of the NFC-e demo, as a second click or terminal makes it: it hands over to
+    // the running checkout and ends, and the first demo runs on.
+    {
+        const Demo segunda("nfce", pasta, telaNFCe.Nome(),
+                           {"PRINTER_EMU_PORT=0", "PRINTER_EMU_DIR=" + pastaManual}, "nfce-segunda");
+        ASSERT_TRUE(WaitUntil([&] { return !segunda.Rodando(); }, std::chrono::seconds(120)))
+            << segunda.Saida();
+        EXPECT_TRUE(Contem(segunda.Saida(), "o caixa já está em execução")) << segunda.Saida();
+        EXPECT_TRUE(nfce.Rodando()) << nfce.Saida();
+    }
 
     // The README's commands in another terminal of the NFC-e demo's user: its PDV_ROOT, a free
-    // port in place of 9101, and this build's emulator.
+    // port in place of 9101, this build's emulator, and the folder named above.
     const auto aMao = [&](const std::string& verbo) {
-        return ShellOutput("cd " PDV_SOURCE_DIR
-                           " && env -u PRINTER_EMU_DIR -u PRINTER_EMU_PID_FILE PDV_ROOT=" +
-                           Aspas((pasta / "nfce").string()) +
+        return ShellOutput("cd " PDV_SOURCE_DIR " && env -u PRINTER_EMU_PID_FILE PDV_ROOT=" +
+                           Aspas((pasta / "nfce").string()) + " PRINTER_EMU_DIR=" + Aspas(pastaManual) +
                            " PRINTER_EMU_PORT=0 PRINTER_EMU_BIN=" PDV_BINARY_DIR "/bin/escpos-emu "
                            "scripts/printer-emu " +
                            verbo + " 2>&1");
     };
     const std::string iniciada = aMao("start");
     EXPECT_EQ(iniciada.rfind("TCP:127.0.0.1:", 0), 0u) << iniciada;
+    EXPECT_EQ(ReadFile(fs::path(pastaManual) / "porta.txt"), iniciada + "\n");
     EXPECT_EQ(aMao("stop"), "printer-emu: stopped");
 
     Vender(caixaNFCe);
