@@ -141,21 +141,19 @@ class FImportaPedidoTest : public testing::Test
             dialogo->reject();
         };
     }
-    QSqlRecord Venda(int codigo)
+    // The first row of a query on the sale `venda` (empty when none).
+    QSqlRecord DaVenda(const char* sql, int venda)
     {
         QSqlQuery q(janela_->Contexto().ConexaoPrincipal());
-        q.prepare(QStringLiteral("SELECT * FROM VENDAS WHERE CODIGO=?"));
-        q.addBindValue(codigo);
+        q.prepare(QString::fromLatin1(sql));
+        q.addBindValue(venda);
         q.exec();
         return q.next() ? q.record() : QSqlRecord();
     }
+    QSqlRecord Venda(int codigo) { return DaVenda("SELECT * FROM VENDAS WHERE CODIGO=?", codigo); }
     int ContarItens(int venda)
     {
-        QSqlQuery q(janela_->Contexto().ConexaoPrincipal());
-        q.prepare(QStringLiteral("SELECT COUNT(*) FROM VENDAS_ITENS WHERE CODIGO=?"));
-        q.addBindValue(venda);
-        q.exec();
-        return q.next() ? q.value(0).toInt() : -1;
+        return DaVenda("SELECT COUNT(*) FROM VENDAS_ITENS WHERE CODIGO=?", venda).value(0).toInt();
     }
 
     std::vector<Mensagem> mensagens_;
