@@ -88,16 +88,15 @@ void TCaixaMovimento::InserirRetirada(int idMovimento, int terminal, int operado
     executar(q, "InserirRetirada");
 }
 
-Money TCaixaMovimento::TotalReforcoMovimento(int idMovimento, int terminal, int operador) const
+Money TCaixaMovimento::TotalReforcoMovimento(int idMovimento, int terminal) const
 {
     QSqlQuery q(aberta(principal_));
     preparar(q,
              "SELECT SUM(COALESCE(VALOR,0)) AS VALOR FROM REFORCO WHERE IDMOVIMENTO=:IDMOVIMENTO "
-             "AND IDCAIXA=:IDCAIXA AND IDOPERADOR=:IDOPERADOR",
+             "AND IDCAIXA=:IDCAIXA",
              "TotalReforcoMovimento");
     q.bindValue(":IDMOVIMENTO", idMovimento);
     q.bindValue(":IDCAIXA", terminal);
-    q.bindValue(":IDOPERADOR", operador);
     executar(q, "TotalReforcoMovimento");
     return q.next() ? dinheiro(q.value(0)) : Money();
 }

@@ -39,8 +39,9 @@ class TCaixaMovimento
     // Records a cash-out of the session with its reason, dated now.
     void InserirRetirada(int idMovimento, int terminal, int operador, Money valor,
                          const QString& nomeOperador, const QString& motivo);
-    // Sum of the session's cash-ins of that terminal and operator (0 without any).
-    Money TotalReforcoMovimento(int idMovimento, int terminal, int operador) const;
+    // Sum of the session's cash-ins of that terminal, whoever made them (0
+    // without any): the cash the drawer was given.
+    Money TotalReforcoMovimento(int idMovimento, int terminal) const;
 
   private:
     QSqlDatabase principal_;

@@ -125,6 +125,17 @@ bool TFrmCaixaBase::OperadorPesquisar(bool atualizarNome)
     return FOperador.Encontrado;
 }
 
+void TFrmCaixaBase::NomeSegueID()
+{
+    connect(EditID, &QLineEdit::textEdited, this, [this] { FIDDigitado = true; });
+    connect(EditID, &QLineEdit::editingFinished, this, [this] {
+        if (!FIDDigitado)
+            return;
+        FIDDigitado = false;
+        ExecutarAcaoCaixa([this] { OperadorPesquisar(true); });
+    });
+}
+
 TDigitadoCaixa TFrmCaixaBase::Digitado() const
 {
     return TDigitadoCaixa{EditID->text(), EditNome->text(), EditSenha->text(), EditValor->text()};

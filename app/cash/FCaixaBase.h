@@ -49,6 +49,9 @@ class TFrmCaixaBase : public TFrmTemplateForm
     // não encontrado." there. True when found.
     bool OperadorPesquisar(bool atualizarNome);
     TDigitadoCaixa Digitado() const;
+    // From now on an id the user types and leaves is looked up, and the name
+    // shown becomes that operator's (an id set by the program is not).
+    void NomeSegueID();
     void Focar(TCampoCaixa campo);
 
     bool eventFilter(QObject* objeto, QEvent* evento) override;
@@ -59,6 +62,8 @@ class TFrmCaixaBase : public TFrmTemplateForm
 
   private:
     void ProximoCampo();
+
+    bool FIDDigitado = false;
 };
 
 // Runs a cash action inside the application guard: an ERecusaCaixa shows its

@@ -9,6 +9,7 @@ TFrmReforcoCaixa::TFrmReforcoCaixa(TCaixaPDV& caixa, QWidget* parent) : TFrmCaix
     setWindowTitle(QStringLiteral("Reforço de Caixa"));
     lblTitulo->setText(QStringLiteral("Reforço de Caixa"));
     lblValor->setText(QStringLiteral("Valor Abertura R$"));
+    NomeSegueID();
 }
 
 void TFrmReforcoCaixa::showEvent(QShowEvent* event)

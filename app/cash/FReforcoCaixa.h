@@ -1,8 +1,9 @@
 #pragma once
 // TFrmReforcoCaixa ("Reforço de Caixa"): records a cash-in of the terminal's
 // session by its operator. The caller fills EditID and EditNome with the
-// terminal's operator before showing the window modally; OK means the row was
-// written and the slip printed.
+// terminal's operator before showing the window modally; an id typed there
+// shows, and records, that operator's name. OK means the row was written and
+// the slip printed.
 
 #include "FCaixaBase.h"
 

@@ -9,6 +9,7 @@ TFrmRetirada::TFrmRetirada(TCaixaPDV& caixa, QWidget* parent) : TFrmCaixaBase(ca
     setWindowTitle(QStringLiteral("Retirada do Caixa"));
     lblTitulo->setText(QStringLiteral("Retirada do Caixa"));
     lblValor->setText(QStringLiteral("Valor Retirada R$"));
+    NomeSegueID();
 }
 
 void TFrmRetirada::showEvent(QShowEvent* event)
@@ -25,6 +26,7 @@ void TFrmRetirada::Concluir()
 {
     FOperador = TOperadorCaixa{};
     FSenha.clear();
-    OperadorPesquisar(false);
+    // The name on screen is the one the row will carry: that of the id.
+    OperadorPesquisar(true);
     FCaixa.ConfirmarRetirada(Digitado(), FOperador);
 }

@@ -275,7 +275,7 @@ void TCaixaPDV::ConfirmarAbreFecha(const QString& movimento, const QString& titu
         // the database: a failed update keeps the till usable and closable.
         configuracao.Operador = 0;
         configuracao.OperadorNome.clear();
-        const Money total = caixa.TotalReforcoMovimento(atual.ID, terminal, id);
+        const Money total = caixa.TotalReforcoMovimento(atual.ID, terminal);
         texto = TextoComprovanteCaixa(TComprovanteCaixa::Fechamento, ImpressaoPDV(), id, digitado.Nome, total,
                                       atual.INICIO, configuracao.ColunasCondensado);
         ReabrirMovimento();
@@ -312,16 +312,19 @@ void TCaixaPDV::ConfirmarValor(TComprovanteCaixa tipo, const TDigitadoCaixa& dig
     TRConfiguracao& configuracao = Configuracao();
     const TMovimentoCaixa& movimento = ReabrirMovimento();
     TCaixaMovimento caixa(ConexaoPrincipal(), [this] { return FContexto.Agora(); });
+    // The row and the slip name the operator whose id and password they carry,
+    // whoever the terminal's operator is.
+    const QString& nome = operador.USERNAME;
     QString titulo;
     if (tipo == TComprovanteCaixa::Reforco) {
-        caixa.InserirReforco(movimento.ID, configuracao.TerminalPDV, id, *valor, digitado.Nome);
+        caixa.InserirReforco(movimento.ID, configuracao.TerminalPDV, id, *valor, nome);
         titulo = QStringLiteral("REFORÇO DE CAIXA");
     } else {
-        caixa.InserirRetirada(movimento.ID, configuracao.TerminalPDV, id, *valor, digitado.Nome,
+        caixa.InserirRetirada(movimento.ID, configuracao.TerminalPDV, id, *valor, nome,
                               QString::fromUtf8(MotivoRetirada));
         titulo = QStringLiteral("RETIRADA DO CAIXA");
     }
-    ImprimirComCabecalho(titulo, TextoComprovanteCaixa(tipo, ImpressaoPDV(), id, digitado.Nome, *valor,
+    ImprimirComCabecalho(titulo, TextoComprovanteCaixa(tipo, ImpressaoPDV(), id, nome, *valor,
                                                        movimento.INICIO, configuracao.ColunasCondensado));
 }
 

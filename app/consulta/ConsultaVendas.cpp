@@ -268,7 +268,7 @@ TExclusaoItem TConsultaVendas::ExcluirItem(const QSqlRecord& linha, const TAcess
     return r;
 }
 
-bool TConsultaVendas::ExcluirNota(int nota, const TAcessoVendedor& acesso, Money totalExibido)
+bool TConsultaVendas::ExcluirNota(int nota, const TAcessoVendedor& acesso)
 {
     if (!acesso.Permite(acesso.VACESSO_VENDA))
         return false;
@@ -276,6 +276,8 @@ bool TConsultaVendas::ExcluirNota(int nota, const TAcessoVendedor& acesso, Money
     TransacaoLocal transacao(aberta(FPrincipal));
     // Read in the deletion's transaction: a cancellation committed meanwhile is seen.
     ConferirExclusao(nota);
+    // The audit line carries the sale's own total, whatever other rows were on screen.
+    const Money totalDaNota = Total(Procurar({QString::number(nota), QString(), QDate(), QDate()}));
     QSqlQuery q(FPrincipal);
     preparar(q,
              QStringLiteral("SELECT PRODUTO_ID, QUANTIDADE, VLR_TOTAL, CAIXA FROM MOSTRA_VENDA "
@@ -290,7 +292,7 @@ bool TConsultaVendas::ExcluirNota(int nota, const TAcessoVendedor& acesso, Money
         DevolverEstoque(inteiro(item.value("PRODUTO_ID")), Valor(item, "QUANTIDADE"));
         RegistrarDevolucao(inteiro(item.value("CAIXA")), Valor(item, "VLR_TOTAL"), "N");
     }
-    RegistrarSentinela(nota, totalExibido, QVariant(QMetaType(QMetaType::Int)));
+    RegistrarSentinela(nota, totalDaNota, QVariant(QMetaType(QMetaType::Int)));
     for (const char* sql :
          {"delete from vendas_itens where codigo = :pnota", "delete from vendas where codigo = :pnota"}) {
         QSqlQuery d(FPrincipal);

@@ -94,9 +94,10 @@ class TConsultaVendas
     // EZURoException with RecusaExclusao for a cancelled or fiscal sale.
     TExclusaoItem ExcluirItem(const QSqlRecord& linha, const TAcessoVendedor& acesso, Money totalExibido);
     // Deletes the whole sale and its items, returning every item's quantity
-    // and writing one "N" row per item and one sentinela row. False when the
-    // access does not allow it; raises like ExcluirItem.
-    bool ExcluirNota(int nota, const TAcessoVendedor& acesso, Money totalExibido);
+    // and writing one "N" row per item and one sentinela row with the sale's
+    // own total. False when the access does not allow it; raises like
+    // ExcluirItem.
+    bool ExcluirNota(int nota, const TAcessoVendedor& acesso);
 
     // The message after an item was deleted.
     static QString MensagemItemExcluido(const TExclusaoItem& exclusao);

@@ -202,7 +202,9 @@ void TFrmConsultaVendas::AbrirDetalhe(int linha)
     TFrmMostraVendas detalhe(
         FConsulta, FPrincipal, FConfiguracao, [this, filtro] { return FConsulta.Procurar(filtro); }, FResultado,
         linha, this);
-    detalhe.NotaInformada = !edtNota->text().trimmed().isEmpty();
+    // A whole sale is deleted only from a search by its number: that of the rows shown, not
+    // a number typed since.
+    detalhe.DefinirNotaInformada(CodigoDaBusca(filtro.nota) > 0);
     detalhe.exec();
     FResultado = FConsulta.Procurar(filtro);
     PreencherGrade();
@@ -298,6 +300,12 @@ TFrmMostraVendas::TFrmMostraVendas(TConsultaVendas& consulta, QSqlDatabase princ
     Mostrar();
 }
 
+void TFrmMostraVendas::DefinirNotaInformada(bool informada)
+{
+    FNotaInformada = informada;
+    Mostrar();
+}
+
 void TFrmMostraVendas::IrPara(int linha)
 {
     if (FResultado.isEmpty())
@@ -316,6 +324,7 @@ void TFrmMostraVendas::Mostrar()
     const bool vazio = FResultado.isEmpty();
     for (QPushButton* b : {btnExcluirItem, btnExcluirNota, btnImprimir})
         b->setEnabled(!vazio);
+    btnExcluirNota->setEnabled(!vazio && FNotaInformada);
     if (vazio) {
         for (QLabel* l : {lblNota, lblData, lblVendedor, lblCaixa, lblHora, lblSituacao})
             l->clear();
@@ -389,7 +398,7 @@ void TFrmMostraVendas::ExcluirItem()
 
 void TFrmMostraVendas::ExcluirNota()
 {
-    if (FResultado.isEmpty() || !NotaInformada)
+    if (FResultado.isEmpty() || !FNotaInformada)
         return;
     const int nota = inteiro(FResultado[FAtual].value("NOTA"));
     const QString recusa = FConsulta.RecusaExclusao(nota);
@@ -400,7 +409,7 @@ void TFrmMostraVendas::ExcluirNota()
     if (!Confirmar(QStringLiteral("Confirma Exclusão da Nota?"), false, QStringLiteral("Confirmação")))
         return;
     const TAcessoVendedor acesso = PedirSenhaVendedor(FPrincipal, this);
-    if (!FConsulta.ExcluirNota(nota, acesso, TConsultaVendas::Total(FResultado)))
+    if (!FConsulta.ExcluirNota(nota, acesso))
         return;
     Recarregar();
     MostrarMensagem(QStringLiteral("Nota Excluída com Sucesso"));

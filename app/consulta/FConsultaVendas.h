@@ -103,8 +103,10 @@ class TFrmMostraVendas : public QDialog
     void Imprimir();
     void IrPara(int linha);
     int Atual() const { return FAtual; }
-    // "Excluir &Nota" acts only when the search had a sale number.
-    bool NotaInformada = true;
+    // "Excluir &Nota" acts (and is enabled) only when the search had a sale
+    // number; it deletes the sale shown.
+    void DefinirNotaInformada(bool informada);
+    bool NotaInformada() const { return FNotaInformada; }
 
   private:
     void Mostrar();
@@ -116,6 +118,7 @@ class TFrmMostraVendas : public QDialog
     std::function<QList<QSqlRecord>()> FReconsultar;
     QList<QSqlRecord> FResultado;
     int FAtual = 0;
+    bool FNotaInformada = true;
 };
 
 // The sale screen's services with the real consultation; the other services

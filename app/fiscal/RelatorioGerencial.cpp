@@ -109,8 +109,10 @@ QStringList TRelatorioGerencial::Linhas(const QString& aTipo, const QDate& aData
         preparar(q, partes, operacao);
         q.bindValue(QStringLiteral(":TERMINAL"), cfg.TerminalPDV);
         q.bindValue(QStringLiteral(":DTHOJE"), dia);
-        if (porOperador)
+        if (porOperador) {
             q.bindValue(QStringLiteral(":OPERADOR"), cfg.Operador);
+            q.bindValue(QStringLiteral(":TERMINALSESSAO"), cfg.TerminalPDV);
+        }
         persistencia::executar(q, operacao);
         TRegistradorDia r;
         if (q.next()) {
@@ -119,12 +121,19 @@ QStringList TRelatorioGerencial::Linhas(const QString& aTipo, const QDate& aData
         }
         return r;
     };
+    // With an operator logged in: theirs, and every movement of the terminal's open session,
+    // whoever made it (another operator's cash-out under their own id left this drawer too).
+    const auto doOperador = [](const QString& tabela) {
+        return QStringLiteral("(%1.IDOPERADOR=:OPERADOR OR %1.IDMOVIMENTO IN (SELECT ID FROM MOVIMENTO "
+                              "WHERE IDCAIXA=:TERMINALSESSAO AND STATUS='ABERTO'))")
+            .arg(tabela);
+    };
     QStringList sqlReforco{QStringLiteral("select  count(REFORCO.IDMOVIMENTO) as qtref,  "
                                           "COALESCE(sum(REFORCO.valor),0) as vdinheiro  from REFORCO "),
                            QStringLiteral("where"), QStringLiteral("REFORCO.IDCAIXA=:TERMINAL"),
                            QStringLiteral("AND "), QStringLiteral(" CAST(REFORCO.DATA AS DATE)=:DTHOJE ")};
     if (porOperador)
-        sqlReforco << QStringLiteral("AND ") << QStringLiteral("REFORCO.IDOPERADOR=:OPERADOR");
+        sqlReforco << QStringLiteral("AND ") << doOperador(QStringLiteral("REFORCO"));
     QStringList sqlRetirada{QStringLiteral(" SELECT  "),
                             QStringLiteral(" COUNT(RETIRADA.IDMOVIMENTO) AS QTSANG, "),
                             QStringLiteral(" COALESCE(SUM(RETIRADA.VALOR),0) AS VSANGRIA "),
@@ -133,7 +142,7 @@ QStringList TRelatorioGerencial::Linhas(const QString& aTipo, const QDate& aData
                             QStringLiteral(" CAST(RETIRADA.DATA AS DATE)=:DTHOJE  "),
                             QStringLiteral(" AND RETIRADA.IDCAIXA=:TERMINAL")};
     if (porOperador)
-        sqlRetirada << QStringLiteral(" and  RETIRADA.IDOPERADOR = :OPERADOR");
+        sqlRetirada << QStringLiteral(" and ") + doOperador(QStringLiteral("RETIRADA"));
     const TRegistradorDia reforco = registrador(sqlReforco, "QTREF", "VDINHEIRO", "ler os reforços do dia");
     const TRegistradorDia sangria = registrador(sqlRetirada, "QTSANG", "VSANGRIA", "ler as retiradas do dia");
 

@@ -10,7 +10,9 @@
 //
 // Scope: the day given (an invalid date or the zero date 30/12/1899 means
 // today), this terminal (the sales only when TerminalPDV is above 0) and,
-// when an operator is logged in (Operador above 0), that operator. Only concluded sales count
+// when an operator is logged in (Operador above 0), that operator, whose
+// drawer also counts every cash-in and cash-out of the terminal's open session,
+// whoever made it. Only concluded sales count
 // (STATUS "S": a sale left open, even with its payment recorded, is not
 // sold), and the ICMS by rate leaves cancelled sales out.
 //

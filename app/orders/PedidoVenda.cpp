@@ -1,5 +1,7 @@
 #include "PedidoVenda.h"
 
+#include <algorithm>
+
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QVariant>
@@ -20,6 +22,8 @@ namespace
 {
 
 const QString kTituloImportacao = QStringLiteral("Importação de Pedido");
+const char* const kVendaIniciada =
+    "Venda já foi iniciada. Conclua ou cancele a venda atual antes de importar Pedido de Venda.";
 
 } // namespace
 
@@ -46,10 +50,7 @@ QString TPedidoVenda::TextoConfirmacao(const TPedidoEscolhido& pedido)
 void TPedidoVenda::ImportarPedido()
 {
     if (FVenda.VendaIniciada()) {
-        FTela.MostrarMensagem(
-            QStringLiteral("Venda já foi iniciada. Conclua ou cancele a venda atual antes de "
-                           "importar Pedido de Venda."),
-            kTituloImportacao, false);
+        FTela.MostrarMensagem(QString::fromUtf8(kVendaIniciada), kTituloImportacao, false);
         return;
     }
     if (FVenda.PagamentoIniciado()) {
@@ -100,7 +101,20 @@ bool TPedidoVenda::CopiarPedido(int codigo)
         return false;
     }
 
-    FVenda.IniciarVenda(true);
+    // A sale left pending is not deleted unasked: the cashier restores it or discards it as
+    // F3 asks. Restored, it stays on screen and the order waits until it ends.
+    const std::vector<int> pendentes = FVenda.VendasAbertasDoOperador();
+    if (pendentes.empty()) {
+        FVenda.IniciarVenda(true);
+    } else {
+        FVenda.IniciarVenda(false);
+        if (std::find(pendentes.begin(), pendentes.end(), FVenda.CodigoVenda()) != pendentes.end()) {
+            FTela.MostrarMensagem(QString::fromUtf8(kVendaIniciada), kTituloImportacao, false);
+            return false;
+        }
+        // Discarding closed the connections: the rest goes on a fresh one.
+        db = persistencia::aberta(FContexto.ConexaoPrincipal());
+    }
     const int venda = FVenda.CodigoVenda();
     if (venda <= 0) {
         // No open row: nothing may be written.
@@ -135,10 +149,10 @@ bool TPedidoVenda::CopiarPedido(int codigo)
             ++FVenda.FItemID;
             vendas.InserirItemVenda(cfg.Loja, venda, FVenda.FItemID, item.Quantidade, produto, item.Preco);
         }
-        if (completo) {
-            FVenda.TabelaItemFecharAbrir();
-            FVenda.CalcularVenda();
-        }
+        // Stopped part-way or not, the sale's totals are those of the items it holds, so the
+        // screen, the row and the payment agree.
+        FVenda.TabelaItemFecharAbrir();
+        FVenda.CalcularVenda();
     } catch (...) {
         FVenda.ReabrirTabela();
         throw;

@@ -12,8 +12,12 @@
 // Kept as the order view defines it: the search offers company 1's orders
 // with status "NAO" only, whatever the terminal's company, while the link
 // also accepts status "N"; a copy that stops at an unknown product keeps the
-// items copied so far, shows the product's message and leaves the order
-// unlinked.
+// items copied so far (the sale's totals computed for them), shows the
+// product's message and leaves the order unlinked.
+//
+// A sale of the operator left pending is never deleted unasked: the copy asks
+// as F3 does; restored, it stays on screen and no order is copied; discarded,
+// the order becomes a new sale.
 //
 // User-interface thread only.
 
@@ -53,8 +57,9 @@ class TPedidoVenda
     // F12 and the order button.
     void ImportarPedido();
     // Creates a new sale with the order's items; true when every item was
-    // copied. Without items (or when no sale row could be opened) no item is
-    // written and the result is false.
+    // copied. Without items (or when no sale row could be opened, or the
+    // cashier restored a pending sale instead) no item is written and the
+    // result is false.
     bool CopiarPedido(int codigo);
     // Writes PEDIDO (and the order's client, when above 0) into the open sale.
     void VincularPedido(int codigo);

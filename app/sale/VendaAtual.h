@@ -192,6 +192,8 @@ class TVendaAtual : public ITelaFinalizacao
     void IniciarVenda(bool paraPedido);
     // The operator's open row on this terminal (the lowest CODIGO first).
     bool ExisteVendaPendente(int& codigo);
+    // Every open row of the operator on this terminal, lowest CODIGO first.
+    std::vector<int> VendasAbertasDoOperador();
     // The fiscal document the sale row holds, as the cashier is told of it
     // ("a NFC-e nº 5 (enviada à SEFAZ, sem resposta)", "o CF-e nº 12
     // (emitido pelo SAT)"); nothing when it holds none (see
@@ -282,7 +284,6 @@ class TVendaAtual : public ITelaFinalizacao
     // Deletes the rows and everything hanging from them in one transaction;
     // refuses (message, false) when any carries a fiscal document.
     bool ExcluirVendas(std::vector<int> codigos);
-    std::vector<int> VendasAbertasDoOperador();
     std::optional<int> ComDocumentoFiscal(const std::vector<int>& codigos);
 
     TContextoPrincipal& FContexto;

@@ -99,9 +99,10 @@ TEST_F(CaixaMovimentoTest, ReforcosERetiradas)
     c.InserirReforco(outro, kTerminal, kOperador, M("200"), "CAIXA01");
     c.InserirRetirada(id, kTerminal, kOperador, M("3.10"), "CAIXA01", "SANGRIA ÀS 15H");
 
-    EXPECT_EQ(c.TotalReforcoMovimento(id, kTerminal, kOperador), M("14.75"));
-    EXPECT_EQ(c.TotalReforcoMovimento(id, kTerminal + 1, kOperador), Money());
-    EXPECT_EQ(c.TotalReforcoMovimento(outro + 1, kTerminal, kOperador), Money());
+    // Every cash-in of the session counts, whoever made it.
+    EXPECT_EQ(c.TotalReforcoMovimento(id, kTerminal), M("114.75"));
+    EXPECT_EQ(c.TotalReforcoMovimento(id, kTerminal + 1), Money());
+    EXPECT_EQ(c.TotalReforcoMovimento(outro + 1, kTerminal), Money());
 
     const QSqlRecord r = Linha("SELECT * FROM REFORCO WHERE IDMOVIMENTO=? ORDER BY ID", {id});
     EXPECT_EQ(r.value("IDCAIXA").toInt(), kTerminal);

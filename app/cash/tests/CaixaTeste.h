@@ -3,6 +3,7 @@
 // printed and which summary was asked, and one terminal of the shop (its
 // context with a pinned clock, and its cash logic) on a test database.
 
+#include <functional>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -38,8 +39,12 @@ class ServicosFiscaisGravados : public TServicosFiscaisNaoImplementado
     QStringList RelatorioGerencial(const QString& tipo, const QDate& data) override
     {
         relatorios.push_back({tipo, data});
+        if (relatorio)
+            return relatorio(tipo, data);
         return {QStringLiteral("RESUMO FINANCEIRO"), QStringLiteral("linha 2")};
     }
+    // When set, makes the summary's lines.
+    std::function<QStringList(const QString&, const QDate&)> relatorio;
     std::vector<Impressao> impressos;
     std::vector<std::pair<QString, QDate>> relatorios;
 };

@@ -1,5 +1,6 @@
 #include "FOutrasFuncoes.h"
 
+#include <cstring>
 #include <deque>
 #include <functional>
 #include <string>
@@ -18,6 +19,7 @@
 
 #include "CaixaTeste.h"
 #include "Conexoes.h"
+#include "DisplayX11.h"
 #include "FAbreFechaCaixa.h"
 #include "FPergunta.h"
 #include "FReforcoCaixa.h"
@@ -26,6 +28,7 @@
 #include "JanelaTeste.h"
 #include "JanelasFuncoes.h"
 #include "ProgramasExternos.h"
+#include "RelatorioGerencial.h"
 #include "TestDatabases.h"
 
 namespace
@@ -218,6 +221,97 @@ TEST_F(FuncoesTela, AbreReforcaRetiraEFechaOCaixaPeloPainel)
     EXPECT_EQ(titulos, (std::vector<QString>{"ABERTURA DE CAIXA", "REFORÇO DE CAIXA", "RETIRADA DO CAIXA",
                                              "FECHAMENTO DE CAIXA"}));
     EXPECT_TRUE(terminal.fiscais->impressos.back().texto.contains("Valor da Abertura do Caixa: R$ 150,00 "));
+}
+
+// Operator 1's session, where operator 2 makes a cash-in and a cash-out under their own id
+// (Shift+Tab back to the id, typed, Tab): each row, slip and window names operator 2, and
+// the F4 summary and the closing count them, so the drawer's figure is what it holds.
+TEST_F(FuncoesTela, MovimentosDeOutroOperadorComONomeDeleEContadosNaGaveta)
+{
+    pdvtest::AnotarPlataforma();
+    terminal.fiscais->relatorio = [this](const QString& tipo, const QDate& dia) {
+        return TRelatorioGerencial(terminal.contexto.ConexaoPrincipal(), terminal.contexto.Configuracao,
+                                   [] { return caixateste::kAgora; })
+            .Linhas(tipo, dia);
+    };
+    roteiro.Quando<TFrmAbreFechaCaixa>([](TFrmAbreFechaCaixa& j) {
+        QTest::keyClicks(j.EditID, "1");
+        QTest::keyClick(j.EditID, Qt::Key_Return);
+        QTest::keyClicks(j.EditSenha, "1");
+        QTest::keyClick(j.EditSenha, Qt::Key_Return);
+        QTest::keyClicks(j.EditValor, "100,50");
+        QTest::keyClick(&j, Qt::Key_F2);
+    });
+    QTest::keyClick(&Painel(), Qt::Key_F1);
+    std::vector<QString> nomes;
+    const auto outroOperador = [&nomes](TFrmCaixaBase& j, const char* valor) {
+        EXPECT_EQ(j.EditNome->text(), "CAIXA01");
+        ASSERT_EQ(QApplication::focusWidget(), j.EditSenha);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ShiftModifier);
+        ASSERT_EQ(QApplication::focusWidget(), j.EditID);
+        QTest::keyClicks(j.EditID, "2");
+        QTest::keyClick(j.EditID, Qt::Key_Tab);
+        nomes.push_back(j.EditNome->text());
+        QTest::keyClicks(j.EditSenha, "abc");
+        QTest::keyClicks(j.EditValor, valor);
+        QTest::keyClick(&j, Qt::Key_F2);
+    };
+    roteiro.Quando<TFrmReforcoCaixa>([&](TFrmReforcoCaixa& j) { outroOperador(j, "50"); });
+    QTest::keyClick(&Painel(), Qt::Key_F2);
+    roteiro.Quando<TFrmRetirada>([&](TFrmRetirada& j) { outroOperador(j, "30"); });
+    QTest::keyClick(&Painel(), Qt::Key_F3);
+    roteiro.Quando<QInputDialog>([](QInputDialog& d) { d.accept(); });
+    QTest::keyClick(&Painel(), Qt::Key_F4);
+    roteiro.Quando<TFrmAbreFechaCaixa>([](TFrmAbreFechaCaixa& j) {
+        QTest::keyClicks(j.EditSenha, "1");
+        QTest::keyClick(&j, Qt::Key_F2);
+    });
+    QTest::keyClick(&Painel(), Qt::Key_F6);
+
+    EXPECT_TRUE(roteiro.Concluido());
+    EXPECT_TRUE(roteiro.inesperadas.empty());
+    for (const Mensagem& m : mensagens)
+        ADD_FAILURE() << m.titulo.toStdString() << ": " << m.texto.toStdString();
+    EXPECT_EQ(nomes, (std::vector<QString>{"CAIXA02", "CAIXA02"}));
+    for (const char* tabela : {"REFORCO", "RETIRADA"}) {
+        QSqlQuery q(env.mainDb());
+        ASSERT_TRUE(
+            q.exec(QStringLiteral("SELECT IDOPERADOR, NOMEOPERADOR FROM %1 ORDER BY ID").arg(tabela)));
+        QStringList linhas;
+        while (q.next())
+            linhas << q.value(0).toString() + QLatin1Char(' ') + q.value(1).toString().trimmed();
+        EXPECT_EQ(
+            linhas.join(QLatin1Char('/')),
+            QString::fromLatin1(std::strcmp(tabela, "REFORCO") == 0 ? "1 CAIXA01/2 CAIXA02" : "2 CAIXA02"));
+    }
+    const auto& impressos = terminal.fiscais->impressos;
+    ASSERT_EQ(impressos.size(), 5u);
+    EXPECT_TRUE(impressos[1].texto.contains("\r\nOperador(a)2 CAIXA02\r\n"));
+    EXPECT_TRUE(impressos[2].texto.contains("\r\nOperador(a)2 CAIXA02\r\n"))
+        << impressos[2].texto.toStdString();
+    // 100,50 + 50,00 - 30,00, and no sale.
+    const QStringList resumo = impressos[3].texto.split(QStringLiteral("\r\n"));
+    const auto valor = [&resumo](const QString& rotulo) {
+        for (const QString& linha : resumo)
+            if (linha.startsWith(rotulo + QLatin1Char(' ')))
+                return linha.mid(rotulo.size()).simplified();
+        return QStringLiteral("ausente");
+    };
+    EXPECT_EQ(valor(QStringLiteral("REFORCO")), "0002 150,50") << resumo.join('\n').toStdString();
+    EXPECT_EQ(valor(QStringLiteral("SANGRIA")), "0001 30,00");
+    EXPECT_EQ(valor(QStringLiteral("Dinheiro")), "120,50");
+    EXPECT_EQ(valor(QStringLiteral("TOTAL DA GAVETA")), "120,50");
+    EXPECT_TRUE(impressos[4].texto.contains("Valor da Abertura do Caixa: R$ 150,50 "))
+        << impressos[4].texto.toStdString();
+}
+
+// The same on a real X display, where the focus moves as the keys move it.
+TEST(FuncoesTelaX11, MovimentosDeOutroOperadorNoDisplayReal)
+{
+    janelateste::GarantirAplicacao();
+    const pdvtest::ResultadoX11 r =
+        pdvtest::RodarNoDisplayX11("FuncoesTela.MovimentosDeOutroOperadorComONomeDeleEContadosNaGaveta");
+    EXPECT_TRUE(r.passou) << r.saida;
 }
 
 TEST_F(FuncoesTela, SenhaErradaMostraAMensagemEAJanelaContinua)

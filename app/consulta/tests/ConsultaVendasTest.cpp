@@ -175,13 +175,17 @@ TEST_F(ConsultaVendasTest, ExcluirNotaAchadaPorPeriodoSoMexeNaquelaVenda)
     const QList<QSqlRecord> periodo = consulta.Procurar({"", "", kDia, kDia});
     ASSERT_EQ(periodo.size(), 4);
 
-    ASSERT_TRUE(consulta.ExcluirNota(kVendaA, Acesso(true, "S", "N"), TConsultaVendas::Total(periodo)));
+    ASSERT_TRUE(consulta.ExcluirNota(kVendaA, Acesso(true, "S", "N")));
     EXPECT_DOUBLE_EQ(Saldo(9101), 12.0);
     EXPECT_DOUBLE_EQ(Saldo(9102), 21.0);
     EXPECT_DOUBLE_EQ(Saldo(9103, "SALDO_A"), 34.0);
     EXPECT_EQ(Contar("SELECT COUNT(*) FROM CAIXA_DEVOLUCAO_EXCLUSAO WHERE TIPO_EXCLUSAO='N'"), 3);
     EXPECT_EQ(Contar("SELECT COUNT(*) FROM CAIXA_DEVOLUCAO_EXCLUSAO"), 3);
     EXPECT_EQ(Contar("SELECT COUNT(*) FROM SENTINELA WHERE SENTINELA_ID=501 AND PRODUTO_ID IS NULL"), 1);
+    // The sale's own total, not that of the period's rows (23,50 with sale B's item).
+    EXPECT_EQ(
+        Linha("SELECT HISTORICO FROM SENTINELA WHERE SENTINELA_ID=501").value(0).toString().toStdString(),
+        "Excluiu a Nota : 9001 no Valor de 18,50");
     EXPECT_EQ(Contar("SELECT COUNT(*) FROM VENDAS WHERE CODIGO=?", {kVendaA}), 0);
     EXPECT_EQ(Contar("SELECT COUNT(*) FROM VENDAS_ITENS WHERE CODIGO=?", {kVendaA}), 0);
     EXPECT_EQ(Notas(consulta.Procurar({"", "", kDia, kDia})), QList<int>{90021});
@@ -204,7 +208,7 @@ TEST_F(ConsultaVendasTest, VendaFiscalOuSenhaRecusadaNaoExcluiNada)
         const QList<QSqlRecord> linhas = consulta.Procurar({QString::number(nota), "", {}, {}});
         ASSERT_EQ(linhas.size(), 1);
         EXPECT_THROW(consulta.ExcluirItem(linhas[0], gerente, Money()), EZURoException);
-        EXPECT_THROW(consulta.ExcluirNota(nota, gerente, Money()), EZURoException);
+        EXPECT_THROW(consulta.ExcluirNota(nota, gerente), EZURoException);
     }
     EXPECT_TRUE(consulta.RecusaFiscal(kVendaA).isEmpty());
 
@@ -212,7 +216,7 @@ TEST_F(ConsultaVendasTest, VendaFiscalOuSenhaRecusadaNaoExcluiNada)
     const TAcessoVendedor recusados[] = {Acesso(false, " ", " "), Acesso(true, "N", "N")};
     for (const TAcessoVendedor& acesso : recusados) {
         EXPECT_FALSE(consulta.ExcluirItem(linhas[0], acesso, Money()).excluido);
-        EXPECT_FALSE(consulta.ExcluirNota(kVendaA, acesso, Money()));
+        EXPECT_FALSE(consulta.ExcluirNota(kVendaA, acesso));
     }
     EXPECT_DOUBLE_EQ(Saldo(9101), 10.0);
     EXPECT_EQ(Contar("SELECT COUNT(*) FROM VENDAS_ITENS"), 7);
@@ -266,7 +270,7 @@ TEST_F(ConsultaVendasTest, SomasDaNotaEVendaCancelada)
     EXPECT_TRUE(consulta.RecusaExclusao(kVendaA).isEmpty());
     const TAcessoVendedor gerente = Acesso(true, "S", "S");
     EXPECT_THROW(consulta.ExcluirItem(daB[0], gerente, Money()), EZURoException);
-    EXPECT_THROW(consulta.ExcluirNota(kVendaB, gerente, Money()), EZURoException);
+    EXPECT_THROW(consulta.ExcluirNota(kVendaB, gerente), EZURoException);
     EXPECT_DOUBLE_EQ(Saldo(9101), 10.0);
     EXPECT_EQ(Contar("SELECT COUNT(*) FROM VENDAS_ITENS WHERE CODIGO=?", {kVendaB}), 1);
     EXPECT_EQ(Contar("SELECT COUNT(*) FROM CAIXA_DEVOLUCAO_EXCLUSAO"), 0);

@@ -1,22 +1,27 @@
-// The consultation's "Período" as the operator uses it: click the blank date,
-// type it (with or without the slashes), click on, "&Procurar". Sales of three
-// days; the grid lists each sale found once per item row.
+// The consultation as the operator uses it. Its "Período": click the blank
+// date, type it (with or without the slashes), click on, "&Procurar". Sales of
+// three days; the grid lists each sale found once per item row. "Excluir Nota"
+// of the sale detail reached by a search run with Enter, a number typed
+// afterwards without Enter and a double click on the first row.
 
 #include <string>
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
+#include <QTimer>
 
 #include "BancoVendaFixture.h"
 #include "Configuracao.h"
 #include "DisplayX11.h"
 #include "FConsultaVendas.h"
 #include "FPergunta.h"
+#include "FSenha.h"
 #include "JanelaTeste.h"
 #include "TCampoData.h"
 
@@ -74,6 +79,15 @@ class FConsultaVendasPeriodoTest : public BancoVendaFixture
         BancoVendaFixture::TearDown();
     }
 
+    // The window shown and active, as the operator finds it.
+    static bool NaTela(QWidget& janela)
+    {
+        janela.show();
+        if (!QTest::qWaitForWindowExposed(&janela))
+            return false;
+        janela.activateWindow();
+        return QTest::qWaitForWindowActive(&janela);
+    }
     // A click in the field, then the text typed key by key.
     static void Digitar(QWidget* campo, const QString& texto)
     {
@@ -130,10 +144,7 @@ TEST_F(FConsultaVendasPeriodoTest, DataDigitadaBuscaAquelePeriodo)
         SCOPED_TRACE(c.nome);
         mensagens_.clear();
         TFrmConsultaVendas consulta(principal, configuracao, 1);
-        consulta.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&consulta));
-        consulta.activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&consulta));
+        ASSERT_TRUE(NaTela(consulta));
         QWidget* inicio = consulta.edtDataInicial;
         QWidget* fim = consulta.edtDataFinal;
         EXPECT_EQ(Texto(inicio), "");
@@ -159,7 +170,90 @@ TEST_F(FConsultaVendasPeriodoTest, DataDigitadaBuscaAquelePeriodo)
     }
 }
 
-// The same on a real X display, where the focus moves as the operator's clicks move it.
+// Sale 9001 given a second item (19,59) is worth 24,59; sale 9004 sells its product 9101 too.
+// Each case: the field the search is typed in and run with Enter, then "9004" typed in the
+// number without Enter, the first row (9001) opened and "Excluir Nota" clicked with the
+// manager's password; the sales left and the audit line written.
+TEST_F(FConsultaVendasPeriodoTest, ExcluirNotaSoDaVendaMostradaComOTotalDela)
+{
+    Inserir("VENDAS_ITENS", {{"CODIGO", 9001},
+                             {"ITEM", 2},
+                             {"IDPRODUTO", 9102},
+                             {"DESCRICAO", "PRODUTO 9102"},
+                             {"UND", "UN"},
+                             {"QUANTIDADE", 1.0},
+                             {"VLR_UNIT", 19.59},
+                             {"VLR_TOTAL", 19.59},
+                             {"VLR_DESCONTO", 0.0},
+                             {"BALANCA", "N"},
+                             {"STATUS", ""}});
+    const struct {
+        const char* nome;
+        bool porProduto;
+        const char* busca;
+        bool habilitado;
+        int vendasRestantes;
+        const char* historico;
+    } casos[] = {
+        // Found by its product with another sale's rows: no sale was asked for by number.
+        {"PeloProduto", true, "9101", false, 2, ""},
+        // Found by its number: that sale goes, whatever number was typed since, recorded at
+        // its own total.
+        {"PeloNumero", false, "9001", true, 1, "Excluiu a Nota : 9001 no Valor de 24,59"},
+    };
+    // The detail: what it shows, then "Excluir Nota" and "&Fechar" clicked; the manager's
+    // password when it is asked.
+    std::string notaMostrada;
+    bool excluirHabilitado = false;
+    QTimer respondedor;
+    respondedor.setInterval(10);
+    QObject::connect(&respondedor, &QTimer::timeout, &respondedor, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal || modal->property("respondida").toBool())
+            return;
+        modal->setProperty("respondida", true);
+        if (auto* senha = qobject_cast<TFrmsenha*>(modal)) {
+            QTest::keyClicks(senha->edtsenha, QStringLiteral("999"));
+            QTest::keyClick(senha->edtsenha, Qt::Key_Return);
+        } else if (auto* detalhe = qobject_cast<TFrmMostraVendas*>(modal)) {
+            QTimer::singleShot(0, detalhe, [&, detalhe] {
+                notaMostrada = detalhe->lblNota->text().toStdString();
+                excluirHabilitado = detalhe->btnExcluirNota->isEnabled();
+                QTest::mouseClick(detalhe->btnExcluirNota, Qt::LeftButton);
+                QTest::mouseClick(detalhe->btnFechar, Qt::LeftButton);
+            });
+        }
+    });
+    respondedor.start();
+    pdvtest::AnotarPlataforma();
+    TRConfiguracao configuracao;
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        mensagens_.clear();
+        notaMostrada.clear();
+        TFrmConsultaVendas consulta(principal, configuracao, 1);
+        ASSERT_TRUE(NaTela(consulta));
+        QLineEdit* campo = c.porProduto ? consulta.edtProduto : consulta.edtNota;
+        Digitar(campo, QString::fromLatin1(c.busca));
+        QTest::keyClick(campo, Qt::Key_Return);
+        ASSERT_GT(consulta.Grade->rowCount(), 0);
+        ASSERT_EQ(consulta.Grade->item(0, 0)->text(), "9001");
+        Digitar(consulta.edtNota, QStringLiteral("9004"));
+        const QRect celula = consulta.Grade->visualItemRect(consulta.Grade->item(0, 0));
+        QTest::mouseClick(consulta.Grade->viewport(), Qt::LeftButton, {}, celula.center());
+        QTest::mouseDClick(consulta.Grade->viewport(), Qt::LeftButton, {}, celula.center());
+
+        EXPECT_EQ(notaMostrada, "9001");
+        EXPECT_EQ(excluirHabilitado, c.habilitado);
+        EXPECT_EQ(Valor("SELECT COUNT(*) FROM VENDAS WHERE CODIGO IN (9001, 9004)").toInt(),
+                  c.vendasRestantes);
+        EXPECT_EQ(Valor("SELECT COUNT(*) FROM VENDAS WHERE CODIGO = 9004").toInt(), 1);
+        EXPECT_EQ(Valor("SELECT LIST(HISTORICO) FROM SENTINELA").toString().toStdString(), c.historico);
+        EXPECT_EQ(mensagens_.contains(QStringLiteral("Nota Excluída com Sucesso")), c.habilitado);
+    }
+}
+
+// Both on a real X display, where the focus moves as the operator's clicks move it.
 TEST(FConsultaVendasPeriodoX11Test, NoDisplayReal)
 {
     janelateste::GarantirAplicacao();

@@ -54,6 +54,8 @@ class FImportaPedidoTest : public testing::Test
         janelateste::GarantirAplicacao();
         DefinirRespostaPergunta([this](TFrmPergunta& janela) {
             mensagens_.push_back({janela.lblTitulo->text(), janela.lblMensagem->text()});
+            if (responderPergunta_ && responderPergunta_(janela))
+                return;
             janela.btnOk->click();
         });
         DefinirEncerramento([] {});
@@ -120,8 +122,44 @@ class FImportaPedidoTest : public testing::Test
     std::unique_ptr<pdvtest::TestEnvironment> env_;
     std::unique_ptr<TFrmPrincipal> janela_;
     TServicosPedidos* servicos_ = nullptr;
+    // F12's order search answered by choosing the order `codigo` (once it is offered).
+    void EscolherPedido(int codigo)
+    {
+        env_->runSql(
+            pdvtest::Database::Main,
+            QStringLiteral("UPDATE PEDIDOS SET STATUS='NAO' WHERE CODIGO=%1;").arg(codigo).toStdString());
+        responder_ = [codigo](QWidget* modal) {
+            auto* dialogo = qobject_cast<TFrmEstSearchDialog*>(modal);
+            if (!dialogo) {
+                modal->close();
+                return;
+            }
+            dialogo->RunSearch();
+            for (int i = 0; i < dialogo->RowCount(); ++i)
+                if (dialogo->Setup().SearchRows->Record(i).value("CODIGO").toInt() == codigo)
+                    return dialogo->ChooseRow(i);
+            dialogo->reject();
+        };
+    }
+    // The first row of a query on the sale `venda` (empty when none).
+    QSqlRecord DaVenda(const char* sql, int venda)
+    {
+        QSqlQuery q(janela_->Contexto().ConexaoPrincipal());
+        q.prepare(QString::fromLatin1(sql));
+        q.addBindValue(venda);
+        q.exec();
+        return q.next() ? q.record() : QSqlRecord();
+    }
+    QSqlRecord Venda(int codigo) { return DaVenda("SELECT * FROM VENDAS WHERE CODIGO=?", codigo); }
+    int ContarItens(int venda)
+    {
+        return DaVenda("SELECT COUNT(*) FROM VENDAS_ITENS WHERE CODIGO=?", venda).value(0).toInt();
+    }
+
     std::vector<Mensagem> mensagens_;
     std::function<void(QWidget*)> responder_;
+    // Answers a question or message instead of OK when it returns true.
+    std::function<bool(TFrmPergunta&)> responderPergunta_;
     QTimer timer_;
 };
 
@@ -334,6 +372,93 @@ TEST(FImportaPedidoX11Test, NoDisplayReal)
     janelateste::GarantirAplicacao();
     const pdvtest::ResultadoX11 r =
         pdvtest::RodarNoDisplayX11("FImportaPedidoTest.PeriodoDigitadoNasDatasLimpas");
+    EXPECT_TRUE(r.passou) << r.saida;
+}
+
+// F12 with an order whose second reference is no product: the product's message, and the sale
+// keeps the first item (3 x 9,99) with its totals computed, on screen and in its row.
+TEST_F(FImportaPedidoTest, F12ParadoNumProdutoDesconhecidoTotalizaOItemQueFicou)
+{
+    pdvtest::AnotarPlataforma();
+    Abrir();
+    EscolherPedido(2);
+    Tecla(Qt::Key_F12);
+
+    ASSERT_TRUE(janela_->Venda().VendaIniciada());
+    ASSERT_EQ(mensagens_.size(), 2u);
+    EXPECT_EQ(mensagens_[0].titulo, QStringLiteral("Importar Pedido de Venda"));
+    EXPECT_EQ(mensagens_[1].texto, QStringLiteral("Produto \"XYZ\" informado não existe."));
+    const int venda = janela_->CodigoVendaAtual();
+    EXPECT_EQ(ContarItens(venda), 1);
+    const QSqlRecord linha = Venda(venda);
+    // The product's promotion takes 3,00 off the order's 29,97.
+    EXPECT_DOUBLE_EQ(linha.value("VALOR_PRODUTOS").toDouble(), 29.97);
+    EXPECT_DOUBLE_EQ(linha.value("TOTAL_NF").toDouble(), 26.97);
+    EXPECT_EQ(janela_->edtsubtotal->text().toStdString(), "R$ 29,97");
+    EXPECT_EQ(janela_->lblValorTotal->text().toStdString(), "R$ 26,97");
+}
+
+// F12 over a sale left pending: the question F3 asks comes before anything is deleted.
+// "Não" discards it and the order becomes the new sale; "Sim" brings it back on screen, says
+// why the order waits and copies nothing.
+TEST_F(FImportaPedidoTest, F12SobreVendaPendentePerguntaAntesDeExcluir)
+{
+    pdvtest::AnotarPlataforma();
+    for (const bool restaurar : {false, true}) {
+        SCOPED_TRACE(restaurar ? "Sim" : "Não");
+        Abrir();
+        env_->runSql(
+            pdvtest::Database::Main,
+            "INSERT INTO VENDAS (CODIGO, EMPRESA, EMISSAO, HORA, TERMINAL, OPERADOR, OPERACAO, CUPOM, "
+            "STATUS, TIPONF) VALUES (900, 1, '2024-03-05', '10:00:00', 1, 1, 'S', 'S', 'ABERTO', 'PDV');"
+            "INSERT INTO VENDAS_ITENS (CODIGO, ITEM, IDPRODUTO, DESCRICAO, QUANTIDADE, VLR_UNIT, "
+            "VLR_TOTAL, STATUS) VALUES (900, 1, 4, 'ACUCAR', 1, 4.59, 4.59, '');");
+        EscolherPedido(1);
+        int itensAoPerguntar = -1;
+        responderPergunta_ = [&](TFrmPergunta& janela) {
+            if (!janela.lblMensagem->text().startsWith(QStringLiteral("Há uma venda pendente")))
+                return false;
+            itensAoPerguntar = ContarItens(900);
+            (restaurar ? janela.btnOk : janela.btnCancelar)->click();
+            return true;
+        };
+        Tecla(Qt::Key_F12);
+
+        EXPECT_EQ(itensAoPerguntar, 1) << "asked, with the pending sale still whole";
+        ASSERT_TRUE(janela_->Venda().VendaIniciada());
+        const int venda = janela_->CodigoVendaAtual();
+        if (restaurar) {
+            EXPECT_EQ(venda, 900);
+            EXPECT_EQ(ContarItens(900), 1);
+            EXPECT_TRUE(Venda(900).value("PEDIDO").isNull());
+            ASSERT_FALSE(mensagens_.empty());
+            EXPECT_EQ(
+                mensagens_.back().texto,
+                QStringLiteral("Venda já foi iniciada. Conclua ou cancele a venda atual antes de importar "
+                               "Pedido de Venda."));
+        } else {
+            EXPECT_NE(venda, 900);
+            EXPECT_TRUE(Venda(900).isEmpty());
+            EXPECT_EQ(ContarItens(900), 0);
+            EXPECT_EQ(ContarItens(venda), 2);
+            EXPECT_EQ(Venda(venda).value("PEDIDO").toInt(), 1);
+            ASSERT_FALSE(mensagens_.empty());
+            EXPECT_EQ(mensagens_.back().texto,
+                      QStringLiteral("Pedido importado com sucesso. \r\nConclua o pagamento da venda."));
+        }
+        timer_.stop();
+        janela_.reset();
+        env_.reset();
+        mensagens_.clear();
+        responderPergunta_ = {};
+    }
+}
+
+// Both on a real X display.
+TEST(FImportaPedidoX11Test, F12NoDisplayReal)
+{
+    janelateste::GarantirAplicacao();
+    const pdvtest::ResultadoX11 r = pdvtest::RodarNoDisplayX11("FImportaPedidoTest.F12*");
     EXPECT_TRUE(r.passou) << r.saida;
 }
 
