@@ -313,6 +313,49 @@ TEST_F(UsuariosDaMaquinaTest, TabelaPresaDitaPorCadaPrograma)
     }
 }
 
+// A stuck table told to a user of the group who is not root, whose session lacks the group yet,
+// while root's checkout and his own, run under "sg firebird" as his first demo runs it, wait on
+// it. fuser shows him neither (their /proc/PID/fd is closed to him); the message names both, and
+// fuser through sudo to list them again.
+TEST_F(UsuariosDaMaquinaTest, TabelaPresaListaOsProcessosDeTodosOsUsuarios)
+{
+    CriarBancos(base);
+    const std::string dados = base + "/dados";
+    const gid_t firebird = ::getgrnam("firebird")->gr_gid;
+    ASSERT_EQ(::chown(dados.c_str(), 0, firebird), 0);
+    ASSERT_EQ(::chmod(dados.c_str(), 02770), 0);
+    for (const std::string& arquivo : {dados + "/LOJAMESTRE.fdb", dados + "/LOJAMESTREPDV.fdb"}) {
+        ASSERT_EQ(::chown(arquivo.c_str(), 0, firebird), 0);
+        ASSERT_EQ(::chmod(arquivo.c_str(), 0660), 0);
+    }
+    const std::string terminal = dados + "/LOJAMESTREPDV.fdb";
+    const std::string caixa = base + "/caixa";
+    EscreverIni(caixa, 101, dados + "/LOJAMESTRE.fdb", terminal);
+    Lancar("export PDV_ROOT='" + caixa + "' PDV_TESTE_ESPERA='" + base +
+               "/nunca'\nexec '" PDV_BINARY_DIR "/bin/pdv-harness' --worker draws 5 '" + caixa + "/out'",
+           caixa + "/comando.out");
+    ASSERT_TRUE(AguardarPrimeiroNumero(caixa)) << Ler(caixa + "/out") << Ler(caixa + "/comando.out");
+    const std::string nobody = PastaDe("nobody", kUidNobody);
+    EscreverIni(nobody, 102, dados + "/LOJAMESTRE.fdb", terminal);
+    ASSERT_EQ(std::system(("chown -R nobody '" + nobody + "'").c_str()), 0);
+    Lancar("export PDV_ROOT='" + nobody + "' PDV_TESTE_ESPERA='" + base +
+               "/nunca'\nexec sg firebird -c \"exec '" PDV_BINARY_DIR "/bin/pdv-harness' --worker draws 5 '" +
+               nobody + "/out'\"",
+           nobody + "/comando.out", kNobody);
+    ASSERT_TRUE(AguardarPrimeiroNumero(nobody)) << Ler(nobody + "/out") << Ler(nobody + "/comando.out");
+    ASSERT_EQ(pdvtest::PrenderTabelaDeBloqueios(terminal, base + "/maquina/firebird-lock"), "");
+
+    const std::string saida = base + "/nobody.out";
+    EXPECT_EQ(
+        Rodar("export PDV_ROOT='" + nobody + "'\nbash scripts/isql-loja '" + terminal + "' -q </dev/null",
+              saida, kNobody),
+        1);
+    for (const std::string& texto :
+         {std::string("(pdv-harness, usuário root)"), std::string("(pdv-harness, usuário nobody)"),
+          "liste-os com sudo fuser -v \"" + terminal + "\""})
+        EXPECT_NE(Ler(saida).find(texto), std::string::npos) << texto << "\n" << Ler(saida);
+}
+
 // Database files on a file system mounted read-only (as the kernel leaves a failing disk): the
 // project's check refuses each file before the engine, naming the mount as the cause and a disk
 // check as the remedy, never chgrp/chmod, through pdv-firebird and isql-loja alike.
