@@ -20,9 +20,9 @@
 // the message says, or the machine restarted), the dead thread's mutex is
 // still written in the table's file, but nobody waits on it: the engine sets
 // a table nobody has open up afresh at the next attachment, so that table is
-// left for it and never called stuck. However long a first attachment takes on a loaded machine, its
-// table is never called stuck while the mutex's holder lives (or the mutex is
-// free): slowness is never taken for a stall. What this cannot see: a holder
+// left for it and never called stuck. However long a first attachment takes
+// on a loaded machine, its table is never called stuck while the mutex's
+// holder lives (or the mutex is free): slowness is never taken for a stall. What this cannot see: a holder
 // in another PID namespace (a container sharing the lock folder) reads as dead
 // for a moment, which the second look clears, since a live holder lets go; a
 // holder that stops forever while alive (SIGSTOP, a debugger) is not a stall
