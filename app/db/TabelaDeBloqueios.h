@@ -15,9 +15,14 @@
 //
 // So a table is stuck when its mutex is held by a thread that no longer exists
 // (no such thread, or a zombie), and held by that same dead thread at the next
-// look, too. However long a first attachment takes on a loaded machine, its
-// table is never called stuck while the mutex's holder lives (or the mutex is
-// free): slowness is never taken for a stall. What this cannot see: a holder
+// look, too, while some live process still has the table open (it waits, or
+// will at its next lock). Once every process on the file has ended (killed as
+// the message says, or the machine restarted), the dead thread's mutex is
+// still written in the table's file, but nobody waits on it: the engine sets
+// a table nobody has open up afresh at the next attachment, so that table is
+// left for it and never called stuck. However long a first attachment takes
+// on a loaded machine, its table is never called stuck while the mutex's
+// holder lives (or the mutex is free): slowness is never taken for a stall. What this cannot see: a holder
 // in another PID namespace (a container sharing the lock folder) reads as dead
 // for a moment, which the second look clears, since a live holder lets go; a
 // holder that stops forever while alive (SIGSTOP, a debugger) is not a stall
@@ -70,13 +75,14 @@ class TVigiaBloqueios
 // return (Conexoes refuses it while TabelaAindaPresa says so).
 void LembrarTabelaPresa(const TTabelaPresa& presa);
 // The stuck table remembered for one of these files while it still is (held by the same dead
-// thread: one look is enough); nothing otherwise, and a table let go, or one whose file was
-// removed, is forgotten.
+// thread: one look is enough, and some process has it open); nothing otherwise, and a table let
+// go, one nobody has open any more, or one whose file was removed, is forgotten.
 std::optional<TTabelaPresa> TabelaAindaPresa(const std::vector<std::string>& arquivos);
 
 // What a stuck table means and what to do, as every program of ours tells it: the database, the
-// cause, that nothing was done, and the remedy (end every process on the file with SIGKILL,
-// listed by fuser, or restart the machine).
+// cause, that nothing was done, and the remedy (end every process on the file with SIGKILL, or
+// restart the machine). It lists those processes, whoever their user (this one left out), and
+// names fuser, through sudo for a user who is not root, to list them again.
 std::string MensagemTabelaPresa(const TTabelaPresa& presa);
 
 // For a program whose first attachment blocks its only thread (a tool, a worker): a detached

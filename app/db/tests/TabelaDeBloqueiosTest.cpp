@@ -8,6 +8,7 @@
 
 #include <fcntl.h>
 #include <pthread.h>
+#include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -67,6 +68,33 @@ class TabelaFalsa : public testing::Test
         fs::remove_all(pasta_, ec);
     }
     pthread_mutex_t* Mutex() { return reinterpret_cast<pthread_mutex_t*>(static_cast<char*>(mapa_) + 16); }
+    // A process with the table open, as the engine keeps it in each process on the file (a shared
+    // flock); returned once it has it. End it with Encerrar.
+    pid_t AbrirComoOMotor()
+    {
+        int pronto[2];
+        if (::pipe(pronto) != 0)
+            return -1;
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            const int fd = ::open(tabela_.c_str(), O_RDONLY);
+            if (fd < 0 || ::flock(fd, LOCK_SH) != 0)
+                ::_exit(1);
+            ::write(pronto[1], "x", 1);
+            ::pause();
+            ::_exit(0);
+        }
+        char c;
+        const bool aberta = ::read(pronto[0], &c, 1) == 1;
+        ::close(pronto[0]);
+        ::close(pronto[1]);
+        return aberta ? pid : -1;
+    }
+    static void Encerrar(pid_t pid)
+    {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, nullptr, 0);
+    }
 
     fs::path pasta_;
     std::string banco_;
@@ -76,6 +104,8 @@ class TabelaFalsa : public testing::Test
 
 TEST_F(TabelaFalsa, SoUmDonoMortoPrendeATabela)
 {
+    const pid_t aberta = AbrirComoOMotor();
+    ASSERT_GT(aberta, 0);
     TVigiaBloqueios vigia({banco_}, pasta_.string());
     // Free: never stuck.
     for (int i = 0; i < 3; ++i)
@@ -119,15 +149,34 @@ TEST_F(TabelaFalsa, SoUmDonoMortoPrendeATabela)
           "fuser -v \"" + banco_ + "\" \"" + tabela_ + "\"", std::string("ou reinicie a máquina")})
         EXPECT_NE(mensagem.find(parte), std::string::npos) << parte << "\n" << mensagem;
 
-    // Remembered, it refuses the file while the table stays held; once the file is removed it is
-    // forgotten, though its table is still held: another file made later may take the table's
-    // name (the same inode), and is watched as any first attachment.
+    // It lists the process that has the table open, whose user only root could see with fuser.
+    EXPECT_NE(mensagem.find("agora: " + std::to_string(aberta) + " ("), std::string::npos) << mensagem;
+
+    // Remembered, it refuses the file while the table stays held and open.
+    LembrarTabelaPresa(*presa);
+    EXPECT_TRUE(TabelaAindaPresa({banco_}));
+
+    // Once the process that had it open is killed too, nobody waits on the dead holder's mutex
+    // any more: the next attachment sets the table up afresh, so it is never stuck, and the
+    // remembered one is forgotten.
+    Encerrar(aberta);
+    TVigiaBloqueios depois({banco_}, pasta_.string());
+    for (int i = 0; i < 3; ++i)
+        EXPECT_FALSE(depois.Observar());
+    EXPECT_FALSE(TabelaAindaPresa({banco_}));
+
+    // Once the file is removed a remembered table is forgotten, though it is still held and
+    // open: another file made later may take the table's name (the same inode), and is watched
+    // as any first attachment.
+    const pid_t outra = AbrirComoOMotor();
+    ASSERT_GT(outra, 0);
     LembrarTabelaPresa(*presa);
     EXPECT_TRUE(TabelaAindaPresa({banco_}));
     fs::remove(banco_);
     EXPECT_FALSE(TabelaAindaPresa({banco_}));
     std::ofstream(banco_) << "outro banco";
     EXPECT_FALSE(TabelaAindaPresa({banco_}));
+    Encerrar(outra);
 }
 
 // A mutex of another kind than the engine's (here a robust one, which the kernel hands on when

@@ -129,11 +129,12 @@ int RodarVigiado(char** comando, const std::vector<std::string>& arquivos, std::
         if (fim == pid)
             break;
         if (const std::optional<TTabelaPresa> presa = vigia.Observar()) {
-            std::cerr << "pdv-firebird: " << MensagemTabelaPresa(*presa) << '\n';
+            // Ended first: the message lists the processes still to end.
             ::kill(pid, SIGKILL);
             while (::waitpid(pid, &estado, 0) < 0 && errno == EINTR) {
             }
             filho = 0;
+            std::cerr << "pdv-firebird: " << MensagemTabelaPresa(*presa) << '\n';
             return 1;
         }
         if (avisar && std::chrono::steady_clock::now() - inicio >= aviso) {

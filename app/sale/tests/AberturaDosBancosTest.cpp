@@ -103,7 +103,7 @@ TEST_F(AberturaDosBancosTest, DemoraSoAvisaEContinuaEsperando)
 
 // Another process has the terminal database open, and a process killed while it held that
 // file's lock table left it taken: the checkout does not wait for good, it says why and what
-// to do over its window, and opens nothing.
+// to do over its window, and opens nothing. Once that process is killed too, it opens.
 TEST_F(AberturaDosBancosTest, TabelaPresaDitaSobreAJanela)
 {
     Preparar({});
@@ -134,6 +134,17 @@ TEST_F(AberturaDosBancosTest, TabelaPresaDitaSobreAJanela)
         EXPECT_TRUE(texto.contains(parte)) << parte.toStdString() << "\n" << texto.toStdString();
     EXPECT_FALSE(janela_->InicioConcluido());
     EXPECT_EQ(janela_->lblstatuscaixa->text().toStdString(), "CAIXA INDISPONÍVEL");
+
+    // The process that had the file open killed as the message says: nobody waits on the table
+    // any more, though its file still holds the dead lock, and the next start opens.
+    pdvtest::LargarBanco(segurando);
+    mensagens_.clear();
+    notas_.clear();
+    Abrir();
+    for (const Mensagem& m : mensagens_)
+        ADD_FAILURE() << m.texto.toStdString();
+    EXPECT_TRUE(janela_->InicioConcluido());
+    EXPECT_EQ(notas_, QStringList{QString::fromUtf8(kAbrindoBanco)});
 }
 
 // A second start whose running checkout does not answer (here: one that holds the instance's

@@ -22,6 +22,7 @@
 
 #include "CaixasDeTeste.h"
 #include "FirebirdLocal.h"
+#include "TabelaPresa.h"
 #include "TestDatabases.h"
 
 namespace fs = std::filesystem;
@@ -781,6 +782,78 @@ TEST(LockFirebirdTest, IsqlLojaAbreAoLadoDeCaixasNumaMaquinaOcupada)
     }
     EXPECT_EQ(Repetidos(numeros), 0);
     EXPECT_EQ(Validar(base, terminal), "");
+    std::error_code ec;
+    fs::remove_all(base, ec);
+}
+
+// A process killed inside the terminal file's lock table while another waited on it: told stuck,
+// as ever. Once that waiter is killed too, as the message says, nobody has the table open any
+// more, though its file still holds the dead process's lock: isql-loja, the draw worker (a
+// checkout started afresh) and gfix through pdv-firebird each open the file then, each meeting
+// such a table anew, on a machine loaded far beyond its processors. No number twice, the file clean.
+TEST(LockFirebirdTest, TabelaLargadaAbreDepoisDoRemedio)
+{
+    const std::string base = PastaTemporaria();
+    ASSERT_FALSE(base.empty());
+    CriarBancos(base);
+    const std::string banco = base + "/dados/LOJAMESTRE.fdb";
+    const std::string terminal = base + "/dados/LOJAMESTREPDV.fdb";
+    const std::string raiz = base + "/r1";
+    EscreverIni(raiz, 101, banco, terminal);
+    const std::string script = base + "/sorteios.sql";
+    std::ofstream(script) << "SET LIST ON;\nSELECT 1 AS ABERTO FROM RDB$DATABASE;\n" << SqlSorteiosIsql(5);
+    const std::string isqlLoja = "bash scripts/isql-loja '" + terminal + "' -q -i '" + script + "'";
+    const auto contador = [&] {
+        const std::vector<long long> valores =
+            Valores(Isql(base, terminal, "SELECT SAT_SEQUENCIA FROM CONFIGURACAO;"), "SAT_SEQUENCIA");
+        return valores.size() == 1 ? valores[0] : -1;
+    };
+    const long long inicio = contador();
+
+    // The table left held by a killed process while `segurando` has the file open.
+    const auto prender = [&](pdvtest::TSegurandoBanco& segurando) {
+        segurando = pdvtest::SegurarBanco(terminal, base + "/segurando.out");
+        ASSERT_TRUE(segurando.anexado) << Ler(base + "/segurando.out");
+        ASSERT_EQ(pdvtest::PrenderTabelaDeBloqueios(terminal, PastaBloqueiosFirebird), "");
+    };
+    pdvtest::TSegurandoBanco segurando;
+    prender(segurando);
+    EXPECT_EQ(Esperar(Comando(isqlLoja, base + "/tecnico", base + "/presa.out")), 1);
+    EXPECT_NE(Ler(base + "/presa.out").find("a tabela de bloqueios dele"), std::string::npos)
+        << Ler(base + "/presa.out");
+    pdvtest::LargarBanco(segurando);
+
+    std::vector<long long> numeros;
+    {
+        const MaquinaOcupada ocupada;
+        {
+            SCOPED_TRACE("isql-loja");
+            EXPECT_EQ(Esperar(Comando(isqlLoja, base + "/tecnico", base + "/isql.out")), 0)
+                << Ler(base + "/isql.out");
+            const std::string saida = Ler(base + "/isql.out");
+            EXPECT_EQ(Valores(saida, "ABERTO"), std::vector<long long>{1}) << saida;
+            const std::vector<long long> doIsql = Valores(saida, "SAT_SEQUENCIA");
+            EXPECT_EQ(doIsql.size(), 5u) << saida;
+            numeros.insert(numeros.end(), doIsql.begin(), doIsql.end());
+        }
+        {
+            SCOPED_TRACE("draw worker");
+            prender(segurando);
+            pdvtest::LargarBanco(segurando);
+            EXPECT_EQ(Esperar(Sortear(raiz, 5)), 0) << Ler(raiz + "/out");
+            Sorteios lidos = LerSorteios({raiz});
+            for (const std::string& falha : lidos.falhas)
+                ADD_FAILURE() << falha;
+            EXPECT_EQ(lidos.numeros.size(), 5u);
+            numeros.insert(numeros.end(), lidos.numeros.begin(), lidos.numeros.end());
+        }
+        SCOPED_TRACE("gfix");
+        prender(segurando);
+        pdvtest::LargarBanco(segurando);
+        EXPECT_EQ(Validar(base, terminal), "");
+    }
+    EXPECT_EQ(Repetidos(numeros), 0);
+    EXPECT_EQ(contador(), inicio + static_cast<long long>(numeros.size()));
     std::error_code ec;
     fs::remove_all(base, ec);
 }

@@ -128,6 +128,23 @@ class UsuariosDaMaquinaTest : public testing::Test
         grupos.back() = -1;
         return Esperar(pid);
     }
+    // The harness's draw worker as a checkout of PDV_ROOT `raiz` on base/dados's files
+    // (CriarBancos), as the user of `usuario` (his folder, PastaDe), through `sg firebird` when
+    // `sg`: it draws a number, then holds both files open for good. Whether it drew within
+    // AguardarPrimeiroNumero's bound.
+    bool AbrirCaixa(const std::string& raiz, int numero, const std::string& usuario = "", bool sg = false)
+    {
+        EscreverIni(raiz, numero, base + "/dados/LOJAMESTRE.fdb", base + "/dados/LOJAMESTREPDV.fdb");
+        if (!usuario.empty() &&
+            std::system(("chown -R --reference='" + raiz + "' '" + raiz + "'").c_str()) != 0)
+            return false;
+        const std::string trabalhador =
+            "'" PDV_BINARY_DIR "/bin/pdv-harness' --worker draws 5 '" + raiz + "/out'";
+        Lancar("export PDV_ROOT='" + raiz + "' PDV_TESTE_ESPERA='" + base + "/nunca'\nexec " +
+                   (sg ? "sg firebird -c \"exec " + trabalhador + "\"" : trabalhador),
+               raiz + "/comando.out", usuario);
+        return AguardarPrimeiroNumero(raiz);
+    }
     // A folder of the user's own for his PDV_ROOT.
     std::string PastaDe(const std::string& nome, uid_t uid)
     {
@@ -265,11 +282,7 @@ TEST_F(UsuariosDaMaquinaTest, TabelaPresaDitaPorCadaPrograma)
     CriarBancos(base);
     const std::string terminal = base + "/dados/LOJAMESTREPDV.fdb";
     const std::string caixa = base + "/caixa";
-    EscreverIni(caixa, 101, base + "/dados/LOJAMESTRE.fdb", terminal);
-    Lancar("export PDV_ROOT='" + caixa + "' PDV_TESTE_ESPERA='" + base +
-               "/nunca'\nexec '" PDV_BINARY_DIR "/bin/pdv-harness' --worker draws 5 '" + caixa + "/out'",
-           caixa + "/comando.out");
-    ASSERT_TRUE(AguardarPrimeiroNumero(caixa)) << Ler(caixa + "/out") << Ler(caixa + "/comando.out");
+    ASSERT_TRUE(AbrirCaixa(caixa, 101)) << Ler(caixa + "/out") << Ler(caixa + "/comando.out");
     const std::string pasta = base + "/maquina/firebird-lock";
     ASSERT_EQ(pdvtest::PrenderTabelaDeBloqueios(terminal, pasta), "");
     const std::string tabela = std::string(PastaBloqueiosFirebird) + "/" +
@@ -311,6 +324,40 @@ TEST_F(UsuariosDaMaquinaTest, TabelaPresaDitaPorCadaPrograma)
               "fuser -v \"" + terminal + "\" \"" + tabela + "\"", std::string("ou reinicie a máquina")})
             EXPECT_NE(Ler(saida).find(texto), std::string::npos) << texto << "\n" << Ler(saida);
     }
+}
+
+// A stuck table told to a user of the group who is not root, whose session lacks the group yet,
+// while root's checkout and his own, run under "sg firebird" as his first demo runs it, wait on
+// it. fuser shows him neither (their /proc/PID/fd is closed to him); the message names both, and
+// fuser through sudo to list them again.
+TEST_F(UsuariosDaMaquinaTest, TabelaPresaListaOsProcessosDeTodosOsUsuarios)
+{
+    CriarBancos(base);
+    const std::string dados = base + "/dados";
+    const gid_t firebird = ::getgrnam("firebird")->gr_gid;
+    ASSERT_EQ(::chown(dados.c_str(), 0, firebird), 0);
+    ASSERT_EQ(::chmod(dados.c_str(), 02770), 0);
+    for (const std::string& arquivo : {dados + "/LOJAMESTRE.fdb", dados + "/LOJAMESTREPDV.fdb"}) {
+        ASSERT_EQ(::chown(arquivo.c_str(), 0, firebird), 0);
+        ASSERT_EQ(::chmod(arquivo.c_str(), 0660), 0);
+    }
+    const std::string terminal = dados + "/LOJAMESTREPDV.fdb";
+    const std::string caixa = base + "/caixa";
+    ASSERT_TRUE(AbrirCaixa(caixa, 101)) << Ler(caixa + "/out") << Ler(caixa + "/comando.out");
+    const std::string nobody = PastaDe("nobody", kUidNobody);
+    ASSERT_TRUE(AbrirCaixa(nobody, 102, kNobody, true))
+        << Ler(nobody + "/out") << Ler(nobody + "/comando.out");
+    ASSERT_EQ(pdvtest::PrenderTabelaDeBloqueios(terminal, base + "/maquina/firebird-lock"), "");
+
+    const std::string saida = base + "/nobody.out";
+    EXPECT_EQ(
+        Rodar("export PDV_ROOT='" + nobody + "'\nbash scripts/isql-loja '" + terminal + "' -q </dev/null",
+              saida, kNobody),
+        1);
+    for (const std::string& texto :
+         {std::string("(pdv-harness, usuário root)"), std::string("(pdv-harness, usuário nobody)"),
+          "liste-os com sudo fuser -v \"" + terminal + "\""})
+        EXPECT_NE(Ler(saida).find(texto), std::string::npos) << texto << "\n" << Ler(saida);
 }
 
 // Database files on a file system mounted read-only (as the kernel leaves a failing disk): the
