@@ -88,6 +88,26 @@ void TSequencias::RegistrarInutilizacaoNFCe(int serie, int ano, int inicial, int
                                             const QString& protocolo, const QDateTime& quando) const
 {
     const char* const operacao = "RegistrarInutilizacaoNFCe";
+    const QVariant protocoloGravado =
+        protocolo.isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(protocolo.left(20));
+    QSqlQuery faixa(aberta(terminal_));
+    preparar(
+        faixa,
+        "UPDATE NFCE_INUTILIZACOES SET PROTOCOLO=COALESCE(PROTOCOLO, :PROTOCOLO) WHERE MODELO=:MODELO AND "
+        "SERIE=:SERIE AND ANO=:ANO AND NUMERO_INICIAL=:INICIAL AND NUMERO_FINAL=:FINAL",
+        operacao);
+    faixa.bindValue(":PROTOCOLO", protocoloGravado);
+    faixa.bindValue(":MODELO", kModeloNFCe);
+    faixa.bindValue(":SERIE", serie);
+    faixa.bindValue(":ANO", ano);
+    faixa.bindValue(":INICIAL", inicial);
+    faixa.bindValue(":FINAL", final);
+    executar(faixa, operacao);
+    const bool registrada = faixa.numRowsAffected() > 0;
+    faixa.finish();
+    if (registrada)
+        return;
+
     QSqlQuery q(aberta(terminal_));
     preparar(
         q,
@@ -99,8 +119,7 @@ void TSequencias::RegistrarInutilizacaoNFCe(int serie, int ano, int inicial, int
     q.bindValue(":ANO", ano);
     q.bindValue(":INICIAL", inicial);
     q.bindValue(":FINAL", final);
-    q.bindValue(":PROTOCOLO",
-                protocolo.isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(protocolo.left(20)));
+    q.bindValue(":PROTOCOLO", protocoloGravado);
     q.bindValue(":DATA", quando);
     executar(q, operacao);
 }
