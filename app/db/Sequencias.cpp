@@ -88,20 +88,22 @@ void TSequencias::RegistrarInutilizacaoNFCe(int serie, int ano, int inicial, int
                                             const QString& protocolo, const QDateTime& quando) const
 {
     const char* const operacao = "RegistrarInutilizacaoNFCe";
-    const QVariant protocoloGravado =
-        protocolo.isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(protocolo.left(20));
+    const auto faixaEProtocolo = [&](QSqlQuery& q) {
+        q.bindValue(":MODELO", kModeloNFCe);
+        q.bindValue(":SERIE", serie);
+        q.bindValue(":ANO", ano);
+        q.bindValue(":INICIAL", inicial);
+        q.bindValue(":FINAL", final);
+        q.bindValue(":PROTOCOLO", protocolo.isEmpty() ? QVariant(QMetaType(QMetaType::QString))
+                                                      : QVariant(protocolo.left(20)));
+    };
     QSqlQuery faixa(aberta(terminal_));
     preparar(
         faixa,
         "UPDATE NFCE_INUTILIZACOES SET PROTOCOLO=COALESCE(PROTOCOLO, :PROTOCOLO) WHERE MODELO=:MODELO AND "
         "SERIE=:SERIE AND ANO=:ANO AND NUMERO_INICIAL=:INICIAL AND NUMERO_FINAL=:FINAL",
         operacao);
-    faixa.bindValue(":PROTOCOLO", protocoloGravado);
-    faixa.bindValue(":MODELO", kModeloNFCe);
-    faixa.bindValue(":SERIE", serie);
-    faixa.bindValue(":ANO", ano);
-    faixa.bindValue(":INICIAL", inicial);
-    faixa.bindValue(":FINAL", final);
+    faixaEProtocolo(faixa);
     executar(faixa, operacao);
     const bool registrada = faixa.numRowsAffected() > 0;
     faixa.finish();
@@ -114,12 +116,7 @@ void TSequencias::RegistrarInutilizacaoNFCe(int serie, int ano, int inicial, int
         "INSERT INTO NFCE_INUTILIZACOES (MODELO, SERIE, ANO, NUMERO_INICIAL, NUMERO_FINAL, PROTOCOLO, DATA) "
         "VALUES (:MODELO, :SERIE, :ANO, :INICIAL, :FINAL, :PROTOCOLO, :DATA)",
         operacao);
-    q.bindValue(":MODELO", kModeloNFCe);
-    q.bindValue(":SERIE", serie);
-    q.bindValue(":ANO", ano);
-    q.bindValue(":INICIAL", inicial);
-    q.bindValue(":FINAL", final);
-    q.bindValue(":PROTOCOLO", protocoloGravado);
+    faixaEProtocolo(q);
     q.bindValue(":DATA", quando);
     executar(q, operacao);
 }

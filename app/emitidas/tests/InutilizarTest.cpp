@@ -55,6 +55,23 @@ class InutilizarTest : public cancelamentoteste::TesteNFCe
         QTest::keyClick(janela.edtjustificativa, Qt::Key_Return);
     }
 
+    // Types `inicial` and the number after it, as Inutilizar does.
+    static std::function<void(TFrmInutilizar&)> DoisNumeros(int inicial)
+    {
+        return [inicial](TFrmInutilizar& janela) {
+            Inutilizar(janela, QString::number(inicial), QString::number(inicial + 1));
+        };
+    }
+
+    // The range voided through the window, the authority's 102 confirmed: the confirmation shown.
+    QString Confirmacao(const std::function<void(TFrmInutilizar&)>& faixa)
+    {
+        cancelamentoteste::RespondedorCaixas caixas;
+        EXPECT_TRUE(RodarJanela(faixa)) << dialogos_.Texto();
+        EXPECT_EQ(caixas.textos.size(), 2u);
+        return caixas.textos.size() == 2u ? caixas.textos[1] : QString();
+    }
+
     // The protocol recorded for the voided range starting at `inicial` (empty without one).
     QString Protocolo(int inicial)
     {
@@ -266,16 +283,8 @@ TEST_F(InutilizarTest, RepeticaoAposRespostaPerdidaGravaOProtocoloGuardado)
     int inicial = 10;
     for (const auto& c : casos) {
         SCOPED_TRACE(c.nome);
-        const QString de = QString::number(inicial);
-        const QString ate = QString::number(inicial + 1);
-        const auto faixa = [&](TFrmInutilizar& janela) { Inutilizar(janela, de, ate); };
-        QString confirmacao;
-        {
-            cancelamentoteste::RespondedorCaixas caixas;
-            ASSERT_TRUE(RodarJanela(faixa)) << dialogos_.Texto();
-            ASSERT_EQ(caixas.textos.size(), 2u);
-            confirmacao = caixas.textos[1];
-        }
+        const auto faixa = DoisNumeros(inicial);
+        const QString confirmacao = Confirmacao(faixa);
         const QString protocolo = Protocolo(inicial);
         ASSERT_EQ(protocolo.size(), 15) << confirmacao.toStdString();
 
@@ -323,17 +332,9 @@ TEST_F(InutilizarTest, FaixaInutilizadaOutraVezRegistradaUmaVezComOPrimeiroProto
     int inicial = 10;
     for (const auto& c : casos) {
         SCOPED_TRACE(c.nome);
-        const QString de = QString::number(inicial);
-        const QString ate = QString::number(inicial + 1);
-        const auto faixa = [&](TFrmInutilizar& janela) { Inutilizar(janela, de, ate); };
+        const auto faixa = DoisNumeros(inicial);
         relogio.Acertar(emitidasteste::TRelogioComponente::MesesDepois(0, 15));
-        QString confirmacao;
-        {
-            cancelamentoteste::RespondedorCaixas caixas;
-            ASSERT_TRUE(RodarJanela(faixa)) << dialogos_.Texto();
-            ASSERT_EQ(caixas.textos.size(), 2u);
-            confirmacao = caixas.textos[1];
-        }
+        const QString confirmacao = Confirmacao(faixa);
         const QStringList registro = Registros(inicial, inicial + 1);
         ASSERT_EQ(registro.size(), 1);
         ASSERT_EQ(registro[0].size(), 15) << confirmacao.toStdString();
