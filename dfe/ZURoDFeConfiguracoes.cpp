@@ -570,6 +570,17 @@ std::string TArquivosConf::GetPath(const std::string& APath, const std::string& 
                                    const std::string& CNPJ, const std::string& IE, TDateTime Data,
                                    const std::string& ModeloDescr)
 {
+    const std::string Dir = MontarPath(APath, ALiteral, CNPJ, IE, Data, ModeloDescr);
+    std::error_code ec;
+    if (!fs::is_directory(Dir, ec))
+        fs::create_directories(Dir, ec);
+    return Dir;
+}
+
+std::string TArquivosConf::MontarPath(const std::string& APath, const std::string& ALiteral,
+                                      const std::string& CNPJ, const std::string& IE, TDateTime Data,
+                                      const std::string& ModeloDescr)
+{
     std::string Dir = APath.empty() ? PathSalvar() : APath;
 
     // Filled once: later changes of the five flags no longer change the rules.
@@ -638,10 +649,6 @@ std::string TArquivosConf::GetPath(const std::string& APath, const std::string& 
             break;
         }
     }
-
-    std::error_code ec;
-    if (!fs::is_directory(Dir, ec))
-        fs::create_directories(Dir, ec);
     return Dir;
 }
 

@@ -124,9 +124,11 @@ class TWebServicesConf
     virtual void Assign(const TWebServicesConf& DeWebServicesConf);
     virtual void GravarIni(platform::TCustomIniFile& AIni) const;
     virtual void LerIni(const platform::TCustomIniFile& AIni);
-    // Fills Params from the file named by Arquivos.IniServicos when that name,
-    // trimmed, is not empty and the file exists; else from the built-in
-    // resource named ResourceName.
+    // Fills Params from the built-in resource named ResourceName and, when
+    // Arquivos.IniServicos names (trimmed) an existing file, reads that file
+    // over it: the file's keys are added or replace the table's, the table's
+    // other keys and sections stay. With no built-in table of that name the
+    // file alone is the table.
     virtual void LerParams();
 
     bool Visualizar() const { return FVisualizar; }
@@ -298,6 +300,9 @@ class TArquivosConf
     virtual std::string GetPath(const std::string& APath, const std::string& ALiteral,
                                 const std::string& CNPJ = {}, const std::string& IE = {}, TDateTime Data = 0,
                                 const std::string& ModeloDescr = {});
+    // The folder GetPath gives for these arguments, without creating it.
+    std::string MontarPath(const std::string& APath, const std::string& ALiteral, const std::string& CNPJ,
+                           const std::string& IE, TDateTime Data, const std::string& ModeloDescr);
     std::string GetPathDownload(const std::string& xNome = {}, const std::string& CNPJ = {},
                                 const std::string& IE = {}, TDateTime Data = 0);
     std::string GetPathDownloadEvento(TfisTpEvento tipoEvento, const std::string& xNome = {},

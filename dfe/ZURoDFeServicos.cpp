@@ -1,9 +1,10 @@
-// The web-service table: where it comes from (a configured file, else the
-// table built into the program) and the lookups of a service's address,
+// The web-service table: where it comes from (the table built into the
+// program, with a configured file read over it) and the lookups of a service's address,
 // version and WSDL/SOAP-action texts.
 
 #include <filesystem>
 
+#include "IniFile.h"
 #include "TextCompare.h"
 #include "ZURoDFe.h"
 #include "ZURoDFeException.h"
@@ -46,10 +47,29 @@ void TWebServicesConf::LerParams()
 {
     const std::string arquivo = TrimText(FConfiguracoes.Arquivos().IniServicos());
     std::error_code ec;
-    if (!arquivo.empty() && fs::is_regular_file(arquivo, ec))
-        ReadParamsFromFile(arquivo);
-    else
+    if (arquivo.empty() || !fs::is_regular_file(arquivo, ec)) {
         ReadParamsFromResource(FResourceName);
+        return;
+    }
+    ReadParamsFromFile(arquivo);
+    // The file is read over the built-in table: its keys are added or take the place of the
+    // table's, every other key of the table stays.
+    std::string_view dados;
+    if (!FindDFeResource(FResourceName, dados))
+        return;
+    platform::TMemIniFile doArquivo;
+    doArquivo.SetStrings(FParams.Items());
+    platform::TMemIniFile tabela;
+    FParams.SetText(AnsiToNative(dados));
+    tabela.SetStrings(FParams.Items());
+    try {
+        for (const std::string& secao : doArquivo.ReadSections())
+            for (const std::string& chave : doArquivo.ReadSection(secao))
+                tabela.WriteString(secao, chave, doArquivo.ReadString(secao, chave, ""));
+    } catch (const platform::EIniFileException& e) {
+        throw EZURoDFeException("Arquivo de serviços " + Aspas(arquivo) + " ilegível: " + e.what());
+    }
+    FParams = platform::TStringList(tabela.GetStrings());
 }
 
 void TZURoDFe::LoadServicesIni(bool onlyOnce)

@@ -88,19 +88,35 @@ void TSequencias::RegistrarInutilizacaoNFCe(int serie, int ano, int inicial, int
                                             const QString& protocolo, const QDateTime& quando) const
 {
     const char* const operacao = "RegistrarInutilizacaoNFCe";
+    const auto faixaEProtocolo = [&](QSqlQuery& q) {
+        q.bindValue(":MODELO", kModeloNFCe);
+        q.bindValue(":SERIE", serie);
+        q.bindValue(":ANO", ano);
+        q.bindValue(":INICIAL", inicial);
+        q.bindValue(":FINAL", final);
+        q.bindValue(":PROTOCOLO", protocolo.isEmpty() ? QVariant(QMetaType(QMetaType::QString))
+                                                      : QVariant(protocolo.left(20)));
+    };
+    QSqlQuery faixa(aberta(terminal_));
+    preparar(
+        faixa,
+        "UPDATE NFCE_INUTILIZACOES SET PROTOCOLO=COALESCE(PROTOCOLO, :PROTOCOLO) WHERE MODELO=:MODELO AND "
+        "SERIE=:SERIE AND ANO=:ANO AND NUMERO_INICIAL=:INICIAL AND NUMERO_FINAL=:FINAL",
+        operacao);
+    faixaEProtocolo(faixa);
+    executar(faixa, operacao);
+    const bool registrada = faixa.numRowsAffected() > 0;
+    faixa.finish();
+    if (registrada)
+        return;
+
     QSqlQuery q(aberta(terminal_));
     preparar(
         q,
         "INSERT INTO NFCE_INUTILIZACOES (MODELO, SERIE, ANO, NUMERO_INICIAL, NUMERO_FINAL, PROTOCOLO, DATA) "
         "VALUES (:MODELO, :SERIE, :ANO, :INICIAL, :FINAL, :PROTOCOLO, :DATA)",
         operacao);
-    q.bindValue(":MODELO", kModeloNFCe);
-    q.bindValue(":SERIE", serie);
-    q.bindValue(":ANO", ano);
-    q.bindValue(":INICIAL", inicial);
-    q.bindValue(":FINAL", final);
-    q.bindValue(":PROTOCOLO",
-                protocolo.isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(protocolo.left(20)));
+    faixaEProtocolo(q);
     q.bindValue(":DATA", quando);
     executar(q, operacao);
 }

@@ -37,8 +37,10 @@ class TSequencias
     int SequenciaAtualNFCe() const;
 
     // Records NFC-e numbers `inicial` to `final` of `serie` voided at the
-    // authority (model 65, the voiding's year and protocol). Joins the
-    // caller's transaction when there is one.
+    // authority (model 65, the voiding's year and protocol). A range recorded
+    // already (same year, series and numbers) is not recorded again: it only
+    // takes the protocol when it has none. Joins the caller's transaction when
+    // there is one.
     void RegistrarInutilizacaoNFCe(int serie, int ano, int inicial, int final, const QString& protocolo,
                                    const QDateTime& quando) const;
     // Whether NFC-e number `numero` of `serie` lies in a voided range.

@@ -30,30 +30,6 @@ QVariant TextoOuNulo(const QString& texto, int largura)
     return texto.isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(texto.left(largura));
 }
 
-// The voided range of one number, in the caller's transaction: one recorded already (another
-// settling's) takes the protocol when it has none.
-void RegistrarFaixaInutilizada(QSqlDatabase terminal, int modelo, int serie, int ano, int numero,
-                               const QString& protocolo, const QDateTime& quando)
-{
-    const char* const operacao = "registrar a faixa inutilizada da NFC-e";
-    QSqlQuery faixa(terminal);
-    preparar(faixa,
-             QStringLiteral("UPDATE NFCE_INUTILIZACOES SET PROTOCOLO=COALESCE(PROTOCOLO, :PROTOCOLO) "
-                            "WHERE MODELO=:MODELO AND SERIE=:SERIE AND ANO=:ANO AND NUMERO_INICIAL=:NUMERO "
-                            "AND NUMERO_FINAL=:NUMERO"),
-             operacao);
-    faixa.bindValue(QStringLiteral(":PROTOCOLO"), TextoOuNulo(protocolo, 20));
-    faixa.bindValue(QStringLiteral(":MODELO"), modelo);
-    faixa.bindValue(QStringLiteral(":SERIE"), serie);
-    faixa.bindValue(QStringLiteral(":ANO"), ano);
-    faixa.bindValue(QStringLiteral(":NUMERO"), numero);
-    executar(faixa, operacao);
-    const bool registrada = faixa.numRowsAffected() > 0;
-    faixa.finish();
-    if (!registrada)
-        TSequencias(terminal).RegistrarInutilizacaoNFCe(serie, ano, numero, numero, protocolo, quando);
-}
-
 bool ChaveValida(const QString& chave)
 {
     static const QRegularExpression digitos(QStringLiteral("^[0-9]{44}$"));
@@ -215,9 +191,9 @@ int TPendenciasNFCe::Registrar(const QString& motivo, int codigoVenda, const QSt
         // A number the authority holds voided (another program voided it) is recorded among the
         // terminal's voided ranges with the entry, as a voiding of this terminal's would be.
         if (situacao == QLatin1String(SituacaoInutilizada))
-            RegistrarFaixaInutilizada(terminal, chave.mid(20, 2).toInt(), chave.mid(22, 3).toInt(),
-                                      2000 + chave.mid(2, 2).toInt(), chave.mid(25, 9).toInt(), protocolo,
-                                      agora);
+            TSequencias(terminal).RegistrarInutilizacaoNFCe(
+                chave.mid(22, 3).toInt(), 2000 + chave.mid(2, 2).toInt(), chave.mid(25, 9).toInt(),
+                chave.mid(25, 9).toInt(), protocolo, agora);
         transacao.confirmar(operacao);
     });
     if (nova)
@@ -476,8 +452,9 @@ bool TPendenciasNFCe::ResolverInutilizada(const TPendenciaNFCe& pendencia, const
         q.finish();
         if (!escrita)
             return;
-        RegistrarFaixaInutilizada(terminal, pendencia.Modelo, pendencia.Serie, pendencia.Ano,
-                                  pendencia.Numero, protocolo, agora);
+        // A range recorded already (another settling's) only takes the protocol when it has none.
+        TSequencias(terminal).RegistrarInutilizacaoNFCe(pendencia.Serie, pendencia.Ano, pendencia.Numero,
+                                                        pendencia.Numero, protocolo, agora);
         transacao.confirmar(operacao);
     });
     return escrita;

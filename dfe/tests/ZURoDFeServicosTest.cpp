@@ -374,56 +374,64 @@ TEST(TabelaEmbutida, HoldsTheListedKeysOrTheReadmeNamesThem)
     EXPECT_GT(lacunas, 0);
 }
 
-// What the built-in table does not serve, a services file adds: the table with Maranhão's own
-// registry-query key and a layout-3.10 authorisation key answers both through the same lookup,
-// where the built-in table refuses them naming the section it searched last.
-TEST(TabelaEmbutida, AServicesFileAddsTheKeysItLacks)
+// A services file is read over the built-in table, as the README says: a file holding only
+// Maranhão's own registry-query key, a layout-3.10 authorisation key and another address for São
+// Paulo's status answers those through the same lookup (the built-in table alone refuses the first
+// two, naming the section it searched last), and every other key is still the table's.
+TEST(TabelaEmbutida, AServicesFileIsReadOverTheTable)
 {
+    for (const char* palavras : {"holding only the keys to add serves them", "and every other key stays"})
+        EXPECT_NE(NaoFaz().find(palavras), std::string::npos) << palavras;
     PastaTemporaria pasta;
-    std::string texto = PastaTemporaria::Ler(kArquivoTabela);
-    for (const auto& [secao, linha] :
-         {std::pair<std::string, std::string>{"[NFe_MA_P]\r\n", "NfeConsultaCadastro_2.00=https://ma.exemplo/cad\r\n"},
-          {"[NFe_SP_P]\r\n", "NFeAutorizacao_3.10=https://sp.exemplo/aut310\r\n"}}) {
-        const size_t pos = texto.find(secao);
-        ASSERT_NE(pos, std::string::npos) << secao;
-        texto.insert(pos + secao.size(), linha);
-    }
-    const std::string arquivo = pasta.Escrever("servicos.ini", texto);
+    const std::string arquivo =
+        pasta.Escrever("servicos.ini", "[NFe_MA_P]\r\nNfeConsultaCadastro_2.00=https://ma.exemplo/cad\r\n"
+                                       "[NFe_SP_P]\r\nNFeAutorizacao_3.10=https://sp.exemplo/aut310\r\n"
+                                       "NfeStatusServico_4.00=https://sp.exemplo/status\r\n");
 
     const struct {
+        const char* modelo;
         const char* uf;
         const char* servico;
         double versao;
         const char* url;
         double versaoAchada;
-        const char* semArquivo;
+        const char* semArquivo; // the built-in table's refusal; null where it has an address
     } casos[] = {
-        {"MA", "NfeConsultaCadastro", 4.00, "https://ma.exemplo/cad", 2.00,
+        {"NFe", "MA", "NfeConsultaCadastro", 4.00, "https://ma.exemplo/cad", 2.00,
          "URL para o serviço \"NfeConsultaCadastro\" não encontrada na sessão \"NFe_SVAN_P\" no arquivo "
          "\"ZURoNFeServicos\""},
-        {"SP", "NFeAutorizacao", 3.10, "https://sp.exemplo/aut310", 3.10,
+        {"NFe", "SP", "NFeAutorizacao", 3.10, "https://sp.exemplo/aut310", 3.10,
          "URL para o serviço \"NFeAutorizacao\" não encontrada na sessão \"NFe_SP_P\" no arquivo "
          "\"ZURoNFeServicos\""},
+        {"NFe", "SP", "NfeStatusServico", 4.00, "https://sp.exemplo/status", 4.00, nullptr},
+        // The table's own keys, in the file's sections and in the others.
+        {"NFe", "SP", "NFeAutorizacao", 4.00, "https://nfe.fazenda.sp.gov.br/ws/nfeautorizacao4.asmx", 4.00,
+         nullptr},
+        {"NFe", "MA", "NfeStatusServico", 4.00, nullptr, 4.00, nullptr},
+        {"NFCe", "CE", "NFeAutorizacao", 4.00,
+         "https://nfce.svrs.rs.gov.br/ws/NfeAutorizacao/NFeAutorizacao4.asmx", 4.00, nullptr},
     };
     for (const auto& c : casos) {
-        SCOPED_TRACE(c.uf);
-        ComponenteNFe comArquivo(arquivo);
-        const Resultado r = Consultar(comArquivo, "NFe", c.uf, P, c.servico, c.versao);
-        EXPECT_EQ(r.url, c.url);
-        EXPECT_DOUBLE_EQ(r.versao, c.versaoAchada);
-
+        SCOPED_TRACE(std::string(c.modelo) + " " + c.uf + " " + c.servico);
         ComponenteNFe embutida(pasta / "nao-existe.ini");
+        Resultado daTabela{};
         try {
-            Consultar(embutida, "NFe", c.uf, P, c.servico, c.versao);
-            ADD_FAILURE() << "the built-in table has no address for it";
+            daTabela = Consultar(embutida, c.modelo, c.uf, P, c.servico, c.versao);
+            EXPECT_EQ(c.semArquivo, nullptr);
         } catch (const EZURoDFeException& e) {
+            ASSERT_NE(c.semArquivo, nullptr) << e.what();
             EXPECT_EQ(std::string(e.what()), c.semArquivo);
         }
+
+        ComponenteNFe comArquivo(arquivo);
+        const Resultado r = Consultar(comArquivo, c.modelo, c.uf, P, c.servico, c.versao);
+        EXPECT_EQ(r.url, c.url ? std::string(c.url) : daTabela.url);
+        EXPECT_FALSE(r.url.empty());
+        EXPECT_DOUBLE_EQ(r.versao, c.versaoAchada);
     }
-    // The file's other keys are the table's.
     ComponenteNFe comArquivo(arquivo);
-    EXPECT_EQ(Consultar(comArquivo, "NFe", "SP", P, "NFeAutorizacao", 4.00).url,
-              "https://nfe.fazenda.sp.gov.br/ws/nfeautorizacao4.asmx");
+    comArquivo.LoadServicesIni();
+    EXPECT_EQ(comArquivo.IniParams().ReadSections().size(), 127u);
 }
 
 TEST(TabelaEmbutida, ANameWithoutBuiltInTableIsAClearError)

@@ -1,6 +1,8 @@
 #include "nfeConfiguracoes.h"
 
+#include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <filesystem>
 
 #include "IniFile.h"
@@ -171,6 +173,20 @@ std::string TArquivosConfNFe::GetPathNFe(TDateTime Data, const std::string& CNPJ
 std::string TArquivosConfNFe::GetPathInu(const std::string& CNPJ, const std::string& IE)
 {
     return GetPath(FPathInu, "Inu", CNPJ, IE, 0, {});
+}
+
+std::vector<std::string> TArquivosConfNFe::PastasInu(TDateTime desde, const std::string& CNPJ,
+                                                     const std::string& IE)
+{
+    std::vector<std::string> pastas;
+    const double hoje = std::floor(Now());
+    // Day by day: a folder a day, a month or a year, or one for all, as configured.
+    for (double dia = hoje; pastas.empty() || dia >= std::floor(desde); dia -= 1) {
+        std::string pasta = MontarPath(FPathInu, "Inu", CNPJ, IE, dia + 0.5, {});
+        if (std::find(pastas.begin(), pastas.end(), pasta) == pastas.end())
+            pastas.push_back(std::move(pasta));
+    }
+    return pastas;
 }
 
 std::string TArquivosConfNFe::GetPathEvento(TfisTpEvento tipoEvento, const std::string& CNPJ,

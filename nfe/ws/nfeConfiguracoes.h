@@ -4,6 +4,7 @@
 // section "NFe" and reads the web-service table named "ZURoNFeServicos".
 
 #include <string>
+#include <vector>
 
 #include "ZURoDFeConfiguracoes.h"
 #include "fisConversaoNFe.h"
@@ -71,6 +72,10 @@ class TArquivosConfNFe : public TArquivosConf
     std::string GetPathNFe(TDateTime Data = 0, const std::string& CNPJ = {}, const std::string& IE = {},
                            int Modelo = 0);
     std::string GetPathInu(const std::string& CNPJ = {}, const std::string& IE = {});
+    // The folders GetPathInu gave on each day from `desde` to today, today's first, each once;
+    // none is created. Where a voiding saved since then is kept.
+    std::vector<std::string> PastasInu(TDateTime desde, const std::string& CNPJ = {},
+                                       const std::string& IE = {});
     // With AdicionarLiteral the event type's own sub-folder comes last.
     std::string GetPathEvento(TfisTpEvento tipoEvento, const std::string& CNPJ = {}, const std::string& IE = {},
                               TDateTime Data = 0);

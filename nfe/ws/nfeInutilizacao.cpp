@@ -1,5 +1,6 @@
 #include "nfeInutilizacao.h"
 
+#include <algorithm>
 #include <filesystem>
 
 #include "ZURoDFeException.h"
@@ -25,6 +26,18 @@ std::string Digitos(std::int64_t valor, int largura)
 {
     const std::string t = ZeroPadNumber(valor < 0 ? -valor : valor, largura);
     return t.substr(t.size() - static_cast<size_t>(largura));
+}
+
+// The request's Id: "ID", the state, the year's last two digits, the document, the model, the series
+// and the range, each zero-filled to its width.
+std::string IdDoPedido(int cUF, int ano, const std::string& CNPJ, int modelo, int serie, int inicial,
+                       int final)
+{
+    std::string documento = KeepDigits(CNPJ);
+    if (cUF == 51 && documento.size() == 11)
+        documento = "000" + documento;
+    return "ID" + Digitos(cUF, 2) + Digitos(ano, 4).substr(2) + documento + Digitos(modelo, 2) +
+           Digitos(serie, 3) + Digitos(inicial, 9) + Digitos(final, 9);
 }
 
 // The first field in which a voiding answer differs from what was asked, named as in the message
@@ -103,11 +116,7 @@ bool TRetInutNFe::LerXml()
 
 bool TinutNFe::GerarXML()
 {
-    std::string documento = KeepDigits(CNPJ);
-    if (cUF == 51 && documento.size() == 11)
-        documento = "000" + documento;
-    ID = "ID" + Digitos(cUF, 2) + Digitos(ano, 4).substr(2) + documento + Digitos(modelo, 2) +
-         Digitos(serie, 3) + Digitos(nNFIni, 9) + Digitos(nNFFin, 9);
+    ID = IdDoPedido(cUF, ano, CNPJ, modelo, serie, nNFIni, nNFFin);
     if (ano > 2000)
         ano -= 2000;
 
@@ -363,36 +372,60 @@ bool TNFeInutilizacao::TratarResposta()
         TArquivosConfNFe& arquivos = FPConfiguracoesNFe.Arquivos();
         const std::string pasta =
             WithTrailingBackslash(arquivos.GetPathInu(arquivos.SepararPorCNPJ() ? CNPJ : std::string(), {}));
-        NomeArquivo = pasta + FileStamp() + "-procInutNFe.xml";
-        if (arquivos.Salvar()) {
-            // A stored accepted voiding is the shop's only proof of it: a later answer for the same
-            // range (563, or the stand-in's 102 again) is kept beside it, never over it.
-            TinutNFe guardada;
-            const std::string nome = InutilizacaoGuardada(guardada)
-                                         ? FileStamp() + "-procInutNFe-" + std::to_string(FcStat) + ".xml"
-                                         : FileStamp() + "-procInutNFe.xml";
-            FPDFeOwner.Gravar(nome, FXML_ProcInutNFe, pasta, true);
-        }
+        // A stored accepted voiding is the shop's only proof of it, in whichever folder it was saved:
+        // a later answer for the same range (563, or the stand-in's 102 again) is kept in today's
+        // folder under a name of its own, never over it nor under its name.
+        TinutNFe guardada;
+        NomeArquivo = ProvaGuardada(guardada);
+        const bool provada = !NomeArquivo.empty();
+        if (!provada)
+            NomeArquivo = pasta + FileStamp() + "-procInutNFe.xml";
+        if (arquivos.Salvar())
+            FPDFeOwner.Gravar(provada ? FileStamp() + "-procInutNFe-" + std::to_string(FcStat) + ".xml"
+                                      : FileStamp() + "-procInutNFe.xml",
+                              FXML_ProcInutNFe, pasta, true);
     }
     return FcStat == 102;
 }
 
 bool TNFeInutilizacao::InutilizacaoGuardada(TinutNFe& guardada) const
 {
-    std::error_code ec;
-    if (NomeArquivo.empty() || !std::filesystem::is_regular_file(NomeArquivo, ec))
-        return false;
-    try {
-        if (!guardada.LerXML(NomeArquivo))
-            return false;
-    } catch (const std::exception&) {
-        // Unreadable: no proof.
-        return false;
+    return !ProvaGuardada(guardada).empty();
+}
+
+std::string TNFeInutilizacao::ProvaGuardada(TinutNFe& guardada) const
+{
+    const int cUF = FPConfiguracoesNFe.WebServices().UFCodigo();
+    const int ano = Ano >= 0 && Ano < 100 ? 2000 + Ano : Ano;
+    const std::string nome =
+        KeepDigits(IdDoPedido(cUF, ano, CNPJ, Modelo, Serie, NumeroInicial, NumeroFinal)) +
+        "-procInutNFe.xml";
+    // A range is voided in its own year or later: the folders of every day since the year began,
+    // ten years at most.
+    TDateTime desde = 0;
+    if (!TryEncodeDateTime(TDateTimeParts{ano, 1, 1}, desde))
+        desde = Now();
+    desde = std::max(desde, Now() - 3660);
+    TArquivosConfNFe& arquivos = FPConfiguracoesNFe.Arquivos();
+    for (const std::string& pasta :
+         arquivos.PastasInu(desde, arquivos.SepararPorCNPJ() ? CNPJ : std::string(), {})) {
+        const std::string caminho = WithTrailingBackslash(pasta) + nome;
+        std::error_code ec;
+        if (!std::filesystem::is_regular_file(caminho, ec))
+            continue;
+        try {
+            if (!guardada.LerXML(caminho))
+                continue;
+        } catch (const std::exception&) {
+            // Unreadable: no proof.
+            continue;
+        }
+        if (guardada.RetInutNFe.cStat == 102 && !TrimText(guardada.RetInutNFe.nProt).empty() &&
+            DiferencaDoPedido(guardada.XML, cUF, Ano, CNPJ, Modelo, Serie, NumeroInicial, NumeroFinal)
+                .empty())
+            return caminho;
     }
-    return guardada.RetInutNFe.cStat == 102 && !TrimText(guardada.RetInutNFe.nProt).empty() &&
-           DiferencaDoPedido(guardada.XML, FPConfiguracoesNFe.WebServices().UFCodigo(), Ano, CNPJ, Modelo,
-                             Serie, NumeroInicial, NumeroFinal)
-               .empty();
+    return {};
 }
 
 std::string TNFeInutilizacao::BuildLogText()

@@ -4,8 +4,9 @@
 // retInutNFe (TRetInutNFe) and the service TNFeInutilizacao, which signs the
 // request, reads the answer and, for 102 (voided) and 563 (voided already),
 // builds and saves the distribution document ProcInutNFe as
-// "<41 Id digits>-procInutNFe.xml". A file there that holds an accepted voiding
-// is never overwritten: a later answer for the range goes to
+// "<41 Id digits>-procInutNFe.xml" in the day's voiding folder. An accepted
+// voiding stored there or in an earlier folder is never overwritten nor named
+// again: a later answer for the range goes to today's folder as
 // "<41 Id digits>-procInutNFe-<cStat>.xml".
 //
 // Not thread-safe: one call at a time, on the caller's thread.
@@ -106,9 +107,10 @@ class TNFeInutilizacao : public TNFeWebService
     TDateTime dhRecbto() const { return FdhRecbto; }
     const std::string& XML_ProcInutNFe() const { return FXML_ProcInutNFe; }
 
-    // The accepted voiding (102 with its protocol) of this request's range stored under
-    // NomeArquivo by an earlier call, read into `guardada`; false when none is stored there.
-    // After a 563 (the range voided before) it is the proof whose answer was lost.
+    // The accepted voiding (102 with its protocol) of this request's range (CNPJ, Ano, Modelo,
+    // Serie and the numbers) saved by an earlier call, today or on any day since the range's year
+    // began, read into `guardada`; false when none is stored. After a 563 (the range voided before)
+    // it is the proof whose answer was lost, and NomeArquivo names its file.
     bool InutilizacaoGuardada(TinutNFe& guardada) const;
 
   protected:
@@ -122,6 +124,9 @@ class TNFeInutilizacao : public TNFeWebService
     std::string FileStamp() override;
 
   private:
+    // The file of the stored proof InutilizacaoGuardada reads; empty when there is none.
+    std::string ProvaGuardada(TinutNFe& guardada) const;
+
     std::string FJustificativa;
     std::string Fversao;
     TfisTipoAmbiente FTpAmb = TfisTipoAmbiente::taHomologacao;

@@ -1,7 +1,8 @@
 // "Inutilização de Código NFC-e" on the demo NFC-e terminal's main window
 // (offscreen) against the stand-in authority: a range voided (102), the
 // refusals of a range holding a keyed sale and of one the authority finds
-// used (241), the empty fields, and the pending list of real gaps.
+// used (241), a range voided again (563) in the same month or a later one,
+// the empty fields, and the pending list of real gaps.
 
 #include <filesystem>
 #include <functional>
@@ -15,6 +16,7 @@
 
 #include "CancelamentoTeste.h"
 #include "FInutilizar.h"
+#include "InutilizacoesTeste.h"
 #include "Sequencias.h"
 #include "ServicosFiscaisPrincipal.h"
 #include "ZURoNFe.h"
@@ -53,6 +55,23 @@ class InutilizarTest : public cancelamentoteste::TesteNFCe
         QTest::keyClick(janela.edtjustificativa, Qt::Key_Return);
     }
 
+    // Types `inicial` and the number after it, as Inutilizar does.
+    static std::function<void(TFrmInutilizar&)> DoisNumeros(int inicial)
+    {
+        return [inicial](TFrmInutilizar& janela) {
+            Inutilizar(janela, QString::number(inicial), QString::number(inicial + 1));
+        };
+    }
+
+    // The range voided through the window, the authority's 102 confirmed: the confirmation shown.
+    QString Confirmacao(const std::function<void(TFrmInutilizar&)>& faixa)
+    {
+        cancelamentoteste::RespondedorCaixas caixas;
+        EXPECT_TRUE(RodarJanela(faixa)) << dialogos_.Texto();
+        EXPECT_EQ(caixas.textos.size(), 2u);
+        return caixas.textos.size() == 2u ? caixas.textos[1] : QString();
+    }
+
     // The protocol recorded for the voided range starting at `inicial` (empty without one).
     QString Protocolo(int inicial)
     {
@@ -62,11 +81,25 @@ class InutilizarTest : public cancelamentoteste::TesteNFCe
         return q.next() ? q.value(0).toString().trimmed() : QString();
     }
 
-    nfe::TNFeInutilizacao& Servico()
+    // The protocols of the rows recorded for the range (an empty text for a row without one).
+    QStringList Registros(int inicial, int final)
     {
-        auto* servicos = dynamic_cast<TServicosFiscais*>(Contexto().ServicosFiscais.get());
-        return servicos->NFe()->WebServices().Inutilizacao();
+        QSqlQuery q(Contexto().ConexaoTerminal());
+        EXPECT_TRUE(q.exec(QStringLiteral("SELECT PROTOCOLO FROM NFCE_INUTILIZACOES WHERE NUMERO_INICIAL=%1 "
+                                          "AND NUMERO_FINAL=%2")
+                               .arg(inicial)
+                               .arg(final)));
+        QStringList protocolos;
+        while (q.next())
+            protocolos << q.value(0).toString().trimmed();
+        return protocolos;
     }
+
+    nfe::TZURoNFe& Componente()
+    {
+        return *dynamic_cast<TServicosFiscais*>(Contexto().ServicosFiscais.get())->NFe();
+    }
+    nfe::TNFeInutilizacao& Servico() { return Componente().WebServices().Inutilizacao(); }
 
     bool aberto_ = false;
 };
@@ -250,16 +283,8 @@ TEST_F(InutilizarTest, RepeticaoAposRespostaPerdidaGravaOProtocoloGuardado)
     int inicial = 10;
     for (const auto& c : casos) {
         SCOPED_TRACE(c.nome);
-        const QString de = QString::number(inicial);
-        const QString ate = QString::number(inicial + 1);
-        const auto faixa = [&](TFrmInutilizar& janela) { Inutilizar(janela, de, ate); };
-        QString confirmacao;
-        {
-            cancelamentoteste::RespondedorCaixas caixas;
-            ASSERT_TRUE(RodarJanela(faixa)) << dialogos_.Texto();
-            ASSERT_EQ(caixas.textos.size(), 2u);
-            confirmacao = caixas.textos[1];
-        }
+        const auto faixa = DoisNumeros(inicial);
+        const QString confirmacao = Confirmacao(faixa);
         const QString protocolo = Protocolo(inicial);
         ASSERT_EQ(protocolo.size(), 15) << confirmacao.toStdString();
 
@@ -285,6 +310,53 @@ TEST_F(InutilizarTest, RepeticaoAposRespostaPerdidaGravaOProtocoloGuardado)
         inicial += 10;
     }
     EXPECT_EQ(sefaz_->Contagem("inutilizacoes"), 2);
+}
+
+// A range voided and then asked again, in the same month or the next (the cashier did not know,
+// or the answer was lost before the range was recorded): the authority answers 563, and the window
+// confirms the stored voiding as the first answer did, whichever month's folder holds its proof.
+// The range is recorded once, with the first protocol, and the 563 never takes the proof's name.
+TEST_F(InutilizarTest, FaixaInutilizadaOutraVezRegistradaUmaVezComOPrimeiroProtocolo)
+{
+    Iniciar();
+    emitidasteste::TRelogioComponente relogio;
+    const struct {
+        const char* nome;
+        int meses;
+        bool perdida; // the first answer lost before the range was recorded
+    } casos[] = {
+        {"no mesmo mês", 0, false},
+        {"no mês seguinte", 1, false},
+        {"no mês seguinte, a resposta perdida", 1, true},
+    };
+    int inicial = 10;
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        const auto faixa = DoisNumeros(inicial);
+        relogio.Acertar(emitidasteste::TRelogioComponente::MesesDepois(0, 15));
+        const QString confirmacao = Confirmacao(faixa);
+        const QStringList registro = Registros(inicial, inicial + 1);
+        ASSERT_EQ(registro.size(), 1);
+        ASSERT_EQ(registro[0].size(), 15) << confirmacao.toStdString();
+        const std::string prova = Servico().NomeArquivo;
+        const std::string nome = std::filesystem::path(prova).filename().string();
+
+        if (c.perdida)
+            env_->runSql(pdvtest::Database::Terminal, "DELETE FROM NFCE_INUTILIZACOES;");
+        relogio.Acertar(emitidasteste::TRelogioComponente::MesesDepois(c.meses, 3));
+        dialogos_.Limpar();
+        cancelamentoteste::RespondedorCaixas caixas;
+        EXPECT_TRUE(RodarJanela(faixa)) << dialogos_.Texto();
+        EXPECT_EQ(Servico().cStat(), 563);
+        EXPECT_EQ(dialogos_.Texto(), "");
+        ASSERT_EQ(caixas.textos.size(), 2u);
+        EXPECT_EQ(caixas.textos[1], confirmacao);
+        EXPECT_EQ(Registros(inicial, inicial + 1), registro);
+        EXPECT_EQ(Servico().NomeArquivo, prova);
+        EXPECT_EQ(emitidasteste::InutilizacoesComONome(Componente(), nome), std::vector<std::string>{prova});
+        inicial += 10;
+    }
+    EXPECT_EQ(sefaz_->Contagem("inutilizacoes"), 3);
 }
 
 } // namespace

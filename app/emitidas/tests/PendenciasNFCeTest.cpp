@@ -47,6 +47,7 @@
 #include "PendenciasNFCe.h"
 #include "PontosDeFalha.h"
 #include "ProcessoFilho.h"
+#include "InutilizacoesTeste.h"
 #include "SefazStandin.h"
 #include "Sequencias.h"
 #include "ServicosFiscaisPrincipal.h"
@@ -485,6 +486,66 @@ TEST_F(PendenciasNFCeTest, InicioAvisaEAcertaQuandoAAutoridadeResponde)
     EXPECT_EQ(Mensagens().find("chave(s)"), std::string::npos) << Mensagens();
     EXPECT_NE(Mensagens().find(contingencia), std::string::npos) << Mensagens();
     EXPECT_EQ(sefaz_.Contagem("pedidos"), pedidos);
+}
+
+// A number drawn and never recorded, voided by the ledger in one month, the settling's write lost
+// (the entry pending again, the range not recorded): settled again in the next month, the
+// authority answers 563 and the entry takes the stored voiding's answer and protocol, found in
+// the earlier month's folder. The range is recorded once and the 563 never takes the proof's name.
+TEST_F(PendenciasNFCeTest, InutilizadaNoMesAnteriorAcertadaComOPrimeiroProtocolo)
+{
+    Iniciar();
+    emitidasteste::TRelogioComponente relogio;
+    relogio.Acertar(emitidasteste::TRelogioComponente::MesesDepois(0, 15));
+    QSqlDatabase terminal = janela_->Contexto().ConexaoTerminal();
+    const int solto =
+        TSequencias(terminal).ProximaSequenciaNFCe(janela_->Contexto().Configuracao.TerminalPDV);
+    const auto entrada = [&]() -> std::optional<TPendenciaNFCe> {
+        for (const TPendenciaNFCe& p : TPendenciasNFCe(janela_->Contexto()).Lista())
+            if (p.Numero == solto)
+                return p;
+        return std::nullopt;
+    };
+    const auto registros = [&] {
+        QSqlQuery q(terminal);
+        EXPECT_TRUE(q.exec(QStringLiteral("SELECT PROTOCOLO FROM NFCE_INUTILIZACOES WHERE NUMERO_INICIAL=%1 "
+                                          "AND NUMERO_FINAL=%1")
+                               .arg(solto)));
+        QStringList protocolos;
+        while (q.next())
+            protocolos << q.value(0).toString().trimmed();
+        return protocolos;
+    };
+    NaJanelaPendencias([](TFrmPendenciasNFCe& janela) { janela.btnAcertar->click(); });
+    const std::optional<TPendenciaNFCe> p = entrada();
+    ASSERT_TRUE(p);
+    ASSERT_EQ(p->Situacao, QString::fromLatin1(TPendenciasNFCe::SituacaoInutilizada))
+        << p->Resultado.toStdString();
+    ASSERT_FALSE(p->Protocolo.isEmpty());
+    nfe::TNFeInutilizacao& inutilizacao = Componente().WebServices().Inutilizacao();
+    const std::string prova = inutilizacao.NomeArquivo;
+
+    {
+        QSqlQuery q(terminal);
+        ASSERT_TRUE(q.exec(QStringLiteral("UPDATE NFCE_PENDENCIAS SET SITUACAO='PENDENTE', RESULTADO=NULL, "
+                                          "PROTOCOLO=NULL, DATA_RESULTADO=NULL WHERE ID=%1")
+                               .arg(p->Id)));
+        ASSERT_TRUE(q.exec(QStringLiteral("DELETE FROM NFCE_INUTILIZACOES")));
+    }
+    relogio.Acertar(emitidasteste::TRelogioComponente::MesesDepois(1, 3));
+    NaJanelaPendencias([](TFrmPendenciasNFCe& janela) { janela.btnAcertar->click(); });
+    EXPECT_EQ(inutilizacao.cStat(), 563);
+    const std::optional<TPendenciaNFCe> deNovo = entrada();
+    ASSERT_TRUE(deNovo);
+    EXPECT_EQ(deNovo->Situacao, QString::fromLatin1(TPendenciasNFCe::SituacaoInutilizada));
+    EXPECT_EQ(deNovo->Protocolo, p->Protocolo);
+    EXPECT_EQ(deNovo->Resultado, p->Resultado);
+    EXPECT_EQ(registros(), QStringList{p->Protocolo});
+    EXPECT_EQ(inutilizacao.NomeArquivo, prova);
+    EXPECT_EQ(emitidasteste::InutilizacoesComONome(Componente(), std::filesystem::path(prova).filename()),
+              std::vector<std::string>{prova})
+        << "no file of the new month under the proof's name";
+    EXPECT_EQ(sefaz_.Contagem("inutilizacoes"), 1);
 }
 
 // The status line's summary follows what waits: counted again once "Notas Emitidas" has settled

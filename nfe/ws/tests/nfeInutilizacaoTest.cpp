@@ -1,6 +1,6 @@
 // Number voiding: the request and its Id, the justification, and the stand-in's
-// answers 102 (stored), 563 (voided already, stored too, never over a stored 102), 256 (overlapping
-// a voided range) and 241.
+// answers 102 (stored), 563 (voided already, stored too, never over a stored 102, whichever
+// month's folder holds it), 256 (overlapping a voided range) and 241.
 #include <filesystem>
 
 #include <gtest/gtest.h>
@@ -231,4 +231,57 @@ TEST_F(Inutilizacao, AnswerOfAnotherRequestIsRefusedAndNothingIsWritten)
     }
     EXPECT_FALSE(std::filesystem::exists(sefaz->Dir() + "erros.log"))
         << PastaTemporaria::Ler(sefaz->Dir() + "erros.log");
+}
+
+// The folders split by year and month, as the checkout keeps them: a range voided (102) in one
+// month and asked again a month or thirteen months later is answered 563; the proof is found in
+// the earlier month's folder, NomeArquivo names it, it stays as it was, and the 563 is kept in the
+// new month's folder under a name of its own, never under the proof's.
+TEST_F(Inutilizacao, AProofOfAnEarlierMonthIsFound)
+{
+    nfe.Configuracoes().Arquivos().SetSepararPorAno(true);
+    nfe.Configuracoes().Arquivos().SetSepararPorMes(true);
+    const TDateTimeParts hoje = DecodeDateTime(Now());
+    const auto mesesDepois = [&](int meses, int dia) {
+        const int m = hoje.month - 1 + meses;
+        return EncodeDateTime(hoje.year + m / 12, m % 12 + 1, dia, 10);
+    };
+    struct Relogio {
+        ~Relogio() { SetDateTimeClock(nullptr); }
+        void Acertar(TDateTime agora)
+        {
+            SetDateTimeClock([agora] { return agora; });
+        }
+    } relogio;
+    TNFeInutilizacao& s = nfe.WebServices().Inutilizacao();
+    int serie = 40;
+    for (const int meses : {1, 13}) {
+        SCOPED_TRACE(meses);
+        ++serie;
+        relogio.Acertar(mesesDepois(0, 15));
+        ASSERT_TRUE(nfe.WebServices().Inutiliza("11.222.333/0001-81", "Numeracao pulada no PDV", hoje.year,
+                                                55, serie, 10, 12))
+            << log;
+        const std::string prova = s.NomeArquivo;
+        const std::string protocolo = s.Protocolo;
+        const std::string texto = PastaTemporaria::Ler(prova);
+        const std::string nome = std::filesystem::path(prova).filename().string();
+
+        relogio.Acertar(mesesDepois(meses, 3));
+        EXPECT_EQ(ErroDe(hoje.year, serie, 10, 12),
+                  "Rejeição: Já existe pedido de Inutilização com a mesma faixa de inutilização");
+        EXPECT_EQ(s.cStat(), 563);
+        EXPECT_EQ(s.NomeArquivo, prova);
+        EXPECT_EQ(PastaTemporaria::Ler(prova), texto) << "the proof kept as it was";
+        EXPECT_EQ(Arquivos(pasta / "inu", nome), std::vector<std::string>{prova})
+            << "no other file of its name";
+        const std::string novoMes = nfe.Configuracoes().Arquivos().GetPathInu();
+        ASSERT_NE(std::filesystem::path(prova).parent_path(), std::filesystem::path(novoMes));
+        const std::string aParte = novoMes + "/" + nome.substr(0, nome.size() - 4) + "-563.xml";
+        EXPECT_NE(PastaTemporaria::Ler(aParte).find("<cStat>563</cStat>"), std::string::npos) << aParte;
+
+        TinutNFe guardada;
+        ASSERT_TRUE(s.InutilizacaoGuardada(guardada));
+        EXPECT_EQ(guardada.RetInutNFe.nProt, protocolo);
+    }
 }
