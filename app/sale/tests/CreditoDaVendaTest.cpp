@@ -311,6 +311,14 @@ template <class TCaso, size_t N> std::vector<TCasoNoTerminal<TCaso>> NosDoisTerm
     return parametros;
 }
 
+// The test's name: the case's, then the terminal's.
+template <class TCaso>
+std::string NomeNoTerminal(const ::testing::TestParamInfo<TCasoNoTerminal<TCaso>>& info)
+{
+    return std::string(info.param.caso->nome) +
+           (info.param.terminal == TTerminal::NFCe ? "NFCe" : "SemDocumento");
+}
+
 using TParametro = TCasoNoTerminal<TCasoCredito>;
 
 Money Valor(const char* texto)
@@ -431,10 +439,7 @@ TEST_P(CreditoDaVendaTest, ClienteDeveOQueAVendaPosNoCredito)
 }
 
 INSTANTIATE_TEST_SUITE_P(Casos, CreditoDaVendaTest, ::testing::ValuesIn(NosDoisTerminais(kCasos)),
-                         [](const ::testing::TestParamInfo<TParametro>& info) {
-                             return std::string(info.param.caso->nome) +
-                                    (info.param.terminal == TTerminal::NFCe ? "NFCe" : "SemDocumento");
-                         });
+                         NomeNoTerminal<TCasoCredito>);
 
 // A plan with the store-credit parameters' increase and discount, whose total ends in half a
 // cent: 30,00 in `parcelas` instalments as the window generates and lists them.
@@ -511,10 +516,7 @@ TEST_P(PlanoDaJanelaTest, ConcluidaNoPlanoListado)
 }
 
 INSTANTIATE_TEST_SUITE_P(Planos, PlanoDaJanelaTest, ::testing::ValuesIn(NosDoisTerminais(kPlanos)),
-                         [](const ::testing::TestParamInfo<TParametroPlano>& info) {
-                             return std::string(info.param.caso->nome) +
-                                    (info.param.terminal == TTerminal::NFCe ? "NFCe" : "SemDocumento");
-                         });
+                         NomeNoTerminal<TCasoPlano>);
 
 // A plan confirmed, then the shop's increase changed from 10 % to 5 % (discount 0,5 %): before
 // "Concluir Venda", or while the sale waits after the checkout was killed at a fault point (the
@@ -532,13 +534,15 @@ const TCasoMudanca kMudancas[] = {
     {"MortoComANFCeRegistrada", "nfce.registrada", true},
 };
 
-std::vector<TCasoNoTerminal<TCasoMudanca>> CasosDeMudanca()
+// Every case of `casos` on both terminals, those marked soNFCe on the NFC-e one only.
+template <class TCaso, size_t N>
+std::vector<TCasoNoTerminal<TCaso>> NosTerminaisDoCaso(const TCaso (&casos)[N])
 {
-    std::vector<TCasoNoTerminal<TCasoMudanca>> casos;
-    for (const TCasoNoTerminal<TCasoMudanca>& c : NosDoisTerminais(kMudancas))
+    std::vector<TCasoNoTerminal<TCaso>> escolhidos;
+    for (const TCasoNoTerminal<TCaso>& c : NosDoisTerminais(casos))
         if (!c.caso->soNFCe || c.terminal == TTerminal::NFCe)
-            casos.push_back(c);
-    return casos;
+            escolhidos.push_back(c);
+    return escolhidos;
 }
 
 // 30,00 in 5 at +10 % -0,5 %, and at +5 % -0,5 %.
@@ -640,11 +644,8 @@ TEST_P(PlanoConfirmadoTest, ConcluidaNoPlanoConfirmadoComOAcrescimoMudado)
         Valor("31,34"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Mudancas, PlanoConfirmadoTest, ::testing::ValuesIn(CasosDeMudanca()),
-                         [](const ::testing::TestParamInfo<TCasoNoTerminal<TCasoMudanca>>& info) {
-                             return std::string(info.param.caso->nome) +
-                                    (info.param.terminal == TTerminal::NFCe ? "NFCe" : "SemDocumento");
-                         });
+INSTANTIATE_TEST_SUITE_P(Mudancas, PlanoConfirmadoTest, ::testing::ValuesIn(NosTerminaisDoCaso(kMudancas)),
+                         NomeNoTerminal<TCasoMudanca>);
 
 // The back office refuses a fifth instalment (LANCA_PARCELAS raises; here a trigger of the test
 // database refuses the row): 30,00 at +10 % -0,5 % in four listed (8,21 each), then five refused with the database's error. The window
@@ -759,15 +760,6 @@ const TCasoCliente kClientes[] = {
      true},
 };
 
-std::vector<TCasoNoTerminal<TCasoCliente>> CasosDeCliente()
-{
-    std::vector<TCasoNoTerminal<TCasoCliente>> casos;
-    for (const TCasoNoTerminal<TCasoCliente>& c : NosDoisTerminais(kClientes))
-        if (!c.caso->soNFCe || c.terminal == TTerminal::NFCe)
-            casos.push_back(c);
-    return casos;
-}
-
 class ClienteDaVendaTest : public TesteCredito,
                            public ::testing::WithParamInterface<TCasoNoTerminal<TCasoCliente>>
 {
@@ -828,11 +820,8 @@ TEST_P(ClienteDaVendaTest, UmClienteNaLinhaNasContasENoDocumento)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Clientes, ClienteDaVendaTest, ::testing::ValuesIn(CasosDeCliente()),
-                         [](const ::testing::TestParamInfo<TCasoNoTerminal<TCasoCliente>>& info) {
-                             return std::string(info.param.caso->nome) +
-                                    (info.param.terminal == TTerminal::NFCe ? "NFCe" : "SemDocumento");
-                         });
+INSTANTIATE_TEST_SUITE_P(Clientes, ClienteDaVendaTest, ::testing::ValuesIn(NosTerminaisDoCaso(kClientes)),
+                         NomeNoTerminal<TCasoCliente>);
 
 // The instalments carry the buyer on screen when "&Confirmar" is clicked: two generated for ANA,
 // then a click into "Comprador", BRUNO typed over her name and a click on "&Confirmar".
@@ -938,10 +927,7 @@ TEST_P(PlanoNaoConfirmadoTest, NaoEDaVendaDepoisDeReiniciar)
 
 INSTANTIATE_TEST_SUITE_P(NaoConfirmados, PlanoNaoConfirmadoTest,
                          ::testing::ValuesIn(NosDoisTerminais(kNaoConfirmados)),
-                         [](const ::testing::TestParamInfo<TCasoNoTerminal<TCasoNaoConfirmado>>& info) {
-                             return std::string(info.param.caso->nome) +
-                                    (info.param.terminal == TTerminal::NFCe ? "NFCe" : "SemDocumento");
-                         });
+                         NomeNoTerminal<TCasoNaoConfirmado>);
 
 // The checkout killed at a fault point: started by CreditoDaVendaTest on its terminal, it sells
 // a row's steps until the fault point kills it.
