@@ -159,6 +159,19 @@ void TFinanceiroVenda::ExcluirCrediarioVenda(int codigoVenda)
     }
 }
 
+bool TFinanceiroVenda::ExcluirParcelasNaoConfirmadas(int codigoVenda)
+{
+    QSqlQuery q(aberta(principal_));
+    preparar(q,
+             "DELETE FROM CREDIARIO WHERE IDVENDA=:ID1 AND NOT EXISTS (SELECT 1 FROM VENDAS V WHERE "
+             "V.CODIGO=:ID2 AND V.FORMAPAGTO=4 AND V.CLIENTE=CREDIARIO.CLIENTE)",
+             "ExcluirParcelasNaoConfirmadas");
+    q.bindValue(":ID1", codigoVenda);
+    q.bindValue(":ID2", codigoVenda);
+    executar(q, "ExcluirParcelasNaoConfirmadas");
+    return q.numRowsAffected() > 0;
+}
+
 void TFinanceiroVenda::InserirControleCaixa(int codigoVenda, int terminal, int operador, Money valor,
                                             const QString& origem, const QString& direcao,
                                             const QString& tipoMovimento, const QString& especie,

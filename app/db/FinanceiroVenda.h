@@ -50,6 +50,10 @@ class TFinanceiroVenda
     TCrediarioVenda CrediarioVenda(int codigoVenda) const;
     // Deletes the sale's instalments and store-credit debits.
     void ExcluirCrediarioVenda(int codigoVenda);
+    // Deletes the sale's instalments that no confirmation made the sale's: those of a plan
+    // generated and never confirmed (the sale row not stamped with payment form 4 and their
+    // client). True when any was deleted.
+    bool ExcluirParcelasNaoConfirmadas(int codigoVenda);
     // Inserts one cash-book line of the sale, dated today: the amount goes to
     // VLR_CREDITO for direction "CREDITO" and to VLR_DEBITO for "DEBITO"; the
     // other column stays NULL. HISTORICO: "ORIGEM: " origin " | CÓDIGO DA

@@ -83,9 +83,8 @@ TVendaFinalizacao TVendaFinalizacao::Ler(QSqlDatabase principal, int codigo)
 }
 
 TFinalizacaoVenda::TFinalizacaoVenda(TContextoPrincipal& contexto, ITelaFinalizacao& tela, int codigoVenda,
-                                     int idCliente, QString documentoCliente, TRelogio relogio)
-    : FContexto(contexto), FTela(tela), FCodigoVenda(codigoVenda), FIDCliente(idCliente),
-      FDocumentoCliente(std::move(documentoCliente)), FRelogio(std::move(relogio))
+                                     TRelogio relogio)
+    : FContexto(contexto), FTela(tela), FCodigoVenda(codigoVenda), FRelogio(std::move(relogio))
 {
 }
 
@@ -250,12 +249,11 @@ bool TFinalizacaoVenda::Documento(TTipoDocumento tipo)
         fiscal.CupomNaoFiscal(FCodigoVenda);
         return true;
     }
+    // The consumer as the sale holds it after the payment window.
+    const TClienteDaVenda cliente = FTela.ClienteDaVenda();
     if (tipo == TTipoDocumento::NFCe)
-        return fiscal.EmitirNFCe(FCodigoVenda, FConsumidorNFCe);
-    // The consumer the cashier chose, as the sale screen loaded it.
-    TClienteRecord consumidor;
-    consumidor.GetCliente(FContexto.ConexaoPrincipal(), FDocumentoCliente);
-    fiscal.GerarCFe(FCodigoVenda, consumidor);
+        return fiscal.EmitirNFCe(FCodigoVenda, cliente.ConsumidorNFCe);
+    fiscal.GerarCFe(FCodigoVenda, cliente.ConsumidorCFe);
     return fiscal.EnviarSAT(FCodigoVenda, [this](const QString& texto, const QString& titulo, bool erro) {
         FTela.MostrarMensagem(texto, titulo, erro);
     });
@@ -348,10 +346,10 @@ void TFinalizacaoVenda::Completar(QSqlDatabase principal)
     // The customer columns change only when the cashier chose a customer or a
     // consumer document: an imported order arrives with its own customer,
     // which its receivables then carry.
-    const bool clienteEscolhido = FIDCliente > 0 || !FDocumentoCliente.isEmpty();
-    const int idCliente = clienteEscolhido ? FIDCliente : venda.Cliente;
-    if (clienteEscolhido)
-        AtualizarClienteVenda(principal, codigoVenda, FIDCliente, FDocumentoCliente);
+    const TClienteDaVenda cliente = FTela.ClienteDaVenda();
+    const int idCliente = cliente.Escolhido() ? cliente.IDCliente : venda.Cliente;
+    if (cliente.Escolhido())
+        AtualizarClienteVenda(principal, codigoVenda, cliente.IDCliente, cliente.Documento);
     TFinanceiroVenda financeiro(principal, cfg.Loja, [this] { return Agora(); });
     financeiro.AtualizarContaReceberVenda(codigoVenda, idCliente, cfg.Operador, cfg.TerminalPDV,
                                           venda.NotaFiscal, venda.Serie);

@@ -32,11 +32,14 @@
 // terminal's mode. The completion writes STATUS through the row's writer,
 // from the settled state it read.
 //
-// The sale screen hands over the sale's CODIGO and the customer the cashier
-// chose as values; the completion never asks for them back. The sale row is
-// read once for the payment, and once more inside the completion's
-// transaction, after the document step (which numbers the document) and where
-// a sale concluded meanwhile is refused.
+// The sale screen hands over the sale's CODIGO as a value. The client of the
+// sale is asked of it after the payment window, when the document is made
+// and again when the completion writes it: a store credit or an instalment
+// plan confirmed in that window replaces the consumer typed before F5, and
+// the row, its receivables and its document then all name that one client.
+// The sale row is read once for the payment, and once more inside the
+// completion's transaction, after the document step (which numbers the
+// document) and where a sale concluded meanwhile is refused.
 //
 // TFinalizacaoVenda holds no widget: the sale screen's part (payment window,
 // its queries, ending the sale, messages) is reached through
@@ -51,6 +54,7 @@
 #include <QSqlDatabase>
 #include <QString>
 
+#include "ClienteVenda.h"
 #include "DocumentoNFCe.h"
 #include "Money.h"
 #include "PagamentoVenda.h"
@@ -82,6 +86,18 @@ struct TVendaFinalizacao {
     static TVendaFinalizacao Ler(QSqlDatabase principal, int codigo);
 };
 
+// The client of the sale at one moment: what its row's customer columns get
+// (none: 0 and empty, and the row keeps its own customer, the default one or
+// an imported order's) and the consumer of its NFC-e and of its CF-e.
+struct TClienteDaVenda {
+    int IDCliente = 0;
+    QString Documento;
+    TConsumidorNFCe ConsumidorNFCe;
+    TClienteRecord ConsumidorCFe;
+
+    bool Escolhido() const { return IDCliente > 0 || !Documento.isEmpty(); }
+};
+
 // The sale screen, as the finishing of a sale reaches it.
 class ITelaFinalizacao
 {
@@ -104,6 +120,8 @@ class ITelaFinalizacao
     virtual void MostrarUltimaVendaNFCe(const QString& texto) = 0;
     // A message; `erro` gives it the error look (red title band).
     virtual void MostrarMensagem(const QString& texto, const QString& titulo, bool erro) = 0;
+    // The client the sale holds now.
+    virtual TClienteDaVenda ClienteDaVenda() = 0;
 };
 
 class TFinalizacaoVenda
@@ -112,15 +130,9 @@ class TFinalizacaoVenda
     using TRelogio = std::function<QDateTime()>;
 
     // Both must outlive the object. `codigoVenda` is the CODIGO of the sale
-    // on screen (0: none); `idCliente` and `documentoCliente` the customer the
-    // cashier chose (0 and empty when none: the row keeps its own). Without a
-    // clock, the context's.
-    TFinalizacaoVenda(TContextoPrincipal& contexto, ITelaFinalizacao& tela, int codigoVenda, int idCliente,
-                      QString documentoCliente, TRelogio relogio = {});
-
-    // The consumer of the sale's NFC-e (the CPF typed with F9, or the
-    // instalment customer), as the sale screen holds it; none by default.
-    void SetConsumidorNFCe(const TConsumidorNFCe& consumidor) { FConsumidorNFCe = consumidor; }
+    // on screen (0: none). Without a clock, the context's.
+    TFinalizacaoVenda(TContextoPrincipal& contexto, ITelaFinalizacao& tela, int codigoVenda,
+                      TRelogio relogio = {});
 
     // The F5 action. Refusals are shown and end it; an exception of the
     // document step leaves the sale open with its payment recorded and is
@@ -161,10 +173,7 @@ class TFinalizacaoVenda
     TContextoPrincipal& FContexto;
     ITelaFinalizacao& FTela;
     const int FCodigoVenda;
-    const int FIDCliente;
-    const QString FDocumentoCliente;
     TRelogio FRelogio;
-    TConsumidorNFCe FConsumidorNFCe;
     // What the completion found to tell once the sale is concluded (empty: nothing).
     QString FAvisoConclusao;
 };

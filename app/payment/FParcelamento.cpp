@@ -254,15 +254,16 @@ void TFrmParcelamento::Confirmar()
     if (FConfirmado)
         return;
     // What is confirmed is what the screen shows, however the cashier left its fields: the client
-    // of the code and the count typed. A code not looked up is looked up; instalments of another
-    // count or client are generated again, with the checks of the count, or nothing is confirmed.
+    // of the code, the buyer and the count typed. A code not looked up is looked up; instalments of
+    // another count, client or buyer are generated again, with the checks of the count, or nothing
+    // is confirmed.
     if (!Plano.Cliente) {
         bool cliente = false;
         AppGuard::Executar([&] { cliente = LocalizarCliente(); });
         if (!cliente)
             return;
     }
-    if (!Plano.Gerado(edtquantidadeparcela->text().toInt()) && !GerarParcelas())
+    if (!Plano.Gerado(edtquantidadeparcela->text().toInt(), EdtComprador->text()) && !GerarParcelas())
         return;
     AppGuard::Executar([this] {
         try {

@@ -162,7 +162,6 @@ void TPagamentoVenda::Crediario()
         ReceberLimparPagamentos();
         return;
     }
-    FVenda.DefinirInformouCpf(false);
     ReceberCrediario();
 }
 
@@ -178,7 +177,6 @@ void TPagamentoVenda::Parcelamento()
         ReceberLimparPagamentos();
         return;
     }
-    FVenda.DefinirInformouCpf(false);
     ReceberParcelamento();
 }
 
@@ -197,7 +195,7 @@ void TPagamentoVenda::ReceberCrediario()
         throw;
     }
     if (resultado.Confirmado) {
-        FVenda.CopiarClienteCrediario(resultado.Cliente);
+        UsarClienteCrediario(resultado.Cliente);
     } else {
         // Nothing was recorded: the sale is not paid by store credit, and the
         // client looked up does not become the consumer of the sale.
@@ -222,10 +220,18 @@ void TPagamentoVenda::ReceberParcelamento()
     }
     // A plan that was not confirmed left no instalments: its booking goes.
     if (resultado.Confirmado)
-        FVenda.CopiarClienteCrediario(resultado.Cliente);
+        UsarClienteCrediario(resultado.Cliente);
     else
         FParcelas = Money();
     CalcularPagamentos();
+}
+
+void TPagamentoVenda::UsarClienteCrediario(const TClienteCrediario& cliente)
+{
+    // The client the confirmation attached replaces the consumer typed with F9; a window left
+    // without confirming replaces nothing.
+    FVenda.DefinirInformouCpf(false);
+    FVenda.CopiarClienteCrediario(cliente);
 }
 
 bool TPagamentoVenda::ReceberLimparPagamentos()

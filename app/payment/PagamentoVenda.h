@@ -239,6 +239,8 @@ class TPagamentoVenda
 
   private:
     Money& Alvo(TFormaRecebimento forma);
+    // A confirmed store credit or plan: its client becomes the consumer of the sale.
+    void UsarClienteCrediario(const TClienteCrediario& cliente);
     void MontarDetalhamento();
 
     IVendaPagamento& FVenda;

@@ -276,6 +276,9 @@ TPlanoParcelas TParcelamentoVenda::GerarParcelas(int quantidade, const QString& 
     fGerouParcelas = true;
     ParcelasGeradas = plano.qt_parc;
     ClienteGerado = Cliente->mcliente_id;
+    CompradorGerado = comprador;
+    // Generated, not confirmed: not yet the sale's instalments.
+    PontoDeFalha("parcelamento.gerado");
     return plano;
 }
 
@@ -285,6 +288,18 @@ void TParcelamentoVenda::LancarParcelas(const TPlanoParcelas& plano, QDate venci
     persistencia::TransacaoLocal transacao(FPrincipal);
     if (fGerouParcelas)
         Excluir();
+    // Instalments generated are the sale's only once confirmed: a stamp of an earlier
+    // confirmation goes with them, so that a process killed before this plan's confirmation
+    // leaves a sale whose instalments are seen as never confirmed.
+    {
+        QSqlQuery q(FPrincipal);
+        preparar(
+            q,
+            QStringLiteral("update vendas set formapagto = null where codigo = :codigo and formapagto = 4"),
+            "LANCA_PARCELAS");
+        q.bindValue(QStringLiteral(":codigo"), FIDVenda);
+        executar(q, "LANCA_PARCELAS");
+    }
     for (int k = 1; k <= plano.qt_parc; ++k) {
         QSqlQuery q(FPrincipal);
         preparar(q,
@@ -304,9 +319,10 @@ void TParcelamentoVenda::LancarParcelas(const TPlanoParcelas& plano, QDate venci
     transacao.confirmar("LANCA_PARCELAS");
 }
 
-bool TParcelamentoVenda::Gerado(int quantidade) const
+bool TParcelamentoVenda::Gerado(int quantidade, const QString& comprador) const
 {
-    return fGerouParcelas && ParcelasGeradas == quantidade && Cliente && Cliente->mcliente_id == ClienteGerado;
+    return fGerouParcelas && ParcelasGeradas == quantidade && Cliente &&
+           Cliente->mcliente_id == ClienteGerado && comprador == CompradorGerado;
 }
 
 std::vector<QSqlRecord> TParcelamentoVenda::Parcelas()
@@ -356,4 +372,5 @@ void TParcelamentoVenda::Cancelar()
     fGerouParcelas = false;
     ParcelasGeradas = 0;
     ClienteGerado = 0;
+    CompradorGerado.clear();
 }

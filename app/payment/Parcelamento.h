@@ -125,6 +125,7 @@ class TParcelamentoVenda
     bool fGerouParcelas = false;
     int ParcelasGeradas = 0;                  // the number of instalments generated (0 without any)
     int ClienteGerado = 0;                    // the client they were generated for (0 without any)
+    QString CompradorGerado;                  // the buyer they name
     std::optional<TClienteCrediario> Cliente; // the client found
 
     // Start of a showing: the client cleared, the parameters read.
@@ -138,13 +139,14 @@ class TParcelamentoVenda
 
     // Generates the instalments (replacing those generated before by this
     // plan) with the due date of the sale's emission plus the parameters'
-    // interval, the plan kept first (TPlanoFeito). Raises ERecusaParcelamento
+    // interval, the plan kept first (TPlanoFeito); an earlier confirmation's stamp of payment
+    // form 4 goes with the instalments it replaces. Raises ERecusaParcelamento
     // for a refusal, and EBancoDados when the back office refuses an
     // instalment: either way the instalments generated before stay, with their
     // plan kept, and so do ParcelasGeradas and ClienteGerado.
     TPlanoParcelas GerarParcelas(int quantidade, const QString& comprador);
-    // Whether the instalments generated are `quantidade` of the client found.
-    bool Gerado(int quantidade) const;
+    // Whether the instalments generated are `quantidade` of the client found, naming `comprador`.
+    bool Gerado(int quantidade, const QString& comprador) const;
 
     // The sale's CREDIARIO rows, in instalment order.
     std::vector<QSqlRecord> Parcelas();

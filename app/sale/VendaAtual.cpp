@@ -228,8 +228,11 @@ QString TVendaAtual::TextoUltimaVendaNFCe()
 
 void TVendaAtual::NovaVenda(int vendedor, const QString& nomeVendedor)
 {
+    // A sale on screen keeps its consumer (F9): only the seller changes. A sale that starts has
+    // none yet.
     fnomevendedor.clear();
-    Finformoucpf = false;
+    if (!VendaIniciada())
+        Finformoucpf = false;
     vendedorid = vendedor;
     fnomevendedor = nomeVendedor;
 
@@ -522,7 +525,8 @@ void TVendaAtual::RestaurarVenda(int codigo)
         CarregarClienteVenda(cliente);
     // A sale whose document may have gone out keeps the payments its document carries
     // (LimparPagamentos leaves them). The instalments or store-credit debits a killed process
-    // left stay: the payment window offers the sale on them, or the cashier clears them (F11).
+    // confirmed stay: the payment window offers the sale on them, or the cashier clears them
+    // (F11). Instalments it generated and never confirmed are not the sale's: they go.
     ZerarPagamentos(false);
 }
 
@@ -598,6 +602,8 @@ void TVendaAtual::ZerarPagamentos(bool excluirCrediario)
             financeiro.ExcluirContasReceberVenda(FCodigoVenda);
             if (excluirCrediario)
                 financeiro.ExcluirCrediarioVenda(FCodigoVenda);
+            else
+                financeiro.ExcluirParcelasNaoConfirmadas(FCodigoVenda);
             TVendas::ZerarPagamentosVenda(Principal(), FCodigoVenda);
             transacao.confirmar("LimparPagamentos");
         }
@@ -1008,6 +1014,8 @@ void TVendaAtual::IdentificarCliente()
         return;
     }
     Finformoucpf = true;
+    // The consumer typed now replaces a client attached by a store credit or a plan.
+    FClienteCrediario = TClienteCrediario{};
     QString documento;
     if (const std::optional<QString> informado = FTela.InformarCPF()) {
         FCPF = *informado;
@@ -1065,6 +1073,38 @@ TConsumidorNFCe TVendaAtual::ConsumidorNFCe() const
     return c;
 }
 
+TClienteDaVenda TVendaAtual::ClienteDaVenda()
+{
+    TClienteDaVenda cliente;
+    cliente.ConsumidorNFCe = ConsumidorNFCe();
+    if (!Finformoucpf && FClienteCrediario.mcliente_id > 0) {
+        // A confirmed store credit or plan: its client, whole.
+        const TConsumidorNFCe& c = cliente.ConsumidorNFCe;
+        cliente.IDCliente = FClienteCrediario.mcliente_id;
+        cliente.Documento = c.Documento;
+        TClienteRecord& r = cliente.ConsumidorCFe;
+        r.IDCliente = cliente.IDCliente;
+        r.Documento = c.Documento;
+        r.Nome = c.Nome;
+        r.Fone = c.Fone;
+        r.Endereco = c.Endereco;
+        r.Numero = c.Numero;
+        r.Complemento = c.Complemento;
+        r.Bairro = c.Bairro;
+        r.Cidade = c.Cidade;
+        r.IDCidade = c.IDCidade;
+        r.UF = c.UF;
+        r.CEP = c.CEP;
+        r.IDPais = c.IDPais;
+        r.Pais = c.Pais;
+    } else {
+        cliente.IDCliente = mCliente.IDCliente;
+        cliente.Documento = mCliente.Documento;
+        cliente.ConsumidorCFe = mCliente;
+    }
+    return cliente;
+}
+
 // --- F5 ---
 
 void TVendaAtual::FinalizarVenda()
@@ -1075,9 +1115,8 @@ void TVendaAtual::FinalizarVenda()
         FTela.MostrarMensagem(QStringLiteral("Não há valor a receber."), kAtencao, false);
         return;
     }
-    // The customer as chosen on screen (none: 0 and empty, and the row keeps its own).
-    TFinalizacaoVenda finalizacao(FContexto, *this, FCodigoVenda, mCliente.IDCliente, mCliente.Documento);
-    finalizacao.SetConsumidorNFCe(ConsumidorNFCe());
+    // The completion asks for the client (ClienteDaVenda) once the payment window has chosen.
+    TFinalizacaoVenda finalizacao(FContexto, *this, FCodigoVenda);
     // A row no longer open after the attempt was concluded by another process of the terminal:
     // it leaves the screen.
     auto reler = [this] {

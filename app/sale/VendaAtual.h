@@ -36,10 +36,18 @@
 //   refused, and F5 settles it; a document this terminal cannot settle is
 //   told at F3, nothing written; F3 also tells of other operators' open rows
 //   of this terminal that hold an unsettled document;
-// - at completion the customer columns are written from mCliente only when a
-//   customer was chosen (F9 with a document, or a restored customer); without
-//   one the row keeps its own customer (the default customer or an imported
-//   order's).
+// - a sale has one client at a time, the last one chosen: the customer of
+//   the document typed with F9 (or of a restored sale), or the client whose
+//   store credit or instalment plan was confirmed (which replaces an F9
+//   consumer; a window left without confirming replaces nothing). The
+//   completion asks for it after the payment window and writes it into the
+//   row, its receivables and its document; without one the row keeps its own
+//   customer (the default customer or an imported order's);
+// - F3 with a sale on screen changes only its seller: the consumer typed
+//   with F9 stays;
+// - a restored sale keeps only the instalments a confirmation stamped on its
+//   row (payment form 4 and their client): those of a plan never confirmed
+//   are deleted, as leaving the instalment window deletes them.
 //
 // User-interface thread only.
 
@@ -232,10 +240,12 @@ class TVendaAtual : public ITelaFinalizacao
     // it found (Finformoucpf), else the client the store-credit or
     // instalment window attached (all empty when none).
     TConsumidorNFCe ConsumidorNFCe() const;
+    // The client of the sale now (see the decisions above).
+    TClienteDaVenda ClienteDaVenda() override;
     // F9 (and the "Informar CPF" button).
     void IdentificarCliente();
-    // The client the store-credit window chose (its fields of the same
-    // names); cleared when the sale ends.
+    // The client of the store credit or instalment plan last confirmed (its
+    // fields of the same names); cleared by F9 and when the sale ends.
     TClienteCrediario FClienteCrediario;
 
     // --- F5 ---
@@ -265,7 +275,8 @@ class TVendaAtual : public ITelaFinalizacao
     void MostrarMensagem(const QString& texto, const QString& titulo, bool erro) override;
 
   private:
-    // LimparPagamentos; the instalments and store-credit debits go too when `excluirCrediario`.
+    // LimparPagamentos; the instalments and store-credit debits go too when `excluirCrediario`,
+    // else only the instalments never confirmed.
     void ZerarPagamentos(bool excluirCrediario);
     QSqlDatabase Principal();
     // The open row holds a document that may have gone out, or one this

@@ -48,6 +48,13 @@ class TelaFalsa : public ITelaFinalizacao
     {
         Mensagens << titulo + "|" + texto + "|" + (erro ? "erro" : "normal");
     }
+    TClienteDaVenda ClienteDaVenda() override
+    {
+        TClienteDaVenda cliente;
+        cliente.IDCliente = IDCliente;
+        cliente.Documento = Documento;
+        return cliente;
+    }
 
     int Codigo = 0;
     bool Pagou = true;
@@ -128,9 +135,7 @@ class FinalizacaoVendaTest : public FixtureFiscal
 
     void Finalizar()
     {
-        TFinalizacaoVenda(*ctx, tela, tela.Codigo, tela.IDCliente, tela.Documento, [] {
-            return Agora();
-        }).FinalizarVenda();
+        TFinalizacaoVenda(*ctx, tela, tela.Codigo, [] { return Agora(); }).FinalizarVenda();
     }
 
     QString Status(int venda)
@@ -295,7 +300,7 @@ TEST_F(FinalizacaoVendaTest, ConclusaoRecusaPlanoSemParcelas)
 {
     const int venda = VendaNaTela();
     Exec("UPDATE VENDAS SET VALORRECEBIDO=45, VALORPARCELADO=45 WHERE CODIGO=?", {venda});
-    TFinalizacaoVenda finalizacao(*ctx, tela, venda, 0, QString(), [] { return Agora(); });
+    TFinalizacaoVenda finalizacao(*ctx, tela, venda, [] { return Agora(); });
     EXPECT_FALSE(finalizacao.ConcluirVenda());
     ASSERT_EQ(tela.Mensagens.size(), 1);
     EXPECT_TRUE(
@@ -652,7 +657,7 @@ TEST_F(FinalizacaoVendaTest, DocumentoAutorizadoConcluiComCrediarioQueNaoConfere
          {venda});
     NFCeAutorizada(venda);
 
-    TFinalizacaoVenda finalizacao(*ctx, tela, venda, 0, QString(), [] { return Agora(); });
+    TFinalizacaoVenda finalizacao(*ctx, tela, venda, [] { return Agora(); });
     EXPECT_TRUE(finalizacao.ConcluirVenda());
     EXPECT_EQ(Status(venda), "S");
     EXPECT_DOUBLE_EQ(Estoque(1), 95.5);
@@ -679,7 +684,7 @@ TEST_F(FinalizacaoVendaTest, DocumentoAutorizadoComPlanoRedivididoAvisa)
     PlanoRedivididoEmQuatro(*this, venda);
     NFCeAutorizada(venda);
 
-    TFinalizacaoVenda finalizacao(*ctx, tela, venda, 0, QString(), [] { return Agora(); });
+    TFinalizacaoVenda finalizacao(*ctx, tela, venda, [] { return Agora(); });
     EXPECT_TRUE(finalizacao.ConcluirVenda());
     EXPECT_EQ(Status(venda), "S");
     EXPECT_EQ(tela.Mensagens,

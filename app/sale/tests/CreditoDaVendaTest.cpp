@@ -106,14 +106,16 @@ void Pagar(TFrmPagamento* pagamento, const std::vector<TPasso>& passos)
 // The windows a payment opens besides the amount window: the instalment plan of client 2 in
 // `parcelas` instalments (the "Valor da Parcela" column as the window lists it noted in
 // `listadas`, when given; `confirmado` run once it is confirmed, when given), the store credit of
-// client 2, and the item discount of 10 %.
+// client 2, the item discount of 10 % and the consumer's document 11144477735 (F9); or those of
+// the `cliente` and the document given.
 void ResponderJanelas(janelateste::RespondedorVenda& respondedor, const char* parcelas = "3",
-                      std::vector<std::string>* listadas = nullptr, std::function<void()> confirmado = {})
+                      std::vector<std::string>* listadas = nullptr, std::function<void()> confirmado = {},
+                      const char* cliente = "2", const char* cpf = "11144477735")
 {
-    respondedor.outraJanela = [parcelas, listadas, confirmado](QWidget* modal) {
+    respondedor.outraJanela = [parcelas, listadas, confirmado, cliente, cpf](QWidget* modal) {
         if (auto* plano = qobject_cast<TFrmParcelamento*>(modal)) {
-            QTimer::singleShot(0, plano, [plano, parcelas, listadas, confirmado] {
-                QTest::keyClicks(plano->edtcodcli, "2");
+            QTimer::singleShot(0, plano, [plano, parcelas, listadas, confirmado, cliente] {
+                QTest::keyClicks(plano->edtcodcli, QString::fromLatin1(cliente));
                 QTest::keyClick(plano->edtcodcli, Qt::Key_Return);
                 QTest::keyClicks(plano->EdtComprador, "joao");
                 QTest::keyClick(plano->EdtComprador, Qt::Key_Return);
@@ -133,12 +135,12 @@ void ResponderJanelas(janelateste::RespondedorVenda& respondedor, const char* pa
                     confirmado();
             });
         } else if (auto* crediario = qobject_cast<TFrmCrediario*>(modal)) {
-            janelateste::LancarCrediarioCliente2(crediario);
+            janelateste::LancarCrediario(crediario, cliente);
         } else if (auto* desconto = qobject_cast<TFrmDescontoVenda*>(modal)) {
             QTest::keyClicks(desconto->EditDesconto, "10");
             QTest::keyClick(desconto, Qt::Key_F5);
         } else {
-            janelateste::ResponderCPF(modal);
+            janelateste::ResponderCPF(modal, QString::fromLatin1(cpf));
         }
     };
 }
@@ -309,6 +311,14 @@ template <class TCaso, size_t N> std::vector<TCasoNoTerminal<TCaso>> NosDoisTerm
     return parametros;
 }
 
+// The test's name: the case's, then the terminal's.
+template <class TCaso>
+std::string NomeNoTerminal(const ::testing::TestParamInfo<TCasoNoTerminal<TCaso>>& info)
+{
+    return std::string(info.param.caso->nome) +
+           (info.param.terminal == TTerminal::NFCe ? "NFCe" : "SemDocumento");
+}
+
 using TParametro = TCasoNoTerminal<TCasoCredito>;
 
 Money Valor(const char* texto)
@@ -429,10 +439,7 @@ TEST_P(CreditoDaVendaTest, ClienteDeveOQueAVendaPosNoCredito)
 }
 
 INSTANTIATE_TEST_SUITE_P(Casos, CreditoDaVendaTest, ::testing::ValuesIn(NosDoisTerminais(kCasos)),
-                         [](const ::testing::TestParamInfo<TParametro>& info) {
-                             return std::string(info.param.caso->nome) +
-                                    (info.param.terminal == TTerminal::NFCe ? "NFCe" : "SemDocumento");
-                         });
+                         NomeNoTerminal<TCasoCredito>);
 
 // A plan with the store-credit parameters' increase and discount, whose total ends in half a
 // cent: 30,00 in `parcelas` instalments as the window generates and lists them.
@@ -509,10 +516,7 @@ TEST_P(PlanoDaJanelaTest, ConcluidaNoPlanoListado)
 }
 
 INSTANTIATE_TEST_SUITE_P(Planos, PlanoDaJanelaTest, ::testing::ValuesIn(NosDoisTerminais(kPlanos)),
-                         [](const ::testing::TestParamInfo<TParametroPlano>& info) {
-                             return std::string(info.param.caso->nome) +
-                                    (info.param.terminal == TTerminal::NFCe ? "NFCe" : "SemDocumento");
-                         });
+                         NomeNoTerminal<TCasoPlano>);
 
 // A plan confirmed, then the shop's increase changed from 10 % to 5 % (discount 0,5 %): before
 // "Concluir Venda", or while the sale waits after the checkout was killed at a fault point (the
@@ -530,13 +534,15 @@ const TCasoMudanca kMudancas[] = {
     {"MortoComANFCeRegistrada", "nfce.registrada", true},
 };
 
-std::vector<TCasoNoTerminal<TCasoMudanca>> CasosDeMudanca()
+// Every case of `casos` on both terminals, those marked soNFCe on the NFC-e one only.
+template <class TCaso, size_t N>
+std::vector<TCasoNoTerminal<TCaso>> NosTerminaisDoCaso(const TCaso (&casos)[N])
 {
-    std::vector<TCasoNoTerminal<TCasoMudanca>> casos;
-    for (const TCasoNoTerminal<TCasoMudanca>& c : NosDoisTerminais(kMudancas))
+    std::vector<TCasoNoTerminal<TCaso>> escolhidos;
+    for (const TCasoNoTerminal<TCaso>& c : NosDoisTerminais(casos))
         if (!c.caso->soNFCe || c.terminal == TTerminal::NFCe)
-            casos.push_back(c);
-    return casos;
+            escolhidos.push_back(c);
+    return escolhidos;
 }
 
 // 30,00 in 5 at +10 % -0,5 %, and at +5 % -0,5 %.
@@ -638,11 +644,8 @@ TEST_P(PlanoConfirmadoTest, ConcluidaNoPlanoConfirmadoComOAcrescimoMudado)
         Valor("31,34"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Mudancas, PlanoConfirmadoTest, ::testing::ValuesIn(CasosDeMudanca()),
-                         [](const ::testing::TestParamInfo<TCasoNoTerminal<TCasoMudanca>>& info) {
-                             return std::string(info.param.caso->nome) +
-                                    (info.param.terminal == TTerminal::NFCe ? "NFCe" : "SemDocumento");
-                         });
+INSTANTIATE_TEST_SUITE_P(Mudancas, PlanoConfirmadoTest, ::testing::ValuesIn(NosTerminaisDoCaso(kMudancas)),
+                         NomeNoTerminal<TCasoMudanca>);
 
 // The back office refuses a fifth instalment (LANCA_PARCELAS raises; here a trigger of the test
 // database refuses the row): 30,00 at +10 % -0,5 % in four listed (8,21 each), then five refused with the database's error. The window
@@ -700,6 +703,232 @@ TEST_F(PlanoRecusadoTest, ConcluidaNasParcelasMantidas)
     EXPECT_EQ(Coluna(QStringLiteral("SELECT VALORPARCELADO FROM VENDAS WHERE CODIGO=%1")), Valor("30,00"));
 }
 
+// One client per sale: the consumer typed with F9 (registered or not), then a store credit or a
+// plan of another client; a store credit or a plan with no F9; F3 again during a sale with a CPF.
+// Once concluded, the row, its receivables, its debits or instalments and its NFC-e's consumer
+// (<dest>) all name the client chosen last.
+struct TCasoCliente {
+    const char* nome;
+    const char* cpf;     // typed with F9 after the items (nullptr: no F9)
+    bool f3;             // F3 again (the seller's password) before F5
+    const char* cliente; // the client of the store credit or the plan
+    std::vector<TPasso> passos;
+    int esperado;          // the sale's client
+    const char* documento; // its document, on the row and in <dest>
+    const char* debitos;   // the table of what it owes ("FICHARIO", "CREDIARIO"; nullptr: none)
+    bool soNFCe;           // the row alone shows nothing wrong: the NFC-e terminal only
+};
+
+const TCasoCliente kClientes[] = {
+    {"CPFDepoisCrediarioDeOutro",
+     "11144477735",
+     false,
+     "3",
+     {P::Dinheiro10, P::Crediario},
+     3,
+     "11222333000181",
+     "FICHARIO",
+     false},
+    {"CPFDepoisParcelasDeOutro",
+     "11144477735",
+     false,
+     "3",
+     {P::Parcelar, P::Concluir},
+     3,
+     "11222333000181",
+     "CREDIARIO",
+     false},
+    {"CPFNaoCadastradoDepoisCrediario",
+     "12345678909",
+     false,
+     "3",
+     {P::Crediario},
+     3,
+     "11222333000181",
+     "FICHARIO",
+     false},
+    {"CrediarioSemCPF", nullptr, false, "2", {P::Crediario}, 2, "11144477735", "FICHARIO", true},
+    {"ParcelasSemCPF", nullptr, false, "2", {P::Parcelar, P::Concluir}, 2, "11144477735", "CREDIARIO", true},
+    {"F3DuranteAVenda",
+     "52998224725",
+     true,
+     "2",
+     {P::Dinheiro30, P::Concluir},
+     4,
+     "52998224725",
+     nullptr,
+     true},
+};
+
+class ClienteDaVendaTest : public TesteCredito,
+                           public ::testing::WithParamInterface<TCasoNoTerminal<TCasoCliente>>
+{
+  protected:
+    // The rows of the sale in `tabela` whose CLIENTE is that client, and those whose is another.
+    std::pair<int, int> Clientes(const char* tabela, int cliente)
+    {
+        QSqlQuery q =
+            Consulta(QStringLiteral("SELECT SUM(IIF(CLIENTE=%3, 1, 0)), SUM(IIF(CLIENTE IS DISTINCT "
+                                    "FROM %3, 1, 0)) FROM %2 WHERE IDVENDA=%1")
+                         .arg(codigo_)
+                         .arg(QString::fromLatin1(tabela))
+                         .arg(cliente));
+        return q.next() ? std::pair{q.value(0).toInt(), q.value(1).toInt()} : std::pair{-1, -1};
+    }
+};
+
+TEST_P(ClienteDaVendaTest, UmClienteNaLinhaNasContasENoDocumento)
+{
+    const TCasoCliente& caso = *GetParam().caso;
+    const TTerminal terminal = GetParam().terminal;
+    IniciarTerminal(terminal);
+    ResponderJanelas(*respondedor_, "2", nullptr, {}, caso.cliente, caso.cpf ? caso.cpf : "");
+    TCaixa caixa{*janela_, *respondedor_};
+    caixa.Vender();
+    codigo_ = janela_->CodigoVendaAtual();
+    ASSERT_GT(codigo_, 0);
+    if (caso.cpf)
+        caixa.Tecla(Qt::Key_F9);
+    if (caso.f3) {
+        caixa.Tecla(Qt::Key_F3);
+        ASSERT_EQ(janela_->CodigoVendaAtual(), codigo_);
+    }
+    caixa.F5(caso.passos);
+    ASSERT_FALSE(janela_->Venda().VendaIniciada()) << Mensagens();
+
+    EXPECT_EQ(Linha().status, QStringLiteral("S"));
+    QSqlQuery q =
+        Consulta(QStringLiteral("SELECT CLIENTE, CLIENTECPFCNPJ FROM VENDAS WHERE CODIGO=%1").arg(codigo_));
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.value(0).toInt(), caso.esperado);
+    EXPECT_EQ(q.value(1).toString().trimmed(), QString::fromLatin1(caso.documento));
+    // Every receivable is the client's.
+    EXPECT_EQ(Clientes("FIN_CTARECEBER", caso.esperado).second, 0);
+    if (caso.debitos) {
+        const auto [dele, deOutro] = Clientes(caso.debitos, caso.esperado);
+        EXPECT_GT(dele, 0);
+        EXPECT_EQ(deOutro, 0);
+    }
+    if (terminal == TTerminal::NFCe) {
+        EXPECT_EQ(Linha().transmitido, QStringLiteral("SIM")) << Linha().situacao.toStdString();
+        const std::string xml =
+            fiscalteste::LerArquivo(platform::MapWindowsPath(Linha().arquivo.toStdString()));
+        const std::string documento = caso.documento;
+        const std::string dest = (documento.size() == 11 ? "<dest><CPF>" : "<dest><CNPJ>") + documento;
+        EXPECT_NE(xml.find(dest), std::string::npos) << xml;
+        Conferir();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Clientes, ClienteDaVendaTest, ::testing::ValuesIn(NosTerminaisDoCaso(kClientes)),
+                         NomeNoTerminal<TCasoCliente>);
+
+// The instalments carry the buyer on screen when "&Confirmar" is clicked: two generated for ANA,
+// then a click into "Comprador", BRUNO typed over her name and a click on "&Confirmar".
+class CompradorDoPlanoTest : public TesteCredito
+{
+};
+
+TEST_F(CompradorDoPlanoTest, ParcelasComOCompradorDaConfirmacao)
+{
+    IniciarTerminal(TTerminal::SemDocumento);
+    respondedor_->outraJanela = [](QWidget* modal) {
+        auto* plano = qobject_cast<TFrmParcelamento*>(modal);
+        ASSERT_TRUE(plano);
+        QTimer::singleShot(0, plano, [plano] {
+            QTest::keyClicks(plano->edtcodcli, "2");
+            QTest::keyClick(plano->edtcodcli, Qt::Key_Return);
+            QTest::keyClicks(plano->EdtComprador, "ana");
+            QTest::keyClick(plano->EdtComprador, Qt::Key_Return);
+            QTest::keyClicks(plano->edtquantidadeparcela, "2");
+            QTest::keyClick(plano->edtquantidadeparcela, Qt::Key_Return);
+            QTest::mouseClick(plano->EdtComprador, Qt::LeftButton);
+            QTest::keyClick(plano->EdtComprador, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClicks(plano->EdtComprador, "bruno");
+            QTest::mouseClick(plano->btnConfirmar, Qt::LeftButton);
+            if (plano->isVisible())
+                plano->reject();
+        });
+    };
+    TCaixa caixa{*janela_, *respondedor_};
+    caixa.Vender();
+    codigo_ = janela_->CodigoVendaAtual();
+    caixa.F5({P::Parcelar, P::Concluir});
+    ASSERT_FALSE(janela_->Venda().VendaIniciada()) << Mensagens();
+
+    QSqlQuery q =
+        Consulta(QStringLiteral(
+                     "SELECT CREDIARIO_COMPRADOR FROM CREDIARIO WHERE IDVENDA=%1 ORDER BY CREDIARIO_PARCELA")
+                     .arg(codigo_));
+    QStringList compradores;
+    while (q.next())
+        compradores << q.value(0).toString().trimmed();
+    EXPECT_EQ(compradores, QStringList({"BRUNO", "BRUNO"}));
+}
+
+// A plan of client 2 generated and never confirmed: the checkout killed right after four
+// instalments were written (30,00 at +10 % -0,5 %: 8,21 each), or after "&Confirmar" wrote five
+// in their place and before it stamped the sale. Restored, the sale holds none of them; paid in
+// cash it concludes as the default client's, its document paid in cash.
+struct TCasoNaoConfirmado {
+    const char* nome;
+    const char* ponto;
+};
+
+const TCasoNaoConfirmado kNaoConfirmados[] = {
+    {"MortoComQuatroGeradas", "parcelamento.gerado"},
+    {"MortoNaConfirmacaoQueGerouCinco", "parcelamento.gerado:2"},
+};
+
+class PlanoNaoConfirmadoTest : public TesteCredito,
+                               public ::testing::WithParamInterface<TCasoNoTerminal<TCasoNaoConfirmado>>
+{
+};
+
+TEST_P(PlanoNaoConfirmadoTest, NaoEDaVendaDepoisDeReiniciar)
+{
+    const TCasoNaoConfirmado& caso = *GetParam().caso;
+    const TTerminal terminal = GetParam().terminal;
+    IniciarTerminal(terminal);
+    SqlPrincipal(QStringLiteral("UPDATE PARAMETROSCR SET ACRESCIMO_PARCELA=10, DESCONTO_ANTECIPACAO=0.5, "
+                                "NUMERO_MAXPARCELAS=12, VALOR_MIN_PARCELA=0"));
+    janela_.reset();
+    const pid_t pid = pdvtest::FilhoDoTeste("CreditoDaVendaFilhoTest.PlanoNaoConfirmadoMorto", caso.ponto,
+                                            {"PDV_TESTE_NAO_CONFIRMADO=1"});
+    ASSERT_GT(pid, 0);
+    ASSERT_TRUE(pdvtest::MortoPorSIGKILL(pid)) << "not killed at " << caso.ponto;
+    AbrirJanela();
+    ASSERT_TRUE(janela_->InicioConcluido());
+    const int deixada = UltimaVenda();
+    Restaurar();
+    ASSERT_EQ(janela_->CodigoVendaAtual(), deixada) << Mensagens();
+    EXPECT_EQ(Coluna(QStringLiteral("SELECT COUNT(*) FROM CREDIARIO WHERE IDVENDA=%1")), Valor("0"));
+
+    TCaixa caixa{*janela_, *respondedor_};
+    caixa.F5({P::Dinheiro30, P::Concluir});
+    ASSERT_FALSE(janela_->Venda().VendaIniciada()) << Mensagens();
+    EXPECT_EQ(Linha().status, QStringLiteral("S"));
+    EXPECT_EQ(Coluna(QStringLiteral("SELECT COUNT(*) FROM CREDIARIO WHERE IDVENDA=%1")), Valor("0"));
+    EXPECT_EQ(Coluna(QStringLiteral("SELECT VALORPARCELADO FROM VENDAS WHERE CODIGO=%1")), Valor("0,00"));
+    EXPECT_EQ(Coluna(QStringLiteral("SELECT VALORDINHEIRO FROM VENDAS WHERE CODIGO=%1")), Valor("30,00"));
+    EXPECT_EQ(Coluna(QStringLiteral("SELECT CLIENTE FROM VENDAS WHERE CODIGO=%1")), Valor("1"));
+    EXPECT_EQ(Coluna(QStringLiteral("SELECT COALESCE(SUM(VALOR),0) FROM FIN_CTARECEBER WHERE IDVENDA=%1 AND "
+                                    "CLIENTE=1")),
+              Valor("30,00"));
+    if (terminal == TTerminal::NFCe) {
+        EXPECT_EQ(Linha().transmitido, QStringLiteral("SIM")) << Linha().situacao.toStdString();
+        const std::string xml =
+            fiscalteste::LerArquivo(platform::MapWindowsPath(Linha().arquivo.toStdString()));
+        EXPECT_NE(xml.find("<tPag>01</tPag><vPag>30.00</vPag>"), std::string::npos) << xml;
+        EXPECT_EQ(xml.find("<tPag>05</tPag>"), std::string::npos);
+        Conferir();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(NaoConfirmados, PlanoNaoConfirmadoTest,
+                         ::testing::ValuesIn(NosDoisTerminais(kNaoConfirmados)),
+                         NomeNoTerminal<TCasoNaoConfirmado>);
+
 // The checkout killed at a fault point: started by CreditoDaVendaTest on its terminal, it sells
 // a row's steps until the fault point kills it.
 class CreditoDaVendaFilhoTest : public janelateste::TesteJanelaPrincipal
@@ -737,6 +966,41 @@ TEST_F(CreditoDaVendaFilhoTest, PlanoMortoNoPontoDeFalha)
     pdvtest::PrepareFirebird();
     ResponderAVenda(QString());
     ResponderJanelas(*respondedor_, parcelas);
+    Abrir([this](TContextoPrincipal& ctx) { fiscalteste::MontarServicosFiscais(ctx, &tela_); });
+    ASSERT_TRUE(janela_->InicioConcluido());
+    TCaixa caixa{*janela_, *respondedor_};
+    caixa.Vender();
+    caixa.F5({P::Parcelar, P::Concluir});
+    ADD_FAILURE() << "not killed: " << janelateste::Juntar(mensagens_);
+}
+
+// Started by PlanoNaoConfirmadoTest: three items, F5, F4, client 2, 4 Enter (generated), then 5
+// typed and "&Confirmar" (generated again), until the fault point kills it.
+TEST_F(CreditoDaVendaFilhoTest, PlanoNaoConfirmadoMorto)
+{
+    if (!std::getenv("PDV_TESTE_NAO_CONFIRMADO"))
+        GTEST_SKIP() << "run by PlanoNaoConfirmadoTest";
+    HabilitarPontosDeFalha();
+    pdvtest::PrepareFirebird();
+    ResponderAVenda(QString());
+    respondedor_->outraJanela = [](QWidget* modal) {
+        auto* plano = qobject_cast<TFrmParcelamento*>(modal);
+        if (!plano)
+            return;
+        QTimer::singleShot(0, plano, [plano] {
+            QTest::keyClicks(plano->edtcodcli, "2");
+            QTest::keyClick(plano->edtcodcli, Qt::Key_Return);
+            QTest::keyClick(plano->EdtComprador, Qt::Key_Return);
+            QTest::keyClicks(plano->edtquantidadeparcela, "4");
+            QTest::keyClick(plano->edtquantidadeparcela, Qt::Key_Return);
+            plano->edtquantidadeparcela->setFocus();
+            plano->edtquantidadeparcela->selectAll();
+            QTest::keyClicks(plano->edtquantidadeparcela, "5");
+            plano->btnConfirmar->click();
+            if (plano->isVisible())
+                plano->reject();
+        });
+    };
     Abrir([this](TContextoPrincipal& ctx) { fiscalteste::MontarServicosFiscais(ctx, &tela_); });
     ASSERT_TRUE(janela_->InicioConcluido());
     TCaixa caixa{*janela_, *respondedor_};

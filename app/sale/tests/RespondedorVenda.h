@@ -70,23 +70,23 @@ inline QString EtiquetaBalanca(const QString& mascaraConfigurada, const QString&
 }
 
 // Answers the consumer's document window with a valid CPF; false for any other window.
-inline bool ResponderCPF(QWidget* modal)
+inline bool ResponderCPF(QWidget* modal, const QString& documento = QStringLiteral("11144477735"))
 {
     auto* cpf = qobject_cast<TFrmCPFCNPJ*>(modal);
     if (!cpf)
         return false;
-    QTest::keyClicks(cpf->EditDocumento, QStringLiteral("11144477735"));
+    QTest::keyClicks(cpf->EditDocumento, documento);
     QTest::keyClick(cpf->EditDocumento, Qt::Key_Return);
     return true;
 }
 
-// Fills the store-credit window as the cashier does, once it is on screen: client 2, buyer
-// "joao", the purchase date proposed. A window still open afterwards (the store credit refused)
-// is left, so the test goes on instead of waiting.
-inline void LancarCrediarioCliente2(TFrmCrediario* janela)
+// Fills the store-credit window as the cashier does, once it is on screen: the client of that
+// code, buyer "joao", the purchase date proposed. A window still open afterwards (the store
+// credit refused) is left, so the test goes on instead of waiting.
+inline void LancarCrediario(TFrmCrediario* janela, const char* cliente)
 {
-    QTimer::singleShot(0, janela, [janela] {
-        QTest::keyClicks(janela->EdtCodCli, "2");
+    QTimer::singleShot(0, janela, [janela, cliente] {
+        QTest::keyClicks(janela->EdtCodCli, QString::fromLatin1(cliente));
         QTest::keyClick(janela->EdtCodCli, Qt::Key_Return);
         QTest::keyClicks(janela->edtcomprador, "joao");
         QTest::keyClick(janela->edtcomprador, Qt::Key_Return);
@@ -94,6 +94,11 @@ inline void LancarCrediarioCliente2(TFrmCrediario* janela)
         if (janela->isVisible())
             janela->reject();
     });
+}
+
+inline void LancarCrediarioCliente2(TFrmCrediario* janela)
+{
+    LancarCrediario(janela, "2");
 }
 
 // The messages one a line, "title: text", for a failure report.

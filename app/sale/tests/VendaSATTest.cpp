@@ -34,6 +34,7 @@
 
 #include "CFe.h"
 #include "ContextoPrincipal.h"
+#include "FCrediario.h"
 #include "FPagamento.h"
 #include "FPrincipal.h"
 #include "FRecebimento.h"
@@ -314,6 +315,35 @@ TEST_F(VendaSATTest, CartaoDeCreditoEDinheiro)
     EXPECT_NE(log.find("EnviarDadosVenda"), std::string::npos);
     // The code as a number of its own (a product's GTIN may hold its digits).
     EXPECT_FALSE(std::regex_search(log, std::regex("(^|[^0-9])12345678([^0-9]|$)")));
+}
+
+// A store credit of client 2 with no document typed with F9: she is the CF-e's consumer, as she
+// is the sale row's and the debits'.
+TEST_F(VendaSATTest, ClienteDoCrediarioEOConsumidor)
+{
+    Iniciar();
+    respondedor_->pagar = [](TFrmPagamento* pagamento) { pagamento->btnCrediario->click(); };
+    respondedor_->outraJanela = [](QWidget* modal) {
+        if (auto* crediario = qobject_cast<TFrmCrediario*>(modal))
+            janelateste::LancarCrediarioCliente2(crediario);
+    };
+    const int codigo = Vender();
+    EXPECT_FALSE(janela_->Venda().VendaIniciada()) << janelateste::Juntar(mensagens_);
+
+    const TLinhaCFe l = Linha(codigo);
+    EXPECT_EQ(l.status, "S");
+    TCFe cfe;
+    ASSERT_TRUE(cfe.LoadFromFile(platform::MapWindowsPath(l.arquivo.toStdString())));
+    EXPECT_EQ(cfe.Dest.CNPJCPF, "11144477735");
+    EXPECT_EQ(cfe.Dest.xNome, "MARIA TESTE");
+    ASSERT_EQ(cfe.Pagto.Count(), 1);
+    EXPECT_EQ(cfe.Pagto.Items(0).cMP, TfisCodigoMP::mpCreditoLoja);
+    QSqlQuery q(env_->mainDb());
+    ASSERT_TRUE(
+        q.exec(QStringLiteral("SELECT CLIENTE, CLIENTECPFCNPJ FROM VENDAS WHERE CODIGO=%1").arg(codigo)));
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.value(0).toInt(), 2);
+    EXPECT_EQ(q.value(1).toString().trimmed(), QStringLiteral("11144477735"));
 }
 
 // The CF-e's total is the SAT's: each item to cents, rounded (1,250 kg x 39,90 = 49,875 ->
