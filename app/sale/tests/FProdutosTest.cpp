@@ -196,6 +196,8 @@ TEST_F(FProdutosTest, TabelaAposASenhaGravaPeloBaixoOuPelaBusca)
         janelateste::QuandoAbrir<TFrmsenha>([&pediu](TFrmsenha* senha) {
             ASSERT_NE(senha, nullptr);
             pediu = true;
+            // The seller types once the password window is the active one.
+            EXPECT_TRUE(QTest::qWaitForWindowActive(senha, 60000));
             QTest::keyClicks(senha->edtsenha, "999");
             QTest::keyClick(senha->edtsenha, Qt::Key_Return);
         });
