@@ -191,11 +191,6 @@ bool TQuantidadeItem::ValorDoItemCabe(Money unitario)
     return cabe;
 }
 
-void TQuantidadeItem::Aceitar()
-{
-    FResposta.Aceito = FQuantidadeConfirmada;
-}
-
 void TQuantidadeItem::Cancelar()
 {
     FResposta.Aceito = false;

@@ -125,9 +125,6 @@ class TQuantidadeItem
     TPreco ConfirmarPreco(const QString& texto);
     // The message of the last refused price.
     const QString& MensagemLimite() const { return FMensagemLimite; }
-    // Closing without a typed price (the stock field was entered after the
-    // quantity was taken).
-    void Aceitar();
     // Esc: nothing is handed back.
     void Cancelar();
 

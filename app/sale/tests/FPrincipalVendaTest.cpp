@@ -117,6 +117,19 @@ class FPrincipalVendaTest : public janelateste::TesteJanelaPrincipal
         return janela_->lblstatuscaixa->text();
     }
 
+    // The quantity window's messages go to `avisos`; true once it is the
+    // active window, where the cashier moves the focus; false, and the window
+    // left, when it never becomes one.
+    static bool QuantidadeAtiva(TFrmQuantidade* janela, std::vector<std::string>& avisos)
+    {
+        janela->Aviso = [&avisos](const QString& t) { avisos.push_back(t.toStdString()); };
+        if (QTest::qWaitForWindowActive(janela, 60000))
+            return true;
+        ADD_FAILURE() << "the quantity window never became active";
+        janela->reject();
+        return false;
+    }
+
     ServicosFiscaisGravados* fiscais_ = nullptr;
     std::vector<QString> pesquisas_;
 };
@@ -331,13 +344,8 @@ TEST_F(FPrincipalVendaTest, ItemVendidoComAQuantidadeNaTelaAoFechar)
         std::vector<std::string> avisos;
         QString naTela;
         respondedor_->responderQuantidade = [&](TFrmQuantidade* janela) {
-            janela->Aviso = [&avisos](const QString& t) { avisos.push_back(t.toStdString()); };
-            // The cashier moves the focus in the window once it is the active one.
-            if (!QTest::qWaitForWindowActive(janela, 60000)) {
-                ADD_FAILURE() << "the quantity window never became active";
-                janela->reject();
+            if (!QuantidadeAtiva(janela, avisos))
                 return;
-            }
             QLineEdit* quantidade = janela->edtquant;
             QLineEdit* preco = janela->edtvalor;
             QTest::keyClicks(quantidade, "2");
@@ -416,12 +424,8 @@ TEST_F(FPrincipalVendaTest, ItemGravadoComoAJanelaDeQuantidadeMostrou)
             const int codigo = janela_->CodigoVendaAtual();
             std::vector<std::string> avisos;
             respondedor_->responderQuantidade = [&](TFrmQuantidade* janela) {
-                janela->Aviso = [&avisos](const QString& t) { avisos.push_back(t.toStdString()); };
-                if (!QTest::qWaitForWindowActive(janela, 60000)) {
-                    ADD_FAILURE() << "the quantity window never became active";
-                    janela->reject();
+                if (!QuantidadeAtiva(janela, avisos))
                     return;
-                }
                 QTest::keyClicks(janela->edtquant, caso.quantidade);
                 QTest::keyClick(janela->edtquant, Qt::Key_Return);
                 if (caso.preco)
