@@ -159,7 +159,12 @@ void TFrmConfigurarBalanca::Mostrar()
     // ("/dev/ttyUSB0") would otherwise be wiped by the next save.
     cbxPorta->setCurrentText(l.Campos.Porta);
     edtTimeOut->setText(l.Campos.TimeOut);
-    cbxBaud->setCurrentIndex(cbxBaud->findText(l.Campos.Baud));
+    // So does the baud rate: a rate the list lacks (115200) is added to it,
+    // shown and saved again as it was.
+    const QString baud = l.Campos.Baud.trimmed();
+    if (!baud.isEmpty() && cbxBaud->findText(baud) < 0)
+        cbxBaud->addItem(baud);
+    cbxBaud->setCurrentIndex(cbxBaud->findText(baud));
     edtMascara->setText(l.Campos.Mascara);
     for (QWidget* w : std::initializer_list<QWidget*>{cbxModelo, cbxPorta, edtTimeOut, cbxBaud, edtMascara})
         w->setEnabled(l.ConfiguracoesHabilitadas);

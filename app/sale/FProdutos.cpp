@@ -176,7 +176,23 @@ class TFrmTabela::TModelo : public QAbstractTableModel
 };
 
 TFrmTabela::TFrmTabela(QSqlDatabase principal, TTabelaPrecos::TPedirSenha pedirSenha, QWidget* parent)
-    : QDialog(parent), Tabela(std::move(principal), std::move(pedirSenha))
+    : QDialog(parent), Tabela(std::move(principal), [this, pedir = std::move(pedirSenha)] {
+          // The password window opens while the cell's editor commits; the
+          // editor is closed while this window is not active, and the focus
+          // would pass on to the search text. It goes back to the cell, so
+          // that Down (the grid's hint) posts the change.
+          const QModelIndex celula = Grade->currentIndex();
+          TAcessoVendedor acesso;
+          acesso.Limpar();
+          if (pedir) {
+              acesso = pedir();
+          }
+          Grade->setFocus(Qt::OtherFocusReason);
+          if (celula.isValid()) {
+              Grade->setCurrentIndex(celula);
+          }
+          return acesso;
+      })
 {
     setWindowTitle(QStringLiteral("Tabela de Preços"));
     auto* layout = new QVBoxLayout(this);
@@ -215,6 +231,17 @@ TFrmTabela::~TFrmTabela() = default;
 
 void TFrmTabela::Procurar()
 {
+    // A row in edit is posted before the list is replaced, as moving to
+    // another row posts it; when it cannot be stored the error is shown and
+    // the list stays, the change with it.
+    if (Tabela.LinhaEmEdicao()) {
+        const int linha = *Tabela.LinhaEmEdicao();
+        const bool gravou = AppGuard::Executar([this] { Tabela.Gravar(); });
+        FModelo->LinhaMudou(linha);
+        if (!gravou) {
+            return;
+        }
+    }
     AppGuard::Executar([this] {
         Tabela.Procurar(Busca->Filtro(), Busca->EditProcurar->text());
         FModelo->Recarregar();

@@ -67,6 +67,7 @@ TFrmQuantidade::TFrmQuantidade(const TProdutoQuantidade& produto, QWidget* paren
     // closes: a change after it was taken has to pass the stock check again.
     connect(edtquant, &QLineEdit::textChanged, this,
             [this](const QString& texto) { Quantidade.AlterarQuantidade(texto); });
+    connect(edtvalor, &QLineEdit::textEdited, this, [this] { FPrecoEditado = true; });
     for (QLineEdit* e : {edtquant, edtvalor, saldo}) {
         e->installEventFilter(this);
     }
@@ -116,7 +117,7 @@ bool TFrmQuantidade::eventFilter(QObject* objeto, QEvent* evento)
                 return true;
             }
             if (objeto == edtvalor) {
-                ConfirmarPreco();
+                ConfirmarPreco(edtvalor->text());
                 return true;
             }
         }
@@ -142,6 +143,11 @@ void TFrmQuantidade::ConfirmarQuantidade()
         Aviso(QStringLiteral("Saldo Insuficiente em Estoque"));
         edtquant->setFocus();
         break;
+    case TQuantidadeItem::TConfirmacao::AcimaDoLimite:
+        Aviso(Quantidade.MensagemLimite());
+        edtquant->setFocus();
+        edtquant->selectAll();
+        break;
     case TQuantidadeItem::TConfirmacao::Fechar:
         accept();
         break;
@@ -152,7 +158,7 @@ void TFrmQuantidade::ConfirmarQuantidade()
     }
 }
 
-void TFrmQuantidade::ConfirmarPreco()
+void TFrmQuantidade::ConfirmarPreco(const QString& texto)
 {
     if (!Quantidade.QuantidadeConfirmada()) {
         ConfirmarQuantidade();
@@ -160,7 +166,7 @@ void TFrmQuantidade::ConfirmarPreco()
             return;
         }
     }
-    switch (Quantidade.ConfirmarPreco(edtvalor->text())) {
+    switch (Quantidade.ConfirmarPreco(texto)) {
     case TQuantidadeItem::TPreco::AcimaDoLimite:
         Aviso(Quantidade.MensagemLimite());
         edtvalor->setFocus();
@@ -181,15 +187,9 @@ void TFrmQuantidade::FecharPeloSaldo()
     if (!isVisible() || result() == QDialog::Accepted) {
         return;
     }
-    if (!Quantidade.QuantidadeConfirmada()) {
-        edtquant->setText(Quantidade.SairQuantidade(edtquant->text()));
-        if (Quantidade.ConfirmarQuantidade(edtquant->text()) ==
-            TQuantidadeItem::TConfirmacao::SaldoInsuficiente) {
-            Aviso(QStringLiteral("Saldo Insuficiente em Estoque"));
-            edtquant->setFocus();
-            return;
-        }
-    }
-    Quantidade.Aceitar();
-    accept();
+    // Leaving by the stock field takes what the window shows, as Enter does:
+    // the quantity (stock checked) and the price typed, or the product's when
+    // none was typed, each within its limits; a refusal keeps the window open
+    // on the field refused.
+    ConfirmarPreco(FPrecoEditado ? edtvalor->text() : QString());
 }

@@ -9,7 +9,10 @@
 // - Enter in the price takes the typed price and closes, or takes a barcode
 //   scanned there as the next product's code (the price stays the
 //   product's); a price beyond the limits is refused with a message and the
-//   price keeps the focus; entering the stock field closes; Esc cancels;
+//   price keeps the focus; entering the stock field (Tab, a click) takes the
+//   window as Enter in the price does, the price typed or, when none was,
+//   the product's, limits included; Esc cancels;
+// - the quantity is taken at three decimals, as the field shows it;
 // - the quantity handed back is the one on screen when the window closes: a
 //   quantity changed after its Enter is checked again when the price's Enter
 //   or the stock field closes the window.
@@ -53,6 +56,11 @@ class TFrmQuantidade : public QDialog
 
   private:
     void ConfirmarQuantidade();
-    void ConfirmarPreco();
+    // Enter in the price, or the stock field entered: `texto` is the price
+    // taken (empty: the product's).
+    void ConfirmarPreco(const QString& texto);
     void FecharPeloSaldo();
+
+    // The cashier typed in the price field: leaving by the stock field takes it.
+    bool FPrecoEditado = false;
 };

@@ -67,6 +67,16 @@ Money LerPesoManual(const QString& texto)
     return peso;
 }
 
+Money LerQuantidade(const QString& texto, Money& lida)
+{
+    lida = Money();
+    if (!LerDecimal(texto, lida)) {
+        return Money(1);
+    }
+    const Money quantidade = lida.RoundTo(3);
+    return quantidade.units() > 0 ? quantidade : Money(1);
+}
+
 QString FormatarQuantidade(Money quantidade)
 {
     return QString::fromStdString(quantidade.FormatPlain(3)).replace(QLatin1Char('.'), QLatin1Char(','));
@@ -81,24 +91,24 @@ void TQuantidadeItem::EntrarQuantidade()
 
 QString TQuantidadeItem::SairQuantidade(const QString& texto)
 {
-    Money quantidade;
-    if (!LerDecimal(texto, quantidade) || quantidade.units() <= 0) {
-        return FormatarQuantidade(Money(1));
+    Money lida;
+    const Money quantidade = LerQuantidade(texto, lida);
+    if (quantidade == Money(1) && lida != quantidade) {
+        return FormatarQuantidade(quantidade);
     }
     const QString codigo = GtinNoInicio(texto);
     if (!codigo.isEmpty()) {
         FResposta.CodigoBarras = codigo;
         return FormatarQuantidade(Money(1));
     }
-    return texto;
+    // More decimals than the field takes: the field shows the quantity taken.
+    return lida == quantidade ? texto : FormatarQuantidade(quantidade);
 }
 
 TQuantidadeItem::TConfirmacao TQuantidadeItem::ConfirmarQuantidade(const QString& texto)
 {
-    Money quantidade;
-    if (!LerDecimal(texto, quantidade) || quantidade.units() <= 0) {
-        quantidade = Money(1);
-    }
+    Money lida;
+    const Money quantidade = LerQuantidade(texto, lida);
     if (FProduto.EstoqueNegativo.trimmed() == QLatin1String("N") &&
         (FProduto.Saldo - quantidade).IsNegative()) {
         return TConfirmacao::SaldoInsuficiente;
@@ -107,6 +117,11 @@ TQuantidadeItem::TConfirmacao TQuantidadeItem::ConfirmarQuantidade(const QString
     FResposta.TextoQuantidade = texto.trimmed();
     FQuantidadeConfirmada = true;
     if (EmPromocao()) {
+        // No price is typed for a product on promotion: the item is sold at the promotion price.
+        if (!ValorDoItemCabe(FProduto.Promocao)) {
+            FQuantidadeConfirmada = false;
+            return TConfirmacao::AcimaDoLimite;
+        }
         FResposta.Aceito = true;
         return TConfirmacao::Fechar;
     }
@@ -151,7 +166,16 @@ TQuantidadeItem::TPreco TQuantidadeItem::ConfirmarPreco(const QString& texto)
         return TPreco::AcimaDoLimite;
     }
     // The item's value as the sale will hold it: the typed price, else the product's.
-    const Money unitario = preco.IsZero() ? FProduto.Preco : preco;
+    if (!ValorDoItemCabe(preco.IsZero() ? FProduto.Preco : preco)) {
+        return TPreco::AcimaDoLimite;
+    }
+    FResposta.PrecoDigitado = preco;
+    FResposta.Aceito = FQuantidadeConfirmada;
+    return TPreco::Aceito;
+}
+
+bool TQuantidadeItem::ValorDoItemCabe(Money unitario)
+{
     bool cabe = true;
     try {
         cabe = FResposta.Quantidade.MultiplyBy(unitario) <= kValorItemMaximo;
@@ -163,16 +187,8 @@ TQuantidadeItem::TPreco TQuantidadeItem::ConfirmarPreco(const QString& texto)
             QStringLiteral("Valor total do item (quantidade x valor) acima do permitido: o máximo "
                            "é %1.")
                 .arg(Reais(kValorItemMaximo));
-        return TPreco::AcimaDoLimite;
     }
-    FResposta.PrecoDigitado = preco;
-    FResposta.Aceito = FQuantidadeConfirmada;
-    return TPreco::Aceito;
-}
-
-void TQuantidadeItem::Aceitar()
-{
-    FResposta.Aceito = FQuantidadeConfirmada;
+    return cabe;
 }
 
 void TQuantidadeItem::Cancelar()

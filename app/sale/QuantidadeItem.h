@@ -65,6 +65,12 @@ inline constexpr Money kPrecoMaximo = Money::FromUnits(99'999'999'999'99'00); //
 // hold one digit more.
 inline constexpr Money kValorItemMaximo = Money::FromUnits(999'999'999'999'99'00); // 999.999.999.999,99
 
+// The quantity a text stands for, taken at the three decimals the window
+// shows (rounded by NBR 5891: "1,0005" -> 1,000, "1,0015" -> 1,002); 1 when
+// the text is not a number or the quantity is not above 0. `lida` gets the
+// number as typed (0 when none).
+Money LerQuantidade(const QString& texto, Money& lida);
+
 // Quantity text as the window shows it: three decimals, decimal comma, no
 // thousands separator ("1,000", "2,500").
 QString FormatarQuantidade(Money quantidade);
@@ -76,6 +82,7 @@ class TQuantidadeItem
         SaldoInsuficiente, // "Saldo Insuficiente em Estoque": focus back on the quantity
         Fechar,            // accepted; a product on promotion takes no typed price
         Preco,             // quantity taken; the price field comes next
+        AcimaDoLimite,     // on promotion, the item's value beyond kValorItemMaximo: MensagemLimite()
     };
 
     explicit TQuantidadeItem(TProdutoQuantidade produto);
@@ -90,7 +97,8 @@ class TQuantidadeItem
     // Leaving the quantity field: returns the text the field must show. A
     // quantity not above 0 (or not a number) becomes 1; a text whose first 13
     // characters are a GTIN becomes 1 and those characters are kept as the
-    // next product's code.
+    // next product's code; a quantity of more than three decimals shows as
+    // the one taken (LerQuantidade).
     QString SairQuantidade(const QString& texto);
     // Enter in the quantity field (after SairQuantidade): checks the stock and
     // takes the quantity.
@@ -117,13 +125,14 @@ class TQuantidadeItem
     TPreco ConfirmarPreco(const QString& texto);
     // The message of the last refused price.
     const QString& MensagemLimite() const { return FMensagemLimite; }
-    // Closing without a typed price (the stock field was entered after the
-    // quantity was taken).
-    void Aceitar();
     // Esc: nothing is handed back.
     void Cancelar();
 
   private:
+    // Whether the confirmed quantity times `unitario` stays within
+    // kValorItemMaximo; sets MensagemLimite() when not.
+    bool ValorDoItemCabe(Money unitario);
+
     TProdutoQuantidade FProduto;
     TRespostaQuantidade FResposta;
     bool FQuantidadeConfirmada = false;

@@ -17,6 +17,7 @@
 #include "ServicosFiscais.h"
 #include "ServicosNFe.h"
 #include "ZURoException.h"
+#include "ZURoNumbers.h"
 #include "ZURoPosPrinterTypes.h"
 
 namespace
@@ -118,9 +119,14 @@ QVariant ValorColuna(const QString& coluna, const QString& texto, int tipo)
     bool ok = false;
     QVariant v;
     if (tipo == QMetaType::Double || tipo == QMetaType::Float) {
-        QString d = t;
-        d.remove('.').replace(',', '.');
-        v = d.toDouble(&ok);
+        // Read as every amount typed in the checkout: the last "," or "." is
+        // the decimal separator ("0.65" and "0,65" alike), earlier ones group
+        // thousands.
+        try {
+            v = ParseDecimalText(t.toStdString());
+            ok = true;
+        } catch (const EConvertError&) {
+        }
     } else {
         v = t.toLongLong(&ok);
     }

@@ -9,10 +9,13 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include "AppGetConnect.h"
 #include "Balanca.h"
+#include "DisplayX11.h"
 #include "EmuladorBalanca.h"
+#include "IniFile.h"
 #include "JanelaTeste.h"
 
 namespace
@@ -113,6 +116,45 @@ TEST_F(FConfigurarBalancaTest, MonitoringUpdatesTheWeightWithoutAClick)
     EXPECT_EQ(j->result(), QDialog::Accepted);
     EXPECT_EQ(LerConfigBalanca().Modelo, "balToledo");
     EXPECT_EQ(LerConfigBalanca().Porta.toStdString(), emu.Porta());
+}
+
+// A baud rate the list lacks, as a serial device outside "COM1".."COM8", is
+// shown as stored and kept by "Ok (Enter)", by Enter or a click. Run again on
+// a real X display below.
+TEST_F(FConfigurarBalancaTest, BaudRateOutsideTheListSurvivesOk)
+{
+    pdvtest::AnotarPlataforma();
+    for (const bool clique : {false, true}) {
+        SCOPED_TRACE(clique ? "click" : "Enter");
+        {
+            platform::TIniFile ini(CaminhoIni().toStdString());
+            ini.WriteString("BALANCA", "Modelo", "balToledo");
+            ini.WriteString("BALANCA", "Porta", "/dev/ttyUSB0");
+            ini.WriteInteger("BALANCA", "Baudrate", 115200);
+        }
+        TFrmConfigurarBalanca j(CriarZURoBAL(), "balanca.log", "porta.log");
+        j.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&j, 60000));
+        j.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&j, 60000));
+        EXPECT_EQ(j.cbxBaud->currentText().toStdString(), "115200");
+        EXPECT_EQ(j.cbxPorta->currentText().toStdString(), "/dev/ttyUSB0");
+        if (clique)
+            QTest::mouseClick(j.btnOk, Qt::LeftButton);
+        else
+            QTest::keyClick(j.cbxBaud, Qt::Key_Return);
+        EXPECT_EQ(j.result(), QDialog::Accepted);
+        EXPECT_EQ(LerConfigBalanca().Baudrate, 115200);
+        EXPECT_EQ(LerConfigBalanca().Porta.toStdString(), "/dev/ttyUSB0");
+    }
+}
+
+TEST(FConfigurarBalancaX11Test, BaudRateOutsideTheListOnARealDisplay)
+{
+    janelateste::GarantirAplicacao();
+    const pdvtest::ResultadoX11 r =
+        pdvtest::RodarNoDisplayX11("FConfigurarBalancaTest.BaudRateOutsideTheListSurvivesOk");
+    EXPECT_TRUE(r.passou) << r.saida;
 }
 
 TEST_F(FConfigurarBalancaTest, FunctionsPanelOpensTheWindow)

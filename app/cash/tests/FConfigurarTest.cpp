@@ -22,6 +22,7 @@
 #include <QTest>
 
 #include "ContextoPrincipal.h"
+#include "DisplayX11.h"
 #include "FPergunta.h"
 #include "IniFile.h"
 #include "JanelaTeste.h"
@@ -187,6 +188,72 @@ TEST_F(FConfigurarTest, ErroAoGravarDeixaAJanelaAberta)
     EXPECT_EQ(j->Logica().Alteradas(), QStringList{"IDCIDADE"});
     EXPECT_TRUE(fiscais_->passos.isEmpty());
     EXPECT_EQ(Linha(), antes);
+}
+
+// A rate is read as every amount of the checkout is: the last "," or "."
+// is the decimal separator, so "0.65" and "0,65" are alike; a text that is
+// no number is refused with the window's message and nothing is saved. Saved
+// by Alt+G with the focus still in the last field typed, and by a click on
+// "&Gravar e Sair". Run again on a real X display below.
+TEST_F(FConfigurarTest, TaxasComPontoOuVirgula)
+{
+    pdvtest::AnotarPlataforma();
+    for (const bool clique : {false, true}) {
+        SCOPED_TRACE(clique ? "Clique" : "Alt+G");
+        env_->runSql(pdvtest::Database::Terminal,
+                     "UPDATE CONFIGURACAO SET REGIME_TRIBALIQUOT = 4, ALIQPIS = 1, ALIQCOFINS = 2;");
+        mensagens_.clear();
+        const QStringList antes = Linha();
+        auto j = Abrir();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(j.get(), 60000));
+        j->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(j.get(), 60000));
+        const auto digitar = [&](const char* coluna, const char* texto) {
+            QLineEdit* campo = Texto(*j, coluna);
+            QTest::mouseClick(campo, Qt::LeftButton, {}, campo->rect().center());
+            QTest::keyClick(campo, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClicks(campo, texto);
+        };
+        const auto gravar = [&](QLineEdit* ultimo) {
+            const auto avisos = mensagens_.size();
+            if (clique)
+                QTest::mouseClick(j->btnGravar, Qt::LeftButton);
+            else
+                QTest::keyClick(ultimo, Qt::Key_G, Qt::AltModifier);
+            // The accelerator clicks the button as a press shown for a moment.
+            QTest::qWaitFor([&] { return mensagens_.size() > avisos || j->result() == QDialog::Accepted; },
+                            60000);
+        };
+
+        digitar("ALIQPIS", "0.65");
+        digitar("ALIQCOFINS", "3,5");
+        digitar("REGIME_TRIBALIQUOT", "1,25%");
+        gravar(Texto(*j, "REGIME_TRIBALIQUOT"));
+        ASSERT_EQ(mensagens_.size(), 1);
+        EXPECT_TRUE(mensagens_[0].contains("1,25%")) << mensagens_[0].toStdString();
+        EXPECT_TRUE(j->isVisible());
+        EXPECT_EQ(Linha(), antes);
+        // The window is the active one again once the message is closed (a window manager's work).
+        j->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(j.get(), 60000));
+
+        digitar("REGIME_TRIBALIQUOT", "1.25");
+        gravar(Texto(*j, "REGIME_TRIBALIQUOT"));
+        EXPECT_EQ(j->result(), QDialog::Accepted);
+        EXPECT_EQ(mensagens_.size(), 1);
+        QSqlQuery q(env_->terminalDb());
+        ASSERT_TRUE(q.exec("SELECT REGIME_TRIBALIQUOT, ALIQPIS, ALIQCOFINS FROM CONFIGURACAO") && q.next());
+        EXPECT_DOUBLE_EQ(q.value(0).toDouble(), 1.25);
+        EXPECT_DOUBLE_EQ(q.value(1).toDouble(), 0.65);
+        EXPECT_DOUBLE_EQ(q.value(2).toDouble(), 3.5);
+    }
+}
+
+TEST(FConfigurarX11Test, TaxasNoDisplayReal)
+{
+    janelateste::GarantirAplicacao();
+    const pdvtest::ResultadoX11 r = pdvtest::RodarNoDisplayX11("FConfigurarTest.TaxasComPontoOuVirgula");
+    EXPECT_TRUE(r.passou) << r.saida;
 }
 
 TEST_F(FConfigurarTest, SerieComOpenSSLAvisa)

@@ -117,6 +117,19 @@ class FPrincipalVendaTest : public janelateste::TesteJanelaPrincipal
         return janela_->lblstatuscaixa->text();
     }
 
+    // The quantity window's messages go to `avisos`; true once it is the
+    // active window, where the cashier moves the focus; false, and the window
+    // left, when it never becomes one.
+    static bool QuantidadeAtiva(TFrmQuantidade* janela, std::vector<std::string>& avisos)
+    {
+        janela->Aviso = [&avisos](const QString& t) { avisos.push_back(t.toStdString()); };
+        if (QTest::qWaitForWindowActive(janela, 60000))
+            return true;
+        ADD_FAILURE() << "the quantity window never became active";
+        janela->reject();
+        return false;
+    }
+
     ServicosFiscaisGravados* fiscais_ = nullptr;
     std::vector<QString> pesquisas_;
 };
@@ -331,13 +344,8 @@ TEST_F(FPrincipalVendaTest, ItemVendidoComAQuantidadeNaTelaAoFechar)
         std::vector<std::string> avisos;
         QString naTela;
         respondedor_->responderQuantidade = [&](TFrmQuantidade* janela) {
-            janela->Aviso = [&avisos](const QString& t) { avisos.push_back(t.toStdString()); };
-            // The cashier moves the focus in the window once it is the active one.
-            if (!QTest::qWaitForWindowActive(janela, 60000)) {
-                ADD_FAILURE() << "the quantity window never became active";
-                janela->reject();
+            if (!QuantidadeAtiva(janela, avisos))
                 return;
-            }
             QLineEdit* quantidade = janela->edtquant;
             QLineEdit* preco = janela->edtvalor;
             QTest::keyClicks(quantidade, "2");
@@ -378,6 +386,90 @@ TEST_F(FPrincipalVendaTest, ItemVendidoComAQuantidadeNaTelaAoFechar)
         Tecla(Qt::Key_F6);
         ASSERT_FALSE(janela_->Venda().VendaIniciada());
     }
+}
+
+// The row written is what the quantity window showed when it closed, whether
+// the cashier left the price by Enter, by Tab into the stock field or by a
+// click on it: a price typed is sold (2 x 7,00 = 14,00); a quantity of four
+// decimals is sold at the three the window shows, the grid, the row and the
+// total one figure; an item value beyond the limit is refused in the window
+// and, the window left with Esc, nothing is sold. Run again on a real X
+// display below.
+TEST_F(FPrincipalVendaTest, ItemGravadoComoAJanelaDeQuantidadeMostrou)
+{
+    pdvtest::AnotarPlataforma();
+    enum class Saida { Enter, Tab, Clique };
+    const struct {
+        const char* nome;
+        const char* quantidade;
+        const char* preco; // nullptr: none typed
+        const char* grade; // the grid's quantity; nullptr: refused, nothing sold
+        double vendida;
+        double unitario;
+        const char* total;
+    } casos[] = {
+        {"PrecoDigitado", "2", "7,00", "2,000", 2.0, 7.0, "R$ 14,00"},
+        {"QuatroDecimais", "1,0005", nullptr, "1,000", 1.0, 10.0, "R$ 10,00"},
+        {"ValorDoItemAcimaDoLimite", "200000000000", nullptr, nullptr, 0, 0, "R$ 0,00"},
+    };
+    AbrirCaixa();
+    AbrirIniciada();
+    for (const Saida saida : {Saida::Enter, Saida::Tab, Saida::Clique}) {
+        for (const auto& caso : casos) {
+            SCOPED_TRACE(std::string(caso.nome) + (saida == Saida::Enter ? " Enter"
+                                                   : saida == Saida::Tab ? " Tab"
+                                                                         : " Clique"));
+            Tecla(Qt::Key_F3);
+            ASSERT_TRUE(janela_->Venda().VendaIniciada());
+            const int codigo = janela_->CodigoVendaAtual();
+            std::vector<std::string> avisos;
+            respondedor_->responderQuantidade = [&](TFrmQuantidade* janela) {
+                if (!QuantidadeAtiva(janela, avisos))
+                    return;
+                QTest::keyClicks(janela->edtquant, caso.quantidade);
+                QTest::keyClick(janela->edtquant, Qt::Key_Return);
+                if (caso.preco)
+                    QTest::keyClicks(janela->edtvalor, caso.preco);
+                if (saida == Saida::Enter)
+                    QTest::keyClick(janela->edtvalor, Qt::Key_Return);
+                else if (saida == Saida::Tab)
+                    QTest::keyClick(janela->edtvalor, Qt::Key_Tab);
+                else
+                    QTest::mouseClick(janela->saldo, Qt::LeftButton, {}, janela->saldo->rect().center());
+                QApplication::processEvents(); // the stock field closes on the next turn
+                if (janela->isVisible())
+                    QTest::keyClick(janela, Qt::Key_Escape);
+            };
+            Digitar("1");
+            respondedor_->responderQuantidade = {};
+            EXPECT_EQ(avisos.size(), caso.grade ? 0u : 1u);
+            QSqlQuery q(janela_->Contexto().ConexaoPrincipal());
+            q.prepare(
+                QStringLiteral("SELECT QUANTIDADE, VLR_UNIT, VLR_TOTAL FROM VENDAS_ITENS WHERE CODIGO=?"));
+            q.addBindValue(codigo);
+            ASSERT_TRUE(q.exec());
+            if (caso.grade) {
+                ASSERT_TRUE(q.next());
+                EXPECT_DOUBLE_EQ(q.value(0).toDouble(), caso.vendida);
+                EXPECT_DOUBLE_EQ(q.value(1).toDouble(), caso.unitario);
+                EXPECT_DOUBLE_EQ(q.value(2).toDouble(), caso.vendida * caso.unitario);
+                ASSERT_EQ(janela_->FModeloItens->rowCount(), 1);
+                EXPECT_EQ(janela_->FModeloItens->item(0, 5)->text().toStdString(), caso.grade);
+            }
+            EXPECT_FALSE(q.next());
+            EXPECT_EQ(janela_->lblValorTotal->text().toStdString(), caso.total);
+            Tecla(Qt::Key_F6);
+            ASSERT_FALSE(janela_->Venda().VendaIniciada());
+        }
+    }
+}
+
+TEST(FPrincipalVendaX11Test, ItemGravadoComoAJanelaMostrouNoDisplayReal)
+{
+    janelateste::GarantirAplicacao();
+    const pdvtest::ResultadoX11 r =
+        pdvtest::RodarNoDisplayX11("FPrincipalVendaTest.ItemGravadoComoAJanelaDeQuantidadeMostrou");
+    EXPECT_TRUE(r.passou) << r.saida;
 }
 
 // The taxes of each item row are its rates on the value charged: the demo's

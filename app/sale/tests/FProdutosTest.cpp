@@ -8,6 +8,8 @@
 #include <QTest>
 
 #include "BancoVendaFixture.h"
+#include "DisplayX11.h"
+#include "FSenha.h"
 #include "JanelaTeste.h"
 
 namespace
@@ -155,6 +157,81 @@ TEST_F(FProdutosTest, TabelaGravaOValorDaTelaESoOAlterado)
         EXPECT_EQ(senhas, caso.historico ? 1 : 0);
         w.reject();
     }
+}
+
+// The seller's password is asked while the cell's editor confirms 12,00;
+// afterwards the focus is back in that cell, so Down (the grid's hint) stores
+// the change with its audit line. A search started over the row in edit
+// (a click in "Procurar Por ...", Enter) stores it too. Run again on a real
+// X display below.
+TEST_F(FProdutosTest, TabelaAposASenhaGravaPeloBaixoOuPelaBusca)
+{
+    pdvtest::AnotarPlataforma();
+    for (const bool pelaBusca : {false, true}) {
+        SCOPED_TRACE(pelaBusca ? "Busca" : "Baixo");
+        Exec("UPDATE CAD_PRODUTOS SET PRC_VENDA=10 WHERE CODIGO=1");
+        Exec("DELETE FROM SENTINELA");
+        QWidget* pai = nullptr;
+        TFrmTabela w(principal, [this, &pai] { return PedirSenhaVendedor(principal, pai); });
+        pai = &w;
+        w.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&w, 60000));
+        w.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&w, 60000));
+        w.Busca->SetFiltro(TFiltroProduto::Todos);
+        QTest::keyClick(w.Busca->EditProcurar, Qt::Key_Return);
+        ASSERT_TRUE(w.Grade->hasFocus());
+        ASSERT_EQ(w.Tabela.Codigo(0), 1);
+        for (int c = 0; c < 3; ++c)
+            QTest::keyClick(w.Grade, Qt::Key_Right);
+        QTest::keyClick(w.Grade, Qt::Key_F2);
+        auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+        ASSERT_NE(editor, nullptr);
+        QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(editor, "12,00");
+        // The editor confirms on the next turn of the event loop, and the
+        // password window opens then.
+        QTest::keyClick(editor, Qt::Key_Return);
+        bool pediu = false;
+        janelateste::QuandoAbrir<TFrmsenha>([&pediu](TFrmsenha* senha) {
+            ASSERT_NE(senha, nullptr);
+            pediu = true;
+            // The seller types once the password window is the active one.
+            EXPECT_TRUE(QTest::qWaitForWindowActive(senha, 60000));
+            QTest::keyClicks(senha->edtsenha, "999");
+            QTest::keyClick(senha->edtsenha, Qt::Key_Return);
+        });
+        ASSERT_TRUE(QTest::qWaitFor([&pediu] { return pediu; }, 60000));
+        // The table is the active window again (a window manager's work).
+        w.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&w, 60000));
+        QApplication::processEvents();
+        EXPECT_EQ(w.Grade->model()->index(0, 3).data().toString().toStdString(), "12,00");
+
+        if (pelaBusca) {
+            QTest::mouseClick(w.Busca->EditProcurar, Qt::LeftButton, {},
+                              w.Busca->EditProcurar->rect().center());
+            QTest::keyClick(w.Busca->EditProcurar, Qt::Key_Return);
+        } else {
+            EXPECT_EQ(QApplication::focusWidget(), w.Grade);
+            EXPECT_EQ(w.Grade->currentIndex(), w.Grade->model()->index(0, 3));
+            // The key goes where the focus is, as the cashier's does.
+            QTest::keyClick(static_cast<QWidget*>(nullptr), Qt::Key_Down);
+        }
+        EXPECT_EQ(M(Produto(1).value("PRC_VENDA")), M("12"));
+        EXPECT_EQ(Valor("SELECT HISTORICO FROM SENTINELA WHERE PRODUTO_ID=1").toString().toStdString(),
+                  "Alterou o Preco de Venda de :R$ 10,00  Para : R$ 12,00");
+        EXPECT_EQ(w.Grade->model()->index(0, 3).data().toString().toStdString(), "12,00");
+        w.reject();
+    }
+}
+
+TEST(FProdutosX11Test, TabelaAposASenhaNoDisplayReal)
+{
+    janelateste::GarantirAplicacao();
+    const pdvtest::ResultadoX11 r =
+        pdvtest::RodarNoDisplayX11("FProdutosTest.TabelaAposASenhaGravaPeloBaixoOuPelaBusca");
+    EXPECT_TRUE(r.passou) << r.saida;
 }
 
 TEST_F(FProdutosTest, LetraNaTabelaVaiParaABusca)

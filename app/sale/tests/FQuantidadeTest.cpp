@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QTest>
 
+#include "DisplayX11.h"
 #include "JanelaTeste.h"
 
 namespace
@@ -24,7 +25,10 @@ class FQuantidadeTest : public ::testing::Test
             "ARROZ", Money(10), Money::Parse(promocao), Money::Parse(saldo), estoqueNegativo});
         w->Aviso = [this](const QString& t) { avisos.push_back(t.toStdString()); };
         w->show();
-        QApplication::setActiveWindow(w.get());
+        // On a real display the focus moves only in the active window.
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(w.get(), 60000));
+        w->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(w.get(), 60000));
         QApplication::processEvents();
         return w;
     }
@@ -131,6 +135,22 @@ TEST_F(FQuantidadeTest, PromocaoFechaNaQuantidade)
     EXPECT_EQ(w->Resposta().Quantidade, Money(3));
 }
 
+// No price is typed for a product on promotion, but its item value has the
+// same limit: the quantity is refused and keeps the focus.
+TEST_F(FQuantidadeTest, PromocaoAcimaDoLimiteFicaNaQuantidade)
+{
+    auto w = Abrir("10", "S", "8");
+    QTest::keyClicks(w->edtquant, "200000000000");
+    Enter(w->edtquant);
+    ASSERT_EQ(avisos.size(), 1u);
+    EXPECT_NE(avisos[0].find("Valor total do item (quantidade x valor) acima do permitido"),
+              std::string::npos)
+        << avisos[0];
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_TRUE(w->edtquant->hasFocus());
+    EXPECT_FALSE(w->Resposta().Aceito);
+}
+
 TEST_F(FQuantidadeTest, SaldoInsuficienteMantemAJanela)
 {
     auto w = Abrir("1", "N");
@@ -210,6 +230,94 @@ TEST_F(FQuantidadeTest, QuantidadeMudadaDepoisDoEnterEAQueFecha)
         EXPECT_EQ(w->Resposta().TextoQuantidade.toStdString(), w->edtquant->text().toStdString());
         EXPECT_EQ(w->Resposta().CodigoBarras, caso.codigo);
     }
+}
+
+// Every way out of the price takes what the window shows: Enter in it, Tab
+// on to the stock field, a click on the stock field. The price typed is
+// taken (none typed: the product's stays); a barcode there is the next
+// product; a price or an item value beyond the limits is refused with its
+// message and the window stays open on the price. The quantity is taken at
+// the three decimals the field shows. Run again on a real X display below.
+TEST_F(FQuantidadeTest, CadaSaidaDoPrecoTomaOQueATelaMostra)
+{
+    pdvtest::AnotarPlataforma();
+    enum class Saida { Enter, Tab, Clique };
+    const struct {
+        const char* nome;
+        const char* quantidade;       // typed over "1,000" before its Enter
+        const char* preco;            // typed over the price; nullptr: none typed
+        const char* quantidadeTomada; // nullptr: refused with `aviso`
+        const char* precoTomado;      // nullptr: none (0, or the 10,00 shown)
+        const char* codigo;
+        const char* aviso;
+    } casos[] = {
+        {"PrecoDigitado", "2", "7,00", "2", "7", "", ""},
+        {"NenhumPrecoDigitado", "2", nullptr, "2", nullptr, "", ""},
+        {"QuantidadeDeQuatroDecimais", "1,0005", nullptr, "1", nullptr, "", ""},
+        {"QuantidadeArredondadaParaCima", "2,0015", "7,00", "2.002", "7", "", ""},
+        {"CodigoNoPreco", "", "7894900011517", "1", nullptr, "7894900011517", ""},
+        {"PrecoAcimaDoLimite", "", "100000000000", nullptr, nullptr, "", "Valor do Item acima do permitido"},
+        {"ValorDoItemAcimaDoLimite", "200000000000", nullptr, nullptr, nullptr, "",
+         "Valor total do item (quantidade x valor) acima do permitido"},
+    };
+    for (const Saida saida : {Saida::Enter, Saida::Tab, Saida::Clique}) {
+        for (const auto& caso : casos) {
+            SCOPED_TRACE(std::string(caso.nome) + (saida == Saida::Enter ? " Enter"
+                                                   : saida == Saida::Tab ? " Tab"
+                                                                         : " Clique"));
+            avisos.clear();
+            auto w = Abrir();
+            QTest::keyClicks(w->edtquant, caso.quantidade);
+            Enter(w->edtquant);
+            ASSERT_TRUE(w->edtvalor->hasFocus());
+            if (caso.preco)
+                QTest::keyClicks(w->edtvalor, caso.preco);
+            const QString precoNaTela = w->edtvalor->text();
+            const QString quantidadeNaTela = w->edtquant->text();
+            if (saida == Saida::Enter) {
+                Enter(w->edtvalor);
+            } else {
+                if (saida == Saida::Tab)
+                    QTest::keyClick(w->edtvalor, Qt::Key_Tab);
+                else
+                    QTest::mouseClick(w->saldo, Qt::LeftButton, {}, w->saldo->rect().center());
+                EXPECT_TRUE(w->saldo->hasFocus());
+                QApplication::processEvents(); // the stock field closes on the next turn
+            }
+
+            if (!caso.quantidadeTomada) {
+                ASSERT_EQ(avisos.size(), 1u);
+                EXPECT_NE(avisos[0].find(caso.aviso), std::string::npos) << avisos[0];
+                EXPECT_TRUE(w->isVisible());
+                EXPECT_NE(w->result(), QDialog::Accepted);
+                EXPECT_TRUE(w->edtvalor->hasFocus());
+                EXPECT_FALSE(w->Resposta().Aceito);
+                continue;
+            }
+            EXPECT_TRUE(avisos.empty()) << avisos.front();
+            EXPECT_EQ(w->result(), QDialog::Accepted);
+            ASSERT_TRUE(w->Resposta().Aceito);
+            EXPECT_EQ(w->Resposta().Quantidade.FormatPlain(4),
+                      Money::Parse(caso.quantidadeTomada).FormatPlain(4));
+            // The quantity the field shows is the one taken.
+            EXPECT_EQ(quantidadeNaTela.toStdString(), w->Resposta().TextoQuantidade.toStdString());
+            EXPECT_EQ(Money::Parse(quantidadeNaTela.toStdString()), w->Resposta().Quantidade);
+            EXPECT_EQ(w->Resposta().CodigoBarras.toStdString(), caso.codigo);
+            const Money preco = w->Resposta().PrecoDigitado;
+            if (caso.precoTomado)
+                EXPECT_EQ(preco, Money::Parse(caso.precoTomado)) << precoNaTela.toStdString();
+            else
+                EXPECT_TRUE(preco.IsZero() || preco == Money(10)) << preco.FormatBR();
+        }
+    }
+}
+
+TEST(FQuantidadeX11Test, CadaSaidaDoPrecoNoDisplayReal)
+{
+    janelateste::GarantirAplicacao();
+    const pdvtest::ResultadoX11 r =
+        pdvtest::RodarNoDisplayX11("FQuantidadeTest.CadaSaidaDoPrecoTomaOQueATelaMostra");
+    EXPECT_TRUE(r.passou) << r.saida;
 }
 
 TEST_F(FQuantidadeTest, EscCancelaEQuantidadeZeroViraUm)
