@@ -221,8 +221,8 @@ TEST_F(FConfigurarTest, TaxasComPontoOuVirgula)
             else
                 QTest::keyClick(ultimo, Qt::Key_G, Qt::AltModifier);
             // The accelerator clicks the button as a press shown for a moment.
-            QTest::qWaitFor([&] { return mensagens_.size() > avisos || j->result() == QDialog::Accepted; },
-                            60000);
+            EXPECT_TRUE(QTest::qWaitFor(
+                [&] { return mensagens_.size() > avisos || j->result() == QDialog::Accepted; }, 60000));
         };
 
         digitar("ALIQPIS", "0.65");

@@ -335,8 +335,9 @@ TEST_P(PendenciaTest, AcertadaPeloQueAChaveVirou)
     const std::optional<TPendenciaNFCe> deNovo = Pendencia(antiga);
     EXPECT_EQ(deNovo->Situacao, QString::fromLatin1(caso.situacao)) << deNovo->Resultado.toStdString();
     EXPECT_EQ(deNovo->Protocolo, p->Protocolo);
-    if (inutilizada)
+    if (inutilizada) {
         EXPECT_EQ(deNovo->Resultado, p->Resultado);
+    }
     EXPECT_EQ(TSequencias(janela_->Contexto().ConexaoTerminal()).NumeroInutilizadoNFCe(1, 1), inutilizada);
     EXPECT_EQ(sefaz_.Contagem("eventos"), substituida ? 1 : 0);
     EXPECT_EQ(sefaz_.Contagem("inutilizacoes"), inutilizada ? 1 : 0);
