@@ -140,6 +140,23 @@ std::vector<std::pair<int, int>> TSequencias::FaixasInutilizadasNFCe(int serie) 
     return faixas;
 }
 
+QString TSequencias::ProtocoloInutilizacaoNFCe(int serie, int ano, int inicial, int final) const
+{
+    const char* const operacao = "ProtocoloInutilizacaoNFCe";
+    QSqlQuery q(aberta(terminal_));
+    preparar(q,
+             "SELECT FIRST 1 PROTOCOLO FROM NFCE_INUTILIZACOES WHERE MODELO=:MODELO AND SERIE=:SERIE AND "
+             "ANO=:ANO AND NUMERO_INICIAL=:INICIAL AND NUMERO_FINAL=:FINAL AND COALESCE(PROTOCOLO, '')<>''",
+             operacao);
+    q.bindValue(":MODELO", kModeloNFCe);
+    q.bindValue(":SERIE", serie);
+    q.bindValue(":ANO", ano);
+    q.bindValue(":INICIAL", inicial);
+    q.bindValue(":FINAL", final);
+    executar(q, operacao);
+    return q.next() ? texto(q.value(0)).trimmed() : QString();
+}
+
 bool TSequencias::NumeroInutilizadoNFCe(int serie, int numero) const
 {
     return FimDaFaixaInutilizada(aberta(terminal_), serie, numero, "NumeroInutilizadoNFCe") >= numero &&

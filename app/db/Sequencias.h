@@ -43,6 +43,9 @@ class TSequencias
     // there is one.
     void RegistrarInutilizacaoNFCe(int serie, int ano, int inicial, int final, const QString& protocolo,
                                    const QDateTime& quando) const;
+    // The protocol a range of NFC-e numbers was recorded with (same year,
+    // series and numbers); empty when it is not recorded or has none.
+    QString ProtocoloInutilizacaoNFCe(int serie, int ano, int inicial, int final) const;
     // Whether NFC-e number `numero` of `serie` lies in a voided range.
     bool NumeroInutilizadoNFCe(int serie, int numero) const;
     // The voided ranges of `serie` (first and last number).

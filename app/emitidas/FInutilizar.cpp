@@ -298,6 +298,7 @@ void TFrmInutilizar::Inutilizar()
     // authority now answers 563, and the stored proof is recorded as that answer would have been.
     nfe::TinutNFe guardada;
     bool daGuardada = false;
+    QString registrado;
     try {
         // A query before this one leaves the certificate counted as read without its key.
         nfe->SSL().CarregarCertificado();
@@ -311,7 +312,12 @@ void TFrmInutilizar::Inutilizar()
         // authority did not void the range: the window stays open with its fields.
         const int cStat = inutilizacao.RetornoWS() != respostaAnterior ? inutilizacao.cStat() : 0;
         daGuardada = cStat == kJaInutilizada && inutilizacao.InutilizacaoGuardada(guardada);
-        if (!daGuardada) {
+        // Its proof is gone but the range was recorded with its protocol: voided, as recorded.
+        if (cStat == kJaInutilizada && !daGuardada)
+            registrado = TSequencias(FContexto.ConexaoTerminal())
+                             .ProtocoloInutilizacaoNFCe(edtserie->text().toInt(), edtano->text().toInt(),
+                                                        inicial, final);
+        if (!daGuardada && registrado.isEmpty()) {
             if (cStat == kJaInutilizada)
                 // The range was voided already and no proof of it is stored here: recorded all
                 // the same, so the sequence never draws its numbers.
@@ -329,6 +335,10 @@ void TFrmInutilizar::Inutilizar()
     if (daGuardada) {
         const nfe::TRetInutNFe& prova = guardada.RetInutNFe;
         Confirmar(inicial, final, prova.cStat, prova.xMotivo, prova.nProt);
+        return;
+    }
+    if (!registrado.isEmpty()) {
+        Confirmar(inicial, final, inutilizacao.cStat(), inutilizacao.xMotivo(), registrado.toStdString());
         return;
     }
     Confirmar(inicial, final, inutilizacao.cStat(), inutilizacao.xMotivo(), inutilizacao.Protocolo);

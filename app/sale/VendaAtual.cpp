@@ -521,8 +521,14 @@ void TVendaAtual::RestaurarVenda(int codigo)
     FContexto.FPagamentoIniciado = Numero(FVenda.value("VALORRECEBIDO")) > 0;
     TabelaItemFecharAbrir();
     const int cliente = inteiro(FVenda.value("CLIENTE"));
+    const QString documento = SomenteNumeros(texto(FVenda.value("CLIENTECPFCNPJ")));
     if (cliente > 0)
         CarregarClienteVenda(cliente);
+    else if (!documento.isEmpty())
+        mCliente.GetCliente(Principal(), documento);
+    // The row names a consumer only once one was chosen for the sale (F9, or a store credit or
+    // plan confirmed): that consumer stays the document's after the checkout started again.
+    Finformoucpf = !documento.isEmpty();
     // A sale whose document may have gone out keeps the payments its document carries
     // (LimparPagamentos leaves them). The instalments or store-credit debits a killed process
     // confirmed stay: the payment window offers the sale on them, or the cashier clears them

@@ -316,6 +316,7 @@ TEST_F(InutilizarTest, RepeticaoAposRespostaPerdidaGravaOProtocoloGuardado)
 // or the answer was lost before the range was recorded): the authority answers 563, and the window
 // confirms the stored voiding as the first answer did, whichever month's folder holds its proof.
 // The range is recorded once, with the first protocol, and the 563 never takes the proof's name.
+// With the proof's file gone, the range recorded with its protocol is confirmed with that protocol.
 TEST_F(InutilizarTest, FaixaInutilizadaOutraVezRegistradaUmaVezComOPrimeiroProtocolo)
 {
     Iniciar();
@@ -323,11 +324,13 @@ TEST_F(InutilizarTest, FaixaInutilizadaOutraVezRegistradaUmaVezComOPrimeiroProto
     const struct {
         const char* nome;
         int meses;
-        bool perdida; // the first answer lost before the range was recorded
+        bool perdida;          // the first answer lost before the range was recorded
+        bool semProva = false; // the proof's file lost, the range recorded with its protocol
     } casos[] = {
         {"no mesmo mês", 0, false},
         {"no mês seguinte", 1, false},
         {"no mês seguinte, a resposta perdida", 1, true},
+        {"no mês seguinte, o arquivo da prova perdido", 1, false, true},
     };
     int inicial = 10;
     for (const auto& c : casos) {
@@ -343,6 +346,9 @@ TEST_F(InutilizarTest, FaixaInutilizadaOutraVezRegistradaUmaVezComOPrimeiroProto
 
         if (c.perdida)
             env_->runSql(pdvtest::Database::Terminal, "DELETE FROM NFCE_INUTILIZACOES;");
+        if (c.semProva) {
+            ASSERT_TRUE(std::filesystem::remove(prova));
+        }
         relogio.Acertar(emitidasteste::TRelogioComponente::MesesDepois(c.meses, 3));
         dialogos_.Limpar();
         cancelamentoteste::RespondedorCaixas caixas;
@@ -350,13 +356,25 @@ TEST_F(InutilizarTest, FaixaInutilizadaOutraVezRegistradaUmaVezComOPrimeiroProto
         EXPECT_EQ(Servico().cStat(), 563);
         EXPECT_EQ(dialogos_.Texto(), "");
         ASSERT_EQ(caixas.textos.size(), 2u);
-        EXPECT_EQ(caixas.textos[1], confirmacao);
         EXPECT_EQ(Registros(inicial, inicial + 1), registro);
-        EXPECT_EQ(Servico().NomeArquivo, prova);
-        EXPECT_EQ(emitidasteste::InutilizacoesComONome(Componente(), nome), std::vector<std::string>{prova});
+        if (c.semProva) {
+            // Confirmed by the authority's 563, with the protocol the range was recorded with.
+            EXPECT_TRUE(caixas.textos[1].startsWith(
+                QStringLiteral("Numeração %1 a %2 inutilizada na SEFAZ.\r\n563 - ")
+                    .arg(inicial)
+                    .arg(inicial + 1)))
+                << caixas.textos[1].toStdString();
+            EXPECT_TRUE(caixas.textos[1].endsWith(QStringLiteral("Protocolo: ") + registro[0]))
+                << caixas.textos[1].toStdString();
+        } else {
+            EXPECT_EQ(caixas.textos[1], confirmacao);
+            EXPECT_EQ(Servico().NomeArquivo, prova);
+            EXPECT_EQ(emitidasteste::InutilizacoesComONome(Componente(), nome),
+                      std::vector<std::string>{prova});
+        }
         inicial += 10;
     }
-    EXPECT_EQ(sefaz_->Contagem("inutilizacoes"), 3);
+    EXPECT_EQ(sefaz_->Contagem("inutilizacoes"), 4);
 }
 
 } // namespace

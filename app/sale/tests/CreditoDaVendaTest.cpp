@@ -717,6 +717,7 @@ struct TCasoCliente {
     const char* documento; // its document, on the row and in <dest>
     const char* debitos;   // the table of what it owes ("FICHARIO", "CREDIARIO"; nullptr: none)
     bool soNFCe;           // the row alone shows nothing wrong: the NFC-e terminal only
+    bool reaberta = false; // the checkout closed and started again, the sale restored, before F5
 };
 
 const TCasoCliente kClientes[] = {
@@ -758,21 +759,42 @@ const TCasoCliente kClientes[] = {
      "52998224725",
      nullptr,
      true},
+    {"CPFDepoisDeReabrir",
+     "52998224725",
+     false,
+     "2",
+     {P::Dinheiro30, P::Concluir},
+     4,
+     "52998224725",
+     nullptr,
+     true,
+     true},
+    {"CPFNaoCadastradoDepoisDeReabrir",
+     "12345678909",
+     false,
+     "2",
+     {P::Dinheiro30, P::Concluir},
+     0,
+     "12345678909",
+     nullptr,
+     true,
+     true},
 };
 
 class ClienteDaVendaTest : public TesteCredito,
                            public ::testing::WithParamInterface<TCasoNoTerminal<TCasoCliente>>
 {
   protected:
-    // The rows of the sale in `tabela` whose CLIENTE is that client, and those whose is another.
+    // The rows of the sale in `tabela` whose CLIENTE is that client, and those whose is another
+    // (client 0: none, an unregistered consumer).
     std::pair<int, int> Clientes(const char* tabela, int cliente)
     {
-        QSqlQuery q =
-            Consulta(QStringLiteral("SELECT SUM(IIF(CLIENTE=%3, 1, 0)), SUM(IIF(CLIENTE IS DISTINCT "
-                                    "FROM %3, 1, 0)) FROM %2 WHERE IDVENDA=%1")
-                         .arg(codigo_)
-                         .arg(QString::fromLatin1(tabela))
-                         .arg(cliente));
+        QSqlQuery q = Consulta(
+            QStringLiteral("SELECT SUM(IIF(COALESCE(CLIENTE, 0)=%3, 1, 0)), SUM(IIF(COALESCE(CLIENTE, 0)"
+                           "<>%3, 1, 0)) FROM %2 WHERE IDVENDA=%1")
+                .arg(codigo_)
+                .arg(QString::fromLatin1(tabela))
+                .arg(cliente));
         return q.next() ? std::pair{q.value(0).toInt(), q.value(1).toInt()} : std::pair{-1, -1};
     }
 };
@@ -793,7 +815,13 @@ TEST_P(ClienteDaVendaTest, UmClienteNaLinhaNasContasENoDocumento)
         caixa.Tecla(Qt::Key_F3);
         ASSERT_EQ(janela_->CodigoVendaAtual(), codigo_);
     }
-    caixa.F5(caso.passos);
+    if (caso.reaberta) {
+        Reabrir();
+        const int codigo = codigo_;
+        Restaurar();
+        ASSERT_EQ(codigo_, codigo) << Mensagens();
+    }
+    TCaixa{*janela_, *respondedor_}.F5(caso.passos);
     ASSERT_FALSE(janela_->Venda().VendaIniciada()) << Mensagens();
 
     EXPECT_EQ(Linha().status, QStringLiteral("S"));
