@@ -18,6 +18,16 @@ constexpr int kModeloNFCe = 65;
 constexpr int kSerieNFCe = 1;
 
 // The last number of the voided range of `serie` that holds `numero`; 0 when none does.
+// Binds a voided range's key: model 65, series, year and numbers.
+void LigarFaixaNFCe(QSqlQuery& q, int serie, int ano, int inicial, int final)
+{
+    q.bindValue(":MODELO", kModeloNFCe);
+    q.bindValue(":SERIE", serie);
+    q.bindValue(":ANO", ano);
+    q.bindValue(":INICIAL", inicial);
+    q.bindValue(":FINAL", final);
+}
+
 int FimDaFaixaInutilizada(QSqlDatabase db, int serie, int numero, const char* operacao)
 {
     QSqlQuery q(db);
@@ -89,11 +99,7 @@ void TSequencias::RegistrarInutilizacaoNFCe(int serie, int ano, int inicial, int
 {
     const char* const operacao = "RegistrarInutilizacaoNFCe";
     const auto faixaEProtocolo = [&](QSqlQuery& q) {
-        q.bindValue(":MODELO", kModeloNFCe);
-        q.bindValue(":SERIE", serie);
-        q.bindValue(":ANO", ano);
-        q.bindValue(":INICIAL", inicial);
-        q.bindValue(":FINAL", final);
+        LigarFaixaNFCe(q, serie, ano, inicial, final);
         q.bindValue(":PROTOCOLO", protocolo.isEmpty() ? QVariant(QMetaType(QMetaType::QString))
                                                       : QVariant(protocolo.left(20)));
     };
@@ -148,11 +154,7 @@ QString TSequencias::ProtocoloInutilizacaoNFCe(int serie, int ano, int inicial, 
              "SELECT FIRST 1 PROTOCOLO FROM NFCE_INUTILIZACOES WHERE MODELO=:MODELO AND SERIE=:SERIE AND "
              "ANO=:ANO AND NUMERO_INICIAL=:INICIAL AND NUMERO_FINAL=:FINAL AND COALESCE(PROTOCOLO, '')<>''",
              operacao);
-    q.bindValue(":MODELO", kModeloNFCe);
-    q.bindValue(":SERIE", serie);
-    q.bindValue(":ANO", ano);
-    q.bindValue(":INICIAL", inicial);
-    q.bindValue(":FINAL", final);
+    LigarFaixaNFCe(q, serie, ano, inicial, final);
     executar(q, operacao);
     return q.next() ? texto(q.value(0)).trimmed() : QString();
 }

@@ -1043,71 +1043,62 @@ void TVendaAtual::IdentificarCliente()
     ReabrirTabela();
 }
 
+namespace
+{
+
+// The client a store credit or a plan attached, as the register's record.
+TClienteRecord ClienteDoCrediario(const TClienteCrediario& a)
+{
+    TClienteRecord r;
+    r.IDCliente = a.mcliente_id;
+    r.Documento = a.mcpf;
+    r.Nome = a.mnomecliente;
+    r.Fone = a.fone;
+    r.Endereco = a.mendereco;
+    r.Numero = a.mnumero;
+    r.Complemento = a.mcomplemento;
+    r.Bairro = a.mbairro;
+    r.Cidade = a.mcidade;
+    r.IDCidade = a.midcidade;
+    r.UF = a.muf;
+    r.CEP = a.mcep;
+    r.IDPais = a.midpais;
+    r.Pais = a.mpais;
+    return r;
+}
+
+} // namespace
+
 TConsumidorNFCe TVendaAtual::ConsumidorNFCe() const
 {
+    const TClienteRecord r = Finformoucpf ? mCliente : ClienteDoCrediario(FClienteCrediario);
     TConsumidorNFCe c;
-    if (Finformoucpf) {
-        c.Documento = mCliente.Documento;
-        c.Nome = mCliente.Nome;
-        c.Fone = mCliente.Fone;
-        c.Endereco = mCliente.Endereco;
-        c.Numero = mCliente.Numero;
-        c.Complemento = mCliente.Complemento;
-        c.Bairro = mCliente.Bairro;
-        c.Cidade = mCliente.Cidade;
-        c.IDCidade = mCliente.IDCidade;
-        c.UF = mCliente.UF;
-        c.CEP = mCliente.CEP;
-        c.IDPais = mCliente.IDPais;
-        c.Pais = mCliente.Pais;
-    } else {
-        const TClienteCrediario& a = FClienteCrediario;
-        c.Documento = a.mcpf;
-        c.Nome = a.mnomecliente;
-        c.Fone = a.fone;
-        c.Endereco = a.mendereco;
-        c.Numero = a.mnumero;
-        c.Complemento = a.mcomplemento;
-        c.Bairro = a.mbairro;
-        c.Cidade = a.mcidade;
-        c.IDCidade = a.midcidade;
-        c.UF = a.muf;
-        c.CEP = a.mcep;
-        c.IDPais = a.midpais;
-        c.Pais = a.mpais;
-    }
+    c.Documento = r.Documento;
+    c.Nome = r.Nome;
+    c.Fone = r.Fone;
+    c.Endereco = r.Endereco;
+    c.Numero = r.Numero;
+    c.Complemento = r.Complemento;
+    c.Bairro = r.Bairro;
+    c.Cidade = r.Cidade;
+    c.IDCidade = r.IDCidade;
+    c.UF = r.UF;
+    c.CEP = r.CEP;
+    c.IDPais = r.IDPais;
+    c.Pais = r.Pais;
     return c;
 }
 
 TClienteDaVenda TVendaAtual::ClienteDaVenda()
 {
+    // A confirmed store credit or plan with no consumer typed since: its client, whole; else
+    // the client on screen.
+    const bool doCrediario = !Finformoucpf && FClienteCrediario.mcliente_id > 0;
     TClienteDaVenda cliente;
     cliente.ConsumidorNFCe = ConsumidorNFCe();
-    if (!Finformoucpf && FClienteCrediario.mcliente_id > 0) {
-        // A confirmed store credit or plan: its client, whole.
-        const TConsumidorNFCe& c = cliente.ConsumidorNFCe;
-        cliente.IDCliente = FClienteCrediario.mcliente_id;
-        cliente.Documento = c.Documento;
-        TClienteRecord& r = cliente.ConsumidorCFe;
-        r.IDCliente = cliente.IDCliente;
-        r.Documento = c.Documento;
-        r.Nome = c.Nome;
-        r.Fone = c.Fone;
-        r.Endereco = c.Endereco;
-        r.Numero = c.Numero;
-        r.Complemento = c.Complemento;
-        r.Bairro = c.Bairro;
-        r.Cidade = c.Cidade;
-        r.IDCidade = c.IDCidade;
-        r.UF = c.UF;
-        r.CEP = c.CEP;
-        r.IDPais = c.IDPais;
-        r.Pais = c.Pais;
-    } else {
-        cliente.IDCliente = mCliente.IDCliente;
-        cliente.Documento = mCliente.Documento;
-        cliente.ConsumidorCFe = mCliente;
-    }
+    cliente.ConsumidorCFe = doCrediario ? ClienteDoCrediario(FClienteCrediario) : mCliente;
+    cliente.IDCliente = cliente.ConsumidorCFe.IDCliente;
+    cliente.Documento = cliente.ConsumidorCFe.Documento;
     return cliente;
 }
 

@@ -349,6 +349,15 @@ class TesteCredito : public janelanfce::TesteJanelaNFCe
         tela_.mensagens.clear();
     }
 
+    // F3, three items of 10,00, then F5 on the instalment plan the windows answer, concluded.
+    void VenderEmParcelas()
+    {
+        TCaixa caixa{*janela_, *respondedor_};
+        caixa.Vender();
+        codigo_ = janela_->CodigoVendaAtual();
+        caixa.F5({TPasso::Parcelar, TPasso::Concluir});
+    }
+
     Money Coluna(const QString& sql)
     {
         QSqlQuery q = Consulta(sql.arg(codigo_));
@@ -687,10 +696,7 @@ TEST_F(PlanoRecusadoTest, ConcluidaNasParcelasMantidas)
                 plano->reject();
         });
     };
-    TCaixa caixa{*janela_, *respondedor_};
-    caixa.Vender();
-    codigo_ = janela_->CodigoVendaAtual();
-    caixa.F5({P::Parcelar, P::Concluir});
+    VenderEmParcelas();
     ASSERT_FALSE(janela_->Venda().VendaIniciada()) << Mensagens();
     EXPECT_NE(Mensagens().find("Erro no banco de dados (LANCA_PARCELAS)"), std::string::npos) << Mensagens();
 
@@ -878,10 +884,7 @@ TEST_F(CompradorDoPlanoTest, ParcelasComOCompradorDaConfirmacao)
                 plano->reject();
         });
     };
-    TCaixa caixa{*janela_, *respondedor_};
-    caixa.Vender();
-    codigo_ = janela_->CodigoVendaAtual();
-    caixa.F5({P::Parcelar, P::Concluir});
+    VenderEmParcelas();
     ASSERT_FALSE(janela_->Venda().VendaIniciada()) << Mensagens();
 
     QSqlQuery q =
