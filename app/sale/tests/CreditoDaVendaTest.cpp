@@ -103,6 +103,20 @@ void Pagar(TFrmPagamento* pagamento, const std::vector<TPasso>& passos)
         pagamento->reject();
 }
 
+// In the instalment window: client 2, four instalments generated (Enter), then 5 typed over the
+// count, nothing more.
+void QuatroListadasCincoDigitadas(TFrmParcelamento* plano)
+{
+    QTest::keyClicks(plano->edtcodcli, "2");
+    QTest::keyClick(plano->edtcodcli, Qt::Key_Return);
+    QTest::keyClick(plano->EdtComprador, Qt::Key_Return);
+    QTest::keyClicks(plano->edtquantidadeparcela, "4");
+    QTest::keyClick(plano->edtquantidadeparcela, Qt::Key_Return);
+    plano->edtquantidadeparcela->setFocus();
+    plano->edtquantidadeparcela->selectAll();
+    QTest::keyClicks(plano->edtquantidadeparcela, "5");
+}
+
 // The windows a payment opens besides the amount window: the instalment plan of client 2 in
 // `parcelas` instalments (the "Valor da Parcela" column as the window lists it noted in
 // `listadas`, when given; `confirmado` run once it is confirmed, when given), the store credit of
@@ -679,14 +693,7 @@ TEST_F(PlanoRecusadoTest, ConcluidaNasParcelasMantidas)
         auto* plano = qobject_cast<TFrmParcelamento*>(modal);
         ASSERT_TRUE(plano);
         QTimer::singleShot(0, plano, [&, plano] {
-            QTest::keyClicks(plano->edtcodcli, "2");
-            QTest::keyClick(plano->edtcodcli, Qt::Key_Return);
-            QTest::keyClick(plano->EdtComprador, Qt::Key_Return);
-            QTest::keyClicks(plano->edtquantidadeparcela, "4");
-            QTest::keyClick(plano->edtquantidadeparcela, Qt::Key_Return);
-            plano->edtquantidadeparcela->setFocus();
-            plano->edtquantidadeparcela->selectAll();
-            QTest::keyClicks(plano->edtquantidadeparcela, "5");
+            QuatroListadasCincoDigitadas(plano);
             QTest::keyClick(plano->edtquantidadeparcela, Qt::Key_Return);
             campo = plano->edtquantidadeparcela->text();
             listadas = plano->FModelo->rowCount();
@@ -1019,14 +1026,7 @@ TEST_F(CreditoDaVendaFilhoTest, PlanoNaoConfirmadoMorto)
         if (!plano)
             return;
         QTimer::singleShot(0, plano, [plano] {
-            QTest::keyClicks(plano->edtcodcli, "2");
-            QTest::keyClick(plano->edtcodcli, Qt::Key_Return);
-            QTest::keyClick(plano->EdtComprador, Qt::Key_Return);
-            QTest::keyClicks(plano->edtquantidadeparcela, "4");
-            QTest::keyClick(plano->edtquantidadeparcela, Qt::Key_Return);
-            plano->edtquantidadeparcela->setFocus();
-            plano->edtquantidadeparcela->selectAll();
-            QTest::keyClicks(plano->edtquantidadeparcela, "5");
+            QuatroListadasCincoDigitadas(plano);
             plano->btnConfirmar->click();
             if (plano->isVisible())
                 plano->reject();
