@@ -351,7 +351,7 @@ TEST_F(FuncoesTela, DuasSessoesDoDiaCadaGavetaComOsSeusMovimentos)
         });
         QTest::keyClick(&Painel(), Qt::Key_F1);
     };
-    std::vector<QString> valoresMostrados;
+    std::vector<std::string> valoresMostrados;
     // From the password, Shift+Tab back to the id: the other operator's id, Tab, their password,
     // Tab, the amount, Tab (leaving the field), F2.
     const auto movimento = [&](Qt::Key tecla, const char* id, const char* senha, const char* valor) {
@@ -365,7 +365,7 @@ TEST_F(FuncoesTela, DuasSessoesDoDiaCadaGavetaComOsSeusMovimentos)
             digitar(j.EditID, id);
             digitar(j.EditSenha, senha);
             digitar(j.EditValor, valor);
-            valoresMostrados.push_back(j.EditValor->text());
+            valoresMostrados.push_back(j.EditValor->text().toStdString());
             QTest::keyClick(&j, Qt::Key_F2);
         };
         if (tecla == Qt::Key_F2)
@@ -414,7 +414,7 @@ TEST_F(FuncoesTela, DuasSessoesDoDiaCadaGavetaComOsSeusMovimentos)
     EXPECT_TRUE(roteiro.inesperadas.empty());
     for (const Mensagem& m : mensagens)
         ADD_FAILURE() << m.titulo.toStdString() << ": " << m.texto.toStdString();
-    EXPECT_EQ(valoresMostrados, (std::vector<QString>{"20", "10,56", "5"}));
+    EXPECT_EQ(valoresMostrados, (std::vector<std::string>{"20", "10,56", "5"}));
     QSqlQuery q(env.mainDb());
     ASSERT_TRUE(q.exec("SELECT IDMOVIMENTO, IDOPERADOR, VALOR FROM RETIRADA ORDER BY ID"));
     QStringList retiradas;
@@ -423,26 +423,28 @@ TEST_F(FuncoesTela, DuasSessoesDoDiaCadaGavetaComOsSeusMovimentos)
                          .arg(q.value(0).toInt())
                          .arg(q.value(1).toInt())
                          .arg(q.value(2).toDouble());
-    EXPECT_EQ(retiradas.join(QLatin1Char('/')), "1 2 10.56/2 1 5");
+    EXPECT_EQ(retiradas.join(QLatin1Char('/')).toStdString(), "1 2 10.56/2 1 5");
 
     std::vector<QString> resumos;
-    QStringList slips;
+    QStringList comprovantes;
     for (const auto& impresso : terminal.fiscais->impressos) {
         if (impresso.titulo == QLatin1String(">> RESUMO FINANCEIRO <<"))
             resumos.push_back(impresso.texto);
         else
-            slips << impresso.titulo + QLatin1Char(':') +
-                         impresso.texto.split(QStringLiteral("\r\n"))
-                             .filter(QStringLiteral("R$ "))
-                             .join(QString());
+            comprovantes << impresso.titulo + QLatin1Char(':') +
+                                impresso.texto.split(QStringLiteral("\r\n"))
+                                    .filter(QStringLiteral("R$ "))
+                                    .join(QString());
     }
-    EXPECT_EQ(slips, (QStringList{"ABERTURA DE CAIXA:Valor da Abertura de Caixa: R$ 100,00 ",
-                                  "REFORÇO DE CAIXA:Valor do Reforço de Caixa: R$ 20,00 ",
-                                  "RETIRADA DO CAIXA:Valor da Retirada do Caixa: R$ 10,56 ",
-                                  "FECHAMENTO DE CAIXA:Valor da Abertura do Caixa: R$ 120,00 ",
-                                  "ABERTURA DE CAIXA:Valor da Abertura de Caixa: R$ 80,00 ",
-                                  "RETIRADA DO CAIXA:Valor da Retirada do Caixa: R$ 5,00 ",
-                                  "FECHAMENTO DE CAIXA:Valor da Abertura do Caixa: R$ 80,00 "}));
+    const QStringList comprovantesEsperados{"ABERTURA DE CAIXA:Valor da Abertura de Caixa: R$ 100,00 ",
+                                            "REFORÇO DE CAIXA:Valor do Reforço de Caixa: R$ 20,00 ",
+                                            "RETIRADA DO CAIXA:Valor da Retirada do Caixa: R$ 10,56 ",
+                                            "FECHAMENTO DE CAIXA:Valor da Abertura do Caixa: R$ 120,00 ",
+                                            "ABERTURA DE CAIXA:Valor da Abertura de Caixa: R$ 80,00 ",
+                                            "RETIRADA DO CAIXA:Valor da Retirada do Caixa: R$ 5,00 ",
+                                            "FECHAMENTO DE CAIXA:Valor da Abertura do Caixa: R$ 80,00 "};
+    EXPECT_EQ(comprovantes.join(QLatin1Char('\n')).toStdString(),
+              comprovantesEsperados.join(QLatin1Char('\n')).toStdString());
     ASSERT_EQ(resumos.size(), 3u);
     const struct {
         const char* nome;
@@ -461,9 +463,9 @@ TEST_F(FuncoesTela, DuasSessoesDoDiaCadaGavetaComOsSeusMovimentos)
     for (std::size_t i = 0; i < resumos.size(); ++i) {
         SCOPED_TRACE(esperados[i].nome);
         const QString& r = resumos[i];
-        EXPECT_EQ(NoResumo(r, "REFORCO"), esperados[i].reforco) << r.toStdString();
-        EXPECT_EQ(NoResumo(r, "SANGRIA"), esperados[i].sangria);
-        EXPECT_EQ(NoResumo(r, "TOTAL DA GAVETA"), esperados[i].gaveta);
+        EXPECT_EQ(NoResumo(r, "REFORCO").toStdString(), esperados[i].reforco) << r.toStdString();
+        EXPECT_EQ(NoResumo(r, "SANGRIA").toStdString(), esperados[i].sangria);
+        EXPECT_EQ(NoResumo(r, "TOTAL DA GAVETA").toStdString(), esperados[i].gaveta);
         EXPECT_EQ(ValorNoResumo(r, "Dinheiro") + ValorNoResumo(r, "TEFPos-Credito") +
                       ValorNoResumo(r, "TEFPos-Debito"),
                   ValorNoResumo(r, "TOTAL DA GAVETA"));
