@@ -147,6 +147,16 @@ class FuncoesTela : public ::testing::Test
         return *painel;
     }
 
+    // F4 prints the real summary of the terminal's database.
+    void ResumoDoBanco()
+    {
+        terminal.fiscais->relatorio = [this](const QString& tipo, const QDate& dia) {
+            return TRelatorioGerencial(terminal.contexto.ConexaoPrincipal(), terminal.contexto.Configuracao,
+                                       [] { return caixateste::kAgora; })
+                .Linhas(tipo, dia);
+        };
+    }
+
     int Contar(const char* tabela)
     {
         QSqlQuery q(env.mainDb());
@@ -246,11 +256,7 @@ TEST_F(FuncoesTela, AbreReforcaRetiraEFechaOCaixaPeloPainel)
 TEST_F(FuncoesTela, MovimentosDeOutroOperadorComONomeDeleEContadosNaGaveta)
 {
     pdvtest::AnotarPlataforma();
-    terminal.fiscais->relatorio = [this](const QString& tipo, const QDate& dia) {
-        return TRelatorioGerencial(terminal.contexto.ConexaoPrincipal(), terminal.contexto.Configuracao,
-                                   [] { return caixateste::kAgora; })
-            .Linhas(tipo, dia);
-    };
+    ResumoDoBanco();
     roteiro.Quando<TFrmAbreFechaCaixa>([](TFrmAbreFechaCaixa& j) {
         QTest::keyClicks(j.EditID, "1");
         QTest::keyClick(j.EditID, Qt::Key_Return);
@@ -335,11 +341,7 @@ TEST(FuncoesTelaX11, MovimentosDeOutroOperadorNoDisplayReal)
 TEST_F(FuncoesTela, DuasSessoesDoDiaCadaGavetaComOsSeusMovimentos)
 {
     pdvtest::AnotarPlataforma();
-    terminal.fiscais->relatorio = [this](const QString& tipo, const QDate& dia) {
-        return TRelatorioGerencial(terminal.contexto.ConexaoPrincipal(), terminal.contexto.Configuracao,
-                                   [] { return caixateste::kAgora; })
-            .Linhas(tipo, dia);
-    };
+    ResumoDoBanco();
     const auto abrir = [this](const char* id, const char* senha, const char* valor) {
         roteiro.Quando<TFrmAbreFechaCaixa>([=](TFrmAbreFechaCaixa& j) {
             QTest::keyClicks(j.EditID, id);

@@ -31,15 +31,8 @@ class FConsultaExclusaoTest : public consultateste::TesteConsultaNaJanela
     void SetUp() override
     {
         TesteManutencao::SetUp();
-        AbrirComConsulta([this](QWidget* modal) {
-            if (auto* consulta = qobject_cast<TFrmConsultaVendas*>(modal))
-                QTimer::singleShot(0, consulta, [this, consulta] { NaConsulta(*consulta); });
-            else if (auto* detalhe = qobject_cast<TFrmMostraVendas*>(modal))
-                QTimer::singleShot(0, detalhe, [this, detalhe] { NoDetalhe(*detalhe); });
-            else
-                return false;
-            return true;
-        });
+        AbrirComConsultaEDetalhe([this](TFrmConsultaVendas& consulta) { NaConsulta(consulta); },
+                                 [this](TFrmMostraVendas& detalhe) { NoDetalhe(detalhe); });
     }
 
     // F2; `busca` typed in the number field (or the product field) and Enter; the first row of
