@@ -102,10 +102,20 @@ TFrmCaixaBase::TFrmCaixaBase(TCaixaPDV& caixa, QWidget* parent) : TFrmTemplateFo
     setTabOrder(btnOk, btnCancelar);
     for (QLineEdit* campo : {EditID, EditSenha, EditValor})
         campo->installEventFilter(this);
+    connect(EditValor, &QLineEdit::editingFinished, this, &TFrmCaixaBase::MostrarValorTomado);
+}
+
+void TFrmCaixaBase::MostrarValorTomado()
+{
+    const QString tomado = ValorComoTomado(EditValor->text());
+    if (tomado != EditValor->text())
+        EditValor->setText(tomado);
 }
 
 void TFrmCaixaBase::Confirmar()
 {
+    // F2 does not leave the field: the amount confirmed is shown as it is taken.
+    MostrarValorTomado();
     if (ExecutarAcaoCaixa([this] { Concluir(); }, [this](const ERecusaCaixa& r) { Focar(r.Campo); }))
         accept();
 }

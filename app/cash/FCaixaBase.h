@@ -31,7 +31,9 @@ class TFrmCaixaBase : public TFrmTemplateForm
     QLabel* lblSenha;
     QLineEdit* EditSenha; // masked, upper case
     QLabel* lblValor;
-    QLineEdit* EditValor; // digits and ","; Backspace or Delete empties it
+    // Digits and ","; Backspace or Delete empties it. The amount is taken in
+    // cents, and shown so once the field is left or the window confirmed.
+    QLineEdit* EditValor;
 
     // The operator's stored password (SENHA of USUARIO); empty after a failed look-up.
     QString FSenha;
@@ -62,6 +64,7 @@ class TFrmCaixaBase : public TFrmTemplateForm
 
   private:
     void ProximoCampo();
+    void MostrarValorTomado();
 
     bool FIDDigitado = false;
 };

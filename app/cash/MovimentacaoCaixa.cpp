@@ -143,15 +143,33 @@ int IdOperadorDigitado(const QString& texto)
 std::optional<Money> ValorDigitado(const QString& texto)
 {
     static const QRegularExpression numero(QStringLiteral("^([0-9]+(,[0-9]*)?|,[0-9]+)$"));
-    const QString limpo = texto.trimmed();
+    static const QRegularExpression algarismoNaoZero(QStringLiteral("[1-9]"));
+    QString limpo = texto.trimmed();
     if (limpo.isEmpty())
         return Money();
     if (!numero.match(limpo).hasMatch())
         return std::nullopt;
+    // Rounded to the cent on every digit typed: past the third decimal a digit only tells
+    // whether anything follows it, so no digit is rounded twice (0,01499 is 0,01).
+    const qsizetype virgula = limpo.indexOf(QLatin1Char(','));
+    if (virgula >= 0 && limpo.size() - virgula - 1 > 4) {
+        const bool resto = limpo.mid(virgula + 4).contains(algarismoNaoZero);
+        limpo = limpo.left(virgula + 4) + QLatin1Char(resto ? '1' : '0');
+    }
     Money valor;
     if (!Money::TryParse(limpo.toStdString(), valor))
         return std::nullopt;
-    return valor;
+    return valor.RoundTo(2);
+}
+
+QString ValorComoTomado(const QString& texto)
+{
+    const std::optional<Money> valor = ValorDigitado(texto);
+    Money digitado;
+    if (!valor || texto.trimmed().isEmpty() ||
+        (Money::TryParse(texto.trimmed().toStdString(), digitado) && digitado == *valor))
+        return texto;
+    return QString::fromStdString(valor->FormatBR(2)).remove(QLatin1Char('.'));
 }
 
 bool SenhaConfere(const QString& digitada, const QString& armazenada)

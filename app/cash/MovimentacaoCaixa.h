@@ -94,9 +94,14 @@ QString TextoComprovanteCaixa(TComprovanteCaixa tipo, bool pdv, int idOperador, 
 
 // The operator id typed: a positive whole number, else 0.
 int IdOperadorDigitado(const QString& texto);
-// The amount typed (digits with at most one ","): empty text is 0; anything
+// The amount typed (digits with at most one ","), taken in cents: rounded to
+// two decimals by NBR 5891 ("10,555" is 10,56). Empty text is 0; anything
 // else that is not such a number gives nothing.
 std::optional<Money> ValorDigitado(const QString& texto);
+// What the amount field shows once left: the text as typed when it is the
+// amount taken (or no amount at all), else the amount taken ("10,555" ->
+// "10,56").
+QString ValorComoTomado(const QString& texto);
 // The typed password against the stored one: both trimmed, letter case
 // ignored (the password field turns what is typed into upper case). An empty
 // stored password never matches.

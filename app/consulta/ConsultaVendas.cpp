@@ -1,5 +1,7 @@
 #include "ConsultaVendas.h"
 
+#include <algorithm>
+
 #include <QMap>
 #include <QRegularExpression>
 #include <QSqlQuery>
@@ -216,7 +218,7 @@ void TConsultaVendas::RegistrarDevolucao(int caixa, Money valor, const char* tip
     executar(q, "registrar a devolução");
 }
 
-void TConsultaVendas::RegistrarSentinela(int nota, Money totalExibido, const QVariant& produto) const
+void TConsultaVendas::RegistrarSentinela(int nota, Money totalDaVenda, const QVariant& produto) const
 {
     // The key comes from the database's generator.
     QSqlQuery q(FPrincipal);
@@ -227,41 +229,56 @@ void TConsultaVendas::RegistrarSentinela(int nota, Money totalExibido, const QVa
     q.bindValue(QStringLiteral(":PDATA"), FRelogio());
     q.bindValue(QStringLiteral(":PVENDEDOR_ID"), FVendedorId);
     q.bindValue(QStringLiteral(":PHISTORICO"),
-                QStringLiteral("Excluiu a Nota : %1 no Valor de %2").arg(nota).arg(Dinheiro(totalExibido)));
+                QStringLiteral("Excluiu a Nota : %1 no Valor de %2").arg(nota).arg(Dinheiro(totalDaVenda)));
     q.bindValue(QStringLiteral(":PPRODUTO_ID"), produto);
     executar(q, "registrar a exclusão");
 }
 
-TExclusaoItem TConsultaVendas::ExcluirItem(const QSqlRecord& linha, const TAcessoVendedor& acesso,
-                                           Money totalExibido)
+QList<QSqlRecord> TConsultaVendas::LinhasDaVenda(int nota) const
+{
+    return Procurar({QString::number(nota), QString(), QDate(), QDate()});
+}
+
+TExclusaoItem TConsultaVendas::ExcluirItem(const QSqlRecord& linha, const TAcessoVendedor& acesso)
 {
     TExclusaoItem r;
     if (!acesso.Permite(acesso.VACESSO_VENDA))
         return r;
     const int nota = inteiro(linha.value("NOTA"));
-    const int produto = inteiro(linha.value("PRODUTO_ID"));
+    const int item = inteiro(linha.value("ITEM"));
 
     TransacaoLocal transacao(aberta(FPrincipal));
     // Read in the deletion's transaction: a cancellation committed meanwhile is seen.
     ConferirExclusao(nota);
+    // The sale as it stands now: the audit line carries its own total, whatever other sales'
+    // rows were on screen, and the item is taken from it, not from a screen that may be stale.
+    const QList<QSqlRecord> daVenda = LinhasDaVenda(nota);
+    const auto doItem = std::find_if(daVenda.cbegin(), daVenda.cend(), [item](const QSqlRecord& r) {
+        return inteiro(r.value("ITEM")) == item;
+    });
+    if (doItem == daVenda.cend())
+        throw EZURoException(
+            QStringLiteral("O item %1 da venda %2 já foi excluído.").arg(item).arg(nota).toStdString());
+    const int produto = inteiro(doItem->value("PRODUTO_ID"));
     QSqlQuery q(FPrincipal);
     preparar(q, QStringLiteral("select estoquesaldo from cad_produtos where codigo = :pcod"),
              "ler o estoque");
     q.bindValue(QStringLiteral(":pcod"), produto);
     executar(q, "ler o estoque");
     r.saldoAnterior = q.next() ? dinheiro(q.value(0)) : Money();
-    const Money quantidade = Valor(linha, "QUANTIDADE");
+    const Money quantidade = Valor(*doItem, "QUANTIDADE");
     r.saldoNovo = r.saldoAnterior + quantidade;
-    r.valorDevolucao = Valor(linha, "VLR_TOTAL");
+    // What the sale took for the item, as the detail shows it.
+    r.valorDevolucao = TotalDoItem(*doItem);
 
     DevolverEstoque(produto, quantidade);
-    RegistrarDevolucao(inteiro(linha.value("CAIXA")), r.valorDevolucao, "I");
-    RegistrarSentinela(nota, totalExibido, produto);
+    RegistrarDevolucao(inteiro(doItem->value("CAIXA")), r.valorDevolucao, "I");
+    RegistrarSentinela(nota, Total(daVenda), produto);
     QSqlQuery d(FPrincipal);
     preparar(d, QStringLiteral("delete from vendas_itens where codigo = :pnota and item = :pitem"),
              "excluir o item");
     d.bindValue(QStringLiteral(":pnota"), nota);
-    d.bindValue(QStringLiteral(":pitem"), inteiro(linha.value("ITEM")));
+    d.bindValue(QStringLiteral(":pitem"), item);
     executar(d, "excluir o item");
     transacao.confirmar("excluir o item");
     r.excluido = true;
@@ -276,23 +293,14 @@ bool TConsultaVendas::ExcluirNota(int nota, const TAcessoVendedor& acesso)
     TransacaoLocal transacao(aberta(FPrincipal));
     // Read in the deletion's transaction: a cancellation committed meanwhile is seen.
     ConferirExclusao(nota);
-    // The audit line carries the sale's own total, whatever other rows were on screen.
-    const Money totalDaNota = Total(Procurar({QString::number(nota), QString(), QDate(), QDate()}));
-    QSqlQuery q(FPrincipal);
-    preparar(q,
-             QStringLiteral("SELECT PRODUTO_ID, QUANTIDADE, VLR_TOTAL, CAIXA FROM MOSTRA_VENDA "
-                            "WHERE NOTA = :NOTA ORDER BY ITEM"),
-             "ler os itens da venda");
-    q.bindValue(QStringLiteral(":NOTA"), nota);
-    executar(q, "ler os itens da venda");
-    QList<QSqlRecord> itens;
-    while (q.next())
-        itens << q.record();
+    // The audit line carries the sale's own total, whatever other rows were on screen; each
+    // item returns what the sale took for it, so the returns add up to that total.
+    const QList<QSqlRecord> itens = LinhasDaVenda(nota);
     for (const QSqlRecord& item : itens) {
         DevolverEstoque(inteiro(item.value("PRODUTO_ID")), Valor(item, "QUANTIDADE"));
-        RegistrarDevolucao(inteiro(item.value("CAIXA")), Valor(item, "VLR_TOTAL"), "N");
+        RegistrarDevolucao(inteiro(item.value("CAIXA")), TotalDoItem(item), "N");
     }
-    RegistrarSentinela(nota, totalDaNota, QVariant(QMetaType(QMetaType::Int)));
+    RegistrarSentinela(nota, Total(itens), QVariant(QMetaType(QMetaType::Int)));
     for (const char* sql :
          {"delete from vendas_itens where codigo = :pnota", "delete from vendas where codigo = :pnota"}) {
         QSqlQuery d(FPrincipal);
@@ -325,8 +333,7 @@ QStringList TConsultaVendas::SegundaVia(const QList<QSqlRecord>& linhasDaNota,
         dados.rodape = SemTagsImpressora(texto(p.value(0)));
     if (!linhasDaNota.isEmpty()) {
         // The sale's discount from all of its rows, whichever of them the search found.
-        for (const QSqlRecord& r :
-             Procurar({QString::number(inteiro(linhasDaNota.first().value("NOTA"))), {}, {}, {}}))
+        for (const QSqlRecord& r : LinhasDaVenda(inteiro(linhasDaNota.first().value("NOTA"))))
             dados.desconto += ValorDoItem(r).Desconto;
         QSqlQuery c(FPrincipal);
         preparar(c, QStringLiteral("select codigo, nome, cpf_cnpj from cad_clientes where codigo = :pcod"),

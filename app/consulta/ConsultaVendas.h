@@ -50,7 +50,8 @@ int CodigoDaBusca(const QString& texto);
 // the text starts with a capital letter A..Z.
 bool AbrePesquisaProduto(const QString& texto);
 
-// The result of deleting an item: the product's balance before and after.
+// The result of deleting an item: the product's balance before and after, and
+// the value returned (what the sale took for the item).
 struct TExclusaoItem {
     bool excluido = false;
     Money saldoAnterior;
@@ -87,16 +88,19 @@ class TConsultaVendas
     // carrying a fiscal document; empty otherwise.
     QString RecusaExclusao(int nota) const;
 
-    // Deletes the one item row (sale and item number) after a permitted
-    // password: its quantity goes back to stock, a "I" row of
-    // caixa_devolucao_exclusao and a sentinela row are written. Does nothing
-    // (excluido false) when the access does not allow it; raises
-    // EZURoException with RecusaExclusao for a cancelled or fiscal sale.
-    TExclusaoItem ExcluirItem(const QSqlRecord& linha, const TAcessoVendedor& acesso, Money totalExibido);
+    // Deletes the one item row (sale and item number of `linha`) after a
+    // permitted password, as the sale holds it when deleting: its quantity
+    // goes back to stock, a "I" row of caixa_devolucao_exclusao with the
+    // item's value (TotalDoItem) and a sentinela row with the sale's own
+    // total (Total of all its rows) are written. Does nothing (excluido false)
+    // when the access does not allow it; raises EZURoException with
+    // RecusaExclusao for a cancelled or fiscal sale, and when the item is no
+    // longer in the sale.
+    TExclusaoItem ExcluirItem(const QSqlRecord& linha, const TAcessoVendedor& acesso);
     // Deletes the whole sale and its items, returning every item's quantity
-    // and writing one "N" row per item and one sentinela row with the sale's
-    // own total. False when the access does not allow it; raises like
-    // ExcluirItem.
+    // and writing one "N" row per item with its value (so the rows add up to
+    // the sale's items) and one sentinela row with the sale's own total.
+    // False when the access does not allow it; raises like ExcluirItem.
     bool ExcluirNota(int nota, const TAcessoVendedor& acesso);
 
     // The message after an item was deleted.
@@ -108,10 +112,12 @@ class TConsultaVendas
     QStringList SegundaVia(const QList<QSqlRecord>& linhasDaNota, const TRConfiguracao& configuracao) const;
 
   private:
+    // Every row of one sale (a search by its number).
+    QList<QSqlRecord> LinhasDaVenda(int nota) const;
     void ConferirExclusao(int nota) const;
     void DevolverEstoque(int produto, Money quantidade) const;
     void RegistrarDevolucao(int caixa, Money valor, const char* tipo) const;
-    void RegistrarSentinela(int nota, Money totalExibido, const QVariant& produto) const;
+    void RegistrarSentinela(int nota, Money totalDaVenda, const QVariant& produto) const;
 
     QSqlDatabase FPrincipal;
     int FVendedorId;

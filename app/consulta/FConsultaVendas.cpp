@@ -389,7 +389,7 @@ void TFrmMostraVendas::ExcluirItem()
     if (!Confirmar(QStringLiteral("Confirma Exclusão do Item?"), false, QStringLiteral("Confirmação")))
         return;
     const TAcessoVendedor acesso = PedirSenhaVendedor(FPrincipal, this);
-    const TExclusaoItem exclusao = FConsulta.ExcluirItem(linha, acesso, TConsultaVendas::Total(FResultado));
+    const TExclusaoItem exclusao = FConsulta.ExcluirItem(linha, acesso);
     if (!exclusao.excluido)
         return;
     MostrarMensagem(TConsultaVendas::MensagemItemExcluido(exclusao));

@@ -30,6 +30,12 @@ Money Valor(const QSqlQuery& q, const char* coluna)
     return persistencia::dinheiro(q.value(QLatin1String(coluna)));
 }
 
+// An amount as its line prints it (two decimals, NBR 5891): what a total adds.
+Money NaLinha(Money valor)
+{
+    return valor.RoundTo(2);
+}
+
 QString Totalizador(const QString& rotulo, Money valor)
 {
     return LinhaValor(rotulo, 50, QStringLiteral(" ") + Dinheiro(valor), 11);
@@ -102,6 +108,21 @@ QStringList TRelatorioGerencial::Linhas(const QString& aTipo, const QDate& aData
     const TVendasDia vendas = vendasDoDia("S");
     const TVendasDia canceladas = vendasDoDia("C");
 
+    // The operator's cash session, when one is open on this terminal (the terminal's newest
+    // session) and had started by the day asked: the drawer is that session's.
+    int sessao = 0;
+    if (porOperador) {
+        QSqlQuery q(FPrincipal);
+        preparar(q,
+                 {QStringLiteral("SELECT ID, INICIO FROM MOVIMENTO WHERE ID = (SELECT MAX(ID) FROM MOVIMENTO "
+                                 "WHERE IDCAIXA=:TERMINAL) AND STATUS='ABERTO'")},
+                 "ler a sessão de caixa aberta");
+        q.bindValue(QStringLiteral(":TERMINAL"), cfg.TerminalPDV);
+        persistencia::executar(q, "ler a sessão de caixa aberta");
+        if (q.next() && q.value(1).toDate() <= dia)
+            sessao = persistencia::inteiro(q.value(0));
+    }
+
     // 3 and 4. Cash-ins and cash-outs of the day.
     auto registrador = [&](const QStringList& partes, const char* quantidade, const char* valor,
                            const char* operacao) {
@@ -109,10 +130,10 @@ QStringList TRelatorioGerencial::Linhas(const QString& aTipo, const QDate& aData
         preparar(q, partes, operacao);
         q.bindValue(QStringLiteral(":TERMINAL"), cfg.TerminalPDV);
         q.bindValue(QStringLiteral(":DTHOJE"), dia);
-        if (porOperador) {
+        if (sessao > 0)
+            q.bindValue(QStringLiteral(":SESSAO"), sessao);
+        else if (porOperador)
             q.bindValue(QStringLiteral(":OPERADOR"), cfg.Operador);
-            q.bindValue(QStringLiteral(":TERMINALSESSAO"), cfg.TerminalPDV);
-        }
         persistencia::executar(q, operacao);
         TRegistradorDia r;
         if (q.next()) {
@@ -121,12 +142,12 @@ QStringList TRelatorioGerencial::Linhas(const QString& aTipo, const QDate& aData
         }
         return r;
     };
-    // With an operator logged in: theirs, and every movement of the terminal's open session,
-    // whoever made it (another operator's cash-out under their own id left this drawer too).
-    const auto doOperador = [](const QString& tabela) {
-        return QStringLiteral("(%1.IDOPERADOR=:OPERADOR OR %1.IDMOVIMENTO IN (SELECT ID FROM MOVIMENTO "
-                              "WHERE IDCAIXA=:TERMINALSESSAO AND STATUS='ABERTO'))")
-            .arg(tabela);
+    // Each movement belongs to the session whose drawer it went into: with the operator's
+    // session open, every movement of that session, whoever made it, and none of another
+    // session; otherwise the operator's own of the day (every operator's with none logged in).
+    const auto doOperador = [sessao](const QString& tabela) {
+        return sessao > 0 ? QStringLiteral("%1.IDMOVIMENTO=:SESSAO").arg(tabela)
+                          : QStringLiteral("%1.IDOPERADOR=:OPERADOR").arg(tabela);
     };
     QStringList sqlReforco{QStringLiteral("select  count(REFORCO.IDMOVIMENTO) as qtref,  "
                                           "COALESCE(sum(REFORCO.valor),0) as vdinheiro  from REFORCO "),
@@ -146,10 +167,13 @@ QStringList TRelatorioGerencial::Linhas(const QString& aTipo, const QDate& aData
     const TRegistradorDia reforco = registrador(sqlReforco, "QTREF", "VDINHEIRO", "ler os reforços do dia");
     const TRegistradorDia sangria = registrador(sqlRetirada, "QTSANG", "VSANGRIA", "ler as retiradas do dia");
 
-    const Money vendaBruta = vendas.Total + canceladas.Total + vendas.Desconto;
-    const Money dinheiroVendas = vendas.Dinheiro - vendas.Troco;
-    const Money dinheiroGaveta = dinheiroVendas + reforco.Valor - sangria.Valor;
-    const Money totalGaveta = dinheiroGaveta + vendas.CartaoCredito + vendas.CartaoDebito;
+    // Every figure computed from others is computed from them as printed, so the summary adds
+    // up by plain addition even over amounts stored with more than two decimals.
+    const Money vendaBruta = NaLinha(vendas.Total) + NaLinha(canceladas.Total) + NaLinha(vendas.Desconto);
+    const Money dinheiroVendas = NaLinha(vendas.Dinheiro) - NaLinha(vendas.Troco);
+    const Money registradores = NaLinha(reforco.Valor) - NaLinha(sangria.Valor);
+    const Money dinheiroGaveta = dinheiroVendas + registradores;
+    const Money totalGaveta = dinheiroGaveta + NaLinha(vendas.CartaoCredito) + NaLinha(vendas.CartaoDebito);
 
     QStringList linhas;
     if (aTipo == QLatin1String("OPERADOR")) {
@@ -200,8 +224,8 @@ QStringList TRelatorioGerencial::Linhas(const QString& aTipo, const QDate& aData
     Money somaIcms;
     Money somaBase;
     while (qIcms.next()) {
-        const Money icms = Valor(qIcms, "VICMS");
-        const Money base = Valor(qIcms, "VLR_TOTAL");
+        const Money icms = NaLinha(Valor(qIcms, "VICMS"));
+        const Money base = NaLinha(Valor(qIcms, "VLR_TOTAL"));
         somaIcms += icms;
         somaBase += base;
         linhas << Direita(Direita(Dinheiro(Valor(qIcms, "ICMS")), 6), 30) + ColunaValor(Dinheiro(icms), 10) +
@@ -221,8 +245,7 @@ QStringList TRelatorioGerencial::Linhas(const QString& aTipo, const QDate& aData
                   Esquerda(ZerosEsquerda(QString::number(sangria.Quantidade), 4), 11) +
                   QString(15, QLatin1Char(' ')) + ColunaValor(Dinheiro(sangria.Valor), 10)
            << Esquerda(Repetir(QLatin1Char('-'), 12), 61)
-           << LinhaValor(QStringLiteral("TOTAL"), 51, Dinheiro(reforco.Valor - sangria.Valor), 10)
-           << QStringLiteral(" ");
+           << LinhaValor(QStringLiteral("TOTAL"), 51, Dinheiro(registradores), 10) << QStringLiteral(" ");
 
     linhas << Centralizar(QStringLiteral(" REGISTRADORES DE PAGAMENTO "), W, QLatin1Char('-'))
            << Totalizador(QStringLiteral("Dinheiro"), dinheiroGaveta)

@@ -10,11 +10,19 @@
 //
 // Scope: the day given (an invalid date or the zero date 30/12/1899 means
 // today), this terminal (the sales only when TerminalPDV is above 0) and,
-// when an operator is logged in (Operador above 0), that operator, whose
-// drawer also counts every cash-in and cash-out of the terminal's open session,
-// whoever made it. Only concluded sales count
+// when an operator is logged in (Operador above 0), that operator's sales.
+// A cash-in or cash-out belongs to the session whose drawer it went into
+// (IDMOVIMENTO): with the terminal's session open (its newest, started by the
+// day given) the operator's drawer counts that session's movements of the day,
+// whoever made them, and none of another session, so the summaries of a day's
+// sessions add up to the day's with no operator; with no session open, the
+// operator's own movements of the day. Only concluded sales count
 // (STATUS "S": a sale left open, even with its payment recorded, is not
 // sold), and the ICMS by rate leaves cancelled sales out.
+//
+// Each total is the sum of its lines as printed (two decimals, NBR 5891), so
+// amounts stored with more decimals never make the summary disagree with
+// itself: "TOTAL DA GAVETA" is "Dinheiro" + "TEFPos-Credito" + "TEFPos-Debito".
 //
 // "MOVIMENTO DO DIA: " shows the moment of printing, not the chosen day.
 //

@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QTest>
 #include <QTimer>
@@ -94,6 +95,22 @@ struct Mensagem {
     QString texto;
 };
 
+// What follows a label in a printed summary ("REFORCO" -> "0002 150,50"); "ausente" when no
+// line starts with it.
+QString NoResumo(const QString& texto, const QString& rotulo)
+{
+    for (const QString& linha : texto.split(QStringLiteral("\r\n")))
+        if (linha.startsWith(rotulo + QLatin1Char(' ')))
+            return linha.mid(rotulo.size()).simplified();
+    return QStringLiteral("ausente");
+}
+
+// The amount at the end of a summary's line.
+Money ValorNoResumo(const QString& texto, const QString& rotulo)
+{
+    return Money::Parse(NoResumo(texto, rotulo).section(QLatin1Char(' '), -1).toStdString());
+}
+
 class JanelasGravadas : public IJanelasFuncoes
 {
   public:
@@ -128,6 +145,16 @@ class FuncoesTela : public ::testing::Test
             QApplication::setActiveWindow(painel.get());
         }
         return *painel;
+    }
+
+    // F4 prints the real summary of the terminal's database.
+    void ResumoDoBanco()
+    {
+        terminal.fiscais->relatorio = [this](const QString& tipo, const QDate& dia) {
+            return TRelatorioGerencial(terminal.contexto.ConexaoPrincipal(), terminal.contexto.Configuracao,
+                                       [] { return caixateste::kAgora; })
+                .Linhas(tipo, dia);
+        };
     }
 
     int Contar(const char* tabela)
@@ -229,11 +256,7 @@ TEST_F(FuncoesTela, AbreReforcaRetiraEFechaOCaixaPeloPainel)
 TEST_F(FuncoesTela, MovimentosDeOutroOperadorComONomeDeleEContadosNaGaveta)
 {
     pdvtest::AnotarPlataforma();
-    terminal.fiscais->relatorio = [this](const QString& tipo, const QDate& dia) {
-        return TRelatorioGerencial(terminal.contexto.ConexaoPrincipal(), terminal.contexto.Configuracao,
-                                   [] { return caixateste::kAgora; })
-            .Linhas(tipo, dia);
-    };
+    ResumoDoBanco();
     roteiro.Quando<TFrmAbreFechaCaixa>([](TFrmAbreFechaCaixa& j) {
         QTest::keyClicks(j.EditID, "1");
         QTest::keyClick(j.EditID, Qt::Key_Return);
@@ -290,14 +313,8 @@ TEST_F(FuncoesTela, MovimentosDeOutroOperadorComONomeDeleEContadosNaGaveta)
     EXPECT_TRUE(impressos[2].texto.contains("\r\nOperador(a)2 CAIXA02\r\n"))
         << impressos[2].texto.toStdString();
     // 100,50 + 50,00 - 30,00, and no sale.
-    const QStringList resumo = impressos[3].texto.split(QStringLiteral("\r\n"));
-    const auto valor = [&resumo](const QString& rotulo) {
-        for (const QString& linha : resumo)
-            if (linha.startsWith(rotulo + QLatin1Char(' ')))
-                return linha.mid(rotulo.size()).simplified();
-        return QStringLiteral("ausente");
-    };
-    EXPECT_EQ(valor(QStringLiteral("REFORCO")), "0002 150,50") << resumo.join('\n').toStdString();
+    const auto valor = [&impressos](const QString& rotulo) { return NoResumo(impressos[3].texto, rotulo); };
+    EXPECT_EQ(valor(QStringLiteral("REFORCO")), "0002 150,50") << impressos[3].texto.toStdString();
     EXPECT_EQ(valor(QStringLiteral("SANGRIA")), "0001 30,00");
     EXPECT_EQ(valor(QStringLiteral("Dinheiro")), "120,50");
     EXPECT_EQ(valor(QStringLiteral("TOTAL DA GAVETA")), "120,50");
@@ -311,6 +328,160 @@ TEST(FuncoesTelaX11, MovimentosDeOutroOperadorNoDisplayReal)
     janelateste::GarantirAplicacao();
     const pdvtest::ResultadoX11 r =
         pdvtest::RodarNoDisplayX11("FuncoesTela.MovimentosDeOutroOperadorComONomeDeleEContadosNaGaveta");
+    EXPECT_TRUE(r.passou) << r.saida;
+}
+
+// A day of two sessions on terminal 1, each with a movement under the other operator's id.
+// Session 1: operator 1 opens with 100,00; operator 2 puts in 20,00 and takes out 10,555
+// typed (taken, and shown once the field is left, as 10,56); operator 1 sells 30,00 in cash
+// (50,00 given, 20,00 change); F4; closed. Session 2: operator 2 opens with 80,00; operator 1
+// takes out 5,00; operator 2 sells 10,00 in cash; F4; closed. Then F4 with nobody logged in.
+// Each session's summary is what its drawer holds, the two add up to the day's, and each
+// summary's lines add up to its "TOTAL DA GAVETA".
+TEST_F(FuncoesTela, DuasSessoesDoDiaCadaGavetaComOsSeusMovimentos)
+{
+    pdvtest::AnotarPlataforma();
+    ResumoDoBanco();
+    const auto abrir = [this](const char* id, const char* senha, const char* valor) {
+        roteiro.Quando<TFrmAbreFechaCaixa>([=](TFrmAbreFechaCaixa& j) {
+            QTest::keyClicks(j.EditID, id);
+            QTest::keyClick(j.EditID, Qt::Key_Return);
+            QTest::keyClicks(j.EditSenha, senha);
+            QTest::keyClick(j.EditSenha, Qt::Key_Return);
+            QTest::keyClicks(j.EditValor, valor);
+            QTest::keyClick(&j, Qt::Key_F2);
+        });
+        QTest::keyClick(&Painel(), Qt::Key_F1);
+    };
+    std::vector<std::string> valoresMostrados;
+    // From the password, Shift+Tab back to the id: the other operator's id, Tab, their password,
+    // Tab, the amount, Tab (leaving the field), F2.
+    const auto movimento = [&](Qt::Key tecla, const char* id, const char* senha, const char* valor) {
+        const auto preencher = [&valoresMostrados, id, senha, valor](TFrmCaixaBase& j) {
+            const auto digitar = [](QLineEdit* campo, const char* texto) {
+                ASSERT_EQ(QApplication::focusWidget(), campo);
+                QTest::keyClicks(campo, texto);
+                QTest::keyClick(campo, Qt::Key_Tab);
+            };
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ShiftModifier);
+            digitar(j.EditID, id);
+            digitar(j.EditSenha, senha);
+            digitar(j.EditValor, valor);
+            valoresMostrados.push_back(j.EditValor->text().toStdString());
+            QTest::keyClick(&j, Qt::Key_F2);
+        };
+        if (tecla == Qt::Key_F2)
+            roteiro.Quando<TFrmReforcoCaixa>(preencher);
+        else
+            roteiro.Quando<TFrmRetirada>(preencher);
+        QTest::keyClick(&Painel(), tecla);
+    };
+    const auto vendaEmDinheiro = [this](int operador, double total, double dinheiro) {
+        QSqlQuery q(env.mainDb());
+        ASSERT_TRUE(
+            q.prepare("INSERT INTO VENDAS (EMISSAO, HORA, TERMINAL, OPERADOR, OPERACAO, CUPOM, STATUS, "
+                      "TOTAL_NF, VALORDINHEIRO, TROCO) VALUES (?, ?, 1, ?, 'S', 'S', 'S', ?, ?, ?)"));
+        for (const QVariant& v :
+             {QVariant(caixateste::kAgora.date()), QVariant(caixateste::kAgora.time()), QVariant(operador),
+              QVariant(total), QVariant(dinheiro), QVariant(dinheiro - total)})
+            q.addBindValue(v);
+        ASSERT_TRUE(q.exec()) << q.lastError().text().toStdString();
+    };
+    const auto resumo = [this] {
+        roteiro.Quando<QInputDialog>([](QInputDialog& d) { d.accept(); });
+        QTest::keyClick(&Painel(), Qt::Key_F4);
+    };
+    const auto fechar = [this](const char* senha) {
+        roteiro.Quando<TFrmAbreFechaCaixa>([senha](TFrmAbreFechaCaixa& j) {
+            QTest::keyClicks(j.EditSenha, senha);
+            QTest::keyClick(&j, Qt::Key_F2);
+        });
+        QTest::keyClick(&Painel(), Qt::Key_F6);
+    };
+
+    abrir("1", "1", "100,00");
+    movimento(Qt::Key_F2, "2", "abc", "20");
+    movimento(Qt::Key_F3, "2", "abc", "10,555");
+    vendaEmDinheiro(1, 30, 50);
+    resumo();
+    fechar("1");
+    abrir("2", "abc", "80");
+    movimento(Qt::Key_F3, "1", "1", "5");
+    vendaEmDinheiro(2, 10, 10);
+    resumo();
+    fechar("abc");
+    resumo();
+
+    EXPECT_TRUE(roteiro.Concluido());
+    EXPECT_TRUE(roteiro.inesperadas.empty());
+    for (const Mensagem& m : mensagens)
+        ADD_FAILURE() << m.titulo.toStdString() << ": " << m.texto.toStdString();
+    EXPECT_EQ(valoresMostrados, (std::vector<std::string>{"20", "10,56", "5"}));
+    QSqlQuery q(env.mainDb());
+    ASSERT_TRUE(q.exec("SELECT IDMOVIMENTO, IDOPERADOR, VALOR FROM RETIRADA ORDER BY ID"));
+    QStringList retiradas;
+    while (q.next())
+        retiradas << QStringLiteral("%1 %2 %3")
+                         .arg(q.value(0).toInt())
+                         .arg(q.value(1).toInt())
+                         .arg(q.value(2).toDouble());
+    EXPECT_EQ(retiradas.join(QLatin1Char('/')).toStdString(), "1 2 10.56/2 1 5");
+
+    std::vector<QString> resumos;
+    QStringList comprovantes;
+    for (const auto& impresso : terminal.fiscais->impressos) {
+        if (impresso.titulo == QLatin1String(">> RESUMO FINANCEIRO <<"))
+            resumos.push_back(impresso.texto);
+        else
+            comprovantes << impresso.titulo + QLatin1Char(':') +
+                                impresso.texto.split(QStringLiteral("\r\n"))
+                                    .filter(QStringLiteral("R$ "))
+                                    .join(QString());
+    }
+    const QStringList comprovantesEsperados{"ABERTURA DE CAIXA:Valor da Abertura de Caixa: R$ 100,00 ",
+                                            "REFORÇO DE CAIXA:Valor do Reforço de Caixa: R$ 20,00 ",
+                                            "RETIRADA DO CAIXA:Valor da Retirada do Caixa: R$ 10,56 ",
+                                            "FECHAMENTO DE CAIXA:Valor da Abertura do Caixa: R$ 120,00 ",
+                                            "ABERTURA DE CAIXA:Valor da Abertura de Caixa: R$ 80,00 ",
+                                            "RETIRADA DO CAIXA:Valor da Retirada do Caixa: R$ 5,00 ",
+                                            "FECHAMENTO DE CAIXA:Valor da Abertura do Caixa: R$ 80,00 "};
+    EXPECT_EQ(comprovantes.join(QLatin1Char('\n')).toStdString(),
+              comprovantesEsperados.join(QLatin1Char('\n')).toStdString());
+    ASSERT_EQ(resumos.size(), 3u);
+    const struct {
+        const char* nome;
+        const char* reforco;
+        const char* sangria;
+        const char* gaveta;
+    } esperados[] = {
+        // 100,00 + 20,00 - 10,56 + 30,00: drawer 1.
+        {"Sessao1", "0002 120,00", "0001 10,56", "139,44"},
+        // 80,00 - 5,00 + 10,00: drawer 2, nothing of session 1.
+        {"Sessao2", "0001 80,00", "0001 5,00", "85,00"},
+        // The day: both drawers.
+        {"Dia", "0003 200,00", "0002 15,56", "224,44"},
+    };
+    Money somaDasSessoes;
+    for (std::size_t i = 0; i < resumos.size(); ++i) {
+        SCOPED_TRACE(esperados[i].nome);
+        const QString& r = resumos[i];
+        EXPECT_EQ(NoResumo(r, "REFORCO").toStdString(), esperados[i].reforco) << r.toStdString();
+        EXPECT_EQ(NoResumo(r, "SANGRIA").toStdString(), esperados[i].sangria);
+        EXPECT_EQ(NoResumo(r, "TOTAL DA GAVETA").toStdString(), esperados[i].gaveta);
+        EXPECT_EQ(ValorNoResumo(r, "Dinheiro") + ValorNoResumo(r, "TEFPos-Credito") +
+                      ValorNoResumo(r, "TEFPos-Debito"),
+                  ValorNoResumo(r, "TOTAL DA GAVETA"));
+        if (i < 2)
+            somaDasSessoes += ValorNoResumo(r, "TOTAL DA GAVETA");
+    }
+    EXPECT_EQ(somaDasSessoes, ValorNoResumo(resumos[2], "TOTAL DA GAVETA"));
+}
+
+TEST(FuncoesTelaX11, DuasSessoesDoDiaNoDisplayReal)
+{
+    janelateste::GarantirAplicacao();
+    const pdvtest::ResultadoX11 r =
+        pdvtest::RodarNoDisplayX11("FuncoesTela.DuasSessoesDoDiaCadaGavetaComOsSeusMovimentos");
     EXPECT_TRUE(r.passou) << r.saida;
 }
 

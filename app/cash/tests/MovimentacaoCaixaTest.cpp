@@ -154,12 +154,16 @@ TEST_P(ValorDigitadoTest, LeOValor)
 
 INSTANTIATE_TEST_SUITE_P(
     MovimentacaoCaixa, ValorDigitadoTest,
-    ::testing::Values(CasoValor{"VazioEZero", "", "0"}, CasoValor{"Inteiro", "100", "100"},
-                      CasoValor{"ComCentavos", "100,00", "100"}, CasoValor{"UmaCasa", "10,5", "10.5"},
-                      CasoValor{"SoCentavos", ",5", "0.5"}, CasoValor{"VirgulaFinal", "10,", "10"},
-                      CasoValor{"DuasVirgulas", "10,5,3", std::nullopt},
-                      CasoValor{"Ponto", "1.000", std::nullopt}, CasoValor{"SoVirgula", ",", std::nullopt},
-                      CasoValor{"Letras", "abc", std::nullopt}),
+    ::testing::Values(
+        CasoValor{"VazioEZero", "", "0"}, CasoValor{"Inteiro", "100", "100"},
+        CasoValor{"ComCentavos", "100,00", "100"}, CasoValor{"UmaCasa", "10,5", "10.5"},
+        CasoValor{"SoCentavos", ",5", "0.5"}, CasoValor{"VirgulaFinal", "10,", "10"},
+        CasoValor{"DuasVirgulas", "10,5,3", std::nullopt}, CasoValor{"Ponto", "1.000", std::nullopt},
+        CasoValor{"SoVirgula", ",", std::nullopt}, CasoValor{"Letras", "abc", std::nullopt},
+        // Taken in cents by NBR 5891, every digit typed counting once.
+        CasoValor{"TresCasasAcima", "10,555", "10,56"}, CasoValor{"TresCasasMetadePar", "10,545", "10,54"},
+        CasoValor{"AbaixoDaMetade", "0,01499", "0,01"}, CasoValor{"MetadeExata", "0,01500", "0,02"},
+        CasoValor{"AcimaDaMetadeLonge", "0,0150001", "0,02"}),
     [](const auto& info) { return std::string(info.param.nome); });
 
 TEST(MovimentacaoCaixa, SenhaComparadaAparadaESemCaixa)

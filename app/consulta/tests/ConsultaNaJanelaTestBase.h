@@ -11,7 +11,9 @@
 #include <gtest/gtest.h>
 
 #include <QTest>
+#include <QTimer>
 
+#include "FConsultaVendas.h"
 #include "FDescontoVenda.h"
 #include "ManutencaoNFeTestBase.h"
 #include "ServicosFiscais.h"
@@ -70,6 +72,22 @@ class TesteConsultaNaJanela : public emitidasteste::TesteManutencao
             }
         };
         mensagens_.clear();
+    }
+
+    // AbrirComConsulta where the consultation and its sale detail, once on screen, get these
+    // actions.
+    void AbrirComConsultaEDetalhe(std::function<void(TFrmConsultaVendas&)> naConsulta,
+                                  std::function<void(TFrmMostraVendas&)> noDetalhe)
+    {
+        AbrirComConsulta([naConsulta, noDetalhe](QWidget* modal) {
+            if (auto* consulta = qobject_cast<TFrmConsultaVendas*>(modal))
+                QTimer::singleShot(0, consulta, [naConsulta, consulta] { naConsulta(*consulta); });
+            else if (auto* detalhe = qobject_cast<TFrmMostraVendas*>(modal))
+                QTimer::singleShot(0, detalhe, [noDetalhe, detalhe] { noDetalhe(*detalhe); });
+            else
+                return false;
+            return true;
+        });
     }
 
     // F3, the items (their weights and discounts), F5 paid in cash; the sale's code once

@@ -143,7 +143,7 @@ TEST_F(ConsultaVendasTest, ExcluirItemDevolveOEstoqueDaquelaLinhaSo)
     const QList<QSqlRecord> linhas = consulta.Procurar({"9001", "", {}, {}});
     ASSERT_EQ(linhas.size(), 4);
 
-    const TExclusaoItem r = consulta.ExcluirItem(linhas[0], Acesso(true, "N", "S"), TConsultaVendas::Total(linhas));
+    const TExclusaoItem r = consulta.ExcluirItem(linhas[0], Acesso(true, "N", "S"));
     ASSERT_TRUE(r.excluido);
     EXPECT_DOUBLE_EQ(Saldo(9101), 12.0);
     EXPECT_DOUBLE_EQ(Saldo(9101, "SALDO_A"), 12.0);
@@ -164,6 +164,12 @@ TEST_F(ConsultaVendasTest, ExcluirItemDevolveOEstoqueDaquelaLinhaSo)
     const QSqlRecord sentinela = Linha("SELECT * FROM SENTINELA");
     EXPECT_EQ(sentinela.value("PRODUTO_ID").toInt(), 9101);
     EXPECT_EQ(sentinela.value("HISTORICO").toString().toStdString(), "Excluiu a Nota : 9001 no Valor de 33,50");
+
+    // The same row again (a screen not refreshed): refused, the stock returned once only.
+    EXPECT_THROW(consulta.ExcluirItem(linhas[0], Acesso(true, "N", "S")), EZURoException);
+    EXPECT_DOUBLE_EQ(Saldo(9101), 12.0);
+    EXPECT_EQ(Contar("SELECT COUNT(*) FROM CAIXA_DEVOLUCAO_EXCLUSAO"), 1);
+    EXPECT_EQ(Contar("SELECT COUNT(*) FROM SENTINELA"), 1);
 }
 
 TEST_F(ConsultaVendasTest, ExcluirNotaAchadaPorPeriodoSoMexeNaquelaVenda)
@@ -207,7 +213,7 @@ TEST_F(ConsultaVendasTest, VendaFiscalOuSenhaRecusadaNaoExcluiNada)
         EXPECT_TRUE(consulta.RecusaFiscal(nota).contains("Cancelar Venda"));
         const QList<QSqlRecord> linhas = consulta.Procurar({QString::number(nota), "", {}, {}});
         ASSERT_EQ(linhas.size(), 1);
-        EXPECT_THROW(consulta.ExcluirItem(linhas[0], gerente, Money()), EZURoException);
+        EXPECT_THROW(consulta.ExcluirItem(linhas[0], gerente), EZURoException);
         EXPECT_THROW(consulta.ExcluirNota(nota, gerente), EZURoException);
     }
     EXPECT_TRUE(consulta.RecusaFiscal(kVendaA).isEmpty());
@@ -215,7 +221,7 @@ TEST_F(ConsultaVendasTest, VendaFiscalOuSenhaRecusadaNaoExcluiNada)
     const QList<QSqlRecord> linhas = consulta.Procurar({"9001", "", {}, {}});
     const TAcessoVendedor recusados[] = {Acesso(false, " ", " "), Acesso(true, "N", "N")};
     for (const TAcessoVendedor& acesso : recusados) {
-        EXPECT_FALSE(consulta.ExcluirItem(linhas[0], acesso, Money()).excluido);
+        EXPECT_FALSE(consulta.ExcluirItem(linhas[0], acesso).excluido);
         EXPECT_FALSE(consulta.ExcluirNota(kVendaA, acesso));
     }
     EXPECT_DOUBLE_EQ(Saldo(9101), 10.0);
@@ -269,7 +275,7 @@ TEST_F(ConsultaVendasTest, SomasDaNotaEVendaCancelada)
     EXPECT_TRUE(consulta.RecusaExclusao(kVendaB).contains("foi cancelada"));
     EXPECT_TRUE(consulta.RecusaExclusao(kVendaA).isEmpty());
     const TAcessoVendedor gerente = Acesso(true, "S", "S");
-    EXPECT_THROW(consulta.ExcluirItem(daB[0], gerente, Money()), EZURoException);
+    EXPECT_THROW(consulta.ExcluirItem(daB[0], gerente), EZURoException);
     EXPECT_THROW(consulta.ExcluirNota(kVendaB, gerente), EZURoException);
     EXPECT_DOUBLE_EQ(Saldo(9101), 10.0);
     EXPECT_EQ(Contar("SELECT COUNT(*) FROM VENDAS_ITENS WHERE CODIGO=?", {kVendaB}), 1);

@@ -41,15 +41,8 @@ class FConsultaVendaCanceladaTest : public consultateste::TesteConsultaNaJanela
     {
         TesteManutencao::SetUp();
         // The consultation and its detail are answered here.
-        AbrirComConsulta([this](QWidget* modal) {
-            if (auto* consulta = qobject_cast<TFrmConsultaVendas*>(modal))
-                QTimer::singleShot(0, consulta, [this, consulta] { NaConsulta(*consulta); });
-            else if (auto* detalhe = qobject_cast<TFrmMostraVendas*>(modal))
-                QTimer::singleShot(0, detalhe, [this, detalhe] { NoDetalhe(*detalhe); });
-            else
-                return false;
-            return true;
-        });
+        AbrirComConsultaEDetalhe([this](TFrmConsultaVendas& consulta) { NaConsulta(consulta); },
+                                 [this](TFrmMostraVendas& detalhe) { NoDetalhe(detalhe); });
     }
 
     double Numero(const QString& sql)

@@ -1,5 +1,9 @@
 #include "RelatorioGerencial.h"
 
+#include <vector>
+
+#include <QRegularExpression>
+
 #include "ContextoPrincipal.h"
 #include "FixtureFiscal.h"
 #include "TestDatabases.h"
@@ -176,6 +180,70 @@ TEST_F(RelatorioGerencialTest, DiaSemMovimentoSoTemOTotalDoICMS)
     ASSERT_GE(cabecalho, 0);
     EXPECT_EQ(linhas[cabecalho + 1], "                              ----------         ------------");
     EXPECT_EQ(linhas[cabecalho + 2], "TOTAL                               0,00                 0,00");
+}
+
+// The amounts of a summary's line (its blank-separated words that read as money).
+std::vector<Money> Valores(const QString& linha)
+{
+    std::vector<Money> valores;
+    for (const QString& palavra : linha.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        Money v;
+        if (Money::TryParse(palavra.toStdString(), v))
+            valores.push_back(v);
+    }
+    return valores;
+}
+
+// The last amount of the line that starts with the label, from `desde` on.
+Money Linha(const QStringList& linhas, const QString& rotulo, qsizetype desde = 0)
+{
+    for (qsizetype i = desde; i < linhas.size(); ++i)
+        if (linhas[i].startsWith(rotulo + QLatin1Char(' ')) && !Valores(linhas[i]).empty())
+            return Valores(linhas[i]).back();
+    ADD_FAILURE() << "falta: " << rotulo.toStdString();
+    return Money(-1);
+}
+
+// Amounts stored with more decimals than a line prints (ICMS of 1,805 and 0,705, a cash-out of
+// 10,555 recorded before amounts were taken in cents): each total is the sum of its lines as
+// printed, with an operator and without.
+TEST_F(RelatorioGerencialTest, TotaisSaoASomaDasLinhasImpressas)
+{
+    const int venda = Venda({{"STATUS", "S"},
+                             {"TOTAL_NF", 114.59},
+                             {"VALORDINHEIRO", 100.0},
+                             {"VALORCARTAOCREDITO", 10.0},
+                             {"VALORCARTAODEBITO", 4.59}});
+    NovoItem(venda, 1, 1, 1, 100.0, {{"ICMS", 18.0}, {"VLR_ICMS", 1.805}});
+    NovoItem(venda, 2, 4, 1, 14.59, {{"ICMS", 7.0}, {"VLR_ICMS", 0.705}});
+    Exec("INSERT INTO REFORCO (IDMOVIMENTO, IDCAIXA, IDOPERADOR, DATA, VALOR) VALUES "
+         "(1, 1, 1, '2024-05-10 09:00:00', 68.5)");
+    Exec("INSERT INTO RETIRADA (IDMOVIMENTO, IDCAIXA, IDOPERADOR, DATA, VALOR, MOTIVO) VALUES "
+         "(1, 1, 1, '2024-05-10 12:00:00', 10.555, 'PAGAMENTO')");
+    for (int operador : {1, 0}) {
+        SCOPED_TRACE(operador);
+        ctx->Configuracao.Operador = operador;
+        const QStringList l = Relatorio("RESUMO");
+        const std::string texto = l.join('\n').toStdString();
+        EXPECT_EQ(Linha(l, "Dinheiro"), Money::Parse("157,94")) << texto;
+        EXPECT_EQ(Linha(l, "TOTAL DA GAVETA"),
+                  Linha(l, "Dinheiro") + Linha(l, "TEFPos-Credito") + Linha(l, "TEFPos-Debito"))
+            << texto;
+        const qsizetype registradores = l.indexOf(QRegularExpression("^-+ REGISTRADORES NAO FISCAIS -+$"));
+        EXPECT_EQ(Linha(l, "TOTAL", registradores), Linha(l, "REFORCO") - Linha(l, "SANGRIA")) << texto;
+        EXPECT_EQ(Linha(l, "=Venda Bruta"),
+                  Linha(l, "=Venda Liquida") + Linha(l, "-Descontos") + Linha(l, "-Cancelamentos"));
+        const qsizetype icms = l.indexOf(QRegularExpression("^TOTALIZADOR +Imposto.*"));
+        ASSERT_GE(icms, 0) << texto;
+        Money imposto, base;
+        for (qsizetype i = icms + 1; !l[i].trimmed().startsWith(QLatin1Char('-')); ++i) {
+            imposto += Valores(l[i]).at(1);
+            base += Valores(l[i]).at(2);
+        }
+        const std::vector<Money> total = Valores(l[icms + 4]);
+        ASSERT_EQ(total.size(), 2u) << texto;
+        EXPECT_EQ(total, (std::vector<Money>{imposto, base})) << texto;
+    }
 }
 
 TEST_F(RelatorioGerencialTest, OutroTipoSoNaoTemTitulo)

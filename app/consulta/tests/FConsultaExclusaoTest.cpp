@@ -1,0 +1,173 @@
+// Deletions in F2 after sales made through the real main window, offscreen, on the demo
+// terminal without a fiscal document. BISCOITO carries its product's own 10 % (the row's
+// VLR_TOTAL is the gross figure, VLR_DESCONTO beside it); ARROZ is given 10 % with F11 (its
+// VLR_TOTAL is already net). F2, a search typed and run with Enter, a double click on a row of
+// the sale, "&Excluir Item" (Alt+E) or "Excluir &Nota" (Alt+N), "Sim", the seller's password:
+// each return row is what the sale took for the item, so a sale's rows add up to its total,
+// and each audit line names that sale's own total.
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSqlQuery>
+#include <QTableWidget>
+#include <QTest>
+#include <QTimer>
+
+#include "FConsultaVendas.h"
+#include "ConsultaNaJanelaTestBase.h"
+
+namespace
+{
+
+class FConsultaExclusaoTest : public consultateste::TesteConsultaNaJanela
+{
+  protected:
+    void SetUp() override
+    {
+        TesteManutencao::SetUp();
+        AbrirComConsultaEDetalhe([this](TFrmConsultaVendas& consulta) { NaConsulta(consulta); },
+                                 [this](TFrmMostraVendas& detalhe) { NoDetalhe(detalhe); });
+    }
+
+    // F2; `busca` typed in the number field (or the product field) and Enter; the first row of
+    // sale `nota` double-clicked; in its detail each accelerator key pressed with Alt, in order.
+    void Excluir(const QString& busca, bool porProduto, int nota, std::vector<Qt::Key> teclas)
+    {
+        busca_ = busca;
+        porProduto_ = porProduto;
+        nota_ = nota;
+        teclas_ = std::move(teclas);
+        detalheAberto_ = false;
+        Tecla(Qt::Key_F2);
+        EXPECT_TRUE(detalheAberto_) << "no row of sale " << nota;
+    }
+
+    Money Soma(const QString& sql)
+    {
+        QSqlQuery q(janela_->Contexto().ConexaoPrincipal());
+        return q.exec(sql) && q.next() ? Money::FromDouble(q.value(0).toDouble()).RoundTo(2) : Money(-1);
+    }
+    Money TotalNF(int venda)
+    {
+        return Soma(QStringLiteral("SELECT TOTAL_NF FROM VENDAS WHERE CODIGO=%1").arg(venda));
+    }
+    Money Devolvido()
+    {
+        return Soma(QStringLiteral("SELECT SUM(VALOR_DEVOLUCAO) FROM CAIXA_DEVOLUCAO_EXCLUSAO"));
+    }
+    std::vector<std::string> Historicos()
+    {
+        std::vector<std::string> linhas;
+        QSqlQuery q(janela_->Contexto().ConexaoPrincipal());
+        EXPECT_TRUE(q.exec(QStringLiteral("SELECT HISTORICO FROM SENTINELA ORDER BY SENTINELA_ID")));
+        while (q.next())
+            linhas.push_back(q.value(0).toString().toStdString());
+        return linhas;
+    }
+
+  private:
+    void NaConsulta(TFrmConsultaVendas& consulta)
+    {
+        QLineEdit* campo = porProduto_ ? consulta.edtProduto : consulta.edtNota;
+        QTest::mouseClick(campo, Qt::LeftButton, {}, campo->rect().center());
+        QTest::keyClicks(campo, busca_);
+        QTest::keyClick(campo, Qt::Key_Return);
+        for (int l = 0; l < consulta.Grade->rowCount(); ++l) {
+            if (consulta.Grade->item(l, 0)->text().toInt() != nota_)
+                continue;
+            const QRect celula = consulta.Grade->visualItemRect(consulta.Grade->item(l, 0));
+            QTest::mouseClick(consulta.Grade->viewport(), Qt::LeftButton, {}, celula.center());
+            QTest::mouseDClick(consulta.Grade->viewport(), Qt::LeftButton, {}, celula.center());
+            break;
+        }
+        consulta.btnFechar->click();
+    }
+
+    void NoDetalhe(TFrmMostraVendas& detalhe)
+    {
+        detalheAberto_ = true;
+        // Shortcuts reach the active window only.
+        QApplication::setActiveWindow(&detalhe);
+        for (Qt::Key tecla : teclas_) {
+            QPushButton* botao = tecla == Qt::Key_E ? detalhe.btnExcluirItem : detalhe.btnExcluirNota;
+            QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &detalhe, tecla,
+                            Qt::AltModifier);
+            // The accelerator presses the button and clicks it once it is let go.
+            EXPECT_TRUE(QTest::qWaitFor([botao] { return !botao->isDown(); }));
+        }
+        detalhe.btnFechar->click();
+    }
+
+    QString busca_;
+    bool porProduto_ = false;
+    int nota_ = 0;
+    std::vector<Qt::Key> teclas_;
+    bool detalheAberto_ = false;
+};
+
+// BISCOITO x 3 (29,97 less its own 3,00) and ARROZ less 10 % by F11 (9,00), paid 35,97: its
+// BISCOITO deleted alone, then the rest of the sale; BISCOITO x 1 (8,99) and ARROZ (10,00)
+// deleted whole. Each sale's return rows add up to its total; the message shows the item's
+// value as the detail does.
+TEST_F(FConsultaExclusaoTest, DevolucoesSomamOTotalDaVenda)
+{
+    const int primeira = Vender({{"3", "3"}, {"1", nullptr, "10"}}, "35,97");
+    ASSERT_GT(primeira, 0) << Mensagens();
+    const int segunda = Vender({{"3"}, {"1"}}, "18,99");
+    ASSERT_GT(segunda, 0) << Mensagens();
+    ASSERT_EQ(TotalNF(primeira), Money::Parse("35,97"));
+    ASSERT_EQ(TotalNF(segunda), Money::Parse("18,99"));
+    ASSERT_EQ(Soma(QStringLiteral("SELECT SUM(VLR_TOTAL) FROM VENDAS_ITENS WHERE CODIGO=%1").arg(primeira)),
+              Money::Parse("38,97"))
+        << "BISCOITO's row keeps its gross figure beside its discount";
+
+    mensagens_.clear();
+    Excluir(QString::number(primeira), false, primeira, {Qt::Key_E});
+    EXPECT_NE(Mensagens().find("Confirma Exclusão do Item?"), std::string::npos) << Mensagens();
+    EXPECT_NE(Mensagens().find("Devoluções/Exclusões de : R$ 26,97\n"), std::string::npos) << Mensagens();
+    EXPECT_EQ(Devolvido(), Money::Parse("26,97"));
+    Excluir(QString::number(primeira), false, primeira, {Qt::Key_N});
+    EXPECT_EQ(Devolvido(), Money::Parse("35,97"));
+
+    Excluir(QString::number(segunda), false, segunda, {Qt::Key_N});
+    EXPECT_EQ(Soma(QStringLiteral("SELECT SUM(VALOR_DEVOLUCAO) FROM CAIXA_DEVOLUCAO_EXCLUSAO "
+                                  "WHERE TIPO_EXCLUSAO='N'")),
+              Money::Parse("9,00") + Money::Parse("18,99"));
+    EXPECT_EQ(Devolvido(), Money::Parse("35,97") + Money::Parse("18,99"));
+    const std::string p = std::to_string(primeira), s = std::to_string(segunda);
+    EXPECT_EQ(Historicos(), (std::vector<std::string>{"Excluiu a Nota : " + p + " no Valor de 35,97",
+                                                      "Excluiu a Nota : " + p + " no Valor de 9,00",
+                                                      "Excluiu a Nota : " + s + " no Valor de 18,99"}));
+    EXPECT_EQ(Soma(QStringLiteral("SELECT COUNT(*) FROM VENDAS")), Money());
+}
+
+// AÇÚCAR in two sales (ARROZ + AÇÚCAR, 14,59; AÇÚCAR + SABONETE, 7,09). Found by the product,
+// both rows on screen: the second sale's row opened and its item deleted records that sale's
+// own total, not the rows' sum.
+TEST_F(FConsultaExclusaoTest, ExcluirItemPeloProdutoComOTotalDaPropriaVenda)
+{
+    const int primeira = Vender({{"1"}, {"4"}}, "14,59");
+    ASSERT_GT(primeira, 0) << Mensagens();
+    const int segunda = Vender({{"4"}, {"7"}}, "7,09");
+    ASSERT_GT(segunda, 0) << Mensagens();
+    ASSERT_EQ(TotalNF(segunda), Money::Parse("7,09"));
+
+    mensagens_.clear();
+    Excluir(QStringLiteral("4"), true, segunda, {Qt::Key_E});
+    EXPECT_EQ(Historicos(),
+              std::vector<std::string>{"Excluiu a Nota : " + std::to_string(segunda) + " no Valor de 7,09"})
+        << Mensagens();
+    EXPECT_EQ(Devolvido(), Money::Parse("4,59"));
+    EXPECT_EQ(Soma(QStringLiteral("SELECT COUNT(*) FROM VENDAS_ITENS WHERE CODIGO=%1").arg(primeira)),
+              Money::Parse("2"));
+    EXPECT_EQ(Soma(QStringLiteral("SELECT COUNT(*) FROM VENDAS_ITENS WHERE CODIGO=%1").arg(segunda)),
+              Money::Parse("1"));
+}
+
+} // namespace
