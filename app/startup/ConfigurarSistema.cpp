@@ -15,12 +15,11 @@
 #include "Conexoes.h"
 #include "ContextoPrincipal.h"
 #include "FirebirdLocal.h"
-#include "Money.h"
 #include "IniFile.h"
+#include "Money.h"
 #include "ServicosFiscais.h"
 #include "ServicosNFe.h"
 #include "ZURoException.h"
-#include "ZURoNumbers.h"
 #include "ZURoPosPrinterTypes.h"
 
 namespace
