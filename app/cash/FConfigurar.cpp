@@ -471,9 +471,32 @@ bool TFrmConfigurar::ModoFiscalPodeMudar()
     return false;
 }
 
+bool TFrmConfigurar::ValoresAceitos()
+{
+    const std::optional<TRecusaConfig> recusa = FLogica.Recusada();
+    if (!recusa)
+        return true;
+    // The window stays open on the field refused, its page shown.
+    QWidget* campo = Campo(recusa->Coluna);
+    const auto focar = [this, campo] {
+        if (!campo)
+            return;
+        for (int i = 0; i < pgcPaginas->count(); ++i)
+            if (pgcPaginas->widget(i)->isAncestorOf(campo))
+                pgcPaginas->setCurrentIndex(i);
+        campo->setFocus();
+        if (auto* e = qobject_cast<QLineEdit*>(campo))
+            e->selectAll();
+    };
+    focar();
+    MostrarMensagem(recusa->Mensagem);
+    focar();
+    return false;
+}
+
 void TFrmConfigurar::GravarESair()
 {
-    if (!ModoFiscalPodeMudar())
+    if (!ValoresAceitos() || !ModoFiscalPodeMudar())
         return;
     FLogica.Gravar();
     const QStringList erros = RecarregarConfiguracao(FContexto, FAtualizarCaption);

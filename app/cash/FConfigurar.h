@@ -60,9 +60,10 @@ class TFrmConfigurar : public QDialog
     QPushButton* btnGravar;
     QPushButton* btnCancelar;
 
-    // Saves unless the fiscal mode changes while open rows of this terminal
-    // hold a document of the current mode (they are named, nothing saved, the
-    // window stays open).
+    // Saves unless a value typed is refused (its message, the focus on its
+    // field) or the fiscal mode changes while open rows of this terminal hold
+    // a document of the current mode (they are named); then nothing is saved
+    // and the window stays open.
     void GravarESair();
     void CancelarESair();
     void ConfirmarImportacao();
@@ -77,6 +78,9 @@ class TFrmConfigurar : public QDialog
     void keyPressEvent(QKeyEvent* event) override;
 
   private:
+    // A value the row would not take is refused with its message before
+    // anything is written; the focus goes to its field.
+    bool ValoresAceitos();
     bool ModoFiscalPodeMudar();
     // This terminal's NFC-e keys waiting in the ledger and its contingency
     // documents never sent, one line each; empty when none.

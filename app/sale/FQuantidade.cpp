@@ -83,6 +83,8 @@ void TFrmQuantidade::showEvent(QShowEvent* event)
     lblproduto->setText(p.Descricao);
     edtvalor->setText(Valor2(p.Preco));
     const bool promocao = Quantidade.EmPromocao();
+    // A product on promotion is sold at its promotion price: no price is typed.
+    edtvalor->setReadOnly(promocao);
     alerta->setVisible(promocao);
     prpromocao->setVisible(promocao);
     if (promocao) {
@@ -177,6 +179,11 @@ void TFrmQuantidade::ConfirmarPreco(const QString& texto)
         edtvalor->setText(Valor2(Quantidade.Produto().Preco));
         break;
     case TQuantidadeItem::TPreco::Aceito:
+        // The price as taken: the two decimals sold, or the product's when none was typed.
+        if (!Quantidade.EmPromocao()) {
+            const Money preco = Quantidade.Resposta().PrecoDigitado;
+            edtvalor->setText(Valor2(preco.IsZero() ? Quantidade.Produto().Preco : preco));
+        }
         break;
     }
     accept();

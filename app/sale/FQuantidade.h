@@ -12,7 +12,10 @@
 //   price keeps the focus; entering the stock field (Tab, a click) takes the
 //   window as Enter in the price does, the price typed or, when none was,
 //   the product's, limits included; Esc cancels;
-// - the quantity is taken at three decimals, as the field shows it;
+// - the quantity is taken at three decimals and the price at two, each
+//   rounded once by NBR 5891, and the fields show them as taken;
+// - a product on promotion takes no typed price: the price field is
+//   read-only and the item is sold at the promotion price;
 // - the quantity handed back is the one on screen when the window closes: a
 //   quantity changed after its Enter is checked again when the price's Enter
 //   or the stock field closes the window.

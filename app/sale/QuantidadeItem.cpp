@@ -1,5 +1,7 @@
 #include "QuantidadeItem.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <stdexcept>
 #include <string>
 
@@ -58,6 +60,51 @@ bool LerDecimal(const QString& texto, Money& valor)
     return true;
 }
 
+bool LerDecimalEm(const QString& texto, int casas, Money& valor, bool* exato)
+{
+    const QString t = texto.trimmed();
+    Money lido;
+    if (t.isEmpty() || !Money::TryParse(t.toStdString(), lido)) {
+        return false;
+    }
+    casas = std::clamp(casas, 0, 4);
+    const qsizetype separador = std::max(t.lastIndexOf(QLatin1Char(',')), t.lastIndexOf(QLatin1Char('.')));
+    const QString descartados = separador < 0 ? QString() : t.mid(separador + 1 + casas);
+    if (descartados.isEmpty()) {
+        valor = lido;
+        if (exato) {
+            *exato = true;
+        }
+        return true;
+    }
+    // One rounding of the digits typed: rounding the four decimals an amount
+    // keeps would round twice ("7,01499" would become 7,0150 and then 7,02).
+    Money mantido;
+    if (!Money::TryParse(t.left(separador + 1 + casas).toStdString(), mantido)) {
+        return false;
+    }
+    std::int64_t passo = 1; // one unit of the last decimal kept
+    for (int i = casas; i < 4; ++i) {
+        passo *= 10;
+    }
+    const bool restoAposOCinco = descartados.mid(1).contains(QRegularExpression(QStringLiteral("[1-9]")));
+    const bool impar = (std::abs(mantido.units()) / passo) % 2 != 0;
+    const QChar primeiro = descartados.front();
+    // NBR 5891: above half up, below half down, exactly half to the even digit.
+    if (primeiro > QLatin1Char('5') || (primeiro == QLatin1Char('5') && (restoAposOCinco || impar))) {
+        try {
+            mantido += Money::FromUnits(t.startsWith(QLatin1Char('-')) ? -passo : passo);
+        } catch (const std::overflow_error&) {
+            return false;
+        }
+    }
+    valor = mantido;
+    if (exato) {
+        *exato = !descartados.contains(QRegularExpression(QStringLiteral("[1-9]")));
+    }
+    return true;
+}
+
 Money LerPesoManual(const QString& texto)
 {
     Money peso;
@@ -67,14 +114,15 @@ Money LerPesoManual(const QString& texto)
     return peso;
 }
 
-Money LerQuantidade(const QString& texto, Money& lida)
+Money LerQuantidade(const QString& texto, bool* comoDigitada)
 {
-    lida = Money();
-    if (!LerDecimal(texto, lida)) {
-        return Money(1);
+    Money quantidade;
+    bool exata = false;
+    const bool positiva = LerDecimalEm(texto, 3, quantidade, &exata) && quantidade.units() > 0;
+    if (comoDigitada) {
+        *comoDigitada = positiva && exata;
     }
-    const Money quantidade = lida.RoundTo(3);
-    return quantidade.units() > 0 ? quantidade : Money(1);
+    return positiva ? quantidade : Money(1);
 }
 
 QString FormatarQuantidade(Money quantidade)
@@ -91,9 +139,11 @@ void TQuantidadeItem::EntrarQuantidade()
 
 QString TQuantidadeItem::SairQuantidade(const QString& texto)
 {
-    Money lida;
-    const Money quantidade = LerQuantidade(texto, lida);
-    if (quantidade == Money(1) && lida != quantidade) {
+    bool comoDigitada = false;
+    const Money quantidade = LerQuantidade(texto, &comoDigitada);
+    if (!comoDigitada) {
+        // Not a quantity, or more decimals than the field takes: the field
+        // shows the quantity taken.
         return FormatarQuantidade(quantidade);
     }
     const QString codigo = GtinNoInicio(texto);
@@ -101,14 +151,12 @@ QString TQuantidadeItem::SairQuantidade(const QString& texto)
         FResposta.CodigoBarras = codigo;
         return FormatarQuantidade(Money(1));
     }
-    // More decimals than the field takes: the field shows the quantity taken.
-    return lida == quantidade ? texto : FormatarQuantidade(quantidade);
+    return texto;
 }
 
 TQuantidadeItem::TConfirmacao TQuantidadeItem::ConfirmarQuantidade(const QString& texto)
 {
-    Money lida;
-    const Money quantidade = LerQuantidade(texto, lida);
+    const Money quantidade = LerQuantidade(texto);
     if (FProduto.EstoqueNegativo.trimmed() == QLatin1String("N") &&
         (FProduto.Saldo - quantidade).IsNegative()) {
         return TConfirmacao::SaldoInsuficiente;
@@ -152,11 +200,18 @@ TQuantidadeItem::TPreco TQuantidadeItem::ConfirmarPreco(const QString& texto)
         FResposta.Aceito = FQuantidadeConfirmada;
         return TPreco::CodigoBarras;
     }
+    if (EmPromocao()) {
+        // The price field takes no typing: the item is sold at the promotion price.
+        FResposta.PrecoDigitado = Money();
+        FResposta.Aceito = FQuantidadeConfirmada;
+        return TPreco::Aceito;
+    }
     Money preco;
     // Digits no amount holds are a price beyond any limit, not "no price".
     const bool numero =
         limpo.trimmed().contains(QRegularExpression(QStringLiteral("^[0-9.,]*[0-9][0-9.,]*$")));
-    const bool lido = LerDecimal(limpo, preco);
+    // Taken at the field's two decimals, as the sale's grid and documents show it.
+    const bool lido = LerDecimalEm(limpo, 2, preco);
     if (!lido || preco.IsNegative()) {
         preco = Money();
     }

@@ -53,6 +53,13 @@ bool ValidaGTIN(const QString& texto);
 // around ignored). False, and the value untouched, when the text is not one.
 bool LerDecimal(const QString& texto, Money& valor);
 
+// A number typed, taken at `casas` decimals (0 to 4) in one NBR 5891
+// rounding of the digits typed, as LerDecimal reads it otherwise: "7,005" ->
+// 7,00, "7,0051" -> 7,01, "1.234" -> 1,23, "7,01499" -> 7,01. False, and the
+// value untouched, when the text is not a number. `exato` (when given): no
+// digit beyond those decimals was dropped.
+bool LerDecimalEm(const QString& texto, int casas, Money& valor, bool* exato = nullptr);
+
 // The weight typed in the manual-weight window: 0 when it is not a number or
 // is negative. "1,5" and "1.5" both give 1.5.
 Money LerPesoManual(const QString& texto);
@@ -66,10 +73,10 @@ inline constexpr Money kPrecoMaximo = Money::FromUnits(99'999'999'999'99'00); //
 inline constexpr Money kValorItemMaximo = Money::FromUnits(999'999'999'999'99'00); // 999.999.999.999,99
 
 // The quantity a text stands for, taken at the three decimals the window
-// shows (rounded by NBR 5891: "1,0005" -> 1,000, "1,0015" -> 1,002); 1 when
-// the text is not a number or the quantity is not above 0. `lida` gets the
-// number as typed (0 when none).
-Money LerQuantidade(const QString& texto, Money& lida);
+// shows (LerDecimalEm: "1,0005" -> 1,000, "1,0015" -> 1,002); 1 when the text
+// is not a number or the quantity is not above 0. `comoDigitada` (when
+// given): the text is that quantity exactly, so the field may keep it.
+Money LerQuantidade(const QString& texto, bool* comoDigitada = nullptr);
 
 // Quantity text as the window shows it: three decimals, decimal comma, no
 // thousands separator ("1,000", "2,500").
@@ -117,11 +124,12 @@ class TQuantidadeItem
     void EntrarPreco();
     // Enter in the price field ("R$" and blanks ignored). A text whose first
     // 13 characters are a GTIN is the next product's code and no price is
-    // typed; a price above kPrecoMaximo, or one that makes the item's value
-    // (confirmed quantity times the typed price, or the product's when none)
-    // exceed kValorItemMaximo, is refused; otherwise the typed price (0 when
-    // not a number or negative) is taken. The window is accepted unless
-    // refused.
+    // typed; a product on promotion takes no typed price (it is sold at the
+    // promotion price); a price above kPrecoMaximo, or one that makes the
+    // item's value (confirmed quantity times the typed price, or the
+    // product's when none) exceed kValorItemMaximo, is refused; otherwise the
+    // typed price, at the field's two decimals (LerDecimalEm; 0 when not a
+    // number or negative), is taken. The window is accepted unless refused.
     TPreco ConfirmarPreco(const QString& texto);
     // The message of the last refused price.
     const QString& MensagemLimite() const { return FMensagemLimite; }

@@ -1,6 +1,8 @@
 #include "ConfigurarSistema.h"
 
+#include <algorithm>
 #include <atomic>
+#include <limits>
 
 #include <QLocale>
 #include <QSqlError>
@@ -14,10 +16,10 @@
 #include "ContextoPrincipal.h"
 #include "FirebirdLocal.h"
 #include "IniFile.h"
+#include "Money.h"
 #include "ServicosFiscais.h"
 #include "ServicosNFe.h"
 #include "ZURoException.h"
-#include "ZURoNumbers.h"
 #include "ZURoPosPrinterTypes.h"
 
 namespace
@@ -108,32 +110,63 @@ QString TextoColuna(const QVariant& valor)
     return valor.toString();
 }
 
-// The operator's text as the column takes it.
-QVariant ValorColuna(const QString& coluna, const QString& texto, int tipo)
+// The window's decimal columns are the company's rates, in percent; the
+// checkout keeps a rate with four decimals.
+constexpr int kCasasAliquota = 4;
+const Money kAliquotaMaxima = Money(100);
+
+// Decimals of a number's text, trailing zeros aside ("1,2500" has 2).
+int CasasDecimais(const QString& numero)
+{
+    const qsizetype separador =
+        std::max(numero.lastIndexOf(QLatin1Char(',')), numero.lastIndexOf(QLatin1Char('.')));
+    if (separador < 0)
+        return 0;
+    QString casas = numero.mid(separador + 1);
+    while (casas.endsWith(QLatin1Char('0')))
+        casas.chop(1);
+    return static_cast<int>(casas.size());
+}
+
+// The operator's text as the column takes it; the refusal's message in
+// `recusa` when the column does not take it.
+QVariant LerValorColuna(const QString& coluna, const QString& texto, int tipo, QString& recusa)
 {
     const QString t = texto.trimmed();
     if (!Numerico(tipo))
         return texto;
     if (t.isEmpty())
         return QVariant(QMetaType(tipo));
-    bool ok = false;
-    QVariant v;
+    const QString invalido = QStringLiteral("'%1' não é um valor válido para %2.").arg(t, coluna);
     if (tipo == QMetaType::Double || tipo == QMetaType::Float) {
         // Read as every amount typed in the checkout: the last "," or "." is
         // the decimal separator ("0.65" and "0,65" alike), earlier ones group
         // thousands.
-        try {
-            v = ParseDecimalText(t.toStdString());
-            ok = true;
-        } catch (const EConvertError&) {
+        Money taxa;
+        if (!Money::TryParse(t.toStdString(), taxa)) {
+            recusa = invalido;
+            return {};
         }
-    } else {
-        v = t.toLongLong(&ok);
+        if (taxa.IsNegative() || taxa > kAliquotaMaxima || CasasDecimais(t) > kCasasAliquota) {
+            recusa = QStringLiteral("'%1' não é um valor válido para %2: informe de 0 a 100, com até %3 "
+                                    "casas decimais.")
+                         .arg(t, coluna)
+                         .arg(kCasasAliquota);
+            return {};
+        }
+        return taxa.ToDouble();
     }
-    if (!ok)
-        throw EZURoException(
-            QStringLiteral("'%1' não é um valor válido para %2.").arg(t, coluna).toStdString());
-    return v;
+    bool ok = false;
+    const qlonglong n = t.toLongLong(&ok);
+    // What the column's integer type holds.
+    const qlonglong maximo = tipo == QMetaType::Short ? std::numeric_limits<qint16>::max()
+                             : tipo == QMetaType::Int ? std::numeric_limits<qint32>::max()
+                                                      : std::numeric_limits<qlonglong>::max();
+    if (!ok || n > maximo || n < -maximo - 1) {
+        recusa = invalido;
+        return {};
+    }
+    return n;
 }
 
 } // namespace
@@ -231,14 +264,29 @@ void TConfigurarSistema::Cancelar()
     }
 }
 
+std::optional<TRecusaConfig> TConfigurarSistema::Recusada() const
+{
+    for (const QString& coluna : Alteradas()) {
+        QString recusa;
+        LerValorColuna(coluna, FAtual.at(coluna), FTipos.at(coluna), recusa);
+        if (!recusa.isEmpty())
+            return TRecusaConfig{coluna, recusa};
+    }
+    return std::nullopt;
+}
+
 bool TConfigurarSistema::Gravar()
 {
     const QStringList colunas = Alteradas();
     if (colunas.isEmpty())
         return false;
     std::vector<QVariant> valores;
-    for (const QString& coluna : colunas)
-        valores.push_back(ValorColuna(coluna, FAtual.at(coluna), FTipos.at(coluna)));
+    for (const QString& coluna : colunas) {
+        QString recusa;
+        valores.push_back(LerValorColuna(coluna, FAtual.at(coluna), FTipos.at(coluna), recusa));
+        if (!recusa.isEmpty())
+            throw EZURoException(recusa.toStdString());
+    }
 
     QString sql;
     if (FNovo) {

@@ -14,6 +14,7 @@
 
 #include <functional>
 #include <map>
+#include <optional>
 #include <vector>
 
 #include <QSqlDatabase>
@@ -32,6 +33,12 @@ enum class TTipoCampoConfig {
 struct TOpcaoConfig {
     const char* Rotulo;
     const char* Valor;
+};
+
+// A changed column whose text the column does not take, and why.
+struct TRecusaConfig {
+    QString Coluna;
+    QString Mensagem; // "'…' não é um valor válido para …"
 };
 
 struct TCampoConfig {
@@ -68,10 +75,15 @@ class TConfigurarSistema
     QStringList Alteradas() const;
     // Drops the pending changes.
     void Cancelar();
+    // The first changed column the row would not take: a number that does
+    // not read, an integer beyond its column's type, a rate (the decimal
+    // columns) outside 0 to 100 or with more than four decimals. A column
+    // left untouched is never refused, whatever it holds.
+    std::optional<TRecusaConfig> Recusada() const;
     // Writes the changed columns in one statement and commits; nothing when
     // none changed (and the row exists). Raises EZURoException with the
-    // database's message (the changes stay pending) or for a number that does
-    // not read. Returns whether a statement ran.
+    // database's message (the changes stay pending) or with Recusada()'s
+    // before anything is written. Returns whether a statement ran.
     bool Gravar();
 
   private:

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <optional>
+#include <stdexcept>
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -43,10 +44,19 @@ int Inteiro(const QSqlRecord& linha, const char* coluna)
     return ok ? valor : 0;
 }
 
+// A rate of the configuration row. One no amount holds (stored by hand or by
+// an older version) reads as 0 rather than stopping the load of the rest of
+// the row: no document takes its rates from here.
 Money Aliquota(const QSqlRecord& linha, const char* coluna)
 {
     const QVariant valor = linha.value(QLatin1String(coluna));
-    return valor.isNull() ? Money() : Money::FromDouble(valor.toDouble());
+    if (valor.isNull())
+        return Money();
+    try {
+        return Money::FromDouble(valor.toDouble());
+    } catch (const std::overflow_error&) {
+        return Money();
+    }
 }
 
 [[noreturn]] void ErroBanco(const QSqlQuery& query, const char* operacao)

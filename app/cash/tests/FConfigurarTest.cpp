@@ -18,6 +18,7 @@
 #include <QScreen>
 #include <QStyle>
 #include <QStyleOption>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
 
@@ -26,6 +27,7 @@
 #include "FPergunta.h"
 #include "IniFile.h"
 #include "JanelaTeste.h"
+#include "Money.h"
 #include "ServicosFiscais.h"
 #include "ServicosNFe.h"
 #include "NFeCertificados.h"
@@ -83,6 +85,57 @@ class FConfigurarTest : public testing::Test
     QLineEdit* Texto(TFrmConfigurar& j, const char* coluna)
     {
         return qobject_cast<QLineEdit*>(j.Campo(coluna));
+    }
+
+    // Shown and active, where the focus moves.
+    std::unique_ptr<TFrmConfigurar> AbrirAtiva()
+    {
+        auto j = Abrir();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(j.get(), 60000));
+        j->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(j.get(), 60000));
+        return j;
+    }
+
+    // The page of the field: its index, and a click on its tab.
+    int Pagina(TFrmConfigurar& j, QWidget* campo)
+    {
+        for (int i = 0; i < j.pgcPaginas->count(); ++i)
+            if (j.pgcPaginas->widget(i)->isAncestorOf(campo))
+                return i;
+        ADD_FAILURE() << "no page holds " << campo->objectName().toStdString();
+        return -1;
+    }
+    void MostrarPagina(TFrmConfigurar& j, QWidget* campo)
+    {
+        QTabBar* abas = j.pgcPaginas->tabBar();
+        QTest::mouseClick(abas, Qt::LeftButton, {}, abas->tabRect(Pagina(j, campo)).center());
+        ASSERT_EQ(j.pgcPaginas->currentIndex(), Pagina(j, campo));
+    }
+
+    // On the field's page, a click into the field, its text selected and typed over.
+    void Digitar(TFrmConfigurar& j, const char* coluna, const char* texto)
+    {
+        QLineEdit* campo = Texto(j, coluna);
+        MostrarPagina(j, campo);
+        QTest::mouseClick(campo, Qt::LeftButton, {}, campo->rect().center());
+        QTest::keyClick(campo, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(campo, texto);
+    }
+
+    // "&Gravar e Sair" by a click, or by Alt+G with the focus where it is;
+    // waits for its message or for the window to close.
+    void Gravar(TFrmConfigurar& j, bool clique)
+    {
+        const auto avisos = mensagens_.size();
+        if (clique)
+            QTest::mouseClick(j.btnGravar, Qt::LeftButton);
+        else
+            QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &j, Qt::Key_G,
+                            Qt::AltModifier);
+        // The accelerator clicks the button as a press shown for a moment.
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return mensagens_.size() > avisos || j.result() == QDialog::Accepted; }, 60000));
     }
 
     QStringList Linha()
@@ -204,31 +257,12 @@ TEST_F(FConfigurarTest, TaxasComPontoOuVirgula)
                      "UPDATE CONFIGURACAO SET REGIME_TRIBALIQUOT = 4, ALIQPIS = 1, ALIQCOFINS = 2;");
         mensagens_.clear();
         const QStringList antes = Linha();
-        auto j = Abrir();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(j.get(), 60000));
-        j->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(j.get(), 60000));
-        const auto digitar = [&](const char* coluna, const char* texto) {
-            QLineEdit* campo = Texto(*j, coluna);
-            QTest::mouseClick(campo, Qt::LeftButton, {}, campo->rect().center());
-            QTest::keyClick(campo, Qt::Key_A, Qt::ControlModifier);
-            QTest::keyClicks(campo, texto);
-        };
-        const auto gravar = [&](QLineEdit* ultimo) {
-            const auto avisos = mensagens_.size();
-            if (clique)
-                QTest::mouseClick(j->btnGravar, Qt::LeftButton);
-            else
-                QTest::keyClick(ultimo, Qt::Key_G, Qt::AltModifier);
-            // The accelerator clicks the button as a press shown for a moment.
-            EXPECT_TRUE(QTest::qWaitFor(
-                [&] { return mensagens_.size() > avisos || j->result() == QDialog::Accepted; }, 60000));
-        };
+        auto j = AbrirAtiva();
 
-        digitar("ALIQPIS", "0.65");
-        digitar("ALIQCOFINS", "3,5");
-        digitar("REGIME_TRIBALIQUOT", "1,25%");
-        gravar(Texto(*j, "REGIME_TRIBALIQUOT"));
+        Digitar(*j, "ALIQPIS", "0.65");
+        Digitar(*j, "ALIQCOFINS", "3,5");
+        Digitar(*j, "REGIME_TRIBALIQUOT", "1,25%");
+        Gravar(*j, clique);
         ASSERT_EQ(mensagens_.size(), 1);
         EXPECT_TRUE(mensagens_[0].contains("1,25%")) << mensagens_[0].toStdString();
         EXPECT_TRUE(j->isVisible());
@@ -237,8 +271,8 @@ TEST_F(FConfigurarTest, TaxasComPontoOuVirgula)
         j->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(j.get(), 60000));
 
-        digitar("REGIME_TRIBALIQUOT", "1.25");
-        gravar(Texto(*j, "REGIME_TRIBALIQUOT"));
+        Digitar(*j, "REGIME_TRIBALIQUOT", "1.25");
+        Gravar(*j, clique);
         EXPECT_EQ(j->result(), QDialog::Accepted);
         EXPECT_EQ(mensagens_.size(), 1);
         QSqlQuery q(env_->terminalDb());
@@ -249,10 +283,121 @@ TEST_F(FConfigurarTest, TaxasComPontoOuVirgula)
     }
 }
 
+// A value the row would not take (a rate beyond 0 to 100 or of more than
+// four decimals, an integer beyond its column) is refused with the window's
+// message before anything is written: the row stays as it was, with the other
+// change of that save, and the window stays open on the field refused, its
+// page shown. Mended, the save goes through. Alt+G from the field last typed
+// in, and a click on "&Gravar e Sair". Run again on a real X display below.
+TEST_F(FConfigurarTest, ValorRecusadoNaoGravaNadaEFicaNoCampo)
+{
+    pdvtest::AnotarPlataforma();
+    const struct {
+        const char* coluna;
+        const char* texto;
+        const char* correto;
+        const char* gravado; // as the row holds the value mended
+    } casos[] = {
+        {"ALIQPIS", "99999999999999999999", "0,65", "0.65"},
+        {"ALIQCOFINS", "-1", "3", "3"},
+        {"REGIME_TRIBALIQUOT", "0,123456789", "0,1235", "0.1235"},
+        {"REGIME_TRIBALIQUOT", "100,01", "100", "100"},
+        {"NFCE_SEQUENCIA", "99999999999", "12", "12"},
+    };
+    for (const bool clique : {false, true}) {
+        for (const auto& caso : casos) {
+            SCOPED_TRACE(std::string(caso.coluna) + " " + caso.texto + (clique ? " Clique" : " Alt+G"));
+            env_->runSql(pdvtest::Database::Terminal,
+                         "UPDATE CONFIGURACAO SET UF = 'SP', REGIME_TRIBALIQUOT = 4, ALIQPIS = 1, "
+                         "ALIQCOFINS = 2, NFCE_SEQUENCIA = 5;");
+            mensagens_.clear();
+            const QStringList antes = Linha();
+            auto j = AbrirAtiva();
+            Digitar(*j, "UF", "RJ");
+            Digitar(*j, caso.coluna, caso.texto);
+            // Saved from another page.
+            MostrarPagina(*j, Texto(*j, "EMAIL_SMTPHOST"));
+            Gravar(*j, clique);
+            ASSERT_EQ(mensagens_.size(), 1);
+            EXPECT_TRUE(mensagens_[0].contains(
+                QString("'%1' não é um valor válido para %2").arg(caso.texto, caso.coluna)))
+                << mensagens_[0].toStdString();
+            EXPECT_EQ(Linha(), antes);
+            EXPECT_TRUE(fiscais_->passos.isEmpty());
+            EXPECT_TRUE(j->isVisible());
+            EXPECT_NE(j->result(), QDialog::Accepted);
+            QLineEdit* campo = Texto(*j, caso.coluna);
+            EXPECT_EQ(j->pgcPaginas->currentIndex(), Pagina(*j, campo));
+            j->activateWindow(); // a window manager's work once the message is closed
+            ASSERT_TRUE(QTest::qWaitForWindowActive(j.get(), 60000));
+            EXPECT_TRUE(campo->hasFocus());
+
+            QTest::keyClick(campo, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClicks(campo, caso.correto);
+            Gravar(*j, clique);
+            EXPECT_EQ(mensagens_.size(), 1) << mensagens_.join("|").toStdString();
+            EXPECT_EQ(j->result(), QDialog::Accepted);
+            QSqlQuery q(env_->terminalDb());
+            ASSERT_TRUE(q.exec(QString("SELECT UF, %1 FROM CONFIGURACAO").arg(caso.coluna)) && q.next());
+            EXPECT_EQ(q.value(0).toString(), "RJ");
+            EXPECT_EQ(Money::FromDouble(q.value(1).toDouble()), Money::Parse(caso.gravado));
+            fiscais_->passos.clear();
+        }
+    }
+}
+
+// A row holding a value the window would refuse (stored by hand or by an
+// older version) is shown as it is and never blocks a save: with the focus on
+// another page, a change there or nothing at all is saved by Alt+G or a click,
+// the running checkout reloads it with no message, and the value stays. Run
+// again on a real X display below.
+TEST_F(FConfigurarTest, ValorGuardadoForaDoLimiteNaoImpedeGravar)
+{
+    pdvtest::AnotarPlataforma();
+    env_->runSql(pdvtest::Database::Terminal,
+                 "UPDATE CONFIGURACAO SET ALIQPIS = 1e20, ALIQCOFINS = -1, REGIME_TRIBALIQUOT = 0.123456789, "
+                 "NFCE_CSC = 'CSC-DE-TESTE';");
+    for (const bool clique : {false, true}) {
+        for (const char* porta : {"/tmp/ecf.txt", static_cast<const char*>(nullptr)}) {
+            SCOPED_TRACE(std::string(clique ? "Clique" : "Alt+G") + (porta ? " porta" : " nada mudado"));
+            mensagens_.clear();
+            fiscais_->passos.clear();
+            auto j = AbrirAtiva();
+            EXPECT_EQ(Texto(*j, "ALIQPIS")->text(), "100000000000000000000");
+            EXPECT_EQ(Texto(*j, "ALIQCOFINS")->text(), "-1");
+            auto* portas = qobject_cast<QComboBox*>(j->Campo("PORTAESCPOS"));
+            MostrarPagina(*j, portas);
+            QTest::mouseClick(portas->lineEdit(), Qt::LeftButton, {}, portas->lineEdit()->rect().center());
+            if (porta) {
+                QTest::keyClick(portas->lineEdit(), Qt::Key_A, Qt::ControlModifier);
+                QTest::keyClicks(portas->lineEdit(), porta);
+            }
+            Gravar(*j, clique);
+            EXPECT_TRUE(mensagens_.isEmpty()) << mensagens_.join("|").toStdString();
+            EXPECT_EQ(j->result(), QDialog::Accepted);
+            ASSERT_FALSE(fiscais_->passos.isEmpty());
+            EXPECT_EQ(fiscais_->passos.last(), "Caption");
+            // The whole row reloaded, the columns read after the rates too.
+            EXPECT_EQ(ctx_->Configuracao.NFETokenCSC, "CSC-DE-TESTE");
+            QSqlQuery q(env_->terminalDb());
+            ASSERT_TRUE(q.exec("SELECT ALIQPIS, ALIQCOFINS, PORTAESCPOS FROM CONFIGURACAO") && q.next());
+            EXPECT_DOUBLE_EQ(q.value(0).toDouble(), 1e20);
+            EXPECT_DOUBLE_EQ(q.value(1).toDouble(), -1);
+            if (porta) {
+                EXPECT_EQ(q.value(2).toString(), porta);
+            }
+            EXPECT_EQ(ctx_->Configuracao.PortaImpressora, q.value(2).toString());
+        }
+    }
+}
+
 TEST(FConfigurarX11Test, TaxasNoDisplayReal)
 {
     janelateste::GarantirAplicacao();
-    const pdvtest::ResultadoX11 r = pdvtest::RodarNoDisplayX11("FConfigurarTest.TaxasComPontoOuVirgula");
+    const pdvtest::ResultadoX11 r =
+        pdvtest::RodarNoDisplayX11("FConfigurarTest.TaxasComPontoOuVirgula:"
+                                   "FConfigurarTest.ValorRecusadoNaoGravaNadaEFicaNoCampo:"
+                                   "FConfigurarTest.ValorGuardadoForaDoLimiteNaoImpedeGravar");
     EXPECT_TRUE(r.passou) << r.saida;
 }
 
@@ -333,8 +478,8 @@ TEST_F(FConfigurarTest, DescricaoDoCFOPETokenCSCLidosDoInicio)
 {
     const QString token = QStringLiteral("A1B2C3D4-E5F6-4A7B-8C9D-0E1F2A3B4C5D");
     env_->runSql(pdvtest::Database::Terminal,
-                 "UPDATE CONFIGURACAO SET NFCE_CFOP = 5102, SAT_CFOP = 5102, NFCE_CSC = '" + token.toStdString() +
-                     "';");
+                 "UPDATE CONFIGURACAO SET NFCE_CFOP = 5102, SAT_CFOP = 5102, NFCE_CSC = '" +
+                     token.toStdString() + "';");
     const struct {
         const char* descricao;
         bool inteira; // fits in half the tests' screen
@@ -347,13 +492,14 @@ TEST_F(FConfigurarTest, DescricaoDoCFOPETokenCSCLidosDoInicio)
     for (const auto& caso : casos) {
         SCOPED_TRACE(caso.descricao);
         const QString descricao = QString::fromUtf8(caso.descricao);
-        env_->runSql(pdvtest::Database::Main, "UPDATE CAD_CFOP SET DESCRICAO = '" + std::string(caso.descricao) +
-                                                  "' WHERE CODIGO = 5102;");
+        env_->runSql(pdvtest::Database::Main, "UPDATE CAD_CFOP SET DESCRICAO = '" +
+                                                  std::string(caso.descricao) + "' WHERE CODIGO = 5102;");
         auto j = Abrir();
         for (int i = 0; i < j->pgcPaginas->count(); ++i)
             if (j->pgcPaginas->tabText(i) == QStringLiteral("NFC-e | SAT / MF-e"))
                 j->pgcPaginas->setCurrentIndex(i);
-        ASSERT_EQ(j->pgcPaginas->tabText(j->pgcPaginas->currentIndex()), QStringLiteral("NFC-e | SAT / MF-e"));
+        ASSERT_EQ(j->pgcPaginas->tabText(j->pgcPaginas->currentIndex()),
+                  QStringLiteral("NFC-e | SAT / MF-e"));
         QApplication::processEvents();
 
         for (QLineEdit* campo : {j->edtNFCeCFOPDescricao, j->edtSATCFOPDescricao}) {

@@ -390,27 +390,34 @@ TEST_F(FPrincipalVendaTest, ItemVendidoComAQuantidadeNaTelaAoFechar)
 
 // The row written is what the quantity window showed when it closed, whether
 // the cashier left the price by Enter, by Tab into the stock field or by a
-// click on it: a price typed is sold (2 x 7,00 = 14,00); a quantity of four
+// click on it: a price typed is sold at the two decimals the window shows
+// (2 x 7,00 = 14,00; 7,005 is 7,00 and 1.234 is 1,23); a quantity of four
 // decimals is sold at the three the window shows, the grid, the row and the
-// total one figure; an item value beyond the limit is refused in the window
-// and, the window left with Esc, nothing is sold. Run again on a real X
-// display below.
+// total one figure; a product on promotion (10,00, promotion 8,00) takes no
+// typed price and is sold at 8,00; an item value beyond the limit is refused
+// in the window and, the window left with Esc, nothing is sold. Run again on
+// a real X display below.
 TEST_F(FPrincipalVendaTest, ItemGravadoComoAJanelaDeQuantidadeMostrou)
 {
     pdvtest::AnotarPlataforma();
     enum class Saida { Enter, Tab, Clique };
     const struct {
         const char* nome;
-        const char* quantidade;
-        const char* preco; // nullptr: none typed
-        const char* grade; // the grid's quantity; nullptr: refused, nothing sold
+        const char* produto;
+        const char* quantidade; // left by Enter (on a product on promotion, by Tab)
+        const char* preco;      // nullptr: none typed
+        const char* grade;      // the grid's quantity; nullptr: refused, nothing sold
         double vendida;
         double unitario;
+        const char* mostrado; // the window's price when it closed
         const char* total;
     } casos[] = {
-        {"PrecoDigitado", "2", "7,00", "2,000", 2.0, 7.0, "R$ 14,00"},
-        {"QuatroDecimais", "1,0005", nullptr, "1,000", 1.0, 10.0, "R$ 10,00"},
-        {"ValorDoItemAcimaDoLimite", "200000000000", nullptr, nullptr, 0, 0, "R$ 0,00"},
+        {"PrecoDigitado", "1", "2", "7,00", "2,000", 2.0, 7.0, "7,00", "R$ 14,00"},
+        {"PrecoDeTresDecimais", "1", "2", "7,005", "2,000", 2.0, 7.0, "7,00", "R$ 14,00"},
+        {"PrecoComPontoDecimal", "1", "2", "1.234", "2,000", 2.0, 1.23, "1,23", "R$ 2,46"},
+        {"QuatroDecimais", "1", "1,0005", nullptr, "1,000", 1.0, 10.0, "10,00", "R$ 10,00"},
+        {"PrecoNaPromocao", "2", "2", "5", "2,000", 2.0, 8.0, "10,00", "R$ 16,00"},
+        {"ValorDoItemAcimaDoLimite", "1", "200000000000", nullptr, nullptr, 0, 0, nullptr, "R$ 0,00"},
     };
     AbrirCaixa();
     AbrirIniciada();
@@ -423,24 +430,32 @@ TEST_F(FPrincipalVendaTest, ItemGravadoComoAJanelaDeQuantidadeMostrou)
             ASSERT_TRUE(janela_->Venda().VendaIniciada());
             const int codigo = janela_->CodigoVendaAtual();
             std::vector<std::string> avisos;
+            QString mostrado;
             respondedor_->responderQuantidade = [&](TFrmQuantidade* janela) {
                 if (!QuantidadeAtiva(janela, avisos))
                     return;
+                const bool promocao = janela->prpromocao->isVisible();
                 QTest::keyClicks(janela->edtquant, caso.quantidade);
-                QTest::keyClick(janela->edtquant, Qt::Key_Return);
+                // Enter would close the window of a product on promotion.
+                QTest::keyClick(janela->edtquant, promocao ? Qt::Key_Tab : Qt::Key_Return);
                 if (caso.preco)
                     QTest::keyClicks(janela->edtvalor, caso.preco);
-                if (saida == Saida::Enter)
+                if (saida == Saida::Enter) {
                     QTest::keyClick(janela->edtvalor, Qt::Key_Return);
-                else if (saida == Saida::Tab)
-                    QTest::keyClick(janela->edtvalor, Qt::Key_Tab);
-                else
+                } else if (saida == Saida::Tab) {
+                    // On (through the promotion price) to the stock field.
+                    for (int i = 0; i < 3 && janela->isVisible() && !janela->saldo->hasFocus(); ++i)
+                        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+                } else {
                     QTest::mouseClick(janela->saldo, Qt::LeftButton, {}, janela->saldo->rect().center());
+                }
                 QApplication::processEvents(); // the stock field closes on the next turn
                 if (janela->isVisible())
                     QTest::keyClick(janela, Qt::Key_Escape);
+                else
+                    mostrado = janela->edtvalor->text();
             };
-            Digitar("1");
+            Digitar(caso.produto);
             respondedor_->responderQuantidade = {};
             EXPECT_EQ(avisos.size(), caso.grade ? 0u : 1u);
             QSqlQuery q(janela_->Contexto().ConexaoPrincipal());
@@ -453,8 +468,14 @@ TEST_F(FPrincipalVendaTest, ItemGravadoComoAJanelaDeQuantidadeMostrou)
                 EXPECT_DOUBLE_EQ(q.value(0).toDouble(), caso.vendida);
                 EXPECT_DOUBLE_EQ(q.value(1).toDouble(), caso.unitario);
                 EXPECT_DOUBLE_EQ(q.value(2).toDouble(), caso.vendida * caso.unitario);
+                EXPECT_EQ(mostrado.toStdString(), caso.mostrado);
                 ASSERT_EQ(janela_->FModeloItens->rowCount(), 1);
                 EXPECT_EQ(janela_->FModeloItens->item(0, 5)->text().toStdString(), caso.grade);
+                // The grid's price and total are the row's, to the cent.
+                EXPECT_EQ(janela_->FModeloItens->item(0, 7)->text().toStdString(),
+                          Money::FromDouble(q.value(1).toDouble()).FormatBR(2));
+                EXPECT_EQ(janela_->FModeloItens->item(0, 8)->text().toStdString(),
+                          Money::FromDouble(q.value(2).toDouble()).FormatBR(2));
             }
             EXPECT_FALSE(q.next());
             EXPECT_EQ(janela_->lblValorTotal->text().toStdString(), caso.total);

@@ -135,6 +135,52 @@ TEST_F(FQuantidadeTest, PromocaoFechaNaQuantidade)
     EXPECT_EQ(w->Resposta().Quantidade, Money(3));
 }
 
+// A product on promotion is sold at its promotion price: however the cashier
+// reaches the price (Tab or a click out of the quantity) and leaves it, what
+// is typed there never shows as the price taken. Run again on a real X
+// display below.
+TEST_F(FQuantidadeTest, PromocaoNaoTomaPrecoDigitado)
+{
+    pdvtest::AnotarPlataforma();
+    enum class Saida { Enter, Tab, Clique };
+    for (const bool clique : {false, true}) {
+        for (const Saida saida : {Saida::Enter, Saida::Tab, Saida::Clique}) {
+            SCOPED_TRACE(std::string(clique ? "Clique" : "Tab") + (saida == Saida::Enter ? " Enter"
+                                                                   : saida == Saida::Tab ? " Tab"
+                                                                                         : " Clique"));
+            avisos.clear();
+            auto w = Abrir("10", "S", "8");
+            QTest::keyClicks(w->edtquant, "2");
+            if (clique)
+                QTest::mouseClick(w->edtvalor, Qt::LeftButton, {}, w->edtvalor->rect().center());
+            else
+                QTest::keyClick(w->edtquant, Qt::Key_Tab);
+            ASSERT_TRUE(w->edtvalor->hasFocus());
+            QTest::keyClick(w->edtvalor, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClicks(w->edtvalor, "5");
+            EXPECT_EQ(w->edtvalor->text(), "10,00");
+            if (saida == Saida::Enter) {
+                Enter(w->edtvalor);
+            } else if (saida == Saida::Tab) {
+                // On through the promotion price to the stock field.
+                for (int i = 0; i < 3 && !w->saldo->hasFocus(); ++i)
+                    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+                EXPECT_TRUE(w->saldo->hasFocus());
+            } else {
+                QTest::mouseClick(w->saldo, Qt::LeftButton, {}, w->saldo->rect().center());
+            }
+            QApplication::processEvents(); // the stock field closes on the next turn
+            EXPECT_TRUE(avisos.empty());
+            EXPECT_EQ(w->result(), QDialog::Accepted);
+            ASSERT_TRUE(w->Resposta().Aceito);
+            EXPECT_EQ(w->Resposta().Quantidade, Money(2));
+            EXPECT_TRUE(w->Resposta().PrecoDigitado.IsZero()) << w->Resposta().PrecoDigitado.FormatBR();
+            EXPECT_EQ(w->edtvalor->text(), "10,00");
+            EXPECT_EQ(w->prpromocao->text(), "8,00");
+        }
+    }
+}
+
 // No price is typed for a product on promotion, but its item value has the
 // same limit: the quantity is refused and keeps the focus.
 TEST_F(FQuantidadeTest, PromocaoAcimaDoLimiteFicaNaQuantidade)
@@ -234,10 +280,12 @@ TEST_F(FQuantidadeTest, QuantidadeMudadaDepoisDoEnterEAQueFecha)
 
 // Every way out of the price takes what the window shows: Enter in it, Tab
 // on to the stock field, a click on the stock field. The price typed is
-// taken (none typed: the product's stays); a barcode there is the next
-// product; a price or an item value beyond the limits is refused with its
-// message and the window stays open on the price. The quantity is taken at
-// the three decimals the field shows. Run again on a real X display below.
+// taken at the field's two decimals, rounded once by NBR 5891 ("1.234" reads
+// as 1,234), and the field shows it as taken (none typed: the product's
+// stays); a barcode there is the next product; a price or an item value
+// beyond the limits is refused with its message and the window stays open on
+// the price. The quantity is taken at the three decimals the field shows.
+// Run again on a real X display below.
 TEST_F(FQuantidadeTest, CadaSaidaDoPrecoTomaOQueATelaMostra)
 {
     pdvtest::AnotarPlataforma();
@@ -252,6 +300,12 @@ TEST_F(FQuantidadeTest, CadaSaidaDoPrecoTomaOQueATelaMostra)
         const char* aviso;
     } casos[] = {
         {"PrecoDigitado", "2", "7,00", "2", "7", "", ""},
+        {"PrecoDeTresDecimaisMetadePar", "2", "7,005", "2", "7", "", ""},
+        {"PrecoDeTresDecimaisMetadeImpar", "2", "7,015", "2", "7.02", "", ""},
+        {"PrecoComPontoDecimal", "2", "1.234", "2", "1.23", "", ""},
+        {"PrecoArredondadoUmaVezSo", "1", "7,01499", "1", "7.01", "", ""},
+        {"PrecoQueArredondaAcimaDoLimite", "", "99999999999,995", nullptr, nullptr, "",
+         "Valor do Item acima do permitido"},
         {"NenhumPrecoDigitado", "2", nullptr, "2", nullptr, "", ""},
         {"QuantidadeDeQuatroDecimais", "1,0005", nullptr, "1", nullptr, "", ""},
         {"QuantidadeArredondadaParaCima", "2,0015", "7,00", "2.002", "7", "", ""},
@@ -308,6 +362,8 @@ TEST_F(FQuantidadeTest, CadaSaidaDoPrecoTomaOQueATelaMostra)
                 EXPECT_EQ(preco, Money::Parse(caso.precoTomado)) << precoNaTela.toStdString();
             else
                 EXPECT_TRUE(preco.IsZero() || preco == Money(10)) << preco.FormatBR();
+            // The price the field shows on closing is the one sold.
+            EXPECT_EQ(w->edtvalor->text().toStdString(), (preco.IsZero() ? Money(10) : preco).FormatBR(2));
         }
     }
 }
@@ -316,7 +372,8 @@ TEST(FQuantidadeX11Test, CadaSaidaDoPrecoNoDisplayReal)
 {
     janelateste::GarantirAplicacao();
     const pdvtest::ResultadoX11 r =
-        pdvtest::RodarNoDisplayX11("FQuantidadeTest.CadaSaidaDoPrecoTomaOQueATelaMostra");
+        pdvtest::RodarNoDisplayX11("FQuantidadeTest.CadaSaidaDoPrecoTomaOQueATelaMostra:FQuantidadeTest."
+                                   "PromocaoNaoTomaPrecoDigitado");
     EXPECT_TRUE(r.passou) << r.saida;
 }
 

@@ -64,6 +64,8 @@ INSTANTIATE_TEST_SUITE_P(
     QuantidadeItem, SaidaQuantidade,
     ::testing::Values(CasoSaida{"Zero", "0", "1,000", ""}, CasoSaida{"Negativa", "-2", "1,000", ""},
                       CasoSaida{"Vazia", "", "1,000", ""}, CasoSaida{"Normal", "2,5", "2,5", ""},
+                      CasoSaida{"CincoDecimaisMostraATomada", "2,00001", "2,000", ""},
+                      CasoSaida{"ArredondadaUmaVezSo", "1,00149", "1,001", ""},
                       CasoSaida{"Ean13Lido", "7891234567895", "1,000", "7891234567895"},
                       CasoSaida{"Ean13DigitoErrado", "7891234567896", "7891234567896", ""},
                       CasoSaida{"UpcALido", "036000291452", "1,000", "036000291452"}),
