@@ -547,12 +547,21 @@ std::string ProcessosDaRaiz(const fs::path& raiz)
 // databases exist, the second started while the first is still starting up
 // (it has taken its databases and not yet started its stand-in and printer).
 // One runs the stand-in and the printer and the other hands over, neither
-// stopping anything; whichever checkout stays on screen sells, its NFC-e
-// authorised and its DANFCe printed. A scripts/demo sat there meanwhile
-// hands over too, saying the running demo is an NFC-e terminal. Once the
-// till ends, both demos end and nothing they started is left running.
-TEST(DemoSideBySideTest, TwoNFCeDemosStartedAtOnceLeaveTheTillItsServices)
+// stopping anything, whichever checkout comes up first: the one on screen
+// sells, its NFC-e authorised and its DANFCe printed. A scripts/demo sat there
+// meanwhile hands over too, saying the running demo is an NFC-e terminal. Once
+// the till ends, both demos end and nothing they started is left running.
+//
+// The order is the test's: the demos run the checkout through a build folder
+// whose bin/pdv holds it back, in the demo named, until a file is made, and
+// then runs this build's program.
+class DemoDuploClique : public ::testing::TestWithParam<bool>
 {
+};
+
+TEST_P(DemoDuploClique, TheTillOnScreenKeepsItsServices)
+{
+    const bool primeiraNaTela = GetParam();
     ASSERT_TRUE(Instalado("Xvfb")) << "Xvfb is missing: run scripts/setup";
     ASSERT_TRUE(Instalado("xdotool")) << "xdotool is missing: run scripts/setup";
 
@@ -567,17 +576,38 @@ TEST(DemoSideBySideTest, TwoNFCeDemosStartedAtOnceLeaveTheTillItsServices)
                           Aspas(raiz.string()) + " nfce >/dev/null 2>&1 && echo nfce >" +
                           Aspas((raiz / "LOJAMESTRE" / "DB" / "demo-config").string()) + " && echo feito"),
               "feito");
+    // The build folder whose checkout waits for the file named by DEMO_TESTE_ESPERAR, if any.
+    const fs::path build = pasta / "build", solta = pasta / "solta";
+    fs::create_directories(build / "bin");
+    for (const char* programa : {"pdv-firebird", "escpos-emu"})
+        fs::create_symlink(fs::path(PDV_BINARY_DIR) / "bin" / programa, build / "bin" / programa);
+    std::ofstream(build / "bin" / "pdv") << "#!/bin/bash\n"
+                                            "if [ -n \"${DEMO_TESTE_ESPERAR:-}\" ]; then\n"
+                                            "  while [ ! -e \"$DEMO_TESTE_ESPERAR\" ]; do sleep 0.1; done\n"
+                                            "fi\n"
+                                            "exec " PDV_BINARY_DIR "/bin/pdv \"$@\"\n";
+    fs::permissions(build / "bin" / "pdv", fs::perms::owner_all | fs::perms::group_read |
+                                               fs::perms::group_exec | fs::perms::others_read |
+                                               fs::perms::others_exec);
+    const auto ambiente = [&](bool retida) {
+        std::vector<std::string> env = {"BUILD_DIR=" + build.string()};
+        if (retida)
+            env.push_back("DEMO_TESTE_ESPERAR=" + solta.string());
+        return env;
+    };
 
-    const Demo primeira("nfce", pasta, tela.Nome(), {});
+    const Demo primeira("nfce", pasta, tela.Nome(), ambiente(!primeiraNaTela));
     ASSERT_TRUE(WaitUntil(
         [&] { return Contem(primeira.Saida(), "demo: using the databases in") || !primeira.Rodando(); },
         std::chrono::seconds(120)));
     ASSERT_TRUE(primeira.Rodando()) << primeira.Saida();
-    const Demo segunda("nfce", pasta, tela.Nome(), {}, "nfce-segunda");
-    const Caixa caixa(tela.Nome(), "NFC-e", primeira);
+    const Demo segunda("nfce", pasta, tela.Nome(), ambiente(primeiraNaTela), "nfce-segunda");
+    const Demo& naTela = primeiraNaTela ? primeira : segunda;
+    const Caixa caixa(tela.Nome(), "NFC-e", naTela);
     const auto saidas = [&] { return "first:\n" + primeira.Saida() + "\nsecond:\n" + segunda.Saida(); };
-    // One checkout left: the other handed over to it and ended.
+    // The checkout that comes up first is on screen; then the other one starts, hands over and ends.
     ASSERT_TRUE(caixa.Esperar("LOJACAIXA"));
+    std::ofstream(solta).flush();
     ASSERT_TRUE(WaitUntil(
         [&] {
             return Contem(primeira.Saida() + segunda.Saida(), "o caixa já está em execução") &&
@@ -585,6 +615,7 @@ TEST(DemoSideBySideTest, TwoNFCeDemosStartedAtOnceLeaveTheTillItsServices)
         },
         std::chrono::seconds(120)))
         << saidas();
+    ASSERT_GT(naTela.Checkout(), 0) << saidas();
     EXPECT_TRUE(Contem(segunda.Saida(), "demo: the demo of " + raiz.string() + " is already running (pid ") &&
                 Contem(segunda.Saida(), " as an NFC-e terminal; its checkout is asked to come to the front, "
                                         "and its stand-in tax authority and receipt printer are left to it"))
@@ -597,7 +628,8 @@ TEST(DemoSideBySideTest, TwoNFCeDemosStartedAtOnceLeaveTheTillItsServices)
     EXPECT_FALSE(NFCeAutorizadaEImpressa(raiz, caixa).empty());
 
     {
-        const Demo sat("sat", pasta, tela.Nome(), {"PDV_ROOT=" + raiz.string()}, "sat");
+        const Demo sat("sat", pasta, tela.Nome(),
+                       {"PDV_ROOT=" + raiz.string(), "BUILD_DIR=" + build.string()}, "sat");
         ASSERT_TRUE(WaitUntil([&] { return !sat.Rodando(); }, std::chrono::seconds(120))) << sat.Saida();
         EXPECT_TRUE(Contem(sat.Saida(), " as an NFC-e terminal; ") &&
                     Contem(sat.Saida(),
@@ -607,15 +639,18 @@ TEST(DemoSideBySideTest, TwoNFCeDemosStartedAtOnceLeaveTheTillItsServices)
     }
 
     // The till ends as its window is closed by the system.
-    const pid_t pdv = primeira.Checkout() > 0 ? primeira.Checkout() : segunda.Checkout();
-    ASSERT_GT(pdv, 0) << saidas();
-    ::kill(pdv, SIGTERM);
+    ::kill(naTela.Checkout(), SIGTERM);
     EXPECT_TRUE(
         WaitUntil([&] { return !primeira.Rodando() && !segunda.Rodando(); }, std::chrono::seconds(60)))
         << saidas();
     EXPECT_TRUE(WaitUntil([&] { return ProcessosDaRaiz(raiz).empty(); }, std::chrono::seconds(30)))
         << ProcessosDaRaiz(raiz) << saidas();
 }
+
+INSTANTIATE_TEST_SUITE_P(DemoSideBySideTest, DemoDuploClique, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? "FirstCheckoutUpFirst" : "SecondCheckoutUpFirst";
+                         });
 
 // A second start of a plain demo hands over naming no stand-in and no printer,
 // which a plain demo has not.
