@@ -138,6 +138,35 @@ class Tela
     std::string FNome;
 };
 
+// A process as /proc shows it.
+struct Processo {
+    pid_t pid;
+    std::string comando; // the program's name
+    char estado;         // 'Z': ended, waiting to be reaped
+    pid_t pai;
+    fs::path pasta; // its folder in /proc
+};
+
+// Every process the test can see.
+std::vector<Processo> Processos()
+{
+    std::vector<Processo> lista;
+    std::error_code erro;
+    for (const fs::directory_entry& e : fs::directory_iterator("/proc", erro)) {
+        const std::string nome = e.path().filename().string();
+        if (nome.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        const std::string estado = ReadFile(e.path() / "stat");
+        const size_t abre = estado.find('('), fecha = estado.rfind(')');
+        if (abre == std::string::npos || fecha == std::string::npos || fecha + 4 > estado.size())
+            continue;
+        lista.push_back({std::atoi(nome.c_str()), estado.substr(abre + 1, fecha - abre - 1),
+                         estado[fecha + 2], std::atoi(estado.c_str() + estado.find(' ', fecha + 2) + 1),
+                         e.path()});
+    }
+    return lista;
+}
+
 // One demo: scripts/demo CONFIG in a session of its own, its output in a
 // file, its checkout on the display given.
 class Demo
@@ -214,20 +243,9 @@ class Demo
     // The demo's child running bin/pdv; 0 when there is none.
     pid_t Checkout() const
     {
-        std::error_code erro;
-        for (const fs::directory_entry& e : fs::directory_iterator("/proc", erro)) {
-            const std::string nome = e.path().filename().string();
-            if (nome.find_first_not_of("0123456789") != std::string::npos)
-                continue;
-            const std::string estado = ReadFile(e.path() / "stat");
-            const size_t abre = estado.find('('), fecha = estado.rfind(')');
-            if (abre == std::string::npos || fecha == std::string::npos || fecha + 4 > estado.size())
-                continue;
-            const std::string comando = estado.substr(abre + 1, fecha - abre - 1);
-            const pid_t pai = std::atoi(estado.c_str() + estado.find(' ', fecha + 2) + 1);
-            if (comando == "pdv" && pai == FPid)
-                return std::atoi(nome.c_str());
-        }
+        for (const Processo& p : Processos())
+            if (p.comando == "pdv" && p.pai == FPid)
+                return p.pid;
         return 0;
     }
 
@@ -526,20 +544,11 @@ TEST(DemoSideBySideTest, NFCeAndSatDemosBothSell)
 std::string ProcessosDaRaiz(const fs::path& raiz)
 {
     std::string lista;
-    std::error_code erro;
-    for (const fs::directory_entry& e : fs::directory_iterator("/proc", erro)) {
-        const std::string nome = e.path().filename().string();
-        if (nome.find_first_not_of("0123456789") != std::string::npos)
-            continue;
-        const std::string estado = ReadFile(e.path() / "stat");
-        const size_t fecha = estado.rfind(')');
-        if (fecha == std::string::npos || fecha + 2 >= estado.size() || estado[fecha + 2] == 'Z')
-            continue;
-        const std::string ambiente = "\0" + ReadFile(e.path() / "environ");
-        if (Contem(ambiente, std::string("\0PDV_ROOT=", 10) + raiz.string() + std::string(1, '\0')) ||
-            Contem(ReadFile(e.path() / "cmdline"), raiz.string()))
-            lista += nome + " " + estado.substr(estado.find('(') + 1, fecha - estado.find('(') - 1) + "\n";
-    }
+    const std::string variavel = std::string(1, '\0') + "PDV_ROOT=" + raiz.string() + std::string(1, '\0');
+    for (const Processo& p : Processos())
+        if (p.estado != 'Z' && (Contem(std::string(1, '\0') + ReadFile(p.pasta / "environ"), variavel) ||
+                                Contem(ReadFile(p.pasta / "cmdline"), raiz.string())))
+            lista += std::to_string(p.pid) + " " + p.comando + "\n";
     return lista;
 }
 
@@ -638,6 +647,9 @@ TEST_P(DemoDuploClique, TheTillOnScreenKeepsItsServices)
             << sat.Saida();
     }
 
+    // Seen while they run: the checkout, the stand-in, the printer.
+    for (const std::string programa : {" pdv\n", " python3\n", " escpos-emu\n"})
+        EXPECT_TRUE(Contem(ProcessosDaRaiz(raiz), programa)) << ProcessosDaRaiz(raiz);
     // The till ends as its window is closed by the system.
     ::kill(naTela.Checkout(), SIGTERM);
     EXPECT_TRUE(
