@@ -1,6 +1,8 @@
 #include "InstanciaUnica.h"
 
 #include <algorithm>
+#include <filesystem>
+#include <system_error>
 
 #include <unistd.h>
 
@@ -31,7 +33,12 @@ TInstanciaUnica::~TInstanciaUnica() = default;
 
 QString TInstanciaUnica::NomeInstancia()
 {
-    const QByteArray raiz = QByteArray::fromStdString(platform::PdvRoot());
+    // The folder resolved: one $PDV_ROOT however it is spelled ("..", a symbolic link).
+    std::error_code erro;
+    std::filesystem::path pasta = std::filesystem::weakly_canonical(platform::PdvRoot(), erro);
+    if (erro)
+        pasta = platform::PdvRoot();
+    const QByteArray raiz = QByteArray::fromStdString(pasta.string());
     const QString usuario = qEnvironmentVariable("USER", QString::number(getuid()));
     const QByteArray hash = QCryptographicHash::hash(raiz, QCryptographicHash::Sha1).toHex().left(12);
     return QStringLiteral("pdv-%1-%2").arg(usuario, QString::fromLatin1(hash));

@@ -34,7 +34,8 @@ class TInstanciaUnica : public QObject
     // (10 s by default).
     void DefinirPrazo(int milissegundos) { FPrazo = milissegundos; }
 
-    // The socket name for the current user and $PDV_ROOT.
+    // The socket name for the current user and $PDV_ROOT (the folder resolved, so that
+    // every spelling of it names one instance).
     static QString NomeInstancia();
 
   signals:

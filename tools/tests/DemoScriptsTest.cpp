@@ -326,6 +326,8 @@ TEST(DemoScriptsTest, PrinterEmuByHandLeavesTheDemoPrinterAlone)
                                             (raiz / "impressora.pid").string() +
                                             " is running; nothing stopped");
         EXPECT_TRUE(Vivo(outro));
+        // Left to the process it names.
+        EXPECT_EQ(ReadFile(raiz / "impressora.pid"), std::to_string(outro) + "\n");
     }
     ASSERT_TRUE(Imprimir(demo, "RECIBO DA DEMO"));
     const fs::path transcricaoDemo = raiz / "impressora-demo" / "transcricao.txt";
@@ -363,6 +365,108 @@ TEST(DemoScriptsTest, StandInTrustsItsPidFileOnlyForItsOwnProcess)
     std::ofstream(pidArquivo) << programa << "\n";
     EXPECT_EQ(Shell("bash " + kScripts + "sefaz-standin stop " + pasta.string()), "");
     EXPECT_TRUE(Vivo(programa));
+    // Left to the process it names.
+    EXPECT_EQ(ReadFile(pidArquivo), std::to_string(programa) + "\n");
+}
+
+// The emulator and the stand-in started under one spelling of their folder
+// and stopped under another (a trailing slash, "..", a symbolic link to the
+// demo's folder or to the printer's own): the stop stops the one started,
+// and its PID file goes with it.
+TEST(DemoScriptsTest, AStopFindsWhatItsStartStartedHoweverTheFolderIsSpelled)
+{
+    TemporaryDir tmp("pdv-scripts");
+    const fs::path raiz = tmp.Pasta() / "raiz";
+    fs::create_directories(raiz / "sub");
+    fs::create_directories(raiz / "impressora");
+    fs::create_directory_symlink(raiz, tmp.Pasta() / "atalho");
+    fs::create_directory_symlink(raiz / "impressora", tmp.Pasta() / "minha-impressora");
+    const std::string r = raiz.string(), a = (tmp.Pasta() / "atalho").string();
+    const auto emulador = [](const std::string& grafia, const std::string& verbo) {
+        return "env -u PRINTER_EMU_DIR -u PRINTER_EMU_PID_FILE PRINTER_EMU_PORT=0 "
+               "PRINTER_EMU_BIN=" PDV_BINARY_DIR "/bin/escpos-emu " +
+               grafia + " bash " + kScripts + "printer-emu " + verbo;
+    };
+    const auto standin = [](const std::string& pasta, const std::string& verbo) {
+        return Shell("bash " + kScripts + "sefaz-standin " + verbo + " " + pasta);
+    };
+    struct Parar {
+        std::vector<std::string> comandos;
+        ~Parar()
+        {
+            for (const std::string& c : comandos)
+                Shell(c);
+        }
+    } parar{{emulador("PDV_ROOT=" + r, "stop"), "bash " + kScripts + "sefaz-standin stop " + r + "/standin"}};
+
+    // How the start and the stop name the folder.
+    const std::vector<std::pair<std::string, std::string>> impressora = {
+        {"PDV_ROOT=" + r, "PDV_ROOT=" + r + "/"},
+        {"PDV_ROOT=" + r + "/", "PDV_ROOT=" + r},
+        {"PDV_ROOT=" + a, "PDV_ROOT=" + r},
+        {"PDV_ROOT=" + r + "/sub/..", "PDV_ROOT=" + a + "/"},
+        {"PRINTER_EMU_DIR=" + (tmp.Pasta() / "minha-impressora").string(),
+         "PRINTER_EMU_DIR=" + r + "/impressora/"},
+    };
+    for (const auto& [inicio, fim] : impressora) {
+        SCOPED_TRACE(inicio + ", then " + fim);
+        const std::string porta = Shell(emulador(inicio, "start"));
+        ASSERT_EQ(porta.rfind("TCP:127.0.0.1:", 0), 0u) << porta;
+        const pid_t pid = static_cast<pid_t>(std::atoi(ReadFile(raiz / "impressora.pid").c_str()));
+        ASSERT_TRUE(Vivo(pid));
+        EXPECT_EQ(Shell(emulador(fim, "stop")), "printer-emu: stopped");
+        EXPECT_TRUE(WaitUntil([&] { return !Vivo(pid); }));
+        EXPECT_FALSE(fs::exists(raiz / "impressora.pid"));
+    }
+
+    const std::vector<std::pair<std::string, std::string>> autoridade = {
+        {a + "/standin", r + "/standin/"},
+        {r + "/sub/../standin", a + "/standin"},
+    };
+    for (const auto& [inicio, fim] : autoridade) {
+        SCOPED_TRACE(inicio + ", then " + fim);
+        const std::string porta = standin(inicio, "start");
+        ASSERT_TRUE(std::regex_match(porta, std::regex("[0-9]+"))) << porta;
+        const pid_t pid = static_cast<pid_t>(std::atoi(ReadFile(raiz / "standin" / "standin.pid").c_str()));
+        ASSERT_TRUE(Vivo(pid));
+        EXPECT_EQ(standin(fim, "stop"), "");
+        EXPECT_TRUE(WaitUntil([&] { return !Vivo(pid); }));
+        EXPECT_FALSE(fs::exists(raiz / "standin" / "standin.pid"));
+    }
+}
+
+// Each script's --help prints its whole usage (its commands, what it does and
+// the settings it reads) and ends with status 2, as the project's programs
+// do, without building, starting or making anything.
+TEST(DemoScriptsTest, EachScriptExplainsItselfWithHelp)
+{
+    TemporaryDir tmp("pdv-scripts");
+    const fs::path raiz = tmp.Pasta() / "nada";
+    const std::pair<std::string, std::vector<std::string>> casos[] = {
+        {"demo",
+         {"usage: scripts/demo [pdv|nfce|sat]", "PDV_ROOT", "BUILD_DIR", "DEMO_BUILT", "PRINTER_EMU_PORT",
+          "impressora-demo", "sefaz-standin", "SATEmulador", "demo.pid", "hands over", "xvfb-run"}},
+        {"printer-emu",
+         {"usage: scripts/printer-emu start [--pty] [--estado E]", "scripts/printer-emu stop",
+          "PRINTER_EMU_PORT", "PRINTER_EMU_DIR", "PRINTER_EMU_BIN", "PRINTER_EMU_PID_FILE", "--dialeto",
+          "status 3", "status 4", "symbolic link"}},
+        {"sefaz-standin",
+         {"usage: scripts/sefaz-standin start DIR", "scripts/sefaz-standin stop DIR", "standin.pid",
+          "SEFAZ_STANDIN_IDLE", "SEFAZ_STANDIN_WHILE", "symbolic link"}},
+    };
+    for (const auto& [script, palavras] : casos) {
+        SCOPED_TRACE(script);
+        const std::string ajuda =
+            ShellOutput("PDV_ROOT=" + raiz.string() + " bash " + kScripts + script + " --help 2>/dev/null");
+        EXPECT_EQ(ajuda.rfind(palavras.front(), 0), 0u) << ajuda;
+        // What Shell adds for an exit status of 2 (the wait status).
+        EXPECT_TRUE(ajuda.ends_with("[status 512]")) << ajuda;
+        for (const std::string& palavra : palavras)
+            EXPECT_NE(ajuda.find(palavra), std::string::npos) << "lacks " << palavra << ":\n" << ajuda;
+        EXPECT_EQ(ajuda.find("\n#"), std::string::npos) << ajuda;
+        EXPECT_EQ(ajuda.find("set -e"), std::string::npos) << ajuda;
+    }
+    EXPECT_FALSE(fs::exists(raiz));
 }
 
 // The README's "Trying a scale without one" commands as written, from a folder

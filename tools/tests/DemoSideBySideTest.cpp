@@ -138,6 +138,35 @@ class Tela
     std::string FNome;
 };
 
+// A process as /proc shows it.
+struct Processo {
+    pid_t pid;
+    std::string comando; // the program's name
+    char estado;         // 'Z': ended, waiting to be reaped
+    pid_t pai;
+    fs::path pasta; // its folder in /proc
+};
+
+// Every process the test can see.
+std::vector<Processo> Processos()
+{
+    std::vector<Processo> lista;
+    std::error_code erro;
+    for (const fs::directory_entry& e : fs::directory_iterator("/proc", erro)) {
+        const std::string nome = e.path().filename().string();
+        if (nome.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        const std::string estado = ReadFile(e.path() / "stat");
+        const size_t abre = estado.find('('), fecha = estado.rfind(')');
+        if (abre == std::string::npos || fecha == std::string::npos || fecha + 4 > estado.size())
+            continue;
+        lista.push_back({std::atoi(nome.c_str()), estado.substr(abre + 1, fecha - abre - 1),
+                         estado[fecha + 2], std::atoi(estado.c_str() + estado.find(' ', fecha + 2) + 1),
+                         e.path()});
+    }
+    return lista;
+}
+
 // One demo: scripts/demo CONFIG in a session of its own, its output in a
 // file, its checkout on the display given.
 class Demo
@@ -211,27 +240,16 @@ class Demo
     }
     std::string Saida() const { return ReadFile(FSaida); }
 
-  private:
-    // The demo's child running bin/pdv.
+    // The demo's child running bin/pdv; 0 when there is none.
     pid_t Checkout() const
     {
-        std::error_code erro;
-        for (const fs::directory_entry& e : fs::directory_iterator("/proc", erro)) {
-            const std::string nome = e.path().filename().string();
-            if (nome.find_first_not_of("0123456789") != std::string::npos)
-                continue;
-            const std::string estado = ReadFile(e.path() / "stat");
-            const size_t abre = estado.find('('), fecha = estado.rfind(')');
-            if (abre == std::string::npos || fecha == std::string::npos || fecha + 4 > estado.size())
-                continue;
-            const std::string comando = estado.substr(abre + 1, fecha - abre - 1);
-            const pid_t pai = std::atoi(estado.c_str() + estado.find(' ', fecha + 2) + 1);
-            if (comando == "pdv" && pai == FPid)
-                return std::atoi(nome.c_str());
-        }
+        for (const Processo& p : Processos())
+            if (p.comando == "pdv" && p.pai == FPid)
+                return p.pid;
         return 0;
     }
 
+  private:
     fs::path FSaida;
     pid_t FPid = -1;
 };
@@ -370,6 +388,43 @@ std::optional<fs::path> Achar(const fs::path& pasta, const std::regex& nome)
     return std::nullopt;
 }
 
+// The NFC-e of the sale just made on the NFC-e demo of the PDV_ROOT given,
+// once the demo's stand-in authority has authorised it (cStat 100, with its
+// protocol) and the demo's printer has printed its DANFCe whole: its key, or
+// empty (the failure told) when either never happens.
+std::string NFCeAutorizadaEImpressa(const fs::path& raiz, const Caixa& caixa)
+{
+    const fs::path geradas = raiz / "LOJAMESTRE" / "NFCe" / "Geradas";
+    std::optional<fs::path> nfe;
+    if (!WaitUntil(
+            [&] {
+                nfe = Achar(geradas, std::regex("[0-9]{44}-nfe\\.xml"));
+                return nfe && Contem(ReadFile(*nfe), "<cStat>100</cStat>");
+            },
+            std::chrono::seconds(60))) {
+        ADD_FAILURE() << (nfe ? ReadFile(*nfe) : "no NFC-e in " + geradas.string()) << "\n" << caixa.Estado();
+        return {};
+    }
+    const std::string chave = nfe->filename().string().substr(0, 44);
+    const std::string xml = ReadFile(*nfe);
+    EXPECT_TRUE(Contem(xml, "<chNFe>" + chave + "</chNFe>")) << xml;
+    EXPECT_TRUE(std::regex_search(xml, std::regex("<nProt>[0-9]{15}</nProt>"))) << xml;
+
+    const fs::path transcricao = raiz / "impressora-demo" / "transcricao.txt";
+    if (!WaitUntil(
+            [&] {
+                const std::string t = ReadFile(transcricao);
+                return Contem(t, EmGrupos(chave)) && Contem(t.substr(t.find(EmGrupos(chave))), "[CORTE");
+            },
+            std::chrono::seconds(60))) {
+        ADD_FAILURE() << "the DANFCe of " << chave << " was not printed:\n" << ReadFile(transcricao);
+        return {};
+    }
+    EXPECT_TRUE(Contem(ReadFile(transcricao), "Documento Auxiliar da Nota Fiscal de Consumidor Eletrônica"))
+        << ReadFile(transcricao);
+    return chave;
+}
+
 bool Instalado(const std::string& programa)
 {
     return ShellOutput("command -v " + programa + " >/dev/null && echo sim") == "sim";
@@ -446,16 +501,7 @@ TEST(DemoSideBySideTest, NFCeAndSatDemosBothSell)
         return;
 
     // The NFC-e, authorised by the demo's stand-in authority, and its DANFCe on the NFC-e demo's printer.
-    const fs::path raizNFCe = pasta / "nfce" / "LOJAMESTRE";
-    std::optional<fs::path> nfe;
-    EXPECT_TRUE(WaitUntil(
-        [&] {
-            nfe = Achar(raizNFCe / "NFCe" / "Geradas", std::regex("[0-9]{44}-nfe\\.xml"));
-            return nfe && Contem(ReadFile(*nfe), "<cStat>100</cStat>");
-        },
-        std::chrono::seconds(60)))
-        << (nfe ? ReadFile(*nfe) : "no NFC-e in " + (raizNFCe / "NFCe" / "Geradas").string()) << "\n"
-        << caixaNFCe.Estado();
+    const std::string chaveNFCe = NFCeAutorizadaEImpressa(pasta / "nfce", caixaNFCe);
     // The SAT's CF-e, in the sale's folder and in the emulator's ledger, and its extrato on the SAT demo's
     // printer.
     const fs::path raizSAT = pasta / "sat";
@@ -468,13 +514,8 @@ TEST(DemoSideBySideTest, NFCeAndSatDemosBothSell)
         std::chrono::seconds(60)))
         << "no CF-e in " << (raizSAT / "LOJAMESTRE" / "SAT" / "Venda").string() << "\n"
         << caixaSAT.Estado();
-    if (!nfe || !cfe)
+    if (chaveNFCe.empty() || !cfe)
         return;
-
-    const std::string chaveNFCe = nfe->filename().string().substr(0, 44);
-    const std::string xml = ReadFile(*nfe);
-    EXPECT_TRUE(Contem(xml, "<chNFe>" + chaveNFCe + "</chNFe>")) << xml;
-    EXPECT_TRUE(std::regex_search(xml, std::regex("<nProt>[0-9]{15}</nProt>"))) << xml;
 
     const std::string chaveCFe = cfe->filename().string().substr(2, 44);
     EXPECT_TRUE(Contem(ReadFile(raizSAT / "SATEmulador" / "emitidos.txt"), "|" + chaveCFe + "|10.00"))
@@ -483,20 +524,170 @@ TEST(DemoSideBySideTest, NFCeAndSatDemosBothSell)
     // Each printer printed its own receipt, whole (cut), and nothing of the other's.
     const fs::path transcricaoNFCe = pasta / "nfce" / "impressora-demo" / "transcricao.txt";
     const fs::path transcricaoSAT = raizSAT / "impressora-demo" / "transcricao.txt";
-    const auto impresso = [](const fs::path& transcricao, const std::string& chave) {
-        const std::string t = ReadFile(transcricao);
-        return Contem(t, EmGrupos(chave)) && Contem(t.substr(t.find(EmGrupos(chave))), "[CORTE");
-    };
-    EXPECT_TRUE(WaitUntil([&] { return impresso(transcricaoNFCe, chaveNFCe); }, std::chrono::seconds(60)))
-        << ReadFile(transcricaoNFCe);
-    EXPECT_TRUE(WaitUntil([&] { return impresso(transcricaoSAT, chaveCFe); }, std::chrono::seconds(60)))
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            const std::string t = ReadFile(transcricaoSAT);
+            return Contem(t, EmGrupos(chaveCFe)) && Contem(t.substr(t.find(EmGrupos(chaveCFe))), "[CORTE");
+        },
+        std::chrono::seconds(60)))
         << ReadFile(transcricaoSAT);
     const std::string danfce = ReadFile(transcricaoNFCe), extrato = ReadFile(transcricaoSAT);
-    EXPECT_TRUE(Contem(danfce, "Documento Auxiliar da Nota Fiscal de Consumidor Eletrônica")) << danfce;
     EXPECT_FALSE(Contem(danfce, EmGrupos(chaveCFe))) << danfce;
     EXPECT_TRUE(Contem(extrato, "CUPOM FISCAL ELETRÔNICO - SAT")) << extrato;
     EXPECT_TRUE(Contem(extrato, "ARROZ TIPO 1 5KG")) << extrato;
     EXPECT_FALSE(Contem(extrato, EmGrupos(chaveNFCe))) << extrato;
+}
+
+// The processes still running with the PDV_ROOT given, in their environment
+// (everything a demo starts inherits it) or on their command line: a line
+// each, "PID NAME".
+std::string ProcessosDaRaiz(const fs::path& raiz)
+{
+    std::string lista;
+    const std::string variavel = std::string(1, '\0') + "PDV_ROOT=" + raiz.string() + std::string(1, '\0');
+    for (const Processo& p : Processos())
+        if (p.estado != 'Z' && (Contem(std::string(1, '\0') + ReadFile(p.pasta / "environ"), variavel) ||
+                                Contem(ReadFile(p.pasta / "cmdline"), raiz.string())))
+            lista += std::to_string(p.pid) + " " + p.comando + "\n";
+    return lista;
+}
+
+// A double click on the demo: two scripts/demo nfce on one PDV_ROOT whose
+// databases exist, the second started while the first is still starting up
+// (it has taken its databases and not yet started its stand-in and printer).
+// One runs the stand-in and the printer and the other hands over, neither
+// stopping anything, whichever checkout comes up first: the one on screen
+// sells, its NFC-e authorised and its DANFCe printed. A scripts/demo sat there
+// meanwhile hands over too, saying the running demo is an NFC-e terminal. Once
+// the till ends, both demos end and nothing they started is left running.
+//
+// The order is the test's: the demos run the checkout through a build folder
+// whose bin/pdv holds it back, in the demo named, until a file is made, and
+// then runs this build's program.
+class DemoDuploClique : public ::testing::TestWithParam<bool>
+{
+};
+
+TEST_P(DemoDuploClique, TheTillOnScreenKeepsItsServices)
+{
+    const bool primeiraNaTela = GetParam();
+    ASSERT_TRUE(Instalado("Xvfb")) << "Xvfb is missing: run scripts/setup";
+    ASSERT_TRUE(Instalado("xdotool")) << "xdotool is missing: run scripts/setup";
+
+    TemporaryDir tmp("pdv-demos");
+    const fs::path& pasta = tmp.Pasta();
+    const fs::path raiz = pasta / "nfce";
+    const Tela tela;
+    ASSERT_FALSE(tela.Nome().empty()) << "Xvfb did not start";
+    // The NFC-e demo's databases, made beforehand as the demo makes them.
+    ASSERT_EQ(ShellOutput("PDV_FIREBIRD=" PDV_BINARY_DIR "/bin/pdv-firebird bash " PDV_SOURCE_DIR
+                          "/scripts/demo-db " +
+                          Aspas(raiz.string()) + " nfce >/dev/null 2>&1 && echo nfce >" +
+                          Aspas((raiz / "LOJAMESTRE" / "DB" / "demo-config").string()) + " && echo feito"),
+              "feito");
+    // The build folder whose checkout waits for the file named by DEMO_TESTE_ESPERAR, if any.
+    const fs::path build = pasta / "build", solta = pasta / "solta";
+    fs::create_directories(build / "bin");
+    for (const char* programa : {"pdv-firebird", "escpos-emu"})
+        fs::create_symlink(fs::path(PDV_BINARY_DIR) / "bin" / programa, build / "bin" / programa);
+    std::ofstream(build / "bin" / "pdv") << "#!/bin/bash\n"
+                                            "if [ -n \"${DEMO_TESTE_ESPERAR:-}\" ]; then\n"
+                                            "  while [ ! -e \"$DEMO_TESTE_ESPERAR\" ]; do sleep 0.1; done\n"
+                                            "fi\n"
+                                            "exec " PDV_BINARY_DIR "/bin/pdv \"$@\"\n";
+    fs::permissions(build / "bin" / "pdv", fs::perms::owner_all | fs::perms::group_read |
+                                               fs::perms::group_exec | fs::perms::others_read |
+                                               fs::perms::others_exec);
+    const auto ambiente = [&](bool retida) {
+        std::vector<std::string> env = {"BUILD_DIR=" + build.string()};
+        if (retida)
+            env.push_back("DEMO_TESTE_ESPERAR=" + solta.string());
+        return env;
+    };
+
+    const Demo primeira("nfce", pasta, tela.Nome(), ambiente(!primeiraNaTela));
+    ASSERT_TRUE(WaitUntil(
+        [&] { return Contem(primeira.Saida(), "demo: using the databases in") || !primeira.Rodando(); },
+        std::chrono::seconds(120)));
+    ASSERT_TRUE(primeira.Rodando()) << primeira.Saida();
+    const Demo segunda("nfce", pasta, tela.Nome(), ambiente(primeiraNaTela), "nfce-segunda");
+    const Demo& naTela = primeiraNaTela ? primeira : segunda;
+    const Caixa caixa(tela.Nome(), "NFC-e", naTela);
+    const auto saidas = [&] { return "first:\n" + primeira.Saida() + "\nsecond:\n" + segunda.Saida(); };
+    // The checkout that comes up first is on screen; then the other one starts, hands over and ends.
+    ASSERT_TRUE(caixa.Esperar("LOJACAIXA"));
+    std::ofstream(solta).flush();
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            return Contem(primeira.Saida() + segunda.Saida(), "o caixa já está em execução") &&
+                   (primeira.Checkout() > 0) + (segunda.Checkout() > 0) == 1;
+        },
+        std::chrono::seconds(120)))
+        << saidas();
+    ASSERT_GT(naTela.Checkout(), 0) << saidas();
+    EXPECT_TRUE(Contem(segunda.Saida(), "demo: the demo of " + raiz.string() + " is already running (pid ") &&
+                Contem(segunda.Saida(), " as an NFC-e terminal; its checkout is asked to come to the front, "
+                                        "and its stand-in tax authority and receipt printer are left to it"))
+        << saidas();
+    EXPECT_FALSE(Contem(primeira.Saida() + segunda.Saida(), "printer-emu: stopped")) << saidas();
+
+    Vender(caixa);
+    if (HasFatalFailure())
+        return;
+    EXPECT_FALSE(NFCeAutorizadaEImpressa(raiz, caixa).empty());
+
+    {
+        const Demo sat("sat", pasta, tela.Nome(),
+                       {"PDV_ROOT=" + raiz.string(), "BUILD_DIR=" + build.string()}, "sat");
+        ASSERT_TRUE(WaitUntil([&] { return !sat.Rodando(); }, std::chrono::seconds(120))) << sat.Saida();
+        EXPECT_TRUE(Contem(sat.Saida(), " as an NFC-e terminal; ") &&
+                    Contem(sat.Saida(),
+                           "demo: its databases were made for nfce, not sat; once it has ended, remove " +
+                               (raiz / "LOJAMESTRE" / "DB").string() + " to make them for sat"))
+            << sat.Saida();
+    }
+
+    // Seen while they run: the checkout, the stand-in, the printer.
+    for (const std::string programa : {" pdv\n", " python3\n", " escpos-emu\n"})
+        EXPECT_TRUE(Contem(ProcessosDaRaiz(raiz), programa)) << ProcessosDaRaiz(raiz);
+    // The till ends as its window is closed by the system.
+    ::kill(naTela.Checkout(), SIGTERM);
+    EXPECT_TRUE(
+        WaitUntil([&] { return !primeira.Rodando() && !segunda.Rodando(); }, std::chrono::seconds(60)))
+        << saidas();
+    EXPECT_TRUE(WaitUntil([&] { return ProcessosDaRaiz(raiz).empty(); }, std::chrono::seconds(30)))
+        << ProcessosDaRaiz(raiz) << saidas();
+}
+
+INSTANTIATE_TEST_SUITE_P(DemoSideBySideTest, DemoDuploClique, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? "FirstCheckoutUpFirst" : "SecondCheckoutUpFirst";
+                         });
+
+// A second start of a plain demo hands over naming no stand-in and no printer,
+// which a plain demo has not.
+TEST(DemoSideBySideTest, ASecondPlainDemoNamesNoServices)
+{
+    ASSERT_TRUE(Instalado("Xvfb")) << "Xvfb is missing: run scripts/setup";
+    ASSERT_TRUE(Instalado("xdotool")) << "xdotool is missing: run scripts/setup";
+
+    TemporaryDir tmp("pdv-demos");
+    const Tela tela;
+    ASSERT_FALSE(tela.Nome().empty()) << "Xvfb did not start";
+    const Demo primeira("pdv", tmp.Pasta(), tela.Nome(), {});
+    ASSERT_TRUE(Caixa(tela.Nome(), "PDV", primeira).Esperar("LOJACAIXA"));
+    const Demo segunda("pdv", tmp.Pasta(), tela.Nome(), {}, "pdv-segunda");
+    ASSERT_TRUE(WaitUntil([&] { return !segunda.Rodando(); }, std::chrono::seconds(120))) << segunda.Saida();
+    EXPECT_TRUE(Contem(segunda.Saida(),
+                       "demo: the demo of " + (tmp.Pasta() / "pdv").string() + " is already running (pid "))
+        << segunda.Saida();
+    EXPECT_TRUE(Contem(segunda.Saida(),
+                       " as a plain terminal (no stand-in, no printer); its checkout is asked to "
+                       "come to the front\n"))
+        << segunda.Saida();
+    EXPECT_FALSE(Contem(segunda.Saida(), "left to it")) << segunda.Saida();
+    EXPECT_TRUE(Contem(segunda.Saida(), "o caixa já está em execução")) << segunda.Saida();
+    EXPECT_TRUE(primeira.Rodando()) << primeira.Saida();
 }
 
 } // namespace
