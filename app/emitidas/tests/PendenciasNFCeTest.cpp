@@ -562,15 +562,25 @@ TEST_F(PendenciasNFCeTest, InutilizadaNoMesAnteriorAcertadaComOPrimeiroProtocolo
 // Settled again, the same month or the next, the authority answers 563 and no proof is stored
 // here: the entry is settled "INUTILIZADA" without protocol, its outcome (the listing's
 // "Resultado") saying the SEFAZ had voided the number and its answer was not received here; the
-// number is recorded once as voided, the same way, and no file takes the proof's name.
+// number is recorded once as voided, the same way, and no file takes the proof's name. A number
+// the voiding window recorded with its protocol meanwhile settles the entry with that protocol.
 TEST_F(PendenciasNFCeTest, InutilizacaoSemRespostaAcertadaInutilizadaSemProtocolo)
 {
     Iniciar();
     emitidasteste::TRelogioComponente relogio;
     QSqlDatabase terminal = janela_->Contexto().ConexaoTerminal();
     nfe::TNFeInutilizacao& inutilizacao = Componente().WebServices().Inutilizacao();
-    for (const int meses : {0, 1}) {
-        SCOPED_TRACE(meses);
+    const struct {
+        const char* nome;
+        int meses;
+        const char* registrado; // the protocol the window recorded the number with
+    } casos[] = {
+        {"no mesmo mês", 0, ""},
+        {"no mês seguinte", 1, ""},
+        {"registrado pela janela com o protocolo", 0, "135260000000777"},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
         relogio.Acertar(emitidasteste::TRelogioComponente::MesesDepois(0, 15));
         const int solto =
             TSequencias(terminal).ProximaSequenciaNFCe(janela_->Contexto().Configuracao.TerminalPDV);
@@ -580,29 +590,37 @@ TEST_F(PendenciasNFCeTest, InutilizacaoSemRespostaAcertadaInutilizadaSemProtocol
         EXPECT_TRUE(PendenciaDoNumero(solto)->Pendente());
         EXPECT_EQ(RegistrosDoNumero(solto), QStringList{});
         const std::string nome = KeepDigits(inutilizacao.ID) + "-procInutNFe";
+        const QString protocolo = QString::fromLatin1(c.registrado);
+        if (!protocolo.isEmpty())
+            TSequencias(terminal).RegistrarInutilizacaoNFCe(1, PendenciaDoNumero(solto)->Ano, solto, solto,
+                                                            protocolo, janela_->Contexto().Agora(),
+                                                            QStringLiteral("102 - pela janela"));
 
         Controle("{}");
-        relogio.Acertar(emitidasteste::TRelogioComponente::MesesDepois(meses, 3));
+        relogio.Acertar(emitidasteste::TRelogioComponente::MesesDepois(c.meses, 3));
         NaJanelaPendencias([](TFrmPendenciasNFCe& janela) { janela.btnAcertar->click(); });
         EXPECT_EQ(inutilizacao.cStat(), 563);
         const std::optional<TPendenciaNFCe> p = PendenciaDoNumero(solto);
         ASSERT_TRUE(p);
         EXPECT_EQ(p->Situacao, QString::fromLatin1(TPendenciasNFCe::SituacaoInutilizada));
-        EXPECT_EQ(p->Protocolo, QString());
+        EXPECT_EQ(p->Protocolo, protocolo);
         EXPECT_TRUE(p->Resultado.startsWith(QStringLiteral("563 - "))) << p->Resultado.toStdString();
-        EXPECT_TRUE(p->Resultado.contains(QStringLiteral("a SEFAZ já tinha inutilizado a numeração e a "
-                                                         "resposta dela não foi recebida aqui")))
+        EXPECT_EQ(p->Resultado.contains(QStringLiteral("a SEFAZ já tinha inutilizado a numeração e a "
+                                                       "resposta dela não foi recebida aqui")),
+                  protocolo.isEmpty())
             << p->Resultado.toStdString();
-        EXPECT_TRUE(p->Resultado.endsWith(QStringLiteral("(protocolo desconhecido)")))
+        EXPECT_EQ(p->Resultado.endsWith(QStringLiteral("(protocolo desconhecido)")), protocolo.isEmpty())
             << p->Resultado.toStdString();
-        EXPECT_EQ(RegistrosDoNumero(solto), QStringList{QStringLiteral(" | ") + p->Resultado});
+        EXPECT_EQ(RegistrosDoNumero(solto),
+                  QStringList{protocolo + QStringLiteral(" | ") +
+                              (protocolo.isEmpty() ? p->Resultado : QStringLiteral("102 - pela janela"))});
         EXPECT_TRUE(TSequencias(terminal).NumeroInutilizadoNFCe(1, solto));
         EXPECT_EQ(emitidasteste::InutilizacoesComONome(Componente(), nome + ".xml"),
                   std::vector<std::string>{})
             << "no file of the proof's name";
         EXPECT_EQ(emitidasteste::InutilizacoesComONome(Componente(), nome + "-563.xml").size(), 1u);
     }
-    EXPECT_EQ(sefaz_.Contagem("inutilizacoes"), 2);
+    EXPECT_EQ(sefaz_.Contagem("inutilizacoes"), 3);
 }
 
 // The status line's summary follows what waits: counted again once "Notas Emitidas" has settled
