@@ -121,7 +121,8 @@ bool conflitoDeAtualizacao(const QSqlQuery& query)
     return conflito(query.lastError());
 }
 
-void repetirEmConflito(const char* operacao, const std::function<void()>& acao, std::chrono::milliseconds limite)
+void repetirEmConflito(const char* operacao, const std::function<void()>& acao,
+                       std::chrono::milliseconds limite)
 {
     using Relogio = std::chrono::steady_clock;
     const Relogio::time_point fim = Relogio::now() + limite;
@@ -168,6 +169,11 @@ int inteiro(const QVariant& valor)
 QString texto(const QVariant& valor)
 {
     return valor.isNull() ? QString("") : valor.toString();
+}
+
+QVariant textoOuNulo(const QString& texto, int largura)
+{
+    return texto.isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(texto.left(largura));
 }
 
 Money percentualArredondado(Money base, Money percentual)

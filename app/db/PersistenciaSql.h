@@ -102,6 +102,8 @@ double paraBanco(Money valor);
 int inteiro(const QVariant& valor);
 // Database value as text; NULL gives an empty text.
 QString texto(const QVariant& valor);
+// Text bound to a VARCHAR(largura) column: its first `largura` characters; an empty text binds NULL.
+QVariant textoOuNulo(const QString& texto, int largura);
 
 // Round2(base x percentual / 100), the product taken exactly before rounding.
 Money percentualArredondado(Money base, Money percentual);

@@ -17,7 +17,6 @@ namespace
 constexpr int kModeloNFCe = 65;
 constexpr int kSerieNFCe = 1;
 
-// The last number of the voided range of `serie` that holds `numero`; 0 when none does.
 // Binds a voided range's key: model 65, series, year and numbers.
 void LigarFaixaNFCe(QSqlQuery& q, int serie, int ano, int inicial, int final)
 {
@@ -28,6 +27,7 @@ void LigarFaixaNFCe(QSqlQuery& q, int serie, int ano, int inicial, int final)
     q.bindValue(":FINAL", final);
 }
 
+// The last number of the voided range of `serie` that holds `numero`; 0 when none does.
 int FimDaFaixaInutilizada(QSqlDatabase db, int serie, int numero, const char* operacao)
 {
     QSqlQuery q(db);
@@ -48,8 +48,7 @@ int FimDaFaixaInutilizada(QSqlDatabase db, int serie, int numero, const char* op
 // again on a write conflict. Inside a caller's transaction a conflict cannot be
 // retried here: its snapshot would conflict again, so the caller starts its
 // work over.
-template <class Sorteio>
-void SortearRepetindo(const char* operacao, const bool& propria, Sorteio& sortear)
+template <class Sorteio> void SortearRepetindo(const char* operacao, const bool& propria, Sorteio& sortear)
 {
     try {
         sortear();
@@ -94,22 +93,33 @@ int TSequencias::ProximaSequenciaNFCe(int terminalPDV, const QDateTime& quando) 
     });
 }
 
+QString TSequencias::ResultadoSemProtocolo(const QString& resposta)
+{
+    return resposta + QStringLiteral(": a SEFAZ já tinha inutilizado a numeração e a resposta dela não "
+                                     "foi recebida aqui (protocolo desconhecido)");
+}
+
 void TSequencias::RegistrarInutilizacaoNFCe(int serie, int ano, int inicial, int final,
-                                            const QString& protocolo, const QDateTime& quando) const
+                                            const QString& protocolo, const QDateTime& quando,
+                                            const QString& resultado) const
 {
     const char* const operacao = "RegistrarInutilizacaoNFCe";
     const auto faixaEProtocolo = [&](QSqlQuery& q) {
         LigarFaixaNFCe(q, serie, ano, inicial, final);
-        q.bindValue(":PROTOCOLO", protocolo.isEmpty() ? QVariant(QMetaType(QMetaType::QString))
-                                                      : QVariant(protocolo.left(20)));
+        q.bindValue(":PROTOCOLO", textoOuNulo(protocolo, 20));
+        q.bindValue(":RESULTADO", textoOuNulo(resultado, 255));
     };
     QSqlQuery faixa(aberta(terminal_));
-    preparar(
-        faixa,
-        "UPDATE NFCE_INUTILIZACOES SET PROTOCOLO=COALESCE(PROTOCOLO, :PROTOCOLO) WHERE MODELO=:MODELO AND "
-        "SERIE=:SERIE AND ANO=:ANO AND NUMERO_INICIAL=:INICIAL AND NUMERO_FINAL=:FINAL",
-        operacao);
+    // The answer goes with the protocol: a row that takes one takes its answer too; one left
+    // without keeps the answer it has.
+    preparar(faixa,
+             "UPDATE NFCE_INUTILIZACOES SET RESULTADO=CASE WHEN PROTOCOLO IS NULL AND :COMPLETA=1 THEN "
+             ":RESULTADO ELSE COALESCE(RESULTADO, :RESULTADO) END, PROTOCOLO=COALESCE(PROTOCOLO, :PROTOCOLO) "
+             "WHERE MODELO=:MODELO AND SERIE=:SERIE AND ANO=:ANO AND NUMERO_INICIAL=:INICIAL AND "
+             "NUMERO_FINAL=:FINAL",
+             operacao);
     faixaEProtocolo(faixa);
+    faixa.bindValue(":COMPLETA", protocolo.isEmpty() ? 0 : 1);
     executar(faixa, operacao);
     const bool registrada = faixa.numRowsAffected() > 0;
     faixa.finish();
@@ -119,8 +129,8 @@ void TSequencias::RegistrarInutilizacaoNFCe(int serie, int ano, int inicial, int
     QSqlQuery q(aberta(terminal_));
     preparar(
         q,
-        "INSERT INTO NFCE_INUTILIZACOES (MODELO, SERIE, ANO, NUMERO_INICIAL, NUMERO_FINAL, PROTOCOLO, DATA) "
-        "VALUES (:MODELO, :SERIE, :ANO, :INICIAL, :FINAL, :PROTOCOLO, :DATA)",
+        "INSERT INTO NFCE_INUTILIZACOES (MODELO, SERIE, ANO, NUMERO_INICIAL, NUMERO_FINAL, PROTOCOLO, "
+        "RESULTADO, DATA) VALUES (:MODELO, :SERIE, :ANO, :INICIAL, :FINAL, :PROTOCOLO, :RESULTADO, :DATA)",
         operacao);
     faixaEProtocolo(q);
     q.bindValue(":DATA", quando);

@@ -37,12 +37,18 @@ class TSequencias
     int SequenciaAtualNFCe() const;
 
     // Records NFC-e numbers `inicial` to `final` of `serie` voided at the
-    // authority (model 65, the voiding's year and protocol). A range recorded
-    // already (same year, series and numbers) is not recorded again: it only
-    // takes the protocol when it has none. Joins the caller's transaction when
+    // authority (model 65, the voiding's year and protocol, and `resultado`,
+    // the answer it was recorded on: "cStat - xMotivo", or
+    // ResultadoSemProtocolo's text). A range recorded already (same year,
+    // series and numbers) is not recorded again: it only takes the protocol,
+    // with its answer, when it has none. Joins the caller's transaction when
     // there is one.
     void RegistrarInutilizacaoNFCe(int serie, int ano, int inicial, int final, const QString& protocolo,
-                                   const QDateTime& quando) const;
+                                   const QDateTime& quando, const QString& resultado = {}) const;
+    // What a range is recorded with when the authority holds it voided (its
+    // 563, `resposta`) and the answer that voided it, with the protocol, never
+    // reached this checkout: PROTOCOLO stays empty and RESULTADO says so.
+    static QString ResultadoSemProtocolo(const QString& resposta);
     // The protocol a range of NFC-e numbers was recorded with (same year,
     // series and numbers); empty when it is not recorded or has none.
     QString ProtocoloInutilizacaoNFCe(int serie, int ano, int inicial, int final) const;

@@ -2,6 +2,7 @@
 
 #include <QSqlQuery>
 #include <QString>
+#include <QStringList>
 
 #include "PersistenciaSql.h"
 
@@ -12,8 +13,8 @@ namespace
 
 // The same definitions as terminal_schema.sql, in the order they depend on each other.
 struct TObjeto {
-    const char* nome;
-    const char* tipo; // "TABELA", "INDICE" or "GERADOR"
+    const char* nome; // a column's: "TABLE.COLUMN"
+    const char* tipo; // "TABELA", "INDICE", "GERADOR" or "COLUNA"
     const char* ddl;
 };
 
@@ -27,7 +28,9 @@ const TObjeto kObjetos[] = {
      "CREATE TABLE NFCE_INUTILIZACOES (MODELO INTEGER NOT NULL, SERIE INTEGER NOT NULL, ANO INTEGER NOT "
      "NULL, "
      "NUMERO_INICIAL INTEGER NOT NULL, NUMERO_FINAL INTEGER NOT NULL, PROTOCOLO VARCHAR(20), "
-     "DATA TIMESTAMP NOT NULL)"},
+     "DATA TIMESTAMP NOT NULL, RESULTADO VARCHAR(255))"},
+    // Made after the table was.
+    {"NFCE_INUTILIZACOES.RESULTADO", "COLUNA", "ALTER TABLE NFCE_INUTILIZACOES ADD RESULTADO VARCHAR(255)"},
     {"NFCE_PENDENCIAS", "TABELA",
      "CREATE TABLE NFCE_PENDENCIAS (ID INTEGER NOT NULL, MOTIVO VARCHAR(20) NOT NULL, CHAVE VARCHAR(44), "
      "NUMERO INTEGER NOT NULL, SERIE INTEGER NOT NULL, MODELO INTEGER NOT NULL, ANO INTEGER NOT NULL, "
@@ -46,15 +49,21 @@ const TObjeto kObjetos[] = {
 bool Existe(QSqlDatabase db, const TObjeto& objeto)
 {
     const QString tipo = QString::fromLatin1(objeto.tipo);
+    const QStringList nome = QString::fromLatin1(objeto.nome).split(QLatin1Char('.'));
     const QString sql =
         tipo == QLatin1String("TABELA")
             ? QStringLiteral("SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME=:NOME")
         : tipo == QLatin1String("INDICE")
             ? QStringLiteral("SELECT COUNT(*) FROM RDB$INDICES WHERE RDB$INDEX_NAME=:NOME")
+        : tipo == QLatin1String("COLUNA")
+            ? QStringLiteral("SELECT COUNT(*) FROM RDB$RELATION_FIELDS WHERE RDB$RELATION_NAME=:NOME AND "
+                             "RDB$FIELD_NAME=:COLUNA")
             : QStringLiteral("SELECT COUNT(*) FROM RDB$GENERATORS WHERE RDB$GENERATOR_NAME=:NOME");
     QSqlQuery q(db);
     preparar(q, sql, "conferir as tabelas de NFC-e");
-    q.bindValue(QStringLiteral(":NOME"), QString::fromLatin1(objeto.nome));
+    q.bindValue(QStringLiteral(":NOME"), nome.front());
+    if (nome.size() > 1)
+        q.bindValue(QStringLiteral(":COLUNA"), nome.back());
     executar(q, "conferir as tabelas de NFC-e");
     const bool existe = q.next() && inteiro(q.value(0)) > 0;
     q.clear();

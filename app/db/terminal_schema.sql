@@ -189,7 +189,10 @@ CREATE INDEX IX_NFCE_NUMEROS_TERMINAL ON NFCE_NUMEROS (TERMINAL);
 
 -- NFC-e number ranges the authority voided at this database's terminals'
 -- request (the voiding window's and the ledger's). The draw of NFCE_SEQUENCIA
--- steps over them.
+-- steps over them. RESULTADO: the answer the range was recorded on
+-- ("cStat - xMotivo"); a range the authority held voided when its own answer,
+-- with the protocol, never arrived has PROTOCOLO null and RESULTADO saying
+-- "protocolo desconhecido".
 CREATE TABLE NFCE_INUTILIZACOES (
     MODELO INTEGER NOT NULL,
     SERIE INTEGER NOT NULL,
@@ -197,7 +200,8 @@ CREATE TABLE NFCE_INUTILIZACOES (
     NUMERO_INICIAL INTEGER NOT NULL,
     NUMERO_FINAL INTEGER NOT NULL,
     PROTOCOLO VARCHAR(20),
-    DATA TIMESTAMP NOT NULL
+    DATA TIMESTAMP NOT NULL,
+    RESULTADO VARCHAR(255)
 );
 
 -- The ledger of NFC-e keys and numbers left to settle at the authority:

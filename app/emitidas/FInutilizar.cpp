@@ -256,11 +256,12 @@ void TFrmInutilizar::ChecaArquivoXML(int inicial, int final)
     Abort();
 }
 
-void TFrmInutilizar::RegistrarInutilizacao(int inicial, int final, const QString& protocolo)
+void TFrmInutilizar::RegistrarInutilizacao(int inicial, int final, const QString& protocolo,
+                                           const QString& resultado)
 {
     TSequencias(FContexto.ConexaoTerminal())
         .RegistrarInutilizacaoNFCe(edtserie->text().toInt(), edtano->text().toInt(), inicial, final,
-                                   protocolo, FContexto.Agora());
+                                   protocolo, FContexto.Agora(), resultado);
 }
 
 void TFrmInutilizar::Inutilizar()
@@ -291,11 +292,14 @@ void TFrmInutilizar::Inutilizar()
         throw EZURoException("Componente NF-e não configurado.");
     servicos->PrepararNFCe();
     nfe::TNFeInutilizacao& inutilizacao = nfe->WebServices().Inutilizacao();
-    // The component's own refusals come before any request: the answer of an
-    // earlier one is still there then.
-    const std::string respostaAnterior = inutilizacao.RetornoWS();
-    // This terminal voided the range before and its answer was lost before it was recorded: the
-    // authority now answers 563, and the stored proof is recorded as that answer would have been.
+    // The component's own refusals (CNPJ, justification) come before any request, the status of an
+    // earlier one still there: the request's Id, cleared here, is set only once this one is made
+    // (an answer alike to the last, the same second's 563, is this request's all the same).
+    inutilizacao.ID.clear();
+    // A 563 (the range voided before) settles the range as voided: with the stored proof of this
+    // terminal's voiding whose answer was lost before it was recorded, as that answer would have
+    // been; with the protocol the range was recorded with when the proof is gone; else the
+    // authority voided it and its answer never reached this checkout: recorded without protocol.
     nfe::TinutNFe guardada;
     bool daGuardada = false;
     QString registrado;
@@ -310,18 +314,8 @@ void TFrmInutilizar::Inutilizar()
     } catch (const std::exception& e) {
         // Refused by the component (CNPJ, justification), the service failed, or the
         // authority did not void the range: the window stays open with its fields.
-        const int cStat = inutilizacao.RetornoWS() != respostaAnterior ? inutilizacao.cStat() : 0;
-        daGuardada = cStat == kJaInutilizada && inutilizacao.InutilizacaoGuardada(guardada);
-        // Its proof is gone but the range was recorded with its protocol: voided, as recorded.
-        if (cStat == kJaInutilizada && !daGuardada)
-            registrado = TSequencias(FContexto.ConexaoTerminal())
-                             .ProtocoloInutilizacaoNFCe(edtserie->text().toInt(), edtano->text().toInt(),
-                                                        inicial, final);
-        if (!daGuardada && registrado.isEmpty()) {
-            if (cStat == kJaInutilizada)
-                // The range was voided already and no proof of it is stored here: recorded all
-                // the same, so the sequence never draws its numbers.
-                RegistrarInutilizacao(inicial, final, QString());
+        const int cStat = inutilizacao.ID.empty() ? 0 : inutilizacao.cStat();
+        if (cStat != kJaInutilizada) {
             const QString texto = cStat != 0 && cStat != kHomologada
                                       ? QStringLiteral("A SEFAZ não inutilizou a numeração:\r\n%1 - %2")
                                             .arg(cStat)
@@ -330,6 +324,15 @@ void TFrmInutilizar::Inutilizar()
             if (FDialogos.MostrarMensagem)
                 FDialogos.MostrarMensagem(texto, windowTitle(), true);
             Abort();
+        }
+        daGuardada = inutilizacao.InutilizacaoGuardada(guardada);
+        if (!daGuardada)
+            registrado = TSequencias(FContexto.ConexaoTerminal())
+                             .ProtocoloInutilizacaoNFCe(edtserie->text().toInt(), edtano->text().toInt(),
+                                                        inicial, final);
+        if (!daGuardada && registrado.isEmpty()) {
+            ConfirmarSemProtocolo(inicial, final, inutilizacao.cStat(), inutilizacao.xMotivo());
+            return;
         }
     }
     if (daGuardada) {
@@ -348,13 +351,30 @@ void TFrmInutilizar::Confirmar(int inicial, int final, int cStat, const std::str
                                const std::string& protocolo)
 {
     // Recorded before anything is shown: the sequence never draws these numbers.
-    RegistrarInutilizacao(inicial, final, QString::fromStdString(protocolo));
-    CaixaMensagem(this, QMessageBox::Information, windowTitle(),
-                  QStringLiteral("Numeração %1 a %2 inutilizada na SEFAZ.\r\n%3 - %4\r\nProtocolo: %5")
-                      .arg(inicial)
-                      .arg(final)
-                      .arg(cStat)
-                      .arg(QString::fromStdString(xMotivo), QString::fromStdString(protocolo)));
+    RegistrarInutilizacao(inicial, final, QString::fromStdString(protocolo),
+                          QStringLiteral("%1 - %2").arg(cStat).arg(QString::fromStdString(xMotivo)));
+    Fechar(QStringLiteral("Numeração %1 a %2 inutilizada na SEFAZ.\r\n%3 - %4\r\nProtocolo: %5")
+               .arg(inicial)
+               .arg(final)
+               .arg(cStat)
+               .arg(QString::fromStdString(xMotivo), QString::fromStdString(protocolo)));
+}
+
+void TFrmInutilizar::ConfirmarSemProtocolo(int inicial, int final, int cStat, const std::string& xMotivo)
+{
+    const QString resposta = QStringLiteral("%1 - %2").arg(cStat).arg(QString::fromStdString(xMotivo));
+    RegistrarInutilizacao(inicial, final, QString(), TSequencias::ResultadoSemProtocolo(resposta));
+    Fechar(QStringLiteral("Numeração %1 a %2 já estava inutilizada na SEFAZ.\r\nA SEFAZ inutilizou esta "
+                          "numeração antes, mas a resposta dela não foi recebida aqui: a numeração foi "
+                          "registrada como inutilizada, sem o protocolo.\r\n%3\r\nProtocolo: desconhecido")
+               .arg(inicial)
+               .arg(final)
+               .arg(resposta));
+}
+
+void TFrmInutilizar::Fechar(const QString& confirmacao)
+{
+    CaixaMensagem(this, QMessageBox::Information, windowTitle(), confirmacao);
     quenfce->removeRows(0, quenfce->rowCount());
     accept();
 }

@@ -13,10 +13,13 @@
 // among the voided ranges (the sequence never draws them), confirmed, and the
 // window closes; so is a 563 (a range voided before) when the accepted voiding
 // of that range is stored, its answer lost before it was recorded: it is
-// recorded with the stored protocol. Any other status is shown with its
-// reason, and the window stays open with its fields, as it does after the
-// NF-e component refuses the request (563 without a stored voiding is
-// recorded all the same, without protocol).
+// recorded with the stored protocol, or with the protocol the range was
+// recorded with when the proof's file is gone. A 563 with neither means the
+// authority voided the range and its answer never arrived here: the range is
+// recorded as voided, its protocol unknown, the cashier told so, and the
+// window closes. Any other status is shown with its reason, and the window
+// stays open with its fields, as it does after the NF-e component refuses the
+// request.
 //
 // Enter moves to the next field, and in the justification (or on the
 // buttons) voids the range; Esc closes the window.
@@ -80,10 +83,17 @@ class TFrmInutilizar : public QDialog
   private:
     // The refusal when a keyed sale holds a number of the range (Abort() after its message).
     void ChecaArquivoXML(int inicial, int final);
-    // The range voided at the authority, recorded in the terminal database.
-    void RegistrarInutilizacao(int inicial, int final, const QString& protocolo);
+    // The range voided at the authority, recorded in the terminal database with the answer it was
+    // recorded on.
+    void RegistrarInutilizacao(int inicial, int final, const QString& protocolo, const QString& resultado);
     // The voiding recorded, confirmed with the authority's answer, and the window closed.
-    void Confirmar(int inicial, int final, int cStat, const std::string& xMotivo, const std::string& protocolo);
+    void Confirmar(int inicial, int final, int cStat, const std::string& xMotivo,
+                   const std::string& protocolo);
+    // The authority's 563 for a range with no proof stored here and no protocol recorded: it voided
+    // the range and its answer never arrived. Recorded without protocol, said so, the window closed.
+    void ConfirmarSemProtocolo(int inicial, int final, int cStat, const std::string& xMotivo);
+    // The confirmation shown and the window closed.
+    void Fechar(const QString& confirmacao);
 
     TContextoPrincipal& FContexto;
     TDialogosEmitidas FDialogos;

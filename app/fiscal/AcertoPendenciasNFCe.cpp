@@ -10,6 +10,7 @@
 #include "EmissorNFCe.h"
 #include "ContextoPrincipal.h"
 #include "PersistenciaSql.h"
+#include "Sequencias.h"
 #include "ServicosFiscaisPrincipal.h"
 #include "ZURoDFeSSL.h"
 #include "ZURoDates.h"
@@ -178,7 +179,7 @@ TfisTpEvento TAcertoPendenciasNFCe::TipoCancelamento(const TPendenciaNFCe& p)
     // A key a sale gave up for a contingency document is cancelled by substitution; one it gave
     // up because it will never be its document (refused, voided, cancelled), by a cancellation.
     return p.Motivo == QLatin1String(P::MotivoRecusada) ? TfisTpEvento::teCancelamento
-                                                         : TfisTpEvento::teCancSubst;
+                                                        : TfisTpEvento::teCancSubst;
 }
 
 bool TAcertoPendenciasNFCe::CancelarPorSubstituicao(const TPendenciaNFCe& p, const QString& nProt,
@@ -252,7 +253,8 @@ bool TAcertoPendenciasNFCe::AcertarPelaPrimeira(const TPendenciaNFCe& p, const T
     if (p.Venda > 0) {
         TRegistroFiscal registro(FContexto.ConexaoPrincipal(), p.Venda);
         const TSituacaoFiscal s = registro.Ler();
-        if (s.VendaConcluida() && s.EstadoDocumento() == TEstadoFiscalVenda::Denegado && s.Chave() == substituta) {
+        if (s.VendaConcluida() && s.EstadoDocumento() == TEstadoFiscalVenda::Denegado &&
+            s.Chave() == substituta) {
             // The row names the authorised document, as every authorised row does: the signed
             // first key joined with its protocol, written before the row takes it back.
             TRespostaDocumento autorizada = primeira;
@@ -384,8 +386,7 @@ QString TAcertoPendenciasNFCe::ProtocoloCancelamentoConsultado(const QString& ch
         const nfe::evento::TRetEventoNFe& proc = consulta.procEventoNFe().GetItem(i)->RetEventoNFe;
         for (int j = 0; j < proc.retEvento.Count(); ++j) {
             const nfe::evento::TRetInfEvento& r = proc.retEvento.GetItem(j)->RetInfEvento;
-            if (r.tpEvento == tipo && EventoRegistrado(r.cStat) &&
-                (r.chNFe.empty() || Q(r.chNFe) == chave))
+            if (r.tpEvento == tipo && EventoRegistrado(r.cStat) && (r.chNFe.empty() || Q(r.chNFe) == chave))
                 return Q(r.nProt);
         }
     }
@@ -402,30 +403,44 @@ bool TAcertoPendenciasNFCe::Inutilizar(const TPendenciaNFCe& p, QString& falha)
     }
 
     nfe::TNFeInutilizacao& inutilizacao = FComponente.WebServices().Inutilizacao();
-    const std::string respostaAnterior = inutilizacao.RetornoWS();
+    // Set only once the request is made: a refusal before it leaves an earlier request's status.
+    inutilizacao.ID.clear();
     try {
         FComponente.SSL().CarregarCertificado();
         FComponente.WebServices().Inutiliza(SomenteNumeros(FContexto.Configuracao.CNPJ).toStdString(),
                                             JustificativaInutilizacao, p.Ano, p.Modelo, p.Serie, p.Numero,
                                             p.Numero);
     } catch (const std::exception& e) {
-        if (inutilizacao.RetornoWS() == respostaAnterior || inutilizacao.cStat() == 0) {
+        if (inutilizacao.ID.empty() || inutilizacao.cStat() == 0) {
             falha = QString::fromUtf8(e.what());
             return false;
         }
     }
     const int cStat = inutilizacao.cStat();
     const QString resposta = StatusMotivo(cStat, inutilizacao.xMotivo());
+    if (cStat == 102) {
+        FPendencias.ResolverInutilizada(p, resposta, Q(inutilizacao.Protocolo));
+        return true;
+    }
+    if (cStat != 563) {
+        FPendencias.Anotar(p.Id, resposta);
+        return true;
+    }
     nfe::TinutNFe guardada;
-    if (cStat == 563 && inutilizacao.InutilizacaoGuardada(guardada))
+    if (inutilizacao.InutilizacaoGuardada(guardada)) {
         // Voided by an earlier settling whose answer was lost before it was recorded: the entry
         // takes the stored voiding's answer and protocol.
-        FPendencias.ResolverInutilizada(
-            p, StatusMotivo(guardada.RetInutNFe.cStat, guardada.RetInutNFe.xMotivo), Q(guardada.RetInutNFe.nProt));
-    else if (cStat == 102 || cStat == 563)
-        FPendencias.ResolverInutilizada(p, resposta, Q(inutilizacao.Protocolo));
-    else
-        FPendencias.Anotar(p.Id, resposta);
+        FPendencias.ResolverInutilizada(p,
+                                        StatusMotivo(guardada.RetInutNFe.cStat, guardada.RetInutNFe.xMotivo),
+                                        Q(guardada.RetInutNFe.nProt));
+        return true;
+    }
+    // The number recorded voided with its protocol (by the voiding window), its proof gone: voided,
+    // as recorded. Otherwise the authority voided it and its answer never arrived here.
+    const QString registrado = TSequencias(FContexto.ConexaoTerminal())
+                                   .ProtocoloInutilizacaoNFCe(p.Serie, p.Ano, p.Numero, p.Numero);
+    FPendencias.ResolverInutilizada(
+        p, registrado.isEmpty() ? TSequencias::ResultadoSemProtocolo(resposta) : resposta, registrado);
     return true;
 }
 

@@ -20,10 +20,12 @@
 //
 // A voiding answered 563 (the same range voided before, a lost answer) counts
 // as voided, with the stored voiding's answer and protocol when this terminal
-// holds it; an event answered 573 (registered before) is settled from the
-// query's events. Any other answer stays on the entry ("cStat - xMotivo") and
-// the entry stays pending. The first request the authority does not answer
-// ends the run: the rest waits for the next one.
+// holds it, or the protocol the number was recorded with; with neither, the
+// authority voided it and its answer never arrived: settled without protocol,
+// the outcome saying so (TSequencias::ResultadoSemProtocolo). An event
+// answered 573 (registered before) is settled from the query's events. Any other answer stays on the entry
+// ("cStat - xMotivo") and the entry stays pending. The first request the authority does not answer ends the
+// run: the rest waits for the next one.
 //
 // Writes go to the ledger (and the voided ranges); a sale's row is written
 // only when a denied substitute gives it back its first key, authorised: the

@@ -25,11 +25,6 @@ namespace
 // Where this terminal saves its NFC-e documents (one folder a month below it).
 const char* const kPastaNFCe = "C:\\LOJAMESTRE\\NFCe\\Geradas";
 
-QVariant TextoOuNulo(const QString& texto, int largura)
-{
-    return texto.isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(texto.left(largura));
-}
-
 bool ChaveValida(const QString& chave)
 {
     static const QRegularExpression digitos(QStringLiteral("^[0-9]{44}$"));
@@ -177,12 +172,12 @@ int TPendenciasNFCe::Registrar(const QString& motivo, int codigoVenda, const QSt
         q.bindValue(QStringLiteral(":MODELO"), chave.mid(20, 2).toInt());
         q.bindValue(QStringLiteral(":ANO"), 2000 + chave.mid(2, 2).toInt());
         q.bindValue(QStringLiteral(":CNF"), chave.mid(35, 8).toInt());
-        q.bindValue(QStringLiteral(":ARQUIVO"), TextoOuNulo(arquivo.trimmed(), 255));
+        q.bindValue(QStringLiteral(":ARQUIVO"), textoOuNulo(arquivo.trimmed(), 255));
         q.bindValue(QStringLiteral(":VENDA"), codigoVenda);
         q.bindValue(QStringLiteral(":TERMINAL"), FContexto.Configuracao.TerminalPDV);
         q.bindValue(QStringLiteral(":SITUACAO"), situacao);
-        q.bindValue(QStringLiteral(":RESULTADO"), TextoOuNulo(resultado, 255));
-        q.bindValue(QStringLiteral(":PROTOCOLO"), TextoOuNulo(protocolo, 20));
+        q.bindValue(QStringLiteral(":RESULTADO"), textoOuNulo(resultado, 255));
+        q.bindValue(QStringLiteral(":PROTOCOLO"), textoOuNulo(protocolo, 20));
         q.bindValue(QStringLiteral(":DATA"), agora);
         q.bindValue(QStringLiteral(":DATA_RESULTADO"),
                     acertada ? QVariant(agora) : QVariant(QMetaType(QMetaType::QDateTime)));
@@ -193,7 +188,7 @@ int TPendenciasNFCe::Registrar(const QString& motivo, int codigoVenda, const QSt
         if (situacao == QLatin1String(SituacaoInutilizada))
             TSequencias(terminal).RegistrarInutilizacaoNFCe(
                 chave.mid(22, 3).toInt(), 2000 + chave.mid(2, 2).toInt(), chave.mid(25, 9).toInt(),
-                chave.mid(25, 9).toInt(), protocolo, agora);
+                chave.mid(25, 9).toInt(), protocolo, agora, resultado);
         transacao.confirmar(operacao);
     });
     if (nova)
@@ -393,7 +388,7 @@ bool TPendenciasNFCe::Anotar(int id, const QString& resultado)
              QStringLiteral("UPDATE NFCE_PENDENCIAS SET RESULTADO=:RESULTADO WHERE ID=:ID AND "
                             "SITUACAO=:PENDENTE"),
              "anotar a pendência de NFC-e");
-    q.bindValue(QStringLiteral(":RESULTADO"), TextoOuNulo(resultado, 255));
+    q.bindValue(QStringLiteral(":RESULTADO"), textoOuNulo(resultado, 255));
     q.bindValue(QStringLiteral(":ID"), id);
     q.bindValue(QStringLiteral(":PENDENTE"), QString::fromLatin1(SituacaoPendente));
     executar(q, "anotar a pendência de NFC-e");
@@ -406,13 +401,14 @@ bool TPendenciasNFCe::Resolver(int id, const QString& situacao, const QString& r
     bool escrita = false;
     repetirEmConflito("acertar a pendência de NFC-e", [&] {
         QSqlQuery q(FContexto.ConexaoTerminal());
-        preparar(q,
-                 QStringLiteral("UPDATE NFCE_PENDENCIAS SET SITUACAO=:SITUACAO, RESULTADO=:RESULTADO, "
-                                "PROTOCOLO=:PROTOCOLO, DATA_RESULTADO=:DATA WHERE ID=:ID AND SITUACAO=:PENDENTE"),
-                 "acertar a pendência de NFC-e");
+        preparar(
+            q,
+            QStringLiteral("UPDATE NFCE_PENDENCIAS SET SITUACAO=:SITUACAO, RESULTADO=:RESULTADO, "
+                           "PROTOCOLO=:PROTOCOLO, DATA_RESULTADO=:DATA WHERE ID=:ID AND SITUACAO=:PENDENTE"),
+            "acertar a pendência de NFC-e");
         q.bindValue(QStringLiteral(":SITUACAO"), situacao);
-        q.bindValue(QStringLiteral(":RESULTADO"), TextoOuNulo(resultado, 255));
-        q.bindValue(QStringLiteral(":PROTOCOLO"), TextoOuNulo(protocolo, 20));
+        q.bindValue(QStringLiteral(":RESULTADO"), textoOuNulo(resultado, 255));
+        q.bindValue(QStringLiteral(":PROTOCOLO"), textoOuNulo(protocolo, 20));
         q.bindValue(QStringLiteral(":DATA"), FContexto.Agora());
         q.bindValue(QStringLiteral(":ID"), id);
         q.bindValue(QStringLiteral(":PENDENTE"), QString::fromLatin1(SituacaoPendente));
@@ -441,8 +437,8 @@ bool TPendenciasNFCe::ResolverInutilizada(const TPendenciaNFCe& pendencia, const
                  operacao);
         const QDateTime agora = FContexto.Agora();
         q.bindValue(QStringLiteral(":SITUACAO"), QString::fromLatin1(SituacaoInutilizada));
-        q.bindValue(QStringLiteral(":RESULTADO"), TextoOuNulo(resultado, 255));
-        q.bindValue(QStringLiteral(":PROTOCOLO"), TextoOuNulo(protocolo, 20));
+        q.bindValue(QStringLiteral(":RESULTADO"), textoOuNulo(resultado, 255));
+        q.bindValue(QStringLiteral(":PROTOCOLO"), textoOuNulo(protocolo, 20));
         q.bindValue(QStringLiteral(":DATA"), agora);
         q.bindValue(QStringLiteral(":ID"), pendencia.Id);
         q.bindValue(QStringLiteral(":PENDENTE"), QString::fromLatin1(SituacaoPendente));
@@ -454,7 +450,7 @@ bool TPendenciasNFCe::ResolverInutilizada(const TPendenciaNFCe& pendencia, const
             return;
         // A range recorded already (another settling's) only takes the protocol when it has none.
         TSequencias(terminal).RegistrarInutilizacaoNFCe(pendencia.Serie, pendencia.Ano, pendencia.Numero,
-                                                        pendencia.Numero, protocolo, agora);
+                                                        pendencia.Numero, protocolo, agora, resultado);
         transacao.confirmar(operacao);
     });
     return escrita;

@@ -374,16 +374,18 @@ bool TNFeInutilizacao::TratarResposta()
             WithTrailingBackslash(arquivos.GetPathInu(arquivos.SepararPorCNPJ() ? CNPJ : std::string(), {}));
         // A stored accepted voiding is the shop's only proof of it, in whichever folder it was saved:
         // a later answer for the same range (563, or the stand-in's 102 again) is kept in today's
-        // folder under a name of its own, never over it nor under its name.
+        // folder under a name of its own, never over it nor under its name. The proof's name is
+        // only ever a 102's: a 563 holds no protocol, and with no proof stored (its answer lost) it
+        // is kept under its own name all the same, where NomeArquivo names it.
         TinutNFe guardada;
         NomeArquivo = ProvaGuardada(guardada);
-        const bool provada = !NomeArquivo.empty();
-        if (!provada)
-            NomeArquivo = pasta + FileStamp() + "-procInutNFe.xml";
+        const bool prova = NomeArquivo.empty() && FcStat == 102;
+        const std::string nome =
+            FileStamp() + (prova ? "-procInutNFe.xml" : "-procInutNFe-" + std::to_string(FcStat) + ".xml");
+        if (NomeArquivo.empty())
+            NomeArquivo = pasta + nome;
         if (arquivos.Salvar())
-            FPDFeOwner.Gravar(provada ? FileStamp() + "-procInutNFe-" + std::to_string(FcStat) + ".xml"
-                                      : FileStamp() + "-procInutNFe.xml",
-                              FXML_ProcInutNFe, pasta, true);
+            FPDFeOwner.Gravar(nome, FXML_ProcInutNFe, pasta, true);
     }
     return FcStat == 102;
 }

@@ -3,11 +3,12 @@
 // loaded back from a saved request or distribution document), its answer
 // retInutNFe (TRetInutNFe) and the service TNFeInutilizacao, which signs the
 // request, reads the answer and, for 102 (voided) and 563 (voided already),
-// builds and saves the distribution document ProcInutNFe as
-// "<41 Id digits>-procInutNFe.xml" in the day's voiding folder. An accepted
-// voiding stored there or in an earlier folder is never overwritten nor named
-// again: a later answer for the range goes to today's folder as
-// "<41 Id digits>-procInutNFe-<cStat>.xml".
+// builds and saves the distribution document ProcInutNFe in the day's voiding
+// folder. The proof of a voiding, "<41 Id digits>-procInutNFe.xml", only ever
+// holds a 102: a 563 is saved as "<41 Id digits>-procInutNFe-563.xml" whether
+// or not a proof is stored. An accepted voiding stored in today's or an earlier
+// folder is never overwritten nor named again: a later answer for the range
+// goes to today's folder as "<41 Id digits>-procInutNFe-<cStat>.xml".
 //
 // Not thread-safe: one call at a time, on the caller's thread.
 
@@ -96,6 +97,8 @@ class TNFeInutilizacao : public TNFeWebService
     void SetJustificativa(const std::string& AValue);
     std::string ID;
     std::string Protocolo;
+    // The stored proof of the range when there is one (whichever call saved it); else the file
+    // this call's answer was saved in (a 102's proof, or a 563's own file).
     std::string NomeArquivo;
 
     const std::string& versao() const { return Fversao; }

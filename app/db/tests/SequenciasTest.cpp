@@ -91,8 +91,44 @@ TEST_F(SequenciasTest, InutilizadasAFrenteNuncaSaoSorteadas)
     EXPECT_EQ(sorteios, (std::vector<std::string>{"8/1/3", "9/1/3", "13/1/4"}));
 }
 
+// A range recorded once: recorded again it takes a protocol, with the answer that brought it,
+// only while it has none (a 563 whose voiding's answer never arrived, then the stored proof's
+// 102); a row with its protocol keeps both.
+TEST_F(SequenciasTest, FaixaRegistradaUmaVezTomaOProtocoloComSuaResposta)
+{
+    const QString r563 = TSequencias::ResultadoSemProtocolo(
+        QStringLiteral("563 - Rejeição: Já existe pedido de Inutilização com a mesma faixa de inutilização"));
+    const QString r102 = QStringLiteral("102 - Inutilização de número homologado");
+    const struct {
+        const char* protocolo;
+        QString resultado;
+        const char* registro;
+    } vezes[] = {
+        {"", r563, ""},
+        {"", r563, ""},
+        {"135240000000001", r102, "135240000000001"},
+        {"", r563, "135240000000001"},
+        {"135240000000002", QStringLiteral("102 - outra"), "135240000000001"},
+    };
+    const QDateTime quando(QDate(2024, 5, 10), QTime(9, 0));
+    for (const auto& v : vezes) {
+        SCOPED_TRACE(v.protocolo);
+        sequencias().RegistrarInutilizacaoNFCe(1, 2024, 5, 6, QString::fromLatin1(v.protocolo), quando,
+                                               v.resultado);
+        QSqlQuery q(terminal);
+        ASSERT_TRUE(q.exec("SELECT PROTOCOLO, RESULTADO FROM NFCE_INUTILIZACOES"));
+        ASSERT_TRUE(q.next());
+        EXPECT_EQ(q.value(0).toString(), QString::fromLatin1(v.registro));
+        EXPECT_EQ(q.value(0).isNull(), *v.registro == '\0');
+        EXPECT_EQ(q.value(1).toString(), *v.registro ? r102 : r563);
+        EXPECT_FALSE(q.next()) << "one row";
+    }
+    EXPECT_TRUE(r563.endsWith(QStringLiteral("(protocolo desconhecido)"))) << r563.toStdString();
+}
+
 // A terminal database made before the NFC-e numbering tables and the instalment plans gets them
-// at start-up, usable at once; made again, nothing changes.
+// at start-up, usable at once; made again, nothing changes. One whose voided ranges predate their
+// answer (RESULTADO) gets the column, its rows kept.
 TEST_F(SequenciasTest, BancoAntigoGanhaAsTabelasDeNFCe)
 {
     // The tables as the schema of a new terminal database makes them: the ones made for an
@@ -127,6 +163,12 @@ TEST_F(SequenciasTest, BancoAntigoGanhaAsTabelasDeNFCe)
     };
     const QStringList doEsquema = estrutura();
     EXPECT_GT(doEsquema.size(), 20);
+    ExecTerminal("ALTER TABLE NFCE_INUTILIZACOES DROP RESULTADO");
+    ExecTerminal("INSERT INTO NFCE_INUTILIZACOES (MODELO, SERIE, ANO, NUMERO_INICIAL, NUMERO_FINAL, "
+                 "PROTOCOLO, DATA) VALUES (65, 1, 2024, 3, 4, '135240000000009', CURRENT_TIMESTAMP)");
+    AtualizarTabelasNFCe(terminal);
+    EXPECT_EQ(estrutura(), doEsquema);
+    EXPECT_EQ(sequencias().ProtocoloInutilizacaoNFCe(1, 2024, 3, 4), QStringLiteral("135240000000009"));
     for (const char* ddl :
          {"DROP TABLE NFCE_PENDENCIAS", "DROP GENERATOR GEN_NFCE_PENDENCIAS_ID", "DROP TABLE NFCE_NUMEROS",
           "DROP TABLE NFCE_INUTILIZACOES", "DROP TABLE PARCELAMENTOS"})

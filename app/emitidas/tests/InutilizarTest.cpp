@@ -2,7 +2,8 @@
 // (offscreen) against the stand-in authority: a range voided (102), the
 // refusals of a range holding a keyed sale and of one the authority finds
 // used (241), a range voided again (563) in the same month or a later one,
-// the empty fields, and the pending list of real gaps.
+// or after the authority's answer was lost, the empty fields, and the
+// pending list of real gaps.
 
 #include <filesystem>
 #include <functional>
@@ -19,6 +20,7 @@
 #include "InutilizacoesTeste.h"
 #include "Sequencias.h"
 #include "ServicosFiscaisPrincipal.h"
+#include "ZURoText.h"
 #include "ZURoNFe.h"
 #include "nfeInutilizacao.h"
 #include "nfeWebServices.h"
@@ -76,8 +78,8 @@ class InutilizarTest : public cancelamentoteste::TesteNFCe
     QString Protocolo(int inicial)
     {
         QSqlQuery q(Contexto().ConexaoTerminal());
-        EXPECT_TRUE(q.exec(QStringLiteral("SELECT PROTOCOLO FROM NFCE_INUTILIZACOES WHERE NUMERO_INICIAL=%1")
-                               .arg(inicial)));
+        EXPECT_TRUE(q.exec(
+            QStringLiteral("SELECT PROTOCOLO FROM NFCE_INUTILIZACOES WHERE NUMERO_INICIAL=%1").arg(inicial)));
         return q.next() ? q.value(0).toString().trimmed() : QString();
     }
 
@@ -93,6 +95,30 @@ class InutilizarTest : public cancelamentoteste::TesteNFCe
         while (q.next())
             protocolos << q.value(0).toString().trimmed();
         return protocolos;
+    }
+
+    // What the range starting at `inicial` was recorded on (RESULTADO).
+    QString Resultado(int inicial)
+    {
+        QSqlQuery q(Contexto().ConexaoTerminal());
+        EXPECT_TRUE(q.exec(
+            QStringLiteral("SELECT RESULTADO FROM NFCE_INUTILIZACOES WHERE NUMERO_INICIAL=%1").arg(inicial)));
+        return q.next() ? q.value(0).toString() : QString();
+    }
+
+    // The confirmation of a 563 for the range with no proof stored here and no protocol recorded:
+    // the authority voided it before and its answer never arrived.
+    static void ConfirmacaoSemProtocolo(const QString& texto, int inicial)
+    {
+        EXPECT_TRUE(texto.startsWith(QStringLiteral("Numeração %1 a %2 já estava inutilizada na SEFAZ.\r\n")
+                                         .arg(inicial)
+                                         .arg(inicial + 1)))
+            << texto.toStdString();
+        EXPECT_TRUE(texto.contains(QStringLiteral("mas a resposta dela não foi recebida aqui")))
+            << texto.toStdString();
+        EXPECT_TRUE(texto.contains(QStringLiteral("\r\n563 - "))) << texto.toStdString();
+        EXPECT_TRUE(texto.endsWith(QStringLiteral("\r\nProtocolo: desconhecido"))) << texto.toStdString();
+        EXPECT_FALSE(texto.contains(QStringLiteral("não inutilizou"))) << texto.toStdString();
     }
 
     nfe::TZURoNFe& Componente()
@@ -272,7 +298,7 @@ TEST_F(InutilizarTest, FaixaAFrenteNuncaESorteada)
 // A voiding whose answer was lost before it was recorded (the stored proof saved, the row not
 // written): the same range again is answered 563, and the window records the stored voiding with
 // its protocol and confirms it as the first answer would have been. Without the stored proof the
-// 563 is shown and the range recorded without protocol.
+// range is recorded as voided without protocol, and the cashier told the protocol is unknown.
 TEST_F(InutilizarTest, RepeticaoAposRespostaPerdidaGravaOProtocoloGuardado)
 {
     Iniciar();
@@ -303,9 +329,11 @@ TEST_F(InutilizarTest, RepeticaoAposRespostaPerdidaGravaOProtocoloGuardado)
             EXPECT_EQ(caixas.textos[1], confirmacao);
             EXPECT_EQ(Protocolo(inicial), protocolo);
         } else {
-            EXPECT_FALSE(fechou);
-            EXPECT_NE(dialogos_.Texto().find("563 - "), std::string::npos) << dialogos_.Texto();
-            EXPECT_EQ(Protocolo(inicial), QString());
+            EXPECT_TRUE(fechou) << dialogos_.Texto();
+            EXPECT_EQ(dialogos_.Texto(), "");
+            ASSERT_EQ(caixas.textos.size(), 2u);
+            ConfirmacaoSemProtocolo(caixas.textos[1], inicial);
+            EXPECT_EQ(Registros(inicial, inicial + 1), QStringList{QString()});
         }
         inicial += 10;
     }
@@ -375,6 +403,65 @@ TEST_F(InutilizarTest, FaixaInutilizadaOutraVezRegistradaUmaVezComOPrimeiroProto
         inicial += 10;
     }
     EXPECT_EQ(sefaz_->Contagem("inutilizacoes"), 4);
+}
+
+// The authority voids the range and its answer never arrives (the stand-in closes the connection
+// after processing it): the window shows the failure and stays open, nothing recorded. Voided
+// again, the same month or the next, the authority answers 563 and no proof is stored here: the
+// range is recorded once as voided, its protocol unknown, the cashier told the SEFAZ voided it
+// before and its answer was not received here, and the window closes. The 563 is kept under a
+// name of its own; no file takes the proof's. A third try, answered alike to the byte, is taken
+// for the authority's answer it is and records nothing more.
+TEST_F(InutilizarTest, RespostaPerdidaA563RegistraAFaixaInutilizadaSemProtocolo)
+{
+    Iniciar();
+    emitidasteste::TRelogioComponente relogio;
+    const struct {
+        const char* nome;
+        int meses;
+    } casos[] = {{"no mesmo mês", 0}, {"no mês seguinte", 1}};
+    int inicial = 10;
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        const auto faixa = DoisNumeros(inicial);
+        relogio.Acertar(emitidasteste::TRelogioComponente::MesesDepois(0, 15));
+        sefaz_->Controle(R"({"NfeInutilizacao": {"falha": "fechar"}})");
+        dialogos_.Limpar();
+        {
+            cancelamentoteste::RespondedorCaixas caixas;
+            EXPECT_FALSE(RodarJanela(faixa));
+        }
+        EXPECT_TRUE(aberto_);
+        EXPECT_NE(dialogos_.Texto(), "");
+        EXPECT_EQ(Registros(inicial, inicial + 1), QStringList{});
+        const std::string nome = KeepDigits(Servico().ID) + "-procInutNFe";
+
+        // The two tries' answers alike to the byte, as within one second.
+        sefaz_->Controle(R"({"NfeInutilizacao": {"dhRecbto": "2025-06-02T10:00:00-03:00"}})");
+        relogio.Acertar(emitidasteste::TRelogioComponente::MesesDepois(c.meses, 3));
+        for (const char* vez : {"a primeira repetição", "a segunda"}) {
+            SCOPED_TRACE(vez);
+            dialogos_.Limpar();
+            cancelamentoteste::RespondedorCaixas caixas;
+            EXPECT_TRUE(RodarJanela(faixa)) << dialogos_.Texto();
+            EXPECT_EQ(Servico().cStat(), 563);
+            EXPECT_EQ(dialogos_.Texto(), "");
+            ASSERT_EQ(caixas.textos.size(), 2u);
+            ConfirmacaoSemProtocolo(caixas.textos[1], inicial);
+            EXPECT_EQ(Registros(inicial, inicial + 1), QStringList{QString()});
+            EXPECT_TRUE(Resultado(inicial).startsWith(QStringLiteral("563 - ")))
+                << Resultado(inicial).toStdString();
+            EXPECT_TRUE(Resultado(inicial).endsWith(QStringLiteral("(protocolo desconhecido)")))
+                << Resultado(inicial).toStdString();
+            EXPECT_EQ(emitidasteste::InutilizacoesComONome(Componente(), nome + ".xml"),
+                      std::vector<std::string>{})
+                << "no file of the proof's name";
+            EXPECT_EQ(emitidasteste::InutilizacoesComONome(Componente(), nome + "-563.xml").size(), 1u);
+        }
+        EXPECT_TRUE(TSequencias(Contexto().ConexaoTerminal()).NumeroInutilizadoNFCe(1, inicial + 1));
+        inicial += 10;
+    }
+    EXPECT_EQ(sefaz_->Contagem("inutilizacoes"), 2);
 }
 
 } // namespace

@@ -55,6 +55,7 @@
 #include "ZURoNFe.h"
 #include "ZURoNFeCheckout.h"
 #include "ZURoDates.h"
+#include "ZURoText.h"
 #include "fisEventoNFe.h"
 #include "fisNotasFiscais.h"
 
@@ -179,6 +180,29 @@ class PendenciasNFCeTest : public emitidasteste::TesteManutencao, public nfcetes
     std::optional<TPendenciaNFCe> Pendencia(const QString& chave)
     {
         return TPendenciasNFCe(janela_->Contexto()).PorChave(chave);
+    }
+
+    // The entry of a number never recorded.
+    std::optional<TPendenciaNFCe> PendenciaDoNumero(int numero) const
+    {
+        for (const TPendenciaNFCe& p : TPendenciasNFCe(janela_->Contexto()).Lista())
+            if (p.Numero == numero)
+                return p;
+        return std::nullopt;
+    }
+
+    // The protocols and answers of the rows recorded for the voided number (an empty text where a
+    // row has none), "PROTOCOLO | RESULTADO" each.
+    QStringList RegistrosDoNumero(int numero) const
+    {
+        QSqlQuery q(janela_->Contexto().ConexaoTerminal());
+        EXPECT_TRUE(q.exec(QStringLiteral("SELECT PROTOCOLO, RESULTADO FROM NFCE_INUTILIZACOES WHERE "
+                                          "NUMERO_INICIAL=%1 AND NUMERO_FINAL=%1")
+                               .arg(numero)));
+        QStringList registros;
+        while (q.next())
+            registros << q.value(0).toString().trimmed() + QStringLiteral(" | ") + q.value(1).toString();
+        return registros;
     }
 
     nfe::TZURoNFe& Componente()
@@ -501,24 +525,8 @@ TEST_F(PendenciasNFCeTest, InutilizadaNoMesAnteriorAcertadaComOPrimeiroProtocolo
     QSqlDatabase terminal = janela_->Contexto().ConexaoTerminal();
     const int solto =
         TSequencias(terminal).ProximaSequenciaNFCe(janela_->Contexto().Configuracao.TerminalPDV);
-    const auto entrada = [&]() -> std::optional<TPendenciaNFCe> {
-        for (const TPendenciaNFCe& p : TPendenciasNFCe(janela_->Contexto()).Lista())
-            if (p.Numero == solto)
-                return p;
-        return std::nullopt;
-    };
-    const auto registros = [&] {
-        QSqlQuery q(terminal);
-        EXPECT_TRUE(q.exec(QStringLiteral("SELECT PROTOCOLO FROM NFCE_INUTILIZACOES WHERE NUMERO_INICIAL=%1 "
-                                          "AND NUMERO_FINAL=%1")
-                               .arg(solto)));
-        QStringList protocolos;
-        while (q.next())
-            protocolos << q.value(0).toString().trimmed();
-        return protocolos;
-    };
     NaJanelaPendencias([](TFrmPendenciasNFCe& janela) { janela.btnAcertar->click(); });
-    const std::optional<TPendenciaNFCe> p = entrada();
+    const std::optional<TPendenciaNFCe> p = PendenciaDoNumero(solto);
     ASSERT_TRUE(p);
     ASSERT_EQ(p->Situacao, QString::fromLatin1(TPendenciasNFCe::SituacaoInutilizada))
         << p->Resultado.toStdString();
@@ -536,17 +544,83 @@ TEST_F(PendenciasNFCeTest, InutilizadaNoMesAnteriorAcertadaComOPrimeiroProtocolo
     relogio.Acertar(emitidasteste::TRelogioComponente::MesesDepois(1, 3));
     NaJanelaPendencias([](TFrmPendenciasNFCe& janela) { janela.btnAcertar->click(); });
     EXPECT_EQ(inutilizacao.cStat(), 563);
-    const std::optional<TPendenciaNFCe> deNovo = entrada();
+    const std::optional<TPendenciaNFCe> deNovo = PendenciaDoNumero(solto);
     ASSERT_TRUE(deNovo);
     EXPECT_EQ(deNovo->Situacao, QString::fromLatin1(TPendenciasNFCe::SituacaoInutilizada));
     EXPECT_EQ(deNovo->Protocolo, p->Protocolo);
     EXPECT_EQ(deNovo->Resultado, p->Resultado);
-    EXPECT_EQ(registros(), QStringList{p->Protocolo});
+    EXPECT_EQ(RegistrosDoNumero(solto), QStringList{p->Protocolo + QStringLiteral(" | ") + p->Resultado});
     EXPECT_EQ(inutilizacao.NomeArquivo, prova);
     EXPECT_EQ(emitidasteste::InutilizacoesComONome(Componente(), std::filesystem::path(prova).filename()),
               std::vector<std::string>{prova})
         << "no file of the new month under the proof's name";
     EXPECT_EQ(sefaz_.Contagem("inutilizacoes"), 1);
+}
+
+// A number drawn and never recorded, voided by the ledger: the authority voids it and its answer
+// never arrives (the stand-in closes the connection after processing it), and the entry waits.
+// Settled again, the same month or the next, the authority answers 563 and no proof is stored
+// here: the entry is settled "INUTILIZADA" without protocol, its outcome (the listing's
+// "Resultado") saying the SEFAZ had voided the number and its answer was not received here; the
+// number is recorded once as voided, the same way, and no file takes the proof's name. A number
+// the voiding window recorded with its protocol meanwhile settles the entry with that protocol.
+TEST_F(PendenciasNFCeTest, InutilizacaoSemRespostaAcertadaInutilizadaSemProtocolo)
+{
+    Iniciar();
+    emitidasteste::TRelogioComponente relogio;
+    QSqlDatabase terminal = janela_->Contexto().ConexaoTerminal();
+    nfe::TNFeInutilizacao& inutilizacao = Componente().WebServices().Inutilizacao();
+    const struct {
+        const char* nome;
+        int meses;
+        const char* registrado; // the protocol the window recorded the number with
+    } casos[] = {
+        {"no mesmo mês", 0, ""},
+        {"no mês seguinte", 1, ""},
+        {"registrado pela janela com o protocolo", 0, "135260000000777"},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        relogio.Acertar(emitidasteste::TRelogioComponente::MesesDepois(0, 15));
+        const int solto =
+            TSequencias(terminal).ProximaSequenciaNFCe(janela_->Contexto().Configuracao.TerminalPDV);
+        Controle(R"({"NfeInutilizacao": {"falha": "fechar"}})");
+        NaJanelaPendencias([](TFrmPendenciasNFCe& janela) { janela.btnAcertar->click(); });
+        ASSERT_TRUE(PendenciaDoNumero(solto));
+        EXPECT_TRUE(PendenciaDoNumero(solto)->Pendente());
+        EXPECT_EQ(RegistrosDoNumero(solto), QStringList{});
+        const std::string nome = KeepDigits(inutilizacao.ID) + "-procInutNFe";
+        const QString protocolo = QString::fromLatin1(c.registrado);
+        if (!protocolo.isEmpty())
+            TSequencias(terminal).RegistrarInutilizacaoNFCe(1, PendenciaDoNumero(solto)->Ano, solto, solto,
+                                                            protocolo, janela_->Contexto().Agora(),
+                                                            QStringLiteral("102 - pela janela"));
+
+        Controle("{}");
+        relogio.Acertar(emitidasteste::TRelogioComponente::MesesDepois(c.meses, 3));
+        NaJanelaPendencias([](TFrmPendenciasNFCe& janela) { janela.btnAcertar->click(); });
+        EXPECT_EQ(inutilizacao.cStat(), 563);
+        const std::optional<TPendenciaNFCe> p = PendenciaDoNumero(solto);
+        ASSERT_TRUE(p);
+        EXPECT_EQ(p->Situacao, QString::fromLatin1(TPendenciasNFCe::SituacaoInutilizada));
+        EXPECT_EQ(p->Protocolo, protocolo);
+        EXPECT_TRUE(p->Resultado.startsWith(QStringLiteral("563 - "))) << p->Resultado.toStdString();
+        EXPECT_EQ(p->Resultado.contains(QStringLiteral("a SEFAZ já tinha inutilizado a numeração e a "
+                                                       "resposta dela não foi recebida aqui")),
+                  protocolo.isEmpty())
+            << p->Resultado.toStdString();
+        EXPECT_EQ(p->Resultado.endsWith(QStringLiteral("(protocolo desconhecido)")), protocolo.isEmpty())
+            << p->Resultado.toStdString();
+        EXPECT_EQ(RegistrosDoNumero(solto),
+                  QStringList{protocolo + QStringLiteral(" | ") +
+                              (protocolo.isEmpty() ? p->Resultado : QStringLiteral("102 - pela janela"))});
+        EXPECT_TRUE(TSequencias(terminal).NumeroInutilizadoNFCe(1, solto));
+        EXPECT_EQ(emitidasteste::InutilizacoesComONome(Componente(), nome + ".xml"),
+                  std::vector<std::string>{})
+            << "no file of the proof's name";
+        EXPECT_EQ(emitidasteste::InutilizacoesComONome(Componente(), nome + "-563.xml").size(), 1u);
+    }
+    EXPECT_EQ(sefaz_.Contagem("inutilizacoes"), 3);
 }
 
 // The status line's summary follows what waits: counted again once "Notas Emitidas" has settled

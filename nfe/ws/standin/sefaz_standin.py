@@ -44,6 +44,8 @@ case, e.g. "NfeStatusServico") or "*" to a dict:
   {"conexao": "fechar"}                close the connection after each answer
   {"trocar": [[A, B], ...]}            the answer with every text A replaced by B (an answer
                                        that speaks of another document than the request's)
+  {"dhRecbto": T}                      every dhRecbto of the answer reads T (two answers of
+                                       one request alike to the byte, as within one second)
   {"falha": "reter"}                   hold each request unprocessed until the service's entry
                                        of controle.json changes; then the held requests are
                                        processed in the order they came
@@ -592,6 +594,9 @@ class Handler(http.server.BaseHTTPRequestHandler):
                                     chegada=self.chegada, tolerancia=self.tolerancia_emissao()))
         for antes, depois in ctl.get("trocar", []):
             resposta = resposta.replace(antes, depois)
+        if "dhRecbto" in ctl:
+            resposta = re.sub(r"<dhRecbto>[^<]*</dhRecbto>", "<dhRecbto>%s</dhRecbto>" % ctl["dhRecbto"],
+                              resposta)
         falha = validar(etree.fromstring(resposta.encode("utf-8")))
         if falha:
             with open(os.path.join(pasta, "erros.log"), "a") as f:

@@ -1,11 +1,14 @@
 // Number voiding: the request and its Id, the justification, and the stand-in's
-// answers 102 (stored), 563 (voided already, stored too, never over a stored 102, whichever
-// month's folder holds it), 256 (overlapping a voided range) and 241.
+// answers 102 (stored), 563 (voided already, stored too under a name of its own, never over a
+// stored 102, whichever month's folder holds it, nor under its name when the 102 was lost), 256
+// (overlapping a voided range) and 241.
+#include <ctime>
 #include <filesystem>
 
 #include <gtest/gtest.h>
 
 #include "EventosStandin.h"
+#include "ZURoText.h"
 
 using namespace nfe;
 using eventosws::ChaveSP;
@@ -17,12 +20,32 @@ namespace
 class Inutilizacao : public EventosStandin
 {
   protected:
+    ~Inutilizacao() override { SetDateTimeClock(nullptr); }
+
     std::string ErroDe(int ano, int serie, int ini, int fim,
                        const std::string& just = "Numeracao pulada no PDV")
     {
         return Erro(
             [&] { nfe.WebServices().Inutiliza("11.222.333/0001-81", just, ano, 55, serie, ini, fim); });
     }
+
+    // The folders split by year and month, as the checkout keeps them.
+    void PastasPorMes()
+    {
+        nfe.Configuracoes().Arquivos().SetSepararPorAno(true);
+        nfe.Configuracoes().Arquivos().SetSepararPorMes(true);
+    }
+
+    // The component's clock (the days that name its folders) at day `dia`, 10:00, of the month
+    // `meses` after the system's current one; the system's again when the test ends.
+    static void MesesDepois(int meses, int dia)
+    {
+        const TDateTime agora = EncodeDateTime(hoje.year + (hoje.month - 1 + meses) / 12,
+                                               (hoje.month - 1 + meses) % 12 + 1, dia, 10);
+        SetDateTimeClock([agora] { return agora; });
+    }
+
+    static inline const TDateTimeParts hoje = DecodeDateTime(UnixTimeToLocalDateTime(std::time(nullptr)));
 };
 
 } // namespace
@@ -120,25 +143,27 @@ TEST_F(Inutilizacao, VoidedThenVoidedAgainThenARangeHoldingAnAuthorisedNumber)
     EXPECT_EQ(lido.RetInutNFe.nProt, s.Protocolo);
     EXPECT_EQ(lido.RetInutNFe.xJust, "Numeracao pulada no PDV");
 
-    // The same range again: 563, raised, and still saved.
+    // The same range again: 563, raised, and still saved, under a name of its own.
     std::filesystem::remove(arquivo);
     EXPECT_EQ(ErroDe(2024, 1, 10, 12),
               "Rejeição: Já existe pedido de Inutilização com a mesma faixa de inutilização");
     EXPECT_EQ(s.cStat(), 563);
-    EXPECT_TRUE(std::filesystem::exists(arquivo));
+    EXPECT_TRUE(std::filesystem::exists(s.NomeArquivo));
 
     // A range that only overlaps it: 256, nothing saved (its other numbers are not voided).
-    EXPECT_EQ(ErroDe(2024, 1, 11, 15), "Rejeição: Uma NF-e da faixa já está inutilizada na Base de dados da SEFAZ");
+    EXPECT_EQ(ErroDe(2024, 1, 11, 15),
+              "Rejeição: Uma NF-e da faixa já está inutilizada na Base de dados da SEFAZ");
     EXPECT_EQ(s.cStat(), 256);
     EXPECT_TRUE(s.XML_ProcInutNFe().empty());
 
     // A range holding an authorised number: 241, nothing saved, the name kept.
+    const std::string do563 = s.NomeArquivo;
     Autorizar(ChaveSP(21));
     EXPECT_EQ(ErroDe(2024, 1, 20, 22), "Rejeição: Um número da faixa já foi utilizado");
     EXPECT_EQ(s.cStat(), 241);
-    EXPECT_EQ(s.NomeArquivo, arquivo);
+    EXPECT_EQ(s.NomeArquivo, do563);
     EXPECT_TRUE(s.XML_ProcInutNFe().empty());
-    EXPECT_EQ(Arquivos(pasta / "inu", "-procInutNFe.xml").size(), 1u);
+    EXPECT_EQ(Arquivos(pasta / "inu", ".xml"), std::vector<std::string>{do563});
     EXPECT_FALSE(std::filesystem::exists(sefaz->Dir() + "erros.log"))
         << PastaTemporaria::Ler(sefaz->Dir() + "erros.log");
 }
@@ -182,7 +207,8 @@ TEST_F(Inutilizacao, AStoredVoidingIsNeverOverwritten)
         EXPECT_EQ(s.cStat(), c.cStat);
         EXPECT_EQ(s.NomeArquivo, arquivo);
         EXPECT_EQ(PastaTemporaria::Ler(arquivo), prova) << "the proof kept as it was";
-        const std::string aParte = arquivo.substr(0, arquivo.size() - 4) + "-" + std::to_string(c.cStat) + ".xml";
+        const std::string aParte =
+            arquivo.substr(0, arquivo.size() - 4) + "-" + std::to_string(c.cStat) + ".xml";
         EXPECT_NE(PastaTemporaria::Ler(aParte).find("<cStat>" + std::to_string(c.cStat) + "</cStat>"),
                   std::string::npos)
             << "the later answer kept beside it";
@@ -239,26 +265,13 @@ TEST_F(Inutilizacao, AnswerOfAnotherRequestIsRefusedAndNothingIsWritten)
 // new month's folder under a name of its own, never under the proof's.
 TEST_F(Inutilizacao, AProofOfAnEarlierMonthIsFound)
 {
-    nfe.Configuracoes().Arquivos().SetSepararPorAno(true);
-    nfe.Configuracoes().Arquivos().SetSepararPorMes(true);
-    const TDateTimeParts hoje = DecodeDateTime(Now());
-    const auto mesesDepois = [&](int meses, int dia) {
-        const int m = hoje.month - 1 + meses;
-        return EncodeDateTime(hoje.year + m / 12, m % 12 + 1, dia, 10);
-    };
-    struct Relogio {
-        ~Relogio() { SetDateTimeClock(nullptr); }
-        void Acertar(TDateTime agora)
-        {
-            SetDateTimeClock([agora] { return agora; });
-        }
-    } relogio;
+    PastasPorMes();
     TNFeInutilizacao& s = nfe.WebServices().Inutilizacao();
     int serie = 40;
     for (const int meses : {1, 13}) {
         SCOPED_TRACE(meses);
         ++serie;
-        relogio.Acertar(mesesDepois(0, 15));
+        MesesDepois(0, 15);
         ASSERT_TRUE(nfe.WebServices().Inutiliza("11.222.333/0001-81", "Numeracao pulada no PDV", hoje.year,
                                                 55, serie, 10, 12))
             << log;
@@ -267,7 +280,7 @@ TEST_F(Inutilizacao, AProofOfAnEarlierMonthIsFound)
         const std::string texto = PastaTemporaria::Ler(prova);
         const std::string nome = std::filesystem::path(prova).filename().string();
 
-        relogio.Acertar(mesesDepois(meses, 3));
+        MesesDepois(meses, 3);
         EXPECT_EQ(ErroDe(hoje.year, serie, 10, 12),
                   "Rejeição: Já existe pedido de Inutilização com a mesma faixa de inutilização");
         EXPECT_EQ(s.cStat(), 563);
@@ -284,4 +297,41 @@ TEST_F(Inutilizacao, AProofOfAnEarlierMonthIsFound)
         ASSERT_TRUE(s.InutilizacaoGuardada(guardada));
         EXPECT_EQ(guardada.RetInutNFe.nProt, protocolo);
     }
+}
+
+// The authority voids the range and its answer never arrives (the connection closed after it was
+// processed): no proof is stored. The retry, the same month or the next, is answered 563, which
+// holds no protocol: it is kept in that day's folder under a name of its own, NomeArquivo names
+// it, and no file ever takes the proof's name.
+TEST_F(Inutilizacao, ALostAnswersRetryKeepsThe563UnderItsOwnName)
+{
+    PastasPorMes();
+    TNFeInutilizacao& s = nfe.WebServices().Inutilizacao();
+    const int antes = sefaz->Contagem("inutilizacoes");
+    int serie = 60;
+    for (const int meses : {0, 1}) {
+        SCOPED_TRACE(meses);
+        ++serie;
+        MesesDepois(0, 15);
+        sefaz->Controle(R"({"NfeInutilizacao": {"falha": "fechar"}})");
+        const std::string perdida = ErroDe(hoje.year, serie, 10, 12);
+        EXPECT_EQ(s.cStat(), 0) << perdida;
+        const std::string nome = KeepDigits(s.ID) + "-procInutNFe";
+        ASSERT_EQ(nome.size(), 41u + 12u) << s.ID;
+
+        sefaz->Controle("{}");
+        MesesDepois(meses, 3);
+        EXPECT_EQ(ErroDe(hoje.year, serie, 10, 12),
+                  "Rejeição: Já existe pedido de Inutilização com a mesma faixa de inutilização");
+        EXPECT_EQ(s.cStat(), 563);
+        EXPECT_TRUE(s.Protocolo.empty());
+        const std::string aParte = nfe.Configuracoes().Arquivos().GetPathInu() + "/" + nome + "-563.xml";
+        EXPECT_EQ(s.NomeArquivo, aParte);
+        EXPECT_NE(PastaTemporaria::Ler(aParte).find("<cStat>563</cStat>"), std::string::npos) << aParte;
+        EXPECT_EQ(Arquivos(pasta / "inu", nome + ".xml"), std::vector<std::string>{})
+            << "no file of the proof's name";
+        TinutNFe guardada;
+        EXPECT_FALSE(s.InutilizacaoGuardada(guardada));
+    }
+    EXPECT_EQ(sefaz->Contagem("inutilizacoes"), antes + 2) << "each range voided by the lost answer";
 }
