@@ -367,26 +367,19 @@ void TClienteAntesDoCredito::Guardar(QSqlDatabase principal, QSqlDatabase termin
     const QString documento = texto(linha.value(1)).trimmed();
     linha.finish();
 
-    QSqlDatabase db = persistencia::aberta(terminal);
-    persistencia::TransacaoLocal transacao(db);
-    // Kept before the stamp, whatever happens after: committed at once.
-    if (!transacao.propria())
-        throw EBancoDados("Não foi possível guardar o cliente da venda: há uma transação aberta.");
-    QSqlQuery q(db);
-    preparar(
-        q,
+    // Kept before the stamp, whatever happens after.
+    const QVariant nulo(QMetaType(QMetaType::Int));
+    GravarNoTerminal(
+        terminal,
         QStringLiteral("UPDATE OR INSERT INTO CLIENTES_ANTES_CREDITO (VENDA, CLIENTE, DOCUMENTO, FORMAPAGTO, "
                        "DATA) VALUES (:VENDA, :CLIENTE, :DOCUMENTO, :FORMAPAGTO, CURRENT_TIMESTAMP) "
                        "MATCHING (VENDA)"),
+        {{QStringLiteral(":VENDA"), venda},
+         {QStringLiteral(":CLIENTE"), cliente > 0 ? QVariant(cliente) : nulo},
+         {QStringLiteral(":DOCUMENTO"),
+          documento.isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(documento)},
+         {QStringLiteral(":FORMAPAGTO"), forma > 0 ? QVariant(forma) : nulo}},
         "guardar o cliente antes do crediário");
-    const QVariant nulo(QMetaType(QMetaType::Int));
-    q.bindValue(QStringLiteral(":VENDA"), venda);
-    q.bindValue(QStringLiteral(":CLIENTE"), cliente > 0 ? QVariant(cliente) : nulo);
-    q.bindValue(QStringLiteral(":DOCUMENTO"),
-                documento.isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(documento));
-    q.bindValue(QStringLiteral(":FORMAPAGTO"), forma > 0 ? QVariant(forma) : nulo);
-    executar(q, "guardar o cliente antes do crediário");
-    transacao.confirmar("guardar o cliente antes do crediário");
 }
 
 std::optional<TClienteAntesDoCredito> TClienteAntesDoCredito::Ler(QSqlDatabase terminal, int venda)

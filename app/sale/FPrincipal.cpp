@@ -1063,6 +1063,8 @@ bool TFrmPrincipal::MostrarPagamento(int idVenda, Money valorProdutos, Money val
         FVendaPagamento->OnInformouCpf = [this](bool informou) { FVenda->Finformoucpf = informou; };
         FVendaPagamento->OnClienteCrediario = [this](const TClienteCrediario& cliente) {
             FVenda->FClienteCrediario = cliente;
+            // The screen names the client who owes, as the row does.
+            MostrarInformacao(QStringLiteral("CLIENTE: ") + cliente.mnomecliente.trimmed());
         };
         FVendaPagamento->OnClienteDevolvido = [this] {
             FVenda->ReabrirTabela();

@@ -457,6 +457,19 @@ class TesteCredito : public janelanfce::TesteJanelaNFCe
         return gravadas;
     }
 
+    // The rows of the sale in `tabela` whose CLIENTE is that client, and those whose is another
+    // (client 0: none, an unregistered consumer).
+    std::pair<int, int> Clientes(const char* tabela, int cliente)
+    {
+        QSqlQuery q = Consulta(
+            QStringLiteral("SELECT COALESCE(SUM(IIF(COALESCE(CLIENTE, 0)=%3, 1, 0)), 0), "
+                           "COALESCE(SUM(IIF(COALESCE(CLIENTE, 0)<>%3, 1, 0)), 0) FROM %2 WHERE IDVENDA=%1")
+                .arg(codigo_)
+                .arg(QString::fromLatin1(tabela))
+                .arg(cliente));
+        return q.next() ? std::pair{q.value(0).toInt(), q.value(1).toInt()} : std::pair{-1, -1};
+    }
+
     TTerminal terminal_ = TTerminal::SemDocumento;
     std::unique_ptr<pdvtest::TBancadaSAT> bancadaSAT_;
     std::unique_ptr<pdvtest::TSATEmuladorCheckout> sat_;
@@ -866,19 +879,6 @@ const TCasoCliente kClientes[] = {
 class ClienteDaVendaTest : public TesteCredito,
                            public ::testing::WithParamInterface<TCasoNoTerminal<TCasoCliente>>
 {
-  protected:
-    // The rows of the sale in `tabela` whose CLIENTE is that client, and those whose is another
-    // (client 0: none, an unregistered consumer).
-    std::pair<int, int> Clientes(const char* tabela, int cliente)
-    {
-        QSqlQuery q = Consulta(
-            QStringLiteral("SELECT SUM(IIF(COALESCE(CLIENTE, 0)=%3, 1, 0)), SUM(IIF(COALESCE(CLIENTE, 0)"
-                           "<>%3, 1, 0)) FROM %2 WHERE IDVENDA=%1")
-                .arg(codigo_)
-                .arg(QString::fromLatin1(tabela))
-                .arg(cliente));
-        return q.next() ? std::pair{q.value(0).toInt(), q.value(1).toInt()} : std::pair{-1, -1};
-    }
 };
 
 TEST_P(ClienteDaVendaTest, UmClienteNaLinhaNasContasENoDocumento)
@@ -969,21 +969,10 @@ class UmClienteTest : public TesteCredito,
         TCaixa{*janela_, *respondedor_}.Tecla(Qt::Key_F9);
     }
     void F5(std::vector<TPasso> passos) { TCaixa{*janela_, *respondedor_}.F5(std::move(passos)); }
+    // The main window's information line.
+    std::string Informacao() const { return janela_->lblInformacao->text().toStdString(); }
     using TesteCredito::AceitarDocumentos;
     using TesteCredito::RecusarDocumento;
-
-  protected:
-    // The rows of the sale in `tabela` whose CLIENTE is that client, and those whose is another.
-    std::pair<int, int> Clientes(const char* tabela, int cliente)
-    {
-        QSqlQuery q = Consulta(
-            QStringLiteral("SELECT COALESCE(SUM(IIF(COALESCE(CLIENTE, 0)=%3, 1, 0)), 0), "
-                           "COALESCE(SUM(IIF(COALESCE(CLIENTE, 0)<>%3, 1, 0)), 0) FROM %2 WHERE IDVENDA=%1")
-                .arg(codigo_)
-                .arg(QString::fromLatin1(tabela))
-                .arg(cliente));
-        return q.next() ? std::pair{q.value(0).toInt(), q.value(1).toInt()} : std::pair{-1, -1};
-    }
 };
 
 // The sale up to its credit confirmed, as the cashier of a case does it (here, or in the process
@@ -1044,6 +1033,7 @@ const TCasoUmCliente kUmCliente[] = {
      "parcelamento.confirmado",
      [](UmClienteTest& t) {
          t.F5({P::Sair});
+         EXPECT_EQ(t.Informacao(), "CLIENTE: MARIA TESTE");
          t.F5({P::Dinheiro30, P::Concluir});
      },
      false,
@@ -1058,7 +1048,9 @@ const TCasoUmCliente kUmCliente[] = {
      {P::Crediario},
      "crediario.confirmado",
      [](UmClienteTest& t) {
-         t.F5({P::Limpar, P::Dinheiro30, P::Concluir});
+         t.F5({P::Limpar});
+         EXPECT_EQ(t.Informacao(), "[CPF foi informado pelo Cliente]");
+         t.F5({P::Dinheiro30, P::Concluir});
      },
      false,
      0,
