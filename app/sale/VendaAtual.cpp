@@ -1053,8 +1053,8 @@ std::optional<QString> TVendaAtual::RecusaClienteDoCredito()
     if (!credito)
         return std::nullopt;
     return QStringLiteral("Esta venda tem %1 para o cliente %2 / %3, que é o cliente da venda.\n"
-                          "Para informar outro consumidor, desista antes %4: F5 e, na tela de pagamento, "
-                          "Esc ou F11.")
+                          "Para informar outro consumidor, desista primeiro %4: F5 e, na tela de pagamento, "
+                          "Esc (sair) ou F11 (limpar os pagamentos).")
         .arg(QString::fromUtf8(lancado))
         .arg(credito->Cliente)
         .arg(credito->NomeCliente.trimmed(), QString::fromUtf8(desistir));
