@@ -2,7 +2,8 @@
 // The terminal database's NFC-e numbering tables (NFCE_NUMEROS, the draws;
 // NFCE_INUTILIZACOES, the voided ranges; NFCE_PENDENCIAS and its generator,
 // the ledger of keys and numbers left to settle) and the checkout's own
-// PARCELAMENTOS (the instalment plans as made), as terminal_schema.sql
+// PARCELAMENTOS (the instalment plans as made) and CLIENTES_ANTES_CREDITO (a
+// sale's client before its credit), as terminal_schema.sql
 // creates them. A terminal database made before they existed gets them here:
 // every terminal's start-up, whatever its mode, runs AtualizarTabelasNFCe
 // before anything draws a number.

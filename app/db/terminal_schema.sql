@@ -252,4 +252,18 @@ CREATE TABLE PARCELAMENTOS (
     CONSTRAINT PK_PARCELAMENTOS PRIMARY KEY (VENDA)
 );
 
+-- The client (CLIENTE, CLIENTECPFCNPJ) and payment form (FORMAPAGTO) a sale
+-- row held before a store credit or an instalment plan stamped it with their
+-- own, one row per sale (its CODIGO in the main database): what the row gets
+-- back when the credit is given up. Written, committed, before the credit's
+-- window may stamp the row; a later credit of the sale replaces it.
+CREATE TABLE CLIENTES_ANTES_CREDITO (
+    VENDA INTEGER NOT NULL,
+    CLIENTE INTEGER,
+    DOCUMENTO VARCHAR(30),
+    FORMAPAGTO INTEGER,
+    DATA TIMESTAMP NOT NULL,
+    CONSTRAINT PK_CLIENTES_ANTES_CREDITO PRIMARY KEY (VENDA)
+);
+
 COMMIT;

@@ -348,4 +348,102 @@ std::optional<QString> Divergencia(const TCrediarioVenda& lancado, Money parcela
     return Mensagem(DiferencasLidas(lancado, parcelado, crediario, plano));
 }
 
+void TClienteAntesDoCredito::Guardar(QSqlDatabase principal, QSqlDatabase terminal, int venda)
+{
+    QSqlQuery linha(principal);
+    linha.setForwardOnly(true);
+    preparar(linha,
+             QStringLiteral("SELECT CLIENTE, CLIENTECPFCNPJ, FORMAPAGTO FROM VENDAS WHERE CODIGO=:CODIGO"),
+             "guardar o cliente antes do crediário");
+    linha.bindValue(QStringLiteral(":CODIGO"), venda);
+    executar(linha, "guardar o cliente antes do crediário");
+    if (!linha.next())
+        return;
+    const int forma = inteiro(linha.value(2));
+    // A row already stamped holds the credit's client: what it had before stays kept.
+    if (forma == 3 || forma == 4)
+        return;
+    const int cliente = inteiro(linha.value(0));
+    const QString documento = texto(linha.value(1)).trimmed();
+    linha.finish();
+
+    // Kept before the stamp, whatever happens after.
+    const QVariant nulo(QMetaType(QMetaType::Int));
+    GravarNoTerminal(
+        terminal,
+        QStringLiteral("UPDATE OR INSERT INTO CLIENTES_ANTES_CREDITO (VENDA, CLIENTE, DOCUMENTO, FORMAPAGTO, "
+                       "DATA) VALUES (:VENDA, :CLIENTE, :DOCUMENTO, :FORMAPAGTO, CURRENT_TIMESTAMP) "
+                       "MATCHING (VENDA)"),
+        {{QStringLiteral(":VENDA"), venda},
+         {QStringLiteral(":CLIENTE"), cliente > 0 ? QVariant(cliente) : nulo},
+         {QStringLiteral(":DOCUMENTO"),
+          documento.isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(documento)},
+         {QStringLiteral(":FORMAPAGTO"), forma > 0 ? QVariant(forma) : nulo}},
+        "guardar o cliente antes do crediário");
+}
+
+std::optional<TClienteAntesDoCredito> TClienteAntesDoCredito::Ler(QSqlDatabase terminal, int venda)
+{
+    QSqlQuery q(persistencia::aberta(terminal));
+    q.setForwardOnly(true);
+    preparar(q,
+             QStringLiteral(
+                 "SELECT CLIENTE, DOCUMENTO, FORMAPAGTO FROM CLIENTES_ANTES_CREDITO WHERE VENDA=:VENDA"),
+             "ler o cliente antes do crediário");
+    q.bindValue(QStringLiteral(":VENDA"), venda);
+    executar(q, "ler o cliente antes do crediário");
+    if (!q.next())
+        return std::nullopt;
+    TClienteAntesDoCredito antes;
+    antes.Cliente = inteiro(q.value(0));
+    antes.Documento = texto(q.value(1)).trimmed();
+    antes.FormaPagto = inteiro(q.value(2));
+    return antes;
+}
+
+bool DevolverClienteAntesDoCredito(QSqlDatabase principal, QSqlDatabase terminal, int venda)
+{
+    const char* const operacao = "devolver o cliente antes do crediário";
+    QSqlQuery linha(principal);
+    linha.setForwardOnly(true);
+    preparar(
+        linha,
+        QStringLiteral("SELECT FORMAPAGTO, (SELECT COUNT(*) FROM FICHARIO WHERE IDVENDA=:ID1), "
+                       "(SELECT COUNT(*) FROM CREDIARIO WHERE IDVENDA=:ID2), "
+                       "(SELECT COUNT(*) FROM CAD_CLIENTES WHERE CODIGO=1) FROM VENDAS WHERE CODIGO=:ID3"),
+        operacao);
+    linha.bindValue(QStringLiteral(":ID1"), venda);
+    linha.bindValue(QStringLiteral(":ID2"), venda);
+    linha.bindValue(QStringLiteral(":ID3"), venda);
+    executar(linha, operacao);
+    if (!linha.next())
+        return false;
+    const int forma = inteiro(linha.value(0));
+    if ((forma != 3 && forma != 4) || inteiro(linha.value(1)) > 0 || inteiro(linha.value(2)) > 0)
+        return false;
+    // Nothing kept (a stamp made before the client was kept): the sale's as a new sale has it.
+    TClienteAntesDoCredito antes;
+    if (const std::optional<TClienteAntesDoCredito> guardado = TClienteAntesDoCredito::Ler(terminal, venda))
+        antes = *guardado;
+    else if (inteiro(linha.value(3)) > 0)
+        antes.Cliente = 1;
+    linha.finish();
+
+    QSqlQuery q(principal);
+    preparar(
+        q,
+        QStringLiteral("UPDATE VENDAS SET CLIENTE=:CLIENTE, CLIENTECPFCNPJ=:DOCUMENTO, FORMAPAGTO=:FORMA "
+                       "WHERE CODIGO=:CODIGO"),
+        operacao);
+    const QVariant nulo(QMetaType(QMetaType::Int));
+    q.bindValue(QStringLiteral(":CLIENTE"), antes.Cliente > 0 ? QVariant(antes.Cliente) : nulo);
+    q.bindValue(QStringLiteral(":DOCUMENTO"), antes.Documento.isEmpty()
+                                                  ? QVariant(QMetaType(QMetaType::QString))
+                                                  : QVariant(antes.Documento));
+    q.bindValue(QStringLiteral(":FORMA"), antes.FormaPagto > 0 ? QVariant(antes.FormaPagto) : nulo);
+    q.bindValue(QStringLiteral(":CODIGO"), venda);
+    executar(q, operacao);
+    return true;
+}
+
 } // namespace crediario

@@ -100,4 +100,31 @@ std::optional<QString> Diferencas(QSqlDatabase principal, QSqlDatabase terminal,
 // Divergencia's message for those figures.
 QString MensagemDivergencia(const QString& diferencas);
 
+// The sale's client (CLIENTE, CLIENTECPFCNPJ) and payment form (FORMAPAGTO) as its row held them
+// before a store credit or an instalment plan stamped it with their client and form 3 or 4: the
+// F9 consumer with its document, the default or an imported order's customer, or none. Kept in
+// the terminal database's CLIENTES_ANTES_CREDITO, one row per sale (its CODIGO), committed before
+// the credit's window may stamp the row, so that giving the credit up puts them back even after
+// the checkout was killed and the sale restored.
+struct TClienteAntesDoCredito {
+    int Cliente = 0;    // 0: none (NULL)
+    QString Documento;  // empty: none (NULL)
+    int FormaPagto = 0; // 0: none (NULL)
+
+    // Keeps the row's client and form as they stand, replacing what was kept for the sale, unless
+    // the row already carries a credit's stamp (form 3 or 4): what was kept before that stamp
+    // stays. Committed on its own; raises EBancoDados on a database error.
+    static void Guardar(QSqlDatabase principal, QSqlDatabase terminal, int venda);
+    // What was kept for the sale; nothing when nothing was.
+    static std::optional<TClienteAntesDoCredito> Ler(QSqlDatabase terminal, int venda);
+};
+
+// Inside the caller's transaction on `principal`: when the sale row carries a credit's stamp
+// (form 3 or 4) and the sale holds none of its store-credit debits or instalments any more (given
+// up, cleared, refused with the document, never confirmed), the row gets back the client and form
+// kept before the stamp (TClienteAntesDoCredito), or, none kept, those of a new sale (the default
+// customer 1 when registered, no document, no form). True when the row was changed. What was kept
+// stays, unused until a later credit replaces it: the row no longer carries a stamp.
+bool DevolverClienteAntesDoCredito(QSqlDatabase principal, QSqlDatabase terminal, int venda);
+
 } // namespace crediario

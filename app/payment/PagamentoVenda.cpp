@@ -151,11 +151,10 @@ QString TPagamentoVenda::MensagemParcelasExistentes(int idVenda, const TLancamen
 void TPagamentoVenda::Crediario()
 {
     // A second store credit would debit the client twice for the same goods,
-    // and one on a paid sale would debit goods already paid: both refused.
-    if (const auto existente = FVenda.DebitosDaVenda(FIDVenda)) {
-        FUi.Mensagem(MensagemParcelasExistentes(FIDVenda, *existente), kTituloAtencao, false);
+    // and one on a paid sale would debit goods already paid: both refused. So is
+    // one beside a plan: the sale would owe to two clients.
+    if (RecusaCrediarioExistente())
         return;
-    }
     if (!(FValorVenda > FRecebido)) {
         FUi.Mensagem(QStringLiteral("Não há saldo para receber em Crediário"),
                      QStringLiteral("Recebimento em Crediário "), true);
@@ -165,12 +164,23 @@ void TPagamentoVenda::Crediario()
     ReceberCrediario();
 }
 
+bool TPagamentoVenda::RecusaCrediarioExistente()
+{
+    std::optional<TLancamentoExistente> existente = FVenda.ParcelasDaVenda(FIDVenda);
+    if (!existente)
+        existente = FVenda.DebitosDaVenda(FIDVenda);
+    if (!existente)
+        return false;
+    FUi.Mensagem(MensagemParcelasExistentes(FIDVenda, *existente), kTituloAtencao, false);
+    return true;
+}
+
 void TPagamentoVenda::Parcelamento()
 {
-    if (const auto existente = FVenda.ParcelasDaVenda(FIDVenda)) {
-        FUi.Mensagem(MensagemParcelasExistentes(FIDVenda, *existente), kTituloAtencao, false);
+    // A restored sale's store credit (booked again, part of the sale) and a plan of the whole
+    // sale beside it would make two clients owe for one sale.
+    if (RecusaCrediarioExistente())
         return;
-    }
     if (!(FValorVenda > FRecebido)) {
         FUi.Mensagem(QStringLiteral("Não há saldo para receber em Parcelamento"),
                      QStringLiteral("Recebimento de Parcelas"), true);
@@ -188,6 +198,7 @@ void TPagamentoVenda::ReceberCrediario()
     FCrediario = mReceber;
     TResultadoCrediario resultado;
     try {
+        FVenda.GuardarClienteAntesDoCredito(FIDVenda);
         resultado = FUi.AbrirCrediario(*this);
     } catch (...) {
         FCrediario = Money();
@@ -212,6 +223,7 @@ void TPagamentoVenda::ReceberParcelamento()
     FParcelas = FValorVenda;
     TResultadoCrediario resultado;
     try {
+        FVenda.GuardarClienteAntesDoCredito(FIDVenda);
         resultado = FUi.AbrirParcelamento(*this);
     } catch (...) {
         FParcelas = Money();

@@ -118,7 +118,8 @@ class IVendaPagamento
     // CODIGO, TERMINAL and OPERADOR of the sale being paid.
     virtual TVendaAberta VendaAberta(int idVenda) = 0;
     // In one transaction: zeroes the payment columns of the sale row and
-    // deletes the sale's receivables, instalments and store-credit debits.
+    // deletes the sale's receivables, instalments and store-credit debits; the
+    // row gets back the client and form it had before their stamp.
     virtual void LimparPagamentosVenda(int idVenda) = 0;
     // The first instalment row (CREDIARIO) of the sale, if any.
     virtual std::optional<TLancamentoExistente> ParcelasDaVenda(int idVenda) = 0;
@@ -126,6 +127,10 @@ class IVendaPagamento
     virtual std::optional<TLancamentoExistente> DebitosDaVenda(int idVenda) = 0;
     // The instalments and store-credit debits the sale holds (none by default).
     virtual TCrediarioLancado CrediarioLancado(int /*idVenda*/) { return {}; }
+    // Keeps the sale's client and payment form as they stand, before a store-credit or
+    // instalment window may stamp the row with its own: giving the credit up puts them back
+    // (nothing by default).
+    virtual void GuardarClienteAntesDoCredito(int /*idVenda*/) {}
     // The main window's Finformoucpf flag.
     virtual void DefinirInformouCpf(bool informou) = 0;
     // Makes the store-credit client the consumer of the sale.
@@ -210,10 +215,10 @@ class TPagamentoVenda
     bool ReceberChequePre() { return Receber(TFormaRecebimento::ChequePre); }
 
     // F5 (key and button): store credit, refused when the sale already has
-    // store-credit rows or nothing is left to pay.
+    // store-credit or instalment rows or nothing is left to pay.
     void Crediario();
     // F4 (key and button): instalment plan, refused when the sale already has
-    // instalment rows or nothing is left to pay.
+    // instalment or store-credit rows or nothing is left to pay.
     void Parcelamento();
     // Books what is still to receive as store credit and runs the
     // store-credit window; the booking stays only when it was confirmed.
@@ -225,7 +230,8 @@ class TPagamentoVenda
 
     // F11: after confirmation clears the amounts, the card list, the sale
     // row's payment columns and the sale's receivables, instalments and
-    // store-credit debits. True when cleared.
+    // store-credit debits (the client and form they stamped on the row going
+    // with them). True when cleared.
     bool ReceberLimparPagamentos();
 
     // "Concluir Venda": true when the sale is fully paid (the payment is then
@@ -241,6 +247,8 @@ class TPagamentoVenda
     Money& Alvo(TFormaRecebimento forma);
     // A confirmed store credit or plan: its client becomes the consumer of the sale.
     void UsarClienteCrediario(const TClienteCrediario& cliente);
+    // The message of the sale's instalments or store-credit debits, when it holds any (true).
+    bool RecusaCrediarioExistente();
     void MontarDetalhamento();
 
     IVendaPagamento& FVenda;

@@ -110,27 +110,35 @@ TParametrosCR TPlanoFeito::Parametros() const
     return p;
 }
 
-void TPlanoFeito::Gravar(QSqlDatabase terminal) const
+void GravarNoTerminal(QSqlDatabase terminal, const QString& sql,
+                      const std::vector<std::pair<QString, QVariant>>& valores, const char* oque)
 {
     QSqlDatabase db = persistencia::aberta(terminal);
     persistencia::TransacaoLocal transacao(db);
-    // The plan must be there before its instalments, whatever happens after: committed at once.
     if (!transacao.propria())
-        throw EBancoDados("Não foi possível gravar o plano de parcelamento: há uma transação aberta.");
+        throw EBancoDados(std::string("Não foi possível ") + oque + ": há uma transação aberta.");
     QSqlQuery q(db);
-    preparar(
-        q,
-        QStringLiteral("UPDATE OR INSERT INTO PARCELAMENTOS (VENDA, VALOR, PARCELAS, ACRESCIMO, DESCONTO, "
-                       "DATA) VALUES (:VENDA, :VALOR, :PARCELAS, :ACRESCIMO, :DESCONTO, "
+    preparar(q, sql, oque);
+    for (const auto& [nome, valor] : valores)
+        q.bindValue(nome, valor);
+    executar(q, oque);
+    transacao.confirmar(oque);
+}
+
+void TPlanoFeito::Gravar(QSqlDatabase terminal) const
+{
+    // The plan must be there before its instalments, whatever happens after.
+    GravarNoTerminal(
+        terminal,
+        QStringLiteral("UPDATE OR INSERT INTO PARCELAMENTOS (VENDA, VALOR, PARCELAS, ACRESCIMO, "
+                       "DESCONTO, DATA) VALUES (:VENDA, :VALOR, :PARCELAS, :ACRESCIMO, :DESCONTO, "
                        "CURRENT_TIMESTAMP) MATCHING (VENDA)"),
+        {{QStringLiteral(":VENDA"), Venda},
+         {QStringLiteral(":VALOR"), paraBanco(Valor)},
+         {QStringLiteral(":PARCELAS"), Parcelas},
+         {QStringLiteral(":ACRESCIMO"), paraBanco(Acrescimo)},
+         {QStringLiteral(":DESCONTO"), paraBanco(Desconto)}},
         "gravar o plano de parcelamento");
-    q.bindValue(QStringLiteral(":VENDA"), Venda);
-    q.bindValue(QStringLiteral(":VALOR"), paraBanco(Valor));
-    q.bindValue(QStringLiteral(":PARCELAS"), Parcelas);
-    q.bindValue(QStringLiteral(":ACRESCIMO"), paraBanco(Acrescimo));
-    q.bindValue(QStringLiteral(":DESCONTO"), paraBanco(Desconto));
-    executar(q, "gravar o plano de parcelamento");
-    transacao.confirmar("gravar o plano de parcelamento");
 }
 
 void TPlanoFeito::Excluir(QSqlDatabase terminal, int venda)

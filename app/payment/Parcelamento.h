@@ -14,6 +14,7 @@
 // written. User-interface thread only.
 
 #include <optional>
+#include <utility>
 #include <stdexcept>
 #include <vector>
 
@@ -21,6 +22,7 @@
 #include <QSqlDatabase>
 #include <QSqlRecord>
 #include <QString>
+#include <QVariant>
 
 #include "Money.h"
 #include "PagamentoVenda.h"
@@ -72,6 +74,13 @@ TPlanoParcelas ParcelasDoPlano(Money valor, int quantidade, const TParametrosCR&
 // with +10 % and -0,5 % is 32,835, split 6,57 x 4 and 6,57 - 0,02, summing
 // 32,83 where the total to cents is 32,84.
 Money TotalParcelado(Money valor, int quantidade, const TParametrosCR& parametros);
+
+// Runs `sql` on the terminal database with `valores` bound by name, in a transaction of its own
+// committed at once, so that what it records is there whatever happens after; `oque` names the
+// operation ("gravar o plano de parcelamento"). Raises EBancoDados on a database error, and when a
+// transaction is already open there ("Não foi possível " + oque + ": há uma transação aberta.").
+void GravarNoTerminal(QSqlDatabase terminal, const QString& sql,
+                      const std::vector<std::pair<QString, QVariant>>& valores, const char* oque);
 
 // A plan as the instalment window made it: the sale (its CODIGO), the amount
 // split, the number of instalments, and the increase and discount of

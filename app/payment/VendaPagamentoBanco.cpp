@@ -3,6 +3,7 @@
 #include <QSqlQuery>
 #include <QVariant>
 
+#include "Crediario.h"
 #include "FinanceiroVenda.h"
 #include "PersistenciaSql.h"
 #include "Sequencias.h"
@@ -41,12 +42,21 @@ void TVendaPagamentoBanco::LimparPagamentosVenda(int idVenda)
 {
     // A sale cleared and then paid another way must leave the client owing
     // nothing: its instalments and debits go with the payment columns.
+    // The client and form the credit stamped on the row go with it.
     persistencia::TransacaoLocal transacao(FPrincipal);
     TVendas::ZerarPagamentosVenda(FPrincipal, idVenda);
     TFinanceiroVenda financeiro(FPrincipal, FLoja);
     financeiro.ExcluirContasReceberVenda(idVenda);
     financeiro.ExcluirCrediarioVenda(idVenda);
+    const bool devolvido = crediario::DevolverClienteAntesDoCredito(FPrincipal, FTerminal, idVenda);
     transacao.confirmar("LimparPagamentosVenda");
+    if (devolvido && OnClienteDevolvido)
+        OnClienteDevolvido();
+}
+
+void TVendaPagamentoBanco::GuardarClienteAntesDoCredito(int idVenda)
+{
+    crediario::TClienteAntesDoCredito::Guardar(FPrincipal, FTerminal, idVenda);
 }
 
 std::optional<TLancamentoExistente> TVendaPagamentoBanco::Lancamento(const QString& sql, int idVenda,

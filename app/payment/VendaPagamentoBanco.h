@@ -24,6 +24,8 @@ class TVendaPagamentoBanco : public IVendaPagamento
     std::function<void()> OnReabrirVenda;
     std::function<void(bool)> OnInformouCpf;
     std::function<void(const TClienteCrediario&)> OnClienteCrediario;
+    // The credit cleared gave the sale row back the client it had before (LimparPagamentosVenda).
+    std::function<void()> OnClienteDevolvido;
     // Receives "Última Venda NFCe: " followed by the current NFC-e number.
     std::function<void(const QString&)> OnUltimaVendaNFCe;
 
@@ -31,12 +33,16 @@ class TVendaPagamentoBanco : public IVendaPagamento
     TVendaAberta VendaAberta(int idVenda) override;
     // VALORRECEBIDO, VALORDINHEIRO, TROCO, the card, cheque, store-credit and
     // instalment columns of the sale row := 0; the sale's FIN_CTARECEBER,
-    // CREDIARIO and FICHARIO rows deleted; all or nothing.
+    // CREDIARIO and FICHARIO rows deleted, and the client and form their
+    // stamp replaced put back (crediario::DevolverClienteAntesDoCredito); all
+    // or nothing.
     void LimparPagamentosVenda(int idVenda) override;
     std::optional<TLancamentoExistente> ParcelasDaVenda(int idVenda) override;
     std::optional<TLancamentoExistente> DebitosDaVenda(int idVenda) override;
     // From the sale's CREDIARIO and FICHARIO rows.
     TCrediarioLancado CrediarioLancado(int idVenda) override;
+    // TClienteAntesDoCredito::Guardar.
+    void GuardarClienteAntesDoCredito(int idVenda) override;
     void DefinirInformouCpf(bool informou) override;
     void CopiarClienteCrediario(const TClienteCrediario& cliente) override;
     void MostrarUltimaVendaNFCe() override;

@@ -699,10 +699,7 @@ void TFrmPrincipal::LigarBotoes()
     ligar(btnPedido, [this] { ServicosVenda->ImportarPedido(*FVenda, this); });
     ligar(btnDesconto, [this] { FEntrada->DescontoItem(); });
     ligar(btnBotao3, [this] { FEntrada->MultiplicarQuantidade(); });
-    ligar(btnInformarCliente, [this] {
-        FVenda->Finformoucpf = true;
-        FVenda->IdentificarCliente();
-    });
+    ligar(btnInformarCliente, [this] { FVenda->IdentificarCliente(); });
     ligar(btnBotao5, [this] { FVenda->FinalizarVenda(); });
     ligar(btnBotao2, [this] { LimparCampo(); });
     ligar(btnBotao7, [this] { AbrirFuncoes(); });
@@ -1066,6 +1063,12 @@ bool TFrmPrincipal::MostrarPagamento(int idVenda, Money valorProdutos, Money val
         FVendaPagamento->OnInformouCpf = [this](bool informou) { FVenda->Finformoucpf = informou; };
         FVendaPagamento->OnClienteCrediario = [this](const TClienteCrediario& cliente) {
             FVenda->FClienteCrediario = cliente;
+            // The screen names the client who owes, as the row does.
+            MostrarInformacao(QStringLiteral("CLIENTE: ") + cliente.mnomecliente.trimmed());
+        };
+        FVendaPagamento->OnClienteDevolvido = [this] {
+            FVenda->ReabrirTabela();
+            FVenda->LerClienteDaVenda(true);
         };
         FVendaPagamento->OnUltimaVendaNFCe = [this](const QString& texto) { lblnumnfce->setText(texto); };
         FFrmPagamento =

@@ -13,12 +13,14 @@
 #include "Cadastros.h"
 #include "Conexoes.h"
 #include "ContextoPrincipal.h"
+#include "Crediario.h"
 #include "FinanceiroVenda.h"
 #include "PersistenciaSql.h"
 #include "Sequencias.h"
 #include "SituacaoFiscal.h"
 #include "ValorItem.h"
 #include "ServicosFiscais.h"
+#include "VendaPagamentoBanco.h"
 #include "Vendas.h"
 #include "ZURoNumbers.h"
 
@@ -520,15 +522,7 @@ void TVendaAtual::RestaurarVenda(int codigo)
     PrepararItemGravado();
     FContexto.FPagamentoIniciado = Numero(FVenda.value("VALORRECEBIDO")) > 0;
     TabelaItemFecharAbrir();
-    const int cliente = inteiro(FVenda.value("CLIENTE"));
-    const QString documento = SomenteNumeros(texto(FVenda.value("CLIENTECPFCNPJ")));
-    if (cliente > 0)
-        CarregarClienteVenda(cliente);
-    else if (!documento.isEmpty())
-        mCliente.GetCliente(Principal(), documento);
-    // The row names a consumer only once one was chosen for the sale (F9, or a store credit or
-    // plan confirmed): that consumer stays the document's after the checkout started again.
-    Finformoucpf = !documento.isEmpty();
+    LerClienteDaVenda(false);
     // A sale whose document may have gone out keeps the payments its document carries
     // (LimparPagamentos leaves them). The instalments or store-credit debits a killed process
     // confirmed stay: the payment window offers the sale on them, or the cashier clears them
@@ -599,10 +593,12 @@ void TVendaAtual::ZerarPagamentos(bool excluirCrediario)
         if (situacao && Intocavel(*situacao))
             return;
     }
+    bool devolvido = false;
     try {
         if (FCodigoVenda > 0) {
             // All or nothing: a payment column left beside rows deleted (or the reverse) would
-            // make the books disagree.
+            // make the books disagree. The client and form a credit stamped on the row go with
+            // its rows, so that the row never names a client who owes nothing for it.
             persistencia::TransacaoLocal transacao(Principal());
             TFinanceiroVenda financeiro(Principal(), FContexto.Configuracao.Loja);
             financeiro.ExcluirContasReceberVenda(FCodigoVenda);
@@ -610,6 +606,8 @@ void TVendaAtual::ZerarPagamentos(bool excluirCrediario)
                 financeiro.ExcluirCrediarioVenda(FCodigoVenda);
             else
                 financeiro.ExcluirParcelasNaoConfirmadas(FCodigoVenda);
+            devolvido = crediario::DevolverClienteAntesDoCredito(Principal(), FContexto.ConexaoTerminal(),
+                                                                 FCodigoVenda);
             TVendas::ZerarPagamentosVenda(Principal(), FCodigoVenda);
             transacao.confirmar("LimparPagamentos");
         }
@@ -619,6 +617,8 @@ void TVendaAtual::ZerarPagamentos(bool excluirCrediario)
         throw;
     }
     ReabrirTabela();
+    if (devolvido)
+        LerClienteDaVenda(true);
 }
 
 TVendaAtual::TColunasVenda::TColunasVenda(const QSqlRecord& venda)
@@ -1011,11 +1011,66 @@ void TVendaAtual::CarregarClienteVenda(int codigoCliente)
     mCliente.GetCliente(Principal(), documento);
 }
 
+void TVendaAtual::LerClienteDaVenda(bool mostrar)
+{
+    mCliente.Limpar();
+    FClienteCrediario = TClienteCrediario{};
+    const int cliente = inteiro(FVenda.value("CLIENTE"));
+    const QString documento = SomenteNumeros(texto(FVenda.value("CLIENTECPFCNPJ")));
+    if (cliente > 0)
+        CarregarClienteVenda(cliente);
+    else if (!documento.isEmpty())
+        mCliente.GetCliente(Principal(), documento);
+    // The row names a consumer only once one was chosen for the sale (F9, or a store credit or
+    // plan confirmed): that consumer stays the document's after the checkout started again.
+    Finformoucpf = !documento.isEmpty();
+    if (mostrar)
+        MostrarCliente();
+}
+
+void TVendaAtual::MostrarCliente()
+{
+    FTela.MostrarInformacao(QString());
+    if (!mCliente.Documento.isEmpty()) {
+        FTela.MostrarInformacao(mCliente.Encontrado() ? QStringLiteral("CLIENTE: ") + mCliente.Nome
+                                                      : QStringLiteral("[CPF foi informado pelo Cliente]"));
+    }
+}
+
+std::optional<QString> TVendaAtual::RecusaClienteDoCredito()
+{
+    if (FCodigoVenda <= 0)
+        return std::nullopt;
+    TVendaPagamentoBanco lancamentos(Principal(), FContexto.ConexaoTerminal(), FContexto.Configuracao.Loja);
+    const char* lancado = "parcelas lançadas";
+    const char* desistir = "das parcelas";
+    std::optional<TLancamentoExistente> credito = lancamentos.ParcelasDaVenda(FCodigoVenda);
+    if (!credito) {
+        credito = lancamentos.DebitosDaVenda(FCodigoVenda);
+        lancado = "crediário lançado";
+        desistir = "do crediário";
+    }
+    if (!credito)
+        return std::nullopt;
+    return QStringLiteral("Esta venda tem %1 para o cliente %2 / %3, que é o cliente da venda.\n"
+                          "Para informar outro consumidor, desista primeiro %4: F5 e, na tela de pagamento, "
+                          "Esc (sair) ou F11 (limpar os pagamentos).")
+        .arg(QString::fromUtf8(lancado))
+        .arg(credito->Cliente)
+        .arg(credito->NomeCliente.trimmed(), QString::fromUtf8(desistir));
+}
+
 void TVendaAtual::IdentificarCliente()
 {
     if (!VendaIniciada())
         return;
     if (const std::optional<QString> recusa = RecusaAlteracao()) {
+        FTela.MostrarMensagem(*recusa, kAtencao, false);
+        return;
+    }
+    // The client who owes for the sale is its client until the credit is given up: another
+    // consumer would leave the debts of one client on a sale and a document naming another.
+    if (const std::optional<QString> recusa = RecusaClienteDoCredito()) {
         FTela.MostrarMensagem(*recusa, kAtencao, false);
         return;
     }
@@ -1028,11 +1083,7 @@ void TVendaAtual::IdentificarCliente()
         documento = *informado;
     }
     mCliente.GetCliente(Principal(), documento);
-    FTela.MostrarInformacao(QString());
-    if (!mCliente.Documento.isEmpty()) {
-        FTela.MostrarInformacao(mCliente.Encontrado() ? QStringLiteral("CLIENTE: ") + mCliente.Nome
-                                                      : QStringLiteral("[CPF foi informado pelo Cliente]"));
-    }
+    MostrarCliente();
     try {
         TFinalizacaoVenda::AtualizarClienteVenda(Principal(), FCodigoVenda, mCliente.IDCliente,
                                                  mCliente.Documento);

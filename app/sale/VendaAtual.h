@@ -47,7 +47,15 @@
 //   with F9 stays;
 // - a restored sale keeps only the instalments a confirmation stamped on its
 //   row (payment form 4 and their client): those of a plan never confirmed
-//   are deleted, as leaving the instalment window deletes them.
+//   are deleted, as leaving the instalment window deletes them;
+// - a sale holding store-credit debits or instalments names their client, in
+//   the row and on screen, until the credit is given up: F9 is refused with a
+//   message saying so (and how to give it up), and so are a plan beside a
+//   store credit and a store credit beside a plan. Giving it up (Esc out of
+//   the payment window, F11, a document refused, a plan never confirmed)
+//   gives the row back the client and payment form it had before the credit
+//   stamped it, kept in the terminal database across a restart
+//   (crediario::TClienteAntesDoCredito), and the screen follows the row.
 //
 // User-interface thread only.
 
@@ -242,8 +250,13 @@ class TVendaAtual : public ITelaFinalizacao
     TConsumidorNFCe ConsumidorNFCe() const;
     // The client of the sale now (see the decisions above).
     TClienteDaVenda ClienteDaVenda() override;
-    // F9 (and the "Informar CPF" button).
+    // F9 (and the "Informar CPF" button). Refused while the sale holds store-credit debits or
+    // instalments: their client is the sale's until the credit is given up.
     void IdentificarCliente();
+    // The client as the open row names it (CLIENTE, CLIENTECPFCNPJ): the consumer of its
+    // document when the row holds one. With `mostrar` the information line names it as F9 does.
+    // Run when a sale is restored and when a credit given up gave the row back its earlier client.
+    void LerClienteDaVenda(bool mostrar);
     // The client of the store credit or instalment plan last confirmed (its
     // fields of the same names); cleared by F9 and when the sale ends.
     TClienteCrediario FClienteCrediario;
@@ -276,8 +289,13 @@ class TVendaAtual : public ITelaFinalizacao
 
   private:
     // LimparPagamentos; the instalments and store-credit debits go too when `excluirCrediario`,
-    // else only the instalments never confirmed.
+    // else only the instalments never confirmed. A credit's stamp left without its rows gives the
+    // row back the client and form it had before (crediario::DevolverClienteAntesDoCredito).
     void ZerarPagamentos(bool excluirCrediario);
+    // The information line naming mCliente as F9 shows it.
+    void MostrarCliente();
+    // Why F9 may not name a consumer: the sale holds instalments or store-credit debits.
+    std::optional<QString> RecusaClienteDoCredito();
     QSqlDatabase Principal();
     // The open row holds a document that may have gone out, or one this
     // terminal cannot settle: restoring and recalculating write nothing to it.

@@ -141,7 +141,8 @@ TEST_F(SequenciasTest, BancoAntigoGanhaAsTabelasDeNFCe)
                    "F.RDB$FIELD_LENGTH, "
                    "COALESCE(RF.RDB$NULL_FLAG, 0) FROM RDB$RELATION_FIELDS RF JOIN RDB$FIELDS F ON "
                    "F.RDB$FIELD_NAME=RF.RDB$FIELD_SOURCE WHERE RF.RDB$RELATION_NAME IN ('NFCE_PENDENCIAS', "
-                   "'NFCE_NUMEROS', 'NFCE_INUTILIZACOES', 'PARCELAMENTOS') ORDER BY 1, 2"));
+                   "'NFCE_NUMEROS', 'NFCE_INUTILIZACOES', 'PARCELAMENTOS', 'CLIENTES_ANTES_CREDITO') ORDER "
+                   "BY 1, 2"));
         while (q.next())
             linhas << QStringLiteral("%1.%2 %3 %4 %5")
                           .arg(q.value(0).toString(), q.value(1).toString())
@@ -152,7 +153,7 @@ TEST_F(SequenciasTest, BancoAntigoGanhaAsTabelasDeNFCe)
             q.exec("SELECT TRIM(I.RDB$INDEX_NAME), I.RDB$UNIQUE_FLAG, TRIM(S.RDB$FIELD_NAME) FROM "
                    "RDB$INDICES I JOIN RDB$INDEX_SEGMENTS S ON S.RDB$INDEX_NAME=I.RDB$INDEX_NAME WHERE "
                    "I.RDB$RELATION_NAME IN ('NFCE_PENDENCIAS', 'NFCE_NUMEROS', 'NFCE_INUTILIZACOES', "
-                   "'PARCELAMENTOS') "
+                   "'PARCELAMENTOS', 'CLIENTES_ANTES_CREDITO') "
                    "AND I.RDB$INDEX_NAME NOT STARTING WITH 'RDB$' ORDER BY 1, 3"));
         while (q.next())
             linhas << QStringLiteral("%1 %2 %3")
@@ -171,7 +172,7 @@ TEST_F(SequenciasTest, BancoAntigoGanhaAsTabelasDeNFCe)
     EXPECT_EQ(sequencias().ProtocoloInutilizacaoNFCe(1, 2024, 3, 4), QStringLiteral("135240000000009"));
     for (const char* ddl :
          {"DROP TABLE NFCE_PENDENCIAS", "DROP GENERATOR GEN_NFCE_PENDENCIAS_ID", "DROP TABLE NFCE_NUMEROS",
-          "DROP TABLE NFCE_INUTILIZACOES", "DROP TABLE PARCELAMENTOS"})
+          "DROP TABLE NFCE_INUTILIZACOES", "DROP TABLE PARCELAMENTOS", "DROP TABLE CLIENTES_ANTES_CREDITO"})
         ExecTerminal(ddl);
     EXPECT_THROW(sequencias().ProximaSequenciaNFCe(1), EBancoDados);
     AtualizarTabelasNFCe(terminal);

@@ -480,6 +480,15 @@ TEST_F(PagamentoVendaTest, ParcelamentoRecusadoComParcelasExistentes)
     EXPECT_FALSE(aberto);
     ASSERT_EQ(ui.mensagens.size(), 1u);
     EXPECT_EQ(ui.mensagens[0].texto, "Já existem parcelas lançadas nesta venda \rVenda Nº 321 - 3 / EMPRESA");
+
+    // A store credit of part of the sale (a restored one, booked again) and a plan of the whole
+    // beside it would make two clients owe for one sale: refused the same way.
+    venda.parcelas.reset();
+    venda.debitos = TLancamentoExistente{3, "EMPRESA"};
+    pagamento.Parcelamento();
+    EXPECT_FALSE(aberto);
+    ASSERT_EQ(ui.mensagens.size(), 2u);
+    EXPECT_EQ(ui.mensagens[1].texto, "Já existem parcelas lançadas nesta venda \rVenda Nº 321 - 3 / EMPRESA");
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 // plus what went on credit.
 
 #include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -27,6 +28,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include "CFe.h"
 #include "CelulasInteiras.h"
 #include "FCrediario.h"
 #include "FDescontoVenda.h"
@@ -37,6 +39,7 @@
 #include "PathMap.h"
 #include "PontosDeFalha.h"
 #include "ProcessoFilho.h"
+#include "SATEmuladorCheckout.h"
 
 namespace
 {
@@ -186,7 +189,12 @@ struct TCaixa {
     }
 };
 
-enum class TTerminal { SemDocumento, NFCe };
+enum class TTerminal { SemDocumento, NFCe, SAT };
+
+const char* NomeDoTerminal(TTerminal terminal)
+{
+    return terminal == TTerminal::NFCe ? "NFCe" : terminal == TTerminal::SAT ? "SAT" : "SemDocumento";
+}
 
 struct TCasoCredito {
     const char* nome;
@@ -312,25 +320,32 @@ template <class TCaso> struct TCasoNoTerminal {
 
 template <class TCaso> void PrintTo(const TCasoNoTerminal<TCaso>& p, std::ostream* os)
 {
-    *os << p.caso->nome << (p.terminal == TTerminal::NFCe ? " NFCe" : " SemDocumento");
+    *os << p.caso->nome << " " << NomeDoTerminal(p.terminal);
+}
+
+// Every case of `casos` on each of `terminais`, terminal by terminal.
+template <class TCaso, size_t N>
+std::vector<TCasoNoTerminal<TCaso>> NosTerminais(const TCaso (&casos)[N],
+                                                 std::initializer_list<TTerminal> terminais)
+{
+    std::vector<TCasoNoTerminal<TCaso>> parametros;
+    for (const TTerminal terminal : terminais)
+        for (const TCaso& caso : casos)
+            parametros.push_back({&caso, terminal});
+    return parametros;
 }
 
 // Every case of `casos` on the terminal without a document, then on the NFC-e one.
 template <class TCaso, size_t N> std::vector<TCasoNoTerminal<TCaso>> NosDoisTerminais(const TCaso (&casos)[N])
 {
-    std::vector<TCasoNoTerminal<TCaso>> parametros;
-    for (const TTerminal terminal : {TTerminal::SemDocumento, TTerminal::NFCe})
-        for (const TCaso& caso : casos)
-            parametros.push_back({&caso, terminal});
-    return parametros;
+    return NosTerminais(casos, {TTerminal::SemDocumento, TTerminal::NFCe});
 }
 
 // The test's name: the case's, then the terminal's.
 template <class TCaso>
 std::string NomeNoTerminal(const ::testing::TestParamInfo<TCasoNoTerminal<TCaso>>& info)
 {
-    return std::string(info.param.caso->nome) +
-           (info.param.terminal == TTerminal::NFCe ? "NFCe" : "SemDocumento");
+    return std::string(info.param.caso->nome) + NomeDoTerminal(info.param.terminal);
 }
 
 using TParametro = TCasoNoTerminal<TCasoCredito>;
@@ -340,27 +355,77 @@ Money Valor(const char* texto)
     return Money::Parse(texto);
 }
 
-// A sale on credit through the window on the demo terminal of either kind.
+// A sale on credit through the window on the demo terminal of any kind.
 class TesteCredito : public janelanfce::TesteJanelaNFCe
 {
   protected:
-    // The demo terminal of that kind on the stand-in and the printer emulator, the till open.
+    void TearDown() override
+    {
+        sat_.reset();
+        TesteJanelaNFCe::TearDown();
+        bancadaSAT_.reset();
+    }
+
+    // The demo terminal of that kind, the till open: the NFC-e one on the stand-in and the
+    // printer emulator, the SAT one on the SAT emulator library and its printer emulator.
     void IniciarTerminal(TTerminal terminal)
     {
+        terminal_ = terminal;
         const std::string sqlTerminal = IniciarDispositivos({}, false);
-        Preparar({.terminal = terminal == TTerminal::NFCe ? pdvtest::TerminalConfig::NFCe
-                                                          : pdvtest::TerminalConfig::PDV});
-        env_->runSql(pdvtest::Database::Terminal, sqlTerminal);
-        // The demo's IE fails its check digits; the store gets a valid one of its state.
-        env_->runSql(pdvtest::Database::Terminal, "UPDATE CONFIGURACAO SET IE='110.042.490.114';");
-        fiscalteste::CopiarSchemas();
+        Preparar({.terminal = terminal == TTerminal::NFCe  ? pdvtest::TerminalConfig::NFCe
+                              : terminal == TTerminal::SAT ? pdvtest::TerminalConfig::SAT
+                                                           : pdvtest::TerminalConfig::PDV});
+        if (terminal == TTerminal::SAT) {
+            env_->runSql(pdvtest::Database::Terminal,
+                         "UPDATE CONFIGURACAO SET SATDLL='" + pdvtest::BibliotecaSATEmulador() + "';");
+            bancadaSAT_ = std::make_unique<pdvtest::TBancadaSAT>(env_->root());
+        } else {
+            env_->runSql(pdvtest::Database::Terminal, sqlTerminal);
+            // The demo's IE fails its check digits; the store gets a valid one of its state.
+            env_->runSql(pdvtest::Database::Terminal, "UPDATE CONFIGURACAO SET IE='110.042.490.114';");
+            fiscalteste::CopiarSchemas();
+        }
         AbrirCaixa();
         ResponderAVenda(QString());
         ResponderJanelas(*respondedor_);
-        AbrirJanela();
+        AbrirTerminal();
         ASSERT_TRUE(janela_->InicioConcluido());
         mensagens_.clear();
         tela_.mensagens.clear();
+    }
+
+    // The window as the program starts it on the terminal; on the SAT one, its SAT over the
+    // emulator, activated and associated, the extrato on the printer emulator.
+    void AbrirTerminal()
+    {
+        AbrirJanela();
+        if (terminal_ != TTerminal::SAT)
+            return;
+        sat_ = std::make_unique<pdvtest::TSATEmuladorCheckout>(janela_->Contexto(),
+                                                               bancadaSAT_->Impressora().Porta());
+        sat_->Ativar();
+    }
+    // The window closed (its SAT first).
+    void FecharTerminal()
+    {
+        sat_.reset();
+        janela_.reset();
+    }
+
+    // The next document of the sale refused for its content: the SAT's 6010 once, the
+    // authority's 778 until AceitarDocumentos.
+    void RecusarDocumento()
+    {
+        if (terminal_ == TTerminal::SAT)
+            std::ofstream(bancadaSAT_->Pasta() + "/controle.txt", std::ios::app)
+                << "EnviarDadosVenda codigo 6010\n";
+        else
+            Controle(R"({"NfeAutorizacao": {"protocolo": 778}})");
+    }
+    void AceitarDocumentos()
+    {
+        if (terminal_ == TTerminal::NFCe)
+            Controle("{}");
     }
 
     // F3, three items of 10,00, then F5 on the instalment plan the windows answer, concluded.
@@ -391,6 +456,23 @@ class TesteCredito : public janelanfce::TesteJanelaNFCe
         }
         return gravadas;
     }
+
+    // The rows of the sale in `tabela` whose CLIENTE is that client, and those whose is another
+    // (client 0: none, an unregistered consumer).
+    std::pair<int, int> Clientes(const char* tabela, int cliente)
+    {
+        QSqlQuery q = Consulta(
+            QStringLiteral("SELECT COALESCE(SUM(IIF(COALESCE(CLIENTE, 0)=%3, 1, 0)), 0), "
+                           "COALESCE(SUM(IIF(COALESCE(CLIENTE, 0)<>%3, 1, 0)), 0) FROM %2 WHERE IDVENDA=%1")
+                .arg(codigo_)
+                .arg(QString::fromLatin1(tabela))
+                .arg(cliente));
+        return q.next() ? std::pair{q.value(0).toInt(), q.value(1).toInt()} : std::pair{-1, -1};
+    }
+
+    TTerminal terminal_ = TTerminal::SemDocumento;
+    std::unique_ptr<pdvtest::TBancadaSAT> bancadaSAT_;
+    std::unique_ptr<pdvtest::TSATEmuladorCheckout> sat_;
 };
 
 class CreditoDaVendaTest : public TesteCredito, public ::testing::WithParamInterface<TParametro>
@@ -797,19 +879,6 @@ const TCasoCliente kClientes[] = {
 class ClienteDaVendaTest : public TesteCredito,
                            public ::testing::WithParamInterface<TCasoNoTerminal<TCasoCliente>>
 {
-  protected:
-    // The rows of the sale in `tabela` whose CLIENTE is that client, and those whose is another
-    // (client 0: none, an unregistered consumer).
-    std::pair<int, int> Clientes(const char* tabela, int cliente)
-    {
-        QSqlQuery q = Consulta(
-            QStringLiteral("SELECT SUM(IIF(COALESCE(CLIENTE, 0)=%3, 1, 0)), SUM(IIF(COALESCE(CLIENTE, 0)"
-                           "<>%3, 1, 0)) FROM %2 WHERE IDVENDA=%1")
-                .arg(codigo_)
-                .arg(QString::fromLatin1(tabela))
-                .arg(cliente));
-        return q.next() ? std::pair{q.value(0).toInt(), q.value(1).toInt()} : std::pair{-1, -1};
-    }
 };
 
 TEST_P(ClienteDaVendaTest, UmClienteNaLinhaNasContasENoDocumento)
@@ -863,6 +932,278 @@ TEST_P(ClienteDaVendaTest, UmClienteNaLinhaNasContasENoDocumento)
 
 INSTANTIATE_TEST_SUITE_P(Clientes, ClienteDaVendaTest, ::testing::ValuesIn(NosTerminaisDoCaso(kClientes)),
                          NomeNoTerminal<TCasoCliente>);
+
+// One sale, one client after a restart and after a change of mind. Three items (30,00), F9 with a
+// consumer's CPF (or none), then a store credit or a plan of client 3 confirmed; the checkout
+// killed right there and started again, the sale restored (F3), or the same process going on;
+// then what the cashier does next: F9 naming another consumer (refused while the credit stands,
+// with the message saying why), the credit kept, or given up (Esc out of the payment window, F11,
+// the document refused), the sale paid in cash. Whatever the road, the sale ends with one client
+// on its row, its receivables, its debits or instalments and its document (the NFC-e's <dest>,
+// the CF-e's consumer), and a sale paid in cash carries the form of payment it had before the
+// credit (none).
+class UmClienteTest;
+
+struct TCasoUmCliente {
+    const char* nome;
+    const char* cpf;             // F9 after the items (nullptr: none)
+    std::vector<TPasso> credito; // F5's steps that confirm the credit of client 3
+    const char* ponto;           // the fault point the checkout dies at after them (nullptr: none)
+    std::function<void(UmClienteTest&)> depois; // until the sale is concluded
+    bool recusado;                              // an F9 of `depois` is refused
+    int esperado;                               // the sale's client (0: none, an unregistered consumer)
+    const char* documento;                      // its document, on the row and in the document
+    const char* debitos; // the table of what it owes ("FICHARIO", "CREDIARIO"; nullptr: none)
+    int forma;           // the row's FORMAPAGTO (0: none)
+    bool soFiscal;       // a document is refused: not on the terminal without one
+};
+
+class UmClienteTest : public TesteCredito,
+                      public ::testing::WithParamInterface<TCasoNoTerminal<TCasoUmCliente>>
+{
+  public:
+    // F9 answered with `cpf`.
+    void F9(const char* cpf)
+    {
+        ResponderJanelas(*respondedor_, "2", nullptr, {}, "3", cpf);
+        TCaixa{*janela_, *respondedor_}.Tecla(Qt::Key_F9);
+    }
+    void F5(std::vector<TPasso> passos) { TCaixa{*janela_, *respondedor_}.F5(std::move(passos)); }
+    // The main window's information line.
+    std::string Informacao() const { return janela_->lblInformacao->text().toStdString(); }
+    using TesteCredito::AceitarDocumentos;
+    using TesteCredito::RecusarDocumento;
+};
+
+// The sale up to its credit confirmed, as the cashier of a case does it (here, or in the process
+// killed at the case's fault point).
+void AteOCredito(TCaixa& caixa, const TCasoUmCliente& caso)
+{
+    ResponderJanelas(caixa.respondedor, "2", nullptr, {}, "3", caso.cpf ? caso.cpf : "");
+    caixa.Vender();
+    if (caso.cpf)
+        caixa.Tecla(Qt::Key_F9);
+    if (!caso.credito.empty())
+        caixa.F5(caso.credito);
+}
+
+const char* const kMaria = "11144477735";
+const char* const kJose = "52998224725";
+const char* const kNaoCadastrado = "12345678909";
+const char* const kCliente3 = "11222333000181";
+
+const TCasoUmCliente kUmCliente[] = {
+    // The plan of client 3 confirmed after F9 of MARIA; restored, F9 of JOSÉ is refused and the
+    // sale concludes on the plan: client 3's, as is the document.
+    {"PlanoRestauradoRecusaF9",
+     kMaria,
+     {P::Parcelar},
+     "parcelamento.confirmado",
+     [](UmClienteTest& t) {
+         t.F9(kJose);
+         t.F5({P::Concluir});
+     },
+     true,
+     3,
+     kCliente3,
+     "CREDIARIO",
+     4,
+     false},
+    // 10,00 in cash and 20,00 on client 3's store credit; restored, F9 of an unregistered CPF is
+    // refused; the store credit booked again, 10,00 in cash, concluded: all client 3's.
+    {"CrediarioRestauradoRecusaF9",
+     kMaria,
+     {P::Dinheiro10, P::Crediario},
+     "crediario.confirmado",
+     [](UmClienteTest& t) {
+         t.F9(kNaoCadastrado);
+         t.F5({P::Dinheiro10, P::Concluir});
+     },
+     true,
+     3,
+     kCliente3,
+     "FICHARIO",
+     3,
+     false},
+    // Restored, the plan given up with Esc: MARIA, typed before the plan and the restart, is the
+    // client again; paid in cash.
+    {"PlanoRestauradoDesistidoComEsc",
+     kMaria,
+     {P::Parcelar},
+     "parcelamento.confirmado",
+     [](UmClienteTest& t) {
+         t.F5({P::Sair});
+         EXPECT_EQ(t.Informacao(), "CLIENTE: MARIA TESTE");
+         t.F5({P::Dinheiro30, P::Concluir});
+     },
+     false,
+     2,
+     kMaria,
+     nullptr,
+     0,
+     false},
+    // The same with an unregistered CPF at F9 and the store credit cleared with F11.
+    {"CPFNaoCadastradoCrediarioRestauradoLimpo",
+     kNaoCadastrado,
+     {P::Crediario},
+     "crediario.confirmado",
+     [](UmClienteTest& t) {
+         t.F5({P::Limpar});
+         EXPECT_EQ(t.Informacao(), "[CPF foi informado pelo Cliente]");
+         t.F5({P::Dinheiro30, P::Concluir});
+     },
+     false,
+     0,
+     kNaoCadastrado,
+     nullptr,
+     0,
+     false},
+    // No F9 before the store credit; restored, F9 of JOSÉ refused, the credit cleared (F11) and
+    // left, F9 of JOSÉ again, now taken; paid in cash.
+    {"CrediarioRestauradoLimpoDepoisF9",
+     nullptr,
+     {P::Crediario},
+     "crediario.confirmado",
+     [](UmClienteTest& t) {
+         t.F9(kJose);
+         t.F5({P::Limpar, P::Sair});
+         t.F9(kJose);
+         t.F5({P::Dinheiro30, P::Concluir});
+     },
+     true,
+     4,
+     kJose,
+     nullptr,
+     0,
+     false},
+    // Within one session: F9 of MARIA, the plan of client 3 confirmed, Esc, then cash: MARIA's.
+    {"PlanoDesistidoComEsc",
+     kMaria,
+     {P::Parcelar, P::Sair},
+     nullptr,
+     [](UmClienteTest& t) {
+         t.F5({P::Dinheiro30, P::Concluir});
+     },
+     false,
+     2,
+     kMaria,
+     nullptr,
+     0,
+     false},
+    // F9 of MARIA, the store credit of client 3 confirmed and its document refused (the credit
+    // goes with it), then cash: MARIA's.
+    {"CrediarioRecusadoComODocumento",
+     kMaria,
+     {},
+     nullptr,
+     [](UmClienteTest& t) {
+         t.RecusarDocumento();
+         t.F5({P::Crediario});
+         t.AceitarDocumentos();
+         t.F5({P::Dinheiro30, P::Concluir});
+     },
+     false,
+     2,
+     kMaria,
+     nullptr,
+     0,
+     true},
+};
+
+const TCasoUmCliente* CasoUmClienteDeNome(const std::string& nome)
+{
+    for (const TCasoUmCliente& caso : kUmCliente)
+        if (nome == caso.nome)
+            return &caso;
+    return nullptr;
+}
+
+std::vector<TCasoNoTerminal<TCasoUmCliente>> UmClienteNosTerminais()
+{
+    std::vector<TCasoNoTerminal<TCasoUmCliente>> escolhidos;
+    for (const auto& c : NosTerminais(kUmCliente, {TTerminal::SemDocumento, TTerminal::NFCe, TTerminal::SAT}))
+        if (!c.caso->soFiscal || c.terminal != TTerminal::SemDocumento)
+            escolhidos.push_back(c);
+    return escolhidos;
+}
+
+TEST_P(UmClienteTest, NaLinhaNasContasENoDocumento)
+{
+    const TCasoUmCliente& caso = *GetParam().caso;
+    const TTerminal terminal = GetParam().terminal;
+    IniciarTerminal(terminal);
+    if (caso.ponto) {
+        // Sold up to the credit by another process of this terminal, killed there; this one
+        // starts again and restores the sale.
+        FecharTerminal();
+        const pid_t pid =
+            pdvtest::FilhoDoTeste("CreditoDaVendaFilhoTest.UmClienteMortoNoPontoDeFalha", caso.ponto,
+                                  {std::string("PDV_TESTE_UM_CLIENTE=") + caso.nome});
+        ASSERT_GT(pid, 0);
+        ASSERT_TRUE(pdvtest::MortoPorSIGKILL(pid)) << "not killed at " << caso.ponto;
+        AbrirTerminal();
+        ASSERT_TRUE(janela_->InicioConcluido());
+        const int deixada = UltimaVenda();
+        Restaurar();
+        ASSERT_EQ(codigo_, deixada) << Mensagens();
+    } else {
+        TCaixa caixa{*janela_, *respondedor_};
+        AteOCredito(caixa, caso);
+        codigo_ = janela_->CodigoVendaAtual();
+    }
+    ASSERT_GT(codigo_, 0);
+    mensagens_.clear();
+    tela_.mensagens.clear();
+    caso.depois(*this);
+    ASSERT_FALSE(janela_->Venda().VendaIniciada()) << Mensagens();
+    EXPECT_EQ(Mensagens().find("que é o cliente da venda") != std::string::npos, caso.recusado)
+        << Mensagens();
+
+    EXPECT_EQ(Linha().status, QStringLiteral("S"));
+    QSqlQuery q = Consulta(
+        QStringLiteral(
+            "SELECT COALESCE(CLIENTE, 0), CLIENTECPFCNPJ, COALESCE(FORMAPAGTO, 0), VALORDINHEIRO FROM "
+            "VENDAS WHERE CODIGO=%1")
+            .arg(codigo_));
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.value(0).toInt(), caso.esperado);
+    EXPECT_EQ(q.value(1).toString().trimmed(), QString::fromLatin1(caso.documento));
+    EXPECT_EQ(q.value(2).toInt(), caso.forma);
+    const bool dinheiro = q.value(3).toDouble() > 0;
+    // Every receivable, debit and instalment is the client's; no other client owes anything.
+    EXPECT_EQ(Clientes("FIN_CTARECEBER", caso.esperado), std::pair(dinheiro ? 1 : 0, 0));
+    for (const char* tabela : {"FICHARIO", "CREDIARIO"}) {
+        const auto [dele, deOutro] = Clientes(tabela, caso.esperado);
+        EXPECT_EQ(dele > 0, caso.debitos && std::string(caso.debitos) == tabela) << tabela;
+        EXPECT_EQ(deOutro, 0) << tabela;
+    }
+    const std::string documento = caso.documento;
+    if (terminal == TTerminal::NFCe) {
+        EXPECT_EQ(Linha().transmitido, QStringLiteral("SIM")) << Linha().situacao.toStdString();
+        const std::string xml =
+            fiscalteste::LerArquivo(platform::MapWindowsPath(Linha().arquivo.toStdString()));
+        EXPECT_NE(xml.find((documento.size() == 11 ? "<dest><CPF>" : "<dest><CNPJ>") + documento),
+                  std::string::npos)
+            << xml;
+        EXPECT_EQ(xml.find("<tPag>05</tPag>") != std::string::npos, caso.debitos != nullptr) << xml;
+        EXPECT_EQ(xml.find("<tPag>01</tPag>") != std::string::npos, dinheiro) << xml;
+        Conferir();
+    } else if (terminal == TTerminal::SAT) {
+        TCFe cfe;
+        ASSERT_TRUE(cfe.LoadFromFile(platform::MapWindowsPath(Linha().arquivo.toStdString())));
+        EXPECT_EQ(cfe.Dest.CNPJCPF, documento);
+        bool credito = false, emDinheiro = false;
+        for (int i = 0; i < cfe.Pagto.Count(); ++i) {
+            credito = credito || cfe.Pagto.Items(i).cMP == TfisCodigoMP::mpCreditoLoja;
+            emDinheiro = emDinheiro || cfe.Pagto.Items(i).cMP == TfisCodigoMP::mpDinheiro;
+        }
+        EXPECT_EQ(credito, caso.debitos != nullptr);
+        EXPECT_EQ(emDinheiro, dinheiro);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(UmCliente, UmClienteTest, ::testing::ValuesIn(UmClienteNosTerminais()),
+                         NomeNoTerminal<TCasoUmCliente>);
 
 // The instalments carry the buyer on screen when "&Confirmar" is clicked: two generated for ANA,
 // then a click into "Comprador", BRUNO typed over her name and a click on "&Confirmar".
@@ -990,6 +1331,24 @@ TEST_F(CreditoDaVendaFilhoTest, MortoNoPontoDeFalha)
     ASSERT_TRUE(janela_->InicioConcluido());
     TCaixa caixa{*janela_, *respondedor_};
     caso->antes(caixa);
+    ADD_FAILURE() << "not killed: " << janelateste::Juntar(mensagens_);
+}
+
+// Started by UmClienteTest: the case's sale up to its credit, until the fault point kills it.
+TEST_F(CreditoDaVendaFilhoTest, UmClienteMortoNoPontoDeFalha)
+{
+    const char* nome = std::getenv("PDV_TESTE_UM_CLIENTE");
+    if (!nome)
+        GTEST_SKIP() << "run by UmClienteTest";
+    const TCasoUmCliente* caso = CasoUmClienteDeNome(nome);
+    ASSERT_TRUE(caso) << nome;
+    HabilitarPontosDeFalha();
+    pdvtest::PrepareFirebird();
+    ResponderAVenda(QString());
+    Abrir([this](TContextoPrincipal& ctx) { fiscalteste::MontarServicosFiscais(ctx, &tela_); });
+    ASSERT_TRUE(janela_->InicioConcluido());
+    TCaixa caixa{*janela_, *respondedor_};
+    AteOCredito(caixa, *caso);
     ADD_FAILURE() << "not killed: " << janelateste::Juntar(mensagens_);
 }
 
