@@ -181,6 +181,35 @@ TEST_F(FQuantidadeTest, PromocaoNaoTomaPrecoDigitado)
     }
 }
 
+// The price of a product on promotion takes no typing, but a scanner reading
+// there (the cashier moved on with Tab or a click) is the next product, as in
+// any price field: this one is sold at its promotion price and the code goes
+// on. Run again on a real X display below.
+TEST_F(FQuantidadeTest, LeituraNoPrecoDaPromocaoViraProximoItem)
+{
+    pdvtest::AnotarPlataforma();
+    for (const bool clique : {false, true}) {
+        SCOPED_TRACE(clique ? "Clique" : "Tab");
+        avisos.clear();
+        auto w = Abrir("10", "S", "8");
+        QTest::keyClicks(w->edtquant, "2");
+        if (clique)
+            QTest::mouseClick(w->edtvalor, Qt::LeftButton, {}, w->edtvalor->rect().center());
+        else
+            QTest::keyClick(w->edtquant, Qt::Key_Tab);
+        ASSERT_TRUE(w->edtvalor->hasFocus());
+        QTest::keyClicks(w->edtvalor, "7894900011517");
+        Enter(w->edtvalor);
+        EXPECT_TRUE(avisos.empty());
+        EXPECT_EQ(w->result(), QDialog::Accepted);
+        ASSERT_TRUE(w->Resposta().Aceito);
+        EXPECT_EQ(w->Resposta().CodigoBarras, "7894900011517");
+        EXPECT_EQ(w->Resposta().Quantidade, Money(2));
+        EXPECT_TRUE(w->Resposta().PrecoDigitado.IsZero()) << w->Resposta().PrecoDigitado.FormatBR();
+        EXPECT_EQ(w->edtvalor->text(), "10,00");
+    }
+}
+
 // No price is typed for a product on promotion, but its item value has the
 // same limit: the quantity is refused and keeps the focus.
 TEST_F(FQuantidadeTest, PromocaoAcimaDoLimiteFicaNaQuantidade)
@@ -373,7 +402,8 @@ TEST(FQuantidadeX11Test, CadaSaidaDoPrecoNoDisplayReal)
     janelateste::GarantirAplicacao();
     const pdvtest::ResultadoX11 r =
         pdvtest::RodarNoDisplayX11("FQuantidadeTest.CadaSaidaDoPrecoTomaOQueATelaMostra:FQuantidadeTest."
-                                   "PromocaoNaoTomaPrecoDigitado");
+                                   "PromocaoNaoTomaPrecoDigitado:FQuantidadeTest."
+                                   "LeituraNoPrecoDaPromocaoViraProximoItem");
     EXPECT_TRUE(r.passou) << r.saida;
 }
 
