@@ -33,6 +33,19 @@ class FQuantidadeTest : public ::testing::Test
         return w;
     }
     void Enter(QWidget* campo) { QTest::keyClick(campo, Qt::Key_Return); }
+    // The window of a product on promotion at 8,00, quantity 2 typed, the price reached with Tab
+    // or a click.
+    std::unique_ptr<TFrmQuantidade> PrecoDaPromocao(bool clique)
+    {
+        auto w = Abrir("10", "S", "8");
+        QTest::keyClicks(w->edtquant, "2");
+        if (clique)
+            QTest::mouseClick(w->edtvalor, Qt::LeftButton, {}, w->edtvalor->rect().center());
+        else
+            QTest::keyClick(w->edtquant, Qt::Key_Tab);
+        EXPECT_TRUE(w->edtvalor->hasFocus());
+        return w;
+    }
 
     std::vector<std::string> avisos;
 };
@@ -149,13 +162,7 @@ TEST_F(FQuantidadeTest, PromocaoNaoTomaPrecoDigitado)
                                                                    : saida == Saida::Tab ? " Tab"
                                                                                          : " Clique"));
             avisos.clear();
-            auto w = Abrir("10", "S", "8");
-            QTest::keyClicks(w->edtquant, "2");
-            if (clique)
-                QTest::mouseClick(w->edtvalor, Qt::LeftButton, {}, w->edtvalor->rect().center());
-            else
-                QTest::keyClick(w->edtquant, Qt::Key_Tab);
-            ASSERT_TRUE(w->edtvalor->hasFocus());
+            auto w = PrecoDaPromocao(clique);
             QTest::keyClick(w->edtvalor, Qt::Key_A, Qt::ControlModifier);
             QTest::keyClicks(w->edtvalor, "5");
             EXPECT_EQ(w->edtvalor->text(), "10,00");
@@ -191,13 +198,7 @@ TEST_F(FQuantidadeTest, LeituraNoPrecoDaPromocaoViraProximoItem)
     for (const bool clique : {false, true}) {
         SCOPED_TRACE(clique ? "Clique" : "Tab");
         avisos.clear();
-        auto w = Abrir("10", "S", "8");
-        QTest::keyClicks(w->edtquant, "2");
-        if (clique)
-            QTest::mouseClick(w->edtvalor, Qt::LeftButton, {}, w->edtvalor->rect().center());
-        else
-            QTest::keyClick(w->edtquant, Qt::Key_Tab);
-        ASSERT_TRUE(w->edtvalor->hasFocus());
+        auto w = PrecoDaPromocao(clique);
         QTest::keyClicks(w->edtvalor, "7894900011517");
         Enter(w->edtvalor);
         EXPECT_TRUE(avisos.empty());
