@@ -106,23 +106,30 @@ bool TFrmQuantidade::eventFilter(QObject* objeto, QEvent* evento)
             Quantidade.EntrarQuantidade();
         } else if (objeto == edtvalor) {
             Quantidade.EntrarPreco();
+            FLeituraNoPreco.clear();
         } else if (objeto == saldo) {
             QTimer::singleShot(0, this, [this] { FecharPeloSaldo(); });
         }
     } else if (evento->type() == QEvent::FocusOut && objeto == edtquant) {
         edtquant->setText(Quantidade.SairQuantidade(edtquant->text()));
     } else if (evento->type() == QEvent::KeyPress) {
-        const int tecla = static_cast<QKeyEvent*>(evento)->key();
+        const auto* teclado = static_cast<QKeyEvent*>(evento);
+        const int tecla = teclado->key();
         if (tecla == Qt::Key_Return || tecla == Qt::Key_Enter) {
             if (objeto == edtquant) {
                 ConfirmarQuantidade();
                 return true;
             }
             if (objeto == edtvalor) {
-                ConfirmarPreco(edtvalor->text());
+                ConfirmarPreco(TextoDoPreco());
                 return true;
             }
         }
+        // The read-only price of a product on promotion shows nothing typed, but keeps the
+        // digits a scanner types there: a barcode is still the next product.
+        if (objeto == edtvalor && edtvalor->isReadOnly() && teclado->text().size() == 1 &&
+            teclado->text().front().isDigit())
+            FLeituraNoPreco += teclado->text();
     }
     return QDialog::eventFilter(objeto, evento);
 }
@@ -164,7 +171,12 @@ void TFrmQuantidade::ConfirmarPreco(const QString& texto)
 {
     if (!Quantidade.QuantidadeConfirmada()) {
         ConfirmarQuantidade();
-        if (!Quantidade.QuantidadeConfirmada() || result() == QDialog::Accepted) {
+        if (!Quantidade.QuantidadeConfirmada()) {
+            return;
+        }
+        if (result() == QDialog::Accepted) {
+            // Closed on a promotion's quantity: a barcode read in its price is the next product.
+            Quantidade.ConfirmarPreco(texto);
             return;
         }
     }
@@ -198,5 +210,10 @@ void TFrmQuantidade::FecharPeloSaldo()
     // the quantity (stock checked) and the price typed, or the product's when
     // none was typed, each within its limits; a refusal keeps the window open
     // on the field refused.
-    ConfirmarPreco(FPrecoEditado ? edtvalor->text() : QString());
+    ConfirmarPreco(edtvalor->isReadOnly() || FPrecoEditado ? TextoDoPreco() : QString());
+}
+
+QString TFrmQuantidade::TextoDoPreco() const
+{
+    return edtvalor->isReadOnly() ? FLeituraNoPreco : edtvalor->text();
 }

@@ -15,7 +15,8 @@
 // - the quantity is taken at three decimals and the price at two, each
 //   rounded once by NBR 5891, and the fields show them as taken;
 // - a product on promotion takes no typed price: the price field is
-//   read-only and the item is sold at the promotion price;
+//   read-only and the item is sold at the promotion price; a barcode scanned
+//   there is still the next product's code;
 // - the quantity handed back is the one on screen when the window closes: a
 //   quantity changed after its Enter is checked again when the price's Enter
 //   or the stock field closes the window.
@@ -63,7 +64,12 @@ class TFrmQuantidade : public QDialog
     // taken (empty: the product's).
     void ConfirmarPreco(const QString& texto);
     void FecharPeloSaldo();
+    // What the price field holds for ConfirmarPreco: its text, or on a product on promotion
+    // (read-only) the digits a scanner typed there.
+    QString TextoDoPreco() const;
 
     // The cashier typed in the price field: leaving by the stock field takes it.
     bool FPrecoEditado = false;
+    // Digits typed into the read-only price of a product on promotion since it took the focus.
+    QString FLeituraNoPreco;
 };

@@ -33,6 +33,19 @@ class FQuantidadeTest : public ::testing::Test
         return w;
     }
     void Enter(QWidget* campo) { QTest::keyClick(campo, Qt::Key_Return); }
+    // The window of a product on promotion at 8,00, quantity 2 typed, the price reached with Tab
+    // or a click.
+    std::unique_ptr<TFrmQuantidade> PrecoDaPromocao(bool clique)
+    {
+        auto w = Abrir("10", "S", "8");
+        QTest::keyClicks(w->edtquant, "2");
+        if (clique)
+            QTest::mouseClick(w->edtvalor, Qt::LeftButton, {}, w->edtvalor->rect().center());
+        else
+            QTest::keyClick(w->edtquant, Qt::Key_Tab);
+        EXPECT_TRUE(w->edtvalor->hasFocus());
+        return w;
+    }
 
     std::vector<std::string> avisos;
 };
@@ -149,13 +162,7 @@ TEST_F(FQuantidadeTest, PromocaoNaoTomaPrecoDigitado)
                                                                    : saida == Saida::Tab ? " Tab"
                                                                                          : " Clique"));
             avisos.clear();
-            auto w = Abrir("10", "S", "8");
-            QTest::keyClicks(w->edtquant, "2");
-            if (clique)
-                QTest::mouseClick(w->edtvalor, Qt::LeftButton, {}, w->edtvalor->rect().center());
-            else
-                QTest::keyClick(w->edtquant, Qt::Key_Tab);
-            ASSERT_TRUE(w->edtvalor->hasFocus());
+            auto w = PrecoDaPromocao(clique);
             QTest::keyClick(w->edtvalor, Qt::Key_A, Qt::ControlModifier);
             QTest::keyClicks(w->edtvalor, "5");
             EXPECT_EQ(w->edtvalor->text(), "10,00");
@@ -178,6 +185,29 @@ TEST_F(FQuantidadeTest, PromocaoNaoTomaPrecoDigitado)
             EXPECT_EQ(w->edtvalor->text(), "10,00");
             EXPECT_EQ(w->prpromocao->text(), "8,00");
         }
+    }
+}
+
+// The price of a product on promotion takes no typing, but a scanner reading
+// there (the cashier moved on with Tab or a click) is the next product, as in
+// any price field: this one is sold at its promotion price and the code goes
+// on. Run again on a real X display below.
+TEST_F(FQuantidadeTest, LeituraNoPrecoDaPromocaoViraProximoItem)
+{
+    pdvtest::AnotarPlataforma();
+    for (const bool clique : {false, true}) {
+        SCOPED_TRACE(clique ? "Clique" : "Tab");
+        avisos.clear();
+        auto w = PrecoDaPromocao(clique);
+        QTest::keyClicks(w->edtvalor, "7894900011517");
+        Enter(w->edtvalor);
+        EXPECT_TRUE(avisos.empty());
+        EXPECT_EQ(w->result(), QDialog::Accepted);
+        ASSERT_TRUE(w->Resposta().Aceito);
+        EXPECT_EQ(w->Resposta().CodigoBarras, "7894900011517");
+        EXPECT_EQ(w->Resposta().Quantidade, Money(2));
+        EXPECT_TRUE(w->Resposta().PrecoDigitado.IsZero()) << w->Resposta().PrecoDigitado.FormatBR();
+        EXPECT_EQ(w->edtvalor->text(), "10,00");
     }
 }
 
@@ -373,7 +403,8 @@ TEST(FQuantidadeX11Test, CadaSaidaDoPrecoNoDisplayReal)
     janelateste::GarantirAplicacao();
     const pdvtest::ResultadoX11 r =
         pdvtest::RodarNoDisplayX11("FQuantidadeTest.CadaSaidaDoPrecoTomaOQueATelaMostra:FQuantidadeTest."
-                                   "PromocaoNaoTomaPrecoDigitado");
+                                   "PromocaoNaoTomaPrecoDigitado:FQuantidadeTest."
+                                   "LeituraNoPrecoDaPromocaoViraProximoItem");
     EXPECT_TRUE(r.passou) << r.saida;
 }
 
