@@ -63,6 +63,23 @@ QStringList TRelatorioGerencial::Linhas(const QString& aTipo, const QDate& aData
         persistencia::preparar(q, partes.join(QLatin1Char('\n')), operacao);
     };
 
+    // The operator's cash session, when one is open on this terminal (the terminal's newest
+    // session) and had started by the day asked: the drawer is that session's, its sales
+    // (CAIXA_ID) and its movements, so an operator's second session of a day counts nothing of
+    // the first.
+    int sessao = 0;
+    if (porOperador) {
+        QSqlQuery q(FPrincipal);
+        preparar(q,
+                 {QStringLiteral("SELECT ID, INICIO FROM MOVIMENTO WHERE ID = (SELECT MAX(ID) FROM MOVIMENTO "
+                                 "WHERE IDCAIXA=:TERMINAL) AND STATUS='ABERTO'")},
+                 "ler a sessão de caixa aberta");
+        q.bindValue(QStringLiteral(":TERMINAL"), cfg.TerminalPDV);
+        persistencia::executar(q, "ler a sessão de caixa aberta");
+        if (q.next() && q.value(1).toDate() <= dia)
+            sessao = persistencia::inteiro(q.value(0));
+    }
+
     // 1. Sales of the day, concluded ("S") or cancelled ("C").
     QStringList sqlVendas{
         QStringLiteral("SELECT "),
@@ -83,6 +100,8 @@ QStringList TRelatorioGerencial::Linhas(const QString& aTipo, const QDate& aData
         sqlVendas << QStringLiteral("AND VENDAS.OPERADOR=:OPERADOR");
     if (porTerminal)
         sqlVendas << QStringLiteral("AND VENDAS.TERMINAL=:TERMINAL");
+    if (sessao > 0)
+        sqlVendas << QStringLiteral("AND VENDAS.CAIXA_ID=:SESSAO");
     auto vendasDoDia = [&](const char* operacao) {
         QSqlQuery q(FPrincipal);
         preparar(q, sqlVendas, "ler as vendas do dia");
@@ -92,6 +111,8 @@ QStringList TRelatorioGerencial::Linhas(const QString& aTipo, const QDate& aData
             q.bindValue(QStringLiteral(":OPERADOR"), cfg.Operador);
         if (porTerminal)
             q.bindValue(QStringLiteral(":TERMINAL"), cfg.TerminalPDV);
+        if (sessao > 0)
+            q.bindValue(QStringLiteral(":SESSAO"), sessao);
         persistencia::executar(q, "ler as vendas do dia");
         TVendasDia v;
         if (q.next()) {
@@ -107,21 +128,6 @@ QStringList TRelatorioGerencial::Linhas(const QString& aTipo, const QDate& aData
     };
     const TVendasDia vendas = vendasDoDia("S");
     const TVendasDia canceladas = vendasDoDia("C");
-
-    // The operator's cash session, when one is open on this terminal (the terminal's newest
-    // session) and had started by the day asked: the drawer is that session's.
-    int sessao = 0;
-    if (porOperador) {
-        QSqlQuery q(FPrincipal);
-        preparar(q,
-                 {QStringLiteral("SELECT ID, INICIO FROM MOVIMENTO WHERE ID = (SELECT MAX(ID) FROM MOVIMENTO "
-                                 "WHERE IDCAIXA=:TERMINAL) AND STATUS='ABERTO'")},
-                 "ler a sessão de caixa aberta");
-        q.bindValue(QStringLiteral(":TERMINAL"), cfg.TerminalPDV);
-        persistencia::executar(q, "ler a sessão de caixa aberta");
-        if (q.next() && q.value(1).toDate() <= dia)
-            sessao = persistencia::inteiro(q.value(0));
-    }
 
     // 3 and 4. Cash-ins and cash-outs of the day.
     auto registrador = [&](const QStringList& partes, const char* quantidade, const char* valor,
@@ -212,6 +218,8 @@ QStringList TRelatorioGerencial::Linhas(const QString& aTipo, const QDate& aData
         sqlIcms << QStringLiteral(" AND VENDAS.OPERADOR=:OPERADOR ");
     if (porTerminal)
         sqlIcms << QStringLiteral("AND VENDAS.TERMINAL=:TERMINAL");
+    if (sessao > 0)
+        sqlIcms << QStringLiteral("AND VENDAS.CAIXA_ID=:SESSAO");
     sqlIcms << QStringLiteral(" GROUP BY  VENDAS_ITENS.ICMS ");
     QSqlQuery qIcms(FPrincipal);
     preparar(qIcms, sqlIcms, "ler o ICMS do dia");
@@ -220,6 +228,8 @@ QStringList TRelatorioGerencial::Linhas(const QString& aTipo, const QDate& aData
         qIcms.bindValue(QStringLiteral(":OPERADOR"), cfg.Operador);
     if (porTerminal)
         qIcms.bindValue(QStringLiteral(":TERMINAL"), cfg.TerminalPDV);
+    if (sessao > 0)
+        qIcms.bindValue(QStringLiteral(":SESSAO"), sessao);
     persistencia::executar(qIcms, "ler o ICMS do dia");
     Money somaIcms;
     Money somaBase;

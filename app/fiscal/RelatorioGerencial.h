@@ -11,12 +11,14 @@
 // Scope: the day given (an invalid date or the zero date 30/12/1899 means
 // today), this terminal (the sales only when TerminalPDV is above 0) and,
 // when an operator is logged in (Operador above 0), that operator's sales.
-// A cash-in or cash-out belongs to the session whose drawer it went into
-// (IDMOVIMENTO): with the terminal's session open (its newest, started by the
-// day given) the operator's drawer counts that session's movements of the day,
-// whoever made them, and none of another session, so the summaries of a day's
-// sessions add up to the day's with no operator; with no session open, the
-// operator's own movements of the day. Only concluded sales count
+// A sale belongs to the session it was made in (CAIXA_ID), a cash-in or
+// cash-out to the session whose drawer it went into (IDMOVIMENTO): with the
+// terminal's session open (its newest, started by the day given) the
+// operator's drawer counts that session's sales and movements of the day,
+// whoever made the movements, and nothing of another session (the same
+// operator's earlier one included), so the summaries of a day's sessions add
+// up to the day's with no operator; with no session open, the operator's own
+// sales and movements of the day. Only concluded sales count
 // (STATUS "S": a sale left open, even with its payment recorded, is not
 // sold), and the ICMS by rate leaves cancelled sales out.
 //

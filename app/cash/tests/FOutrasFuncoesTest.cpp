@@ -331,14 +331,33 @@ TEST(FuncoesTelaX11, MovimentosDeOutroOperadorNoDisplayReal)
     EXPECT_TRUE(r.passou) << r.saida;
 }
 
-// A day of two sessions on terminal 1, each with a movement under the other operator's id.
+// A day of two sessions on terminal 1, each with a movement under another operator's id.
 // Session 1: operator 1 opens with 100,00; operator 2 puts in 20,00 and takes out 10,555
 // typed (taken, and shown once the field is left, as 10,56); operator 1 sells 30,00 in cash
-// (50,00 given, 20,00 change); F4; closed. Session 2: operator 2 opens with 80,00; operator 1
-// takes out 5,00; operator 2 sells 10,00 in cash; F4; closed. Then F4 with nobody logged in.
-// Each session's summary is what its drawer holds, the two add up to the day's, and each
-// summary's lines add up to its "TOTAL DA GAVETA".
-TEST_F(FuncoesTela, DuasSessoesDoDiaCadaGavetaComOsSeusMovimentos)
+// (50,00 given, 20,00 change); F4; closed. Session 2: its operator opens with 80,00; the other
+// operator takes out 5,00; session 2's operator sells 10,00 in cash; F4; closed. Then F4 with
+// nobody logged in. Each session's summary is what its drawer holds, the two add up to the
+// day's, and each summary's lines add up to its "TOTAL DA GAVETA".
+class DiaDeDuasSessoes : public FuncoesTela
+{
+  protected:
+    // Session 2 opened by operator `id2` (password `senha2`), its cash-out made under `idOutro`.
+    void Dia(const char* id2, const char* senha2, const char* idOutro, const char* senhaOutro);
+};
+
+// Session 2 is operator 2's.
+TEST_F(DiaDeDuasSessoes, CadaGavetaComOsSeusMovimentos)
+{
+    Dia("2", "abc", "1", "1");
+}
+
+// Session 2 is operator 1's again: it counts none of the sales of operator 1's first session.
+TEST_F(DiaDeDuasSessoes, OMesmoOperadorNasDuasSessoes)
+{
+    Dia("1", "1", "2", "abc");
+}
+
+void DiaDeDuasSessoes::Dia(const char* id2, const char* senha2, const char* idOutro, const char* senhaOutro)
 {
     pdvtest::AnotarPlataforma();
     ResumoDoBanco();
@@ -376,11 +395,13 @@ TEST_F(FuncoesTela, DuasSessoesDoDiaCadaGavetaComOsSeusMovimentos)
             roteiro.Quando<TFrmRetirada>(preencher);
         QTest::keyClick(&Painel(), tecla);
     };
+    // In the session open, as the checkout records it (CAIXA_ID).
     const auto vendaEmDinheiro = [this](int operador, double total, double dinheiro) {
         QSqlQuery q(env.mainDb());
         ASSERT_TRUE(
             q.prepare("INSERT INTO VENDAS (EMISSAO, HORA, TERMINAL, OPERADOR, OPERACAO, CUPOM, STATUS, "
-                      "TOTAL_NF, VALORDINHEIRO, TROCO) VALUES (?, ?, 1, ?, 'S', 'S', 'S', ?, ?, ?)"));
+                      "TOTAL_NF, VALORDINHEIRO, TROCO, CAIXA_ID) VALUES (?, ?, 1, ?, 'S', 'S', 'S', ?, ?, ?, "
+                      "(SELECT MAX(ID) FROM MOVIMENTO WHERE IDCAIXA = 1))"));
         for (const QVariant& v :
              {QVariant(caixateste::kAgora.date()), QVariant(caixateste::kAgora.time()), QVariant(operador),
               QVariant(total), QVariant(dinheiro), QVariant(dinheiro - total)})
@@ -405,11 +426,11 @@ TEST_F(FuncoesTela, DuasSessoesDoDiaCadaGavetaComOsSeusMovimentos)
     vendaEmDinheiro(1, 30, 50);
     resumo();
     fechar("1");
-    abrir("2", "abc", "80");
-    movimento(Qt::Key_F3, "1", "1", "5");
-    vendaEmDinheiro(2, 10, 10);
+    abrir(id2, senha2, "80");
+    movimento(Qt::Key_F3, idOutro, senhaOutro, "5");
+    vendaEmDinheiro(QByteArray(id2).toInt(), 10, 10);
     resumo();
-    fechar("abc");
+    fechar(senha2);
     resumo();
 
     EXPECT_TRUE(roteiro.Concluido());
@@ -425,7 +446,7 @@ TEST_F(FuncoesTela, DuasSessoesDoDiaCadaGavetaComOsSeusMovimentos)
                          .arg(q.value(0).toInt())
                          .arg(q.value(1).toInt())
                          .arg(q.value(2).toDouble());
-    EXPECT_EQ(retiradas.join(QLatin1Char('/')).toStdString(), "1 2 10.56/2 1 5");
+    EXPECT_EQ(retiradas.join(QLatin1Char('/')).toStdString(), std::string("1 2 10.56/2 ") + idOutro + " 5");
 
     std::vector<QString> resumos;
     QStringList comprovantes;
@@ -481,7 +502,7 @@ TEST(FuncoesTelaX11, DuasSessoesDoDiaNoDisplayReal)
 {
     janelateste::GarantirAplicacao();
     const pdvtest::ResultadoX11 r =
-        pdvtest::RodarNoDisplayX11("FuncoesTela.DuasSessoesDoDiaCadaGavetaComOsSeusMovimentos");
+        pdvtest::RodarNoDisplayX11("DiaDeDuasSessoes.CadaGavetaComOsSeusMovimentos");
     EXPECT_TRUE(r.passou) << r.saida;
 }
 
