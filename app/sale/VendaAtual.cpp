@@ -518,6 +518,7 @@ void TVendaAtual::IniciarVenda(bool paraPedido)
 
 void TVendaAtual::RestaurarVenda(int codigo)
 {
+    TrazerParaOCaixaAberto(codigo);
     LerVenda(codigo);
     PrepararItemGravado();
     FContexto.FPagamentoIniciado = Numero(FVenda.value("VALORRECEBIDO")) > 0;
@@ -528,6 +529,23 @@ void TVendaAtual::RestaurarVenda(int codigo)
     // confirmed stay: the payment window offers the sale on them, or the cashier clears them
     // (F11). Instalments it generated and never confirmed are not the sale's: they go.
     ZerarPagamentos(false);
+}
+
+void TVendaAtual::TrazerParaOCaixaAberto(int codigo)
+{
+    // A sale left open when its session closed is paid into the drawer of the session that
+    // restores it, so it belongs to that session's books (CAIXA_ID), as a sale made there does.
+    const int sessao = FContexto.Movimento().ID;
+    if (sessao <= 0)
+        return;
+    persistencia::TransacaoLocal transacao(Principal());
+    Executar(Principal(),
+             QStringLiteral("UPDATE VENDAS SET CAIXA_ID=:CAIXA WHERE CODIGO=:ID AND STATUS='ABERTO' AND "
+                            "CAIXA_ID IS DISTINCT FROM :CAIXA_ATUAL"),
+             {{QStringLiteral(":CAIXA"), sessao}, {QStringLiteral(":ID"), codigo},
+              {QStringLiteral(":CAIXA_ATUAL"), sessao}},
+             "RestaurarVenda");
+    transacao.confirmar("RestaurarVenda");
 }
 
 bool TVendaAtual::Intocavel() const

@@ -307,6 +307,8 @@ class TVendaAtual : public ITelaFinalizacao
     // Prepares and keeps what AcrescentarItem runs, for item entries in a
     // direct transaction (see ComandoDireto.h).
     void PrepararItemGravado();
+    // Points a restored sale at the session open now (its CAIXA_ID) when another one made it.
+    void TrazerParaOCaixaAberto(int codigo);
     void LerVenda(int codigo);
     void LerItens();
     int ContarItensAtivos();

@@ -350,6 +350,32 @@ TEST_F(VendaAtualTest, SegundoInicioRestauraAVendaPendenteSemPagamento)
     EXPECT_EQ(Valor(QStringLiteral("SELECT COUNT(*) FROM VENDAS")).toInt(), 1);
 }
 
+// A sale left open when its session was closed and restored in the next one is paid into the
+// drawer open now: it belongs to that session (CAIXA_ID), whose summary counts it. A restore
+// within its own session leaves the row as it is.
+TEST_F(VendaAtualTest, RestauradaNaSessaoSeguintePertenceAoCaixaAberto)
+{
+    AbrirCaixa();
+    const int primeira = Valor(QStringLiteral("SELECT MAX(ID) FROM MOVIMENTO")).toInt();
+    ASSERT_TRUE(F3());
+    const int codigo = venda_->CodigoVenda();
+    Item(1, 1, 10);
+    Recalcular();
+    venda_->EncerrarVenda(false);
+    ASSERT_TRUE(F3({true}));
+    EXPECT_EQ(Linha(codigo).value("CAIXA_ID").toInt(), primeira);
+    venda_->EncerrarVenda(false);
+
+    Sql(QStringLiteral("UPDATE MOVIMENTO SET STATUS='FECHADO' WHERE ID=?"), {primeira});
+    AbrirCaixa();
+    const int segunda = Valor(QStringLiteral("SELECT MAX(ID) FROM MOVIMENTO")).toInt();
+    ASSERT_NE(segunda, primeira);
+    ASSERT_TRUE(F3({true}));
+    EXPECT_EQ(venda_->CodigoVenda(), codigo);
+    EXPECT_EQ(Linha(codigo).value("CAIXA_ID").toInt(), segunda);
+    EXPECT_EQ(venda_->Totais().lblValorTotal, QStringLiteral("R$ 10,00"));
+}
+
 TEST_F(VendaAtualTest, ExcluirAVendaLevaItensCrediarioEParcelas)
 {
     enum class Como { F6, RecusarRestauracao };
