@@ -84,9 +84,10 @@ void PreencherItens(QTableWidget* grade, const QList<QSqlRecord>& linhas)
 
 // --- TFrmConsultaVendas ---
 
-TFrmConsultaVendas::TFrmConsultaVendas(QSqlDatabase principal, const TRConfiguracao& configuracao, int vendedorId,
-                                       QWidget* parent)
-    : QDialog(parent), FPrincipal(principal), FConfiguracao(configuracao), FConsulta(principal, vendedorId)
+TFrmConsultaVendas::TFrmConsultaVendas(QSqlDatabase principal, const TRConfiguracao& configuracao,
+                                       int vendedorId, QWidget* parent)
+    : QDialog(parent), FPrincipal(principal), FConfiguracao(configuracao),
+      FConsulta(principal, vendedorId, {}, configuracao.TerminalPDV)
 {
     setWindowTitle(QStringLiteral("Consulta de Vendas"));
     edtNota = new QLineEdit(this);
@@ -401,7 +402,7 @@ void TFrmMostraVendas::ExcluirNota()
     if (FResultado.isEmpty() || !FNotaInformada)
         return;
     const int nota = inteiro(FResultado[FAtual].value("NOTA"));
-    const QString recusa = FConsulta.RecusaExclusao(nota);
+    const QString recusa = FConsulta.RecusaExclusaoNota(nota);
     if (!recusa.isEmpty()) {
         MostrarMensagem(recusa, QStringLiteral("Atenção"), true);
         return;
