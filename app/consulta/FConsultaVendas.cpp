@@ -85,9 +85,9 @@ void PreencherItens(QTableWidget* grade, const QList<QSqlRecord>& linhas)
 // --- TFrmConsultaVendas ---
 
 TFrmConsultaVendas::TFrmConsultaVendas(QSqlDatabase principal, const TRConfiguracao& configuracao,
-                                       int vendedorId, QWidget* parent)
+                                       int vendedorId, QWidget* parent, TConsultaVendas::TRelogio relogio)
     : QDialog(parent), FPrincipal(principal), FConfiguracao(configuracao),
-      FConsulta(principal, vendedorId, {}, configuracao.TerminalPDV)
+      FConsulta(principal, vendedorId, std::move(relogio), configuracao.TerminalPDV)
 {
     setWindowTitle(QStringLiteral("Consulta de Vendas"));
     edtNota = new QLineEdit(this);
@@ -430,13 +430,15 @@ void TFrmMostraVendas::Imprimir()
 
 TServicosVendaConsulta::TServicosVendaConsulta(std::unique_ptr<IServicosVenda> resto,
                                                std::function<QSqlDatabase()> principal,
-                                               const TRConfiguracao& configuracao)
-    : FResto(std::move(resto)), FPrincipal(std::move(principal)), FConfiguracao(configuracao)
+                                               const TRConfiguracao& configuracao,
+                                               TConsultaVendas::TRelogio relogio)
+    : FResto(std::move(resto)), FPrincipal(std::move(principal)), FConfiguracao(configuracao),
+      FRelogio(std::move(relogio))
 {
 }
 
 void TServicosVendaConsulta::ConsultarVendas(int vendedorId, QWidget* pai)
 {
-    TFrmConsultaVendas consulta(FPrincipal(), FConfiguracao, vendedorId, pai);
+    TFrmConsultaVendas consulta(FPrincipal(), FConfiguracao, vendedorId, pai, FRelogio);
     consulta.exec();
 }

@@ -225,10 +225,10 @@ TEST_F(FConsultaExclusaoTest, OCaixaAbertoPagaAsDevolucoesDasVendasDeOutraSessao
     EXPECT_NE(Mensagens().find("Devoluções/Exclusões de : R$ 4,59"), std::string::npos) << Mensagens();
     mensagens_.clear();
     Excluir(QString::number(segunda), false, segunda, {Qt::Key_N});
-    EXPECT_EQ(Mensagens(), "A venda " + std::to_string(segunda) +
+    EXPECT_EQ(Mensagens(), "Atenção: A venda " + std::to_string(segunda) +
                                " é de outra sessão de caixa, que já a contou, e não pode ser excluída "
                                "inteira no caixa aberto. Exclua os seus itens um a um (\"Excluir Item\"): a "
-                               "devolução de cada um sai deste caixa.");
+                               "devolução de cada um sai deste caixa.\n");
     EXPECT_EQ(Contar(QStringLiteral("SELECT COUNT(*) FROM VENDAS_ITENS WHERE CODIGO=%1").arg(segunda)), 1);
 
     QSqlQuery q(janela_->Contexto().ConexaoPrincipal());
@@ -275,10 +275,10 @@ TEST_F(FConsultaExclusaoTest, VendaNoCrediarioOuParceladaNaoEExcluida)
         Sql(QStringLiteral("UPDATE VENDAS SET VALORDINHEIRO=0, CLIENTE=2, %1=10 WHERE CODIGO=%2")
                 .arg(QLatin1String(caso.coluna))
                 .arg(venda));
-        const std::string recusa = "A venda " + std::to_string(venda) +
+        const std::string recusa = "Atenção: A venda " + std::to_string(venda) +
                                    " foi feita no crediário ou parcelada e não pode ser excluída aqui: o "
                                    "cliente continuaria devendo por ela. Os débitos e as parcelas do "
-                                   "cliente são acertados na retaguarda.";
+                                   "cliente são acertados na retaguarda.\n";
         for (Qt::Key tecla : {Qt::Key_N, Qt::Key_E}) {
             mensagens_.clear();
             Excluir(QString::number(venda), false, venda, {tecla});
