@@ -157,6 +157,20 @@ class FuncoesTela : public ::testing::Test
         };
     }
 
+    // F1 on the panel: the session opened by that operator with that float.
+    void AbrirPeloPainel(const char* id, const char* senha, const char* valor)
+    {
+        roteiro.Quando<TFrmAbreFechaCaixa>([=](TFrmAbreFechaCaixa& j) {
+            QTest::keyClicks(j.EditID, id);
+            QTest::keyClick(j.EditID, Qt::Key_Return);
+            QTest::keyClicks(j.EditSenha, senha);
+            QTest::keyClick(j.EditSenha, Qt::Key_Return);
+            QTest::keyClicks(j.EditValor, valor);
+            QTest::keyClick(&j, Qt::Key_F2);
+        });
+        QTest::keyClick(&Painel(), Qt::Key_F1);
+    }
+
     int Contar(const char* tabela)
     {
         QSqlQuery q(env.mainDb());
@@ -257,15 +271,7 @@ TEST_F(FuncoesTela, MovimentosDeOutroOperadorComONomeDeleEContadosNaGaveta)
 {
     pdvtest::AnotarPlataforma();
     ResumoDoBanco();
-    roteiro.Quando<TFrmAbreFechaCaixa>([](TFrmAbreFechaCaixa& j) {
-        QTest::keyClicks(j.EditID, "1");
-        QTest::keyClick(j.EditID, Qt::Key_Return);
-        QTest::keyClicks(j.EditSenha, "1");
-        QTest::keyClick(j.EditSenha, Qt::Key_Return);
-        QTest::keyClicks(j.EditValor, "100,50");
-        QTest::keyClick(&j, Qt::Key_F2);
-    });
-    QTest::keyClick(&Painel(), Qt::Key_F1);
+    AbrirPeloPainel("1", "1", "100,50");
     std::vector<QString> nomes;
     const auto outroOperador = [&nomes](TFrmCaixaBase& j, const char* valor) {
         EXPECT_EQ(j.EditNome->text(), "CAIXA01");
@@ -361,17 +367,6 @@ void DiaDeDuasSessoes::Dia(const char* id2, const char* senha2, const char* idOu
 {
     pdvtest::AnotarPlataforma();
     ResumoDoBanco();
-    const auto abrir = [this](const char* id, const char* senha, const char* valor) {
-        roteiro.Quando<TFrmAbreFechaCaixa>([=](TFrmAbreFechaCaixa& j) {
-            QTest::keyClicks(j.EditID, id);
-            QTest::keyClick(j.EditID, Qt::Key_Return);
-            QTest::keyClicks(j.EditSenha, senha);
-            QTest::keyClick(j.EditSenha, Qt::Key_Return);
-            QTest::keyClicks(j.EditValor, valor);
-            QTest::keyClick(&j, Qt::Key_F2);
-        });
-        QTest::keyClick(&Painel(), Qt::Key_F1);
-    };
     std::vector<std::string> valoresMostrados;
     // From the password, Shift+Tab back to the id: the other operator's id, Tab, their password,
     // Tab, the amount, Tab (leaving the field), F2.
@@ -420,13 +415,13 @@ void DiaDeDuasSessoes::Dia(const char* id2, const char* senha2, const char* idOu
         QTest::keyClick(&Painel(), Qt::Key_F6);
     };
 
-    abrir("1", "1", "100,00");
+    AbrirPeloPainel("1", "1", "100,00");
     movimento(Qt::Key_F2, "2", "abc", "20");
     movimento(Qt::Key_F3, "2", "abc", "10,555");
     vendaEmDinheiro(1, 30, 50);
     resumo();
     fechar("1");
-    abrir(id2, senha2, "80");
+    AbrirPeloPainel(id2, senha2, "80");
     movimento(Qt::Key_F3, idOutro, senhaOutro, "5");
     vendaEmDinheiro(QByteArray(id2).toInt(), 10, 10);
     resumo();
@@ -527,15 +522,7 @@ TEST_F(FuncoesTela, SessaoAbertaAtravesDaMeiaNoite)
     };
 
     terminal.agora = QDateTime(vespera, QTime(23, 56));
-    roteiro.Quando<TFrmAbreFechaCaixa>([](TFrmAbreFechaCaixa& j) {
-        QTest::keyClicks(j.EditID, "1");
-        QTest::keyClick(j.EditID, Qt::Key_Return);
-        QTest::keyClicks(j.EditSenha, "1");
-        QTest::keyClick(j.EditSenha, Qt::Key_Return);
-        QTest::keyClicks(j.EditValor, "152,01");
-        QTest::keyClick(&j, Qt::Key_F2);
-    });
-    QTest::keyClick(&Painel(), Qt::Key_F1);
+    AbrirPeloPainel("1", "1", "152,01");
     terminal.agora = QDateTime(vespera, QTime(23, 58));
     vendaEmDinheiro(20, 50);
     terminal.agora = QDateTime(vespera, QTime(23, 59));
