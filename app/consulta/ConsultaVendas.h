@@ -8,9 +8,14 @@
 // never deleted here, whole or item by item: it is cancelled from the
 // issued-documents window. A cancelled sale (OPERACAO "C") is shown as such,
 // counts in no sum and is never deleted here either: its stock went back when
-// it was cancelled. Each deletion runs in one transaction; the stock moves by
-// a relative update of both balance columns, so a sale made on another
-// terminal in the meantime is kept.
+// it was cancelled. Nor is a sale on a client's store credit or instalments
+// (the client would go on owing for it), nor, while a session is open on the
+// terminal, a whole sale of another session (its books closed with it; its
+// items may go one by one). The money a deletion returns is booked to the
+// session open on the terminal, whose drawer pays it (DevolucoesCaixa.h). Each
+// deletion runs in one transaction; the stock moves by a relative update of
+// both balance columns, so a sale made on another terminal in the meantime is
+// kept.
 //
 // The figures are those of the sale's document and books: an item is worth
 // its quantity times its price to the cent less its discount (ValorItem.h),
@@ -102,13 +107,14 @@ class TConsultaVendas
     // (the sale's own when none is) and a sentinela row with the sale's own
     // total (Total of all its rows) are written. Does nothing (excluido false)
     // when the access does not allow it; raises EZURoException with
-    // RecusaExclusao for a cancelled or fiscal sale, and when the item is no
-    // longer in the sale.
+    // RecusaExclusao for a sale it refuses, and when the item is no longer in
+    // the sale.
     TExclusaoItem ExcluirItem(const QSqlRecord& linha, const TAcessoVendedor& acesso);
     // Deletes the whole sale and its items, returning every item's quantity
     // and writing one "N" row per item with its value (so the rows add up to
     // the sale's items) and one sentinela row with the sale's own total.
-    // False when the access does not allow it; raises like ExcluirItem.
+    // False when the access does not allow it; raises like ExcluirItem, with
+    // RecusaExclusaoNota.
     bool ExcluirNota(int nota, const TAcessoVendedor& acesso);
 
     // The message after an item was deleted.
