@@ -141,7 +141,8 @@ void MontarJanelas(TFrmPrincipal& janela)
     TContextoPrincipal& contexto = janela.Contexto();
     janela.ServicosVenda = std::make_unique<TServicosVendaConsulta>(
         std::make_unique<TServicosPedidos>(contexto, [&janela] { janela.btnBotao1->click(); }),
-        [&contexto] { return contexto.ConexaoPrincipal(); }, contexto.Configuracao);
+        [&contexto] { return contexto.ConexaoPrincipal(); }, contexto.Configuracao,
+        [&contexto] { return contexto.Agora(); });
     janela.JanelasFuncoes =
         std::make_unique<TJanelasFuncoesPrincipal>(contexto, [&janela] { janela.AtualizarCaption(); });
 }

@@ -10,6 +10,7 @@
 #include "AppFuncoes.h"
 #include "Configuracao.h"
 #include "CupomNaoFiscal.h"
+#include "DevolucoesCaixa.h"
 #include "ImpressoraTexto.h"
 #include "PersistenciaSql.h"
 #include "SenhaVendedor.h"
@@ -72,8 +73,9 @@ bool AbrePesquisaProduto(const QString& texto)
     return !texto.isEmpty() && texto.at(0) >= QLatin1Char('A') && texto.at(0) <= QLatin1Char('Z');
 }
 
-TConsultaVendas::TConsultaVendas(QSqlDatabase principal, int vendedorId, TRelogio relogio)
-    : FPrincipal(std::move(principal)), FVendedorId(vendedorId), FRelogio(std::move(relogio))
+TConsultaVendas::TConsultaVendas(QSqlDatabase principal, int vendedorId, TRelogio relogio, int terminal)
+    : FPrincipal(std::move(principal)), FVendedorId(vendedorId), FRelogio(std::move(relogio)),
+      FTerminal(terminal)
 {
     if (!FRelogio)
         FRelogio = [] { return QDateTime::currentDateTime(); };
@@ -170,19 +172,56 @@ QString TConsultaVendas::RecusaFiscal(int nota) const
 QString TConsultaVendas::RecusaExclusao(int nota) const
 {
     QSqlQuery q(aberta(FPrincipal));
-    preparar(q, QStringLiteral("SELECT OPERACAO FROM VENDAS WHERE CODIGO = :NOTA"), "ler a venda");
+    preparar(q,
+             QStringLiteral("SELECT OPERACAO, "
+                            "(SELECT COUNT(*) FROM FICHARIO F WHERE F.IDVENDA = V.CODIGO) + "
+                            "(SELECT COUNT(*) FROM CREDIARIO C WHERE C.IDVENDA = V.CODIGO), "
+                            "COALESCE(VALORCREDIARIO, 0) + COALESCE(VALORPARCELADO, 0) "
+                            "FROM VENDAS V WHERE CODIGO = :NOTA"),
+             "ler a venda");
     q.bindValue(QStringLiteral(":NOTA"), nota);
     executar(q, "ler a venda");
-    if (q.next() && texto(q.value(0)).trimmed() == QLatin1String("C"))
+    if (!q.next())
+        return RecusaFiscal(nota);
+    if (texto(q.value(0)).trimmed() == QLatin1String("C"))
         return QStringLiteral("A venda %1 foi cancelada e não pode ser excluída: "
                               "o estoque dos seus itens já voltou no cancelamento.")
+            .arg(nota);
+    // The client owes for it (or has paid the back office): deleting here would leave a debt
+    // for nothing, or book as returned money no drawer took.
+    if (inteiro(q.value(1)) > 0 || dinheiro(q.value(2)) > Money())
+        return QStringLiteral("A venda %1 foi feita no crediário ou parcelada e não pode ser excluída aqui: "
+                              "o cliente continuaria devendo por ela. Os débitos e as parcelas do cliente "
+                              "são acertados na retaguarda.")
             .arg(nota);
     return RecusaFiscal(nota);
 }
 
-void TConsultaVendas::ConferirExclusao(int nota) const
+QString TConsultaVendas::RecusaExclusaoNota(int nota) const
 {
     const QString recusa = RecusaExclusao(nota);
+    if (!recusa.isEmpty() || FTerminal <= 0)
+        return recusa;
+    const int sessao = devolucaocaixa::SessaoAberta(FPrincipal, FTerminal);
+    if (sessao <= 0)
+        return {};
+    QSqlQuery q(aberta(FPrincipal));
+    preparar(q, QStringLiteral("SELECT CAIXA_ID FROM VENDAS WHERE CODIGO = :NOTA"), "ler a venda");
+    q.bindValue(QStringLiteral(":NOTA"), nota);
+    executar(q, "ler a venda");
+    // The sale's own session counted it and closed its drawer with it: taken away whole, it
+    // would leave that session's books, and the money paid back would show in none.
+    if (q.next() && !q.value(0).isNull() && inteiro(q.value(0)) != sessao)
+        return QStringLiteral("A venda %1 é de outra sessão de caixa, que já a contou, e não pode ser "
+                              "excluída inteira no caixa aberto. Exclua os seus itens um a um "
+                              "(\"Excluir Item\"): a devolução de cada um sai deste caixa.")
+            .arg(nota);
+    return {};
+}
+
+void TConsultaVendas::ConferirExclusao(int nota, bool inteira) const
+{
+    const QString recusa = inteira ? RecusaExclusaoNota(nota) : RecusaExclusao(nota);
     if (!recusa.isEmpty())
         throw EZURoException(recusa.toStdString());
 }
@@ -201,21 +240,10 @@ void TConsultaVendas::DevolverEstoque(int produto, Money quantidade) const
 
 void TConsultaVendas::RegistrarDevolucao(int caixa, Money valor, const char* tipo) const
 {
-    const QDateTime agora = FRelogio();
-    QSqlQuery q(FPrincipal);
-    preparar(
-        q,
-        QStringLiteral("insert into caixa_devolucao_exclusao(caixa_id,valor_devolucao,data,hora,vendedor,"
-                       "tipo_exclusao) values(:pcaixa_id,:pvalor_devolucao,:pdata,:phora,:pvendedor,"
-                       ":ptipo_exclusao)"),
-        "registrar a devolução");
-    q.bindValue(QStringLiteral(":pcaixa_id"), caixa);
-    q.bindValue(QStringLiteral(":pvalor_devolucao"), paraBanco(valor));
-    q.bindValue(QStringLiteral(":pdata"), agora.date());
-    q.bindValue(QStringLiteral(":phora"), agora.time());
-    q.bindValue(QStringLiteral(":pvendedor"), FVendedorId);
-    q.bindValue(QStringLiteral(":ptipo_exclusao"), QString::fromLatin1(tipo));
-    executar(q, "registrar a devolução");
+    // The drawer open now pays the money back, whichever session the sale was made in; with
+    // none open, the sale's own session.
+    const int sessao = FTerminal > 0 ? devolucaocaixa::SessaoAberta(FPrincipal, FTerminal) : 0;
+    devolucaocaixa::Registrar(FPrincipal, sessao > 0 ? sessao : caixa, valor, FRelogio(), FVendedorId, tipo);
 }
 
 void TConsultaVendas::RegistrarSentinela(int nota, Money totalDaVenda, const QVariant& produto) const
@@ -272,7 +300,7 @@ TExclusaoItem TConsultaVendas::ExcluirItem(const QSqlRecord& linha, const TAcess
     r.valorDevolucao = TotalDoItem(*doItem);
 
     DevolverEstoque(produto, quantidade);
-    RegistrarDevolucao(inteiro(doItem->value("CAIXA")), r.valorDevolucao, "I");
+    RegistrarDevolucao(inteiro(doItem->value("CAIXA")), r.valorDevolucao, devolucaocaixa::Item);
     RegistrarSentinela(nota, Total(daVenda), produto);
     QSqlQuery d(FPrincipal);
     preparar(d, QStringLiteral("delete from vendas_itens where codigo = :pnota and item = :pitem"),
@@ -292,13 +320,13 @@ bool TConsultaVendas::ExcluirNota(int nota, const TAcessoVendedor& acesso)
 
     TransacaoLocal transacao(aberta(FPrincipal));
     // Read in the deletion's transaction: a cancellation committed meanwhile is seen.
-    ConferirExclusao(nota);
+    ConferirExclusao(nota, true);
     // The audit line carries the sale's own total, whatever other rows were on screen; each
     // item returns what the sale took for it, so the returns add up to that total.
     const QList<QSqlRecord> itens = LinhasDaVenda(nota);
     for (const QSqlRecord& item : itens) {
         DevolverEstoque(inteiro(item.value("PRODUTO_ID")), Valor(item, "QUANTIDADE"));
-        RegistrarDevolucao(inteiro(item.value("CAIXA")), TotalDoItem(item), "N");
+        RegistrarDevolucao(inteiro(item.value("CAIXA")), TotalDoItem(item), devolucaocaixa::Nota);
     }
     RegistrarSentinela(nota, Total(itens), QVariant(QMetaType(QMetaType::Int)));
     for (const char* sql :

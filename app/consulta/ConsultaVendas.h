@@ -8,9 +8,14 @@
 // never deleted here, whole or item by item: it is cancelled from the
 // issued-documents window. A cancelled sale (OPERACAO "C") is shown as such,
 // counts in no sum and is never deleted here either: its stock went back when
-// it was cancelled. Each deletion runs in one transaction; the stock moves by
-// a relative update of both balance columns, so a sale made on another
-// terminal in the meantime is kept.
+// it was cancelled. Nor is a sale on a client's store credit or instalments
+// (the client would go on owing for it), nor, while a session is open on the
+// terminal, a whole sale of another session (its books closed with it; its
+// items may go one by one). The money a deletion returns is booked to the
+// session open on the terminal, whose drawer pays it (DevolucoesCaixa.h). Each
+// deletion runs in one transaction; the stock moves by a relative update of
+// both balance columns, so a sale made on another terminal in the meantime is
+// kept.
 //
 // The figures are those of the sale's document and books: an item is worth
 // its quantity times its price to the cent less its discount (ValorItem.h),
@@ -63,7 +68,9 @@ class TConsultaVendas
 {
   public:
     using TRelogio = std::function<QDateTime()>;
-    TConsultaVendas(QSqlDatabase principal, int vendedorId, TRelogio relogio = {});
+    // `terminal` (TerminalPDV) finds the cash session open, whose drawer pays a deletion back;
+    // 0 books each return to the sale's own session.
+    TConsultaVendas(QSqlDatabase principal, int vendedorId, TRelogio relogio = {}, int terminal = 0);
 
     // The rows of every sale matching any condition, ordered by sale and item.
     // Besides the view's columns each row carries its sale's OPERACAO and
@@ -84,23 +91,30 @@ class TConsultaVendas
 
     // The refusal shown when the sale carries a fiscal document; empty otherwise.
     QString RecusaFiscal(int nota) const;
-    // The refusal of deleting the sale or one of its items: cancelled, or
-    // carrying a fiscal document; empty otherwise.
+    // The refusal of deleting the sale or one of its items: cancelled, on
+    // store credit or instalments (its client's debits or instalments exist,
+    // settled or not), or carrying a fiscal document; empty otherwise.
     QString RecusaExclusao(int nota) const;
+    // The refusal of deleting the whole sale: those, and a sale of another
+    // session while one is open on the terminal (its items can be deleted one
+    // by one, each returned from the drawer open now).
+    QString RecusaExclusaoNota(int nota) const;
 
     // Deletes the one item row (sale and item number of `linha`) after a
     // permitted password, as the sale holds it when deleting: its quantity
     // goes back to stock, a "I" row of caixa_devolucao_exclusao with the
-    // item's value (TotalDoItem) and a sentinela row with the sale's own
+    // item's value (TotalDoItem), under the session open on the terminal
+    // (the sale's own when none is) and a sentinela row with the sale's own
     // total (Total of all its rows) are written. Does nothing (excluido false)
     // when the access does not allow it; raises EZURoException with
-    // RecusaExclusao for a cancelled or fiscal sale, and when the item is no
-    // longer in the sale.
+    // RecusaExclusao for a sale it refuses, and when the item is no longer in
+    // the sale.
     TExclusaoItem ExcluirItem(const QSqlRecord& linha, const TAcessoVendedor& acesso);
     // Deletes the whole sale and its items, returning every item's quantity
     // and writing one "N" row per item with its value (so the rows add up to
     // the sale's items) and one sentinela row with the sale's own total.
-    // False when the access does not allow it; raises like ExcluirItem.
+    // False when the access does not allow it; raises like ExcluirItem, with
+    // RecusaExclusaoNota.
     bool ExcluirNota(int nota, const TAcessoVendedor& acesso);
 
     // The message after an item was deleted.
@@ -114,7 +128,7 @@ class TConsultaVendas
   private:
     // Every row of one sale (a search by its number).
     QList<QSqlRecord> LinhasDaVenda(int nota) const;
-    void ConferirExclusao(int nota) const;
+    void ConferirExclusao(int nota, bool inteira = false) const;
     void DevolverEstoque(int produto, Money quantidade) const;
     void RegistrarDevolucao(int caixa, Money valor, const char* tipo) const;
     void RegistrarSentinela(int nota, Money totalDaVenda, const QVariant& produto) const;
@@ -122,6 +136,7 @@ class TConsultaVendas
     QSqlDatabase FPrincipal;
     int FVendedorId;
     TRelogio FRelogio;
+    int FTerminal;
 };
 
 // The copy's lines from already-read data (the footer text, the client's

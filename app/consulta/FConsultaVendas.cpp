@@ -84,9 +84,10 @@ void PreencherItens(QTableWidget* grade, const QList<QSqlRecord>& linhas)
 
 // --- TFrmConsultaVendas ---
 
-TFrmConsultaVendas::TFrmConsultaVendas(QSqlDatabase principal, const TRConfiguracao& configuracao, int vendedorId,
-                                       QWidget* parent)
-    : QDialog(parent), FPrincipal(principal), FConfiguracao(configuracao), FConsulta(principal, vendedorId)
+TFrmConsultaVendas::TFrmConsultaVendas(QSqlDatabase principal, const TRConfiguracao& configuracao,
+                                       int vendedorId, QWidget* parent, TConsultaVendas::TRelogio relogio)
+    : QDialog(parent), FPrincipal(principal), FConfiguracao(configuracao),
+      FConsulta(principal, vendedorId, std::move(relogio), configuracao.TerminalPDV)
 {
     setWindowTitle(QStringLiteral("Consulta de Vendas"));
     edtNota = new QLineEdit(this);
@@ -401,7 +402,7 @@ void TFrmMostraVendas::ExcluirNota()
     if (FResultado.isEmpty() || !FNotaInformada)
         return;
     const int nota = inteiro(FResultado[FAtual].value("NOTA"));
-    const QString recusa = FConsulta.RecusaExclusao(nota);
+    const QString recusa = FConsulta.RecusaExclusaoNota(nota);
     if (!recusa.isEmpty()) {
         MostrarMensagem(recusa, QStringLiteral("Atenção"), true);
         return;
@@ -429,13 +430,15 @@ void TFrmMostraVendas::Imprimir()
 
 TServicosVendaConsulta::TServicosVendaConsulta(std::unique_ptr<IServicosVenda> resto,
                                                std::function<QSqlDatabase()> principal,
-                                               const TRConfiguracao& configuracao)
-    : FResto(std::move(resto)), FPrincipal(std::move(principal)), FConfiguracao(configuracao)
+                                               const TRConfiguracao& configuracao,
+                                               TConsultaVendas::TRelogio relogio)
+    : FResto(std::move(resto)), FPrincipal(std::move(principal)), FConfiguracao(configuracao),
+      FRelogio(std::move(relogio))
 {
 }
 
 void TServicosVendaConsulta::ConsultarVendas(int vendedorId, QWidget* pai)
 {
-    TFrmConsultaVendas consulta(FPrincipal(), FConfiguracao, vendedorId, pai);
+    TFrmConsultaVendas consulta(FPrincipal(), FConfiguracao, vendedorId, pai, FRelogio);
     consulta.exec();
 }

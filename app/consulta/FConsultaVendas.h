@@ -33,8 +33,9 @@ class TFrmConsultaVendas : public QDialog
 {
     Q_OBJECT
   public:
+    // `relogio` dates the returns a deletion records (the system's clock when empty).
     TFrmConsultaVendas(QSqlDatabase principal, const TRConfiguracao& configuracao, int vendedorId,
-                       QWidget* parent = nullptr);
+                       QWidget* parent = nullptr, TConsultaVendas::TRelogio relogio = {});
 
     QLineEdit* edtNota;
     QLineEdit* edtProduto;
@@ -127,7 +128,7 @@ class TServicosVendaConsulta : public IServicosVenda
 {
   public:
     TServicosVendaConsulta(std::unique_ptr<IServicosVenda> resto, std::function<QSqlDatabase()> principal,
-                           const TRConfiguracao& configuracao);
+                           const TRConfiguracao& configuracao, TConsultaVendas::TRelogio relogio = {});
     void ImportarPedido(TVendaAtual& venda, QWidget* pai) override { FResto->ImportarPedido(venda, pai); }
     void ImportacaoPedidos(TVendaAtual& venda, QWidget* pai) override { FResto->ImportacaoPedidos(venda, pai); }
     void ConsultarVendas(int vendedorId, QWidget* pai) override;
@@ -136,4 +137,5 @@ class TServicosVendaConsulta : public IServicosVenda
     std::unique_ptr<IServicosVenda> FResto;
     std::function<QSqlDatabase()> FPrincipal;
     const TRConfiguracao& FConfiguracao;
+    TConsultaVendas::TRelogio FRelogio;
 };

@@ -17,6 +17,7 @@
 #include "AppFuncoes.h"
 #include "EmissorNFCe.h"
 #include "ContextoPrincipal.h"
+#include "DevolucoesCaixa.h"
 #include "EmissaoCFe.h"
 #include "FNotaFiscalCancelar.h"
 #include "PathMap.h"
@@ -214,10 +215,12 @@ void TCancelamentoVenda::Registrar(int codigoVenda, const TRegistro& registro)
         // A row another terminal cancelled meanwhile has its stock back already.
         if (atual.Estado() == TEstadoFiscalVenda::Cancelada)
             return;
-        // The stock comes back with the row's cancellation, in its transaction.
+        // The stock comes back with the row's cancellation, in its transaction, and so does the
+        // money, from the drawer open now when the sale was made in an earlier session.
         gravador.Cancelar(atual, cancelamento, [this, codigoVenda](QSqlDatabase db) {
             const TRConfiguracao& cfg = FContexto.Configuracao;
             TVendas(db, cfg.TerminalPDV, cfg.CFOP).AtualizarEstoqueVenda(codigoVenda, QStringLiteral("+"));
+            devolucaocaixa::RegistrarCancelamento(db, codigoVenda, cfg.TerminalPDV, FContexto.Agora());
         });
         transacao.confirmar(operacao);
     });

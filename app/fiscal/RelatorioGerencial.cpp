@@ -6,6 +6,7 @@
 
 #include "AppFuncoes.h"
 #include "Configuracao.h"
+#include "DevolucoesCaixa.h"
 #include "Money.h"
 #include "PersistenciaSql.h"
 #include "TextoRelatorio.h"
@@ -65,20 +66,23 @@ QStringList TRelatorioGerencial::Linhas(const QString& aTipo, const QDate& aData
 
     // The operator's cash session, when one is open on this terminal (the terminal's newest
     // session) and had started by the day asked: the drawer is that session's, its sales
-    // (CAIXA_ID) and its movements, so an operator's second session of a day counts nothing of
-    // the first.
+    // (CAIXA_ID), its movements and its returns whatever day they fall on (a session open across
+    // midnight, a sale of an earlier day concluded in it), so an operator's second session of a
+    // day counts nothing of the first.
     int sessao = 0;
     if (porOperador) {
-        QSqlQuery q(FPrincipal);
-        preparar(q,
-                 {QStringLiteral("SELECT ID, INICIO FROM MOVIMENTO WHERE ID = (SELECT MAX(ID) FROM MOVIMENTO "
-                                 "WHERE IDCAIXA=:TERMINAL) AND STATUS='ABERTO'")},
-                 "ler a sessão de caixa aberta");
-        q.bindValue(QStringLiteral(":TERMINAL"), cfg.TerminalPDV);
-        persistencia::executar(q, "ler a sessão de caixa aberta");
-        if (q.next() && q.value(1).toDate() <= dia)
-            sessao = persistencia::inteiro(q.value(0));
+        const int aberta = devolucaocaixa::SessaoAberta(FPrincipal, cfg.TerminalPDV);
+        if (aberta > 0) {
+            QSqlQuery q(FPrincipal);
+            preparar(q, {QStringLiteral("SELECT INICIO FROM MOVIMENTO WHERE ID=:SESSAO")},
+                     "ler a sessão de caixa aberta");
+            q.bindValue(QStringLiteral(":SESSAO"), aberta);
+            persistencia::executar(q, "ler a sessão de caixa aberta");
+            if (q.next() && q.value(0).toDate() <= dia)
+                sessao = aberta;
+        }
     }
+    const bool doDia = sessao == 0;
 
     // 1. Sales of the day, concluded ("S") or cancelled ("C").
     QStringList sqlVendas{
@@ -92,8 +96,8 @@ QStringList TRelatorioGerencial::Linhas(const QString& aTipo, const QDate& aData
         QStringLiteral(",COALESCE(SUM(VENDAS.VALORCARTAODEBITO),0) AS VVALORCARTAODEBITO"),
         QStringLiteral("FROM VENDAS"),
         QStringLiteral("WHERE"),
-        QStringLiteral(" CAST(VENDAS.EMISSAO AS DATE)=:DTHOJE "),
-        QStringLiteral(" AND VENDAS.OPERACAO=:VSTATUS "),
+        doDia ? QStringLiteral(" CAST(VENDAS.EMISSAO AS DATE)=:DTHOJE AND") : QString(),
+        QStringLiteral(" VENDAS.OPERACAO=:VSTATUS "),
         QStringLiteral(" AND VENDAS.CUPOM='S'"),
         QStringLiteral(" AND VENDAS.STATUS='S'")};
     if (porOperador)
@@ -105,7 +109,8 @@ QStringList TRelatorioGerencial::Linhas(const QString& aTipo, const QDate& aData
     auto vendasDoDia = [&](const char* operacao) {
         QSqlQuery q(FPrincipal);
         preparar(q, sqlVendas, "ler as vendas do dia");
-        q.bindValue(QStringLiteral(":DTHOJE"), dia);
+        if (doDia)
+            q.bindValue(QStringLiteral(":DTHOJE"), dia);
         q.bindValue(QStringLiteral(":VSTATUS"), QString::fromLatin1(operacao));
         if (porOperador)
             q.bindValue(QStringLiteral(":OPERADOR"), cfg.Operador);
@@ -135,7 +140,8 @@ QStringList TRelatorioGerencial::Linhas(const QString& aTipo, const QDate& aData
         QSqlQuery q(FPrincipal);
         preparar(q, partes, operacao);
         q.bindValue(QStringLiteral(":TERMINAL"), cfg.TerminalPDV);
-        q.bindValue(QStringLiteral(":DTHOJE"), dia);
+        if (doDia)
+            q.bindValue(QStringLiteral(":DTHOJE"), dia);
         if (sessao > 0)
             q.bindValue(QStringLiteral(":SESSAO"), sessao);
         else if (porOperador)
@@ -157,8 +163,9 @@ QStringList TRelatorioGerencial::Linhas(const QString& aTipo, const QDate& aData
     };
     QStringList sqlReforco{QStringLiteral("select  count(REFORCO.IDMOVIMENTO) as qtref,  "
                                           "COALESCE(sum(REFORCO.valor),0) as vdinheiro  from REFORCO "),
-                           QStringLiteral("where"), QStringLiteral("REFORCO.IDCAIXA=:TERMINAL"),
-                           QStringLiteral("AND "), QStringLiteral(" CAST(REFORCO.DATA AS DATE)=:DTHOJE ")};
+                           QStringLiteral("where"), QStringLiteral("REFORCO.IDCAIXA=:TERMINAL")};
+    if (doDia)
+        sqlReforco << QStringLiteral("AND ") << QStringLiteral(" CAST(REFORCO.DATA AS DATE)=:DTHOJE ");
     if (porOperador)
         sqlReforco << QStringLiteral("AND ") << doOperador(QStringLiteral("REFORCO"));
     QStringList sqlRetirada{QStringLiteral(" SELECT  "),
@@ -166,18 +173,40 @@ QStringList TRelatorioGerencial::Linhas(const QString& aTipo, const QDate& aData
                             QStringLiteral(" COALESCE(SUM(RETIRADA.VALOR),0) AS VSANGRIA "),
                             QStringLiteral(" FROM RETIRADA "),
                             QStringLiteral(" WHERE "),
-                            QStringLiteral(" CAST(RETIRADA.DATA AS DATE)=:DTHOJE  "),
-                            QStringLiteral(" AND RETIRADA.IDCAIXA=:TERMINAL")};
+                            QStringLiteral(" RETIRADA.IDCAIXA=:TERMINAL")};
+    if (doDia)
+        sqlRetirada << QStringLiteral(" AND CAST(RETIRADA.DATA AS DATE)=:DTHOJE  ");
     if (porOperador)
         sqlRetirada << QStringLiteral(" and ") + doOperador(QStringLiteral("RETIRADA"));
     const TRegistradorDia reforco = registrador(sqlReforco, "QTREF", "VDINHEIRO", "ler os reforços do dia");
     const TRegistradorDia sangria = registrador(sqlRetirada, "QTSANG", "VSANGRIA", "ler as retiradas do dia");
+    // Money paid back after the fact from the drawer: a session's item returns and its refunds
+    // of earlier sessions' sales it cancelled; the day's item returns (a sale cancelled or
+    // deleted whole is simply no longer counted among the day's sales). By the session that paid
+    // it, so by the terminal and operator of that session.
+    QStringList sqlDevolucao{QStringLiteral("SELECT COUNT(D.ID) AS QTDEV, COALESCE(SUM(D.VALOR_DEVOLUCAO),0) "
+                                            "AS VDEVOLUCAO FROM CAIXA_DEVOLUCAO_EXCLUSAO D "
+                                            "JOIN MOVIMENTO M ON M.ID = D.CAIXA_ID"),
+                             QStringLiteral("WHERE M.IDCAIXA=:TERMINAL")};
+    if (doDia)
+        sqlDevolucao << QStringLiteral("AND D.DATA=:DTHOJE")
+                     << QStringLiteral("AND D.TIPO_EXCLUSAO='%1'").arg(QLatin1String(devolucaocaixa::Item));
+    else
+        sqlDevolucao << QStringLiteral("AND D.TIPO_EXCLUSAO IN ('%1','%2')")
+                            .arg(QLatin1String(devolucaocaixa::Item),
+                                 QLatin1String(devolucaocaixa::Cancelamento));
+    if (sessao > 0)
+        sqlDevolucao << QStringLiteral("AND D.CAIXA_ID=:SESSAO");
+    else if (porOperador)
+        sqlDevolucao << QStringLiteral("AND M.IDOPERADOR=:OPERADOR");
+    const TRegistradorDia devolucao =
+        registrador(sqlDevolucao, "QTDEV", "VDEVOLUCAO", "ler as devoluções do dia");
 
     // Every figure computed from others is computed from them as printed, so the summary adds
     // up by plain addition even over amounts stored with more than two decimals.
     const Money vendaBruta = NaLinha(vendas.Total) + NaLinha(canceladas.Total) + NaLinha(vendas.Desconto);
     const Money dinheiroVendas = NaLinha(vendas.Dinheiro) - NaLinha(vendas.Troco);
-    const Money registradores = NaLinha(reforco.Valor) - NaLinha(sangria.Valor);
+    const Money registradores = NaLinha(reforco.Valor) - NaLinha(sangria.Valor) - NaLinha(devolucao.Valor);
     const Money dinheiroGaveta = dinheiroVendas + registradores;
     const Money totalGaveta = dinheiroGaveta + NaLinha(vendas.CartaoCredito) + NaLinha(vendas.CartaoDebito);
 
@@ -211,8 +240,8 @@ QStringList TRelatorioGerencial::Linhas(const QString& aTipo, const QDate& aData
                         QStringLiteral(" FROM VENDAS_ITENS INNER JOIN VENDAS "),
                         QStringLiteral(" ON VENDAS.CODIGO = VENDAS_ITENS.CODIGO "),
                         QStringLiteral(" WHERE  "),
-                        QStringLiteral(" CAST(VENDAS.EMISSAO AS DATE)=:DTHOJE "),
-                        QStringLiteral(" AND  VENDAS.STATUS='S'  "),
+                        doDia ? QStringLiteral(" CAST(VENDAS.EMISSAO AS DATE)=:DTHOJE AND") : QString(),
+                        QStringLiteral("  VENDAS.STATUS='S'  "),
                         QStringLiteral(" AND VENDAS.OPERACAO='S' ")};
     if (porOperador)
         sqlIcms << QStringLiteral(" AND VENDAS.OPERADOR=:OPERADOR ");
@@ -223,7 +252,8 @@ QStringList TRelatorioGerencial::Linhas(const QString& aTipo, const QDate& aData
     sqlIcms << QStringLiteral(" GROUP BY  VENDAS_ITENS.ICMS ");
     QSqlQuery qIcms(FPrincipal);
     preparar(qIcms, sqlIcms, "ler o ICMS do dia");
-    qIcms.bindValue(QStringLiteral(":DTHOJE"), dia);
+    if (doDia)
+        qIcms.bindValue(QStringLiteral(":DTHOJE"), dia);
     if (porOperador)
         qIcms.bindValue(QStringLiteral(":OPERADOR"), cfg.Operador);
     if (porTerminal)
@@ -253,8 +283,12 @@ QStringList TRelatorioGerencial::Linhas(const QString& aTipo, const QDate& aData
                   QString(15, QLatin1Char(' ')) + ColunaValor(Dinheiro(reforco.Valor), 10)
            << Direita(QStringLiteral("SANGRIA"), 25) +
                   Esquerda(ZerosEsquerda(QString::number(sangria.Quantidade), 4), 11) +
-                  QString(15, QLatin1Char(' ')) + ColunaValor(Dinheiro(sangria.Valor), 10)
-           << Esquerda(Repetir(QLatin1Char('-'), 12), 61)
+                  QString(15, QLatin1Char(' ')) + ColunaValor(Dinheiro(sangria.Valor), 10);
+    if (devolucao.Quantidade > 0)
+        linhas << Direita(QStringLiteral("DEVOLUCAO"), 25) +
+                      Esquerda(ZerosEsquerda(QString::number(devolucao.Quantidade), 4), 11) +
+                      QString(15, QLatin1Char(' ')) + ColunaValor(Dinheiro(devolucao.Valor), 10);
+    linhas << Esquerda(Repetir(QLatin1Char('-'), 12), 61)
            << LinhaValor(QStringLiteral("TOTAL"), 51, Dinheiro(registradores), 10) << QStringLiteral(" ");
 
     linhas << Centralizar(QStringLiteral(" REGISTRADORES DE PAGAMENTO "), W, QLatin1Char('-'))

@@ -11,16 +11,24 @@
 // Scope: the day given (an invalid date or the zero date 30/12/1899 means
 // today), this terminal (the sales only when TerminalPDV is above 0) and,
 // when an operator is logged in (Operador above 0), that operator's sales.
-// A sale belongs to the session it was made in (CAIXA_ID), a cash-in or
-// cash-out to the session whose drawer it went into (IDMOVIMENTO): with the
-// terminal's session open (its newest, started by the day given) the
-// operator's drawer counts that session's sales and movements of the day,
-// whoever made the movements, and nothing of another session (the same
-// operator's earlier one included), so the summaries of a day's sessions add
-// up to the day's with no operator; with no session open, the operator's own
-// sales and movements of the day. Only concluded sales count
-// (STATUS "S": a sale left open, even with its payment recorded, is not
-// sold), and the ICMS by rate leaves cancelled sales out.
+// A sale belongs to the session it was made or concluded in (CAIXA_ID), a
+// cash-in or cash-out to the session whose drawer it went into
+// (IDMOVIMENTO), a return (CAIXA_DEVOLUCAO_EXCLUSAO) to the session whose
+// drawer paid it (CAIXA_ID): with the terminal's session open (its newest,
+// started by the day given) the operator's drawer counts that session's
+// sales, movements and returns whatever day they fall on (a session open
+// across midnight), whoever made the movements, and nothing of another
+// session (the same operator's earlier one included), so the summaries of a
+// day's sessions add up to the day's with no operator; with no session open,
+// the operator's own sales, movements and item returns of the day. Only
+// concluded sales count (STATUS "S": a sale left open, even with its payment
+// recorded, is not sold), and the ICMS by rate leaves cancelled sales out.
+//
+// Returns: a session counts its item returns ("I") and its refunds of earlier
+// sessions' sales it cancelled ("C"); a day counts its item returns only (a
+// sale cancelled or deleted whole is no longer among the day's sales). They
+// print as a "DEVOLUCAO" line under "SANGRIA", only when there are any, and
+// come off the registers' "TOTAL", "Dinheiro" and "TOTAL DA GAVETA".
 //
 // Each total is the sum of its lines as printed (two decimals, NBR 5891), so
 // amounts stored with more decimals never make the summary disagree with

@@ -534,16 +534,31 @@ void TVendaAtual::RestaurarVenda(int codigo)
 void TVendaAtual::TrazerParaOCaixaAberto(int codigo)
 {
     // A sale left open when its session closed is paid into the drawer of the session that
-    // restores it, so it belongs to that session's books (CAIXA_ID), as a sale made there does.
+    // restores it, so it belongs to that session's books (CAIXA_ID), as a sale made there does;
+    // taken up on a later day, it is that day's sale (EMISSAO), so the summary of the day it was
+    // started, whose drawer never took it, does not count it. A sale whose document may have gone
+    // out keeps the day its document carries.
     const int sessao = FContexto.Movimento().ID;
-    if (sessao <= 0)
-        return;
+    const QDateTime agora = FContexto.Agora();
     persistencia::TransacaoLocal transacao(Principal());
+    if (sessao > 0)
+        Executar(Principal(),
+                 QStringLiteral("UPDATE VENDAS SET CAIXA_ID=:CAIXA WHERE CODIGO=:ID AND STATUS='ABERTO' AND "
+                                "CAIXA_ID IS DISTINCT FROM :CAIXA_ATUAL"),
+                 {{QStringLiteral(":CAIXA"), sessao},
+                  {QStringLiteral(":ID"), codigo},
+                  {QStringLiteral(":CAIXA_ATUAL"), sessao}},
+                 "RestaurarVenda");
     Executar(Principal(),
-             QStringLiteral("UPDATE VENDAS SET CAIXA_ID=:CAIXA WHERE CODIGO=:ID AND STATUS='ABERTO' AND "
-                            "CAIXA_ID IS DISTINCT FROM :CAIXA_ATUAL"),
-             {{QStringLiteral(":CAIXA"), sessao}, {QStringLiteral(":ID"), codigo},
-              {QStringLiteral(":CAIXA_ATUAL"), sessao}},
+             QStringLiteral("UPDATE VENDAS SET EMISSAO=:HOJE, DATA_ENTRADASAIDA=:HOJE_SAIDA, HORA=:HORA "
+                            "WHERE CODIGO=:ID AND STATUS='ABERTO' AND EMISSAO < :ANTES_DE AND "
+                            "COALESCE(TRIM(NFE_CHAVEACESSO), '')='' AND COALESCE(TRIM(NFE_ARQUIVO), '')='' "
+                            "AND COALESCE(NFE_LOTE, 0)=0"),
+             {{QStringLiteral(":HOJE"), agora.date()},
+              {QStringLiteral(":HOJE_SAIDA"), agora.date()},
+              {QStringLiteral(":HORA"), agora.time()},
+              {QStringLiteral(":ID"), codigo},
+              {QStringLiteral(":ANTES_DE"), agora.date()}},
              "RestaurarVenda");
     transacao.confirmar("RestaurarVenda");
 }

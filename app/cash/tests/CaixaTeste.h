@@ -49,9 +49,10 @@ class ServicosFiscaisGravados : public TServicosFiscaisNaoImplementado
     std::vector<std::pair<QString, QDate>> relatorios;
 };
 
-// One terminal: receipt roll of 64 condensed columns, not the "PDV" format.
+// One terminal: receipt roll of 64 condensed columns, not the "PDV" format; its clock reads
+// `agora` (kAgora unless a test moves it).
 struct Terminal {
-    Terminal(TConexoes& conexoes, int numero) : contexto(conexoes, [] { return kAgora; })
+    Terminal(TConexoes& conexoes, int numero) : contexto(conexoes, [this] { return agora; })
     {
         auto servicos = std::make_unique<ServicosFiscaisGravados>(*contexto.ZURoNFe1);
         fiscais = servicos.get();
@@ -85,6 +86,7 @@ struct Terminal {
         return {QString::number(c.Operador), c.OperadorNome, senha, valor};
     }
 
+    QDateTime agora = kAgora;
     TContextoPrincipal contexto;
     ServicosFiscaisGravados* fiscais = nullptr;
     TAcoesPrincipal acoes;

@@ -152,9 +152,23 @@ class FuncoesTela : public ::testing::Test
     {
         terminal.fiscais->relatorio = [this](const QString& tipo, const QDate& dia) {
             return TRelatorioGerencial(terminal.contexto.ConexaoPrincipal(), terminal.contexto.Configuracao,
-                                       [] { return caixateste::kAgora; })
+                                       [this] { return terminal.agora; })
                 .Linhas(tipo, dia);
         };
+    }
+
+    // F1 on the panel: the session opened by that operator with that float.
+    void AbrirPeloPainel(const char* id, const char* senha, const char* valor)
+    {
+        roteiro.Quando<TFrmAbreFechaCaixa>([=](TFrmAbreFechaCaixa& j) {
+            QTest::keyClicks(j.EditID, id);
+            QTest::keyClick(j.EditID, Qt::Key_Return);
+            QTest::keyClicks(j.EditSenha, senha);
+            QTest::keyClick(j.EditSenha, Qt::Key_Return);
+            QTest::keyClicks(j.EditValor, valor);
+            QTest::keyClick(&j, Qt::Key_F2);
+        });
+        QTest::keyClick(&Painel(), Qt::Key_F1);
     }
 
     int Contar(const char* tabela)
@@ -257,15 +271,7 @@ TEST_F(FuncoesTela, MovimentosDeOutroOperadorComONomeDeleEContadosNaGaveta)
 {
     pdvtest::AnotarPlataforma();
     ResumoDoBanco();
-    roteiro.Quando<TFrmAbreFechaCaixa>([](TFrmAbreFechaCaixa& j) {
-        QTest::keyClicks(j.EditID, "1");
-        QTest::keyClick(j.EditID, Qt::Key_Return);
-        QTest::keyClicks(j.EditSenha, "1");
-        QTest::keyClick(j.EditSenha, Qt::Key_Return);
-        QTest::keyClicks(j.EditValor, "100,50");
-        QTest::keyClick(&j, Qt::Key_F2);
-    });
-    QTest::keyClick(&Painel(), Qt::Key_F1);
+    AbrirPeloPainel("1", "1", "100,50");
     std::vector<QString> nomes;
     const auto outroOperador = [&nomes](TFrmCaixaBase& j, const char* valor) {
         EXPECT_EQ(j.EditNome->text(), "CAIXA01");
@@ -361,17 +367,6 @@ void DiaDeDuasSessoes::Dia(const char* id2, const char* senha2, const char* idOu
 {
     pdvtest::AnotarPlataforma();
     ResumoDoBanco();
-    const auto abrir = [this](const char* id, const char* senha, const char* valor) {
-        roteiro.Quando<TFrmAbreFechaCaixa>([=](TFrmAbreFechaCaixa& j) {
-            QTest::keyClicks(j.EditID, id);
-            QTest::keyClick(j.EditID, Qt::Key_Return);
-            QTest::keyClicks(j.EditSenha, senha);
-            QTest::keyClick(j.EditSenha, Qt::Key_Return);
-            QTest::keyClicks(j.EditValor, valor);
-            QTest::keyClick(&j, Qt::Key_F2);
-        });
-        QTest::keyClick(&Painel(), Qt::Key_F1);
-    };
     std::vector<std::string> valoresMostrados;
     // From the password, Shift+Tab back to the id: the other operator's id, Tab, their password,
     // Tab, the amount, Tab (leaving the field), F2.
@@ -420,13 +415,13 @@ void DiaDeDuasSessoes::Dia(const char* id2, const char* senha2, const char* idOu
         QTest::keyClick(&Painel(), Qt::Key_F6);
     };
 
-    abrir("1", "1", "100,00");
+    AbrirPeloPainel("1", "1", "100,00");
     movimento(Qt::Key_F2, "2", "abc", "20");
     movimento(Qt::Key_F3, "2", "abc", "10,555");
     vendaEmDinheiro(1, 30, 50);
     resumo();
     fechar("1");
-    abrir(id2, senha2, "80");
+    AbrirPeloPainel(id2, senha2, "80");
     movimento(Qt::Key_F3, idOutro, senhaOutro, "5");
     vendaEmDinheiro(QByteArray(id2).toInt(), 10, 10);
     resumo();
@@ -504,6 +499,59 @@ TEST(FuncoesTelaX11, DuasSessoesDoDiaNoDisplayReal)
     const pdvtest::ResultadoX11 r =
         pdvtest::RodarNoDisplayX11("DiaDeDuasSessoes.CadaGavetaComOsSeusMovimentos");
     EXPECT_TRUE(r.passou) << r.saida;
+}
+
+// A session opened at 23:56 of 31/12 with 152,01: a sale of 20,00 (50,00 given, 30,00 change)
+// at 23:58, a cash-out of 45,39 at 23:59 (F3), a sale of 10,00 at 00:01 of 01/01. F4 at 00:02,
+// on the day it offers (01/01), prints that session's drawer, whatever day each of its sales
+// and movements fell on: 152,01 + 20,00 - 45,39 + 10,00.
+TEST_F(FuncoesTela, SessaoAbertaAtravesDaMeiaNoite)
+{
+    ResumoDoBanco();
+    const QDate vespera(2024, 12, 31);
+    const auto vendaEmDinheiro = [this](double total, double dinheiro) {
+        QSqlQuery q(env.mainDb());
+        ASSERT_TRUE(
+            q.prepare("INSERT INTO VENDAS (EMISSAO, HORA, TERMINAL, OPERADOR, OPERACAO, CUPOM, STATUS, "
+                      "TOTAL_NF, VALORDINHEIRO, TROCO, CAIXA_ID) VALUES (?, ?, 1, 1, 'S', 'S', 'S', ?, ?, ?, "
+                      "(SELECT MAX(ID) FROM MOVIMENTO WHERE IDCAIXA = 1))"));
+        for (const QVariant& v : {QVariant(terminal.agora.date()), QVariant(terminal.agora.time()),
+                                  QVariant(total), QVariant(dinheiro), QVariant(dinheiro - total)})
+            q.addBindValue(v);
+        ASSERT_TRUE(q.exec()) << q.lastError().text().toStdString();
+    };
+
+    terminal.agora = QDateTime(vespera, QTime(23, 56));
+    AbrirPeloPainel("1", "1", "152,01");
+    terminal.agora = QDateTime(vespera, QTime(23, 58));
+    vendaEmDinheiro(20, 50);
+    terminal.agora = QDateTime(vespera, QTime(23, 59));
+    roteiro.Quando<TFrmRetirada>([](TFrmRetirada& j) {
+        QTest::keyClicks(j.EditSenha, "1");
+        QTest::keyClicks(j.EditValor, "45,39");
+        QTest::keyClick(&j, Qt::Key_F2);
+    });
+    QTest::keyClick(&Painel(), Qt::Key_F3);
+    terminal.agora = QDateTime(vespera.addDays(1), QTime(0, 1));
+    vendaEmDinheiro(10, 10);
+    terminal.agora = QDateTime(vespera.addDays(1), QTime(0, 2));
+    roteiro.Quando<QInputDialog>([](QInputDialog& d) {
+        EXPECT_EQ(d.textValue(), "01/01/2025");
+        d.accept();
+    });
+    QTest::keyClick(&Painel(), Qt::Key_F4);
+
+    EXPECT_TRUE(roteiro.Concluido());
+    EXPECT_TRUE(roteiro.inesperadas.empty());
+    for (const Mensagem& m : mensagens)
+        ADD_FAILURE() << m.titulo.toStdString() << ": " << m.texto.toStdString();
+    ASSERT_FALSE(terminal.fiscais->impressos.empty());
+    const QString& resumo = terminal.fiscais->impressos.back().texto;
+    EXPECT_EQ(NoResumo(resumo, "REFORCO").toStdString(), "0001 152,01") << resumo.toStdString();
+    EXPECT_EQ(NoResumo(resumo, "SANGRIA").toStdString(), "0001 45,39");
+    EXPECT_EQ(NoResumo(resumo, "=Venda Liquida").toStdString(), "30,00");
+    EXPECT_EQ(NoResumo(resumo, "Dinheiro").toStdString(), "136,62");
+    EXPECT_EQ(NoResumo(resumo, "TOTAL DA GAVETA").toStdString(), "136,62");
 }
 
 TEST_F(FuncoesTela, SenhaErradaMostraAMensagemEAJanelaContinua)

@@ -57,7 +57,7 @@ class TesteConsultaNaJanela : public emitidasteste::TesteManutencao
         ctx.ServicosFiscais = std::make_unique<CupomAnotado>(*ctx.ZURoNFe1);
         janela_->ServicosVenda = std::make_unique<TServicosVendaConsulta>(
             std::make_unique<TServicosVendaNaoImplementado>(), [&ctx] { return ctx.ConexaoPrincipal(); },
-            ctx.Configuracao);
+            ctx.Configuracao, [&ctx] { return ctx.Agora(); });
         InstalarJanelas();
         auto anterior = respondedor_->outraJanela;
         respondedor_->outraJanela = [this, atender = std::move(atender), anterior](QWidget* modal) {

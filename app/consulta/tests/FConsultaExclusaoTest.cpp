@@ -14,13 +14,16 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSqlQuery>
 #include <QTableWidget>
 #include <QTest>
 #include <QTimer>
 
 #include "FConsultaVendas.h"
+#include "FManutencaoNFe.h"
 #include "ConsultaNaJanelaTestBase.h"
+#include "RelatorioGerencial.h"
 
 namespace
 {
@@ -61,6 +64,30 @@ class FConsultaExclusaoTest : public consultateste::TesteConsultaNaJanela
     {
         return Soma(QStringLiteral("SELECT SUM(VALOR_DEVOLUCAO) FROM CAIXA_DEVOLUCAO_EXCLUSAO"));
     }
+    int Contar(const QString& sql)
+    {
+        QSqlQuery q(janela_->Contexto().ConexaoPrincipal());
+        return q.exec(sql) && q.next() ? q.value(0).toInt() : -1;
+    }
+    void Sql(const QString& sql) { env_->runSql(pdvtest::Database::Main, sql.toStdString() + ";"); }
+
+    // "TOTAL DA GAVETA" of the summary of today printed now with that operator logged in (0:
+    // none, the whole day's).
+    Money Gaveta(int operador)
+    {
+        TContextoPrincipal& ctx = janela_->Contexto();
+        const int antes = ctx.Configuracao.Operador;
+        ctx.Configuracao.Operador = operador;
+        const QStringList linhas = TRelatorioGerencial(ctx.ConexaoPrincipal(), ctx.Configuracao, [this] {
+                                       return relogio_;
+                                   }).Linhas(QStringLiteral("RESUMO"), relogio_.date());
+        ctx.Configuracao.Operador = antes;
+        const QStringList total = linhas.filter(QRegularExpression(QStringLiteral("^TOTAL DA GAVETA ")));
+        return total.size() == 1
+                   ? Money::Parse(total[0].simplified().section(QLatin1Char(' '), -1).toStdString())
+                   : Money(-1);
+    }
+
     std::vector<std::string> Historicos()
     {
         std::vector<std::string> linhas;
@@ -168,6 +195,103 @@ TEST_F(FConsultaExclusaoTest, ExcluirItemPeloProdutoComOTotalDaPropriaVenda)
               Money::Parse("2"));
     EXPECT_EQ(Soma(QStringLiteral("SELECT COUNT(*) FROM VENDAS_ITENS WHERE CODIGO=%1").arg(segunda)),
               Money::Parse("1"));
+}
+
+// A day of two sessions on the demo till. Session 1 sells ARROZ (10,00) and AÇÚCAR + SABONETE
+// (7,09), both in cash, and closes; session 2 opens with nothing in its drawer, and there sale 1
+// is cancelled (F10, F7, "Cancelar Venda") and the AÇÚCAR of sale 2 deleted (F2, Alt+E): the
+// drawer of session 2 pays both back. "Excluir Nota" of sale 2 is refused there, saying why:
+// taken away whole, it would leave session 1's books. Each session's summary, printed while it
+// is open, is what its drawer holds, and the two add up to the day's with no operator.
+TEST_F(FConsultaExclusaoTest, OCaixaAbertoPagaAsDevolucoesDasVendasDeOutraSessao)
+{
+    const int primeira = Vender({{"1"}}, "10,00");
+    ASSERT_GT(primeira, 0) << Mensagens();
+    const int segunda = Vender({{"4"}, {"7"}}, "7,09");
+    ASSERT_GT(segunda, 0) << Mensagens();
+    const Money sessao1 = Gaveta(1);
+    EXPECT_EQ(sessao1, Money::Parse("17,09"));
+
+    Sql(QStringLiteral("UPDATE MOVIMENTO SET STATUS='FECHADO'"));
+    AbrirCaixa();
+    const int sessao = Contar(QStringLiteral("SELECT MAX(ID) FROM MOVIMENTO"));
+    ASSERT_TRUE(NaJanela([&](TFrmManutencaoNFe& janela) {
+        ASSERT_TRUE(janela.SelecionarVenda(primeira));
+        janela.btnCancelar->click();
+    }));
+    ASSERT_NE(Mensagens().find("Venda cancelada com sucesso."), std::string::npos) << Mensagens();
+    mensagens_.clear();
+    Excluir(QString::number(segunda), false, segunda, {Qt::Key_E});
+    EXPECT_NE(Mensagens().find("Devoluções/Exclusões de : R$ 4,59"), std::string::npos) << Mensagens();
+    mensagens_.clear();
+    Excluir(QString::number(segunda), false, segunda, {Qt::Key_N});
+    EXPECT_EQ(Mensagens(), "Atenção: A venda " + std::to_string(segunda) +
+                               " é de outra sessão de caixa, que já a contou, e não pode ser excluída "
+                               "inteira no caixa aberto. Exclua os seus itens um a um (\"Excluir Item\"): a "
+                               "devolução de cada um sai deste caixa.\n");
+    EXPECT_EQ(Contar(QStringLiteral("SELECT COUNT(*) FROM VENDAS_ITENS WHERE CODIGO=%1").arg(segunda)), 1);
+
+    QSqlQuery q(janela_->Contexto().ConexaoPrincipal());
+    ASSERT_TRUE(q.exec(QStringLiteral(
+        "SELECT CAIXA_ID, TIPO_EXCLUSAO, VALOR_DEVOLUCAO FROM CAIXA_DEVOLUCAO_EXCLUSAO ORDER BY ID")));
+    std::vector<std::string> devolucoes;
+    while (q.next())
+        devolucoes.push_back(QStringLiteral("%1 %2 %3")
+                                 .arg(q.value(0).toInt())
+                                 .arg(q.value(1).toString(), q.value(2).toString())
+                                 .toStdString());
+    const std::string s2 = std::to_string(sessao);
+    EXPECT_EQ(devolucoes, (std::vector<std::string>{s2 + " C 10", s2 + " I 4.59"}));
+
+    const Money sessao2 = Gaveta(1);
+    EXPECT_EQ(sessao2, -Money::Parse("14,59"));
+    Sql(QStringLiteral("UPDATE MOVIMENTO SET STATUS='FECHADO'"));
+    EXPECT_EQ(Gaveta(0), sessao1 + sessao2);
+}
+
+// A sale on a client's store credit and one in instalments (the client's FICHARIO and
+// CREDIARIO rows beside each, as the payment writes them): "Excluir Nota" and "Excluir Item"
+// refuse, saying why, and the sale, its items and the client's rows stay, with nothing booked
+// as returned.
+TEST_F(FConsultaExclusaoTest, VendaNoCrediarioOuParceladaNaoEExcluida)
+{
+    const struct {
+        const char* tabela;
+        const char* coluna;
+        const char* linha;
+    } casos[] = {
+        {"FICHARIO", "VALORCREDIARIO",
+         "INSERT INTO FICHARIO (EMPRESA, IDVENDA, CLIENTE, IDPRODUTO, FICHARIO_QUANTIDADE, FICHARIO_VALOR, "
+         "FICHARIO_SITUACAO) VALUES (1, %1, 2, 1, 1, 10, 'A')"},
+        {"CREDIARIO", "VALORPARCELADO",
+         "INSERT INTO CREDIARIO (EMPRESA, IDVENDA, CLIENTE, CREDIARIO_PARCELA, CREDIARIO_VALOR, "
+         "CREDIARIO_VENCIMENTO) VALUES (1, %1, 2, 1, 10, '2024-04-05')"},
+    };
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.tabela);
+        const int venda = Vender({{"1"}}, "10,00");
+        ASSERT_GT(venda, 0) << Mensagens();
+        Sql(QString::fromLatin1(caso.linha).arg(venda));
+        Sql(QStringLiteral("UPDATE VENDAS SET VALORDINHEIRO=0, CLIENTE=2, %1=10 WHERE CODIGO=%2")
+                .arg(QLatin1String(caso.coluna))
+                .arg(venda));
+        const std::string recusa = "Atenção: A venda " + std::to_string(venda) +
+                                   " foi feita no crediário ou parcelada e não pode ser excluída aqui: o "
+                                   "cliente continuaria devendo por ela. Os débitos e as parcelas do "
+                                   "cliente são acertados na retaguarda.\n";
+        for (Qt::Key tecla : {Qt::Key_N, Qt::Key_E}) {
+            mensagens_.clear();
+            Excluir(QString::number(venda), false, venda, {tecla});
+            EXPECT_EQ(Mensagens(), recusa);
+        }
+        EXPECT_EQ(Contar(QStringLiteral("SELECT COUNT(*) FROM VENDAS_ITENS WHERE CODIGO=%1").arg(venda)), 1);
+        EXPECT_EQ(Contar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE IDVENDA=%2")
+                             .arg(QLatin1String(caso.tabela))
+                             .arg(venda)),
+                  1);
+    }
+    EXPECT_EQ(Contar(QStringLiteral("SELECT COUNT(*) FROM VENDAS")), 2);
+    EXPECT_EQ(Contar(QStringLiteral("SELECT COUNT(*) FROM CAIXA_DEVOLUCAO_EXCLUSAO")), 0);
 }
 
 } // namespace

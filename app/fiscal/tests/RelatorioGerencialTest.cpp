@@ -246,6 +246,48 @@ TEST_F(RelatorioGerencialTest, TotaisSaoASomaDasLinhasImpressas)
     }
 }
 
+// Money paid back under the session that paid it. Session 2 of terminal 1 (open, started on the
+// day) paid an item return of 4,59 and 10,00 back for an earlier session's sale it cancelled, and
+// deleted a whole sale ("N": the sale no longer counts, the row is its trace); closed session 1
+// paid an item return of 1,00 that day and one of 2,00 the day before; terminal 2's session one
+// of 50,00. The open session's drawer gives its "I" and "C"; the day's with no operator, every
+// "I" of the day on this terminal. Each comes off the registers and the drawer.
+TEST_F(RelatorioGerencialTest, DevolucoesNaSessaoQueAsPagouENoDia)
+{
+    Exec("INSERT INTO MOVIMENTO (ID, IDCAIXA, IDOPERADOR, INICIO, STATUS) VALUES "
+         "(1, 1, 1, '2024-05-10 08:00:00', 'FECHADO')");
+    Exec("INSERT INTO MOVIMENTO (ID, IDCAIXA, IDOPERADOR, INICIO, STATUS) VALUES "
+         "(2, 1, 1, '2024-05-10 12:00:00', 'ABERTO')");
+    Exec("INSERT INTO MOVIMENTO (ID, IDCAIXA, IDOPERADOR, INICIO, STATUS) VALUES "
+         "(3, 2, 1, '2024-05-10 08:00:00', 'ABERTO')");
+    for (const char* linha :
+         {"2, 4.59, '2024-05-10', 'I'", "2, 10.0, '2024-05-10', 'C'", "2, 7.0, '2024-05-10', 'N'",
+          "1, 1.0, '2024-05-10', 'I'", "1, 2.0, '2024-05-09', 'I'", "3, 50.0, '2024-05-10', 'I'"})
+        Exec(QStringLiteral("INSERT INTO CAIXA_DEVOLUCAO_EXCLUSAO (CAIXA_ID, VALOR_DEVOLUCAO, DATA, "
+                            "TIPO_EXCLUSAO) VALUES (%1)")
+                 .arg(QLatin1String(linha)));
+    const struct {
+        const char* nome;
+        int operador;
+        const char* devolucao;
+        const char* gaveta;
+    } casos[] = {{"SessaoAberta", 1, "0002 14,59", "-14,59"}, {"Dia", 0, "0002 5,59", "-5,59"}};
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        ctx->Configuracao.Operador = caso.operador;
+        const QStringList l = Relatorio("RESUMO");
+        const std::string texto = l.join('\n').toStdString();
+        const QStringList devolucao = l.filter(QRegularExpression("^DEVOLUCAO "));
+        ASSERT_EQ(devolucao.size(), 1) << texto;
+        EXPECT_EQ(devolucao[0].simplified().mid(QStringLiteral("DEVOLUCAO ").size()).toStdString(),
+                  caso.devolucao);
+        const qsizetype registradores = l.indexOf(QRegularExpression("^-+ REGISTRADORES NAO FISCAIS -+$"));
+        EXPECT_EQ(Linha(l, "TOTAL", registradores), Money::Parse(caso.gaveta)) << texto;
+        EXPECT_EQ(Linha(l, "Dinheiro"), Money::Parse(caso.gaveta)) << texto;
+        EXPECT_EQ(Linha(l, "TOTAL DA GAVETA"), Money::Parse(caso.gaveta)) << texto;
+    }
+}
+
 TEST_F(RelatorioGerencialTest, OutroTipoSoNaoTemTitulo)
 {
     const QStringList linhas = Relatorio("QUALQUER");

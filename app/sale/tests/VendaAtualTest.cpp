@@ -1,6 +1,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -14,6 +15,7 @@
 #include "Conexoes.h"
 #include "ContextoPrincipal.h"
 #include "EntradaItem.h"
+#include "RelatorioGerencial.h"
 #include "ServicosDispositivos.h"
 #include "ServicosFiscais.h"
 #include "ServicosNFe.h"
@@ -91,7 +93,7 @@ class VendaAtualTest : public testing::Test
     void SetUp() override
     {
         env_ = std::make_unique<pdvtest::TestEnvironment>(pdvtest::EnvironmentOptions{.terminal = terminal_});
-        contexto_ = std::make_unique<TContextoPrincipal>(env_->conexoes(), [] { return kAgora; });
+        contexto_ = std::make_unique<TContextoPrincipal>(env_->conexoes(), [this] { return agora_; });
         contexto_->ServicosFiscais = std::make_unique<TServicosFiscaisNaoImplementado>(*contexto_->ZURoNFe1);
         venda_ = std::make_unique<TVendaAtual>(*contexto_, tela_);
     }
@@ -183,6 +185,22 @@ class VendaAtualTest : public testing::Test
         venda_->CalcularVenda();
     }
 
+    // A session opened and a sale of one item of 10,00 started in it and left open on screen
+    // (F3 restores it): the session's id and the sale's code (0 when F3 was refused).
+    std::pair<int, int> VendaDeixadaAberta()
+    {
+        AbrirCaixa();
+        const int sessao = Valor(QStringLiteral("SELECT MAX(ID) FROM MOVIMENTO")).toInt();
+        if (!F3())
+            return {sessao, 0};
+        const int codigo = venda_->CodigoVenda();
+        Item(1, 1, 10);
+        Recalcular();
+        venda_->EncerrarVenda(false);
+        return {sessao, codigo};
+    }
+
+    QDateTime agora_ = kAgora;
     pdvtest::TerminalConfig terminal_ = pdvtest::TerminalConfig::PDV;
     std::unique_ptr<pdvtest::TestEnvironment> env_;
     std::unique_ptr<TContextoPrincipal> contexto_;
@@ -355,13 +373,8 @@ TEST_F(VendaAtualTest, SegundoInicioRestauraAVendaPendenteSemPagamento)
 // within its own session leaves the row as it is.
 TEST_F(VendaAtualTest, RestauradaNaSessaoSeguintePertenceAoCaixaAberto)
 {
-    AbrirCaixa();
-    const int primeira = Valor(QStringLiteral("SELECT MAX(ID) FROM MOVIMENTO")).toInt();
-    ASSERT_TRUE(F3());
-    const int codigo = venda_->CodigoVenda();
-    Item(1, 1, 10);
-    Recalcular();
-    venda_->EncerrarVenda(false);
+    const auto [primeira, codigo] = VendaDeixadaAberta();
+    ASSERT_GT(codigo, 0);
     ASSERT_TRUE(F3({true}));
     EXPECT_EQ(Linha(codigo).value("CAIXA_ID").toInt(), primeira);
     venda_->EncerrarVenda(false);
@@ -374,6 +387,51 @@ TEST_F(VendaAtualTest, RestauradaNaSessaoSeguintePertenceAoCaixaAberto)
     EXPECT_EQ(venda_->CodigoVenda(), codigo);
     EXPECT_EQ(Linha(codigo).value("CAIXA_ID").toInt(), segunda);
     EXPECT_EQ(venda_->Totais().lblValorTotal, QStringLiteral("R$ 10,00"));
+}
+
+// A sale started one day (05/03) and left open when its session closed, restored the next day
+// (06/03) in a new session and concluded there, on the plain and the NFC-e terminal: it is that
+// day's and that session's sale, so the new session's summary counts it and the summary of the
+// day it was started does not.
+TEST_F(VendaAtualTest, RestauradaNoDiaSeguinteEDaqueleDiaEDaquelaSessao)
+{
+    for (const pdvtest::TerminalConfig terminal :
+         {pdvtest::TerminalConfig::PDV, pdvtest::TerminalConfig::NFCe}) {
+        SCOPED_TRACE(static_cast<int>(terminal));
+        Novo(terminal);
+        agora_ = kAgora;
+        const auto [primeira, codigo] = VendaDeixadaAberta();
+        ASSERT_GT(codigo, 0);
+        Sql(QStringLiteral("UPDATE MOVIMENTO SET STATUS='FECHADO' WHERE ID=?"), {primeira});
+
+        agora_ = kAgora.addDays(1).addSecs(-3600);
+        Sql(QStringLiteral(
+                "INSERT INTO MOVIMENTO (IDCAIXA, IDOPERADOR, INICIO, STATUS) VALUES (1, 1, ?, 'ABERTO')"),
+            {agora_});
+        Carregar();
+        const int segunda = Valor(QStringLiteral("SELECT MAX(ID) FROM MOVIMENTO")).toInt();
+        ASSERT_TRUE(F3({true}));
+        ASSERT_EQ(venda_->CodigoVenda(), codigo);
+        const QSqlRecord restaurada = Linha(codigo);
+        EXPECT_EQ(restaurada.value("CAIXA_ID").toInt(), segunda);
+        EXPECT_EQ(restaurada.value("EMISSAO").toDate(), agora_.date());
+        EXPECT_EQ(restaurada.value("HORA").toTime(), agora_.time());
+
+        // Concluded in cash in that session.
+        Sql(QStringLiteral("UPDATE VENDAS SET STATUS='S', CUPOM='S', OPERACAO='S', OPERADOR=1, TERMINAL=1, "
+                           "TOTAL_NF=10, VALORDINHEIRO=10, TROCO=0 WHERE CODIGO=?"),
+            {codigo});
+        const auto vendaLiquida = [this](int operador, const QDate& dia) {
+            contexto_->Configuracao.Operador = operador;
+            const QStringList linhas = TRelatorioGerencial(Db(), contexto_->Configuracao, [this] {
+                                           return agora_;
+                                       }).Linhas("RESUMO", dia);
+            return linhas.filter(QStringLiteral("=Venda Liquida")).join(QString()).simplified().toStdString();
+        };
+        EXPECT_EQ(vendaLiquida(1, agora_.date()), "=Venda Liquida 10,00");
+        EXPECT_EQ(vendaLiquida(0, agora_.date()), "=Venda Liquida 10,00");
+        EXPECT_EQ(vendaLiquida(0, kAgora.date()), "=Venda Liquida 0,00");
+    }
 }
 
 TEST_F(VendaAtualTest, ExcluirAVendaLevaItensCrediarioEParcelas)
