@@ -240,6 +240,14 @@ class Demo
     }
     std::string Saida() const { return ReadFile(FSaida); }
 
+    // The signal to the script alone, or to its process group (as a closed
+    // terminal or Ctrl+C sends it).
+    void Sinal(int sinal, bool grupo) const
+    {
+        if (FPid > 0)
+            ::kill(grupo ? -FPid : FPid, sinal);
+    }
+
     // The demo's child running bin/pdv; 0 when there is none.
     pid_t Checkout() const
     {
@@ -552,6 +560,31 @@ std::string ProcessosDaRaiz(const fs::path& raiz)
     return lista;
 }
 
+// The NFC-e demo's databases under the PDV_ROOT given, made beforehand as the
+// demo makes them, and the build folder given, whose checkout waits, in a
+// demo whose environment names a file in DEMO_TESTE_ESPERAR, until that file
+// is made, and then runs this build's program.
+::testing::AssertionResult DemoNFCeRetida(const fs::path& raiz, const fs::path& build)
+{
+    const std::string feito = ShellOutput(
+        "PDV_FIREBIRD=" PDV_BINARY_DIR "/bin/pdv-firebird bash " PDV_SOURCE_DIR "/scripts/demo-db " +
+        Aspas(raiz.string()) + " nfce 2>&1 && echo feito");
+    if (!feito.ends_with("feito"))
+        return ::testing::AssertionFailure() << feito;
+    fs::create_directories(build / "bin");
+    for (const char* programa : {"pdv-firebird", "escpos-emu"})
+        fs::create_symlink(fs::path(PDV_BINARY_DIR) / "bin" / programa, build / "bin" / programa);
+    std::ofstream(build / "bin" / "pdv") << "#!/bin/bash\n"
+                                            "if [ -n \"${DEMO_TESTE_ESPERAR:-}\" ]; then\n"
+                                            "  while [ ! -e \"$DEMO_TESTE_ESPERAR\" ]; do sleep 0.1; done\n"
+                                            "fi\n"
+                                            "exec " PDV_BINARY_DIR "/bin/pdv \"$@\"\n";
+    fs::permissions(build / "bin" / "pdv", fs::perms::owner_all | fs::perms::group_read |
+                                               fs::perms::group_exec | fs::perms::others_read |
+                                               fs::perms::others_exec);
+    return ::testing::AssertionSuccess();
+}
+
 // A double click on the demo: two scripts/demo nfce on one PDV_ROOT whose
 // databases exist, the second started while the first is still starting up
 // (it has taken its databases and not yet started its stand-in and printer).
@@ -579,25 +612,8 @@ TEST_P(DemoDuploClique, TheTillOnScreenKeepsItsServices)
     const fs::path raiz = pasta / "nfce";
     const Tela tela;
     ASSERT_FALSE(tela.Nome().empty()) << "Xvfb did not start";
-    // The NFC-e demo's databases, made beforehand as the demo makes them.
-    ASSERT_EQ(ShellOutput("PDV_FIREBIRD=" PDV_BINARY_DIR "/bin/pdv-firebird bash " PDV_SOURCE_DIR
-                          "/scripts/demo-db " +
-                          Aspas(raiz.string()) + " nfce >/dev/null 2>&1 && echo nfce >" +
-                          Aspas((raiz / "LOJAMESTRE" / "DB" / "demo-config").string()) + " && echo feito"),
-              "feito");
-    // The build folder whose checkout waits for the file named by DEMO_TESTE_ESPERAR, if any.
     const fs::path build = pasta / "build", solta = pasta / "solta";
-    fs::create_directories(build / "bin");
-    for (const char* programa : {"pdv-firebird", "escpos-emu"})
-        fs::create_symlink(fs::path(PDV_BINARY_DIR) / "bin" / programa, build / "bin" / programa);
-    std::ofstream(build / "bin" / "pdv") << "#!/bin/bash\n"
-                                            "if [ -n \"${DEMO_TESTE_ESPERAR:-}\" ]; then\n"
-                                            "  while [ ! -e \"$DEMO_TESTE_ESPERAR\" ]; do sleep 0.1; done\n"
-                                            "fi\n"
-                                            "exec " PDV_BINARY_DIR "/bin/pdv \"$@\"\n";
-    fs::permissions(build / "bin" / "pdv", fs::perms::owner_all | fs::perms::group_read |
-                                               fs::perms::group_exec | fs::perms::others_read |
-                                               fs::perms::others_exec);
+    ASSERT_TRUE(DemoNFCeRetida(raiz, build));
     const auto ambiente = [&](bool retida) {
         std::vector<std::string> env = {"BUILD_DIR=" + build.string()};
         if (retida)
@@ -626,8 +642,10 @@ TEST_P(DemoDuploClique, TheTillOnScreenKeepsItsServices)
         << saidas();
     ASSERT_GT(naTela.Checkout(), 0) << saidas();
     EXPECT_TRUE(Contem(segunda.Saida(), "demo: the demo of " + raiz.string() + " is already running (pid ") &&
-                Contem(segunda.Saida(), " as an NFC-e terminal; its checkout is asked to come to the front, "
-                                        "and its stand-in tax authority and receipt printer are left to it"))
+                Contem(segunda.Saida(),
+                       " as an NFC-e terminal; its stand-in tax authority and receipt printer are left to it\n"
+                       "demo: of its checkout and this start's, the one up first stays on screen; the other "
+                       "hands over to it and ends\n"))
         << saidas();
     EXPECT_FALSE(Contem(primeira.Saida() + segunda.Saida(), "printer-emu: stopped")) << saidas();
 
@@ -681,13 +699,131 @@ TEST(DemoSideBySideTest, ASecondPlainDemoNamesNoServices)
     EXPECT_TRUE(Contem(segunda.Saida(),
                        "demo: the demo of " + (tmp.Pasta() / "pdv").string() + " is already running (pid "))
         << segunda.Saida();
-    EXPECT_TRUE(Contem(segunda.Saida(),
-                       " as a plain terminal (no stand-in, no printer); its checkout is asked to "
-                       "come to the front\n"))
+    EXPECT_TRUE(Contem(segunda.Saida(), " as a plain terminal (no stand-in, no printer)\ndemo: of its checkout "
+                                        "and this start's, the one up first stays on screen"))
         << segunda.Saida();
     EXPECT_FALSE(Contem(segunda.Saida(), "left to it")) << segunda.Saida();
     EXPECT_TRUE(Contem(segunda.Saida(), "o caixa já está em execução")) << segunda.Saida();
     EXPECT_TRUE(primeira.Rodando()) << primeira.Saida();
 }
+
+// Two scripts/demo nfce on one PDV_ROOT, the later start's checkout up first
+// and on screen, the first start's handed over to it and ended: the first
+// script, waiting for that till, is ended by a closed terminal (SIGHUP to its
+// process group), by Ctrl+C (SIGINT to it) or killed (SIGKILL to the script).
+// The till on screen still sells, its NFC-e authorised by the stand-in and
+// its DANFCe printed, and once it ends nothing of the demo is left running.
+struct FimDaPrimeira {
+    int sinal;
+    bool grupo;
+    const char* nome;
+};
+
+class DemoPrimeiraEncerrada : public ::testing::TestWithParam<FimDaPrimeira>
+{
+};
+
+TEST_P(DemoPrimeiraEncerrada, TheTillOnScreenKeepsItsServices)
+{
+    ASSERT_TRUE(Instalado("Xvfb")) << "Xvfb is missing: run scripts/setup";
+    ASSERT_TRUE(Instalado("xdotool")) << "xdotool is missing: run scripts/setup";
+
+    TemporaryDir tmp("pdv-demos");
+    const fs::path& pasta = tmp.Pasta();
+    const fs::path raiz = pasta / "nfce";
+    const Tela tela;
+    ASSERT_FALSE(tela.Nome().empty()) << "Xvfb did not start";
+    const fs::path build = pasta / "build", solta = pasta / "solta";
+    ASSERT_TRUE(DemoNFCeRetida(raiz, build));
+
+    const Demo primeira("nfce", pasta, tela.Nome(),
+                        {"BUILD_DIR=" + build.string(), "DEMO_TESTE_ESPERAR=" + solta.string()});
+    ASSERT_TRUE(WaitUntil(
+        [&] { return Contem(primeira.Saida(), "demo: using the databases in") || !primeira.Rodando(); },
+        std::chrono::seconds(120)));
+    const Demo segunda("nfce", pasta, tela.Nome(), {"BUILD_DIR=" + build.string()}, "nfce-segunda");
+    const Caixa caixa(tela.Nome(), "NFC-e", segunda);
+    const auto saidas = [&] { return "first:\n" + primeira.Saida() + "\nsecond:\n" + segunda.Saida(); };
+    ASSERT_TRUE(caixa.Esperar("LOJACAIXA"));
+    std::ofstream(solta).flush();
+    ASSERT_TRUE(WaitUntil(
+        [&] { return Contem(primeira.Saida(), "demo: waiting for the checkout of a later start"); },
+        std::chrono::seconds(120)))
+        << saidas();
+
+    primeira.Sinal(GetParam().sinal, GetParam().grupo);
+    ASSERT_TRUE(WaitUntil([&] { return !primeira.Rodando(); })) << saidas();
+    Vender(caixa);
+    if (HasFatalFailure())
+        return;
+    EXPECT_FALSE(NFCeAutorizadaEImpressa(raiz, caixa).empty()) << saidas();
+
+    ::kill(segunda.Checkout(), SIGTERM);
+    EXPECT_TRUE(WaitUntil([&] { return !segunda.Rodando(); })) << saidas();
+    EXPECT_TRUE(WaitUntil([&] { return ProcessosDaRaiz(raiz).empty(); }, std::chrono::seconds(30)))
+        << ProcessosDaRaiz(raiz) << saidas();
+}
+
+INSTANTIATE_TEST_SUITE_P(DemoSideBySideTest, DemoPrimeiraEncerrada,
+                         ::testing::Values(FimDaPrimeira{SIGHUP, true, "TerminalClosed"},
+                                           FimDaPrimeira{SIGINT, true, "CtrlC"},
+                                           FimDaPrimeira{SIGKILL, false, "Killed"}),
+                         [](const ::testing::TestParamInfo<FimDaPrimeira>& info) { return info.param.nome; });
+
+// A first scripts/demo nfce on a new PDV_ROOT killed while it makes the
+// databases, the script alone (what it runs goes on) or with everything it
+// runs: the next scripts/demo nfce runs the NFC-e terminal, or says the
+// databases were left half-made and how to make them again; never that they
+// were made for another terminal. Once it ends, nothing of the demo runs.
+class DemoMortaCriandoBancos : public ::testing::TestWithParam<bool>
+{
+};
+
+TEST_P(DemoMortaCriandoBancos, TheNextStartRunsTheTerminalAskedFor)
+{
+    const bool grupo = GetParam();
+    ASSERT_TRUE(Instalado("Xvfb")) << "Xvfb is missing: run scripts/setup";
+    ASSERT_TRUE(Instalado("xdotool")) << "xdotool is missing: run scripts/setup";
+
+    TemporaryDir tmp("pdv-demos");
+    const fs::path raiz = tmp.Pasta() / "nfce";
+    const Tela tela;
+    ASSERT_FALSE(tela.Nome().empty()) << "Xvfb did not start";
+    // Its session is cleared only at the end: what it left running goes on meanwhile.
+    const Demo primeira("nfce", tmp.Pasta(), tela.Nome(), {});
+    ASSERT_TRUE(WaitUntil([&] {
+        return Contem(primeira.Saida(), "demo: creating the demo databases") || !primeira.Rodando();
+    }));
+    ASSERT_TRUE(primeira.Rodando()) << primeira.Saida();
+    primeira.Sinal(SIGKILL, grupo);
+    ASSERT_TRUE(WaitUntil([&] { return !primeira.Rodando(); }));
+
+    const Demo segunda("nfce", tmp.Pasta(), tela.Nome(), {}, "nfce-segunda");
+    const Caixa caixa(tela.Nome(), "NFC-e", segunda);
+    ASSERT_TRUE(WaitUntil([&] { return caixa.Visivel("LOJACAIXA") || !segunda.Rodando(); },
+                          std::chrono::seconds(180)))
+        << caixa.Estado();
+    const std::string saida = segunda.Saida();
+    EXPECT_FALSE(Contem(saida, "made for another terminal")) << saida;
+    if (grupo && !segunda.Rodando()) {
+        EXPECT_TRUE(Contem(saida, "demo: the demo databases in " + (raiz / "LOJAMESTRE" / "DB").string() +
+                                      " were left half-made (the start making them was stopped); remove "
+                                      "that folder to make them again"))
+            << saida;
+    } else {
+        ASSERT_TRUE(caixa.Esperar("LOJACAIXA")) << saida;
+        EXPECT_TRUE(Contem(saida, "demo: stand-in tax authority on port ")) << saida;
+        EXPECT_EQ(ReadFile(raiz / "LOJAMESTRE" / "DB" / "demo-config"), "nfce\n");
+        ::kill(segunda.Checkout(), SIGTERM);
+    }
+    EXPECT_TRUE(WaitUntil([&] { return !segunda.Rodando(); })) << segunda.Saida();
+    EXPECT_TRUE(WaitUntil([&] { return ProcessosDaRaiz(raiz).empty(); }, std::chrono::seconds(30)))
+        << ProcessosDaRaiz(raiz) << segunda.Saida();
+}
+
+INSTANTIATE_TEST_SUITE_P(DemoSideBySideTest, DemoMortaCriandoBancos, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? "WithWhatItRuns" : "ScriptAlone";
+                         });
 
 } // namespace
