@@ -251,8 +251,9 @@ TEST(DemoScriptsTest, NFCeDemoPrintersOfTwoUsersEachTakeTheirOwn)
               std::string::npos)
         << ocupada;
     EXPECT_NE(ocupada.find("[status "), std::string::npos) << ocupada;
-    const std::string alheia = Shell(demo(raiz, true));
-    EXPECT_NE(alheia.find("printer-emu: the folder " + (raiz / "impressora-demo").string()),
+    // A folder under root's, where nothing runs.
+    const std::string alheia = Shell(demo(raiz / "vazia", true));
+    EXPECT_NE(alheia.find("printer-emu: the folder " + (raiz / "vazia" / "impressora-demo").string()),
               std::string::npos)
         << alheia;
     EXPECT_NE(alheia.find("cannot be written by the user nobody"), std::string::npos) << alheia;
