@@ -498,7 +498,9 @@ TEST(DemoSideBySideTest, NFCeAndSatDemosBothSell)
     };
     const std::string iniciada = aMao("start");
     EXPECT_EQ(iniciada.rfind("TCP:127.0.0.1:", 0), 0u) << iniciada;
-    EXPECT_EQ(ReadFile(fs::path(pastaManual) / "porta.txt"), iniciada + "\n");
+    EXPECT_EQ(ReadFile(fs::path(pastaManual) / "porta.txt") + "printer-emu: printing to " + pastaManual +
+                  "/transcricao.txt",
+              iniciada);
     EXPECT_EQ(aMao("stop"), "printer-emu: stopped");
 
     Vender(caixaNFCe);
