@@ -828,4 +828,36 @@ INSTANTIATE_TEST_SUITE_P(DemoSideBySideTest, DemoMortaCriandoBancos, ::testing::
                              return info.param ? "WithWhatItRuns" : "ScriptAlone";
                          });
 
+// A plain demo with no display runs its checkout under xvfb-run; ended with
+// Ctrl+C (SIGINT to its process group), as it says, the checkout ends as
+// leaving does and the demo ends, leaving nothing in the temporary folder:
+// neither xvfb-run's folder nor the checkout's socket and lock.
+TEST(DemoSideBySideTest, CtrlCOnADemoWithNoDisplayLeavesNothingBehind)
+{
+    ASSERT_TRUE(Instalado("xvfb-run")) << "xvfb-run is missing: run scripts/setup";
+    TemporaryDir tmp("pdv-demos");
+    const fs::path temporaria = tmp.Pasta() / "tmp";
+    fs::create_directories(temporaria);
+    const auto nomes = [&] {
+        std::string lista;
+        std::error_code erro;
+        for (const fs::directory_entry& e : fs::directory_iterator(temporaria, erro))
+            lista += e.path().filename().string() + "\n";
+        return lista;
+    };
+    const Demo demo("pdv", tmp.Pasta(), "", {"TMPDIR=" + temporaria.string()});
+    // Up: xvfb-run's folder and the checkout's lock are there.
+    ASSERT_TRUE(WaitUntil([&] { return (Contem(nomes(), "xvfb-run.") && Contem(nomes(), ".lock\n")) ||
+                                       !demo.Rodando(); },
+                          std::chrono::seconds(120)))
+        << nomes() << demo.Saida();
+    ASSERT_TRUE(demo.Rodando()) << demo.Saida();
+
+    demo.Sinal(SIGINT, true);
+    EXPECT_TRUE(WaitUntil([&] { return !demo.Rodando(); })) << demo.Saida();
+    EXPECT_TRUE(WaitUntil([&] { return nomes().empty(); }, std::chrono::seconds(10))) << nomes();
+    EXPECT_TRUE(WaitUntil([&] { return ProcessosDaRaiz(tmp.Pasta() / "pdv").empty(); }, std::chrono::seconds(30)))
+        << ProcessosDaRaiz(tmp.Pasta() / "pdv");
+}
+
 } // namespace
