@@ -471,10 +471,10 @@ TEST(DemoScriptsTest, AStopByAnotherUserLeavesTheRunningProcessAndItsPidFile)
     const fs::path pasta = tmp.Pasta(), standin = pasta / "standin";
     fs::permissions(pasta, fs::perms::all);
     const std::string outro = "setpriv --reuid=nobody --regid=nogroup --clear-groups ";
-    const std::string emulador = "env -u PDV_ROOT -u PRINTER_EMU_PID_FILE PRINTER_EMU_DIR=" +
-                                 (pasta / "impressora").string() +
-                                 " PRINTER_EMU_PORT=0 PRINTER_EMU_BIN=" PDV_BINARY_DIR "/bin/escpos-emu bash " +
-                                 kScripts + "printer-emu ";
+    const std::string emulador =
+        "env -u PDV_ROOT -u PRINTER_EMU_PID_FILE PRINTER_EMU_DIR=" + (pasta / "impressora").string() +
+        " PRINTER_EMU_PORT=0 PRINTER_EMU_BIN=" PDV_BINARY_DIR "/bin/escpos-emu bash " + kScripts +
+        "printer-emu ";
     const std::string autoridade = "bash " + kScripts + "sefaz-standin ";
     struct Parar {
         std::vector<std::string> comandos;
@@ -486,7 +486,8 @@ TEST(DemoScriptsTest, AStopByAnotherUserLeavesTheRunningProcessAndItsPidFile)
     } parar{{emulador + "stop", autoridade + "stop " + standin.string()}};
 
     ASSERT_EQ(Porta(Shell(emulador + "start")).rfind("TCP:127.0.0.1:", 0), 0u);
-    ASSERT_TRUE(std::regex_match(Porta(Shell(autoridade + "start " + standin.string())), std::regex("[0-9]+")));
+    ASSERT_TRUE(
+        std::regex_match(Porta(Shell(autoridade + "start " + standin.string())), std::regex("[0-9]+")));
     fs::permissions(standin, fs::perms::all);
     struct Caso {
         std::string parar;
@@ -498,7 +499,8 @@ TEST(DemoScriptsTest, AStopByAnotherUserLeavesTheRunningProcessAndItsPidFile)
     const Caso casos[] = {
         {emulador + "stop", pidEmulador, "printer-emu: the printer emulator of " + pidEmulador.string(),
          "printer-emu: no printer emulator of " + pidEmulador.string() + " is running; nothing stopped"},
-        {autoridade + "stop " + standin.string(), pidStandin, "sefaz-standin: the stand-in of " + standin.string(),
+        {autoridade + "stop " + standin.string(), pidStandin,
+         "sefaz-standin: the stand-in of " + standin.string(),
          "sefaz-standin: no stand-in of " + standin.string() + " is running; nothing stopped"},
     };
     for (const Caso& c : casos) {
@@ -516,7 +518,8 @@ TEST(DemoScriptsTest, AStopByAnotherUserLeavesTheRunningProcessAndItsPidFile)
     }
     const std::string pid = ReadFile(pidEmulador);
     const std::string segunda = Shell(outro + emulador + "start");
-    EXPECT_EQ(segunda.rfind("printer-emu: already running (pid " + pid.substr(0, pid.find('\n')) + ")", 0), 0u)
+    EXPECT_EQ(segunda.rfind("printer-emu: already running (pid " + pid.substr(0, pid.find('\n')) + ")", 0),
+              0u)
         << segunda;
     EXPECT_EQ(ReadFile(pidEmulador), pid);
     EXPECT_EQ(EmuladoresDe(pasta / "impressora"), 1);
@@ -546,8 +549,9 @@ TEST(DemoScriptsTest, RelativeFoldersAreTakenFromWhereTheCommandIsTyped)
     const fs::path aqui = tmp.Pasta();
     const std::string daqui = "cd " + aqui.string() + " && ";
     const auto emulador = [&](const std::string& grafia, const std::string& verbo) {
-        return Shell(daqui + "env -u PRINTER_EMU_DIR -u PRINTER_EMU_PID_FILE -u PDV_ROOT PRINTER_EMU_PORT=0 "
-                             "PRINTER_EMU_BIN=" PDV_BINARY_DIR "/bin/escpos-emu " +
+        return Shell(daqui +
+                     "env -u PRINTER_EMU_DIR -u PRINTER_EMU_PID_FILE -u PDV_ROOT PRINTER_EMU_PORT=0 "
+                     "PRINTER_EMU_BIN=" PDV_BINARY_DIR "/bin/escpos-emu " +
                      grafia + " bash " + kScripts + "printer-emu " + verbo);
     };
     struct Parar {

@@ -438,11 +438,19 @@ bool Instalado(const std::string& programa)
     return ShellOutput("command -v " + programa + " >/dev/null && echo sim") == "sim";
 }
 
+// Xvfb and xdotool, which scripts/setup installs: without them these tests
+// cannot say anything.
+::testing::AssertionResult TelaVirtualInstalada()
+{
+    for (const char* programa : {"Xvfb", "xdotool"})
+        if (!Instalado(programa))
+            return ::testing::AssertionFailure() << programa << " is missing: run scripts/setup";
+    return ::testing::AssertionSuccess();
+}
+
 TEST(DemoSideBySideTest, NFCeAndSatDemosBothSell)
 {
-    // scripts/setup installs both; without them this test cannot say anything.
-    ASSERT_TRUE(Instalado("Xvfb")) << "Xvfb is missing: run scripts/setup";
-    ASSERT_TRUE(Instalado("xdotool")) << "xdotool is missing: run scripts/setup";
+    ASSERT_TRUE(TelaVirtualInstalada());
 
     TemporaryDir tmp("pdv-demos");
     const fs::path& pasta = tmp.Pasta();
@@ -568,9 +576,9 @@ std::string ProcessosDaRaiz(const fs::path& raiz)
 // is made, and then runs this build's program.
 ::testing::AssertionResult DemoNFCeRetida(const fs::path& raiz, const fs::path& build)
 {
-    const std::string feito = ShellOutput(
-        "PDV_FIREBIRD=" PDV_BINARY_DIR "/bin/pdv-firebird bash " PDV_SOURCE_DIR "/scripts/demo-db " +
-        Aspas(raiz.string()) + " nfce 2>&1 && echo feito");
+    const std::string feito = ShellOutput("PDV_FIREBIRD=" PDV_BINARY_DIR
+                                          "/bin/pdv-firebird bash " PDV_SOURCE_DIR "/scripts/demo-db " +
+                                          Aspas(raiz.string()) + " nfce 2>&1 && echo feito");
     if (!feito.ends_with("feito"))
         return ::testing::AssertionFailure() << feito;
     fs::create_directories(build / "bin");
@@ -587,6 +595,27 @@ std::string ProcessosDaRaiz(const fs::path& raiz)
     return ::testing::AssertionSuccess();
 }
 
+// The ground of two NFC-e demos on one PDV_ROOT (raiz): its databases made
+// beforehand, the build folder whose checkout a demo can hold back until the
+// file `solta` is made, and a display.
+template <typename Parametro> class DemoNFCeComCaixaRetido : public ::testing::TestWithParam<Parametro>
+{
+  protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(TelaVirtualInstalada());
+        ASSERT_FALSE(tela.Nome().empty()) << "Xvfb did not start";
+        ASSERT_TRUE(DemoNFCeRetida(raiz, build));
+    }
+
+    TemporaryDir tmp{"pdv-demos"};
+    const fs::path pasta = tmp.Pasta();
+    const fs::path raiz = pasta / "nfce";
+    const fs::path build = pasta / "build";
+    const fs::path solta = pasta / "solta";
+    const Tela tela;
+};
+
 // A double click on the demo: two scripts/demo nfce on one PDV_ROOT whose
 // databases exist, the second started while the first is still starting up
 // (it has taken its databases and not yet started its stand-in and printer).
@@ -599,23 +628,13 @@ std::string ProcessosDaRaiz(const fs::path& raiz)
 // The order is the test's: the demos run the checkout through a build folder
 // whose bin/pdv holds it back, in the demo named, until a file is made, and
 // then runs this build's program.
-class DemoDuploClique : public ::testing::TestWithParam<bool>
+class DemoDuploClique : public DemoNFCeComCaixaRetido<bool>
 {
 };
 
 TEST_P(DemoDuploClique, TheTillOnScreenKeepsItsServices)
 {
     const bool primeiraNaTela = GetParam();
-    ASSERT_TRUE(Instalado("Xvfb")) << "Xvfb is missing: run scripts/setup";
-    ASSERT_TRUE(Instalado("xdotool")) << "xdotool is missing: run scripts/setup";
-
-    TemporaryDir tmp("pdv-demos");
-    const fs::path& pasta = tmp.Pasta();
-    const fs::path raiz = pasta / "nfce";
-    const Tela tela;
-    ASSERT_FALSE(tela.Nome().empty()) << "Xvfb did not start";
-    const fs::path build = pasta / "build", solta = pasta / "solta";
-    ASSERT_TRUE(DemoNFCeRetida(raiz, build));
     const auto ambiente = [&](bool retida) {
         std::vector<std::string> env = {"BUILD_DIR=" + build.string()};
         if (retida)
@@ -643,11 +662,12 @@ TEST_P(DemoDuploClique, TheTillOnScreenKeepsItsServices)
         std::chrono::seconds(120)))
         << saidas();
     ASSERT_GT(naTela.Checkout(), 0) << saidas();
-    EXPECT_TRUE(Contem(segunda.Saida(), "demo: the demo of " + raiz.string() + " is already running (pid ") &&
-                Contem(segunda.Saida(),
-                       " as an NFC-e terminal; its stand-in tax authority and receipt printer are left to it\n"
-                       "demo: of its checkout and this start's, the one up first stays on screen; the other "
-                       "hands over to it and ends\n"))
+    EXPECT_TRUE(
+        Contem(segunda.Saida(), "demo: the demo of " + raiz.string() + " is already running (pid ") &&
+        Contem(segunda.Saida(),
+               " as an NFC-e terminal; its stand-in tax authority and receipt printer are left to it\n"
+               "demo: of its checkout and this start's, the one up first stays on screen; the other "
+               "hands over to it and ends\n"))
         << saidas();
     EXPECT_FALSE(Contem(primeira.Saida() + segunda.Saida(), "printer-emu: stopped")) << saidas();
 
@@ -688,8 +708,7 @@ INSTANTIATE_TEST_SUITE_P(DemoSideBySideTest, DemoDuploClique, ::testing::Bool(),
 // which a plain demo has not.
 TEST(DemoSideBySideTest, ASecondPlainDemoNamesNoServices)
 {
-    ASSERT_TRUE(Instalado("Xvfb")) << "Xvfb is missing: run scripts/setup";
-    ASSERT_TRUE(Instalado("xdotool")) << "xdotool is missing: run scripts/setup";
+    ASSERT_TRUE(TelaVirtualInstalada());
 
     TemporaryDir tmp("pdv-demos");
     const Tela tela;
@@ -701,8 +720,9 @@ TEST(DemoSideBySideTest, ASecondPlainDemoNamesNoServices)
     EXPECT_TRUE(Contem(segunda.Saida(),
                        "demo: the demo of " + (tmp.Pasta() / "pdv").string() + " is already running (pid "))
         << segunda.Saida();
-    EXPECT_TRUE(Contem(segunda.Saida(), " as a plain terminal (no stand-in, no printer)\ndemo: of its checkout "
-                                        "and this start's, the one up first stays on screen"))
+    EXPECT_TRUE(Contem(segunda.Saida(),
+                       " as a plain terminal (no stand-in, no printer)\ndemo: of its checkout "
+                       "and this start's, the one up first stays on screen"))
         << segunda.Saida();
     EXPECT_FALSE(Contem(segunda.Saida(), "left to it")) << segunda.Saida();
     EXPECT_TRUE(Contem(segunda.Saida(), "o caixa já está em execução")) << segunda.Saida();
@@ -721,23 +741,12 @@ struct FimDaPrimeira {
     const char* nome;
 };
 
-class DemoPrimeiraEncerrada : public ::testing::TestWithParam<FimDaPrimeira>
+class DemoPrimeiraEncerrada : public DemoNFCeComCaixaRetido<FimDaPrimeira>
 {
 };
 
 TEST_P(DemoPrimeiraEncerrada, TheTillOnScreenKeepsItsServices)
 {
-    ASSERT_TRUE(Instalado("Xvfb")) << "Xvfb is missing: run scripts/setup";
-    ASSERT_TRUE(Instalado("xdotool")) << "xdotool is missing: run scripts/setup";
-
-    TemporaryDir tmp("pdv-demos");
-    const fs::path& pasta = tmp.Pasta();
-    const fs::path raiz = pasta / "nfce";
-    const Tela tela;
-    ASSERT_FALSE(tela.Nome().empty()) << "Xvfb did not start";
-    const fs::path build = pasta / "build", solta = pasta / "solta";
-    ASSERT_TRUE(DemoNFCeRetida(raiz, build));
-
     const Demo primeira("nfce", pasta, tela.Nome(),
                         {"BUILD_DIR=" + build.string(), "DEMO_TESTE_ESPERAR=" + solta.string()});
     ASSERT_TRUE(WaitUntil(
@@ -748,9 +757,9 @@ TEST_P(DemoPrimeiraEncerrada, TheTillOnScreenKeepsItsServices)
     const auto saidas = [&] { return "first:\n" + primeira.Saida() + "\nsecond:\n" + segunda.Saida(); };
     ASSERT_TRUE(caixa.Esperar("LOJACAIXA"));
     std::ofstream(solta).flush();
-    ASSERT_TRUE(WaitUntil(
-        [&] { return Contem(primeira.Saida(), "demo: waiting for the checkout of a later start"); },
-        std::chrono::seconds(120)))
+    ASSERT_TRUE(
+        WaitUntil([&] { return Contem(primeira.Saida(), "demo: waiting for the checkout of a later start"); },
+                  std::chrono::seconds(120)))
         << saidas();
 
     primeira.Sinal(GetParam().sinal, GetParam().grupo);
@@ -784,8 +793,7 @@ class DemoMortaCriandoBancos : public ::testing::TestWithParam<bool>
 TEST_P(DemoMortaCriandoBancos, TheNextStartRunsTheTerminalAskedFor)
 {
     const bool grupo = GetParam();
-    ASSERT_TRUE(Instalado("Xvfb")) << "Xvfb is missing: run scripts/setup";
-    ASSERT_TRUE(Instalado("xdotool")) << "xdotool is missing: run scripts/setup";
+    ASSERT_TRUE(TelaVirtualInstalada());
 
     TemporaryDir tmp("pdv-demos");
     const fs::path raiz = tmp.Pasta() / "nfce";
@@ -847,16 +855,17 @@ TEST(DemoSideBySideTest, CtrlCOnADemoWithNoDisplayLeavesNothingBehind)
     };
     const Demo demo("pdv", tmp.Pasta(), "", {"TMPDIR=" + temporaria.string()});
     // Up: xvfb-run's folder and the checkout's lock are there.
-    ASSERT_TRUE(WaitUntil([&] { return (Contem(nomes(), "xvfb-run.") && Contem(nomes(), ".lock\n")) ||
-                                       !demo.Rodando(); },
-                          std::chrono::seconds(120)))
+    ASSERT_TRUE(WaitUntil(
+        [&] { return (Contem(nomes(), "xvfb-run.") && Contem(nomes(), ".lock\n")) || !demo.Rodando(); },
+        std::chrono::seconds(120)))
         << nomes() << demo.Saida();
     ASSERT_TRUE(demo.Rodando()) << demo.Saida();
 
     demo.Sinal(SIGINT, true);
     EXPECT_TRUE(WaitUntil([&] { return !demo.Rodando(); })) << demo.Saida();
     EXPECT_TRUE(WaitUntil([&] { return nomes().empty(); }, std::chrono::seconds(10))) << nomes();
-    EXPECT_TRUE(WaitUntil([&] { return ProcessosDaRaiz(tmp.Pasta() / "pdv").empty(); }, std::chrono::seconds(30)))
+    EXPECT_TRUE(
+        WaitUntil([&] { return ProcessosDaRaiz(tmp.Pasta() / "pdv").empty(); }, std::chrono::seconds(30)))
         << ProcessosDaRaiz(tmp.Pasta() / "pdv");
 }
 
