@@ -41,6 +41,13 @@ std::string Shell(const std::string& texto)
     return ShellOutput("bash -c '" + texto + "' 2>&1");
 }
 
+// The port text a start printed: its first line (the next one, on standard
+// error, names the folder it serves).
+std::string Porta(const std::string& saida)
+{
+    return saida.substr(0, saida.find('\n'));
+}
+
 // Running: a process that ended and waits to be reaped (a zombie) is not.
 bool Vivo(pid_t pid)
 {
@@ -110,7 +117,7 @@ TEST(DemoScriptsTest, PrinterEmuKeepsWhatEarlierStartsPrinted)
     } parar{ambiente + "bash " + kScripts + "printer-emu stop"};
     for (const std::string recibo : {"RECIBO DA PRIMEIRA PARTIDA", "RECIBO DA SEGUNDA PARTIDA"}) {
         SCOPED_TRACE(recibo);
-        const std::string porta = Shell(ambiente + "bash " + kScripts + "printer-emu start");
+        const std::string porta = Porta(Shell(ambiente + "bash " + kScripts + "printer-emu start"));
         ASSERT_TRUE(Imprimir(porta, recibo)) << porta;
         EXPECT_TRUE(WaitUntil([&] { return ReadFile(atual).find("[CORTE TOTAL]") != std::string::npos; }))
             << ReadFile(atual);
@@ -155,11 +162,11 @@ TEST(DemoScriptsTest, SatDemoPrinterRunsBesideTheNFCeDemo)
              ambiente("sat2") + "bash " + kScripts + "printer-emu stop"}};
 
     const std::string outra =
-        Shell("unset PRINTER_EMU_PORT; " + ambiente("nfce") + paths + "demo_printer_start nfce");
+        Porta(Shell("unset PRINTER_EMU_PORT; " + ambiente("nfce") + paths + "demo_printer_start nfce"));
     ASSERT_EQ(outra.rfind("TCP:127.0.0.1:", 0), 0u) << outra;
     // Whatever the shell's PRINTER_EMU_PORT, the SAT demo's own start takes a free port unless told.
     const std::string sat =
-        Shell("unset PRINTER_EMU_PORT; " + ambiente("sat") + paths + "demo_printer_start sat");
+        Porta(Shell("unset PRINTER_EMU_PORT; " + ambiente("sat") + paths + "demo_printer_start sat"));
     ASSERT_EQ(sat.rfind("TCP:127.0.0.1:", 0), 0u) << sat;
     EXPECT_NE(sat, outra);
 
@@ -219,9 +226,9 @@ TEST(DemoScriptsTest, NFCeDemoPrintersOfTwoUsersEachTakeTheirOwn)
         }
     } parar{{raiz, outro}};
 
-    const std::string daRaiz = Shell(demo(raiz, false));
+    const std::string daRaiz = Porta(Shell(demo(raiz, false)));
     ASSERT_EQ(daRaiz.rfind("TCP:127.0.0.1:", 0), 0u) << daRaiz;
-    const std::string doOutro = Shell(demo(outro, true));
+    const std::string doOutro = Porta(Shell(demo(outro, true)));
     ASSERT_EQ(doOutro.rfind("TCP:127.0.0.1:", 0), 0u) << doOutro;
     EXPECT_NE(daRaiz, doOutro);
     struct stat pasta {
@@ -244,8 +251,9 @@ TEST(DemoScriptsTest, NFCeDemoPrintersOfTwoUsersEachTakeTheirOwn)
               std::string::npos)
         << ocupada;
     EXPECT_NE(ocupada.find("[status "), std::string::npos) << ocupada;
-    const std::string alheia = Shell(demo(raiz, true));
-    EXPECT_NE(alheia.find("printer-emu: the folder " + (raiz / "impressora-demo").string()),
+    // A folder under root's, where nothing runs.
+    const std::string alheia = Shell(demo(raiz / "vazia", true));
+    EXPECT_NE(alheia.find("printer-emu: the folder " + (raiz / "vazia" / "impressora-demo").string()),
               std::string::npos)
         << alheia;
     EXPECT_NE(alheia.find("cannot be written by the user nobody"), std::string::npos) << alheia;
@@ -282,11 +290,11 @@ TEST(DemoScriptsTest, PrinterEmuByHandLeavesTheDemoPrinterAlone)
                                 kScripts + "printer-emu stop"}};
 
     const std::string demo =
-        Shell(usuario + "bash -c \"source " + kScripts + "demo-paths; demo_printer_start nfce\"");
+        Porta(Shell(usuario + "bash -c \"source " + kScripts + "demo-paths; demo_printer_start nfce\""));
     ASSERT_EQ(demo.rfind("TCP:127.0.0.1:", 0), 0u) << demo;
     const std::string pidDemo = ReadFile(raiz / "impressora-demo.pid");
 
-    const std::string propria = Shell(aMao + "start");
+    const std::string propria = Porta(Shell(aMao + "start"));
     ASSERT_EQ(propria.rfind("TCP:127.0.0.1:", 0), 0u) << propria;
     EXPECT_NE(propria, demo);
     const std::string pid = ReadFile(raiz / "impressora.pid");
@@ -312,7 +320,7 @@ TEST(DemoScriptsTest, PrinterEmuByHandLeavesTheDemoPrinterAlone)
     for (const pid_t outro : {programa.Pid(), static_cast<pid_t>(std::atoi(pidDemo.c_str()))}) {
         SCOPED_TRACE(outro == programa.Pid() ? "another program" : "the demo's printer");
         std::ofstream(raiz / "impressora.pid") << outro << "\n";
-        const std::string porta = Shell(aMao + "start");
+        const std::string porta = Porta(Shell(aMao + "start"));
         ASSERT_EQ(porta.rfind("TCP:127.0.0.1:", 0), 0u) << porta;
         const pid_t emulador = static_cast<pid_t>(std::atoi(ReadFile(raiz / "impressora.pid").c_str()));
         EXPECT_NE(emulador, outro);
@@ -353,7 +361,7 @@ TEST(DemoScriptsTest, StandInTrustsItsPidFileOnlyForItsOwnProcess)
     fs::create_directories(pasta);
     std::ofstream(pidArquivo) << programa << "\n";
 
-    const std::string porta = Shell("bash " + kScripts + "sefaz-standin start " + pasta.string());
+    const std::string porta = Porta(Shell("bash " + kScripts + "sefaz-standin start " + pasta.string()));
     ASSERT_TRUE(std::regex_match(porta, std::regex("[0-9]+"))) << porta;
     const pid_t standin = static_cast<pid_t>(std::atoi(ReadFile(pidArquivo).c_str()));
     EXPECT_NE(standin, programa);
@@ -363,7 +371,8 @@ TEST(DemoScriptsTest, StandInTrustsItsPidFileOnlyForItsOwnProcess)
     EXPECT_TRUE(Vivo(programa));
 
     std::ofstream(pidArquivo) << programa << "\n";
-    EXPECT_EQ(Shell("bash " + kScripts + "sefaz-standin stop " + pasta.string()), "");
+    EXPECT_EQ(Shell("bash " + kScripts + "sefaz-standin stop " + pasta.string()),
+              "sefaz-standin: no stand-in of " + pasta.string() + " is running; nothing stopped");
     EXPECT_TRUE(Vivo(programa));
     // Left to the process it names.
     EXPECT_EQ(ReadFile(pidArquivo), std::to_string(programa) + "\n");
@@ -410,7 +419,7 @@ TEST(DemoScriptsTest, AStopFindsWhatItsStartStartedHoweverTheFolderIsSpelled)
     };
     for (const auto& [inicio, fim] : impressora) {
         SCOPED_TRACE(inicio + ", then " + fim);
-        const std::string porta = Shell(emulador(inicio, "start"));
+        const std::string porta = Porta(Shell(emulador(inicio, "start")));
         ASSERT_EQ(porta.rfind("TCP:127.0.0.1:", 0), 0u) << porta;
         const pid_t pid = static_cast<pid_t>(std::atoi(ReadFile(raiz / "impressora.pid").c_str()));
         ASSERT_TRUE(Vivo(pid));
@@ -425,7 +434,7 @@ TEST(DemoScriptsTest, AStopFindsWhatItsStartStartedHoweverTheFolderIsSpelled)
     };
     for (const auto& [inicio, fim] : autoridade) {
         SCOPED_TRACE(inicio + ", then " + fim);
-        const std::string porta = standin(inicio, "start");
+        const std::string porta = Porta(standin(inicio, "start"));
         ASSERT_TRUE(std::regex_match(porta, std::regex("[0-9]+"))) << porta;
         const pid_t pid = static_cast<pid_t>(std::atoi(ReadFile(raiz / "standin" / "standin.pid").c_str()));
         ASSERT_TRUE(Vivo(pid));
@@ -435,9 +444,161 @@ TEST(DemoScriptsTest, AStopFindsWhatItsStartStartedHoweverTheFolderIsSpelled)
     }
 }
 
+// The emulators of the folder given running now, by their command lines.
+int EmuladoresDe(const fs::path& pasta)
+{
+    int n = 0;
+    std::error_code erro;
+    for (const fs::directory_entry& e : fs::directory_iterator("/proc", erro)) {
+        const std::string linha = ReadFile(e.path() / "cmdline");
+        if (ReadFile(e.path() / "comm") == "escpos-emu\n" &&
+            linha.find(std::string(1, '\0') + pasta.string() + std::string(1, '\0')) != std::string::npos &&
+            Vivo(std::atoi(e.path().filename().c_str())))
+            ++n;
+    }
+    return n;
+}
+
+// In a folder two users write in, the emulator and the stand-in started by
+// one: the other's stop stops nothing, says whose they are and leaves their
+// PID files, and his start starts no second emulator there. A PID file naming
+// another program of the first user, running, is left to it too.
+TEST(DemoScriptsTest, AStopByAnotherUserLeavesTheRunningProcessAndItsPidFile)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "a second user needs root";
+    TemporaryDir tmp("pdv-scripts");
+    const fs::path pasta = tmp.Pasta(), standin = pasta / "standin";
+    fs::permissions(pasta, fs::perms::all);
+    const std::string outro = "setpriv --reuid=nobody --regid=nogroup --clear-groups ";
+    const std::string emulador =
+        "env -u PDV_ROOT -u PRINTER_EMU_PID_FILE PRINTER_EMU_DIR=" + (pasta / "impressora").string() +
+        " PRINTER_EMU_PORT=0 PRINTER_EMU_BIN=" PDV_BINARY_DIR "/bin/escpos-emu bash " + kScripts +
+        "printer-emu ";
+    const std::string autoridade = "bash " + kScripts + "sefaz-standin ";
+    struct Parar {
+        std::vector<std::string> comandos;
+        ~Parar()
+        {
+            for (const std::string& c : comandos)
+                Shell(c);
+        }
+    } parar{{emulador + "stop", autoridade + "stop " + standin.string()}};
+
+    ASSERT_EQ(Porta(Shell(emulador + "start")).rfind("TCP:127.0.0.1:", 0), 0u);
+    ASSERT_TRUE(
+        std::regex_match(Porta(Shell(autoridade + "start " + standin.string())), std::regex("[0-9]+")));
+    fs::permissions(standin, fs::perms::all);
+    struct Caso {
+        std::string parar;
+        fs::path pidArquivo;
+        std::string vivo;  // what the other user's stop says of a running one
+        std::string outro; // and of a PID file naming another program
+    };
+    const fs::path pidEmulador = pasta / "impressora.pid", pidStandin = standin / "standin.pid";
+    const Caso casos[] = {
+        {emulador + "stop", pidEmulador, "printer-emu: the printer emulator of " + pidEmulador.string(),
+         "printer-emu: no printer emulator of " + pidEmulador.string() + " is running; nothing stopped"},
+        {autoridade + "stop " + standin.string(), pidStandin,
+         "sefaz-standin: the stand-in of " + standin.string(),
+         "sefaz-standin: no stand-in of " + standin.string() + " is running; nothing stopped"},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.parar);
+        const std::string pid = ReadFile(c.pidArquivo);
+        const std::string dito = Shell(outro + c.parar);
+        EXPECT_EQ(dito.rfind(c.vivo + " (pid " + pid.substr(0, pid.find('\n')) +
+                                 ") runs under the user root, who alone can stop it; nothing stopped",
+                             0),
+                  0u)
+            << dito;
+        EXPECT_TRUE(dito.ends_with("[status 256]")) << dito;
+        EXPECT_EQ(ReadFile(c.pidArquivo), pid);
+        EXPECT_TRUE(Vivo(std::atoi(pid.c_str())));
+    }
+    const std::string pid = ReadFile(pidEmulador);
+    const std::string segunda = Shell(outro + emulador + "start");
+    EXPECT_EQ(segunda.rfind("printer-emu: already running (pid " + pid.substr(0, pid.find('\n')) + ")", 0),
+              0u)
+        << segunda;
+    EXPECT_EQ(ReadFile(pidEmulador), pid);
+    EXPECT_EQ(EmuladoresDe(pasta / "impressora"), 1);
+
+    EXPECT_EQ(Shell(emulador + "stop"), "printer-emu: stopped");
+    EXPECT_EQ(Shell(autoridade + "stop " + standin.string()), "");
+    const OutroPrograma programa;
+    ASSERT_GT(programa.Pid(), 0);
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.parar);
+        std::ofstream(c.pidArquivo) << programa.Pid() << "\n";
+        EXPECT_EQ(Shell(outro + c.parar), c.outro);
+        // Left to the process it names.
+        EXPECT_EQ(ReadFile(c.pidArquivo), std::to_string(programa.Pid()) + "\n");
+        EXPECT_TRUE(Vivo(programa.Pid()));
+    }
+}
+
+// The emulator and the stand-in started from a folder with a relative one
+// (PRINTER_EMU_DIR, PDV_ROOT, the stand-in's DIR): they serve that folder
+// under the folder the command was typed in, say so, and a stop typed there
+// with the same words stops them. A stop of a stand-in folder that does not
+// exist says nothing runs and makes no folder.
+TEST(DemoScriptsTest, RelativeFoldersAreTakenFromWhereTheCommandIsTyped)
+{
+    TemporaryDir tmp("pdv-scripts");
+    const fs::path aqui = tmp.Pasta();
+    const std::string daqui = "cd " + aqui.string() + " && ";
+    const auto emulador = [&](const std::string& grafia, const std::string& verbo) {
+        return Shell(daqui +
+                     "env -u PRINTER_EMU_DIR -u PRINTER_EMU_PID_FILE -u PDV_ROOT PRINTER_EMU_PORT=0 "
+                     "PRINTER_EMU_BIN=" PDV_BINARY_DIR "/bin/escpos-emu " +
+                     grafia + " bash " + kScripts + "printer-emu " + verbo);
+    };
+    struct Parar {
+        std::vector<std::string> comandos;
+        ~Parar()
+        {
+            for (const std::string& c : comandos)
+                Shell(c);
+        }
+    } parar{{"PRINTER_EMU_DIR=" + (aqui / "minha-rel").string() + " bash " + kScripts + "printer-emu stop",
+             "PRINTER_EMU_DIR=" + (aqui / "rel" / "impressora").string() + " bash " + kScripts +
+                 "printer-emu stop",
+             "bash " + kScripts + "sefaz-standin stop " + (aqui / "st-rel").string()}};
+
+    const std::pair<std::string, fs::path> casos[] = {
+        {"PRINTER_EMU_DIR=minha-rel", aqui / "minha-rel"},
+        {"PDV_ROOT=rel/", aqui / "rel" / "impressora"},
+    };
+    for (const auto& [grafia, pasta] : casos) {
+        SCOPED_TRACE(grafia);
+        const std::string dito = emulador(grafia, "start");
+        ASSERT_EQ(dito.rfind("TCP:127.0.0.1:", 0), 0u) << dito;
+        EXPECT_EQ(dito.substr(dito.find('\n') + 1),
+                  "printer-emu: printing to " + (pasta / "transcricao.txt").string());
+        EXPECT_EQ(ReadFile(pasta / "porta.txt"), Porta(dito) + "\n");
+        const pid_t pid = std::atoi(ReadFile(pasta.string() + ".pid").c_str());
+        ASSERT_TRUE(Vivo(pid));
+        EXPECT_EQ(emulador(grafia, "stop"), "printer-emu: stopped");
+        EXPECT_TRUE(WaitUntil([&] { return !Vivo(pid); }));
+    }
+
+    const std::string porta = Shell(daqui + "bash " + kScripts + "sefaz-standin start st-rel");
+    ASSERT_TRUE(std::regex_match(Porta(porta), std::regex("[0-9]+"))) << porta;
+    EXPECT_EQ(porta.substr(porta.find('\n') + 1), "sefaz-standin: serving " + (aqui / "st-rel").string());
+    const pid_t standin = std::atoi(ReadFile(aqui / "st-rel" / "standin.pid").c_str());
+    ASSERT_TRUE(Vivo(standin));
+    EXPECT_EQ(Shell(daqui + "bash " + kScripts + "sefaz-standin stop st-rel/"), "");
+    EXPECT_TRUE(WaitUntil([&] { return !Vivo(standin); }));
+
+    EXPECT_EQ(Shell(daqui + "bash " + kScripts + "sefaz-standin stop nada"),
+              "sefaz-standin: no stand-in of " + (aqui / "nada").string() + " is running; nothing stopped");
+    EXPECT_FALSE(fs::exists(aqui / "nada"));
+}
+
 // Each script's --help prints its whole usage (its commands, what it does and
-// the settings it reads) and ends with status 2, as the project's programs
-// do, without building, starting or making anything.
+// the settings it reads) and ends with status 0, without building, starting
+// or making anything.
 TEST(DemoScriptsTest, EachScriptExplainsItselfWithHelp)
 {
     TemporaryDir tmp("pdv-scripts");
@@ -459,8 +620,7 @@ TEST(DemoScriptsTest, EachScriptExplainsItselfWithHelp)
         const std::string ajuda =
             ShellOutput("PDV_ROOT=" + raiz.string() + " bash " + kScripts + script + " --help 2>/dev/null");
         EXPECT_EQ(ajuda.rfind(palavras.front(), 0), 0u) << ajuda;
-        // What Shell adds for an exit status of 2 (the wait status).
-        EXPECT_TRUE(ajuda.ends_with("[status 512]")) << ajuda;
+        EXPECT_EQ(ajuda.find("[status"), std::string::npos) << ajuda;
         for (const std::string& palavra : palavras)
             EXPECT_NE(ajuda.find(palavra), std::string::npos) << "lacks " << palavra << ":\n" << ajuda;
         EXPECT_EQ(ajuda.find("\n#"), std::string::npos) << ajuda;

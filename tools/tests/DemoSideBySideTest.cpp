@@ -240,6 +240,14 @@ class Demo
     }
     std::string Saida() const { return ReadFile(FSaida); }
 
+    // The signal to the script alone, or to its process group (as a closed
+    // terminal or Ctrl+C sends it).
+    void Sinal(int sinal, bool grupo) const
+    {
+        if (FPid > 0)
+            ::kill(grupo ? -FPid : FPid, sinal);
+    }
+
     // The demo's child running bin/pdv; 0 when there is none.
     pid_t Checkout() const
     {
@@ -430,11 +438,19 @@ bool Instalado(const std::string& programa)
     return ShellOutput("command -v " + programa + " >/dev/null && echo sim") == "sim";
 }
 
+// Xvfb and xdotool, which scripts/setup installs: without them these tests
+// cannot say anything.
+::testing::AssertionResult TelaVirtualInstalada()
+{
+    for (const char* programa : {"Xvfb", "xdotool"})
+        if (!Instalado(programa))
+            return ::testing::AssertionFailure() << programa << " is missing: run scripts/setup";
+    return ::testing::AssertionSuccess();
+}
+
 TEST(DemoSideBySideTest, NFCeAndSatDemosBothSell)
 {
-    // scripts/setup installs both; without them this test cannot say anything.
-    ASSERT_TRUE(Instalado("Xvfb")) << "Xvfb is missing: run scripts/setup";
-    ASSERT_TRUE(Instalado("xdotool")) << "xdotool is missing: run scripts/setup";
+    ASSERT_TRUE(TelaVirtualInstalada());
 
     TemporaryDir tmp("pdv-demos");
     const fs::path& pasta = tmp.Pasta();
@@ -490,7 +506,9 @@ TEST(DemoSideBySideTest, NFCeAndSatDemosBothSell)
     };
     const std::string iniciada = aMao("start");
     EXPECT_EQ(iniciada.rfind("TCP:127.0.0.1:", 0), 0u) << iniciada;
-    EXPECT_EQ(ReadFile(fs::path(pastaManual) / "porta.txt"), iniciada + "\n");
+    EXPECT_EQ(ReadFile(fs::path(pastaManual) / "porta.txt") + "printer-emu: printing to " + pastaManual +
+                  "/transcricao.txt",
+              iniciada);
     EXPECT_EQ(aMao("stop"), "printer-emu: stopped");
 
     Vender(caixaNFCe);
@@ -552,6 +570,52 @@ std::string ProcessosDaRaiz(const fs::path& raiz)
     return lista;
 }
 
+// The NFC-e demo's databases under the PDV_ROOT given, made beforehand as the
+// demo makes them, and the build folder given, whose checkout waits, in a
+// demo whose environment names a file in DEMO_TESTE_ESPERAR, until that file
+// is made, and then runs this build's program.
+::testing::AssertionResult DemoNFCeRetida(const fs::path& raiz, const fs::path& build)
+{
+    const std::string feito = ShellOutput("PDV_FIREBIRD=" PDV_BINARY_DIR
+                                          "/bin/pdv-firebird bash " PDV_SOURCE_DIR "/scripts/demo-db " +
+                                          Aspas(raiz.string()) + " nfce 2>&1 && echo feito");
+    if (!feito.ends_with("feito"))
+        return ::testing::AssertionFailure() << feito;
+    fs::create_directories(build / "bin");
+    for (const char* programa : {"pdv-firebird", "escpos-emu"})
+        fs::create_symlink(fs::path(PDV_BINARY_DIR) / "bin" / programa, build / "bin" / programa);
+    std::ofstream(build / "bin" / "pdv") << "#!/bin/bash\n"
+                                            "if [ -n \"${DEMO_TESTE_ESPERAR:-}\" ]; then\n"
+                                            "  while [ ! -e \"$DEMO_TESTE_ESPERAR\" ]; do sleep 0.1; done\n"
+                                            "fi\n"
+                                            "exec " PDV_BINARY_DIR "/bin/pdv \"$@\"\n";
+    fs::permissions(build / "bin" / "pdv", fs::perms::owner_all | fs::perms::group_read |
+                                               fs::perms::group_exec | fs::perms::others_read |
+                                               fs::perms::others_exec);
+    return ::testing::AssertionSuccess();
+}
+
+// The ground of two NFC-e demos on one PDV_ROOT (raiz): its databases made
+// beforehand, the build folder whose checkout a demo can hold back until the
+// file `solta` is made, and a display.
+template <typename Parametro> class DemoNFCeComCaixaRetido : public ::testing::TestWithParam<Parametro>
+{
+  protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(TelaVirtualInstalada());
+        ASSERT_FALSE(tela.Nome().empty()) << "Xvfb did not start";
+        ASSERT_TRUE(DemoNFCeRetida(raiz, build));
+    }
+
+    TemporaryDir tmp{"pdv-demos"};
+    const fs::path pasta = tmp.Pasta();
+    const fs::path raiz = pasta / "nfce";
+    const fs::path build = pasta / "build";
+    const fs::path solta = pasta / "solta";
+    const Tela tela;
+};
+
 // A double click on the demo: two scripts/demo nfce on one PDV_ROOT whose
 // databases exist, the second started while the first is still starting up
 // (it has taken its databases and not yet started its stand-in and printer).
@@ -564,40 +628,13 @@ std::string ProcessosDaRaiz(const fs::path& raiz)
 // The order is the test's: the demos run the checkout through a build folder
 // whose bin/pdv holds it back, in the demo named, until a file is made, and
 // then runs this build's program.
-class DemoDuploClique : public ::testing::TestWithParam<bool>
+class DemoDuploClique : public DemoNFCeComCaixaRetido<bool>
 {
 };
 
 TEST_P(DemoDuploClique, TheTillOnScreenKeepsItsServices)
 {
     const bool primeiraNaTela = GetParam();
-    ASSERT_TRUE(Instalado("Xvfb")) << "Xvfb is missing: run scripts/setup";
-    ASSERT_TRUE(Instalado("xdotool")) << "xdotool is missing: run scripts/setup";
-
-    TemporaryDir tmp("pdv-demos");
-    const fs::path& pasta = tmp.Pasta();
-    const fs::path raiz = pasta / "nfce";
-    const Tela tela;
-    ASSERT_FALSE(tela.Nome().empty()) << "Xvfb did not start";
-    // The NFC-e demo's databases, made beforehand as the demo makes them.
-    ASSERT_EQ(ShellOutput("PDV_FIREBIRD=" PDV_BINARY_DIR "/bin/pdv-firebird bash " PDV_SOURCE_DIR
-                          "/scripts/demo-db " +
-                          Aspas(raiz.string()) + " nfce >/dev/null 2>&1 && echo nfce >" +
-                          Aspas((raiz / "LOJAMESTRE" / "DB" / "demo-config").string()) + " && echo feito"),
-              "feito");
-    // The build folder whose checkout waits for the file named by DEMO_TESTE_ESPERAR, if any.
-    const fs::path build = pasta / "build", solta = pasta / "solta";
-    fs::create_directories(build / "bin");
-    for (const char* programa : {"pdv-firebird", "escpos-emu"})
-        fs::create_symlink(fs::path(PDV_BINARY_DIR) / "bin" / programa, build / "bin" / programa);
-    std::ofstream(build / "bin" / "pdv") << "#!/bin/bash\n"
-                                            "if [ -n \"${DEMO_TESTE_ESPERAR:-}\" ]; then\n"
-                                            "  while [ ! -e \"$DEMO_TESTE_ESPERAR\" ]; do sleep 0.1; done\n"
-                                            "fi\n"
-                                            "exec " PDV_BINARY_DIR "/bin/pdv \"$@\"\n";
-    fs::permissions(build / "bin" / "pdv", fs::perms::owner_all | fs::perms::group_read |
-                                               fs::perms::group_exec | fs::perms::others_read |
-                                               fs::perms::others_exec);
     const auto ambiente = [&](bool retida) {
         std::vector<std::string> env = {"BUILD_DIR=" + build.string()};
         if (retida)
@@ -625,9 +662,12 @@ TEST_P(DemoDuploClique, TheTillOnScreenKeepsItsServices)
         std::chrono::seconds(120)))
         << saidas();
     ASSERT_GT(naTela.Checkout(), 0) << saidas();
-    EXPECT_TRUE(Contem(segunda.Saida(), "demo: the demo of " + raiz.string() + " is already running (pid ") &&
-                Contem(segunda.Saida(), " as an NFC-e terminal; its checkout is asked to come to the front, "
-                                        "and its stand-in tax authority and receipt printer are left to it"))
+    EXPECT_TRUE(
+        Contem(segunda.Saida(), "demo: the demo of " + raiz.string() + " is already running (pid ") &&
+        Contem(segunda.Saida(),
+               " as an NFC-e terminal; its stand-in tax authority and receipt printer are left to it\n"
+               "demo: of its checkout and this start's, the one up first stays on screen; the other "
+               "hands over to it and ends\n"))
         << saidas();
     EXPECT_FALSE(Contem(primeira.Saida() + segunda.Saida(), "printer-emu: stopped")) << saidas();
 
@@ -668,8 +708,7 @@ INSTANTIATE_TEST_SUITE_P(DemoSideBySideTest, DemoDuploClique, ::testing::Bool(),
 // which a plain demo has not.
 TEST(DemoSideBySideTest, ASecondPlainDemoNamesNoServices)
 {
-    ASSERT_TRUE(Instalado("Xvfb")) << "Xvfb is missing: run scripts/setup";
-    ASSERT_TRUE(Instalado("xdotool")) << "xdotool is missing: run scripts/setup";
+    ASSERT_TRUE(TelaVirtualInstalada());
 
     TemporaryDir tmp("pdv-demos");
     const Tela tela;
@@ -682,12 +721,152 @@ TEST(DemoSideBySideTest, ASecondPlainDemoNamesNoServices)
                        "demo: the demo of " + (tmp.Pasta() / "pdv").string() + " is already running (pid "))
         << segunda.Saida();
     EXPECT_TRUE(Contem(segunda.Saida(),
-                       " as a plain terminal (no stand-in, no printer); its checkout is asked to "
-                       "come to the front\n"))
+                       " as a plain terminal (no stand-in, no printer)\ndemo: of its checkout "
+                       "and this start's, the one up first stays on screen"))
         << segunda.Saida();
     EXPECT_FALSE(Contem(segunda.Saida(), "left to it")) << segunda.Saida();
     EXPECT_TRUE(Contem(segunda.Saida(), "o caixa já está em execução")) << segunda.Saida();
     EXPECT_TRUE(primeira.Rodando()) << primeira.Saida();
+}
+
+// Two scripts/demo nfce on one PDV_ROOT, the later start's checkout up first
+// and on screen, the first start's handed over to it and ended: the first
+// script, waiting for that till, is ended by a closed terminal (SIGHUP to its
+// process group), by Ctrl+C (SIGINT to it) or killed (SIGKILL to the script).
+// The till on screen still sells, its NFC-e authorised by the stand-in and
+// its DANFCe printed, and once it ends nothing of the demo is left running.
+struct FimDaPrimeira {
+    int sinal;
+    bool grupo;
+    const char* nome;
+};
+
+class DemoPrimeiraEncerrada : public DemoNFCeComCaixaRetido<FimDaPrimeira>
+{
+};
+
+TEST_P(DemoPrimeiraEncerrada, TheTillOnScreenKeepsItsServices)
+{
+    const Demo primeira("nfce", pasta, tela.Nome(),
+                        {"BUILD_DIR=" + build.string(), "DEMO_TESTE_ESPERAR=" + solta.string()});
+    ASSERT_TRUE(WaitUntil(
+        [&] { return Contem(primeira.Saida(), "demo: using the databases in") || !primeira.Rodando(); },
+        std::chrono::seconds(120)));
+    const Demo segunda("nfce", pasta, tela.Nome(), {"BUILD_DIR=" + build.string()}, "nfce-segunda");
+    const Caixa caixa(tela.Nome(), "NFC-e", segunda);
+    const auto saidas = [&] { return "first:\n" + primeira.Saida() + "\nsecond:\n" + segunda.Saida(); };
+    ASSERT_TRUE(caixa.Esperar("LOJACAIXA"));
+    std::ofstream(solta).flush();
+    ASSERT_TRUE(
+        WaitUntil([&] { return Contem(primeira.Saida(), "demo: waiting for the checkout of a later start"); },
+                  std::chrono::seconds(120)))
+        << saidas();
+
+    primeira.Sinal(GetParam().sinal, GetParam().grupo);
+    ASSERT_TRUE(WaitUntil([&] { return !primeira.Rodando(); })) << saidas();
+    Vender(caixa);
+    if (HasFatalFailure())
+        return;
+    EXPECT_FALSE(NFCeAutorizadaEImpressa(raiz, caixa).empty()) << saidas();
+
+    ::kill(segunda.Checkout(), SIGTERM);
+    EXPECT_TRUE(WaitUntil([&] { return !segunda.Rodando(); })) << saidas();
+    EXPECT_TRUE(WaitUntil([&] { return ProcessosDaRaiz(raiz).empty(); }, std::chrono::seconds(30)))
+        << ProcessosDaRaiz(raiz) << saidas();
+}
+
+INSTANTIATE_TEST_SUITE_P(DemoSideBySideTest, DemoPrimeiraEncerrada,
+                         ::testing::Values(FimDaPrimeira{SIGHUP, true, "TerminalClosed"},
+                                           FimDaPrimeira{SIGINT, true, "CtrlC"},
+                                           FimDaPrimeira{SIGKILL, false, "Killed"}),
+                         [](const ::testing::TestParamInfo<FimDaPrimeira>& info) { return info.param.nome; });
+
+// A first scripts/demo nfce on a new PDV_ROOT killed while it makes the
+// databases, the script alone (what it runs goes on) or with everything it
+// runs: the next scripts/demo nfce runs the NFC-e terminal, or says the
+// databases were left half-made and how to make them again; never that they
+// were made for another terminal. Once it ends, nothing of the demo runs.
+class DemoMortaCriandoBancos : public ::testing::TestWithParam<bool>
+{
+};
+
+TEST_P(DemoMortaCriandoBancos, TheNextStartRunsTheTerminalAskedFor)
+{
+    const bool grupo = GetParam();
+    ASSERT_TRUE(TelaVirtualInstalada());
+
+    TemporaryDir tmp("pdv-demos");
+    const fs::path raiz = tmp.Pasta() / "nfce";
+    const Tela tela;
+    ASSERT_FALSE(tela.Nome().empty()) << "Xvfb did not start";
+    // Its session is cleared only at the end: what it left running goes on meanwhile.
+    const Demo primeira("nfce", tmp.Pasta(), tela.Nome(), {});
+    ASSERT_TRUE(WaitUntil([&] {
+        return Contem(primeira.Saida(), "demo: creating the demo databases") || !primeira.Rodando();
+    }));
+    ASSERT_TRUE(primeira.Rodando()) << primeira.Saida();
+    primeira.Sinal(SIGKILL, grupo);
+    ASSERT_TRUE(WaitUntil([&] { return !primeira.Rodando(); }));
+
+    const Demo segunda("nfce", tmp.Pasta(), tela.Nome(), {}, "nfce-segunda");
+    const Caixa caixa(tela.Nome(), "NFC-e", segunda);
+    ASSERT_TRUE(WaitUntil([&] { return caixa.Visivel("LOJACAIXA") || !segunda.Rodando(); },
+                          std::chrono::seconds(180)))
+        << caixa.Estado();
+    const std::string saida = segunda.Saida();
+    EXPECT_FALSE(Contem(saida, "made for another terminal")) << saida;
+    if (grupo && !segunda.Rodando()) {
+        EXPECT_TRUE(Contem(saida, "demo: the demo databases in " + (raiz / "LOJAMESTRE" / "DB").string() +
+                                      " were left half-made (the start making them was stopped); remove "
+                                      "that folder to make them again"))
+            << saida;
+    } else {
+        ASSERT_TRUE(caixa.Esperar("LOJACAIXA")) << saida;
+        EXPECT_TRUE(Contem(saida, "demo: stand-in tax authority on port ")) << saida;
+        EXPECT_EQ(ReadFile(raiz / "LOJAMESTRE" / "DB" / "demo-config"), "nfce\n");
+        ::kill(segunda.Checkout(), SIGTERM);
+    }
+    EXPECT_TRUE(WaitUntil([&] { return !segunda.Rodando(); })) << segunda.Saida();
+    EXPECT_TRUE(WaitUntil([&] { return ProcessosDaRaiz(raiz).empty(); }, std::chrono::seconds(30)))
+        << ProcessosDaRaiz(raiz) << segunda.Saida();
+}
+
+INSTANTIATE_TEST_SUITE_P(DemoSideBySideTest, DemoMortaCriandoBancos, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? "WithWhatItRuns" : "ScriptAlone";
+                         });
+
+// A plain demo with no display runs its checkout under xvfb-run; ended with
+// Ctrl+C (SIGINT to its process group), as it says, the checkout ends as
+// leaving does and the demo ends, leaving nothing in the temporary folder:
+// neither xvfb-run's folder nor the checkout's socket and lock.
+TEST(DemoSideBySideTest, CtrlCOnADemoWithNoDisplayLeavesNothingBehind)
+{
+    ASSERT_TRUE(Instalado("xvfb-run")) << "xvfb-run is missing: run scripts/setup";
+    TemporaryDir tmp("pdv-demos");
+    const fs::path temporaria = tmp.Pasta() / "tmp";
+    fs::create_directories(temporaria);
+    const auto nomes = [&] {
+        std::string lista;
+        std::error_code erro;
+        for (const fs::directory_entry& e : fs::directory_iterator(temporaria, erro))
+            lista += e.path().filename().string() + "\n";
+        return lista;
+    };
+    const Demo demo("pdv", tmp.Pasta(), "", {"TMPDIR=" + temporaria.string()});
+    // Up: xvfb-run's folder and the checkout's lock are there.
+    ASSERT_TRUE(WaitUntil(
+        [&] { return (Contem(nomes(), "xvfb-run.") && Contem(nomes(), ".lock\n")) || !demo.Rodando(); },
+        std::chrono::seconds(120)))
+        << nomes() << demo.Saida();
+    ASSERT_TRUE(demo.Rodando()) << demo.Saida();
+
+    demo.Sinal(SIGINT, true);
+    EXPECT_TRUE(WaitUntil([&] { return !demo.Rodando(); })) << demo.Saida();
+    EXPECT_TRUE(WaitUntil([&] { return nomes().empty(); }, std::chrono::seconds(10))) << nomes();
+    EXPECT_TRUE(
+        WaitUntil([&] { return ProcessosDaRaiz(tmp.Pasta() / "pdv").empty(); }, std::chrono::seconds(30)))
+        << ProcessosDaRaiz(tmp.Pasta() / "pdv");
 }
 
 } // namespace
