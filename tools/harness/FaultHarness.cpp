@@ -667,7 +667,7 @@ void FinsDoDocumento(TContextoPrincipal& ctx, TVendaAtual& venda, TEntradaItem& 
             if (erro)
                 falha(codigo, "was not recorded cancelled once its cancellation's answer was cut: " + *erro);
             else
-                registro.Linha("X " + primeira + " " + std::to_string(codigo));
+                registro.Linha("Q " + primeira + " " + std::to_string(codigo));
         }
     } catch (const EAbort&) {
         registro.Linha("F the documents' ends stopped: " + tela.mensagem.toStdString());

@@ -575,7 +575,7 @@ class TModoNFCe : public TModoFiscal
                         problemas << " key " << chave << " was not cancelled by substitution for " << outra
                                   << ", its contingency document made again in the next month;";
                     }
-                } else if (linha.rfind("X ", 0) == 0) {
+                } else if (linha.rfind("Q ", 0) == 0) {
                     ++canceladasSemResposta;
                     const auto venda = canceladasVendas.find(std::atoi(outra.c_str()));
                     if (venda == canceladasVendas.end() || venda->second != chave ||
