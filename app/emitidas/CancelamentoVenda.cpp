@@ -300,11 +300,12 @@ bool TCancelamentoVenda::CancelarNFCeComMotivo(int codigoVenda, const QString* m
                              .arg(p.Chave, resposta),
                          QStringLiteral("Cancelamento"));
             else
-                Mensagem(QStringLiteral("A NFC-e %1 (chave %2), deixada por esta venda, aguarda acerto na SEFAZ: "
-                                        "%3\nA venda não foi cancelada: tente novamente quando a SEFAZ responder.")
-                             .arg(p.Numero)
-                             .arg(p.Chave, resposta),
-                         QStringLiteral("Cancelamento"));
+                Mensagem(
+                    QStringLiteral("A NFC-e %1 (chave %2), deixada por esta venda, aguarda acerto na SEFAZ: "
+                                   "%3\nA venda não foi cancelada: tente novamente quando a SEFAZ responder.")
+                        .arg(p.Numero)
+                        .arg(p.Chave, resposta),
+                    QStringLiteral("Cancelamento"));
             return false;
         }
     }
@@ -382,20 +383,22 @@ bool TCancelamentoVenda::CancelarNFCeComMotivo(int codigoVenda, const QString* m
                     QStringLiteral("Cancelamento sem resposta (%1); consulta sem resposta (%2)")
                         .arg(envioSemResposta, consulta.Falha));
                 status.Fechar();
-                Mensagem(QStringLiteral("A SEFAZ não respondeu ao cancelamento da NFC-e %1 (%2), nem à consulta "
-                                        "da NFC-e (%3).\nO cancelamento pode ter chegado à SEFAZ: ele fica "
-                                        "pendente e será acertado quando a SEFAZ responder (ao iniciar o caixa, "
-                                        "ou em \"Notas Emitidas\", \"Pendências\"), e a venda será cancelada "
-                                        "então.")
-                             .arg(numero, envioSemResposta, consulta.Falha),
-                         QStringLiteral("Cancelamento"));
+                Mensagem(
+                    QStringLiteral("A SEFAZ não respondeu ao cancelamento da NFC-e %1 (%2), nem à consulta "
+                                   "da NFC-e (%3).\nO cancelamento pode ter chegado à SEFAZ: ele fica "
+                                   "pendente e será acertado quando a SEFAZ responder (ao iniciar o caixa, "
+                                   "ou em \"Notas Emitidas\", \"Pendências\"), e a venda será cancelada "
+                                   "então.")
+                        .arg(numero, envioSemResposta, consulta.Falha),
+                    QStringLiteral("Cancelamento"));
                 Abort();
             } else if (!semResposta.isEmpty()) {
                 status.Fechar();
-                Mensagem(QStringLiteral("Ocorreu o seguinte erro ao cancelar NFC-e:\r\n%1\r\nA consulta à SEFAZ "
-                                        "mostra a NFC-e sem cancelamento (%2): a venda não foi cancelada.")
-                             .arg(semResposta, consulta.Resposta),
-                         QStringLiteral("Cancelamento"));
+                Mensagem(
+                    QStringLiteral("Ocorreu o seguinte erro ao cancelar NFC-e:\r\n%1\r\nA consulta à SEFAZ "
+                                   "mostra a NFC-e sem cancelamento (%2): a venda não foi cancelada.")
+                        .arg(semResposta, consulta.Resposta),
+                    QStringLiteral("Cancelamento"));
                 Abort();
             }
         }
@@ -472,12 +475,13 @@ bool TCancelamentoVenda::CancelarSAT(int codigoVenda)
         }
         if (!cancelada && !semResposta.isEmpty()) {
             status.Fechar();
-            Mensagem(QStringLiteral("O SAT não respondeu ao cancelamento da venda (%1).\nO cancelamento pode ter "
-                                    "sido feito pelo SAT: use \"Cancelar Venda\" novamente quando o SAT "
-                                    "responder. O SAT é consultado antes de qualquer novo envio, e a venda só é "
-                                    "cancelada uma vez.")
-                         .arg(semResposta),
-                     QStringLiteral("Cancelamento"));
+            Mensagem(
+                QStringLiteral("O SAT não respondeu ao cancelamento da venda (%1).\nO cancelamento pode ter "
+                               "sido feito pelo SAT: use \"Cancelar Venda\" novamente quando o SAT "
+                               "responder. O SAT é consultado antes de qualquer novo envio, e a venda só é "
+                               "cancelada uma vez.")
+                    .arg(semResposta),
+                QStringLiteral("Cancelamento"));
             Abort();
         }
         const TZURoSATResposta& r = sat.Resposta;

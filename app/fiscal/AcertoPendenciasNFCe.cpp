@@ -188,7 +188,8 @@ bool TAcertoPendenciasNFCe::AcertarCancelamento(const TPendenciaNFCe& p, QString
         return true;
     }
     const TLimpar limpar{FComponente};
-    const TCancelamentoConsultado consulta = ConsultarCancelamento(FComponente, p.Chave, FContexto.Agora().date());
+    const TCancelamentoConsultado consulta =
+        ConsultarCancelamento(FComponente, p.Chave, FContexto.Agora().date());
     if (!consulta.Respondeu) {
         falha = consulta.Falha;
         return false;
@@ -203,7 +204,8 @@ bool TAcertoPendenciasNFCe::AcertarCancelamento(const TPendenciaNFCe& p, QString
     return EnviarCancelamento(p, consulta.ProtocoloAutorizacao, {}, falha);
 }
 
-bool TAcertoPendenciasNFCe::RegistrarCancelamento(const TPendenciaNFCe& p, const TCancelamentoFiscal& cancelamento,
+bool TAcertoPendenciasNFCe::RegistrarCancelamento(const TPendenciaNFCe& p,
+                                                  const TCancelamentoFiscal& cancelamento,
                                                   const QString& resposta)
 {
     try {
@@ -215,8 +217,9 @@ bool TAcertoPendenciasNFCe::RegistrarCancelamento(const TPendenciaNFCe& p, const
         return true;
     }
     FPendencias.Resolver(p.Id, QString::fromLatin1(P::SituacaoCancelada), resposta, cancelamento.Protocolo);
-    FAvisos << QStringLiteral("O cancelamento da NFC-e %1 (venda %2), que estava pendente, foi registrado pela "
-                              "SEFAZ (protocolo %3): a venda está cancelada e os itens voltaram ao estoque.")
+    FAvisos << QStringLiteral(
+                   "O cancelamento da NFC-e %1 (venda %2), que estava pendente, foi registrado pela "
+                   "SEFAZ (protocolo %3): a venda está cancelada e os itens voltaram ao estoque.")
                    .arg(p.Numero)
                    .arg(p.Venda)
                    .arg(cancelamento.Protocolo);
@@ -420,8 +423,9 @@ bool TAcertoPendenciasNFCe::EnviarCancelamento(const TPendenciaNFCe& p, const QS
     if (cancelamentoDaVenda && r.cStat != 573) {
         // Refused: the NFC-e stays the sale's document, and the cashier is told.
         FPendencias.Resolver(p.Id, QString::fromLatin1(P::SituacaoMantida), resposta, {});
-        FAvisos << QStringLiteral("O cancelamento da NFC-e %1 (venda %2), que estava pendente, foi recusado pela "
-                                  "SEFAZ: %3.\nA NFC-e continua autorizada e a venda continua concluída.")
+        FAvisos << QStringLiteral(
+                       "O cancelamento da NFC-e %1 (venda %2), que estava pendente, foi recusado pela "
+                       "SEFAZ: %3.\nA NFC-e continua autorizada e a venda continua concluída.")
                        .arg(p.Numero)
                        .arg(p.Venda)
                        .arg(resposta);

@@ -142,8 +142,8 @@ int TPendenciasNFCe::RegistrarChaveLiberada(int codigoVenda, const QString& chav
 }
 
 int TPendenciasNFCe::RegistrarCancelamentoPendente(int codigoVenda, const QString& chave,
-                                                    const QString& arquivo, const QString& justificativa,
-                                                    const QString& resultado)
+                                                   const QString& arquivo, const QString& justificativa,
+                                                   const QString& resultado)
 {
     return Registrar(QString::fromLatin1(MotivoCancelamento), codigoVenda, chave, arquivo,
                      QString::fromLatin1(SituacaoPendente), resultado, {}, justificativa);
@@ -169,11 +169,12 @@ int TPendenciasNFCe::Registrar(const QString& motivo, int codigoVenda, const QSt
             if (motivo != QLatin1String(MotivoCancelamento))
                 return;
             QSqlQuery q(terminal);
-            preparar(q,
-                     QStringLiteral("UPDATE NFCE_PENDENCIAS SET MOTIVO=:MOTIVO, VENDA=:VENDA, SITUACAO=:SITUACAO, "
-                                    "RESULTADO=:RESULTADO, PROTOCOLO=NULL, DATA=:DATA, DATA_RESULTADO=NULL, "
-                                    "JUSTIFICATIVA=:JUSTIFICATIVA WHERE ID=:ID AND SITUACAO<>:PENDENTE"),
-                     operacao);
+            preparar(
+                q,
+                QStringLiteral("UPDATE NFCE_PENDENCIAS SET MOTIVO=:MOTIVO, VENDA=:VENDA, SITUACAO=:SITUACAO, "
+                               "RESULTADO=:RESULTADO, PROTOCOLO=NULL, DATA=:DATA, DATA_RESULTADO=NULL, "
+                               "JUSTIFICATIVA=:JUSTIFICATIVA WHERE ID=:ID AND SITUACAO<>:PENDENTE"),
+                operacao);
             q.bindValue(QStringLiteral(":MOTIVO"), motivo);
             q.bindValue(QStringLiteral(":VENDA"), codigoVenda);
             q.bindValue(QStringLiteral(":SITUACAO"), situacao);
@@ -189,14 +190,14 @@ int TPendenciasNFCe::Registrar(const QString& motivo, int codigoVenda, const QSt
         }
         id = NovoId(terminal);
         QSqlQuery q(terminal);
-        preparar(
-            q,
-            QStringLiteral("INSERT INTO NFCE_PENDENCIAS (ID, MOTIVO, CHAVE, NUMERO, SERIE, MODELO, ANO, CNF, "
-                           "ARQUIVO, VENDA, TERMINAL, SITUACAO, RESULTADO, PROTOCOLO, DATA, DATA_RESULTADO, "
-                           "JUSTIFICATIVA) VALUES (:ID, :MOTIVO, :CHAVE, :NUMERO, :SERIE, :MODELO, :ANO, :CNF, "
-                           ":ARQUIVO, :VENDA, :TERMINAL, :SITUACAO, :RESULTADO, :PROTOCOLO, :DATA, "
-                           ":DATA_RESULTADO, :JUSTIFICATIVA)"),
-            operacao);
+        preparar(q,
+                 QStringLiteral(
+                     "INSERT INTO NFCE_PENDENCIAS (ID, MOTIVO, CHAVE, NUMERO, SERIE, MODELO, ANO, CNF, "
+                     "ARQUIVO, VENDA, TERMINAL, SITUACAO, RESULTADO, PROTOCOLO, DATA, DATA_RESULTADO, "
+                     "JUSTIFICATIVA) VALUES (:ID, :MOTIVO, :CHAVE, :NUMERO, :SERIE, :MODELO, :ANO, :CNF, "
+                     ":ARQUIVO, :VENDA, :TERMINAL, :SITUACAO, :RESULTADO, :PROTOCOLO, :DATA, "
+                     ":DATA_RESULTADO, :JUSTIFICATIVA)"),
+                 operacao);
         const QDateTime agora = FContexto.Agora();
         q.bindValue(QStringLiteral(":ID"), id);
         q.bindValue(QStringLiteral(":MOTIVO"), motivo);

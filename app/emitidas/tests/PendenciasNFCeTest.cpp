@@ -1123,7 +1123,8 @@ class CancelamentoSemRespostaTest : public PendenciasNFCeTest
     std::string EventoGuardado(const QString& chave)
     {
         const QString nome = QStringLiteral("110111") + chave + QStringLiteral("01-procEventoNFe.xml");
-        QDirIterator it(QString::fromStdString(env_->root()), {nome}, QDir::Files, QDirIterator::Subdirectories);
+        QDirIterator it(QString::fromStdString(env_->root()), {nome}, QDir::Files,
+                        QDirIterator::Subdirectories);
         return it.hasNext() ? fiscalteste::LerArquivo(it.next().toStdString()) : std::string();
     }
     // The row cancelled with the authority's event: its status 135 and protocol, the event stored
@@ -1204,7 +1205,8 @@ TEST_P(CancelamentoPendenteTest, AcertadoNoInicioQuandoAAutoridadeResponde)
     const QString chave = Coluna(codigo, "NFE_CHAVEACESSO");
     Controle(caso.controle);
     Cancelar(codigo);
-    EXPECT_NE(Mensagens().find("O cancelamento pode ter chegado à SEFAZ: ele fica pendente"), std::string::npos)
+    EXPECT_NE(Mensagens().find("O cancelamento pode ter chegado à SEFAZ: ele fica pendente"),
+              std::string::npos)
         << Mensagens();
     EXPECT_EQ(Mensagens().find("Venda cancelada com sucesso."), std::string::npos) << Mensagens();
     EXPECT_EQ(Coluna(codigo, "OPERACAO"), QStringLiteral("S"));
@@ -1230,19 +1232,23 @@ TEST_P(CancelamentoPendenteTest, AcertadoNoInicioQuandoAAutoridadeResponde)
         << Mensagens();
     ConferirCancelada(codigo, chave, antes);
     p = Pendencia(chave);
-    EXPECT_EQ(p->Situacao, QString::fromLatin1(TPendenciasNFCe::SituacaoCancelada)) << p->Resultado.toStdString();
+    EXPECT_EQ(p->Situacao, QString::fromLatin1(TPendenciasNFCe::SituacaoCancelada))
+        << p->Resultado.toStdString();
     EXPECT_EQ(p->Protocolo, Coluna(codigo, "CANCELAMENTO_PROTOCOLO"));
     EXPECT_EQ(TPendenciasNFCe(janela_->Contexto()).QuantidadePendentes(), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Casos, CancelamentoPendenteTest,
-    ::testing::Values(CasoCancelamentoPendente{"RegistradoSemResposta", R"({"*": {"falha": "http500"}})", true},
-                      CasoCancelamentoPendente{"NuncaRecebido",
+INSTANTIATE_TEST_SUITE_P(Casos, CancelamentoPendenteTest,
+                         ::testing::Values(CasoCancelamentoPendente{"RegistradoSemResposta",
+                                                                    R"({"*": {"falha": "http500"}})", true},
+                                           CasoCancelamentoPendente{
+                                               "NuncaRecebido",
                                                R"({"RecepcaoEvento": {"cStat": 108, "falha": "http500"},
                                                    "NfeConsultaProtocolo": {"falha": "fechar"}})",
                                                false}),
-    [](const ::testing::TestParamInfo<CasoCancelamentoPendente>& info) { return std::string(info.param.nome); });
+                         [](const ::testing::TestParamInfo<CasoCancelamentoPendente>& info) {
+                             return std::string(info.param.nome);
+                         });
 
 // A real refusal is told with its status, as ever; an answer lost for an event the authority never
 // registered is told with what the query shows. Neither records anything nor leaves anything pending.
@@ -1256,7 +1262,8 @@ TEST_F(CancelamentoSemRespostaTest, RecusaOuNaoRegistradoNadaGrava)
         const char* controle;
         const char* mensagem;
     } casos[] = {
-        {R"({"RecepcaoEvento": {"resultados": [501]}})", "Ocorreu o seguinte erro ao cancelar NFC-e:\r\nCódigo:501"},
+        {R"({"RecepcaoEvento": {"resultados": [501]}})",
+         "Ocorreu o seguinte erro ao cancelar NFC-e:\r\nCódigo:501"},
         {R"({"RecepcaoEvento": {"cStat": 108, "falha": "http500"}})",
          "A consulta à SEFAZ mostra a NFC-e sem cancelamento (100 - "},
     };
