@@ -12,6 +12,10 @@
 // denied or cancelled already (nothing to do). The start-up tells the cashier
 // what waits and settles it quietly once the authority answers; a number
 // drawn and never recorded joins the ledger.
+//
+// Last, a sale's "Cancelar Venda" whose answer is lost: the key's query finds
+// the cancellation and it is recorded; with no answer to the query either, the
+// cancellation waits in the ledger and the next start-up settles it.
 
 #include <algorithm>
 #include <filesystem>
