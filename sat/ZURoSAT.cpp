@@ -564,6 +564,14 @@ std::string TZURoSAT::ConsultarUltimaSessaoFiscal()
             [&] { return FSAT->ConsultarUltimaSessaoFiscal(); });
     DecodificaRetorno6000();
     DecodificaRetorno7000();
+    // A session whose fate was unknown, answered here with what it issued, is settled: the next
+    // command of its kind has nothing left to ask about it.
+    for (const TTipoFiscal tipo : {tfVenda, tfCancelamento}) {
+        const int esperado = tipo == tfVenda ? kCodigoVenda : kCodigoCancelamento;
+        if (FPendente[tipo].sessao != 0 && Resposta.numeroSessao == FPendente[tipo].sessao &&
+            Resposta.codigoDeRetorno == esperado)
+            FPendente[tipo] = {};
+    }
     return FRespostaComando;
 }
 

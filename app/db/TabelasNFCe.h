@@ -11,7 +11,8 @@
 #include <QSqlDatabase>
 
 // Creates whichever of the tables, their indexes, the generator and the
-// columns added since (NFCE_INUTILIZACOES.RESULTADO) the database lacks, each
+// columns added since (NFCE_INUTILIZACOES.RESULTADO,
+// NFCE_PENDENCIAS.JUSTIFICATIVA) the database lacks, each
 // committed on its own; does nothing when all are there.
 // Raises EBancoDados naming the object that could not be created.
 void AtualizarTabelasNFCe(QSqlDatabase terminal);

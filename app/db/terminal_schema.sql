@@ -207,7 +207,10 @@ CREATE TABLE NFCE_INUTILIZACOES (
 -- The ledger of NFC-e keys and numbers left to settle at the authority:
 -- MOTIVO "CONTINGENCIA" for a key a sale left behind when it went on in
 -- contingency under a new number (CHAVE_SUBSTITUTA, the key that replaced it,
--- once known), "SEM REGISTRO" for a number drawn and never recorded (no key).
+-- once known), "SEM REGISTRO" for a number drawn and never recorded (no key),
+-- "CANCELAMENTO" for a sale's cancellation sent without an answer the checkout
+-- could read or learn (JUSTIFICATIVA, the reason the cashier gave, is what a
+-- cancellation sent again carries).
 -- SITUACAO "PENDENTE" until the authority's answer settles it: "CANCELADA"
 -- (cancelled by substitution), "INUTILIZADA" (its number voided), "DENEGADA"
 -- or "JA CANCELADA" (nothing to do), "MANTIDA" (the sale kept the key).
@@ -231,6 +234,7 @@ CREATE TABLE NFCE_PENDENCIAS (
     PROTOCOLO VARCHAR(20),
     DATA TIMESTAMP NOT NULL,
     DATA_RESULTADO TIMESTAMP,
+    JUSTIFICATIVA VARCHAR(255),
     CONSTRAINT PK_NFCE_PENDENCIAS PRIMARY KEY (ID)
 );
 CREATE UNIQUE INDEX UQ_NFCE_PENDENCIAS_CHAVE ON NFCE_PENDENCIAS (CHAVE);

@@ -17,13 +17,13 @@
 #include "AppFuncoes.h"
 #include "EmissorNFCe.h"
 #include "ContextoPrincipal.h"
-#include "DevolucoesCaixa.h"
 #include "EmissaoCFe.h"
 #include "FNotaFiscalCancelar.h"
 #include "PathMap.h"
 #include "PendenciasNFCe.h"
 #include "PersistenciaSql.h"
 #include "PontosDeFalha.h"
+#include "RegistroCancelamento.h"
 #include "ServicosDispositivos.h"
 #include "ServicosFiscaisPrincipal.h"
 #include "SituacaoFiscal.h"
@@ -57,12 +57,6 @@ QString Q(const std::string& s)
 bool EventoRegistrado(int cStat)
 {
     return cStat == 135 || cStat == 155;
-}
-
-QDate ParaQDate(TDateTime valor)
-{
-    const TDateTimeParts p = DecodeDateTime(valor);
-    return QDate(p.year, p.month, p.day);
 }
 
 // The NF-e component's document list and event batch emptied whatever ends
@@ -151,12 +145,6 @@ struct TCancelamentoVenda::TLinhaVenda {
     QString TipoNF, Operacao, Status, Transmitido, Arquivo, Chave;
 };
 
-// What the row gets besides OPERACAO "C" and "CANCELADA"; a null value leaves its column as it is.
-struct TCancelamentoVenda::TRegistro {
-    QDate Data;
-    QVariant Motivo, CodigoRetorno, Protocolo;
-};
-
 TCancelamentoVenda::TCancelamentoVenda(TContextoPrincipal& contexto, QWidget* pai, TDialogosEmitidas dialogos,
                                        TMostrarInformacao mostrarInformacao)
     : FContexto(contexto), FPai(pai), FDialogos(std::move(dialogos)),
@@ -196,37 +184,13 @@ TCancelamentoVenda::TLinhaVenda TCancelamentoVenda::LerVenda(int codigoVenda) co
     return l;
 }
 
-void TCancelamentoVenda::Registrar(int codigoVenda, const TRegistro& registro)
+void TCancelamentoVenda::Registrar(int codigoVenda, const TCancelamentoFiscal& registro)
 {
-    QSqlDatabase principal = FContexto.ConexaoPrincipal();
-    const char* const operacao = "gravar o cancelamento da venda";
-    TCancelamentoFiscal cancelamento;
-    cancelamento.Data = registro.Data;
-    cancelamento.Motivo = registro.Motivo.isNull() ? QString() : registro.Motivo.toString();
-    if (!registro.CodigoRetorno.isNull())
-        cancelamento.CodigoRetorno = registro.CodigoRetorno.toInt();
-    cancelamento.Protocolo = registro.Protocolo.isNull() ? QString() : registro.Protocolo.toString();
-    persistencia::repetirEmConflito(operacao, [&] {
-        persistencia::TransacaoLocal transacao(principal);
-        if (!transacao.propria())
-            throw EZURoException("Não foi possível gravar o cancelamento: há uma transação aberta.");
-        TRegistroFiscal gravador(principal, codigoVenda);
-        const TSituacaoFiscal atual = gravador.Ler();
-        // A row another terminal cancelled meanwhile has its stock back already.
-        if (atual.Estado() == TEstadoFiscalVenda::Cancelada)
-            return;
-        // The stock comes back with the row's cancellation, in its transaction, and so does the
-        // money, from the drawer open now when the sale was made in an earlier session.
-        gravador.Cancelar(atual, cancelamento, [this, codigoVenda](QSqlDatabase db) {
-            const TRConfiguracao& cfg = FContexto.Configuracao;
-            TVendas(db, cfg.TerminalPDV, cfg.CFOP).AtualizarEstoqueVenda(codigoVenda, QStringLiteral("+"));
-            devolucaocaixa::RegistrarCancelamento(db, codigoVenda, cfg.TerminalPDV, FContexto.Agora());
-        });
-        transacao.confirmar(operacao);
-    });
+    RegistrarCancelamentoVenda(FContexto, codigoVenda, registro);
 }
 
-void TCancelamentoVenda::RegistrarOuAbortar(int codigoVenda, const TRegistro& registro, TStatusAcao& status)
+void TCancelamentoVenda::RegistrarOuAbortar(int codigoVenda, const TCancelamentoFiscal& registro,
+                                            TStatusAcao& status)
 {
     try {
         Registrar(codigoVenda, registro);
@@ -311,7 +275,9 @@ bool TCancelamentoVenda::CancelarNFCeComMotivo(int codigoVenda, const QString* m
     nfe::TZURoNFe& nfe = *componente;
 
     // A key this sale left behind is settled first (cancelled by substitution while the document
-    // it names still stands); one that still waits, or no answer, and nothing is cancelled.
+    // it names still stands), and so is a cancellation of this sale sent earlier without an
+    // answer (the authority asked first); one that still waits, or no answer, and nothing is
+    // sent.
     {
         TPendenciasNFCe pendencias(FContexto);
         TAcertoPendenciasNFCe acerto(FContexto, nfe);
@@ -324,18 +290,33 @@ bool TCancelamentoVenda::CancelarNFCeComMotivo(int codigoVenda, const QString* m
             const std::optional<TPendenciaNFCe> depois = pendencias.PorChave(p.Chave);
             if (respondeu && depois && !depois->Pendente())
                 continue;
-            Mensagem(
-                QStringLiteral("A NFC-e %1 (chave %2), deixada por esta venda, aguarda acerto na SEFAZ: %3\n"
-                               "A venda não foi cancelada: tente novamente quando a SEFAZ responder.")
-                    .arg(p.Numero)
-                    .arg(p.Chave, respondeu ? depois->Resultado
-                                            : QStringLiteral("a SEFAZ não respondeu (%1)").arg(falha)),
-                QStringLiteral("Cancelamento"));
+            const QString resposta =
+                respondeu ? depois->Resultado : QStringLiteral("a SEFAZ não respondeu (%1)").arg(falha);
+            if (p.Motivo == QLatin1String(TPendenciasNFCe::MotivoCancelamento))
+                Mensagem(QStringLiteral("O cancelamento da NFC-e %1 (chave %2), enviado antes sem resposta, "
+                                        "aguarda acerto na SEFAZ: %3\nA venda será cancelada quando a SEFAZ "
+                                        "responder.")
+                             .arg(p.Numero)
+                             .arg(p.Chave, resposta),
+                         QStringLiteral("Cancelamento"));
+            else
+                Mensagem(
+                    QStringLiteral("A NFC-e %1 (chave %2), deixada por esta venda, aguarda acerto na SEFAZ: "
+                                   "%3\nA venda não foi cancelada: tente novamente quando a SEFAZ responder.")
+                        .arg(p.Numero)
+                        .arg(p.Chave, resposta),
+                    QStringLiteral("Cancelamento"));
             return false;
         }
     }
+    // A cancellation of this sale sent earlier without an answer, settled just now.
+    if (LerVenda(codigoVenda).Operacao == QLatin1String("C")) {
+        if (FMostrarInformacao)
+            FMostrarInformacao();
+        return true;
+    }
 
-    TRegistro registro;
+    TCancelamentoFiscal registro;
     {
         TStatusAcao status(FDialogos, QStringLiteral("Cancelar Venda: ") + numero,
                            QStringLiteral("Aguarde... cancelando NFC-e."));
@@ -345,6 +326,7 @@ bool TCancelamentoVenda::CancelarNFCeComMotivo(int codigoVenda, const QString* m
         nfe.NotasFiscais().Clear();
         nfe.NotasFiscais().LoadFromFile(arquivo.toStdString());
         const nfe::TProcNFe& proc = nfe.NotasFiscais().Items(0).NFe.procNFe;
+        const QString chave = Q(proc.chNFe);
 
         nfe::evento::TEventoNFe& eventos = nfe.EventoNFe();
         eventos.Evento().Clear();
@@ -358,40 +340,66 @@ bool TCancelamentoVenda::CancelarNFCeComMotivo(int codigoVenda, const QString* m
         ev.detEvento.xJust = justificativa.toStdString();
         // A query before this one leaves the certificate counted as read without its key.
         nfe.SSL().CarregarCertificado();
-        nfe.EnviarEvento(lote);
+        nfe::TNFeEnvEvento& envio = nfe.WebServices().EnvEvento();
+        // Why the event's answer is unknown: none came, or none that could be read.
+        QString semResposta;
+        try {
+            nfe.EnviarEvento(lote);
+        } catch (const std::exception& e) {
+            // A batch the authority refused is an answer, told as the component raises it.
+            if (envio.cStat() != 0)
+                throw;
+            semResposta = QString::fromUtf8(e.what());
+        }
 
-        nfe::evento::TRetEventoNFe& retorno = nfe.WebServices().EnvEvento().EventoRetorno();
         int cStat = 0;
         std::string xMotivo;
-        if (retorno.retEvento.Count() > 0) {
-            const nfe::evento::TRetInfEvento& r = retorno.retEvento.GetItem(0)->RetInfEvento;
-            cStat = r.cStat;
-            xMotivo = r.xMotivo;
-            if (EventoRegistrado(cStat))
-                registro = {agora.date(), Q(r.xMotivo), r.cStat, Q(r.nProt)};
+        bool cancelada = false;
+        if (semResposta.isEmpty()) {
+            nfe::evento::TRetEventoNFe& retorno = envio.EventoRetorno();
+            if (retorno.retEvento.Count() > 0) {
+                const nfe::evento::TRetInfEvento& r = retorno.retEvento.GetItem(0)->RetInfEvento;
+                cStat = r.cStat;
+                xMotivo = r.xMotivo;
+                cancelada = EventoRegistrado(cStat);
+                if (cancelada)
+                    registro = {agora.date(), Q(r.xMotivo), r.cStat, Q(r.nProt)};
+            }
         }
-        bool cancelada = EventoRegistrado(cStat);
-        if (cStat == 573) {
-            // Registered by an earlier attempt whose row was never written: the
-            // authority's record of it is what the row gets.
-            nfe.Consultar();
-            nfe::TNFeConsulta& consulta = nfe.WebServices().Consulta();
-            if (StatusCancelada(consulta.cStat())) {
+        // The event's answer lost, or registered by an earlier attempt whose row was never
+        // written (573): the authority is asked before anything is told, and its record of the
+        // cancellation is what the row gets.
+        if (!semResposta.isEmpty() || cStat == 573) {
+            const TCancelamentoConsultado consulta = ConsultarCancelamento(nfe, chave, agora.date());
+            const QString envioSemResposta =
+                semResposta.isEmpty() ? StatusMotivo(cStat, xMotivo) : semResposta;
+            if (consulta.Cancelada) {
                 cancelada = true;
-                registro = {agora.date(), Q(consulta.XMotivo()), consulta.cStat(), Q(consulta.Protocolo())};
-                for (int i = 0; i < consulta.procEventoNFe().Count(); ++i) {
-                    const nfe::evento::TRetEventoNFe& proc =
-                        consulta.procEventoNFe().GetItem(i)->RetEventoNFe;
-                    for (int j = 0; j < proc.retEvento.Count(); ++j) {
-                        const nfe::evento::TRetInfEvento& r = proc.retEvento.GetItem(j)->RetInfEvento;
-                        if (r.tpEvento != TfisTpEvento::teCancelamento || !EventoRegistrado(r.cStat))
-                            continue;
-                        const TDateTime data =
-                            proc.InfEvento.dhEvento != 0 ? proc.InfEvento.dhEvento : r.dhRegEvento;
-                        registro = {data != 0 ? ParaQDate(data) : agora.date(), Q(r.xMotivo), r.cStat,
-                                    Q(r.nProt)};
-                    }
-                }
+                registro = consulta.Cancelamento;
+            } else if (!consulta.Respondeu) {
+                // It may stand at the authority: pending, settled once the authority answers.
+                TPendenciasNFCe(FContexto).RegistrarCancelamentoPendente(
+                    codigoVenda, chave, venda.Arquivo, justificativa,
+                    QStringLiteral("Cancelamento sem resposta (%1); consulta sem resposta (%2)")
+                        .arg(envioSemResposta, consulta.Falha));
+                status.Fechar();
+                Mensagem(
+                    QStringLiteral("A SEFAZ não respondeu ao cancelamento da NFC-e %1 (%2), nem à consulta "
+                                   "da NFC-e (%3).\nO cancelamento pode ter chegado à SEFAZ: ele fica "
+                                   "pendente e será acertado quando a SEFAZ responder (ao iniciar o caixa, "
+                                   "ou em \"Notas Emitidas\", \"Pendências\"), e a venda será cancelada "
+                                   "então.")
+                        .arg(numero, envioSemResposta, consulta.Falha),
+                    QStringLiteral("Cancelamento"));
+                Abort();
+            } else if (!semResposta.isEmpty()) {
+                status.Fechar();
+                Mensagem(
+                    QStringLiteral("Ocorreu o seguinte erro ao cancelar NFC-e:\r\n%1\r\nA consulta à SEFAZ "
+                                   "mostra a NFC-e sem cancelamento (%2): a venda não foi cancelada.")
+                        .arg(semResposta, consulta.Resposta),
+                    QStringLiteral("Cancelamento"));
+                Abort();
             }
         }
         if (!cancelada) {
@@ -450,12 +458,31 @@ bool TCancelamentoVenda::CancelarSAT(int codigoVenda)
         sat.CFeCanc.LoadFromFile(salvo.toStdString());
     } else {
         bool cancelada = false;
+        // Why the SAT's answer is unknown (none came, or none the component could settle).
+        QString semResposta;
         {
             const TSessaoSAT sessao(sat, FContexto);
-            sat.CancelarUltimaVenda();
-            cancelada = sat.Resposta.codigoDeRetorno == kCancelamentoSAT ||
-                        (sat.Resposta.codigoDeRetorno == kNaoUltimaVenda &&
-                         CanceladaNaUltimaSessao(sat, venda.Chave));
+            try {
+                sat.CancelarUltimaVenda();
+                cancelada = sat.Resposta.codigoDeRetorno == kCancelamentoSAT ||
+                            (sat.Resposta.codigoDeRetorno == kNaoUltimaVenda &&
+                             CanceladaNaUltimaSessao(sat, venda.Chave));
+            } catch (const std::exception& e) {
+                // The device may have cancelled it: its last fiscal session is asked first.
+                semResposta = QString::fromUtf8(e.what());
+                cancelada = CanceladaNaUltimaSessao(sat, venda.Chave);
+            }
+        }
+        if (!cancelada && !semResposta.isEmpty()) {
+            status.Fechar();
+            Mensagem(
+                QStringLiteral("O SAT não respondeu ao cancelamento da venda (%1).\nO cancelamento pode ter "
+                               "sido feito pelo SAT: use \"Cancelar Venda\" novamente quando o SAT "
+                               "responder. O SAT é consultado antes de qualquer novo envio, e a venda só é "
+                               "cancelada uma vez.")
+                    .arg(semResposta),
+                QStringLiteral("Cancelamento"));
+            Abort();
         }
         const TZURoSATResposta& r = sat.Resposta;
         if (!cancelada) {

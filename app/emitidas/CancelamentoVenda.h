@@ -23,6 +23,18 @@
 //   NFE_CHAVEACESSO; both are recorded before the extrato prints. Sessions
 //   come from the terminal's SAT sequence, as the sale's did.
 //
+// An answer that never came, or cannot be read, is never taken for a refusal:
+// - NFC-e: the key is queried (its events stored in the events folder). The
+//   authority holds it cancelled: recorded as above. It holds it authorised:
+//   told that nothing was cancelled. No answer either: the cancellation goes
+//   to the ledger of NFC-e keys pending (TPendenciasNFCe, "CANCELAMENTO", with
+//   the reason) and the cashier is told it will be settled once the authority
+//   answers (the start-up's settling, "Pendências", or the next "Cancelar
+//   Venda", which settles it before sending anything);
+// - CF-e: the SAT's last fiscal session is asked; a cancellation of this sale
+//   there is recorded, otherwise the cashier is told the SAT may have
+//   cancelled it and that "Cancelar Venda" again settles it.
+//
 // Refusals (a row not concluded, cancelled already, not transmitted) show
 // their message and give false (the CF-e's end the action with Abort()); a
 // failed answer shows its message and ends the action with Abort(); a "no"
@@ -37,6 +49,7 @@
 #include <QString>
 
 #include "DialogosEmitidas.h"
+#include "SituacaoFiscal.h"
 
 class QWidget;
 class TContextoPrincipal;
@@ -73,16 +86,15 @@ class TCancelamentoVenda
 
   private:
     struct TLinhaVenda;
-    struct TRegistro;
     // CancelarNFCe; the reason asked in the cancellation window when
     // `justificativa` is null.
     bool CancelarNFCeComMotivo(int codigoVenda, const QString* justificativa);
     TLinhaVenda LerVenda(int codigoVenda) const;
     // The row's cancellation and its stock, in one transaction (see above).
-    void Registrar(int codigoVenda, const TRegistro& registro);
+    void Registrar(int codigoVenda, const TCancelamentoFiscal& registro);
     // Registrar, its failure shown as "Ocorreram erros ao gravar o evento no
     // banco de dados" and ended with Abort().
-    void RegistrarOuAbortar(int codigoVenda, const TRegistro& registro, TStatusAcao& status);
+    void RegistrarOuAbortar(int codigoVenda, const TCancelamentoFiscal& registro, TStatusAcao& status);
     void Mensagem(const QString& texto, const QString& titulo, bool erro = true) const;
 
     TContextoPrincipal& FContexto;

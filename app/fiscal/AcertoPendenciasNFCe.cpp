@@ -10,6 +10,7 @@
 #include "EmissorNFCe.h"
 #include "ContextoPrincipal.h"
 #include "PersistenciaSql.h"
+#include "RegistroCancelamento.h"
 #include "Sequencias.h"
 #include "ServicosFiscaisPrincipal.h"
 #include "ZURoDFeSSL.h"
@@ -126,6 +127,8 @@ bool TAcertoPendenciasNFCe::Acertar(const TPendenciaNFCe& p, QString& falha)
 {
     if (p.Chave.isEmpty())
         return Inutilizar(p, falha);
+    if (p.Motivo == QLatin1String(P::MotivoCancelamento))
+        return AcertarCancelamento(p, falha);
 
     const TVenda venda = LerVenda(p.Venda);
     if (venda.Existe && venda.Chave == p.Chave) {
@@ -174,12 +177,62 @@ bool TAcertoPendenciasNFCe::Acertar(const TPendenciaNFCe& p, QString& falha)
     return CancelarPorSubstituicao(p, Q(consulta.Protocolo()), falha);
 }
 
+bool TAcertoPendenciasNFCe::AcertarCancelamento(const TPendenciaNFCe& p, QString& falha)
+{
+    TRegistroFiscal registro(FContexto.ConexaoPrincipal(), p.Venda);
+    const TSituacaoFiscal s = registro.Ler();
+    if (s.Estado() == TEstadoFiscalVenda::Cancelada) {
+        // Recorded by another terminal, or by this one before its entry was written settled.
+        FPendencias.Resolver(p.Id, QString::fromLatin1(P::SituacaoCancelada),
+                             QStringLiteral("A venda já está cancelada."), {});
+        return true;
+    }
+    const TLimpar limpar{FComponente};
+    const TCancelamentoConsultado consulta =
+        ConsultarCancelamento(FComponente, p.Chave, FContexto.Agora().date());
+    if (!consulta.Respondeu) {
+        falha = consulta.Falha;
+        return false;
+    }
+    if (consulta.Cancelada)
+        return RegistrarCancelamento(p, consulta.Cancelamento, consulta.Resposta);
+    if (!StatusAutorizada(consulta.cStat)) {
+        FPendencias.Anotar(p.Id, consulta.Resposta);
+        return true;
+    }
+    // The request never reached the authority: the cashier's cancellation is sent now.
+    return EnviarCancelamento(p, consulta.ProtocoloAutorizacao, {}, falha);
+}
+
+bool TAcertoPendenciasNFCe::RegistrarCancelamento(const TPendenciaNFCe& p,
+                                                  const TCancelamentoFiscal& cancelamento,
+                                                  const QString& resposta)
+{
+    try {
+        RegistrarCancelamentoVenda(FContexto, p.Venda, cancelamento);
+    } catch (const std::exception& e) {
+        // The next run records it: the authority keeps the cancellation.
+        FPendencias.Anotar(p.Id, QStringLiteral("%1; a venda não pôde ser gravada cancelada: %2")
+                                     .arg(resposta, QString::fromUtf8(e.what())));
+        return true;
+    }
+    FPendencias.Resolver(p.Id, QString::fromLatin1(P::SituacaoCancelada), resposta, cancelamento.Protocolo);
+    FAvisos << QStringLiteral(
+                   "O cancelamento da NFC-e %1 (venda %2), que estava pendente, foi registrado pela "
+                   "SEFAZ (protocolo %3): a venda está cancelada e os itens voltaram ao estoque.")
+                   .arg(p.Numero)
+                   .arg(p.Venda)
+                   .arg(cancelamento.Protocolo);
+    return true;
+}
+
 TfisTpEvento TAcertoPendenciasNFCe::TipoCancelamento(const TPendenciaNFCe& p)
 {
     // A key a sale gave up for a contingency document is cancelled by substitution; one it gave
-    // up because it will never be its document (refused, voided, cancelled), by a cancellation.
-    return p.Motivo == QLatin1String(P::MotivoRecusada) ? TfisTpEvento::teCancelamento
-                                                        : TfisTpEvento::teCancSubst;
+    // up because it will never be its document (refused, voided, cancelled), or the key of a
+    // sale being cancelled, by a cancellation.
+    return p.Motivo == QLatin1String(P::MotivoContingencia) ? TfisTpEvento::teCancSubst
+                                                            : TfisTpEvento::teCancelamento;
 }
 
 bool TAcertoPendenciasNFCe::CancelarPorSubstituicao(const TPendenciaNFCe& p, const QString& nProt,
@@ -306,6 +359,8 @@ bool TAcertoPendenciasNFCe::EnviarCancelamento(const TPendenciaNFCe& p, const QS
                                                const QString& substituta, QString& falha)
 {
     const bool substituicao = !substituta.isEmpty();
+    // The cashier's cancellation of the sale: what settles it is the sale recorded cancelled.
+    const bool cancelamentoDaVenda = p.Motivo == QLatin1String(P::MotivoCancelamento);
     const TfisTpEvento tipo = substituicao ? TfisTpEvento::teCancSubst : TfisTpEvento::teCancelamento;
     const QDateTime agora = FContexto.Agora();
     const std::int64_t lote = NumeroLoteEvento(agora);
@@ -326,6 +381,9 @@ bool TAcertoPendenciasNFCe::EnviarCancelamento(const TPendenciaNFCe& p, const QS
         ev.detEvento.verAplic = kVerAplic;
         ev.detEvento.xJust = JustificativaSubstituicao;
         ev.detEvento.chNFeRef = substituta.toStdString();
+    } else if (cancelamentoDaVenda) {
+        ev.detEvento.xJust = p.Justificativa.isEmpty() ? std::string(JustificativaCancelamento)
+                                                       : p.Justificativa.toStdString();
     } else {
         ev.detEvento.xJust = JustificativaCancelamento;
     }
@@ -350,6 +408,29 @@ bool TAcertoPendenciasNFCe::EnviarCancelamento(const TPendenciaNFCe& p, const QS
     }
     const nfe::evento::TRetInfEvento& r = retorno.retEvento.GetItem(0)->RetInfEvento;
     const QString resposta = StatusMotivo(r.cStat, r.xMotivo);
+    if (cancelamentoDaVenda && EventoRegistrado(r.cStat))
+        return RegistrarCancelamento(p, {agora.date(), Q(r.xMotivo), r.cStat, Q(r.nProt)}, resposta);
+    if (cancelamentoDaVenda && r.cStat == 573) {
+        // Registered by a request whose answer was lost: the query shows it.
+        const TCancelamentoConsultado consulta = ConsultarCancelamento(FComponente, p.Chave, agora.date());
+        if (!consulta.Respondeu) {
+            falha = consulta.Falha;
+            return false;
+        }
+        if (consulta.Cancelada)
+            return RegistrarCancelamento(p, consulta.Cancelamento, consulta.Resposta);
+    }
+    if (cancelamentoDaVenda && r.cStat != 573) {
+        // Refused: the NFC-e stays the sale's document, and the cashier is told.
+        FPendencias.Resolver(p.Id, QString::fromLatin1(P::SituacaoMantida), resposta, {});
+        FAvisos << QStringLiteral(
+                       "O cancelamento da NFC-e %1 (venda %2), que estava pendente, foi recusado pela "
+                       "SEFAZ: %3.\nA NFC-e continua autorizada e a venda continua concluída.")
+                       .arg(p.Numero)
+                       .arg(p.Venda)
+                       .arg(resposta);
+        return true;
+    }
     if (EventoRegistrado(r.cStat)) {
         FPendencias.Resolver(p.Id, QString::fromLatin1(P::SituacaoCancelada), resposta, Q(r.nProt));
         return true;

@@ -4,6 +4,12 @@
 //
 //   - a number never recorded: its number voided (102), unless a keyed sale
 //     holds it now;
+//   - a sale's cancellation left pending ("CANCELAMENTO"): the sale's row
+//     cancelled already settles it; else its key is queried: cancelled, the
+//     sale is recorded cancelled (RegistrarCancelamentoVenda, its stock back)
+//     and the cashier told; authorised, the cancellation is sent again with
+//     the cashier's reason and its answer recorded so; refused, the entry is
+//     settled "MANTIDA" (the sale keeps its NFC-e) and the cashier told;
 //   - a key still held by its sale's row: nothing is asked (the sale decides;
 //     a concluded sale keeps it: "MANTIDA");
 //   - otherwise its key is queried:
@@ -28,7 +34,8 @@
 // run: the rest waits for the next one.
 //
 // Writes go to the ledger (and the voided ranges); a sale's row is written
-// only when a denied substitute gives it back its first key, authorised: the
+// only for a pending cancellation (above) and when a denied substitute gives
+// it back its first key, authorised: the
 // key's nfeProc saved over its file first, then the row (Retomar), and the
 // cashier told (the summary's Avisos). The NF-e component is the caller's, set up as for an
 // issue (certificate, CSC, services); its document list and event batch are
@@ -45,6 +52,7 @@
 
 class TContextoPrincipal;
 struct TRespostaDocumento;
+struct TCancelamentoFiscal;
 enum class TfisTpEvento : std::uint8_t;
 namespace nfe
 {
@@ -102,6 +110,14 @@ class TAcertoPendenciasNFCe
     // told (Avisos) with the substitute's answer `respostaSubstituta`.
     bool AcertarPelaPrimeira(const TPendenciaNFCe& pendencia, const TRespostaDocumento& primeira,
                              const QString& substituta, const QString& respostaSubstituta, QString& falha);
+    // A sale's cancellation whose answer was lost: the sale's row already cancelled settles it;
+    // else the key is queried: cancelled, the sale is recorded so; still authorised, the
+    // cancellation is sent again with the cashier's reason.
+    bool AcertarCancelamento(const TPendenciaNFCe& pendencia, QString& falha);
+    // The sale recorded cancelled (as "Cancelar Venda" records it), the entry settled and the
+    // cashier told.
+    bool RegistrarCancelamento(const TPendenciaNFCe& pendencia, const TCancelamentoFiscal& cancelamento,
+                               const QString& resposta);
     // An event of that type cancelling `chave` among the last query's events: its protocol.
     QString ProtocoloCancelamentoConsultado(const QString& chave, TfisTpEvento tipo);
 

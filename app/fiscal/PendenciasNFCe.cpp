@@ -58,6 +58,7 @@ TPendenciaNFCe LerPendencia(const QSqlQuery& q)
     p.Protocolo = texto(r.value("PROTOCOLO")).trimmed();
     p.Data = r.value("DATA").toDateTime();
     p.DataResultado = r.value("DATA_RESULTADO").toDateTime();
+    p.Justificativa = texto(r.value("JUSTIFICATIVA")).trimmed();
     return p;
 }
 
@@ -121,6 +122,8 @@ QString TPendenciasNFCe::TextoMotivo(const QString& motivo)
         return QStringLiteral("Número sem registro");
     if (motivo == QLatin1String(MotivoRecusada))
         return QStringLiteral("Deixada pela venda");
+    if (motivo == QLatin1String(MotivoCancelamento))
+        return QStringLiteral("Cancelamento sem resposta");
     return motivo;
 }
 
@@ -138,9 +141,17 @@ int TPendenciasNFCe::RegistrarChaveLiberada(int codigoVenda, const QString& chav
                      protocolo);
 }
 
+int TPendenciasNFCe::RegistrarCancelamentoPendente(int codigoVenda, const QString& chave,
+                                                   const QString& arquivo, const QString& justificativa,
+                                                   const QString& resultado)
+{
+    return Registrar(QString::fromLatin1(MotivoCancelamento), codigoVenda, chave, arquivo,
+                     QString::fromLatin1(SituacaoPendente), resultado, {}, justificativa);
+}
+
 int TPendenciasNFCe::Registrar(const QString& motivo, int codigoVenda, const QString& chave,
                                const QString& arquivo, const QString& situacao, const QString& resultado,
-                               const QString& protocolo)
+                               const QString& protocolo, const QString& justificativa)
 {
     ExigirChave(chave);
     const char* const operacao = "registrar a chave de NFC-e pendente";
@@ -152,17 +163,41 @@ int TPendenciasNFCe::Registrar(const QString& motivo, int codigoVenda, const QSt
         TransacaoLocal transacao(terminal);
         id = IdDaChave(terminal, chave);
         nova = id == 0;
-        if (!nova)
+        if (!nova) {
+            // The key a concluded sale kept (its entry settled) is cancelled later by the sale:
+            // the entry opens again for that cancellation.
+            if (motivo != QLatin1String(MotivoCancelamento))
+                return;
+            QSqlQuery q(terminal);
+            preparar(
+                q,
+                QStringLiteral("UPDATE NFCE_PENDENCIAS SET MOTIVO=:MOTIVO, VENDA=:VENDA, SITUACAO=:SITUACAO, "
+                               "RESULTADO=:RESULTADO, PROTOCOLO=NULL, DATA=:DATA, DATA_RESULTADO=NULL, "
+                               "JUSTIFICATIVA=:JUSTIFICATIVA WHERE ID=:ID AND SITUACAO<>:PENDENTE"),
+                operacao);
+            q.bindValue(QStringLiteral(":MOTIVO"), motivo);
+            q.bindValue(QStringLiteral(":VENDA"), codigoVenda);
+            q.bindValue(QStringLiteral(":SITUACAO"), situacao);
+            q.bindValue(QStringLiteral(":RESULTADO"), textoOuNulo(resultado, 255));
+            q.bindValue(QStringLiteral(":DATA"), FContexto.Agora());
+            q.bindValue(QStringLiteral(":JUSTIFICATIVA"), textoOuNulo(justificativa, 255));
+            q.bindValue(QStringLiteral(":ID"), id);
+            q.bindValue(QStringLiteral(":PENDENTE"), QString::fromLatin1(SituacaoPendente));
+            executar(q, operacao);
+            q.finish();
+            transacao.confirmar(operacao);
             return;
+        }
         id = NovoId(terminal);
         QSqlQuery q(terminal);
-        preparar(
-            q,
-            QStringLiteral("INSERT INTO NFCE_PENDENCIAS (ID, MOTIVO, CHAVE, NUMERO, SERIE, MODELO, ANO, CNF, "
-                           "ARQUIVO, VENDA, TERMINAL, SITUACAO, RESULTADO, PROTOCOLO, DATA, DATA_RESULTADO) "
-                           "VALUES (:ID, :MOTIVO, :CHAVE, :NUMERO, :SERIE, :MODELO, :ANO, :CNF, :ARQUIVO, "
-                           ":VENDA, :TERMINAL, :SITUACAO, :RESULTADO, :PROTOCOLO, :DATA, :DATA_RESULTADO)"),
-            operacao);
+        preparar(q,
+                 QStringLiteral(
+                     "INSERT INTO NFCE_PENDENCIAS (ID, MOTIVO, CHAVE, NUMERO, SERIE, MODELO, ANO, CNF, "
+                     "ARQUIVO, VENDA, TERMINAL, SITUACAO, RESULTADO, PROTOCOLO, DATA, DATA_RESULTADO, "
+                     "JUSTIFICATIVA) VALUES (:ID, :MOTIVO, :CHAVE, :NUMERO, :SERIE, :MODELO, :ANO, :CNF, "
+                     ":ARQUIVO, :VENDA, :TERMINAL, :SITUACAO, :RESULTADO, :PROTOCOLO, :DATA, "
+                     ":DATA_RESULTADO, :JUSTIFICATIVA)"),
+                 operacao);
         const QDateTime agora = FContexto.Agora();
         q.bindValue(QStringLiteral(":ID"), id);
         q.bindValue(QStringLiteral(":MOTIVO"), motivo);
@@ -181,6 +216,7 @@ int TPendenciasNFCe::Registrar(const QString& motivo, int codigoVenda, const QSt
         q.bindValue(QStringLiteral(":DATA"), agora);
         q.bindValue(QStringLiteral(":DATA_RESULTADO"),
                     acertada ? QVariant(agora) : QVariant(QMetaType(QMetaType::QDateTime)));
+        q.bindValue(QStringLiteral(":JUSTIFICATIVA"), textoOuNulo(justificativa, 255));
         executar(q, operacao);
         q.finish();
         // A number the authority holds voided (another program voided it) is recorded among the

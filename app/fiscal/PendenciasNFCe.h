@@ -25,6 +25,12 @@
 //     A refused key is settled like the others (voided if never received,
 //     cancelled if a request held somewhere was authorised after all); a
 //     voided or cancelled one is written settled.
+//   - "CANCELAMENTO": a sale's cancellation sent to the authority whose answer
+//     was lost, and whose key the authority's query could not tell cancelled
+//     or not either (RegistrarCancelamentoPendente, with the cashier's
+//     reason). The sale keeps its key and stays concluded until the settling
+//     learns the cancellation (recorded then as any cancellation is), or sends
+//     it again with that reason when the key is still authorised.
 //   - "SEM REGISTRO": a number drawn from NFCE_SEQUENCIA that no keyed sale,
 //     saved document, ledger entry or voiding holds (the process died between
 //     the draw and the key's commit). ProcurarNumerosSemRegistro finds them
@@ -50,7 +56,7 @@ class TContextoPrincipal;
 
 struct TPendenciaNFCe {
     int Id = 0;
-    QString Motivo; // "CONTINGENCIA" or "SEM REGISTRO"
+    QString Motivo; // "CONTINGENCIA", "RECUSADA", "CANCELAMENTO" or "SEM REGISTRO"
     QString Chave;  // the key left behind; empty for a number never recorded
     int Numero = 0;
     int Serie = 0;
@@ -66,6 +72,7 @@ struct TPendenciaNFCe {
     QString Protocolo;
     QDateTime Data;
     QDateTime DataResultado;
+    QString Justificativa; // a pending cancellation's reason
 
     bool Pendente() const;
 };
@@ -76,6 +83,7 @@ class TPendenciasNFCe
     static constexpr const char* MotivoContingencia = "CONTINGENCIA";
     static constexpr const char* MotivoSemRegistro = "SEM REGISTRO";
     static constexpr const char* MotivoRecusada = "RECUSADA";
+    static constexpr const char* MotivoCancelamento = "CANCELAMENTO";
     static constexpr const char* SituacaoPendente = "PENDENTE";
     static constexpr const char* SituacaoCancelada = "CANCELADA";
     static constexpr const char* SituacaoInutilizada = "INUTILIZADA";
@@ -104,6 +112,15 @@ class TPendenciasNFCe
     int RegistrarChaveLiberada(int codigoVenda, const QString& chave, const QString& arquivo,
                                const QString& situacao, const QString& resultado,
                                const QString& protocolo = {});
+
+    // The cancellation of the sale's own key sent without an answer the
+    // checkout could read or learn: a "CANCELAMENTO" entry, pending, with the
+    // reason sent and `resultado` (why it is pending). A pending entry of that
+    // key already there is kept as it is; a settled one (the sale kept the
+    // key: "MANTIDA") is opened again for the cancellation. Committed, as
+    // above; returns the entry's id.
+    int RegistrarCancelamentoPendente(int codigoVenda, const QString& chave, const QString& arquivo,
+                                      const QString& justificativa, const QString& resultado);
 
     // The key of the contingency document that replaced `chave`; false when
     // the ledger has no entry of that key. Raises EZURoException for a key
@@ -146,7 +163,8 @@ class TPendenciasNFCe
 
   private:
     int Registrar(const QString& motivo, int codigoVenda, const QString& chave, const QString& arquivo,
-                  const QString& situacao, const QString& resultado, const QString& protocolo);
+                  const QString& situacao, const QString& resultado, const QString& protocolo,
+                  const QString& justificativa = {});
 
     TContextoPrincipal& FContexto;
 };

@@ -461,9 +461,9 @@ void TFrmPrincipal::PendenciasNFCe()
     MostrarInformacao(FResumoPendencias);
     QStringList partes = resumo.Avisos;
     if (resumo.Pendentes > 0)
-        partes << QStringLiteral("Há %1 chave(s) de NFC-e aguardando acerto na SEFAZ (cancelamento por "
-                                 "substituição ou inutilização).\nAcerte-as em \"Notas Emitidas\" "
-                                 "(F10, F7), \"Pendências\".")
+        partes << QStringLiteral("Há %1 chave(s) de NFC-e aguardando acerto na SEFAZ (cancelamento, "
+                                 "cancelamento por substituição ou inutilização).\nAcerte-as em \"Notas "
+                                 "Emitidas\" (F10, F7), \"Pendências\".")
                       .arg(resumo.Pendentes);
     if (!contingencias.empty())
         partes << QStringLiteral("Há %1 NFC-e emitida(s) em contingência aguardando reenvio à SEFAZ:\n%2\n"

@@ -656,6 +656,19 @@ void FinsDoDocumento(TContextoPrincipal& ctx, TVendaAtual& venda, TEntradaItem& 
             else
                 registro.Linha("K " + primeira + " " + std::to_string(codigo));
         }
+
+        // Cancelled with the event's answer cut: the authority registered it, the query says so.
+        codigo = abrir();
+        if (concluir(codigo)) {
+            primeira = chave(codigo);
+            fiscal.Autoridade(TResposta::SemRespostaEvento);
+            const std::optional<std::string> erro = fiscal.CancelarVenda(codigo);
+            fiscal.Autoridade(TResposta::Normal);
+            if (erro)
+                falha(codigo, "was not recorded cancelled once its cancellation's answer was cut: " + *erro);
+            else
+                registro.Linha("Q " + primeira + " " + std::to_string(codigo));
+        }
     } catch (const EAbort&) {
         registro.Linha("F the documents' ends stopped: " + tela.mensagem.toStdString());
     } catch (const std::exception& erro) {

@@ -186,7 +186,8 @@ class TTrabalhoFiscal
     // Recusar: every send refused (the NFC-e 704, the CF-e 6010); Reter:
     // every authorisation request held; Negar: every one denied (302);
     // SemConsulta: the queries of a key go unanswered.
-    enum class TResposta { Normal, Recusar, Reter, Negar, SemConsulta };
+    // SemRespostaEvento: events registered, their answer cut (the connection closed).
+    enum class TResposta { Normal, Recusar, Reter, Negar, SemConsulta, SemRespostaEvento };
     virtual void Autoridade(TResposta) {}
     // Whether the mode has an authority that holds, voids and cancels keys
     // (the phase's paths beyond the refusal).

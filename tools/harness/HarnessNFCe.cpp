@@ -51,7 +51,9 @@
 // under a new number while their first request is held (then authorised):
 // one whose contingency document is denied on resend (the first key is the
 // sale's again), one cancelled ("Cancelar Venda") while the settle of its
-// first key gets no answer, then once it does. A second terminal, its clock
+// first key gets no answer, then once it does. Last, a concluded sale cancelled
+// while the stand-in registers events and cuts their answer: the query finds
+// it cancelled and the sale is recorded so. A second terminal, its clock
 // at 31/03 23:59:30, dies making a contingency key and is started again on
 // 01/04 to make it again under an April key.
 //
@@ -64,7 +66,8 @@
 // denied, or kept by its sale), none pending; no row holding a key or a file
 // deleted; the sequence not below the highest number held, and every number
 // it passed a sale's, a document's or voided (else a gap); a cancelled sale's
-// key cancelled at the authority; every key a refused sale gave up (or whose
+// key cancelled at the authority (the one whose answer was cut among them);
+// every key a refused sale gave up (or whose
 // number was voided) voided, every key cancelled at the authority in the
 // ledger and no sale's, each end of the phase above as it should be; no sale
 // left open (frozen); every row recorded "SIM" (not cancelled) names the
@@ -524,7 +527,7 @@ class TModoNFCe : public TModoFiscal
         // contingency document made again in the next month is what the key it replaced was
         // cancelled by substitution for.
         int recusadas = 0, canceladasAbertas = 0, inutilizadasRetidas = 0, negadasNoReenvio = 0,
-            canceladasAguardando = 0, refeitasNoMes = 0;
+            canceladasAguardando = 0, refeitasNoMes = 0, canceladasSemResposta = 0;
         auto entrada = [&](const std::string& chave) -> const TEntradaLivro* {
             const auto e = noLivro.find(chave);
             return e == noLivro.end() ? nullptr : e->second;
@@ -571,6 +574,16 @@ class TModoNFCe : public TModoFiscal
                         ++r.problemas;
                         problemas << " key " << chave << " was not cancelled by substitution for " << outra
                                   << ", its contingency document made again in the next month;";
+                    }
+                } else if (linha.rfind("Q ", 0) == 0) {
+                    ++canceladasSemResposta;
+                    const auto venda = canceladasVendas.find(std::atoi(outra.c_str()));
+                    if (venda == canceladasVendas.end() || venda->second != chave ||
+                        !canceladasNaAutoridade.count(chave)) {
+                        ++r.problemas;
+                        problemas << " sale " << outra << " whose cancellation's answer was cut is not "
+                                  << "recorded cancelled with its key " << chave << " cancelled at the "
+                                  << "authority;";
                     }
                 } else if (linha.rfind("C ", 0) == 0) {
                     ++canceladasAbertas;
@@ -648,7 +661,8 @@ class TModoNFCe : public TModoFiscal
                    std::to_string(inutilizadasRetidas) + ", cancelled while open " +
                    std::to_string(canceladasAbertas) + ", denied on resend " +
                    std::to_string(negadasNoReenvio) + ", cancelled while waiting " +
-                   std::to_string(canceladasAguardando) + ", made again next month " +
+                   std::to_string(canceladasAguardando) + ", cancelled without answer " +
+                   std::to_string(canceladasSemResposta) + ", made again next month " +
                    std::to_string(refeitasNoMes) + ", saved file not the authorised document " +
                    std::to_string(arquivosSemAutorizacao);
         r.resumo += ", books checked " + std::to_string(documentos.size()) + ", books differ " +
@@ -973,6 +987,9 @@ class TTrabalhoNFCe : public TTrabalhoComImpressoras
             break;
         case TResposta::SemConsulta:
             servicos = R"(, "NfeConsultaProtocolo": {"falha": "fechar"})";
+            break;
+        case TResposta::SemRespostaEvento:
+            servicos = R"(, "RecepcaoEvento": {"falha": "fechar"})";
             break;
         case TResposta::Normal:
             break;

@@ -128,7 +128,8 @@ TEST_F(SequenciasTest, FaixaRegistradaUmaVezTomaOProtocoloComSuaResposta)
 
 // A terminal database made before the NFC-e numbering tables and the instalment plans gets them
 // at start-up, usable at once; made again, nothing changes. One whose voided ranges predate their
-// answer (RESULTADO) gets the column, its rows kept.
+// answer (RESULTADO), and whose ledger predates a pending cancellation's reason (JUSTIFICATIVA),
+// gets the columns, its rows kept.
 TEST_F(SequenciasTest, BancoAntigoGanhaAsTabelasDeNFCe)
 {
     // The tables as the schema of a new terminal database makes them: the ones made for an
@@ -165,6 +166,7 @@ TEST_F(SequenciasTest, BancoAntigoGanhaAsTabelasDeNFCe)
     const QStringList doEsquema = estrutura();
     EXPECT_GT(doEsquema.size(), 20);
     ExecTerminal("ALTER TABLE NFCE_INUTILIZACOES DROP RESULTADO");
+    ExecTerminal("ALTER TABLE NFCE_PENDENCIAS DROP JUSTIFICATIVA");
     ExecTerminal("INSERT INTO NFCE_INUTILIZACOES (MODELO, SERIE, ANO, NUMERO_INICIAL, NUMERO_FINAL, "
                  "PROTOCOLO, DATA) VALUES (65, 1, 2024, 3, 4, '135240000000009', CURRENT_TIMESTAMP)");
     AtualizarTabelasNFCe(terminal);

@@ -1,7 +1,8 @@
 // "Cancelar Venda" of a CF-e, on sales issued for real through the main
 // window (offscreen, demo SAT terminal) by the SAT emulator library, the
 // extrato on escpos-emu: the last sale cancelled, an earlier one refused by
-// the device, a lost answer recovered by the SAT component, and a row write
+// the device, a lost answer recovered by the SAT component or by asking the
+// device's last fiscal session, and a row write
 // that fails completed from the saved cancellation without a new command.
 // Last, a non-fiscal sale cancelled in the database only.
 
@@ -202,6 +203,41 @@ TEST_F(CancelamentoSATTest, RespostaPerdidaRecuperadaComUmCancelamento)
     ASSERT_TRUE(Cancelar(codigo)) << dialogos_.Texto();
     ConferirCancelada(codigo, chave, antes);
     EXPECT_EQ(Livro().size(), 2u) << "one cancellation";
+}
+
+// The cancellation's answer lost and the device silent to the component's own questions about
+// the session: its last fiscal session is asked before anything is told, and the cancellation
+// found there is recorded. Silent to that too: the cashier is told the SAT may have cancelled the
+// sale, nothing is recorded, and the next "Cancelar Venda" records the one cancellation.
+TEST_F(CancelamentoSATTest, SemRespostaPerguntadaAUltimaSessaoAntesDeDizer)
+{
+    const std::string semResposta = "CancelarUltimaVenda perder nulo\nConsultarNumeroSessao perder nulo\n"
+                                    "ConsultarUltimaSessaoFiscal perder nulo\n";
+    std::map<int, double> antes = Estoques(Principal());
+    int codigo = Vender();
+    QString chave = LerLinha(codigo).chave;
+    Falhas(semResposta);
+    ASSERT_TRUE(Cancelar(codigo)) << dialogos_.Texto();
+    ConferirCancelada(codigo, chave, antes);
+    EXPECT_EQ(Livro().size(), 2u) << "one cancellation";
+
+    antes = Estoques(Principal());
+    codigo = Vender();
+    chave = LerLinha(codigo).chave;
+    const std::map<int, double> vendido = Estoques(Principal());
+    Falhas(semResposta + "ConsultarUltimaSessaoFiscal perder nulo\n");
+    dialogos_.Limpar();
+    EXPECT_FALSE(Cancelar(codigo));
+    EXPECT_NE(dialogos_.Texto().find("O cancelamento pode ter sido feito pelo SAT"), std::string::npos)
+        << dialogos_.Texto();
+    EXPECT_EQ(LerLinha(codigo).operacao, QStringLiteral("S"));
+    EXPECT_EQ(Estoques(Principal()), vendido);
+    EXPECT_EQ(Livro().size(), 4u) << "cancelled on the device";
+
+    dialogos_.Limpar();
+    ASSERT_TRUE(Cancelar(codigo)) << dialogos_.Texto();
+    ConferirCancelada(codigo, chave, antes);
+    EXPECT_EQ(Livro().size(), 4u) << "one cancellation";
 }
 
 TEST_F(CancelamentoSATTest, GravacaoQueFalhaCompletadaPeloArquivoSalvo)

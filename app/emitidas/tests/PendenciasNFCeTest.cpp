@@ -12,6 +12,10 @@
 // denied or cancelled already (nothing to do). The start-up tells the cashier
 // what waits and settles it quietly once the authority answers; a number
 // drawn and never recorded joins the ledger.
+//
+// Last, a sale's "Cancelar Venda" whose answer is lost: the key's query finds
+// the cancellation and it is recorded; with no answer to the query either, the
+// cancellation waits in the ledger and the next start-up settles it.
 
 #include <algorithm>
 #include <filesystem>
@@ -28,6 +32,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QHeaderView>
 #include <QLocale>
 #include <QScrollBar>
@@ -37,6 +42,7 @@
 #include <QTableView>
 #include <QTemporaryDir>
 
+#include "CancelamentoTeste.h"
 #include "CelulasInteiras.h"
 #include "DispositivosNFCeTeste.h"
 #include "FConfigurar.h"
@@ -1082,6 +1088,199 @@ TEST_F(PendenciasNFCeTest, ContingenciaFeitaDeNovoNoOutroMes)
     ASSERT_TRUE(q.exec(QStringLiteral("SELECT COUNT(*) FROM VENDAS WHERE NFE_CHAVEACESSO IS NOT NULL")) &&
                 q.next());
     EXPECT_EQ(q.value(0).toInt(), 1) << "one document";
+}
+
+// --- a sale's cancellation whose answer was lost ---
+
+class CancelamentoSemRespostaTest : public PendenciasNFCeTest
+{
+  protected:
+    // A sale concluded through F5 with its NFC-e authorised; the stock before it.
+    int Vendida(std::map<int, double>& antes)
+    {
+        Iniciar();
+        antes = cancelamentoteste::Estoques(janela_->Contexto().ConexaoPrincipal());
+        const int codigo = Itens();
+        EXPECT_TRUE(Finalizar()) << Mensagens();
+        EXPECT_EQ(Coluna(codigo, "NFE_TRANSMITIDO"), QStringLiteral("SIM"));
+        return codigo;
+    }
+    std::map<int, double> Estoques()
+    {
+        return cancelamentoteste::Estoques(janela_->Contexto().ConexaoPrincipal());
+    }
+    // "Cancelar Venda" of that sale in "Notas Emitidas", the reason typed in its window.
+    void Cancelar(int codigo)
+    {
+        ASSERT_TRUE(NaJanela([&](TFrmManutencaoNFe& janela) {
+            ASSERT_TRUE(janela.SelecionarVenda(codigo));
+            janela.btnCancelar->click();
+        }));
+    }
+    // The stand-in's cancellation event of that key ("" when it holds none).
+    std::string EventoNaAutoridade(const QString& chave)
+    {
+        return fiscalteste::LerArquivo(sefaz_.Dir() + "estado/eventos/" + chave.toStdString() +
+                                       "11011101-procEventoNFe.xml");
+    }
+    // The cancellation event this terminal stored for the key ("" when none).
+    std::string EventoGuardado(const QString& chave)
+    {
+        const QString nome = QStringLiteral("110111") + chave + QStringLiteral("01-procEventoNFe.xml");
+        QDirIterator it(QString::fromStdString(env_->root()), {nome}, QDir::Files,
+                        QDirIterator::Subdirectories);
+        return it.hasNext() ? fiscalteste::LerArquivo(it.next().toStdString()) : std::string();
+    }
+    // The row cancelled with the authority's event: its status 135 and protocol, the event stored
+    // here with that protocol, the stock as before the sale.
+    void ConferirCancelada(int codigo, const QString& chave, const std::map<int, double>& antes)
+    {
+        EXPECT_EQ(Coluna(codigo, "OPERACAO"), QStringLiteral("C"));
+        EXPECT_EQ(Coluna(codigo, "NFE_SITUACAOSEFAZ"), QStringLiteral("CANCELADA"));
+        EXPECT_EQ(Coluna(codigo, "CANCELAMENTO_CODIGORETORNO"), QStringLiteral("135"));
+        const QString protocolo = Coluna(codigo, "CANCELAMENTO_PROTOCOLO");
+        ASSERT_FALSE(protocolo.isEmpty());
+        const std::string nProt = "<nProt>" + protocolo.toStdString() + "</nProt>";
+        const std::string autoridade = EventoNaAutoridade(chave);
+        EXPECT_NE(autoridade.find(nProt), std::string::npos) << autoridade;
+        EXPECT_NE(autoridade.find("<xJust>" + justificativa_.toStdString() + "</xJust>"), std::string::npos);
+        const std::string guardado = EventoGuardado(chave);
+        EXPECT_NE(guardado.find(nProt), std::string::npos) << "stored event: " << guardado;
+        EXPECT_EQ(Estoques(), antes);
+        EXPECT_EQ(sefaz_.Contagem("eventos"), 1);
+    }
+};
+
+struct CasoRespostaCortada {
+    const char* nome;
+    const char* controle;
+};
+
+class RespostaCortadaTest : public CancelamentoSemRespostaTest,
+                            public ::testing::WithParamInterface<CasoRespostaCortada>
+{
+};
+
+// The authority registers the event and its answer is lost (cut, HTTP 500, a page that is no
+// answer): the key's query finds it cancelled, and the sale is recorded cancelled as by its own
+// answer (row, stock, the event stored with its protocol), nothing left pending.
+TEST_P(RespostaCortadaTest, CanceladaNaAutoridadeGravadaComoCancelada)
+{
+    std::map<int, double> antes;
+    const int codigo = Vendida(antes);
+    const QString chave = Coluna(codigo, "NFE_CHAVEACESSO");
+    Controle(GetParam().controle);
+    Cancelar(codigo);
+    Controle("{}");
+    EXPECT_NE(Mensagens().find("Venda cancelada com sucesso."), std::string::npos) << Mensagens();
+    ConferirCancelada(codigo, chave, antes);
+    EXPECT_EQ(informacoes_.size(), 1u) << "the document's situation shown";
+    EXPECT_EQ(TPendenciasNFCe(janela_->Contexto()).Lista().size(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Casos, RespostaCortadaTest,
+    ::testing::Values(CasoRespostaCortada{"Fechada", R"({"RecepcaoEvento": {"falha": "fechar"}})"},
+                      CasoRespostaCortada{"Http500", R"({"RecepcaoEvento": {"falha": "http500"}})"},
+                      CasoRespostaCortada{"Html", R"({"RecepcaoEvento": {"falha": "html"}})"}),
+    [](const ::testing::TestParamInfo<CasoRespostaCortada>& info) { return std::string(info.param.nome); });
+
+struct CasoCancelamentoPendente {
+    const char* nome;
+    const char* controle;
+    bool naAutoridade; // the event registered before its answer was lost
+};
+
+class CancelamentoPendenteTest : public CancelamentoSemRespostaTest,
+                                 public ::testing::WithParamInterface<CasoCancelamentoPendente>
+{
+};
+
+// Neither the event nor the query answered: the cancellation waits in the ledger with the
+// cashier's reason, the sale as it was; "Cancelar Venda" again while the authority is silent asks
+// it first and sends nothing. The next start-up, the authority back, records the cancellation it
+// holds, or sends the one it never got, and tells the cashier.
+TEST_P(CancelamentoPendenteTest, AcertadoNoInicioQuandoAAutoridadeResponde)
+{
+    const CasoCancelamentoPendente& caso = GetParam();
+    std::map<int, double> antes;
+    const int codigo = Vendida(antes);
+    const std::map<int, double> vendido = Estoques();
+    const QString chave = Coluna(codigo, "NFE_CHAVEACESSO");
+    Controle(caso.controle);
+    Cancelar(codigo);
+    EXPECT_NE(Mensagens().find("O cancelamento pode ter chegado à SEFAZ: ele fica pendente"),
+              std::string::npos)
+        << Mensagens();
+    EXPECT_EQ(Mensagens().find("Venda cancelada com sucesso."), std::string::npos) << Mensagens();
+    EXPECT_EQ(Coluna(codigo, "OPERACAO"), QStringLiteral("S"));
+    EXPECT_EQ(Estoques(), vendido);
+    EXPECT_EQ(EventoNaAutoridade(chave).empty(), !caso.naAutoridade);
+    std::optional<TPendenciaNFCe> p = Pendencia(chave);
+    ASSERT_TRUE(p);
+    EXPECT_TRUE(p->Pendente());
+    EXPECT_EQ(p->Motivo, QString::fromLatin1(TPendenciasNFCe::MotivoCancelamento));
+    EXPECT_EQ(p->Venda, codigo);
+    EXPECT_EQ(p->Justificativa, justificativa_);
+
+    const int eventos = sefaz_.Contagem("eventos");
+    Cancelar(codigo);
+    EXPECT_NE(Mensagens().find("enviado antes sem resposta, aguarda acerto na SEFAZ"), std::string::npos)
+        << Mensagens();
+    EXPECT_EQ(sefaz_.Contagem("eventos"), eventos);
+    EXPECT_EQ(Coluna(codigo, "OPERACAO"), QStringLiteral("S"));
+
+    Controle("{}");
+    AbrirJanela();
+    EXPECT_NE(Mensagens().find("que estava pendente, foi registrado pela SEFAZ"), std::string::npos)
+        << Mensagens();
+    ConferirCancelada(codigo, chave, antes);
+    p = Pendencia(chave);
+    EXPECT_EQ(p->Situacao, QString::fromLatin1(TPendenciasNFCe::SituacaoCancelada))
+        << p->Resultado.toStdString();
+    EXPECT_EQ(p->Protocolo, Coluna(codigo, "CANCELAMENTO_PROTOCOLO"));
+    EXPECT_EQ(TPendenciasNFCe(janela_->Contexto()).QuantidadePendentes(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Casos, CancelamentoPendenteTest,
+                         ::testing::Values(CasoCancelamentoPendente{"RegistradoSemResposta",
+                                                                    R"({"*": {"falha": "http500"}})", true},
+                                           CasoCancelamentoPendente{
+                                               "NuncaRecebido",
+                                               R"({"RecepcaoEvento": {"cStat": 108, "falha": "http500"},
+                                                   "NfeConsultaProtocolo": {"falha": "fechar"}})",
+                                               false}),
+                         [](const ::testing::TestParamInfo<CasoCancelamentoPendente>& info) {
+                             return std::string(info.param.nome);
+                         });
+
+// A real refusal is told with its status, as ever; an answer lost for an event the authority never
+// registered is told with what the query shows. Neither records anything nor leaves anything pending.
+TEST_F(CancelamentoSemRespostaTest, RecusaOuNaoRegistradoNadaGrava)
+{
+    std::map<int, double> antes;
+    const int codigo = Vendida(antes);
+    const std::map<int, double> vendido = Estoques();
+    const QString chave = Coluna(codigo, "NFE_CHAVEACESSO");
+    const struct {
+        const char* controle;
+        const char* mensagem;
+    } casos[] = {
+        {R"({"RecepcaoEvento": {"resultados": [501]}})",
+         "Ocorreu o seguinte erro ao cancelar NFC-e:\r\nCódigo:501"},
+        {R"({"RecepcaoEvento": {"cStat": 108, "falha": "http500"}})",
+         "A consulta à SEFAZ mostra a NFC-e sem cancelamento (100 - "},
+    };
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.controle);
+        Controle(caso.controle);
+        Cancelar(codigo);
+        EXPECT_NE(Mensagens().find(caso.mensagem), std::string::npos) << Mensagens();
+        EXPECT_EQ(Coluna(codigo, "OPERACAO"), QStringLiteral("S"));
+        EXPECT_EQ(Estoques(), vendido);
+        EXPECT_TRUE(EventoNaAutoridade(chave).empty());
+        EXPECT_EQ(TPendenciasNFCe(janela_->Contexto()).Lista().size(), 0u);
+    }
 }
 
 } // namespace
