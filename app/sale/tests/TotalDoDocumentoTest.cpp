@@ -133,9 +133,9 @@ TEST_P(TotalDoDocumentoTest, TelaPagamentoLivrosENotaNoMesmoCentavo)
     const TCasoTotal& caso = GetParam();
     // The demo's IE (111.111.111.111) fails its check digits; the authority's local rules run
     // over the whole document, so the store gets a valid one of its state.
+    Iniciar({}, false, "UPDATE CONFIGURACAO SET IE='110.042.490.114';");
     if (caso.cadastro)
         ProdutoSql(caso.cadastro);
-    Iniciar({}, false, "UPDATE CONFIGURACAO SET IE='110.042.490.114';");
     const Money total = Valor(caso.total);
 
     // The quantities typed as each item's window comes up, in order.
