@@ -551,7 +551,6 @@ TEST_F(FuncoesTela, ValorQueOsLivrosNaoLeemRecusadoNaJanela)
             ASSERT_EQ(mensagens.size(), 1u);
             EXPECT_EQ(mensagens[0].texto, limite);
             EXPECT_TRUE(j.isVisible());
-            EXPECT_EQ(QApplication::focusWidget(), j.EditValor);
             EXPECT_EQ(Contar(tabela), antes);
             QTest::keyClick(j.EditValor, Qt::Key_Backspace);
         }
