@@ -157,6 +157,18 @@ class FuncoesTela : public ::testing::Test
         };
     }
 
+    // F4, the day's summary (the date proposed accepted), then F6, the session closed by operator 1.
+    void ResumoEFechamento()
+    {
+        roteiro.Quando<QInputDialog>([](QInputDialog& d) { d.accept(); });
+        QTest::keyClick(&Painel(), Qt::Key_F4);
+        roteiro.Quando<TFrmAbreFechaCaixa>([](TFrmAbreFechaCaixa& j) {
+            QTest::keyClicks(j.EditSenha, "1");
+            QTest::keyClick(&j, Qt::Key_F2);
+        });
+        QTest::keyClick(&Painel(), Qt::Key_F6);
+    }
+
     int Contar(const char* tabela)
     {
         QSqlQuery q(env.mainDb());
@@ -283,13 +295,7 @@ TEST_F(FuncoesTela, MovimentosDeOutroOperadorComONomeDeleEContadosNaGaveta)
     QTest::keyClick(&Painel(), Qt::Key_F2);
     roteiro.Quando<TFrmRetirada>([&](TFrmRetirada& j) { outroOperador(j, "30"); });
     QTest::keyClick(&Painel(), Qt::Key_F3);
-    roteiro.Quando<QInputDialog>([](QInputDialog& d) { d.accept(); });
-    QTest::keyClick(&Painel(), Qt::Key_F4);
-    roteiro.Quando<TFrmAbreFechaCaixa>([](TFrmAbreFechaCaixa& j) {
-        QTest::keyClicks(j.EditSenha, "1");
-        QTest::keyClick(&j, Qt::Key_F2);
-    });
-    QTest::keyClick(&Painel(), Qt::Key_F6);
+    ResumoEFechamento();
 
     EXPECT_TRUE(roteiro.Concluido());
     EXPECT_TRUE(roteiro.inesperadas.empty());
@@ -576,13 +582,7 @@ TEST_F(FuncoesTela, ValorQueOsLivrosNaoLeemRecusadoNaJanela)
         valores(j, "RETIRADA", {"100000000000,00"}, "5");
     });
     QTest::keyClick(&Painel(), Qt::Key_F3);
-    roteiro.Quando<QInputDialog>([](QInputDialog& d) { d.accept(); });
-    QTest::keyClick(&Painel(), Qt::Key_F4);
-    roteiro.Quando<TFrmAbreFechaCaixa>([](TFrmAbreFechaCaixa& j) {
-        QTest::keyClicks(j.EditSenha, "1");
-        QTest::keyClick(&j, Qt::Key_F2);
-    });
-    QTest::keyClick(&Painel(), Qt::Key_F6);
+    ResumoEFechamento();
 
     EXPECT_TRUE(roteiro.Concluido());
     EXPECT_TRUE(roteiro.inesperadas.empty());

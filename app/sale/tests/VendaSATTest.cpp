@@ -96,6 +96,18 @@ class VendaSATTest : public janelateste::TesteJanelaPrincipal
         FBancada.reset();
     }
 
+    // The next payment window pays with `pagamentos` (janelateste::Pagar); the amount to pay it
+    // showed is noted in the text returned.
+    std::shared_ptr<QString> PagarCom(std::vector<janelateste::TPagamentoJanela> pagamentos)
+    {
+        auto aPagar = std::make_shared<QString>();
+        respondedor_->pagar = [aPagar, pagamentos = std::move(pagamentos)](TFrmPagamento* pagamento) {
+            *aPagar = pagamento->lblAPagar->text();
+            janelateste::Pagar(pagamento, pagamentos);
+        };
+        return aPagar;
+    }
+
     // The window as the program starts it, its SAT over the emulator
     // (activated and associated), the extrato on the printer at `porta`.
     // With `integrador` the SAT is the MF-e behind the integrator's folders,
@@ -390,11 +402,7 @@ TEST_F(VendaSATTest, TotalDoCFeAoCentavo)
     for (const auto& caso : casos) {
         SCOPED_TRACE(caso.nome);
         respondedor_->responderQuantidade = janelateste::Quantidades(caso.quantidades);
-        auto aPagar = std::make_shared<QString>();
-        respondedor_->pagar = [aPagar, pagamentos = caso.pagamentos](TFrmPagamento* pagamento) {
-            *aPagar = pagamento->lblAPagar->text();
-            janelateste::Pagar(pagamento, pagamentos);
-        };
+        const std::shared_ptr<QString> aPagar = PagarCom(caso.pagamentos);
         Tecla(Qt::Key_F3);
         ASSERT_TRUE(janela_->Venda().VendaIniciada());
         const int codigo = janela_->CodigoVendaAtual();
@@ -492,11 +500,7 @@ TEST_F(VendaSATTest, PrecoDeTresDecimaisUmSoPreco)
             for (int i = 0; i < 3 && janela->isVisible() && !janela->saldo->hasFocus(); ++i)
                 QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         };
-        auto aPagar = std::make_shared<QString>();
-        respondedor_->pagar = [aPagar, pagamentos = caso.pagamentos](TFrmPagamento* pagamento) {
-            *aPagar = pagamento->lblAPagar->text();
-            janelateste::Pagar(pagamento, pagamentos);
-        };
+        const std::shared_ptr<QString> aPagar = PagarCom(caso.pagamentos);
         Tecla(Qt::Key_F3);
         ASSERT_TRUE(janela_->Venda().VendaIniciada());
         const int codigo = janela_->CodigoVendaAtual();
