@@ -19,6 +19,14 @@ namespace
 
 const QString kAtencao = QStringLiteral("Atenção");
 
+// An amount typed beyond what the books keep: above kValorMaximoGravavel, or
+// digits no amount holds at all.
+bool AlemDoLimite(const QString& texto, const std::optional<Money>& valor)
+{
+    static const QRegularExpression numero(QStringLiteral("^[0-9]+(,[0-9]*)?$"));
+    return valor ? *valor > kValorMaximoGravavel : numero.match(texto.trimmed()).hasMatch();
+}
+
 QString Centralizar(const QString& texto, int largura, char32_t preenchimento)
 {
     return QString::fromStdString(CentreInWidth(texto.toStdString(), largura, preenchimento));
@@ -162,6 +170,12 @@ std::optional<Money> ValorDigitado(const QString& texto)
     return valor.RoundTo(2);
 }
 
+QString MensagemValorAcimaDoPermitido()
+{
+    return QStringLiteral("Valor acima do permitido: o máximo é R$ %1.")
+        .arg(QString::fromStdString(kValorMaximoGravavel.FormatBR(2)));
+}
+
 QString ValorComoTomado(const QString& texto)
 {
     const std::optional<Money> valor = ValorDigitado(texto);
@@ -271,6 +285,10 @@ void TCaixaPDV::ConfirmarAbreFecha(const QString& movimento, const QString& titu
 
     if (abrir) {
         const std::optional<Money> valor = ValorDigitado(digitado.Valor);
+        // Refused before anything is written: the session would open with an amount its
+        // books cannot read back.
+        if (AlemDoLimite(digitado.Valor, valor))
+            throw ERecusaCaixa(MensagemValorAcimaDoPermitido(), TCampoCaixa::Valor);
         if (!valor)
             throw ERecusaCaixa(QStringLiteral("Informe o campo Valor"), TCampoCaixa::Valor);
 
@@ -318,6 +336,9 @@ void TCaixaPDV::ConfirmarValor(TComprovanteCaixa tipo, const TDigitadoCaixa& dig
     const std::optional<Money> valor = ValorDigitado(digitado.Valor);
     if (digitado.Senha.trimmed().isEmpty())
         throw ERecusaCaixa(QStringLiteral("Informe o campo Senha"), TCampoCaixa::Senha);
+    // An amount the books cannot read back would turn the session's sums to nothing.
+    if (AlemDoLimite(digitado.Valor, valor))
+        throw ERecusaCaixa(MensagemValorAcimaDoPermitido(), TCampoCaixa::Valor);
     // A malformed amount is refused like an empty one instead of counting as 0.
     if (!valor || *valor <= Money())
         throw ERecusaCaixa(QStringLiteral("Informe o campo Valor"), TCampoCaixa::Valor);

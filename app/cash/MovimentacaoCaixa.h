@@ -98,6 +98,9 @@ int IdOperadorDigitado(const QString& texto);
 // two decimals by NBR 5891 ("10,555" is 10,56). Empty text is 0; anything
 // else that is not such a number gives nothing.
 std::optional<Money> ValorDigitado(const QString& texto);
+// The refusal of an amount beyond what the books keep (kValorMaximoGravavel):
+// "Valor acima do permitido: o máximo é R$ 99.999.999.999,99.".
+QString MensagemValorAcimaDoPermitido();
 // What the amount field shows once left: the text as typed when it is the
 // amount taken (or no amount at all), else the amount taken ("10,555" ->
 // "10,56").

@@ -96,6 +96,11 @@ void repetirEmConflito(const char* operacao, const std::function<void()>& acao,
 // Database value (floating point or NULL) as money, rounded to 4 decimals by
 // NBR 5891; NULL, non-numbers and values beyond the money range give 0.
 Money dinheiro(const QVariant& valor);
+// The largest amount a cashier may have written into a floating point column:
+// it reads back exactly (a double keeps every fourth decimal up to about
+// 549.755.813.888), and thousands of them still add up to a sum dinheiro reads
+// (a sum beyond 900.000.000.000.000 would read 0).
+inline constexpr Money kValorMaximoGravavel = Money::FromUnits(99'999'999'999'99'00); // 99.999.999.999,99
 // Money as the value bound to a floating point column.
 double paraBanco(Money valor);
 // Database value as an integer; NULL gives 0.

@@ -7,6 +7,11 @@ bool ItemCombustivel(int cfop)
     return cfop == 5656 || cfop == 6656;
 }
 
+Money PrecoVendaItem(Money preco, int cfop)
+{
+    return preco.RoundTo(ItemCombustivel(cfop) ? 3 : 2);
+}
+
 Money ValorProdutoItem(Money quantidade, Money vlrUnit, TRegraValorItem regra)
 {
     // Both factors hold four decimals: the product holds eight, cut here to two.
@@ -30,9 +35,10 @@ TValorItemDocumento ValorItemDocumento(Money quantidade, Money vlrUnit, Money vl
 {
     TValorItemDocumento v;
     const bool combustivel = cfe && ItemCombustivel(cfop);
-    // The CF-e writes the price with three decimals for fuel and two otherwise;
-    // the SAT computes from what it reads.
-    const Money preco = cfe ? vlrUnit.RoundTo(combustivel ? 3 : 2) : vlrUnit;
+    // The CF-e writes the price as sold (a row stored before prices were
+    // rounded at the sale may hold more decimals); the SAT computes from what
+    // it reads.
+    const Money preco = cfe ? PrecoVendaItem(vlrUnit, cfop) : vlrUnit;
     v.Produto = ValorProdutoItem(
         quantidade, preco, combustivel ? TRegraValorItem::Truncamento : TRegraValorItem::Arredondamento);
     v.Desconto = vlrDesconto.RoundTo(2);

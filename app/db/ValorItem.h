@@ -17,6 +17,13 @@
 // group and whose CF-e item is truncated.
 bool ItemCombustivel(int cfop);
 
+// The unit price an item is sold at, the one its row, the grid, the documents
+// and the receipts carry: the price at the decimals the CF-e writes (three for
+// fuel, two otherwise), rounded once by NBR 5891 when the item is sold. A
+// price stored with more decimals (7,985) is 7,98 everywhere, never 7,98 on
+// one screen and 7,99 on a document.
+Money PrecoVendaItem(Money preco, int cfop);
+
 enum class TRegraValorItem { Arredondamento, Truncamento };
 
 // Quantity times unit price computed exactly and brought to cents by the rule.

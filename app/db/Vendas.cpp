@@ -12,6 +12,7 @@
 #include "ComandoDireto.h"
 #include "DadosFiscaisItem.h"
 #include "PersistenciaSql.h"
+#include "ValorItem.h"
 #include "ZURoException.h"
 
 using namespace persistencia;
@@ -106,6 +107,19 @@ const TIBPTRecord& TAliquotasLidas::Obter(const QSqlDatabase& principal, const Q
     return lida->second;
 }
 
+int CfopDoItem(const QSqlRecord& produto, int cfopConfiguracao)
+{
+    const int cfop = inteiro(produto.value("CFOPDENTROESTADO"));
+    return cfop < 1 ? cfopConfiguracao : cfop;
+}
+
+TPrecosProduto PrecosDeVenda(const QSqlRecord& produto, int cfopConfiguracao)
+{
+    const int cfop = CfopDoItem(produto, cfopConfiguracao);
+    return {PrecoVendaItem(dinheiro(produto.value("PRC_VENDA")), cfop),
+            PrecoVendaItem(dinheiro(produto.value("PROMOCAO")), cfop)};
+}
+
 TVendas::TVendas(QSqlDatabase principal, int terminalPDV, int cfopConfiguracao)
     : principal_(std::move(principal)), terminalPDV_(terminalPDV), cfopConfiguracao_(cfopConfiguracao)
 {
@@ -120,17 +134,20 @@ bool TVendas::InserirItemVenda(int empresa, int codigoVenda, int item, Money qua
                    : ibptDoProduto(principal_, produto);
 
     const Money q = quantidade.units() < 0 ? Money::FromUnits(10000) : quantidade;
-    Money preco = positivo(precoDigitado) ? precoDigitado : dinheiro(produto.value("PRC_VENDA"));
+    const int cfop = CfopDoItem(produto, cfopConfiguracao_);
+    // One unit price from here on: the row, the grid, the documents and the
+    // receipts carry the price as sold, whatever decimals it is stored with.
+    const TPrecosProduto precos = PrecosDeVenda(produto, cfopConfiguracao_);
+    Money preco = positivo(precoDigitado) ? PrecoVendaItem(precoDigitado, cfop) : precos.Venda;
     if (positivo(precoExplicito)) {
-        preco = precoExplicito;
+        preco = PrecoVendaItem(precoExplicito, cfop);
     }
-    const Money promocao = dinheiro(produto.value("PROMOCAO"));
+    const Money promocao = precos.Promocao;
     const Money total = q.MultiplyBy(preco);
     const Money totalPromocao = positivo(promocao) ? q.MultiplyBy(promocao) : zero();
     const Money percentualPromocao = dinheiro(produto.value("PROMOCAODESCONTO"));
     const Money desconto =
         positivo(percentualPromocao) ? percentualArredondado(total, percentualPromocao) : zero();
-    const int cfopProduto = inteiro(produto.value("CFOPDENTROESTADO"));
     // The value charged, stored as VLR_TOTAL: the promotion total when there
     // is one. The item's taxes are computed on it, so that the fiscal
     // document's base times rate gives the stored tax value.
@@ -164,7 +181,7 @@ bool TVendas::InserirItemVenda(int empresa, int codigoVenda, int item, Money qua
         produto.value("IDNCM"),
         produto.value("EXTIPI"),
         produto.value("IDCEST"),
-        cfopProduto < 1 ? cfopConfiguracao_ : cfopProduto,
+        cfop,
         paraBanco(percentuais[1]), // IPI
         paraBanco(valores[1]),
         paraBanco(percentuais[2]), // PIS

@@ -20,6 +20,19 @@
 
 class QSqlRecord;
 
+// The CFOP an item of the product is sold under: the product's
+// CFOPDENTROESTADO, or the configuration's when that is below 1.
+int CfopDoItem(const QSqlRecord& produto, int cfopConfiguracao);
+
+// The product's sale price (PRC_VENDA) and promotion price (PROMOCAO) as an
+// item of it is sold, at the decimals of PrecoVendaItem: what the quantity
+// window shows, the scale label divides by and InserirItemVenda stores.
+struct TPrecosProduto {
+    Money Venda;
+    Money Promocao;
+};
+TPrecosProduto PrecosDeVenda(const QSqlRecord& produto, int cfopConfiguracao);
+
 // Approximate tax rates already read, by NCM, EX-TIPI and origin: they do not
 // change during a sale, so the items of one sale read each set once. Clear it
 // (or build a new one) when the sale changes.
@@ -51,7 +64,8 @@ class TVendas
     // Inserts one VENDAS_ITENS row for the product (a CAD_PRODUTOS row).
     // A negative quantity counts as 1. The unit price is the explicit price
     // when above 0, else the price typed on the sale screen when above 0, else
-    // PRC_VENDA. A promotion price (PROMOCAO above 0) becomes the unit price
+    // PRC_VENDA, each at the decimals an item is sold at (PrecoVendaItem), as
+    // PROMOCAO is. A promotion price (PROMOCAO above 0) becomes the unit price
     // and total; a promotion discount (PROMOCAODESCONTO) applies only without
     // a promotion price. The product's taxes (VLR_ICMS, VLR_IPI, VPIS,
     // VCOFINS) are computed on VLR_TOTAL, the value charged; the approximate

@@ -303,7 +303,9 @@ void PreencherCFe(TCFe& cfe, const TVendaCFe& venda, const TClienteRecord& consu
         // counted it so (ValorItem.h).
         prod.EhCombustivel = ItemCombustivel(item.CFOP);
         prod.qCom = item.Quantidade;
-        prod.vUnCom = item.VlrUnit;
+        // The price as sold, the one the sale's total counted (a row stored before prices were
+        // rounded at the sale may hold more decimals).
+        prod.vUnCom = PrecoVendaItem(Money::FromDouble(item.VlrUnit), item.CFOP).ToDouble();
         prod.vDesc = item.VlrDesconto;
         prod.vOutro = Money();
         det.infAdProd.clear();

@@ -141,9 +141,12 @@ bool TPagamentoVenda::Receber(TFormaRecebimento forma)
     return true;
 }
 
-QString TPagamentoVenda::MensagemParcelasExistentes(int idVenda, const TLancamentoExistente& lancamento)
+QString TPagamentoVenda::MensagemParcelasExistentes(int idVenda, const TLancamentoExistente& lancamento,
+                                                    bool crediario)
 {
-    return QStringLiteral("Já existem parcelas lançadas nesta venda \rVenda Nº ") + QString::number(idVenda) +
+    return (crediario ? QStringLiteral("Já existe crediário lançado nesta venda \rVenda Nº ")
+                      : QStringLiteral("Já existem parcelas lançadas nesta venda \rVenda Nº ")) +
+           QString::number(idVenda) +
            QStringLiteral(" - ") + QString::number(lancamento.Cliente) + QStringLiteral(" / ") +
            lancamento.NomeCliente;
 }
@@ -167,11 +170,12 @@ void TPagamentoVenda::Crediario()
 bool TPagamentoVenda::RecusaCrediarioExistente()
 {
     std::optional<TLancamentoExistente> existente = FVenda.ParcelasDaVenda(FIDVenda);
-    if (!existente)
+    const bool crediario = !existente;
+    if (crediario)
         existente = FVenda.DebitosDaVenda(FIDVenda);
     if (!existente)
         return false;
-    FUi.Mensagem(MensagemParcelasExistentes(FIDVenda, *existente), kTituloAtencao, false);
+    FUi.Mensagem(MensagemParcelasExistentes(FIDVenda, *existente, crediario), kTituloAtencao, false);
     return true;
 }
 

@@ -240,8 +240,11 @@ class TPagamentoVenda
     // True once ConcluirVenda succeeded since the last showing.
     bool Concluida() const { return FConcluida; }
 
-    // The message for a sale that already has instalment or store-credit rows.
-    static QString MensagemParcelasExistentes(int idVenda, const TLancamentoExistente& lancamento);
+    // The message for a sale that already has instalment rows or, with `crediario`, store-credit
+    // debits: it names what the sale holds ("Já existem parcelas lançadas nesta venda ...",
+    // "Já existe crediário lançado nesta venda ...").
+    static QString MensagemParcelasExistentes(int idVenda, const TLancamentoExistente& lancamento,
+                                              bool crediario);
 
   private:
     Money& Alvo(TFormaRecebimento forma);

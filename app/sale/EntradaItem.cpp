@@ -239,7 +239,7 @@ void TEntradaItem::LerCodigo(const QString& lido, std::optional<int> codigoProdu
                     if (!produto && !codigoEtiqueta.empty()) {
                         produto = ResolverProduto(QString::fromStdString(codigoEtiqueta));
                     }
-                    preco = produto ? dinheiro(produto->value("PRC_VENDA")).ToDouble() : 0;
+                    preco = produto ? PrecosDeVenda(*produto, FConfiguracao.CFOP).Venda.ToDouble() : 0;
                 });
             etiquetaBalanca.Desmembrar(lido.toStdString());
             codigo = QString::fromStdString(etiquetaBalanca.Codigo());
@@ -366,8 +366,10 @@ TProdutoQuantidade TEntradaItem::DadosQuantidade(const QSqlRecord& produto)
 {
     TProdutoQuantidade dados;
     dados.Descricao = texto(produto.value("DESCRICAO"));
-    dados.Preco = dinheiro(produto.value("PRC_VENDA"));
-    dados.Promocao = dinheiro(produto.value("PROMOCAO"));
+    // The prices the item is sold at, so the window shows the one the row will hold.
+    const TPrecosProduto precos = PrecosDeVenda(produto, FConfiguracao.CFOP);
+    dados.Preco = precos.Venda;
+    dados.Promocao = precos.Promocao;
 
     const int idProduto = inteiro(produto.value("CODIGO"));
     std::optional<Money> naVenda = FTela.QuantidadeNaVenda(idProduto);

@@ -20,8 +20,9 @@ struct TAuditoria {
 };
 constexpr TAuditoria kAlteraveis[] = {
     {"ESTOQUESALDO", "Alterou o Saldo do Estoque de :", "#0.000"},
-    {"PRC_VENDA", "Alterou o Preco de Venda de :", "R$ #0.00"},
-    {"PROMOCAO", "Alterou o Preco Promocional de :", "R$ #0.00"},
+    // A price names every decimal it is stored with (the column shows them too): "R$ 7,985".
+    {"PRC_VENDA", "Alterou o Preco de Venda de :", "R$ #0.00##"},
+    {"PROMOCAO", "Alterou o Preco Promocional de :", "R$ #0.00##"},
     {"IDNCM", "", ""},
     {"IDCEST", "", ""},
 };

@@ -529,6 +529,7 @@ void TVendaAtual::RestaurarVenda(int codigo)
     // confirmed stay: the payment window offers the sale on them, or the cashier clears them
     // (F11). Instalments it generated and never confirmed are not the sale's: they go.
     ZerarPagamentos(false);
+    LerClienteDoCredito();
 }
 
 void TVendaAtual::TrazerParaOCaixaAberto(int codigo)
@@ -1070,27 +1071,45 @@ void TVendaAtual::MostrarCliente()
     }
 }
 
-std::optional<QString> TVendaAtual::RecusaClienteDoCredito()
+std::optional<TVendaAtual::TCreditoDaVenda> TVendaAtual::CreditoDaVenda()
 {
     if (FCodigoVenda <= 0)
         return std::nullopt;
     TVendaPagamentoBanco lancamentos(Principal(), FContexto.ConexaoTerminal(), FContexto.Configuracao.Loja);
-    const char* lancado = "parcelas lançadas";
-    const char* desistir = "das parcelas";
-    std::optional<TLancamentoExistente> credito = lancamentos.ParcelasDaVenda(FCodigoVenda);
-    if (!credito) {
-        credito = lancamentos.DebitosDaVenda(FCodigoVenda);
-        lancado = "crediário lançado";
-        desistir = "do crediário";
-    }
+    if (std::optional<TLancamentoExistente> parcelas = lancamentos.ParcelasDaVenda(FCodigoVenda))
+        return TCreditoDaVenda{*parcelas, true};
+    if (std::optional<TLancamentoExistente> debitos = lancamentos.DebitosDaVenda(FCodigoVenda))
+        return TCreditoDaVenda{*debitos, false};
+    return std::nullopt;
+}
+
+std::optional<QString> TVendaAtual::RecusaClienteDoCredito()
+{
+    const std::optional<TCreditoDaVenda> credito = CreditoDaVenda();
     if (!credito)
         return std::nullopt;
     return QStringLiteral("Esta venda tem %1 para o cliente %2 / %3, que é o cliente da venda.\n"
                           "Para informar outro consumidor, desista primeiro %4: F5 e, na tela de pagamento, "
                           "Esc (sair) ou F11 (limpar os pagamentos).")
-        .arg(QString::fromUtf8(lancado))
-        .arg(credito->Cliente)
-        .arg(credito->NomeCliente.trimmed(), QString::fromUtf8(desistir));
+        .arg(credito->Parcelas ? QStringLiteral("parcelas lançadas") : QStringLiteral("crediário lançado"))
+        .arg(credito->Lancamento.Cliente)
+        .arg(credito->Lancamento.NomeCliente.trimmed(),
+             credito->Parcelas ? QStringLiteral("das parcelas") : QStringLiteral("do crediário"));
+}
+
+void TVendaAtual::LerClienteDoCredito()
+{
+    const std::optional<TCreditoDaVenda> credito = CreditoDaVenda();
+    if (!credito)
+        return;
+    const std::optional<TClienteCrediario> cliente =
+        crediario::ClientePorCodigo(Principal(), QString::number(credito->Lancamento.Cliente));
+    if (!cliente)
+        return;
+    // As when the credit was confirmed: its client, whole, is the sale's consumer.
+    Finformoucpf = false;
+    FClienteCrediario = *cliente;
+    FTela.MostrarInformacao(QStringLiteral("CLIENTE: ") + cliente->mnomecliente.trimmed());
 }
 
 void TVendaAtual::IdentificarCliente()

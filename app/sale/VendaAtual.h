@@ -296,6 +296,15 @@ class TVendaAtual : public ITelaFinalizacao
     void MostrarCliente();
     // Why F9 may not name a consumer: the sale holds instalments or store-credit debits.
     std::optional<QString> RecusaClienteDoCredito();
+    // The instalments (Parcelas) or store-credit debits the open row holds, with their client.
+    struct TCreditoDaVenda {
+        TLancamentoExistente Lancamento;
+        bool Parcelas = false;
+    };
+    std::optional<TCreditoDaVenda> CreditoDaVenda();
+    // A restored sale holding a confirmed credit: its client is the sale's, named on the
+    // information line, as after the confirmation.
+    void LerClienteDoCredito();
     QSqlDatabase Principal();
     // The open row holds a document that may have gone out, or one this
     // terminal cannot settle: restoring and recalculating write nothing to it.

@@ -171,6 +171,18 @@ class FuncoesTela : public ::testing::Test
         QTest::keyClick(&Painel(), Qt::Key_F1);
     }
 
+    // F4, the day's summary (the date proposed accepted), then F6, the session closed by operator 1.
+    void ResumoEFechamento()
+    {
+        roteiro.Quando<QInputDialog>([](QInputDialog& d) { d.accept(); });
+        QTest::keyClick(&Painel(), Qt::Key_F4);
+        roteiro.Quando<TFrmAbreFechaCaixa>([](TFrmAbreFechaCaixa& j) {
+            QTest::keyClicks(j.EditSenha, "1");
+            QTest::keyClick(&j, Qt::Key_F2);
+        });
+        QTest::keyClick(&Painel(), Qt::Key_F6);
+    }
+
     int Contar(const char* tabela)
     {
         QSqlQuery q(env.mainDb());
@@ -289,13 +301,7 @@ TEST_F(FuncoesTela, MovimentosDeOutroOperadorComONomeDeleEContadosNaGaveta)
     QTest::keyClick(&Painel(), Qt::Key_F2);
     roteiro.Quando<TFrmRetirada>([&](TFrmRetirada& j) { outroOperador(j, "30"); });
     QTest::keyClick(&Painel(), Qt::Key_F3);
-    roteiro.Quando<QInputDialog>([](QInputDialog& d) { d.accept(); });
-    QTest::keyClick(&Painel(), Qt::Key_F4);
-    roteiro.Quando<TFrmAbreFechaCaixa>([](TFrmAbreFechaCaixa& j) {
-        QTest::keyClicks(j.EditSenha, "1");
-        QTest::keyClick(&j, Qt::Key_F2);
-    });
-    QTest::keyClick(&Painel(), Qt::Key_F6);
+    ResumoEFechamento();
 
     EXPECT_TRUE(roteiro.Concluido());
     EXPECT_TRUE(roteiro.inesperadas.empty());
@@ -578,6 +584,66 @@ TEST_F(FuncoesTela, SenhaErradaMostraAMensagemEAJanelaContinua)
     EXPECT_TRUE(roteiro.Concluido());
     EXPECT_EQ(StatusMovimento(), "ABERTO");
     EXPECT_EQ(Contar("REFORCO"), 0);
+}
+
+// An amount the books cannot read back (beyond 99.999.999.999,99, up to digits no amount holds)
+// is refused in each cash window with a message, nothing written and the window kept open; the
+// amount then corrected is taken. The summary and the closing slip add up what was taken.
+TEST_F(FuncoesTela, ValorQueOsLivrosNaoLeemRecusadoNaJanela)
+{
+    ResumoDoBanco();
+    const QString limite = QStringLiteral("Valor acima do permitido: o máximo é R$ 99.999.999.999,99.");
+    // Types each refused amount (F2, refused, emptied with Backspace), then the one taken.
+    const auto valores = [this, limite](TFrmCaixaBase& j, const char* tabela,
+                                        std::vector<const char*> recusados, const char* aceito) {
+        const int antes = Contar(tabela);
+        for (const char* recusado : recusados) {
+            SCOPED_TRACE(recusado);
+            mensagens.clear();
+            QTest::keyClicks(j.EditValor, recusado);
+            QTest::keyClick(&j, Qt::Key_F2);
+            ASSERT_EQ(mensagens.size(), 1u);
+            EXPECT_EQ(mensagens[0].texto, limite);
+            EXPECT_TRUE(j.isVisible());
+            EXPECT_EQ(Contar(tabela), antes);
+            QTest::keyClick(j.EditValor, Qt::Key_Backspace);
+        }
+        mensagens.clear();
+        QTest::keyClicks(j.EditValor, aceito);
+        QTest::keyClick(&j, Qt::Key_F2);
+    };
+    roteiro.Quando<TFrmAbreFechaCaixa>([&](TFrmAbreFechaCaixa& j) {
+        QTest::keyClicks(j.EditID, "1");
+        QTest::keyClick(j.EditID, Qt::Key_Return);
+        QTest::keyClicks(j.EditSenha, "1");
+        QTest::keyClick(j.EditSenha, Qt::Key_Return);
+        valores(j, "MOVIMENTO", {"100000000000", "99999999999999999999"}, "99999999999,99");
+    });
+    QTest::keyClick(&Painel(), Qt::Key_F1);
+    roteiro.Quando<TFrmReforcoCaixa>([&](TFrmReforcoCaixa& j) {
+        QTest::keyClicks(j.EditSenha, "1");
+        valores(j, "REFORCO", {"900000000000000", "910000000000000,00"}, "10,02");
+    });
+    QTest::keyClick(&Painel(), Qt::Key_F2);
+    roteiro.Quando<TFrmRetirada>([&](TFrmRetirada& j) {
+        QTest::keyClicks(j.EditSenha, "1");
+        valores(j, "RETIRADA", {"100000000000,00"}, "5");
+    });
+    QTest::keyClick(&Painel(), Qt::Key_F3);
+    ResumoEFechamento();
+
+    EXPECT_TRUE(roteiro.Concluido());
+    EXPECT_TRUE(roteiro.inesperadas.empty());
+    for (const Mensagem& m : mensagens)
+        ADD_FAILURE() << m.titulo.toStdString() << ": " << m.texto.toStdString();
+    const auto& impressos = terminal.fiscais->impressos;
+    ASSERT_EQ(impressos.size(), 5u);
+    const QString& resumo = impressos[3].texto;
+    EXPECT_EQ(NoResumo(resumo, QStringLiteral("REFORCO")), "0002 100.000.000.010,01") << resumo.toStdString();
+    EXPECT_EQ(NoResumo(resumo, QStringLiteral("SANGRIA")), "0001 5,00");
+    EXPECT_EQ(NoResumo(resumo, QStringLiteral("TOTAL DA GAVETA")), "100.000.000.005,01");
+    EXPECT_TRUE(impressos[4].texto.contains("Valor da Abertura do Caixa: R$ 100.000.000.010,01 "))
+        << impressos[4].texto.toStdString();
 }
 
 TEST_F(FuncoesTela, OperadorInexistenteEsqueceASenhaDoAnterior)

@@ -417,8 +417,7 @@ TEST_F(PagamentoVendaTest, CrediarioRecusadoComDebitosOuSemSaldo)
     venda.debitos = TLancamentoExistente{2, "MARIA TESTE"};
     pagamento.Crediario();
     ASSERT_EQ(ui.mensagens.size(), 1u);
-    EXPECT_EQ(ui.mensagens[0].texto,
-              "Já existem parcelas lançadas nesta venda \rVenda Nº 321 - 2 / MARIA TESTE");
+    EXPECT_EQ(ui.mensagens[0].texto, "Já existe crediário lançado nesta venda \rVenda Nº 321 - 2 / MARIA TESTE");
     EXPECT_EQ(ui.mensagens[0].titulo, "Atenção");
 
     // A paid sale is never put on the client's account; clearing is offered.
@@ -482,13 +481,14 @@ TEST_F(PagamentoVendaTest, ParcelamentoRecusadoComParcelasExistentes)
     EXPECT_EQ(ui.mensagens[0].texto, "Já existem parcelas lançadas nesta venda \rVenda Nº 321 - 3 / EMPRESA");
 
     // A store credit of part of the sale (a restored one, booked again) and a plan of the whole
-    // beside it would make two clients owe for one sale: refused the same way.
+    // beside it would make two clients owe for one sale: refused, naming the store credit the
+    // sale holds.
     venda.parcelas.reset();
     venda.debitos = TLancamentoExistente{3, "EMPRESA"};
     pagamento.Parcelamento();
     EXPECT_FALSE(aberto);
     ASSERT_EQ(ui.mensagens.size(), 2u);
-    EXPECT_EQ(ui.mensagens[1].texto, "Já existem parcelas lançadas nesta venda \rVenda Nº 321 - 3 / EMPRESA");
+    EXPECT_EQ(ui.mensagens[1].texto, "Já existe crediário lançado nesta venda \rVenda Nº 321 - 3 / EMPRESA");
 }
 
 } // namespace

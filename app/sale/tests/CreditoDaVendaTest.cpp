@@ -1146,6 +1146,8 @@ TEST_P(UmClienteTest, NaLinhaNasContasENoDocumento)
         const int deixada = UltimaVenda();
         Restaurar();
         ASSERT_EQ(codigo_, deixada) << Mensagens();
+        // The restored sale names the client its credit is owed by, as it did before the restart.
+        EXPECT_EQ(Informacao(), "CLIENTE: COMÉRCIO EXEMPLO LTDA");
     } else {
         TCaixa caixa{*janela_, *respondedor_};
         AteOCredito(caixa, caso);

@@ -395,7 +395,9 @@ TEST_F(FPrincipalVendaTest, ItemVendidoComAQuantidadeNaTelaAoFechar)
 // decimals is sold at the three the window shows, the grid, the row and the
 // total one figure; a product on promotion (10,00, promotion 8,00) takes no
 // typed price and is sold at 8,00; an item value beyond the limit is refused
-// in the window and, the window left with Esc, nothing is sold. Run again on
+// in the window and, the window left with Esc, nothing is sold. A price or a
+// promotion the back office stored with three decimals (4,595; 7,985) is
+// shown and sold at two (4,60; 7,98) however the window is left. Run again on
 // a real X display below.
 TEST_F(FPrincipalVendaTest, ItemGravadoComoAJanelaDeQuantidadeMostrou)
 {
@@ -418,7 +420,16 @@ TEST_F(FPrincipalVendaTest, ItemGravadoComoAJanelaDeQuantidadeMostrou)
         {"QuatroDecimais", "1", "1,0005", nullptr, "1,000", 1.0, 10.0, "10,00", "R$ 10,00"},
         {"PrecoNaPromocao", "2", "2", "5", "2,000", 2.0, 8.0, "10,00", "R$ 16,00"},
         {"ValorDoItemAcimaDoLimite", "1", "200000000000", nullptr, nullptr, 0, 0, nullptr, "R$ 0,00"},
+        {"PrecoGravadoComTresDecimais", "91", "3", nullptr, "3,000", 3.0, 4.60, "4,60", "R$ 13,80"},
+        {"PromocaoGravadaComTresDecimais", "92", "3", nullptr, "3,000", 3.0, 7.98, "9,99", "R$ 23,94"},
     };
+    env_->runSql(pdvtest::Database::Main,
+                 "INSERT INTO CAD_PRODUTOS (CODIGO, REFERENCIA, CODIGO_BARRA, DESCRICAO, UNIDADE, PRC_VENDA, "
+                 "PROMOCAO, PROMOCAODESCONTO, BALANCA, CFOPDENTROESTADO, IDNCM, ESTOQUESALDO) VALUES "
+                 "(91, '91', '', 'SABAO EM BARRA', 'UN', 4.595, 0, 0, 'N', 5102, '34011190', 100);"
+                 "INSERT INTO CAD_PRODUTOS (CODIGO, REFERENCIA, CODIGO_BARRA, DESCRICAO, UNIDADE, PRC_VENDA, "
+                 "PROMOCAO, PROMOCAODESCONTO, BALANCA, CFOPDENTROESTADO, IDNCM, ESTOQUESALDO) VALUES "
+                 "(92, '92', '', 'DETERGENTE', 'UN', 9.99, 7.985, 20, 'N', 5102, '34022000', 100);");
     AbrirCaixa();
     AbrirIniciada();
     for (const Saida saida : {Saida::Enter, Saida::Tab, Saida::Clique}) {

@@ -93,7 +93,8 @@ TEST_F(FProdutosTest, TabelaGravaAoMudarDeLinhaEDescartaAoFechar)
 // The stock and the prices are shown and edited with the decimals they are
 // stored with: a cell opened with F2 and confirmed as it was writes nothing
 // (no password asked, no row, no audit); a figure typed over it is stored as
-// typed when the cashier clicks another row, with its audit line.
+// typed when the cashier clicks another row, with its audit line naming the
+// figures as stored (every decimal, as the column shows them).
 TEST_F(FProdutosTest, TabelaGravaOValorDaTelaESoOAlterado)
 {
     const struct {
@@ -111,7 +112,9 @@ TEST_F(FProdutosTest, TabelaGravaOValorDaTelaESoOAlterado)
         {"PrecoConfirmado", 3, "UPDATE CAD_PRODUTOS SET PRC_VENDA=4.599 WHERE CODIGO=1", nullptr, "4.599",
          nullptr},
         {"PrecoDigitado", 3, "UPDATE CAD_PRODUTOS SET PRC_VENDA=4.599 WHERE CODIGO=1", "4,589", "4.589",
-         "Alterou o Preco de Venda de :R$ 4,60  Para : R$ 4,59"},
+         "Alterou o Preco de Venda de :R$ 4,599  Para : R$ 4,589"},
+        {"PromocaoDigitada", 4, "UPDATE CAD_PRODUTOS SET PROMOCAO=4.599 WHERE CODIGO=1", "7,985", "7.985",
+         "Alterou o Preco Promocional de :R$ 4,599  Para : R$ 7,985"},
         {"PromocaoConfirmada", 4, "UPDATE CAD_PRODUTOS SET PROMOCAO=4.599 WHERE CODIGO=1", nullptr, "4.599",
          nullptr},
     };

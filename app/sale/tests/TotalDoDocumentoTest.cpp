@@ -44,6 +44,8 @@ struct TCasoTotal {
     const char* total;      // the document's, to the cent
     const char* itemUltimo; // the last item's total on the grid
     const char* troco;
+    const char* cadastro = nullptr;       // run on the main database first (prices the back office stored)
+    std::vector<const char*> naDanfce {}; // figures the DANFCe prints
 };
 
 void PrintTo(const TCasoTotal& caso, std::ostream* os)
@@ -83,6 +85,19 @@ const TCasoTotal kCasos[] = {
      "54,47",
      "49,88",
      "5,53"},
+    // Prices the back office stored with three decimals: 4,595 is sold at 4,60, the promotions
+    // 7,985 and 29,985 at 7,98 and 29,98 (NBR 5891), one price from the window to the DANFCe.
+    {"PrecosGravadosComTresDecimais",
+     {{"1", "3"}, {"2", "3"}, {"5", "0,755"}},
+     nullptr,
+     {{M::Debito, "60,37"}},
+     "60,37",
+     "22,63",
+     "0,00",
+     "UPDATE CAD_PRODUTOS SET PRC_VENDA=4.595 WHERE CODIGO=1; "
+     "UPDATE CAD_PRODUTOS SET PROMOCAO=7.985 WHERE CODIGO=2; "
+     "UPDATE CAD_PRODUTOS SET PROMOCAO=29.985 WHERE CODIGO=5;",
+     {"4,60", "13,80", "7,98", "23,94", "29,98", "22,63"}},
 };
 
 // The text of each <tag>...</tag> of the document, in order.
@@ -119,6 +134,8 @@ TEST_P(TotalDoDocumentoTest, TelaPagamentoLivrosENotaNoMesmoCentavo)
     // The demo's IE (111.111.111.111) fails its check digits; the authority's local rules run
     // over the whole document, so the store gets a valid one of its state.
     Iniciar({}, false, "UPDATE CONFIGURACAO SET IE='110.042.490.114';");
+    if (caso.cadastro)
+        ProdutoSql(caso.cadastro);
     const Money total = Valor(caso.total);
 
     // The quantities typed as each item's window comes up, in order.
@@ -144,6 +161,9 @@ TEST_P(TotalDoDocumentoTest, TelaPagamentoLivrosENotaNoMesmoCentavo)
     EXPECT_EQ(janela_->FModeloItens->item(janela_->FModeloItens->rowCount() - 1, 8)->text().toStdString(),
               caso.itemUltimo);
     EXPECT_EQ(janela_->lblValorTotal->text().toStdString(), std::string("R$ ") + caso.total);
+    std::vector<std::string> precosNaGrade;
+    for (int i = 0; i < janela_->FModeloItens->rowCount(); ++i)
+        precosNaGrade.push_back(janela_->FModeloItens->item(i, 7)->text().toStdString());
 
     // The payment window: its amount to pay noted, then each payment and "Concluir Venda".
     auto aPagar = std::make_shared<QString>();
@@ -180,6 +200,26 @@ TEST_P(TotalDoDocumentoTest, TelaPagamentoLivrosENotaNoMesmoCentavo)
     const Money trocoNota = vTroco.empty() ? Money() : Valor(vTroco[0]);
     EXPECT_EQ(trocoNota, troco);
     EXPECT_EQ(pagos - trocoNota, total);
+    // Each item one unit price to the cent: the grid's, the row's and the document's, whose
+    // quantity times it is the item's vProd.
+    const std::vector<std::string> vUnCom = Elementos(xml, "vUnCom"), qCom = Elementos(xml, "qCom"),
+                                   vProd = Elementos(xml, "vProd");
+    ASSERT_EQ(vUnCom.size(), caso.itens.size());
+    ASSERT_EQ(vProd.size(), caso.itens.size() + 1); // the items', then the total's
+    QSqlQuery itens = Consulta(
+        QStringLiteral("SELECT VLR_UNIT FROM VENDAS_ITENS WHERE CODIGO=%1 ORDER BY ITEM").arg(codigo_));
+    for (std::size_t i = 0; i < vUnCom.size(); ++i) {
+        SCOPED_TRACE("item " + std::to_string(i + 1));
+        const Money preco = Valor(vUnCom[i]);
+        EXPECT_EQ(preco, preco.RoundTo(2));
+        ASSERT_TRUE(itens.next());
+        EXPECT_EQ(Money::FromDouble(itens.value(0).toDouble()), preco);
+        EXPECT_EQ(precosNaGrade.at(i), preco.FormatBR(2));
+        EXPECT_EQ(Valor(qCom[i]).MultiplyBy(preco).RoundTo(2), Valor(vProd[i]));
+    }
+    const std::string danfce = Transcricao(1);
+    for (const char* figura : caso.naDanfce)
+        EXPECT_NE(danfce.find(figura), std::string::npos) << figura << "\n" << danfce;
     // The local rules of the authority (865 payments below the total, 869 wrong change...).
     const std::string dhEmi = Elementos(xml, "dhEmi").at(0);
     const std::string agora =

@@ -29,6 +29,7 @@
 #include <QFile>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QStandardItemModel>
 #include <QTableWidget>
 #include <QTest>
 
@@ -93,6 +94,18 @@ class VendaSATTest : public janelateste::TesteJanelaPrincipal
         FSAT.reset();
         TesteJanelaPrincipal::TearDown();
         FBancada.reset();
+    }
+
+    // The next payment window pays with `pagamentos` (janelateste::Pagar); the amount to pay it
+    // showed is noted in the text returned.
+    std::shared_ptr<QString> PagarCom(std::vector<janelateste::TPagamentoJanela> pagamentos)
+    {
+        auto aPagar = std::make_shared<QString>();
+        respondedor_->pagar = [aPagar, pagamentos = std::move(pagamentos)](TFrmPagamento* pagamento) {
+            *aPagar = pagamento->lblAPagar->text();
+            janelateste::Pagar(pagamento, pagamentos);
+        };
+        return aPagar;
     }
 
     // The window as the program starts it, its SAT over the emulator
@@ -389,11 +402,7 @@ TEST_F(VendaSATTest, TotalDoCFeAoCentavo)
     for (const auto& caso : casos) {
         SCOPED_TRACE(caso.nome);
         respondedor_->responderQuantidade = janelateste::Quantidades(caso.quantidades);
-        auto aPagar = std::make_shared<QString>();
-        respondedor_->pagar = [aPagar, pagamentos = caso.pagamentos](TFrmPagamento* pagamento) {
-            *aPagar = pagamento->lblAPagar->text();
-            janelateste::Pagar(pagamento, pagamentos);
-        };
+        const std::shared_ptr<QString> aPagar = PagarCom(caso.pagamentos);
         Tecla(Qt::Key_F3);
         ASSERT_TRUE(janela_->Venda().VendaIniciada());
         const int codigo = janela_->CodigoVendaAtual();
@@ -429,6 +438,125 @@ TEST_F(VendaSATTest, TotalDoCFeAoCentavo)
         EXPECT_EQ(pagos - cfe.Pagto.vTroco, total);
     }
     ConferirLivro(3);
+}
+
+// Prices the back office (or the price table) stored with three decimals are sold at the two the
+// CF-e writes, rounded once by NBR 5891: 4,595 at 4,60 whether the quantity window is left by Enter
+// or by Tab, the promotions 7,985 and 29,985 at 7,98 and 29,98. The window, the grid, the rows,
+// the amount to pay, the CF-e (vUnCom, vProd, vCFe) and the extrato carry the same prices, so an
+// exact payment is issued and one with change gives the SAT's change.
+TEST_F(VendaSATTest, PrecoDeTresDecimaisUmSoPreco)
+{
+    env_->runSql(pdvtest::Database::Main, "UPDATE CAD_PRODUTOS SET PRC_VENDA=4.595 WHERE CODIGO=1; "
+                                          "UPDATE CAD_PRODUTOS SET PROMOCAO=7.985 WHERE CODIGO=2; "
+                                          "UPDATE CAD_PRODUTOS SET PROMOCAO=29.985 WHERE CODIGO=5;");
+    Iniciar();
+    struct TItem {
+        const char* codigo;
+        const char* quantidade;
+        bool tab; // the window left by Tab into the stock field instead of Enter
+        const char* mostrado; // the window's price (the promotion's, for a product on promotion)
+    };
+    const struct {
+        const char* nome;
+        std::vector<TItem> itens;
+        std::vector<janelateste::TPagamentoJanela> pagamentos;
+        const char* total;
+        const char* troco;
+    } casos[] = {
+        {"por Enter e por Tab, débito exato",
+         {{"1", "3", false, "4,60"}, {"1", "3", true, "4,60"}, {"7891000100103", "1", false, "7,98"}},
+         {{janelateste::TMeioPagamento::Debito, "35,58"}},
+         "35,58",
+         "0,00"},
+        {"promoção fracionada, dinheiro exato",
+         {{"5", "0,755", false, "29,98"}},
+         {{janelateste::TMeioPagamento::Dinheiro, "22,63"}},
+         "22,63",
+         "0,00"},
+        {"promoção fracionada, dinheiro com troco",
+         {{"5", "0,755", true, "29,98"}},
+         {{janelateste::TMeioPagamento::Dinheiro, "60,00"}},
+         "22,63",
+         "37,37"},
+    };
+    int vendas = 0;
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        auto pendentes = std::make_shared<std::vector<TItem>>(caso.itens);
+        auto mostrados = std::make_shared<std::vector<std::string>>();
+        respondedor_->responderQuantidade = [pendentes, mostrados](TFrmQuantidade* janela) {
+            const TItem item = pendentes->front();
+            pendentes->erase(pendentes->begin());
+            const bool promocao = janela->prpromocao->isVisible();
+            mostrados->push_back((promocao ? janela->prpromocao : janela->edtvalor)->text().toStdString());
+            QTest::keyClicks(janela->edtquant, QString::fromLatin1(item.quantidade));
+            if (!item.tab) {
+                QTest::keyClick(janela->edtquant, Qt::Key_Return);
+                if (janela->isVisible())
+                    QTest::keyClick(janela->edtvalor, Qt::Key_Return);
+                return;
+            }
+            for (int i = 0; i < 3 && janela->isVisible() && !janela->saldo->hasFocus(); ++i)
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        };
+        const std::shared_ptr<QString> aPagar = PagarCom(caso.pagamentos);
+        Tecla(Qt::Key_F3);
+        ASSERT_TRUE(janela_->Venda().VendaIniciada());
+        const int codigo = janela_->CodigoVendaAtual();
+        for (const TItem& item : caso.itens)
+            Digitar(QString::fromLatin1(item.codigo));
+        ASSERT_EQ(janela_->FModeloItens->rowCount(), static_cast<int>(caso.itens.size()))
+            << janelateste::Juntar(mensagens_);
+        std::vector<std::string> grade;
+        for (std::size_t i = 0; i < caso.itens.size(); ++i) {
+            EXPECT_EQ(mostrados->at(i), caso.itens[i].mostrado);
+            grade.push_back(janela_->FModeloItens->item(static_cast<int>(i), 7)->text().toStdString());
+            EXPECT_EQ(grade.back(), caso.itens[i].mostrado);
+        }
+        EXPECT_EQ(janela_->lblValorTotal->text().toStdString(), std::string("R$ ") + caso.total);
+        const std::size_t impressas = FImpressora->Transcricao().size();
+        Tecla(Qt::Key_F5);
+        EXPECT_TRUE(mensagens_.empty()) << janelateste::Juntar(mensagens_);
+        mensagens_.clear();
+        ASSERT_FALSE(janela_->Venda().VendaIniciada());
+        ++vendas;
+        EXPECT_EQ(aPagar->toStdString(), std::string("R$ ") + caso.total);
+
+        const Money total = Money::Parse(caso.total), troco = Money::Parse(caso.troco);
+        QSqlQuery q(env_->mainDb());
+        q.prepare(QStringLiteral("SELECT TOTAL_NF, TROCO FROM VENDAS WHERE CODIGO=?"));
+        q.addBindValue(codigo);
+        ASSERT_TRUE(q.exec() && q.next());
+        EXPECT_EQ(Money::FromDouble(q.value(0).toDouble()), total);
+        EXPECT_EQ(Money::FromDouble(q.value(1).toDouble()), troco);
+
+        const TLinhaCFe l = Linha(codigo);
+        ASSERT_EQ(l.status, "S");
+        TCFe cfe;
+        ASSERT_TRUE(cfe.LoadFromFile(platform::MapWindowsPath(l.arquivo.toStdString())));
+        EXPECT_EQ(cfe.Total.vCFe, total);
+        EXPECT_EQ(cfe.Pagto.vTroco, troco);
+        QSqlQuery itens(env_->mainDb());
+        itens.prepare(QStringLiteral("SELECT VLR_UNIT FROM VENDAS_ITENS WHERE CODIGO=? ORDER BY ITEM"));
+        itens.addBindValue(codigo);
+        ASSERT_TRUE(itens.exec());
+        ASSERT_EQ(cfe.Det.Count(), static_cast<int>(caso.itens.size()));
+        for (int i = 0; i < cfe.Det.Count(); ++i) {
+            const Money preco = Money::FromDouble(cfe.Det.Items(i).Prod.vUnCom);
+            ASSERT_TRUE(itens.next());
+            EXPECT_EQ(Money::FromDouble(itens.value(0).toDouble()), preco);
+            EXPECT_EQ(preco.FormatBR(2), grade[static_cast<std::size_t>(i)]);
+        }
+        // The extrato prints the prices and the total sold.
+        const std::vector<std::string> todas = FImpressora->AguardarCortes(vendas);
+        const std::vector<std::string> transcricao(todas.begin() + static_cast<std::ptrdiff_t>(impressas),
+                                                   todas.end());
+        for (const TItem& item : caso.itens)
+            EXPECT_FALSE(Contendo(transcricao, item.mostrado).empty()) << item.mostrado;
+        EXPECT_FALSE(Contendo(transcricao, caso.total).empty());
+    }
+    ConferirLivro(vendas);
 }
 
 // ---------------------------------------------------------------------------
