@@ -121,7 +121,7 @@ bool TFrmQuantidade::eventFilter(QObject* objeto, QEvent* evento)
                 return true;
             }
             if (objeto == edtvalor) {
-                ConfirmarPreco(TextoDoPreco());
+                ConfirmarPreco(PrecoNaTela());
                 return true;
             }
         }
@@ -210,7 +210,15 @@ void TFrmQuantidade::FecharPeloSaldo()
     // the quantity (stock checked) and the price typed, or the product's when
     // none was typed, each within its limits; a refusal keeps the window open
     // on the field refused.
-    ConfirmarPreco(edtvalor->isReadOnly() || FPrecoEditado ? TextoDoPreco() : QString());
+    ConfirmarPreco(PrecoNaTela());
+}
+
+// The price the window closes on: what was typed (or scanned) into the field, or
+// none while it still shows the product's own price, which is then sold as stored
+// (a fuel price keeps its third decimal however the window is left).
+QString TFrmQuantidade::PrecoNaTela() const
+{
+    return edtvalor->isReadOnly() || FPrecoEditado ? TextoDoPreco() : QString();
 }
 
 QString TFrmQuantidade::TextoDoPreco() const

@@ -66,6 +66,7 @@ class TFrmQuantidade : public QDialog
     void FecharPeloSaldo();
     // What the price field holds for ConfirmarPreco: its text, or on a product on promotion
     // (read-only) the digits a scanner typed there.
+    QString PrecoNaTela() const;
     QString TextoDoPreco() const;
 
     // The cashier typed in the price field: leaving by the stock field takes it.

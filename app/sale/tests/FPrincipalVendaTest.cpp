@@ -397,8 +397,9 @@ TEST_F(FPrincipalVendaTest, ItemVendidoComAQuantidadeNaTelaAoFechar)
 // typed price and is sold at 8,00; an item value beyond the limit is refused
 // in the window and, the window left with Esc, nothing is sold. A price or a
 // promotion the back office stored with three decimals (4,595; 7,985) is
-// shown and sold at two (4,60; 7,98) however the window is left. Run again on
-// a real X display below.
+// shown and sold at two (4,60; 7,98) however the window is left; a fuel price
+// keeps its third decimal (5,799) by every way out. Run again on a real X
+// display below.
 TEST_F(FPrincipalVendaTest, ItemGravadoComoAJanelaDeQuantidadeMostrou)
 {
     pdvtest::AnotarPlataforma();
@@ -422,6 +423,7 @@ TEST_F(FPrincipalVendaTest, ItemGravadoComoAJanelaDeQuantidadeMostrou)
         {"ValorDoItemAcimaDoLimite", "1", "200000000000", nullptr, nullptr, 0, 0, nullptr, "R$ 0,00"},
         {"PrecoGravadoComTresDecimais", "91", "3", nullptr, "3,000", 3.0, 4.60, "4,60", "R$ 13,80"},
         {"PromocaoGravadaComTresDecimais", "92", "3", nullptr, "3,000", 3.0, 7.98, "9,99", "R$ 23,94"},
+        {"CombustivelComTresDecimais", "93", "2", nullptr, "2,000", 2.0, 5.799, "5,80", "R$ 11,60"},
     };
     env_->runSql(pdvtest::Database::Main,
                  "INSERT INTO CAD_PRODUTOS (CODIGO, REFERENCIA, CODIGO_BARRA, DESCRICAO, UNIDADE, PRC_VENDA, "
@@ -429,7 +431,10 @@ TEST_F(FPrincipalVendaTest, ItemGravadoComoAJanelaDeQuantidadeMostrou)
                  "(91, '91', '', 'SABAO EM BARRA', 'UN', 4.595, 0, 0, 'N', 5102, '34011190', 100);"
                  "INSERT INTO CAD_PRODUTOS (CODIGO, REFERENCIA, CODIGO_BARRA, DESCRICAO, UNIDADE, PRC_VENDA, "
                  "PROMOCAO, PROMOCAODESCONTO, BALANCA, CFOPDENTROESTADO, IDNCM, ESTOQUESALDO) VALUES "
-                 "(92, '92', '', 'DETERGENTE', 'UN', 9.99, 7.985, 20, 'N', 5102, '34022000', 100);");
+                 "(92, '92', '', 'DETERGENTE', 'UN', 9.99, 7.985, 20, 'N', 5102, '34022000', 100);"
+                 "INSERT INTO CAD_PRODUTOS (CODIGO, REFERENCIA, CODIGO_BARRA, DESCRICAO, UNIDADE, PRC_VENDA, "
+                 "PROMOCAO, PROMOCAODESCONTO, BALANCA, CFOPDENTROESTADO, IDNCM, ESTOQUESALDO) VALUES "
+                 "(93, '93', '', 'GASOLINA COMUM', 'L', 5.799, 0, 0, 'N', 5656, '27101259', 100);");
     AbrirCaixa();
     AbrirIniciada();
     for (const Saida saida : {Saida::Enter, Saida::Tab, Saida::Clique}) {
