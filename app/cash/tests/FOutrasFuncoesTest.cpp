@@ -183,6 +183,15 @@ class FuncoesTela : public ::testing::Test
         QTest::keyClick(&Painel(), Qt::Key_F6);
     }
 
+    // Every window the script expected came, none other, and nothing was said.
+    void ConferirRoteiroSemMensagens()
+    {
+        EXPECT_TRUE(roteiro.Concluido());
+        EXPECT_TRUE(roteiro.inesperadas.empty());
+        for (const Mensagem& m : mensagens)
+            ADD_FAILURE() << m.titulo.toStdString() << ": " << m.texto.toStdString();
+    }
+
     int Contar(const char* tabela)
     {
         QSqlQuery q(env.mainDb());
@@ -303,10 +312,7 @@ TEST_F(FuncoesTela, MovimentosDeOutroOperadorComONomeDeleEContadosNaGaveta)
     QTest::keyClick(&Painel(), Qt::Key_F3);
     ResumoEFechamento();
 
-    EXPECT_TRUE(roteiro.Concluido());
-    EXPECT_TRUE(roteiro.inesperadas.empty());
-    for (const Mensagem& m : mensagens)
-        ADD_FAILURE() << m.titulo.toStdString() << ": " << m.texto.toStdString();
+    ConferirRoteiroSemMensagens();
     EXPECT_EQ(nomes, (std::vector<QString>{"CAIXA02", "CAIXA02"}));
     for (const char* tabela : {"REFORCO", "RETIRADA"}) {
         QSqlQuery q(env.mainDb());
@@ -434,10 +440,7 @@ void DiaDeDuasSessoes::Dia(const char* id2, const char* senha2, const char* idOu
     fechar(senha2);
     resumo();
 
-    EXPECT_TRUE(roteiro.Concluido());
-    EXPECT_TRUE(roteiro.inesperadas.empty());
-    for (const Mensagem& m : mensagens)
-        ADD_FAILURE() << m.titulo.toStdString() << ": " << m.texto.toStdString();
+    ConferirRoteiroSemMensagens();
     EXPECT_EQ(valoresMostrados, (std::vector<std::string>{"20", "10,56", "5"}));
     QSqlQuery q(env.mainDb());
     ASSERT_TRUE(q.exec("SELECT IDMOVIMENTO, IDOPERADOR, VALOR FROM RETIRADA ORDER BY ID"));
@@ -547,10 +550,7 @@ TEST_F(FuncoesTela, SessaoAbertaAtravesDaMeiaNoite)
     });
     QTest::keyClick(&Painel(), Qt::Key_F4);
 
-    EXPECT_TRUE(roteiro.Concluido());
-    EXPECT_TRUE(roteiro.inesperadas.empty());
-    for (const Mensagem& m : mensagens)
-        ADD_FAILURE() << m.titulo.toStdString() << ": " << m.texto.toStdString();
+    ConferirRoteiroSemMensagens();
     ASSERT_FALSE(terminal.fiscais->impressos.empty());
     const QString& resumo = terminal.fiscais->impressos.back().texto;
     EXPECT_EQ(NoResumo(resumo, "REFORCO").toStdString(), "0001 152,01") << resumo.toStdString();
@@ -632,10 +632,7 @@ TEST_F(FuncoesTela, ValorQueOsLivrosNaoLeemRecusadoNaJanela)
     QTest::keyClick(&Painel(), Qt::Key_F3);
     ResumoEFechamento();
 
-    EXPECT_TRUE(roteiro.Concluido());
-    EXPECT_TRUE(roteiro.inesperadas.empty());
-    for (const Mensagem& m : mensagens)
-        ADD_FAILURE() << m.titulo.toStdString() << ": " << m.texto.toStdString();
+    ConferirRoteiroSemMensagens();
     const auto& impressos = terminal.fiscais->impressos;
     ASSERT_EQ(impressos.size(), 5u);
     const QString& resumo = impressos[3].texto;
