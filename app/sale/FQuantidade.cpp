@@ -213,12 +213,13 @@ void TFrmQuantidade::FecharPeloSaldo()
     ConfirmarPreco(PrecoNaTela());
 }
 
-// The price the window closes on: what was typed (or scanned) into the field, or
-// none while it still shows the product's own price, which is then sold as stored
-// (a fuel price keeps its third decimal however the window is left).
+// The price the window closes on: what the field holds, or none while it still
+// shows the product's own price untouched, which is then sold as stored (a fuel
+// price keeps its third decimal however the window is left).
 QString TFrmQuantidade::PrecoNaTela() const
 {
-    return edtvalor->isReadOnly() || FPrecoEditado ? TextoDoPreco() : QString();
+    const bool intocado = !FPrecoEditado && edtvalor->text() == Valor2(Quantidade.Produto().Preco);
+    return edtvalor->isReadOnly() || !intocado ? TextoDoPreco() : QString();
 }
 
 QString TFrmQuantidade::TextoDoPreco() const
