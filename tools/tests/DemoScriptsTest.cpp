@@ -53,7 +53,7 @@ bool Vivo(pid_t pid)
 {
     if (pid <= 0 || ::kill(pid, 0) != 0)
         return false;
-    const std::string estado = ReadFile("/proc/" + std::to_string(pid) + "/stat");
+    const std::string estado = ReadProcFile("/proc/" + std::to_string(pid) + "/stat");
     const size_t fim = estado.rfind(')');
     return fim == std::string::npos || fim + 2 >= estado.size() || estado[fim + 2] != 'Z';
 }
@@ -450,8 +450,8 @@ int EmuladoresDe(const fs::path& pasta)
     int n = 0;
     std::error_code erro;
     for (const fs::directory_entry& e : fs::directory_iterator("/proc", erro)) {
-        const std::string linha = ReadFile(e.path() / "cmdline");
-        if (ReadFile(e.path() / "comm") == "escpos-emu\n" &&
+        const std::string linha = ReadProcFile(e.path() / "cmdline");
+        if (ReadProcFile(e.path() / "comm") == "escpos-emu\n" &&
             linha.find(std::string(1, '\0') + pasta.string() + std::string(1, '\0')) != std::string::npos &&
             Vivo(std::atoi(e.path().filename().c_str())))
             ++n;

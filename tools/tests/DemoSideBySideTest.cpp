@@ -156,7 +156,7 @@ std::vector<Processo> Processos()
         const std::string nome = e.path().filename().string();
         if (nome.find_first_not_of("0123456789") != std::string::npos)
             continue;
-        const std::string estado = ReadFile(e.path() / "stat");
+        const std::string estado = ReadProcFile(e.path() / "stat");
         const size_t abre = estado.find('('), fecha = estado.rfind(')');
         if (abre == std::string::npos || fecha == std::string::npos || fecha + 4 > estado.size())
             continue;

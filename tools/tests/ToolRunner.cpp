@@ -112,6 +112,15 @@ std::string ReadFile(const std::filesystem::path& file)
     return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
 }
 
+std::string ReadProcFile(const std::filesystem::path& file)
+{
+    try {
+        return ReadFile(file);
+    } catch (const std::exception&) {
+        return {}; // its process ended while it was read
+    }
+}
+
 bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds deadline)
 {
     for (const auto end = std::chrono::steady_clock::now() + deadline;

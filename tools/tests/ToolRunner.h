@@ -33,6 +33,8 @@ std::string ShellOutput(const std::string& command);
 
 // A file's bytes as they stand; empty when it cannot be read.
 std::string ReadFile(const std::filesystem::path& file);
+// A file of /proc/PID: empty when that process ends before or while it is read.
+std::string ReadProcFile(const std::filesystem::path& file);
 
 // Asks the condition every 50 ms until it holds (true) or the time is up
 // (false, after asking once more): the tests wait for processes by what they

@@ -488,6 +488,12 @@ TEST_F(VendaSATTest, PrecoDeTresDecimaisUmSoPreco)
         respondedor_->responderQuantidade = [pendentes, mostrados](TFrmQuantidade* janela) {
             const TItem item = pendentes->front();
             pendentes->erase(pendentes->begin());
+            // The focus moves, and the stock field closes the window, only in the active window.
+            if (!QTest::qWaitForWindowActive(janela, 60000)) {
+                ADD_FAILURE() << "the quantity window never became active";
+                janela->reject();
+                return;
+            }
             const bool promocao = janela->prpromocao->isVisible();
             mostrados->push_back((promocao ? janela->prpromocao : janela->edtvalor)->text().toStdString());
             QTest::keyClicks(janela->edtquant, QString::fromLatin1(item.quantidade));
