@@ -638,7 +638,7 @@ TEST(DemoScriptsTest, EachScriptExplainsItselfWithHelp)
     const std::string daqui = "cd " + tmp.Pasta().string() + " && ";
     const std::pair<std::string, std::vector<std::string>> casos[] = {
         {"demo",
-         {"usage: scripts/demo [pdv|nfce|sat]", "PDV_ROOT", "BUILD_DIR", "DEMO_BUILT", "PRINTER_EMU_PORT",
+         {"usage: scripts/demo [--] [pdv|nfce|sat]", "PDV_ROOT", "BUILD_DIR", "DEMO_BUILT", "PRINTER_EMU_PORT",
           "impressora-demo", "sefaz-standin", "SATEmulador", "demo.pid", "hands over", "xvfb-run"}},
         {"printer-emu",
          {"usage: scripts/printer-emu start [--pty] [--estado E]", "scripts/printer-emu stop",

@@ -1021,7 +1021,7 @@ class DemoSoComOCaixa : public DemoNFCeComCaixaRetido<bool>
 
 TEST_P(DemoSoComOCaixa, TheTillKeepsItsServicesToItsEnd)
 {
-    const Demo demo("nfce", pasta, tela.Nome(), {"BUILD_DIR=" + build.string()});
+    Demo demo("nfce", pasta, tela.Nome(), {"BUILD_DIR=" + build.string()});
     const Caixa caixa(tela.Nome(), "NFC-e", demo);
     ASSERT_TRUE(caixa.Esperar("LOJACAIXA"));
     ASSERT_TRUE(WaitUntil([&] {
