@@ -17,9 +17,13 @@
 //       --cheque N gives the printer a slip station with MICR: the slip status
 //       says "waiting" for N readings, then "top of form" (N < 0: the slip
 //       never comes); --cmc7 LINHA is the MICR line FS "b" answers.
+//       --enquanto-trava ARQ ends it, as SIGTERM does, once no other process
+//       holds the lock (flock) of the file ARQ: the demo's checkouts hold it
+//       while they run.
 //   escpos-emu --decodificar ARQ [--saida DIR] [--dialeto D]
 //       decodes a file (a FILE: port's output) and prints the transcript.
 
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -34,6 +38,7 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <termios.h>
 #include <unistd.h>
@@ -62,7 +67,32 @@ struct Opcoes {
     std::string dialeto;
     int cheque = -1;
     std::string cmc7;
+    std::string trava;
 };
+
+// The file of --enquanto-trava, opened by this process (a description of its
+// own, so its whole lock is refused while any other process holds one), or -1.
+int gTrava = -1;
+
+// Whether serving goes on: no stop asked, and, tied to a lock, another
+// process still holds it (asked twice a second at most; a whole lock taken
+// to ask is let go at once).
+bool Continuar()
+{
+    if (gParar)
+        return false;
+    if (gTrava < 0)
+        return true;
+    static auto proxima = std::chrono::steady_clock::now();
+    if (std::chrono::steady_clock::now() < proxima)
+        return true;
+    proxima = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+    if (::flock(gTrava, LOCK_EX | LOCK_NB) != 0)
+        return true;
+    ::flock(gTrava, LOCK_UN);
+    gParar = 1;
+    return false;
+}
 
 void GravarTranscricao(const Opcoes& o, TEscPosDecoder& d)
 {
@@ -84,7 +114,7 @@ void Servir(int fd, const Opcoes& o, TEscPosDecoder& d)
         if (!o.silencioso)
             (void)!::write(fd, r.data(), r.size());
     };
-    while (!gParar) {
+    while (Continuar()) {
         if (o.pararLeitura) {
             ::usleep(50000);
             continue;
@@ -109,7 +139,7 @@ void Servir(int fd, const Opcoes& o, TEscPosDecoder& d)
 
 const char* const kUso =
     "uso: escpos-emu [--porta N | --pty] [--estado E] [--saida DIR] [--silencioso] [--parar-leitura]\n"
-    "                  [--dialeto D] [--cheque N] [--cmc7 LINHA]\n"
+    "                  [--dialeto D] [--cheque N] [--cmc7 LINHA] [--enquanto-trava ARQ]\n"
     "       escpos-emu --decodificar ARQ [--saida DIR] [--dialeto D]\n"
     "  E: pronto, pouco-papel, sem-papel, tampa-aberta, offline, gaveta-aberta\n"
     "  D: bematech, elgin, daruma, diebold, custom, star, zjiang, gprinter, datecs, sunmi, epsonp2\n";
@@ -125,7 +155,8 @@ Opcoes LerOpcoes(const std::vector<std::string>& args)
                                     {"--decodificar"},
                                     {"--dialeto"},
                                     {"--cheque"},
-                                    {"--cmc7"}});
+                                    {"--cmc7"},
+                                    {"--enquanto-trava"}});
     cli::ArgCount(lidas.Positional(), 0, 0);
     Opcoes o;
     if (lidas.Has("--porta"))
@@ -146,6 +177,7 @@ Opcoes LerOpcoes(const std::vector<std::string>& args)
             o.cheque = -2;
     }
     o.cmc7 = lidas.Value("--cmc7");
+    o.trava = lidas.Value("--enquanto-trava");
     if (lidas.Has("--decodificar"))
         o.decodificar = cli::FileArg("--decodificar", lidas.Value("--decodificar"));
     return o;
@@ -172,6 +204,13 @@ int Emular(const std::vector<std::string>& args)
     std::signal(SIGTERM, AoSinal);
     std::signal(SIGINT, AoSinal);
     std::signal(SIGPIPE, SIG_IGN);
+    if (!o.trava.empty()) {
+        gTrava = ::open(o.trava.c_str(), O_RDONLY | O_CLOEXEC);
+        if (gTrava < 0) {
+            std::cerr << "escpos-emu: --enquanto-trava: " << o.trava << ": " << std::strerror(errno) << "\n";
+            return 1;
+        }
+    }
     TRespostaEmulador respostas;
     respostas.Estado = o.estado;
     respostas.Dialeto = o.dialeto;
@@ -222,7 +261,7 @@ int Emular(const std::vector<std::string>& args)
     socklen_t len = sizeof a;
     ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &len);
     std::cout << "TCP:127.0.0.1:" << ntohs(a.sin_port) << std::endl;
-    while (!gParar) {
+    while (Continuar()) {
         pollfd p{s, POLLIN, 0};
         if (::poll(&p, 1, 100) <= 0)
             continue;

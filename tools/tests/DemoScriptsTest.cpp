@@ -538,6 +538,37 @@ TEST(DemoScriptsTest, AStopByAnotherUserLeavesTheRunningProcessAndItsPidFile)
     }
 }
 
+// In a folder of another user, each script that makes one says whose it is
+// and what to set instead, ends with status 3 and makes nothing: the demo,
+// the demo's databases, the stand-in and the printer emulator.
+TEST(DemoScriptsTest, AFolderOfAnotherUserIsToldWithWhatToSetInstead)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "a second user needs root";
+    TemporaryDir tmp("pdv-scripts");
+    const std::string pasta = (tmp.Pasta() / "raiz").string();
+    const std::string feita = "the folder " + pasta + " cannot be made by the user nobody: " +
+                              tmp.Pasta().string() + " belongs to the user root; ";
+    const std::pair<std::string, std::string> casos[] = {
+        {"env PDV_ROOT=" + pasta + " DEMO_BUILT=1 bash " + kScripts + "demo nfce",
+         "demo: " + feita + "set PDV_ROOT to a folder of the user's own"},
+        {"bash " + kScripts + "demo-db -- " + pasta + " nfce",
+         "demo-db: " + feita + "give another DIR, a folder of the user's own"},
+        {"bash " + kScripts + "sefaz-standin start " + pasta,
+         "sefaz-standin: " + feita + "give another DIR, a folder of the user's own"},
+        {"env PRINTER_EMU_DIR=" + pasta + " PRINTER_EMU_BIN=" PDV_BINARY_DIR "/bin/escpos-emu bash " + kScripts +
+             "printer-emu start",
+         "printer-emu: the folder " + pasta + " (or its PID file " + pasta +
+             ".pid) cannot be written by the user nobody; set PRINTER_EMU_DIR to a folder of the user's own"},
+    };
+    for (const auto& [comando, dito] : casos) {
+        SCOPED_TRACE(comando);
+        EXPECT_EQ(Shell("cd / && setpriv --reuid=nobody --regid=nogroup --clear-groups " + comando),
+                  dito + "[status 768]");
+    }
+    EXPECT_TRUE(fs::is_empty(tmp.Pasta()));
+}
+
 // The emulator and the stand-in started from a folder with a relative one
 // (PRINTER_EMU_DIR, PDV_ROOT, the stand-in's DIR): they serve that folder
 // under the folder the command was typed in, say so, and a stop typed there
@@ -598,27 +629,33 @@ TEST(DemoScriptsTest, RelativeFoldersAreTakenFromWhereTheCommandIsTyped)
 
 // Each script's --help prints its whole usage (its commands, what it does and
 // the settings it reads) and ends with status 0, without building, starting
-// or making anything.
+// or making anything, where it is typed or elsewhere; an option it does not
+// know is refused with its usage, nothing made either.
 TEST(DemoScriptsTest, EachScriptExplainsItselfWithHelp)
 {
     TemporaryDir tmp("pdv-scripts");
     const fs::path raiz = tmp.Pasta() / "nada";
+    const std::string daqui = "cd " + tmp.Pasta().string() + " && ";
     const std::pair<std::string, std::vector<std::string>> casos[] = {
         {"demo",
-         {"usage: scripts/demo [pdv|nfce|sat]", "PDV_ROOT", "BUILD_DIR", "DEMO_BUILT", "PRINTER_EMU_PORT",
+         {"usage: scripts/demo [--] [pdv|nfce|sat]", "PDV_ROOT", "BUILD_DIR", "DEMO_BUILT", "PRINTER_EMU_PORT",
           "impressora-demo", "sefaz-standin", "SATEmulador", "demo.pid", "hands over", "xvfb-run"}},
         {"printer-emu",
          {"usage: scripts/printer-emu start [--pty] [--estado E]", "scripts/printer-emu stop",
           "PRINTER_EMU_PORT", "PRINTER_EMU_DIR", "PRINTER_EMU_BIN", "PRINTER_EMU_PID_FILE", "--dialeto",
           "status 3", "status 4", "symbolic link"}},
         {"sefaz-standin",
-         {"usage: scripts/sefaz-standin start DIR", "scripts/sefaz-standin stop DIR", "standin.pid",
+         {"usage: scripts/sefaz-standin start [--] DIR", "scripts/sefaz-standin stop [--] DIR", "standin.pid",
           "SEFAZ_STANDIN_IDLE", "SEFAZ_STANDIN_WHILE", "symbolic link"}},
+        {"demo-db",
+         {"usage: scripts/demo-db [--] DIR [pdv|nfce|sat]", "LOJAMESTRE.fdb", "demo-incompleto", "demo-config",
+          "half-made", "Ctrl+C"}},
+        {"isql-loja", {"usage: scripts/isql-loja [--novo] [--] FILE", "pdv-firebird", "ISQL_LOJA_PRAZO"}},
     };
     for (const auto& [script, palavras] : casos) {
         SCOPED_TRACE(script);
-        const std::string ajuda =
-            ShellOutput("PDV_ROOT=" + raiz.string() + " bash " + kScripts + script + " --help 2>/dev/null");
+        const std::string ajuda = ShellOutput(daqui + "PDV_ROOT=" + raiz.string() + " bash " + kScripts + script +
+                                              " --help 2>/dev/null");
         EXPECT_EQ(ajuda.rfind(palavras.front(), 0), 0u) << ajuda;
         EXPECT_EQ(ajuda.find("[status"), std::string::npos) << ajuda;
         for (const std::string& palavra : palavras)
@@ -626,7 +663,13 @@ TEST(DemoScriptsTest, EachScriptExplainsItselfWithHelp)
         EXPECT_EQ(ajuda.find("\n#"), std::string::npos) << ajuda;
         EXPECT_EQ(ajuda.find("set -e"), std::string::npos) << ajuda;
     }
-    EXPECT_FALSE(fs::exists(raiz));
+    for (const std::string comando : {"demo-db --version", "demo-db -x nfce", "sefaz-standin start --version",
+                                      "isql-loja --version", "demo --version"}) {
+        const std::string dito = ShellOutput(daqui + "PDV_ROOT=" + raiz.string() + " bash " + kScripts + comando +
+                                             " 2>&1");
+        EXPECT_TRUE(dito.rfind("usage: scripts/", 0) == 0 && dito.ends_with("[status 512]")) << comando << ": " << dito;
+    }
+    EXPECT_TRUE(fs::is_empty(tmp.Pasta())) << "made where typed";
 }
 
 // The README's "Trying a scale without one" commands as written, from a folder

@@ -26,6 +26,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -34,6 +35,7 @@
 #include <iterator>
 #include <optional>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -167,16 +169,35 @@ std::vector<Processo> Processos()
     return lista;
 }
 
-// One demo: scripts/demo CONFIG in a session of its own, its output in a
-// file, its checkout on the display given.
+std::string ProcessosDaRaiz(const fs::path& raiz);
+
+// Running: a process that ended and waits to be reaped (a zombie) is not.
+bool Vivo(pid_t pid)
+{
+    const std::string estado = ReadProcFile("/proc/" + std::to_string(pid) + "/stat");
+    const size_t fim = estado.rfind(')');
+    return pid > 0 && fim != std::string::npos && fim + 2 < estado.size() && estado[fim + 2] != 'Z';
+}
+
+// One demo: scripts/demo CONFIG in a session of its own (a job of its own, as
+// a terminal runs it), its output in a file, its checkout on the display
+// given. Another of the demo's scripts runs so when its words are given
+// (`script`: the script and what follows it).
 class Demo
 {
   public:
     // The output goes to pasta/NAME.log, NAME being the configuration unless given.
     Demo(const std::string& config, const fs::path& pasta, const std::string& tela,
-         const std::vector<std::string>& ambiente, const std::string& nome = {})
+         const std::vector<std::string>& ambiente, const std::string& nome = {},
+         std::vector<std::string> script = {})
         : FSaida(pasta / ((nome.empty() ? config : nome) + ".log"))
     {
+        if (script.empty())
+            script = {"scripts/demo", config};
+        std::vector<char*> argv{const_cast<char*>("bash")};
+        for (std::string& palavra : script)
+            argv.push_back(palavra.data());
+        argv.push_back(nullptr);
         const std::string raiz = (pasta / config).string();
         const std::string runtime = (pasta / "runtime").string();
         ::mkdir(runtime.c_str(), 0700);
@@ -206,7 +227,7 @@ class Demo
             ::dup2(log, STDERR_FILENO);
             if (::chdir(PDV_SOURCE_DIR) != 0)
                 ::_exit(126);
-            ::execl("/bin/bash", "bash", "scripts/demo", config.c_str(), static_cast<char*>(nullptr));
+            ::execv("/bin/bash", argv.data());
             ::_exit(127);
         }
     }
@@ -230,13 +251,40 @@ class Demo
         ::waitpid(FPid, nullptr, 0);
     }
 
-    // Until the script has ended. It is left to be reaped by the destructor.
+    // Until the script has ended (once the test has killed it, until its
+    // checkout has). It is left to be reaped by the destructor.
     bool Rodando() const
     {
+        if (FCaixa > 0)
+            return Vivo(FCaixa);
         siginfo_t info{};
         return FPid > 0 &&
                ::waitid(P_PID, static_cast<id_t>(FPid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
                info.si_pid == 0;
+    }
+
+    // How the script ended: its exit status, 128 + the signal that killed it,
+    // or -1 while it runs.
+    int Status() const
+    {
+        siginfo_t info{};
+        if (FPid <= 0 || ::waitid(P_PID, static_cast<id_t>(FPid), &info, WEXITED | WNOHANG | WNOWAIT) != 0 ||
+            info.si_pid == 0)
+            return -1;
+        return info.si_code == CLD_EXITED ? info.si_status : 128 + info.si_status;
+    }
+
+    // SIGKILL to every process of the demo of the PDV_ROOT given (the script
+    // too) but its checkout and the programs named: from then on the demo
+    // runs as long as its checkout does.
+    void MatarMenos(const fs::path& raiz, const std::vector<std::string>& poupados)
+    {
+        FCaixa = Checkout();
+        std::istringstream linhas(ProcessosDaRaiz(raiz));
+        for (std::string pid, nome; linhas >> pid >> nome;)
+            if (std::atoi(pid.c_str()) != FCaixa &&
+                std::find(poupados.begin(), poupados.end(), nome) == poupados.end())
+                ::kill(std::atoi(pid.c_str()), SIGKILL);
     }
     std::string Saida() const { return ReadFile(FSaida); }
 
@@ -251,6 +299,8 @@ class Demo
     // The demo's child running bin/pdv; 0 when there is none.
     pid_t Checkout() const
     {
+        if (FCaixa > 0)
+            return Vivo(FCaixa) ? FCaixa : 0;
         for (const Processo& p : Processos())
             if (p.comando == "pdv" && p.pai == FPid)
                 return p.pid;
@@ -260,6 +310,7 @@ class Demo
   private:
     fs::path FSaida;
     pid_t FPid = -1;
+    pid_t FCaixa = 0; // the checkout, once the script was killed
 };
 
 // The cashier at one checkout: keys go to the window named, on its display.
@@ -577,7 +628,7 @@ std::string ProcessosDaRaiz(const fs::path& raiz)
 ::testing::AssertionResult DemoNFCeRetida(const fs::path& raiz, const fs::path& build)
 {
     const std::string feito = ShellOutput("PDV_FIREBIRD=" PDV_BINARY_DIR
-                                          "/bin/pdv-firebird bash " PDV_SOURCE_DIR "/scripts/demo-db " +
+                                          "/bin/pdv-firebird bash " PDV_SOURCE_DIR "/scripts/demo-db -- " +
                                           Aspas(raiz.string()) + " nfce 2>&1 && echo feito");
     if (!feito.ends_with("feito"))
         return ::testing::AssertionFailure() << feito;
@@ -868,5 +919,138 @@ TEST(DemoSideBySideTest, CtrlCOnADemoWithNoDisplayLeavesNothingBehind)
         WaitUntil([&] { return ProcessosDaRaiz(tmp.Pasta() / "pdv").empty(); }, std::chrono::seconds(30)))
         << ProcessosDaRaiz(tmp.Pasta() / "pdv");
 }
+
+// The tables a database of the demo holds, counted by the database tool
+// under the demo's PDV_ROOT; -1 when it cannot be read.
+int Tabelas(const fs::path& raiz, const fs::path& banco)
+{
+    const std::string contagem = ShellOutput(
+        "echo 'SET HEADING OFF; SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$SYSTEM_FLAG = 0;' | PDV_ROOT=" +
+        Aspas(raiz.string()) + " PDV_FIREBIRD=" PDV_BINARY_DIR "/bin/pdv-firebird bash " PDV_SOURCE_DIR
+        "/scripts/isql-loja " +
+        Aspas(banco.string()) + " -q 2>&1");
+    std::smatch numero;
+    return std::regex_search(contagem, numero, std::regex("^\\s*([0-9]+)\\s*$")) ? std::stoi(numero[1]) : -1;
+}
+
+// Ctrl+C (SIGINT to the job) while the demo's databases are made, by
+// scripts/demo-db alone or by scripts/demo nfce on a new PDV_ROOT, once the
+// database named has appeared. The database tool ends its script early and
+// exits 0 on it: the make still never ends with status 0 and the terminal's
+// kind recorded unless every database holds its tables; stopped, it leaves
+// the half-made marker and says how to make them again, and the demo starts
+// no service and no till, then or at its next start.
+struct Interrupcao {
+    bool demo; // scripts/demo nfce, not scripts/demo-db alone
+    const char* banco;
+    const char* nome;
+};
+
+class DemoInterrompidaCriandoBancos : public ::testing::TestWithParam<Interrupcao>
+{
+};
+
+TEST_P(DemoInterrompidaCriandoBancos, NeverRecordedWholeNorRun)
+{
+    const Interrupcao caso = GetParam();
+    ASSERT_TRUE(TelaVirtualInstalada());
+    TemporaryDir tmp("pdv-demos");
+    // A folder that starts with "-", after "--".
+    const fs::path raiz = tmp.Pasta() / (caso.demo ? "nfce" : "-meia");
+    const fs::path db = raiz / "LOJAMESTRE" / "DB";
+    const Tela tela;
+    ASSERT_FALSE(tela.Nome().empty()) << "Xvfb did not start";
+    std::vector<std::string> script;
+    if (!caso.demo)
+        script = {"scripts/demo-db", "--", raiz.string(), "nfce"};
+    const Demo job("nfce", tmp.Pasta(), tela.Nome(), {"PDV_FIREBIRD=" PDV_BINARY_DIR "/bin/pdv-firebird"},
+                   "primeira", script);
+    ASSERT_TRUE(WaitUntil([&] { return fs::exists(db / caso.banco) || !job.Rodando(); },
+                          std::chrono::minutes(2)))
+        << job.Saida();
+    job.Sinal(SIGINT, true);
+    ASSERT_TRUE(WaitUntil([&] { return !job.Rodando(); })) << job.Saida();
+
+    const std::string saida = job.Saida();
+    if (job.Status() == 0 && !caso.demo) {
+        // Ended before the signal came: whole.
+        EXPECT_EQ(ReadFile(db / "demo-config"), "nfce\n") << saida;
+        for (const char* banco : {"LOJAMESTRE.fdb", "LOJAMESTREPDV.fdb", "IMPORTACAO.fdb"})
+            EXPECT_GT(Tabelas(raiz, db / banco), 0) << banco << "\n" << saida;
+        return;
+    }
+    EXPECT_NE(job.Status(), 0) << saida;
+    EXPECT_FALSE(fs::exists(db / "demo-config")) << saida;
+    EXPECT_TRUE(fs::exists(db / "demo-incompleto")) << saida;
+    EXPECT_TRUE(Contem(saida, "demo-db: stopped while making the databases; " + db.string() +
+                                  " was left half-made: remove that folder to make them again"))
+        << saida;
+    EXPECT_FALSE(Contem(saida, "ready under")) << saida;
+    EXPECT_FALSE(Contem(saida, "stand-in tax authority on port")) << saida;
+    if (!caso.demo)
+        return;
+    EXPECT_TRUE(WaitUntil([&] { return ProcessosDaRaiz(raiz).empty(); }, std::chrono::seconds(30)))
+        << ProcessosDaRaiz(raiz) << saida;
+    const Demo segunda("nfce", tmp.Pasta(), tela.Nome(), {}, "segunda");
+    ASSERT_TRUE(WaitUntil([&] { return !segunda.Rodando(); })) << segunda.Saida();
+    EXPECT_EQ(segunda.Status(), 1) << segunda.Saida();
+    EXPECT_TRUE(Contem(segunda.Saida(), "demo: the demo databases in " + db.string() +
+                                            " were left half-made (the start making them was stopped); "
+                                            "remove that folder to make them again"))
+        << segunda.Saida();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    DemoSideBySideTest, DemoInterrompidaCriandoBancos,
+    ::testing::Values(Interrupcao{false, "LOJAMESTRE.fdb", "DemoDbAtTheMainDatabase"},
+                      Interrupcao{false, "LOJAMESTREPDV.fdb", "DemoDbAtTheTerminalDatabase"},
+                      Interrupcao{false, "IMPORTACAO.fdb", "DemoDbAtTheImportDatabase"},
+                      Interrupcao{true, "LOJAMESTRE.fdb", "DemoAtTheMainDatabase"},
+                      Interrupcao{true, "LOJAMESTREPDV.fdb", "DemoAtTheTerminalDatabase"}),
+    [](const ::testing::TestParamInfo<Interrupcao>& info) { return info.param.nome; });
+
+// An NFC-e demo whose till is on screen loses every process of its own but
+// the till, the stand-in and the printer emulator (its script, and whatever
+// waits to stop its services), SIGKILLed: the stand-in still authorises the
+// till's next sale and the printer prints it, and once the till is closed
+// nothing of the demo runs (no emulator, no stand-in, nothing waiting on its
+// locks).
+class DemoSoComOCaixa : public DemoNFCeComCaixaRetido<bool>
+{
+};
+
+TEST_P(DemoSoComOCaixa, TheTillKeepsItsServicesToItsEnd)
+{
+    Demo demo("nfce", pasta, tela.Nome(), {"BUILD_DIR=" + build.string()});
+    const Caixa caixa(tela.Nome(), "NFC-e", demo);
+    ASSERT_TRUE(caixa.Esperar("LOJACAIXA"));
+    ASSERT_TRUE(WaitUntil([&] {
+        const std::string processos = ProcessosDaRaiz(raiz);
+        return Contem(processos, " python3\n") && Contem(processos, " escpos-emu\n");
+    })) << ProcessosDaRaiz(raiz);
+    const std::vector<std::string> servicos = {"python3", "escpos-emu"};
+    demo.MatarMenos(raiz, servicos);
+    ASSERT_TRUE(WaitUntil([&] {
+        std::istringstream linhas(ProcessosDaRaiz(raiz));
+        int outros = 0;
+        for (std::string pid, nome; linhas >> pid >> nome;)
+            outros += nome != "pdv" && nome != "python3" && nome != "escpos-emu";
+        return outros == 0;
+    })) << ProcessosDaRaiz(raiz);
+    ASSERT_GT(demo.Checkout(), 0) << demo.Saida();
+
+    Vender(caixa);
+    if (HasFatalFailure())
+        return;
+    EXPECT_FALSE(NFCeAutorizadaEImpressa(raiz, caixa).empty()) << demo.Saida();
+
+    ::kill(demo.Checkout(), SIGTERM);
+    EXPECT_TRUE(WaitUntil([&] { return !demo.Rodando(); })) << demo.Saida();
+    EXPECT_TRUE(WaitUntil([&] { return ProcessosDaRaiz(raiz).empty(); }, std::chrono::seconds(30)))
+        << ProcessosDaRaiz(raiz) << demo.Saida();
+}
+
+INSTANTIATE_TEST_SUITE_P(DemoSideBySideTest, DemoSoComOCaixa, ::testing::Values(true),
+                         [](const ::testing::TestParamInfo<bool>&) { return "ItsScriptAndWatcherKilled"; });
 
 } // namespace

@@ -116,7 +116,7 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"pdv-firebird", {"ARQUIVO...", "-- COMANDO"}, true, {"LOJA.fdb"}, "\"--\""},
         UsageCase{"escpos-emu",
                   {"--porta", "--pty", "--estado", "--saida", "--dialeto", "--cheque", "--decodificar",
-                   "pouco-papel"},
+                   "pouco-papel", "--enquanto-trava"},
                   false,
                   {"--porta", "noventa"},
                   "--porta"},

@@ -2,11 +2,14 @@
 """Stand-in tax authority for the NF-e web services, on 127.0.0.1 over HTTPS.
 
   sefaz_standin.py serve DIR [--port N] [--idle SECONDS] [--enquanto PID]
+                         [--enquanto-trava FILE]
   sefaz_standin.py contar DIR
 
 serve prepares DIR once and serves until it is stopped (by its PID) or until
 it has had no request for --idle seconds (default 600); with --enquanto, until
-the process PID has ended instead, however long it stays idle. In DIR it keeps:
+the process PID has ended instead, however long it stays idle; with
+--enquanto-trava, until no other process holds the lock (flock) of FILE. In
+DIR it keeps:
 
   certs/         ca.pem, servidor.pem/.key, cliente.pfx and expirado.pfx
                  (password Senha.Standin#7, CNPJ 11222333000181 in the subject), made
@@ -61,6 +64,7 @@ Besides the services, controle.json may hold:
 
 import base64
 import copy
+import fcntl
 import datetime
 import glob
 import gzip
@@ -661,7 +665,22 @@ def processo_vivo(pid):
     return True
 
 
-def servir(pasta, porta, ocioso, enquanto=0):
+def trava_segura(arquivo):
+    """Whether another process holds the lock of the open file (shared or
+    whole): a whole lock of its own is refused then. Taken, it is let go at
+    once."""
+    try:
+        fcntl.flock(arquivo, fcntl.LOCK_EX | fcntl.LOCK_NB)
+    except BlockingIOError:
+        return True
+    fcntl.flock(arquivo, fcntl.LOCK_UN)
+    return False
+
+
+def servir(pasta, porta, ocioso, enquanto=0, trava=None):
+    # Tied to the lock the demo's checkouts hold, through a description of
+    # its own (a missing file ends it here, before it announces a port).
+    travado = open(trava, "rb") if trava else None
     pasta = os.path.abspath(pasta)
     os.makedirs(pasta, exist_ok=True)
     certs = os.path.join(pasta, "certs")
@@ -683,10 +702,17 @@ def servir(pasta, porta, ocioso, enquanto=0):
         f.write(str(porta))
     os.replace(os.path.join(pasta, "porta.novo"), os.path.join(pasta, "porta"))
 
-    def vigia():
+    def ativo():
+        if travado:
+            return trava_segura(travado)
         # Tied to a process (a checkout the demo runs), idleness does not end it.
-        while processo_vivo(enquanto) if enquanto else time.time() - ULTIMO[0] < ocioso:
-            time.sleep(1)
+        if enquanto:
+            return processo_vivo(enquanto)
+        return time.time() - ULTIMO[0] < ocioso
+
+    def vigia():
+        while ativo():
+            time.sleep(0.5 if travado else 1)
         servidor.shutdown()
 
     threading.Thread(target=vigia, daemon=True).start()
@@ -699,7 +725,7 @@ def main(argv):
         contar(argv[1])
         return 0
     if len(argv) >= 2 and argv[0] == "serve":
-        porta, ocioso, enquanto = 0, 600.0, 0
+        porta, ocioso, enquanto, trava = 0, 600.0, 0, None
         resto = argv[2:]
         while resto:
             if resto[0] == "--port" and len(resto) > 1:
@@ -708,10 +734,12 @@ def main(argv):
                 ocioso = float(resto[1])
             elif resto[0] == "--enquanto" and len(resto) > 1:
                 enquanto = int(resto[1])
+            elif resto[0] == "--enquanto-trava" and len(resto) > 1:
+                trava = resto[1]
             else:
                 break
             resto = resto[2:]
-        servir(argv[1], porta, ocioso, enquanto)
+        servir(argv[1], porta, ocioso, enquanto, trava)
         return 0
     sys.stderr.write(__doc__)
     return 2
