@@ -52,6 +52,15 @@ class CancelamentoSATTest : public janelateste::TesteJanelaPrincipal
         FImpressora = &FBancada->Impressora();
         ASSERT_FALSE(FImpressora->Porta().empty());
 
+        AbrirJanela();
+    }
+    // The main window, then the fiscal routines and the SAT component on its context: started
+    // again, the component knows nothing of the sessions the earlier one sent.
+    void AbrirJanela()
+    {
+        FSAT.reset();
+        respondedor_.reset();
+        janela_.reset();
         ResponderAVenda(QStringLiteral("50,00"));
         Abrir([](TContextoPrincipal& ctx) { ctx.ZURoPosPrinter1 = CriarZURoPosPrinter(); });
         ASSERT_TRUE(janela_->InicioConcluido());
@@ -268,11 +277,9 @@ TEST_P(SessaoPerdidaTest, CanceladaUmaVezDepoisDaProximaVenda)
     EXPECT_EQ(LerLinha(codigo).operacao, QStringLiteral("S"));
     ASSERT_EQ(Livro().size(), 2u) << "cancelled on the device";
 
-    // Started again: a new component, the device as it was.
+    // The checkout started again, the device as it was.
+    AbrirJanela();
     TContextoPrincipal& ctx = janela_->Contexto();
-    FSAT.reset();
-    FSAT = std::make_unique<pdvtest::TSATEmuladorCheckout>(ctx, FImpressora->Porta());
-    FSAT->Ativar();
     if (GetParam().noInicio) {
         for (int inicio = 1; inicio <= 2; ++inicio) {
             const QStringList avisos = AcertarCancelamentosSAT(ctx);
