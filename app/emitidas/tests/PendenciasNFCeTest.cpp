@@ -1120,6 +1120,22 @@ class CancelamentoSemRespostaTest : public PendenciasNFCeTest
             janela.btnCancelar->click();
         }));
     }
+    // "Cancelar Venda" with the stand-in set by `controle`, which leaves the cancellation unknown:
+    // `mensagem` told, the sale as it was (`vendido` its stock), its key's entry pending (null when
+    // there is none).
+    std::optional<TPendenciaNFCe> CancelarSemSaber(int codigo, const char* controle, const char* mensagem,
+                                                   const std::map<int, double>& vendido)
+    {
+        Controle(controle);
+        Cancelar(codigo);
+        EXPECT_NE(Mensagens().find(mensagem), std::string::npos) << Mensagens();
+        EXPECT_EQ(Mensagens().find("Venda cancelada com sucesso."), std::string::npos) << Mensagens();
+        EXPECT_EQ(Coluna(codigo, "OPERACAO"), QStringLiteral("S"));
+        EXPECT_EQ(Estoques(), vendido);
+        std::optional<TPendenciaNFCe> p = Pendencia(Coluna(codigo, "NFE_CHAVEACESSO"));
+        EXPECT_TRUE(p && p->Pendente());
+        return p;
+    }
     // The stand-in's cancellation event of that key ("" when it holds none).
     std::string EventoNaAutoridade(const QString& chave)
     {
@@ -1210,18 +1226,10 @@ TEST_P(CancelamentoPendenteTest, AcertadoNoInicioQuandoAAutoridadeResponde)
     const int codigo = Vendida(antes);
     const std::map<int, double> vendido = Estoques();
     const QString chave = Coluna(codigo, "NFE_CHAVEACESSO");
-    Controle(caso.controle);
-    Cancelar(codigo);
-    EXPECT_NE(Mensagens().find("O cancelamento pode ter chegado à SEFAZ: ele fica pendente"),
-              std::string::npos)
-        << Mensagens();
-    EXPECT_EQ(Mensagens().find("Venda cancelada com sucesso."), std::string::npos) << Mensagens();
-    EXPECT_EQ(Coluna(codigo, "OPERACAO"), QStringLiteral("S"));
-    EXPECT_EQ(Estoques(), vendido);
-    EXPECT_EQ(EventoNaAutoridade(chave).empty(), !caso.naAutoridade);
-    std::optional<TPendenciaNFCe> p = Pendencia(chave);
+    std::optional<TPendenciaNFCe> p = CancelarSemSaber(
+        codigo, caso.controle, "O cancelamento pode ter chegado à SEFAZ: ele fica pendente", vendido);
     ASSERT_TRUE(p);
-    EXPECT_TRUE(p->Pendente());
+    EXPECT_EQ(EventoNaAutoridade(chave).empty(), !caso.naAutoridade);
     EXPECT_EQ(p->Motivo, QString::fromLatin1(TPendenciasNFCe::MotivoCancelamento));
     EXPECT_EQ(p->Venda, codigo);
     EXPECT_EQ(p->Justificativa, justificativa_);
@@ -1297,17 +1305,10 @@ TEST_P(NaoConfirmadoTest, PerguntadoDeNovoNoInicio)
     const int codigo = Vendida(antes);
     const std::map<int, double> vendido = Estoques();
     const QString chave = Coluna(codigo, "NFE_CHAVEACESSO");
-    Controle(caso.controle);
-    Cancelar(codigo);
-    EXPECT_NE(Mensagens().find("A consulta à SEFAZ mostra a NFC-e sem cancelamento (100 - "),
-              std::string::npos)
-        << Mensagens();
-    EXPECT_NE(Mensagens().find("o cancelamento não foi confirmado"), std::string::npos) << Mensagens();
-    EXPECT_EQ(Coluna(codigo, "OPERACAO"), QStringLiteral("S"));
-    EXPECT_EQ(Estoques(), vendido);
-    std::optional<TPendenciaNFCe> p = Pendencia(chave);
+    std::optional<TPendenciaNFCe> p = CancelarSemSaber(
+        codigo, caso.controle, "A consulta à SEFAZ mostra a NFC-e sem cancelamento (100 - ", vendido);
     ASSERT_TRUE(p);
-    EXPECT_TRUE(p->Pendente());
+    EXPECT_NE(Mensagens().find("o cancelamento não foi confirmado"), std::string::npos) << Mensagens();
 
     Controle("{}");
     if (caso.registradoDepois)
