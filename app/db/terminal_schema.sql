@@ -270,4 +270,15 @@ CREATE TABLE CLIENTES_ANTES_CREDITO (
     CONSTRAINT PK_CLIENTES_ANTES_CREDITO PRIMARY KEY (VENDA)
 );
 
+-- A sale's cancellation sent to this terminal's SAT, with the device session it
+-- went under, written before the command leaves and removed once its answer is
+-- recorded: one left here is asked by its session at the next start.
+CREATE TABLE SAT_CANCELAMENTOS (
+    VENDA INTEGER NOT NULL,
+    CHAVE VARCHAR(44) NOT NULL,
+    SESSAO INTEGER NOT NULL,
+    DATA TIMESTAMP NOT NULL,
+    CONSTRAINT PK_SAT_CANCELAMENTOS PRIMARY KEY (VENDA)
+);
+
 COMMIT;

@@ -16,6 +16,7 @@
 #include "AcertoPendenciasNFCe.h"
 #include "AppFuncoes.h"
 #include "EmissorNFCe.h"
+#include "CancelamentosSAT.h"
 #include "ContextoPrincipal.h"
 #include "EmissaoCFe.h"
 #include "FNotaFiscalCancelar.h"
@@ -75,24 +76,6 @@ class TLimparNFe
 
   private:
     nfe::TZURoNFe& FNFe;
-};
-
-// The SAT's session event of one cancellation, given back when it ends.
-class TSessaoSAT
-{
-  public:
-    TSessaoSAT(TZURoSAT& sat, TContextoPrincipal& contexto)
-        : FSAT(sat), FAntes(std::move(sat.OnGetNumeroSessao))
-    {
-        sat.OnGetNumeroSessao = [&contexto](int& numero) { numero = NovaSessaoSAT(contexto); };
-    }
-    ~TSessaoSAT() { FSAT.OnGetNumeroSessao = std::move(FAntes); }
-    TSessaoSAT(const TSessaoSAT&) = delete;
-    TSessaoSAT& operator=(const TSessaoSAT&) = delete;
-
-  private:
-    TZURoSAT& FSAT;
-    TZURoSAT::TEventoSessao FAntes;
 };
 
 // After the SAT refused the cancellation as not its last sale (7002): a
@@ -292,7 +275,8 @@ bool TCancelamentoVenda::CancelarNFCeComMotivo(int codigoVenda, const QString* m
                 continue;
             const QString resposta =
                 respondeu ? depois->Resultado : QStringLiteral("a SEFAZ não respondeu (%1)").arg(falha);
-            if (p.Motivo == QLatin1String(TPendenciasNFCe::MotivoCancelamento))
+            if (p.Motivo == QLatin1String(TPendenciasNFCe::MotivoCancelamento) ||
+                p.Motivo == QLatin1String(TPendenciasNFCe::MotivoCancelamentoEnviado))
                 Mensagem(QStringLiteral("O cancelamento da NFC-e %1 (chave %2), enviado antes sem resposta, "
                                         "aguarda acerto na SEFAZ: %3\nA venda será cancelada quando a SEFAZ "
                                         "responder.")
@@ -341,14 +325,21 @@ bool TCancelamentoVenda::CancelarNFCeComMotivo(int codigoVenda, const QString* m
         // A query before this one leaves the certificate counted as read without its key.
         nfe.SSL().CarregarCertificado();
         nfe::TNFeEnvEvento& envio = nfe.WebServices().EnvEvento();
+        // The cancellation is on record before it leaves: a process that dies from here on leaves
+        // it to the next start, which asks the authority what it holds.
+        TPendenciasNFCe pendencias(FContexto);
+        const int emCurso =
+            pendencias.RegistrarCancelamentoEnviado(codigoVenda, chave, venda.Arquivo, justificativa);
         // Why the event's answer is unknown: none came, or none that could be read.
         QString semResposta;
         try {
             nfe.EnviarEvento(lote);
         } catch (const std::exception& e) {
             // A batch the authority refused is an answer, told as the component raises it.
-            if (envio.cStat() != 0)
+            if (envio.cStat() != 0) {
+                pendencias.Descartar(emCurso);
                 throw;
+            }
             semResposta = QString::fromUtf8(e.what());
         }
 
@@ -392,16 +383,29 @@ bool TCancelamentoVenda::CancelarNFCeComMotivo(int codigoVenda, const QString* m
                         .arg(numero, envioSemResposta, consulta.Falha),
                     QStringLiteral("Cancelamento"));
                 Abort();
-            } else if (!semResposta.isEmpty()) {
-                status.Fechar();
-                Mensagem(
-                    QStringLiteral("Ocorreu o seguinte erro ao cancelar NFC-e:\r\n%1\r\nA consulta à SEFAZ "
-                                   "mostra a NFC-e sem cancelamento (%2): a venda não foi cancelada.")
-                        .arg(semResposta, consulta.Resposta),
-                    QStringLiteral("Cancelamento"));
-                Abort();
+            } else {
+                // A request the authority holds may still be processed: the entry stays, asked
+                // again at the next start (or from "Pendências") before the sale is taken as
+                // not cancelled.
+                pendencias.Anotar(emCurso, QStringLiteral("Cancelamento sem resposta (%1); consulta: %2")
+                                               .arg(envioSemResposta, consulta.Resposta));
+                if (!semResposta.isEmpty()) {
+                    status.Fechar();
+                    Mensagem(QStringLiteral(
+                                 "Ocorreu o seguinte erro ao cancelar NFC-e:\r\n%1\r\nA consulta à SEFAZ "
+                                 "mostra a NFC-e sem cancelamento (%2): o cancelamento não foi confirmado "
+                                 "e a venda não foi cancelada.\nA SEFAZ será consultada de novo ao iniciar "
+                                 "o caixa (ou em \"Notas Emitidas\", \"Pendências\"): se ela tiver "
+                                 "registrado o cancelamento, a venda será cancelada então.")
+                                 .arg(semResposta, consulta.Resposta),
+                             QStringLiteral("Cancelamento"));
+                    Abort();
+                }
             }
         }
+        if (!cancelada && cStat != 573)
+            // Refused: the answer is known and nothing is left to ask.
+            pendencias.Descartar(emCurso);
         if (!cancelada) {
             status.Fechar();
             Mensagem(QStringLiteral("Ocorreu o seguinte erro ao cancelar NFC-e:\r\nCódigo:%1\r\nMotivo: %2")
@@ -412,6 +416,7 @@ bool TCancelamentoVenda::CancelarNFCeComMotivo(int codigoVenda, const QString* m
         }
         PontoDeFalha("cancelamento.evento");
         RegistrarOuAbortar(codigoVenda, registro, status);
+        pendencias.Descartar(emCurso);
     }
     if (FMostrarInformacao)
         FMostrarInformacao();
@@ -450,18 +455,53 @@ bool TCancelamentoVenda::CancelarSAT(int codigoVenda)
                        QStringLiteral("Aguarde... cancelando SAT."));
     sat.CFe.Clear();
     sat.CFe.LoadFromFile(platform::MapWindowsPath(venda.Arquivo.toStdString()));
+    QSqlDatabase terminal = FContexto.ConexaoTerminal();
     const QString salvo = ArquivoCancelamentoSalvo(sat, venda.Chave);
+    // A cancellation sent earlier whose answer was never recorded: its own session is asked
+    // first (the device's last one may be a later sale's by now).
+    bool feitaAntes = false;
+    if (salvo.isEmpty())
+        for (const TCancelamentoEnviadoSAT& enviado : SessoesCancelamentoSAT(terminal, codigoVenda)) {
+            const TSessaoCancelamentoSAT s = ConsultarSessaoCancelamentoSAT(sat, FContexto, enviado);
+            if (s == TSessaoCancelamentoSAT::SemResposta) {
+                status.Fechar();
+                Mensagem(QStringLiteral("O SAT não respondeu à consulta da sessão %1, do cancelamento desta "
+                                        "venda enviado antes sem resposta.\nUse \"Cancelar Venda\" novamente "
+                                        "quando o SAT responder: a venda só é cancelada uma vez.")
+                             .arg(enviado.Sessao),
+                         QStringLiteral("Cancelamento"));
+                Abort();
+            }
+            if (s == TSessaoCancelamentoSAT::Cancelada)
+                feitaAntes = true;
+            else
+                RetirarSessaoCancelamentoSAT(terminal, codigoVenda);
+        }
     if (!salvo.isEmpty()) {
         // Cancelled by an earlier attempt whose row was not written: the SAT
         // would refuse a second cancellation, its saved answer stands.
         sat.CFeCanc.Clear();
         sat.CFeCanc.LoadFromFile(salvo.toStdString());
-    } else {
+    } else if (!feitaAntes) {
         bool cancelada = false;
         // Why the SAT's answer is unknown (none came, or none the component could settle).
         QString semResposta;
         {
-            const TSessaoSAT sessao(sat, FContexto);
+            const TSessoesSATDoTerminal sessao(sat, FContexto);
+            // The session is on record before the device can cancel anything under it.
+            TZURoSAT::TEventoComDados antes = std::move(sat.OnCancelarUltimaVenda);
+            sat.OnCancelarUltimaVenda = [&](const std::string& dados, std::string& bytes) {
+                GravarSessaoCancelamentoSAT(terminal, codigoVenda, venda.Chave, sat.numeroSessao(),
+                                            FContexto.Agora());
+                PontoDeFalha("cancelamento.sessao");
+                if (antes)
+                    antes(dados, bytes);
+            };
+            struct TDevolver {
+                TZURoSAT& sat;
+                TZURoSAT::TEventoComDados& antes;
+                ~TDevolver() { sat.OnCancelarUltimaVenda = std::move(antes); }
+            } devolver{sat, antes};
             try {
                 sat.CancelarUltimaVenda();
                 cancelada = sat.Resposta.codigoDeRetorno == kCancelamentoSAT ||
@@ -486,6 +526,8 @@ bool TCancelamentoVenda::CancelarSAT(int codigoVenda)
         }
         const TZURoSATResposta& r = sat.Resposta;
         if (!cancelada) {
+            // Refused by the device: nothing under that session to ask again.
+            RetirarSessaoCancelamentoSAT(terminal, codigoVenda);
             status.Fechar();
             // The device's error code; its reply code when it gives none (7002 comes with "0000").
             const int codigo = r.codigoDeErro != 0 ? r.codigoDeErro : r.codigoDeRetorno;
@@ -495,6 +537,7 @@ bool TCancelamentoVenda::CancelarSAT(int codigoVenda)
         }
     }
     RegistrarOuAbortar(codigoVenda, {FContexto.Agora().date(), {}, {}, Q(sat.CFeCanc.infCFe.ID)}, status);
+    RetirarSessaoCancelamentoSAT(terminal, codigoVenda);
 
     // Recorded already: a receipt that does not print changes nothing.
     try {

@@ -23,17 +23,28 @@
 //   NFE_CHAVEACESSO; both are recorded before the extrato prints. Sessions
 //   come from the terminal's SAT sequence, as the sale's did.
 //
+// Before the request leaves, the cancellation is on record, so that a
+// process dying at any moment leaves it to the next start:
+// - NFC-e: a "CANCELAMENTO ENVIADO" entry of the ledger of NFC-e keys pending
+//   (TPendenciasNFCe, with the reason), removed once the answer is recorded;
+// - CF-e: the device session the command goes under (CancelamentosSAT.h),
+//   asked (not only the device's last session) at the next start and at the
+//   next "Cancelar Venda" of the sale, removed once the answer is recorded.
+//
 // An answer that never came, or cannot be read, is never taken for a refusal:
 // - NFC-e: the key is queried (its events stored in the events folder). The
 //   authority holds it cancelled: recorded as above. It holds it authorised:
-//   told that nothing was cancelled. No answer either: the cancellation goes
-//   to the ledger of NFC-e keys pending (TPendenciasNFCe, "CANCELAMENTO", with
-//   the reason) and the cashier is told it will be settled once the authority
-//   answers (the start-up's settling, "Pendências", or the next "Cancelar
-//   Venda", which settles it before sending anything);
-// - CF-e: the SAT's last fiscal session is asked; a cancellation of this sale
-//   there is recorded, otherwise the cashier is told the SAT may have
-//   cancelled it and that "Cancelar Venda" again settles it.
+//   told that the cancellation is not confirmed and nothing was cancelled;
+//   the entry stays, asked again at the next start (or from "Pendências")
+//   before it is settled as not cancelled (a request the authority held may
+//   still be processed). No answer either: the entry becomes a "CANCELAMENTO"
+//   one (with the reason) and the cashier is told it will be settled once the
+//   authority answers (the start-up's settling, "Pendências", or the next
+//   "Cancelar Venda", which settles it before sending anything);
+// - CF-e: the cancellation's session and then the SAT's last fiscal session
+//   are asked; a cancellation of this sale there is recorded, otherwise the
+//   cashier is told the SAT may have cancelled it and that "Cancelar Venda"
+//   again settles it.
 //
 // Refusals (a row not concluded, cancelled already, not transmitted) show
 // their message and give false (the CF-e's end the action with Abort()); a

@@ -127,7 +127,8 @@ bool TAcertoPendenciasNFCe::Acertar(const TPendenciaNFCe& p, QString& falha)
 {
     if (p.Chave.isEmpty())
         return Inutilizar(p, falha);
-    if (p.Motivo == QLatin1String(P::MotivoCancelamento))
+    if (p.Motivo == QLatin1String(P::MotivoCancelamento) ||
+        p.Motivo == QLatin1String(P::MotivoCancelamentoEnviado))
         return AcertarCancelamento(p, falha);
 
     const TVenda venda = LerVenda(p.Venda);
@@ -198,6 +199,19 @@ bool TAcertoPendenciasNFCe::AcertarCancelamento(const TPendenciaNFCe& p, QString
         return RegistrarCancelamento(p, consulta.Cancelamento, consulta.Resposta);
     if (!StatusAutorizada(consulta.cStat)) {
         FPendencias.Anotar(p.Id, consulta.Resposta);
+        return true;
+    }
+    if (p.Motivo == QLatin1String(P::MotivoCancelamentoEnviado)) {
+        // A cancellation cut off on its way that the authority does not hold: the sale stays as it
+        // was, and nothing is sent on the cashier's behalf.
+        if (FPendencias.Resolver(p.Id, QString::fromLatin1(P::SituacaoMantida), consulta.Resposta, {}))
+            FAvisos << QStringLiteral("O cancelamento da NFC-e %1 (venda %2), enviado sem resposta, não foi "
+                                      "registrado pela SEFAZ (%3): a NFC-e continua autorizada e a venda "
+                                      "continua concluída. Se for o caso, cancele-a de novo em \"Notas "
+                                      "Emitidas\".")
+                           .arg(p.Numero)
+                           .arg(p.Venda)
+                           .arg(consulta.Resposta);
         return true;
     }
     // The request never reached the authority: the cashier's cancellation is sent now.

@@ -10,6 +10,9 @@
 //     and the cashier told; authorised, the cancellation is sent again with
 //     the cashier's reason and its answer recorded so; refused, the entry is
 //     settled "MANTIDA" (the sale keeps its NFC-e) and the cashier told;
+//   - a sale's cancellation cut off on its way ("CANCELAMENTO ENVIADO"): as
+//     above, except that a key still authorised settles it "MANTIDA" (the
+//     cashier told) and nothing is sent;
 //   - a key still held by its sale's row: nothing is asked (the sale decides;
 //     a concluded sale keeps it: "MANTIDA");
 //   - otherwise its key is queried:

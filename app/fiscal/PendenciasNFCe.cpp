@@ -124,6 +124,8 @@ QString TPendenciasNFCe::TextoMotivo(const QString& motivo)
         return QStringLiteral("Deixada pela venda");
     if (motivo == QLatin1String(MotivoCancelamento))
         return QStringLiteral("Cancelamento sem resposta");
+    if (motivo == QLatin1String(MotivoCancelamentoEnviado))
+        return QStringLiteral("Cancelamento enviado");
     return motivo;
 }
 
@@ -149,6 +151,29 @@ int TPendenciasNFCe::RegistrarCancelamentoPendente(int codigoVenda, const QStrin
                      QString::fromLatin1(SituacaoPendente), resultado, {}, justificativa);
 }
 
+int TPendenciasNFCe::RegistrarCancelamentoEnviado(int codigoVenda, const QString& chave,
+                                                  const QString& arquivo, const QString& justificativa)
+{
+    return Registrar(QString::fromLatin1(MotivoCancelamentoEnviado), codigoVenda, chave, arquivo,
+                     QString::fromLatin1(SituacaoPendente),
+                     QStringLiteral("Cancelamento enviado à SEFAZ; resposta ainda não registrada."), {},
+                     justificativa);
+}
+
+bool TPendenciasNFCe::Descartar(int id)
+{
+    QSqlQuery q(FContexto.ConexaoTerminal());
+    preparar(q,
+             QStringLiteral("DELETE FROM NFCE_PENDENCIAS WHERE ID=:ID AND SITUACAO=:PENDENTE AND "
+                            "MOTIVO=:MOTIVO"),
+             "retirar o cancelamento enviado");
+    q.bindValue(QStringLiteral(":ID"), id);
+    q.bindValue(QStringLiteral(":PENDENTE"), QString::fromLatin1(SituacaoPendente));
+    q.bindValue(QStringLiteral(":MOTIVO"), QString::fromLatin1(MotivoCancelamentoEnviado));
+    executar(q, "retirar o cancelamento enviado");
+    return q.numRowsAffected() == 1;
+}
+
 int TPendenciasNFCe::Registrar(const QString& motivo, int codigoVenda, const QString& chave,
                                const QString& arquivo, const QString& situacao, const QString& resultado,
                                const QString& protocolo, const QString& justificativa)
@@ -165,15 +190,18 @@ int TPendenciasNFCe::Registrar(const QString& motivo, int codigoVenda, const QSt
         nova = id == 0;
         if (!nova) {
             // The key a concluded sale kept (its entry settled) is cancelled later by the sale:
-            // the entry opens again for that cancellation.
-            if (motivo != QLatin1String(MotivoCancelamento))
+            // the entry opens again for that cancellation. A cancellation on its way whose
+            // answer and query were both lost becomes one left pending.
+            if (motivo != QLatin1String(MotivoCancelamento) &&
+                motivo != QLatin1String(MotivoCancelamentoEnviado))
                 return;
             QSqlQuery q(terminal);
             preparar(
                 q,
                 QStringLiteral("UPDATE NFCE_PENDENCIAS SET MOTIVO=:MOTIVO, VENDA=:VENDA, SITUACAO=:SITUACAO, "
                                "RESULTADO=:RESULTADO, PROTOCOLO=NULL, DATA=:DATA, DATA_RESULTADO=NULL, "
-                               "JUSTIFICATIVA=:JUSTIFICATIVA WHERE ID=:ID AND SITUACAO<>:PENDENTE"),
+                               "JUSTIFICATIVA=:JUSTIFICATIVA WHERE ID=:ID AND (SITUACAO<>:PENDENTE OR "
+                               "MOTIVO=:ENVIADO)"),
                 operacao);
             q.bindValue(QStringLiteral(":MOTIVO"), motivo);
             q.bindValue(QStringLiteral(":VENDA"), codigoVenda);
@@ -183,6 +211,7 @@ int TPendenciasNFCe::Registrar(const QString& motivo, int codigoVenda, const QSt
             q.bindValue(QStringLiteral(":JUSTIFICATIVA"), textoOuNulo(justificativa, 255));
             q.bindValue(QStringLiteral(":ID"), id);
             q.bindValue(QStringLiteral(":PENDENTE"), QString::fromLatin1(SituacaoPendente));
+            q.bindValue(QStringLiteral(":ENVIADO"), QString::fromLatin1(MotivoCancelamentoEnviado));
             executar(q, operacao);
             q.finish();
             transacao.confirmar(operacao);

@@ -31,6 +31,15 @@
 //     reason). The sale keeps its key and stays concluded until the settling
 //     learns the cancellation (recorded then as any cancellation is), or sends
 //     it again with that reason when the key is still authorised.
+//   - "CANCELAMENTO ENVIADO": a sale's cancellation on its way to the
+//     authority (RegistrarCancelamentoEnviado, with the cashier's reason),
+//     written before the request leaves and removed once its answer is
+//     recorded (Descartar). One left behind (the process died, or the answer
+//     was lost and the query found the key still authorised) is settled by
+//     the key's query alone: cancelled there, the sale is recorded cancelled;
+//     still authorised, the sale keeps its NFC-e ("MANTIDA") and nothing is
+//     sent. A lost answer whose query gets no answer either turns it into a
+//     "CANCELAMENTO" entry (RegistrarCancelamentoPendente).
 //   - "SEM REGISTRO": a number drawn from NFCE_SEQUENCIA that no keyed sale,
 //     saved document, ledger entry or voiding holds (the process died between
 //     the draw and the key's commit). ProcurarNumerosSemRegistro finds them
@@ -56,7 +65,7 @@ class TContextoPrincipal;
 
 struct TPendenciaNFCe {
     int Id = 0;
-    QString Motivo; // "CONTINGENCIA", "RECUSADA", "CANCELAMENTO" or "SEM REGISTRO"
+    QString Motivo; // "CONTINGENCIA", "RECUSADA", "CANCELAMENTO", "CANCELAMENTO ENVIADO" or "SEM REGISTRO"
     QString Chave;  // the key left behind; empty for a number never recorded
     int Numero = 0;
     int Serie = 0;
@@ -84,6 +93,7 @@ class TPendenciasNFCe
     static constexpr const char* MotivoSemRegistro = "SEM REGISTRO";
     static constexpr const char* MotivoRecusada = "RECUSADA";
     static constexpr const char* MotivoCancelamento = "CANCELAMENTO";
+    static constexpr const char* MotivoCancelamentoEnviado = "CANCELAMENTO ENVIADO";
     static constexpr const char* SituacaoPendente = "PENDENTE";
     static constexpr const char* SituacaoCancelada = "CANCELADA";
     static constexpr const char* SituacaoInutilizada = "INUTILIZADA";
@@ -116,11 +126,23 @@ class TPendenciasNFCe
     // The cancellation of the sale's own key sent without an answer the
     // checkout could read or learn: a "CANCELAMENTO" entry, pending, with the
     // reason sent and `resultado` (why it is pending). A pending entry of that
-    // key already there is kept as it is; a settled one (the sale kept the
-    // key: "MANTIDA") is opened again for the cancellation. Committed, as
-    // above; returns the entry's id.
+    // key already there is kept as it is, except one of the cancellation on
+    // its way, which becomes this one; a settled one (the sale kept the key:
+    // "MANTIDA") is opened again for the cancellation. Committed, as above;
+    // returns the entry's id.
     int RegistrarCancelamentoPendente(int codigoVenda, const QString& chave, const QString& arquivo,
                                       const QString& justificativa, const QString& resultado);
+
+    // The sale's cancellation about to be sent: a "CANCELAMENTO ENVIADO"
+    // entry, pending, with the reason, written and committed before the
+    // request leaves (a settled entry of the key is opened again for it).
+    // Returns the entry's id. "nfce.pendencia" after a new entry's commit.
+    int RegistrarCancelamentoEnviado(int codigoVenda, const QString& chave, const QString& arquivo,
+                                     const QString& justificativa);
+    // That entry removed once the answer is recorded (the sale cancelled, or
+    // the cancellation refused): only while it is still pending and of that
+    // reason. Whether it was removed.
+    bool Descartar(int id);
 
     // The key of the contingency document that replaced `chave`; false when
     // the ledger has no entry of that key. Raises EZURoException for a key

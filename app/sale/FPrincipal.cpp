@@ -25,6 +25,7 @@
 #include <QWindow>
 
 #include "AcertoPendenciasNFCe.h"
+#include "CancelamentosSAT.h"
 #include "AppFuncoes.h"
 #include "AppGuard.h"
 #include "AvisoNFCeNaoAutorizadas.h"
@@ -428,6 +429,14 @@ void TFrmPrincipal::FormShow()
     // An open sale holding a fiscal document is told before anything else is sold.
     dispositivo([this] { FVenda->AvisarVendasComDocumentoFiscal(); });
     dispositivo([this] { PendenciasNFCe(); });
+    // A cancellation sent to this terminal's SAT whose answer was never recorded: its session asked.
+    dispositivo([this, &ctx] {
+        if (!ctx.FTipoVendaFiscal || ctx.FNaturezaFiscal != QLatin1String("SAT"))
+            return;
+        const QStringList avisos = AcertarCancelamentosSAT(ctx);
+        if (!avisos.isEmpty())
+            MostrarMensagem(avisos.join(QStringLiteral("\n\n")), QStringLiteral("Atenção"), false);
+    });
     MostrarEstadoCaixa();
     Timer1->start();
     FInicioConcluido = true;

@@ -739,6 +739,43 @@ void ContingenciaNaVirada(TContextoPrincipal& ctx, TVendaAtual& venda, TEntradaI
     }
 }
 
+// A cancellation cut off by a kill, one terminal: on `fase` "cancelamento" a
+// sale is concluded and told ("U <key> <code>": to end cancelled exactly when
+// the authority holds its key cancelled), then cancelled ("Cancelar Venda"),
+// the process killed inside the cancellation at its fault point; on
+// "cancelamento-inicio" the terminal, started again, settles its ledger as the
+// start-up does ("L <settled> <pending>").
+void CancelamentoInterrompido(TContextoPrincipal& ctx, TVendaAtual& venda, TEntradaItem& entrada, Tela& tela,
+                              harness::TTrabalhoFiscal& fiscal, Registro& registro, const std::string& fase)
+{
+    try {
+        if (fase == "cancelamento-inicio") {
+            std::vector<std::string> linhas;
+            fiscal.Acertar(true, linhas);
+            for (const std::string& linha : linhas)
+                registro.Linha(linha);
+            return;
+        }
+        fiscal.Autoridade(harness::TTrabalhoFiscal::TResposta::Normal);
+        const int codigo = AbrirVendaDosFins(venda, entrada, tela, registro);
+        Finalizar(venda, tela, fiscal.TentativasF5(), nullptr);
+        if (venda.VendaIniciada()) {
+            registro.Linha("F sale " + std::to_string(codigo) +
+                           " to cancel was not concluded: " + tela.mensagem.toStdString());
+            return;
+        }
+        registro.Linha("S " + std::to_string(codigo));
+        registro.Linha("U " + ChaveDaVenda(ctx, codigo) + " " + std::to_string(codigo));
+        const std::optional<std::string> erro = fiscal.CancelarVenda(codigo);
+        registro.Linha("F sale " + std::to_string(codigo) + " was not killed in its cancellation (" +
+                       erro.value_or("cancelled") + ")");
+    } catch (const EAbort&) {
+        registro.Linha("F the cancellation cut off stopped: " + tela.mensagem.toStdString());
+    } catch (const std::exception& erro) {
+        registro.Linha(std::string("F the cancellation cut off stopped: ") + erro.what());
+    }
+}
+
 // Test hooks of the harness's own tests, in a draw worker after its first
 // number, outside any transaction: with PDV_TESTE_PARADO set to a number of
 // seconds it stays that long without a line (a slow terminal for the
@@ -767,8 +804,9 @@ void ParadaDeTeste()
 // then one more sale. "settle" and "ledger" are the final pass
 // (TTrabalhoFiscal::Acertar): "E <code>" a document sent, "L <settled>
 // <pending>" the ledger. "ends" is FinsDoDocumento ("V <key>", "Y <code>", "I
-// <key>", "C <key>", "M <key>", "K <key> <code>"), or ContingenciaNaVirada
-// with PDV_HARNESS_FIM ("P <key>", "W <key> <key>").
+// <key>", "C <key>", "M <key>", "K <key> <code>"), or with PDV_HARNESS_FIM
+// ContingenciaNaVirada ("P <key>", "W <key> <key>") or CancelamentoInterrompido
+// ("U <key> <code>", "L <settled> <pending>").
 int Trabalhar(const std::string& tipo, int quantidade, const std::string& saida)
 {
     Registro registro(saida);
@@ -913,6 +951,8 @@ int Trabalhar(const std::string& tipo, int quantidade, const std::string& saida)
             const std::string fase = harness::Ambiente("PDV_HARNESS_FIM");
             if (fiscal && fase.empty())
                 FinsDoDocumento(ctx, venda, entrada, tela, *fiscal, registro);
+            else if (fiscal && fase.rfind("cancelamento", 0) == 0)
+                CancelamentoInterrompido(ctx, venda, entrada, tela, *fiscal, registro, fase);
             else if (fiscal)
                 ContingenciaNaVirada(ctx, venda, entrada, tela, *fiscal, registro, fase);
             registro.Linha("T 0");
@@ -1131,7 +1171,9 @@ void Harness::Preparar()
     // take terminals of their own; restarted victims sell on theirs again.
     const int apagao = modo_ && modo_->TemApagao() ? o_.processos + std::max(1, o_.processos / 4) : 0;
     // The one-till shop's terminal is the last one.
-    const int fins = modo_ && modo_->TemFinsDoDocumento() ? (modo_->TemViradaDaContingencia() ? 2 : 1) : 0;
+    const int fins = modo_ && modo_->TemFinsDoDocumento() ? 1 + (modo_->TemViradaDaContingencia() ? 1 : 0) +
+                                                                (modo_->TemCancelamentoInterrompido() ? 2 : 0)
+                                                          : 0;
     const int terminais = (modo_ ? 3 : 2) * o_.processos + apagao + fins + o_.mortes + 1;
     for (int t = 0; t < terminais; ++t)
         sql += "INSERT INTO MOVIMENTO (IDCAIXA, IDOPERADOR, INICIO, STATUS) VALUES (" +
@@ -1870,6 +1912,22 @@ int Harness::Executar()
             Aguardar(retomada);
             LerVendas(retomada, "month-end contingency ", relatadas, terminais);
         }
+        if (modo_->TemCancelamentoInterrompido())
+            for (const char* ponto : {"cancelamento.evento", "nfce.pendencia"}) {
+                const int caixa = terminal++;
+                std::vector<Processo> corte{
+                    Iniciar("ends", 1, caixa, ponto, {"PDV_HARNESS_FIM=cancelamento"})};
+                Aguardar(corte);
+                if (!corte.front().morto) {
+                    ++falhas_;
+                    std::fprintf(stderr, "pdv-harness: terminal %d was not killed at %s\n", caixa, ponto);
+                }
+                std::vector<Processo> inicio{
+                    Iniciar("ends", 1, caixa, {}, {"PDV_HARNESS_FIM=cancelamento-inicio"})};
+                ++reiniciados_;
+                Aguardar(inicio);
+                LerVendas(inicio, "cancellation cut off ", relatadas, terminais);
+            }
     }
 
     // 4. The final pass of a mode with an outage: every terminal sends what it

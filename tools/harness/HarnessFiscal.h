@@ -146,6 +146,10 @@ class TModoFiscal
     // contingency document just before a month ends, started again in the
     // next month to finish its sale (TTrabalhoFiscal::Virada).
     virtual bool TemViradaDaContingencia() const { return false; }
+    // And two more terminals, each killed inside a sale's cancellation ("Cancelar Venda": once the
+    // answer came and before the row, and before the request left), then started again to settle
+    // what their ledger holds as the start-up does.
+    virtual bool TemCancelamentoInterrompido() const { return false; }
     // Before the final pass that settles what the terminals left behind
     // (TTrabalhoFiscal::Acertar): the devices answer without faults.
     virtual void PrepararAcerto() {}

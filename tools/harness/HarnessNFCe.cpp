@@ -55,7 +55,10 @@
 // while the stand-in registers events and cuts their answer: the query finds
 // it cancelled and the sale is recorded so. A second terminal, its clock
 // at 31/03 23:59:30, dies making a contingency key and is started again on
-// 01/04 to make it again under an April key.
+// 01/04 to make it again under an April key. Two more terminals each conclude
+// a sale and die inside its cancellation, one once the authority answered and
+// before the row was written, one before the request left; started again,
+// each settles its ledger as the start-up does.
 //
 // The checks: every sale concluded with its NFC-e authorised or denied (the
 // contingency ones sent by the final pass) or open without an authorised key;
@@ -67,6 +70,8 @@
 // deleted; the sequence not below the highest number held, and every number
 // it passed a sale's, a document's or voided (else a gap); a cancelled sale's
 // key cancelled at the authority (the one whose answer was cut among them);
+// a sale killed in its cancellation cancelled exactly when the authority holds
+// its key cancelled, its ledger entry settled;
 // every key a refused sale gave up (or whose
 // number was voided) voided, every key cancelled at the authority in the
 // ledger and no sale's, each end of the phase above as it should be; no sale
@@ -336,6 +341,7 @@ class TModoNFCe : public TModoFiscal
     bool TemApagao() const override { return true; }
     bool TemFinsDoDocumento() const override { return true; }
     bool TemViradaDaContingencia() const override { return true; }
+    bool TemCancelamentoInterrompido() const override { return true; }
 
     void AmbienteApagao(const std::string& marca, std::vector<std::string>& ambiente) override
     {
@@ -527,7 +533,8 @@ class TModoNFCe : public TModoFiscal
         // contingency document made again in the next month is what the key it replaced was
         // cancelled by substitution for.
         int recusadas = 0, canceladasAbertas = 0, inutilizadasRetidas = 0, negadasNoReenvio = 0,
-            canceladasAguardando = 0, refeitasNoMes = 0, canceladasSemResposta = 0;
+            canceladasAguardando = 0, refeitasNoMes = 0, canceladasSemResposta = 0,
+            interrompidasCanceladas = 0, interrompidasMantidas = 0;
         auto entrada = [&](const std::string& chave) -> const TEntradaLivro* {
             const auto e = noLivro.find(chave);
             return e == noLivro.end() ? nullptr : e->second;
@@ -584,6 +591,20 @@ class TModoNFCe : public TModoFiscal
                         problemas << " sale " << outra << " whose cancellation's answer was cut is not "
                                   << "recorded cancelled with its key " << chave << " cancelled at the "
                                   << "authority;";
+                    }
+                } else if (linha.rfind("U ", 0) == 0) {
+                    // A cancellation cut off by a kill ends as the authority holds it, once.
+                    const bool naAutoridade = canceladasNaAutoridade.count(chave) > 0;
+                    const auto venda = canceladasVendas.find(std::atoi(outra.c_str()));
+                    const bool naVenda = venda != canceladasVendas.end() && venda->second == chave;
+                    ++(naVenda ? interrompidasCanceladas : interrompidasMantidas);
+                    const TEntradaLivro* e = entrada(chave);
+                    if (naVenda != naAutoridade || (e && e->situacao == "PENDENTE")) {
+                        ++r.problemas;
+                        problemas << " sale " << outra << " killed in its cancellation ends "
+                                  << (naVenda ? "cancelled" : "sold") << " while the authority holds "
+                                  << chave << (naAutoridade ? " cancelled" : " authorised")
+                                  << (e ? " (its ledger entry " + e->situacao + ")" : std::string()) << ";";
                     }
                 } else if (linha.rfind("C ", 0) == 0) {
                     ++canceladasAbertas;
@@ -662,7 +683,9 @@ class TModoNFCe : public TModoFiscal
                    std::to_string(canceladasAbertas) + ", denied on resend " +
                    std::to_string(negadasNoReenvio) + ", cancelled while waiting " +
                    std::to_string(canceladasAguardando) + ", cancelled without answer " +
-                   std::to_string(canceladasSemResposta) + ", made again next month " +
+                   std::to_string(canceladasSemResposta) + ", killed in a cancellation then cancelled " +
+                   std::to_string(interrompidasCanceladas) + ", killed in a cancellation then kept " +
+                   std::to_string(interrompidasMantidas) + ", made again next month " +
                    std::to_string(refeitasNoMes) + ", saved file not the authorised document " +
                    std::to_string(arquivosSemAutorizacao);
         r.resumo += ", books checked " + std::to_string(documentos.size()) + ", books differ " +

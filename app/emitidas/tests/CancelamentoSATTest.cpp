@@ -22,6 +22,7 @@
 #include "AppGuard.h"
 #include "CancelamentoTeste.h"
 #include "CancelamentoVenda.h"
+#include "CancelamentosSAT.h"
 #include "ContextoPrincipal.h"
 #include "TestDatabases.h"
 #include "FPrincipal.h"
@@ -51,6 +52,15 @@ class CancelamentoSATTest : public janelateste::TesteJanelaPrincipal
         FImpressora = &FBancada->Impressora();
         ASSERT_FALSE(FImpressora->Porta().empty());
 
+        AbrirJanela();
+    }
+    // The main window, then the fiscal routines and the SAT component on its context: started
+    // again, the component knows nothing of the sessions the earlier one sent.
+    void AbrirJanela()
+    {
+        FSAT.reset();
+        respondedor_.reset();
+        janela_.reset();
         ResponderAVenda(QStringLiteral("50,00"));
         Abrir([](TContextoPrincipal& ctx) { ctx.ZURoPosPrinter1 = CriarZURoPosPrinter(); });
         ASSERT_TRUE(janela_->InicioConcluido());
@@ -239,6 +249,69 @@ TEST_F(CancelamentoSATTest, SemRespostaPerguntadaAUltimaSessaoAntesDeDizer)
     ConferirCancelada(codigo, chave, antes);
     EXPECT_EQ(Livro().size(), 4u) << "one cancellation";
 }
+
+struct CasoSessaoPerdida {
+    const char* nome;
+    bool noInicio; // settled by the start-up's look (else by "Cancelar Venda" after the next sale)
+};
+
+class SessaoPerdidaTest : public CancelamentoSATTest, public ::testing::WithParamInterface<CasoSessaoPerdida>
+{
+};
+
+// The device cancels the sale and every reply is lost; the checkout is started again (the
+// component no longer knows the session) and the next customer's sale is made, replacing the
+// device's last session. The cancellation's own session, on record, is asked: the sale ends
+// cancelled once, the stock back once, at the start or by "Cancelar Venda" again.
+TEST_P(SessaoPerdidaTest, CanceladaUmaVezDepoisDaProximaVenda)
+{
+    const std::map<int, double> antes = Estoques(Principal());
+    const int codigo = Vender();
+    const QString chave = LerLinha(codigo).chave;
+    const std::map<int, double> vendido = Estoques(Principal());
+    Falhas("CancelarUltimaVenda perder nulo\nConsultarNumeroSessao perder nulo\n"
+           "ConsultarUltimaSessaoFiscal perder nulo\nConsultarUltimaSessaoFiscal perder nulo\n");
+    EXPECT_FALSE(Cancelar(codigo));
+    EXPECT_NE(dialogos_.Texto().find("O cancelamento pode ter sido feito pelo SAT"), std::string::npos)
+        << dialogos_.Texto();
+    EXPECT_EQ(LerLinha(codigo).operacao, QStringLiteral("S"));
+    ASSERT_EQ(Livro().size(), 2u) << "cancelled on the device";
+
+    // The checkout started again, the device as it was.
+    AbrirJanela();
+    TContextoPrincipal& ctx = janela_->Contexto();
+    if (GetParam().noInicio) {
+        for (int inicio = 1; inicio <= 2; ++inicio) {
+            const QStringList avisos = AcertarCancelamentosSAT(ctx);
+            EXPECT_EQ(avisos.size(), inicio == 1 ? 1 : 0) << avisos.join('\n').toStdString();
+            EXPECT_EQ(LerLinha(codigo).operacao, QStringLiteral("C"));
+            EXPECT_EQ(Estoques(Principal()), antes);
+        }
+    }
+    Vender();
+    std::map<int, double> esperado = Estoques(Principal());
+    if (!GetParam().noInicio)
+        for (auto& [produto, estoque] : esperado)
+            estoque += antes.at(produto) - vendido.at(produto);
+
+    dialogos_.Limpar();
+    EXPECT_EQ(Cancelar(codigo), !GetParam().noInicio) << dialogos_.Texto();
+    const Linha l = LerLinha(codigo);
+    EXPECT_EQ(l.operacao, QStringLiteral("C"));
+    EXPECT_EQ(l.chave, chave);
+    ASSERT_EQ(l.protocolo.size(), 44) << l.protocolo.toStdString();
+    EXPECT_TRUE(NoLivro(Livro(), l.protocolo));
+    EXPECT_EQ(Estoques(Principal()), esperado);
+    EXPECT_EQ(Livro().size(), 3u) << "one cancellation, and the next sale";
+    EXPECT_TRUE(AcertarCancelamentosSAT(ctx).isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Casos, SessaoPerdidaTest,
+                         ::testing::Values(CasoSessaoPerdida{"NoInicio", true},
+                                           CasoSessaoPerdida{"NoCancelarVendaSeguinte", false}),
+                         [](const ::testing::TestParamInfo<CasoSessaoPerdida>& info) {
+                             return std::string(info.param.nome);
+                         });
 
 TEST_F(CancelamentoSATTest, GravacaoQueFalhaCompletadaPeloArquivoSalvo)
 {

@@ -15,7 +15,9 @@
 //
 // Last, a sale's "Cancelar Venda" whose answer is lost: the key's query finds
 // the cancellation and it is recorded; with no answer to the query either, the
-// cancellation waits in the ledger and the next start-up settles it.
+// cancellation waits in the ledger and the next start-up settles it; with the
+// key merely authorised, the next start asks again. A checkout killed inside
+// its cancellation leaves it to the next start too.
 
 #include <algorithm>
 #include <filesystem>
@@ -26,6 +28,7 @@
 #include <set>
 #include <string>
 
+#include <signal.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -1117,6 +1120,22 @@ class CancelamentoSemRespostaTest : public PendenciasNFCeTest
             janela.btnCancelar->click();
         }));
     }
+    // "Cancelar Venda" with the stand-in set by `controle`, which leaves the cancellation unknown:
+    // `mensagem` told, the sale as it was (`vendido` its stock), its key's entry pending (null when
+    // there is none).
+    std::optional<TPendenciaNFCe> CancelarSemSaber(int codigo, const char* controle, const char* mensagem,
+                                                   const std::map<int, double>& vendido)
+    {
+        Controle(controle);
+        Cancelar(codigo);
+        EXPECT_NE(Mensagens().find(mensagem), std::string::npos) << Mensagens();
+        EXPECT_EQ(Mensagens().find("Venda cancelada com sucesso."), std::string::npos) << Mensagens();
+        EXPECT_EQ(Coluna(codigo, "OPERACAO"), QStringLiteral("S"));
+        EXPECT_EQ(Estoques(), vendido);
+        std::optional<TPendenciaNFCe> p = Pendencia(Coluna(codigo, "NFE_CHAVEACESSO"));
+        EXPECT_TRUE(p && p->Pendente());
+        return p;
+    }
     // The stand-in's cancellation event of that key ("" when it holds none).
     std::string EventoNaAutoridade(const QString& chave)
     {
@@ -1207,18 +1226,10 @@ TEST_P(CancelamentoPendenteTest, AcertadoNoInicioQuandoAAutoridadeResponde)
     const int codigo = Vendida(antes);
     const std::map<int, double> vendido = Estoques();
     const QString chave = Coluna(codigo, "NFE_CHAVEACESSO");
-    Controle(caso.controle);
-    Cancelar(codigo);
-    EXPECT_NE(Mensagens().find("O cancelamento pode ter chegado à SEFAZ: ele fica pendente"),
-              std::string::npos)
-        << Mensagens();
-    EXPECT_EQ(Mensagens().find("Venda cancelada com sucesso."), std::string::npos) << Mensagens();
-    EXPECT_EQ(Coluna(codigo, "OPERACAO"), QStringLiteral("S"));
-    EXPECT_EQ(Estoques(), vendido);
-    EXPECT_EQ(EventoNaAutoridade(chave).empty(), !caso.naAutoridade);
-    std::optional<TPendenciaNFCe> p = Pendencia(chave);
+    std::optional<TPendenciaNFCe> p = CancelarSemSaber(
+        codigo, caso.controle, "O cancelamento pode ter chegado à SEFAZ: ele fica pendente", vendido);
     ASSERT_TRUE(p);
-    EXPECT_TRUE(p->Pendente());
+    EXPECT_EQ(EventoNaAutoridade(chave).empty(), !caso.naAutoridade);
     EXPECT_EQ(p->Motivo, QString::fromLatin1(TPendenciasNFCe::MotivoCancelamento));
     EXPECT_EQ(p->Venda, codigo);
     EXPECT_EQ(p->Justificativa, justificativa_);
@@ -1254,33 +1265,193 @@ INSTANTIATE_TEST_SUITE_P(Casos, CancelamentoPendenteTest,
                              return std::string(info.param.nome);
                          });
 
-// A real refusal is told with its status, as ever; an answer lost for an event the authority never
-// registered is told with what the query shows. Neither records anything nor leaves anything pending.
-TEST_F(CancelamentoSemRespostaTest, RecusaOuNaoRegistradoNadaGrava)
+// A real refusal is told with its status, as ever: nothing recorded, nothing left pending.
+TEST_F(CancelamentoSemRespostaTest, RecusaNadaGrava)
 {
     std::map<int, double> antes;
     const int codigo = Vendida(antes);
     const std::map<int, double> vendido = Estoques();
     const QString chave = Coluna(codigo, "NFE_CHAVEACESSO");
-    const struct {
-        const char* controle;
-        const char* mensagem;
-    } casos[] = {
-        {R"({"RecepcaoEvento": {"resultados": [501]}})",
-         "Ocorreu o seguinte erro ao cancelar NFC-e:\r\nCódigo:501"},
-        {R"({"RecepcaoEvento": {"cStat": 108, "falha": "http500"}})",
-         "A consulta à SEFAZ mostra a NFC-e sem cancelamento (100 - "},
-    };
-    for (const auto& caso : casos) {
-        SCOPED_TRACE(caso.controle);
-        Controle(caso.controle);
-        Cancelar(codigo);
-        EXPECT_NE(Mensagens().find(caso.mensagem), std::string::npos) << Mensagens();
-        EXPECT_EQ(Coluna(codigo, "OPERACAO"), QStringLiteral("S"));
-        EXPECT_EQ(Estoques(), vendido);
-        EXPECT_TRUE(EventoNaAutoridade(chave).empty());
-        EXPECT_EQ(TPendenciasNFCe(janela_->Contexto()).Lista().size(), 0u);
+    Controle(R"({"RecepcaoEvento": {"resultados": [501]}})");
+    Cancelar(codigo);
+    EXPECT_NE(Mensagens().find("Ocorreu o seguinte erro ao cancelar NFC-e:\r\nCódigo:501"), std::string::npos)
+        << Mensagens();
+    EXPECT_EQ(Coluna(codigo, "OPERACAO"), QStringLiteral("S"));
+    EXPECT_EQ(Estoques(), vendido);
+    EXPECT_TRUE(EventoNaAutoridade(chave).empty());
+    EXPECT_EQ(TPendenciasNFCe(janela_->Contexto()).Lista().size(), 0u);
+}
+
+struct CasoNaoConfirmado {
+    const char* nome;
+    const char* controle;
+    bool registradoDepois; // the authority processes the request after the checkout gave up waiting
+};
+
+class NaoConfirmadoTest : public CancelamentoSemRespostaTest,
+                          public ::testing::WithParamInterface<CasoNaoConfirmado>
+{
+};
+
+// The event's answer lost and the key's query showing it merely authorised: the cashier is told the
+// cancellation is not confirmed, nothing is recorded and the cancellation stays on record. A request
+// the authority held and processed later is recorded cancelled at the next start, with its
+// protocol; one it never registered leaves the sale as it was, told, and nothing is sent for it. A
+// later restart changes nothing.
+TEST_P(NaoConfirmadoTest, PerguntadoDeNovoNoInicio)
+{
+    const CasoNaoConfirmado& caso = GetParam();
+    std::map<int, double> antes;
+    const int codigo = Vendida(antes);
+    const std::map<int, double> vendido = Estoques();
+    const QString chave = Coluna(codigo, "NFE_CHAVEACESSO");
+    std::optional<TPendenciaNFCe> p = CancelarSemSaber(
+        codigo, caso.controle, "A consulta à SEFAZ mostra a NFC-e sem cancelamento (100 - ", vendido);
+    ASSERT_TRUE(p);
+    EXPECT_NE(Mensagens().find("o cancelamento não foi confirmado"), std::string::npos) << Mensagens();
+
+    Controle("{}");
+    if (caso.registradoDepois)
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !EventoNaAutoridade(chave).empty(); }, 60000));
+    for (int inicio = 1; inicio <= 2; ++inicio) {
+        SCOPED_TRACE(inicio);
+        AbrirJanela();
+        const bool avisado =
+            Mensagens().find(caso.registradoDepois ? "que estava pendente, foi registrado pela SEFAZ"
+                                                   : "não foi registrado pela SEFAZ") != std::string::npos;
+        EXPECT_EQ(avisado, inicio == 1) << Mensagens();
+        if (caso.registradoDepois) {
+            ConferirCancelada(codigo, chave, antes);
+        } else {
+            EXPECT_EQ(Coluna(codigo, "OPERACAO"), QStringLiteral("S"));
+            EXPECT_EQ(Estoques(), vendido);
+            EXPECT_TRUE(EventoNaAutoridade(chave).empty()) << "nothing sent for the cashier";
+        }
+        p = Pendencia(chave);
+        ASSERT_TRUE(p);
+        EXPECT_EQ(p->Situacao, QString::fromLatin1(caso.registradoDepois ? TPendenciasNFCe::SituacaoCancelada
+                                                                         : TPendenciasNFCe::SituacaoMantida))
+            << p->Resultado.toStdString();
+        EXPECT_EQ(TPendenciasNFCe(janela_->Contexto()).QuantidadePendentes(), 0);
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Casos, NaoConfirmadoTest,
+    ::testing::Values(CasoNaoConfirmado{"RetidoEProcessadoDepois",
+                                        R"({"RecepcaoEvento": {"falha": "reter"}})", true},
+                      CasoNaoConfirmado{"NuncaRegistrado",
+                                        R"({"RecepcaoEvento": {"cStat": 108, "falha": "http500"}})", false}),
+    [](const ::testing::TestParamInfo<CasoNaoConfirmado>& info) { return std::string(info.param.nome); });
+
+// --- a checkout that dies while its cancellation is under way ---
+
+// The child's side: "Cancelar Venda" of the sale in PDV_TESTE_CANCELAMENTO through the
+// issued-documents window, waiting for the authority's answer as long as it takes; the parent
+// kills it (at a fault point, or once the authority holds the event).
+class CancelamentoFilhoTest : public emitidasteste::TesteManutencao
+{
+};
+
+TEST_F(CancelamentoFilhoTest, CancelarVenda)
+{
+    const char* codigo = std::getenv("PDV_TESTE_CANCELAMENTO");
+    if (!codigo)
+        GTEST_SKIP() << "run by Casos/CancelamentoInterrompidoTest";
+    HabilitarPontosDeFalha();
+    pdvtest::PrepareFirebird();
+    Abrir([](TContextoPrincipal& ctx) {
+        fiscalteste::MontarServicosFiscais(ctx);
+        dynamic_cast<TServicosFiscais&>(*ctx.ServicosFiscais).SetEsperaNFCe(600000);
+    });
+    ASSERT_TRUE(janela_->InicioConcluido());
+    InstalarJanelas();
+    NaJanela([&](TFrmManutencaoNFe& janela) {
+        ASSERT_TRUE(janela.SelecionarVenda(std::atoi(codigo)));
+        janela.btnCancelar->click();
+    });
+    ADD_FAILURE() << "not killed: " << Mensagens();
+}
+
+struct CasoInterrompido {
+    const char* nome;
+    // How the stand-in takes the event, and the fault point the child dies at ("" none: it is killed
+    // once the authority holds the event).
+    const char* controle;
+    const char* ponto;
+    bool sessaoAnterior; // the sale made in the session before the one open
+};
+
+class CancelamentoInterrompidoTest : public CancelamentoSemRespostaTest,
+                                     public ::testing::WithParamInterface<CasoInterrompido>
+{
+};
+
+// The checkout killed while the authority holds the cancellation (registered, its answer held), or
+// after the answer and before the row: the next start, with no second "Cancelar Venda", records
+// the cancellation with the authority's protocol, the stock back once, the drawer's refund once
+// (only for a sale of an earlier session), nothing pending, the cashier told; a later restart
+// changes nothing.
+TEST_P(CancelamentoInterrompidoTest, RegistradoNoInicioSeguinte)
+{
+    const CasoInterrompido& caso = GetParam();
+    std::map<int, double> antes;
+    const int codigo = Vendida(antes);
+    const QString chave = Coluna(codigo, "NFE_CHAVEACESSO");
+    if (caso.sessaoAnterior) {
+        Sql(QStringLiteral("UPDATE MOVIMENTO SET STATUS='FECHADO', FECHAMENTO='2024-03-05 10:00:00'"));
+        Sql(QStringLiteral("INSERT INTO MOVIMENTO (IDCAIXA, IDOPERADOR, INICIO, STATUS) VALUES (1, 1, "
+                           "'2024-03-05 10:05:00', 'ABERTO')"));
+    }
+    const double total = Coluna(codigo, "TOTAL_NF").toDouble();
+    respondedor_.reset();
+    janela_.reset();
+    Controle(caso.controle);
+
+    const pid_t pid =
+        pdvtest::FilhoDoTeste("CancelamentoFilhoTest.CancelarVenda", *caso.ponto ? caso.ponto : "nenhum",
+                              {"PDV_TESTE_CANCELAMENTO=" + std::to_string(codigo)});
+    ASSERT_GT(pid, 0);
+    if (!*caso.ponto) {
+        const bool naAutoridade = QTest::qWaitFor([&] { return !EventoNaAutoridade(chave).empty(); }, 120000);
+        ::kill(pid, SIGKILL);
+        ASSERT_TRUE(naAutoridade);
+    }
+    ASSERT_TRUE(pdvtest::MortoPorSIGKILL(pid));
+    Controle("{}");
+
+    for (int inicio = 1; inicio <= 2; ++inicio) {
+        SCOPED_TRACE(inicio);
+        AbrirJanela();
+        EXPECT_EQ(Mensagens().find("que estava pendente, foi registrado pela SEFAZ") != std::string::npos,
+                  inicio == 1)
+            << Mensagens();
+        ConferirCancelada(codigo, chave, antes);
+        EXPECT_EQ(TPendenciasNFCe(janela_->Contexto()).QuantidadePendentes(), 0);
+        QSqlQuery q(janela_->Contexto().ConexaoPrincipal());
+        ASSERT_TRUE(q.exec(QStringLiteral("SELECT COUNT(*), SUM(VALOR_DEVOLUCAO), MAX(CAIXA_ID) FROM "
+                                          "CAIXA_DEVOLUCAO_EXCLUSAO WHERE TIPO_EXCLUSAO='C'")) &&
+                    q.next());
+        EXPECT_EQ(q.value(0).toInt(), caso.sessaoAnterior ? 1 : 0);
+        if (caso.sessaoAnterior) {
+            EXPECT_DOUBLE_EQ(q.value(1).toDouble(), total);
+            QSqlQuery aberta(janela_->Contexto().ConexaoPrincipal());
+            ASSERT_TRUE(aberta.exec(QStringLiteral("SELECT ID FROM MOVIMENTO WHERE STATUS='ABERTO'")) &&
+                        aberta.next());
+            EXPECT_EQ(q.value(2).toInt(), aberta.value(0).toInt()) << "paid back by the session open";
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Casos, CancelamentoInterrompidoTest,
+    ::testing::Values(
+        CasoInterrompido{"RetidoNaSessaoAberta",
+                         R"({"RecepcaoEvento": {"falha": "demora", "segundos": 600}})", "", false},
+        CasoInterrompido{"RetidoNaSessaoAnterior",
+                         R"({"RecepcaoEvento": {"falha": "demora", "segundos": 600}})", "", true},
+        CasoInterrompido{"DepoisDaRespostaNaSessaoAberta", "{}", "cancelamento.evento", false},
+        CasoInterrompido{"DepoisDaRespostaNaSessaoAnterior", "{}", "cancelamento.evento", true}),
+    [](const ::testing::TestParamInfo<CasoInterrompido>& info) { return std::string(info.param.nome); });
 
 } // namespace
