@@ -33,12 +33,13 @@ void Inserir(QSqlDatabase principal, int caixa, int terminal, Money valor, Money
              const QDateTime& quando, int vendedor, const char* tipo, int venda)
 {
     QSqlQuery q(principal);
-    preparar(q,
-             QStringLiteral("insert into caixa_devolucao_exclusao(caixa_id,valor_devolucao,data,hora,vendedor,"
-                            "tipo_exclusao,idvenda,idcaixa,valor_cartaocredito,valor_cartaodebito) "
-                            "values(:pcaixa_id,:pvalor_devolucao,:pdata,:phora,:pvendedor,:ptipo_exclusao,"
-                            ":pidvenda,:pidcaixa,:pcredito,:pdebito)"),
-             "registrar a devolução");
+    preparar(
+        q,
+        QStringLiteral("insert into caixa_devolucao_exclusao(caixa_id,valor_devolucao,data,hora,vendedor,"
+                       "tipo_exclusao,idvenda,idcaixa,valor_cartaocredito,valor_cartaodebito) "
+                       "values(:pcaixa_id,:pvalor_devolucao,:pdata,:phora,:pvendedor,:ptipo_exclusao,"
+                       ":pidvenda,:pidcaixa,:pcredito,:pdebito)"),
+        "registrar a devolução");
     const QVariant nulo(QMetaType(QMetaType::Int));
     q.bindValue(QStringLiteral(":pcaixa_id"), caixa > 0 ? QVariant(caixa) : nulo);
     q.bindValue(QStringLiteral(":pvalor_devolucao"), paraBanco(valor));
@@ -96,7 +97,7 @@ void RegistrarCancelamento(QSqlDatabase principal, int venda, int terminal, cons
     // Each amount as the summary prints it, so the refund is to the cent what the sale's
     // drawer counted on each line.
     const auto valor = [&q](int coluna) { return dinheiro(q.value(coluna)).RoundTo(2); };
-    Money especie = valor(2) - valor(3);
+    Money emDinheiro = valor(2) - valor(3);
     Money credito = valor(4);
     Money debito = valor(5);
     // The sale's items deleted before were paid back in cash already: that comes off the cash
@@ -107,12 +108,12 @@ void RegistrarCancelamento(QSqlDatabase principal, int venda, int terminal, cons
                           .arg(QLatin1String(Item)),
                       venda)
                      .RoundTo(2);
-    for (Money* linha : {&especie, &credito, &debito}) {
+    for (Money* linha : {&emDinheiro, &credito, &debito}) {
         const Money abate = std::max(Money(), std::min(*linha, pago));
         *linha -= abate;
         pago -= abate;
     }
-    const Money devolvido = especie + credito + debito;
+    const Money devolvido = emDinheiro + credito + debito;
     if (devolvido > Money())
         Inserir(principal, sessao, terminal, devolvido, credito, debito, quando, inteiro(q.value(1)),
                 Cancelamento, venda);

@@ -54,8 +54,10 @@ const TObjeto kObjetos[] = {
 // The main database's columns added since main_schema.sql first made its tables: the sale a
 // return pays back, the terminal that recorded it, and a refund's card parts.
 const TObjeto kObjetosPrincipal[] = {
-    {"CAIXA_DEVOLUCAO_EXCLUSAO.IDVENDA", "COLUNA", "ALTER TABLE CAIXA_DEVOLUCAO_EXCLUSAO ADD IDVENDA INTEGER"},
-    {"CAIXA_DEVOLUCAO_EXCLUSAO.IDCAIXA", "COLUNA", "ALTER TABLE CAIXA_DEVOLUCAO_EXCLUSAO ADD IDCAIXA INTEGER"},
+    {"CAIXA_DEVOLUCAO_EXCLUSAO.IDVENDA", "COLUNA",
+     "ALTER TABLE CAIXA_DEVOLUCAO_EXCLUSAO ADD IDVENDA INTEGER"},
+    {"CAIXA_DEVOLUCAO_EXCLUSAO.IDCAIXA", "COLUNA",
+     "ALTER TABLE CAIXA_DEVOLUCAO_EXCLUSAO ADD IDCAIXA INTEGER"},
     {"CAIXA_DEVOLUCAO_EXCLUSAO.VALOR_CARTAOCREDITO", "COLUNA",
      "ALTER TABLE CAIXA_DEVOLUCAO_EXCLUSAO ADD VALOR_CARTAOCREDITO DOUBLE PRECISION"},
     {"CAIXA_DEVOLUCAO_EXCLUSAO.VALOR_CARTAODEBITO", "COLUNA",
@@ -86,8 +88,7 @@ bool Existe(QSqlDatabase db, const TObjeto& objeto)
     return existe;
 }
 
-template <std::size_t N>
-void Criar(QSqlDatabase banco, const TObjeto (&objetos)[N])
+template <std::size_t N> void Criar(QSqlDatabase banco, const TObjeto (&objetos)[N])
 {
     QSqlDatabase db = aberta(banco);
     for (const TObjeto& objeto : objetos) {

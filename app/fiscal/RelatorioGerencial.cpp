@@ -138,8 +138,7 @@ QStringList TRelatorioGerencial::Linhas(const QString& aTipo, const QDate& aData
 
     // 3 and 4. Cash-ins and cash-outs of the day.
     auto registrador = [&](const QStringList& partes, const char* quantidade, const char* valor,
-                           const char* operacao,
-                           const std::function<void(const QSqlQuery&)>& mais = {}) {
+                           const char* operacao, const std::function<void(const QSqlQuery&)>& mais = {}) {
         QSqlQuery q(FPrincipal);
         preparar(q, partes, operacao);
         q.bindValue(QStringLiteral(":TERMINAL"), cfg.TerminalPDV);
@@ -191,18 +190,19 @@ QStringList TRelatorioGerencial::Linhas(const QString& aTipo, const QDate& aData
     // refund of a later session pays back only what they did not). By the session that paid it,
     // so by the terminal and operator of that session. The line counts what left the drawer in
     // cash; a refund's card parts come off their card lines.
-    const QString especie = QStringLiteral("(D.VALOR_DEVOLUCAO - COALESCE(D.VALOR_CARTAOCREDITO,0) - "
-                                           "COALESCE(D.VALOR_CARTAODEBITO,0))");
+    const QString emDinheiro = QStringLiteral("(D.VALOR_DEVOLUCAO - COALESCE(D.VALOR_CARTAOCREDITO,0) - "
+                                              "COALESCE(D.VALOR_CARTAODEBITO,0))");
     QStringList sqlDevolucao{
         QStringLiteral("SELECT COUNT(CASE WHEN %1 > 0.005 THEN 1 END) AS QTDEV, COALESCE(SUM(%1),0) "
                        "AS VDEVOLUCAO, COALESCE(SUM(D.VALOR_CARTAOCREDITO),0) AS VCREDITO, "
                        "COALESCE(SUM(D.VALOR_CARTAODEBITO),0) AS VDEBITO FROM CAIXA_DEVOLUCAO_EXCLUSAO D "
                        "JOIN MOVIMENTO M ON M.ID = D.CAIXA_ID LEFT JOIN VENDAS V ON V.CODIGO = D.IDVENDA")
-            .arg(especie),
+            .arg(emDinheiro),
         QStringLiteral("WHERE M.IDCAIXA=:TERMINAL")};
     const QString item = QLatin1String(devolucaocaixa::Item);
     if (doDia)
-        sqlDevolucao << QStringLiteral("AND D.DATA=:DTHOJE") << QStringLiteral("AND D.TIPO_EXCLUSAO='%1'").arg(item)
+        sqlDevolucao << QStringLiteral("AND D.DATA=:DTHOJE")
+                     << QStringLiteral("AND D.TIPO_EXCLUSAO='%1'").arg(item)
                      << QStringLiteral("AND COALESCE(V.OPERACAO,'')<>'C'");
     else
         sqlDevolucao << QStringLiteral("AND D.TIPO_EXCLUSAO IN ('%1','%2')")
@@ -216,11 +216,10 @@ QStringList TRelatorioGerencial::Linhas(const QString& aTipo, const QDate& aData
         sqlDevolucao << QStringLiteral("AND M.IDOPERADOR=:OPERADOR");
     Money devolvidoCredito, devolvidoDebito;
     const TRegistradorDia devolucao =
-        registrador(sqlDevolucao, "QTDEV", "VDEVOLUCAO", "ler as devoluções do dia",
-                    [&](const QSqlQuery& q) {
-                        devolvidoCredito = Valor(q, "VCREDITO");
-                        devolvidoDebito = Valor(q, "VDEBITO");
-                    });
+        registrador(sqlDevolucao, "QTDEV", "VDEVOLUCAO", "ler as devoluções do dia", [&](const QSqlQuery& q) {
+            devolvidoCredito = Valor(q, "VCREDITO");
+            devolvidoDebito = Valor(q, "VDEBITO");
+        });
 
     // Every figure computed from others is computed from them as printed, so the summary adds
     // up by plain addition even over amounts stored with more than two decimals.

@@ -81,7 +81,10 @@ class FConsultaExclusaoTest : public consultateste::TesteConsultaNaJanela
         return total != registradores.end() ? Money::Parse(total->second) : Money(-1);
     }
     // Today's registers, as Registradores.
-    std::map<std::string, std::string> Resumo(int operador) { return Registradores(operador, relogio_.date()); }
+    std::map<std::string, std::string> Resumo(int operador)
+    {
+        return Registradores(operador, relogio_.date());
+    }
     // The session open now closed, and the next one opened, with nothing in its drawer.
     int ProximaSessao()
     {
@@ -266,8 +269,10 @@ TEST_F(FConsultaExclusaoTest, OCaixaAbertoPagaAsDevolucoesDasVendasDeOutraSessao
 // not pay. Each drawer total ends where the money left it, and the sessions add up to the day.
 TEST_F(FConsultaExclusaoTest, ItemExcluidoEDepoisAVendaCanceladaDevolveOQueAVendaTomou)
 {
-    const std::map<std::string, std::string> zero{
-        {"Dinheiro", "0,00"}, {"TEFPos-Credito", "0,00"}, {"TEFPos-Debito", "0,00"}, {"TOTAL DA GAVETA", "0,00"}};
+    const std::map<std::string, std::string> zero{{"Dinheiro", "0,00"},
+                                                  {"TEFPos-Credito", "0,00"},
+                                                  {"TEFPos-Debito", "0,00"},
+                                                  {"TOTAL DA GAVETA", "0,00"}};
     const int primeira = Vender({{"4"}, {"1"}}, "20,00");
     ASSERT_GT(primeira, 0) << Mensagens();
     Excluir(QString::number(primeira), false, primeira, {Qt::Key_E});

@@ -251,7 +251,8 @@ INSTANTIATE_TEST_SUITE_P(
                           t.Liberar(1);
                           EXPECT_TRUE(t.Finalizar()) << t.Mensagens();
                           EXPECT_EQ(t.Linha().status, QStringLiteral("S"));
-                          EXPECT_EQ(static_cast<int>(t.Soma(QStringLiteral("SELECT CAIXA_ID FROM VENDAS WHERE CODIGO=%1"))),
+                          EXPECT_EQ(static_cast<int>(t.Soma(
+                                        QStringLiteral("SELECT CAIXA_ID FROM VENDAS WHERE CODIGO=%1"))),
                                     sessao);
                           QSqlQuery q = t.Consulta(
                               QStringLiteral("SELECT EMISSAO FROM VENDAS WHERE CODIGO=%1").arg(t.Codigo()));

@@ -1293,7 +1293,8 @@ TEST_F(CancelamentoSemRespostaTest, AcertadoSemCaixaAbertoDevolvidoNoCaixaSeguin
     using janelateste::TMeioPagamento;
     Iniciar();
     respondedor_->pagar = [](TFrmPagamento* pagamento) {
-        janelateste::Pagar(pagamento, {{TMeioPagamento::Debito, "5,00"}, {TMeioPagamento::Dinheiro, "20,00"}});
+        janelateste::Pagar(pagamento,
+                           {{TMeioPagamento::Debito, "5,00"}, {TMeioPagamento::Dinheiro, "20,00"}});
     };
     const int codigo = Itens();
     ASSERT_TRUE(Finalizar()) << Mensagens();
@@ -1305,7 +1306,8 @@ TEST_F(CancelamentoSemRespostaTest, AcertadoSemCaixaAbertoDevolvidoNoCaixaSeguin
                                                            {"TOTAL DA GAVETA", "14,59"}}));
     Controle(R"({"*": {"falha": "http500"}})");
     Cancelar(codigo);
-    ASSERT_NE(Mensagens().find("O cancelamento pode ter chegado à SEFAZ: ele fica pendente"), std::string::npos)
+    ASSERT_NE(Mensagens().find("O cancelamento pode ter chegado à SEFAZ: ele fica pendente"),
+              std::string::npos)
         << Mensagens();
     Sql(QStringLiteral("UPDATE MOVIMENTO SET STATUS='FECHADO'"));
 
@@ -1329,7 +1331,8 @@ TEST_F(CancelamentoSemRespostaTest, AcertadoSemCaixaAbertoDevolvidoNoCaixaSeguin
         return linhas;
     };
     const std::string venda = std::to_string(codigo);
-    EXPECT_EQ(devolucoes(), std::vector<std::string>{"0 C 14.59 0 5 " + venda}) << "kept for the next session";
+    EXPECT_EQ(devolucoes(), std::vector<std::string>{"0 C 14.59 0 5 " + venda})
+        << "kept for the next session";
 
     mensagens_.clear();
     AbrirCaixaPelaJanela(QStringLiteral("100,00"));

@@ -336,12 +336,13 @@ class TesteJanelaPrincipal : public testing::Test
         TContextoPrincipal& ctx = janela_->Contexto();
         const int antes = ctx.Configuracao.Operador;
         ctx.Configuracao.Operador = operador;
-        const QStringList linhas =
-            TRelatorioGerencial(ctx.ConexaoPrincipal(), ctx.Configuracao, [this] { return relogio_; })
-                .Linhas(QStringLiteral("RESUMO"), dia);
+        const QStringList linhas = TRelatorioGerencial(ctx.ConexaoPrincipal(), ctx.Configuracao, [this] {
+                                       return relogio_;
+                                   }).Linhas(QStringLiteral("RESUMO"), dia);
         ctx.Configuracao.Operador = antes;
         std::map<std::string, std::string> registradores;
-        for (const char* rotulo : {"DEVOLUCAO", "Dinheiro", "TEFPos-Credito", "TEFPos-Debito", "TOTAL DA GAVETA"})
+        for (const char* rotulo :
+             {"DEVOLUCAO", "Dinheiro", "TEFPos-Credito", "TEFPos-Debito", "TOTAL DA GAVETA"})
             for (const QString& linha : linhas)
                 if (linha.startsWith(QLatin1String(rotulo) + QLatin1Char(' ')))
                     registradores[rotulo] = linha.simplified().section(QLatin1Char(' '), -1).toStdString();
@@ -349,7 +350,8 @@ class TesteJanelaPrincipal : public testing::Test
     }
 
     // The payment lines of these summaries added line by line, as printed.
-    static std::map<std::string, std::string> SomaDasLinhas(const std::vector<std::map<std::string, std::string>>& resumos)
+    static std::map<std::string, std::string>
+    SomaDasLinhas(const std::vector<std::map<std::string, std::string>>& resumos)
     {
         std::map<std::string, std::string> soma;
         for (const char* rotulo : {"Dinheiro", "TEFPos-Credito", "TEFPos-Debito", "TOTAL DA GAVETA"}) {
