@@ -3,6 +3,8 @@
 #include <QSqlQuery>
 #include <QVariant>
 
+#include "DevolucoesCaixa.h"
+
 using namespace persistencia;
 
 TCaixaMovimento::TCaixaMovimento(QSqlDatabase principal, Relogio relogio)
@@ -12,6 +14,9 @@ TCaixaMovimento::TCaixaMovimento(QSqlDatabase principal, Relogio relogio)
 
 int TCaixaMovimento::AbrirMovimento(int terminal, int operador)
 {
+    // The session and the refunds it inherits, recorded on the terminal while no session was
+    // open, are written together: its drawer pays them.
+    TransacaoLocal transacao(aberta(principal_));
     QSqlQuery q(aberta(principal_));
     preparar(
         q,
@@ -25,7 +30,11 @@ int TCaixaMovimento::AbrirMovimento(int terminal, int operador)
     q.bindValue(":STATUS", QString("ABERTO"));
     q.bindValue(":ENVIADASERVIDOR", QString("N"));
     executar(q, "AbrirMovimento");
-    return q.next() ? inteiro(q.value(0)) : 0;
+    const int id = q.next() ? inteiro(q.value(0)) : 0;
+    if (id > 0)
+        devolucaocaixa::AdotarPendentes(principal_, id, terminal);
+    transacao.confirmar("AbrirMovimento");
+    return id;
 }
 
 void TCaixaMovimento::AtualizarMovimento(int idMovimento, int operador, const QString& modo)

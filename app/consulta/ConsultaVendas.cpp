@@ -238,12 +238,13 @@ void TConsultaVendas::DevolverEstoque(int produto, Money quantidade) const
     executar(q, "devolver o estoque");
 }
 
-void TConsultaVendas::RegistrarDevolucao(int caixa, Money valor, const char* tipo) const
+void TConsultaVendas::RegistrarDevolucao(int nota, int caixa, Money valor, const char* tipo) const
 {
     // The drawer open now pays the money back, whichever session the sale was made in; with
     // none open, the sale's own session.
     const int sessao = FTerminal > 0 ? devolucaocaixa::SessaoAberta(FPrincipal, FTerminal) : 0;
-    devolucaocaixa::Registrar(FPrincipal, sessao > 0 ? sessao : caixa, valor, FRelogio(), FVendedorId, tipo);
+    devolucaocaixa::Registrar(FPrincipal, sessao > 0 ? sessao : caixa, valor, FRelogio(), FVendedorId, tipo,
+                              nota);
 }
 
 void TConsultaVendas::RegistrarSentinela(int nota, Money totalDaVenda, const QVariant& produto) const
@@ -300,7 +301,7 @@ TExclusaoItem TConsultaVendas::ExcluirItem(const QSqlRecord& linha, const TAcess
     r.valorDevolucao = TotalDoItem(*doItem);
 
     DevolverEstoque(produto, quantidade);
-    RegistrarDevolucao(inteiro(doItem->value("CAIXA")), r.valorDevolucao, devolucaocaixa::Item);
+    RegistrarDevolucao(nota, inteiro(doItem->value("CAIXA")), r.valorDevolucao, devolucaocaixa::Item);
     RegistrarSentinela(nota, Total(daVenda), produto);
     QSqlQuery d(FPrincipal);
     preparar(d, QStringLiteral("delete from vendas_itens where codigo = :pnota and item = :pitem"),
@@ -326,7 +327,7 @@ bool TConsultaVendas::ExcluirNota(int nota, const TAcessoVendedor& acesso)
     const QList<QSqlRecord> itens = LinhasDaVenda(nota);
     for (const QSqlRecord& item : itens) {
         DevolverEstoque(inteiro(item.value("PRODUTO_ID")), Valor(item, "QUANTIDADE"));
-        RegistrarDevolucao(inteiro(item.value("CAIXA")), TotalDoItem(item), devolucaocaixa::Nota);
+        RegistrarDevolucao(nota, inteiro(item.value("CAIXA")), TotalDoItem(item), devolucaocaixa::Nota);
     }
     RegistrarSentinela(nota, Total(itens), QVariant(QMetaType(QMetaType::Int)));
     for (const char* sql :

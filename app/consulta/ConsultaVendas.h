@@ -130,7 +130,7 @@ class TConsultaVendas
     QList<QSqlRecord> LinhasDaVenda(int nota) const;
     void ConferirExclusao(int nota, bool inteira = false) const;
     void DevolverEstoque(int produto, Money quantidade) const;
-    void RegistrarDevolucao(int caixa, Money valor, const char* tipo) const;
+    void RegistrarDevolucao(int nota, int caixa, Money valor, const char* tipo) const;
     void RegistrarSentinela(int nota, Money totalDaVenda, const QVariant& produto) const;
 
     QSqlDatabase FPrincipal;

@@ -1,5 +1,7 @@
 #include "DevolucoesCaixa.h"
 
+#include <algorithm>
+
 #include <QSqlQuery>
 #include <QString>
 #include <QVariant>
@@ -23,30 +25,54 @@ int SessaoAberta(QSqlDatabase principal, int terminal)
     return q.next() ? inteiro(q.value(0)) : 0;
 }
 
-void Registrar(QSqlDatabase principal, int caixa, Money valor, const QDateTime& quando, int vendedor,
-               const char* tipo)
+namespace
+{
+
+// One row; `caixa` 0 leaves it for the next session opened on `terminal`.
+void Inserir(QSqlDatabase principal, int caixa, int terminal, Money valor, Money credito, Money debito,
+             const QDateTime& quando, int vendedor, const char* tipo, int venda)
 {
     QSqlQuery q(principal);
     preparar(
         q,
         QStringLiteral("insert into caixa_devolucao_exclusao(caixa_id,valor_devolucao,data,hora,vendedor,"
-                       "tipo_exclusao) values(:pcaixa_id,:pvalor_devolucao,:pdata,:phora,:pvendedor,"
-                       ":ptipo_exclusao)"),
+                       "tipo_exclusao,idvenda,idcaixa,valor_cartaocredito,valor_cartaodebito) "
+                       "values(:pcaixa_id,:pvalor_devolucao,:pdata,:phora,:pvendedor,:ptipo_exclusao,"
+                       ":pidvenda,:pidcaixa,:pcredito,:pdebito)"),
         "registrar a devolução");
-    q.bindValue(QStringLiteral(":pcaixa_id"), caixa);
+    const QVariant nulo(QMetaType(QMetaType::Int));
+    q.bindValue(QStringLiteral(":pcaixa_id"), caixa > 0 ? QVariant(caixa) : nulo);
     q.bindValue(QStringLiteral(":pvalor_devolucao"), paraBanco(valor));
     q.bindValue(QStringLiteral(":pdata"), quando.date());
     q.bindValue(QStringLiteral(":phora"), quando.time());
     q.bindValue(QStringLiteral(":pvendedor"), vendedor);
     q.bindValue(QStringLiteral(":ptipo_exclusao"), QString::fromLatin1(tipo));
+    q.bindValue(QStringLiteral(":pidvenda"), venda > 0 ? QVariant(venda) : nulo);
+    q.bindValue(QStringLiteral(":pidcaixa"), terminal > 0 ? QVariant(terminal) : nulo);
+    q.bindValue(QStringLiteral(":pcredito"), paraBanco(credito));
+    q.bindValue(QStringLiteral(":pdebito"), paraBanco(debito));
     executar(q, "registrar a devolução");
+}
+
+Money Soma(QSqlDatabase principal, const QString& sql, int venda)
+{
+    QSqlQuery q(principal);
+    preparar(q, sql, "ler as devoluções da venda");
+    q.bindValue(QStringLiteral(":VENDA"), venda);
+    executar(q, "ler as devoluções da venda");
+    return q.next() ? dinheiro(q.value(0)) : Money();
+}
+
+} // namespace
+
+void Registrar(QSqlDatabase principal, int caixa, Money valor, const QDateTime& quando, int vendedor,
+               const char* tipo, int venda)
+{
+    Inserir(principal, caixa, 0, valor, Money(), Money(), quando, vendedor, tipo, venda);
 }
 
 void RegistrarCancelamento(QSqlDatabase principal, int venda, int terminal, const QDateTime& quando)
 {
-    const int sessao = SessaoAberta(principal, terminal);
-    if (sessao <= 0)
-        return;
     QSqlQuery q(principal);
     preparar(q,
              QStringLiteral("SELECT CAIXA_ID, VENDEDOR, VALORDINHEIRO, TROCO, VALORCARTAOCREDITO, "
@@ -54,14 +80,55 @@ void RegistrarCancelamento(QSqlDatabase principal, int venda, int terminal, cons
              "ler a venda cancelada");
     q.bindValue(QStringLiteral(":CODIGO"), venda);
     executar(q, "ler a venda cancelada");
-    if (!q.next() || q.value(0).isNull() || inteiro(q.value(0)) == sessao)
+    if (!q.next() || q.value(0).isNull())
         return;
-    // Each amount as the summary prints it, so the return is to the cent what the sale's
-    // drawer counted.
+    const int sessao = SessaoAberta(principal, terminal);
+    // In its own session the sale simply leaves that session's sales, and its item returns
+    // with it.
+    if (sessao > 0 && inteiro(q.value(0)) == sessao)
+        return;
+    // Paid back once, whichever road records the cancellation.
+    if (Soma(principal,
+             QStringLiteral("SELECT COUNT(*) FROM CAIXA_DEVOLUCAO_EXCLUSAO WHERE IDVENDA=:VENDA AND "
+                            "TIPO_EXCLUSAO='%1'")
+                 .arg(QLatin1String(Cancelamento)),
+             venda) > Money())
+        return;
+    // Each amount as the summary prints it, so the refund is to the cent what the sale's
+    // drawer counted on each line.
     const auto valor = [&q](int coluna) { return dinheiro(q.value(coluna)).RoundTo(2); };
-    const Money devolvido = valor(2) - valor(3) + valor(4) + valor(5);
+    Money emDinheiro = valor(2) - valor(3);
+    Money credito = valor(4);
+    Money debito = valor(5);
+    // The sale's items deleted before were paid back in cash already: that comes off the cash
+    // first, then off the cards, so the sale is never paid back more than its drawer took.
+    Money pago = Soma(principal,
+                      QStringLiteral("SELECT COALESCE(SUM(VALOR_DEVOLUCAO),0) FROM CAIXA_DEVOLUCAO_EXCLUSAO "
+                                     "WHERE IDVENDA=:VENDA AND TIPO_EXCLUSAO='%1'")
+                          .arg(QLatin1String(Item)),
+                      venda)
+                     .RoundTo(2);
+    for (Money* linha : {&emDinheiro, &credito, &debito}) {
+        const Money abate = std::max(Money(), std::min(*linha, pago));
+        *linha -= abate;
+        pago -= abate;
+    }
+    const Money devolvido = emDinheiro + credito + debito;
     if (devolvido > Money())
-        Registrar(principal, sessao, devolvido, quando, inteiro(q.value(1)), Cancelamento);
+        Inserir(principal, sessao, terminal, devolvido, credito, debito, quando, inteiro(q.value(1)),
+                Cancelamento, venda);
+}
+
+void AdotarPendentes(QSqlDatabase principal, int sessao, int terminal)
+{
+    QSqlQuery q(principal);
+    preparar(q,
+             QStringLiteral("UPDATE CAIXA_DEVOLUCAO_EXCLUSAO SET CAIXA_ID=:SESSAO WHERE CAIXA_ID IS NULL AND "
+                            "IDCAIXA=:TERMINAL"),
+             "trazer as devoluções ao caixa aberto");
+    q.bindValue(QStringLiteral(":SESSAO"), sessao);
+    q.bindValue(QStringLiteral(":TERMINAL"), terminal);
+    executar(q, "trazer as devoluções ao caixa aberto");
 }
 
 } // namespace devolucaocaixa

@@ -54,6 +54,19 @@ const TObjeto kObjetos[] = {
      "NULL, DATA TIMESTAMP NOT NULL, CONSTRAINT PK_SAT_CANCELAMENTOS PRIMARY KEY (VENDA))"},
 };
 
+// The main database's columns added since main_schema.sql first made its tables: the sale a
+// return pays back, the terminal that recorded it, and a refund's card parts.
+const TObjeto kObjetosPrincipal[] = {
+    {"CAIXA_DEVOLUCAO_EXCLUSAO.IDVENDA", "COLUNA",
+     "ALTER TABLE CAIXA_DEVOLUCAO_EXCLUSAO ADD IDVENDA INTEGER"},
+    {"CAIXA_DEVOLUCAO_EXCLUSAO.IDCAIXA", "COLUNA",
+     "ALTER TABLE CAIXA_DEVOLUCAO_EXCLUSAO ADD IDCAIXA INTEGER"},
+    {"CAIXA_DEVOLUCAO_EXCLUSAO.VALOR_CARTAOCREDITO", "COLUNA",
+     "ALTER TABLE CAIXA_DEVOLUCAO_EXCLUSAO ADD VALOR_CARTAOCREDITO DOUBLE PRECISION"},
+    {"CAIXA_DEVOLUCAO_EXCLUSAO.VALOR_CARTAODEBITO", "COLUNA",
+     "ALTER TABLE CAIXA_DEVOLUCAO_EXCLUSAO ADD VALOR_CARTAODEBITO DOUBLE PRECISION"},
+};
+
 bool Existe(QSqlDatabase db, const TObjeto& objeto)
 {
     const QString tipo = QString::fromLatin1(objeto.tipo);
@@ -78,12 +91,10 @@ bool Existe(QSqlDatabase db, const TObjeto& objeto)
     return existe;
 }
 
-} // namespace
-
-void AtualizarTabelasNFCe(QSqlDatabase terminal)
+template <std::size_t N> void Criar(QSqlDatabase banco, const TObjeto (&objetos)[N])
 {
-    QSqlDatabase db = aberta(terminal);
-    for (const TObjeto& objeto : kObjetos) {
+    QSqlDatabase db = aberta(banco);
+    for (const TObjeto& objeto : objetos) {
         if (Existe(db, objeto))
             continue;
         const std::string operacao = std::string("criar ") + objeto.nome;
@@ -93,4 +104,16 @@ void AtualizarTabelasNFCe(QSqlDatabase terminal)
             falhar(q, operacao.c_str());
         transacao.confirmar(operacao.c_str());
     }
+}
+
+} // namespace
+
+void AtualizarTabelasNFCe(QSqlDatabase terminal)
+{
+    Criar(terminal, kObjetos);
+}
+
+void AtualizarTabelasPrincipal(QSqlDatabase principal)
+{
+    Criar(principal, kObjetosPrincipal);
 }

@@ -16,3 +16,8 @@
 // committed on its own; does nothing when all are there.
 // Raises EBancoDados naming the object that could not be created.
 void AtualizarTabelasNFCe(QSqlDatabase terminal);
+
+// The columns the main database gained since (CAIXA_DEVOLUCAO_EXCLUSAO's
+// IDVENDA, IDCAIXA, VALOR_CARTAOCREDITO and VALOR_CARTAODEBITO), added to an
+// older one the same way; the back office's columns stay as they are.
+void AtualizarTabelasPrincipal(QSqlDatabase principal);

@@ -1,5 +1,7 @@
 #include "RelatorioGerencial.h"
 
+#include <functional>
+
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QVariant>
@@ -136,7 +138,7 @@ QStringList TRelatorioGerencial::Linhas(const QString& aTipo, const QDate& aData
 
     // 3 and 4. Cash-ins and cash-outs of the day.
     auto registrador = [&](const QStringList& partes, const char* quantidade, const char* valor,
-                           const char* operacao) {
+                           const char* operacao, const std::function<void(const QSqlQuery&)>& mais = {}) {
         QSqlQuery q(FPrincipal);
         preparar(q, partes, operacao);
         q.bindValue(QStringLiteral(":TERMINAL"), cfg.TerminalPDV);
@@ -151,6 +153,8 @@ QStringList TRelatorioGerencial::Linhas(const QString& aTipo, const QDate& aData
         if (q.next()) {
             r.Quantidade = persistencia::inteiro(q.value(QLatin1String(quantidade)));
             r.Valor = Valor(q, valor);
+            if (mais)
+                mais(q);
         }
         return r;
     };
@@ -180,27 +184,42 @@ QStringList TRelatorioGerencial::Linhas(const QString& aTipo, const QDate& aData
         sqlRetirada << QStringLiteral(" and ") + doOperador(QStringLiteral("RETIRADA"));
     const TRegistradorDia reforco = registrador(sqlReforco, "QTREF", "VDINHEIRO", "ler os reforços do dia");
     const TRegistradorDia sangria = registrador(sqlRetirada, "QTSANG", "VSANGRIA", "ler as retiradas do dia");
-    // Money paid back after the fact from the drawer: a session's item returns and its refunds
-    // of earlier sessions' sales it cancelled; the day's item returns (a sale cancelled or
-    // deleted whole is simply no longer counted among the day's sales). By the session that paid
-    // it, so by the terminal and operator of that session.
-    QStringList sqlDevolucao{QStringLiteral("SELECT COUNT(D.ID) AS QTDEV, COALESCE(SUM(D.VALOR_DEVOLUCAO),0) "
-                                            "AS VDEVOLUCAO FROM CAIXA_DEVOLUCAO_EXCLUSAO D "
-                                            "JOIN MOVIMENTO M ON M.ID = D.CAIXA_ID"),
-                             QStringLiteral("WHERE M.IDCAIXA=:TERMINAL")};
+    // Money paid back after the fact: a session's item returns and its refunds of earlier
+    // sessions' sales cancelled after them; the day's item returns. A cancelled sale leaves the
+    // sales of its day and of its own session, and takes its item returns with it there (the
+    // refund of a later session pays back only what they did not). By the session that paid it,
+    // so by the terminal and operator of that session. The line counts what left the drawer in
+    // cash; a refund's card parts come off their card lines.
+    const QString emDinheiro = QStringLiteral("(D.VALOR_DEVOLUCAO - COALESCE(D.VALOR_CARTAOCREDITO,0) - "
+                                              "COALESCE(D.VALOR_CARTAODEBITO,0))");
+    QStringList sqlDevolucao{
+        QStringLiteral("SELECT COUNT(CASE WHEN %1 > 0.005 THEN 1 END) AS QTDEV, COALESCE(SUM(%1),0) "
+                       "AS VDEVOLUCAO, COALESCE(SUM(D.VALOR_CARTAOCREDITO),0) AS VCREDITO, "
+                       "COALESCE(SUM(D.VALOR_CARTAODEBITO),0) AS VDEBITO FROM CAIXA_DEVOLUCAO_EXCLUSAO D "
+                       "JOIN MOVIMENTO M ON M.ID = D.CAIXA_ID LEFT JOIN VENDAS V ON V.CODIGO = D.IDVENDA")
+            .arg(emDinheiro),
+        QStringLiteral("WHERE M.IDCAIXA=:TERMINAL")};
+    const QString item = QLatin1String(devolucaocaixa::Item);
     if (doDia)
         sqlDevolucao << QStringLiteral("AND D.DATA=:DTHOJE")
-                     << QStringLiteral("AND D.TIPO_EXCLUSAO='%1'").arg(QLatin1String(devolucaocaixa::Item));
+                     << QStringLiteral("AND D.TIPO_EXCLUSAO='%1'").arg(item)
+                     << QStringLiteral("AND COALESCE(V.OPERACAO,'')<>'C'");
     else
         sqlDevolucao << QStringLiteral("AND D.TIPO_EXCLUSAO IN ('%1','%2')")
-                            .arg(QLatin1String(devolucaocaixa::Item),
-                                 QLatin1String(devolucaocaixa::Cancelamento));
+                            .arg(item, QLatin1String(devolucaocaixa::Cancelamento))
+                     << QStringLiteral("AND (D.TIPO_EXCLUSAO<>'%1' OR COALESCE(V.OPERACAO,'')<>'C' OR "
+                                       "V.CAIXA_ID IS DISTINCT FROM D.CAIXA_ID)")
+                            .arg(item);
     if (sessao > 0)
         sqlDevolucao << QStringLiteral("AND D.CAIXA_ID=:SESSAO");
     else if (porOperador)
         sqlDevolucao << QStringLiteral("AND M.IDOPERADOR=:OPERADOR");
+    Money devolvidoCredito, devolvidoDebito;
     const TRegistradorDia devolucao =
-        registrador(sqlDevolucao, "QTDEV", "VDEVOLUCAO", "ler as devoluções do dia");
+        registrador(sqlDevolucao, "QTDEV", "VDEVOLUCAO", "ler as devoluções do dia", [&](const QSqlQuery& q) {
+            devolvidoCredito = Valor(q, "VCREDITO");
+            devolvidoDebito = Valor(q, "VDEBITO");
+        });
 
     // Every figure computed from others is computed from them as printed, so the summary adds
     // up by plain addition even over amounts stored with more than two decimals.
@@ -208,7 +227,9 @@ QStringList TRelatorioGerencial::Linhas(const QString& aTipo, const QDate& aData
     const Money dinheiroVendas = NaLinha(vendas.Dinheiro) - NaLinha(vendas.Troco);
     const Money registradores = NaLinha(reforco.Valor) - NaLinha(sangria.Valor) - NaLinha(devolucao.Valor);
     const Money dinheiroGaveta = dinheiroVendas + registradores;
-    const Money totalGaveta = dinheiroGaveta + NaLinha(vendas.CartaoCredito) + NaLinha(vendas.CartaoDebito);
+    const Money credito = NaLinha(vendas.CartaoCredito) - NaLinha(devolvidoCredito);
+    const Money debito = NaLinha(vendas.CartaoDebito) - NaLinha(devolvidoDebito);
+    const Money totalGaveta = dinheiroGaveta + credito + debito;
 
     QStringList linhas;
     if (aTipo == QLatin1String("OPERADOR")) {
@@ -293,8 +314,8 @@ QStringList TRelatorioGerencial::Linhas(const QString& aTipo, const QDate& aData
 
     linhas << Centralizar(QStringLiteral(" REGISTRADORES DE PAGAMENTO "), W, QLatin1Char('-'))
            << Totalizador(QStringLiteral("Dinheiro"), dinheiroGaveta)
-           << Totalizador(QStringLiteral("TEFPos-Credito"), vendas.CartaoCredito)
-           << Totalizador(QStringLiteral("TEFPos-Debito"), vendas.CartaoDebito)
+           << Totalizador(QStringLiteral("TEFPos-Credito"), credito)
+           << Totalizador(QStringLiteral("TEFPos-Debito"), debito)
            << Totalizador(QStringLiteral("-Troco"), vendas.Troco)
            << Esquerda(Repetir(QLatin1Char('-'), 12), 61)
            << Totalizador(QStringLiteral("TOTAL DA GAVETA"), totalGaveta);

@@ -25,10 +25,13 @@
 // recorded, is not sold), and the ICMS by rate leaves cancelled sales out.
 //
 // Returns: a session counts its item returns ("I") and its refunds of earlier
-// sessions' sales it cancelled ("C"); a day counts its item returns only (a
-// sale cancelled or deleted whole is no longer among the day's sales). They
-// print as a "DEVOLUCAO" line under "SANGRIA", only when there are any, and
-// come off the registers' "TOTAL", "Dinheiro" and "TOTAL DA GAVETA".
+// sessions' sales cancelled after them ("C"); a day counts its item returns
+// only (a sale cancelled or deleted whole is no longer among the day's
+// sales). A cancelled sale's item returns leave its day and its own session
+// with it. The cash paid back prints as a "DEVOLUCAO" line under "SANGRIA",
+// only when there is any, and comes off the registers' "TOTAL", "Dinheiro"
+// and "TOTAL DA GAVETA"; a refund's card parts come off "TEFPos-Credito" and
+// "TEFPos-Debito", so each line is what the session's drawer holds on it.
 //
 // Each total is the sum of its lines as printed (two decimals, NBR 5891), so
 // amounts stored with more decimals never make the summary disagree with

@@ -448,6 +448,8 @@ void TFrmPrincipal::PendenciasNFCe()
     // A terminal database older than the ledger gets its tables before anything draws a number,
     // whatever the mode: the configuration window may switch the terminal to NFC-e at any time.
     AtualizarTabelasNFCe(ctx.ConexaoTerminal());
+    // So does an older main database, before a settled cancellation books its refund.
+    AtualizarTabelasPrincipal(ctx.ConexaoPrincipal());
     const bool nfce = ctx.FTipoVendaFiscal && ctx.FNaturezaFiscal == QLatin1String("NFCE");
     TResumoAcertoNFCe resumo;
     try {

@@ -538,23 +538,27 @@ void TVendaAtual::TrazerParaOCaixaAberto(int codigo)
     // restores it, so it belongs to that session's books (CAIXA_ID), as a sale made there does;
     // taken up on a later day, it is that day's sale (EMISSAO), so the summary of the day it was
     // started, whose drawer never took it, does not count it. A sale whose document may have gone
-    // out keeps the day its document carries.
+    // out was paid before the cut, as its document says: it keeps the day its document carries
+    // and the session whose drawer took the payment.
     const int sessao = FContexto.Movimento().ID;
     const QDateTime agora = FContexto.Agora();
+    const QString semDocumento =
+        QStringLiteral(" AND COALESCE(TRIM(NFE_CHAVEACESSO), '')='' AND COALESCE(TRIM(NFE_ARQUIVO), '')='' "
+                       "AND COALESCE(NFE_LOTE, 0)=0");
     persistencia::TransacaoLocal transacao(Principal());
     if (sessao > 0)
         Executar(Principal(),
                  QStringLiteral("UPDATE VENDAS SET CAIXA_ID=:CAIXA WHERE CODIGO=:ID AND STATUS='ABERTO' AND "
-                                "CAIXA_ID IS DISTINCT FROM :CAIXA_ATUAL"),
+                                "CAIXA_ID IS DISTINCT FROM :CAIXA_ATUAL") +
+                     semDocumento,
                  {{QStringLiteral(":CAIXA"), sessao},
                   {QStringLiteral(":ID"), codigo},
                   {QStringLiteral(":CAIXA_ATUAL"), sessao}},
                  "RestaurarVenda");
     Executar(Principal(),
              QStringLiteral("UPDATE VENDAS SET EMISSAO=:HOJE, DATA_ENTRADASAIDA=:HOJE_SAIDA, HORA=:HORA "
-                            "WHERE CODIGO=:ID AND STATUS='ABERTO' AND EMISSAO < :ANTES_DE AND "
-                            "COALESCE(TRIM(NFE_CHAVEACESSO), '')='' AND COALESCE(TRIM(NFE_ARQUIVO), '')='' "
-                            "AND COALESCE(NFE_LOTE, 0)=0"),
+                            "WHERE CODIGO=:ID AND STATUS='ABERTO' AND EMISSAO < :ANTES_DE") +
+                 semDocumento,
              {{QStringLiteral(":HOJE"), agora.date()},
               {QStringLiteral(":HOJE_SAIDA"), agora.date()},
               {QStringLiteral(":HORA"), agora.time()},

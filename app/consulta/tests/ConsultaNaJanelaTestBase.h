@@ -90,10 +90,15 @@ class TesteConsultaNaJanela : public emitidasteste::TesteManutencao
         });
     }
 
-    // F3, the items (their weights and discounts), F5 paid in cash; the sale's code once
-    // concluded (0 otherwise).
-    int Vender(const std::vector<TItemVenda>& itens, const char* dinheiro)
+    // F3, the items (their weights and discounts), F5 paid in cash, or with `pagamentos` when
+    // given; the sale's code once concluded (0 otherwise).
+    int Vender(const std::vector<TItemVenda>& itens, const char* dinheiro,
+               std::vector<janelateste::TPagamentoJanela> pagamentos = {})
     {
+        if (!pagamentos.empty())
+            respondedor_->pagar = [pagamentos](TFrmPagamento* pagamento) {
+                janelateste::Pagar(pagamento, pagamentos);
+            };
         std::vector<const char*> quantidades;
         for (const TItemVenda& item : itens)
             quantidades.push_back(item.peso);
@@ -113,6 +118,7 @@ class TesteConsultaNaJanela : public emitidasteste::TesteManutencao
         }
         Tecla(Qt::Key_F5);
         respondedor_->responderQuantidade = {};
+        respondedor_->pagar = {};
         return janela_->Venda().VendaIniciada() ? 0 : codigo;
     }
 

@@ -6,6 +6,7 @@
 // each return row is what the sale took for the item, so a sale's rows add up to its total,
 // and each audit line names that sale's own total.
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -75,17 +76,44 @@ class FConsultaExclusaoTest : public consultateste::TesteConsultaNaJanela
     // none, the whole day's).
     Money Gaveta(int operador)
     {
-        TContextoPrincipal& ctx = janela_->Contexto();
-        const int antes = ctx.Configuracao.Operador;
-        ctx.Configuracao.Operador = operador;
-        const QStringList linhas = TRelatorioGerencial(ctx.ConexaoPrincipal(), ctx.Configuracao, [this] {
-                                       return relogio_;
-                                   }).Linhas(QStringLiteral("RESUMO"), relogio_.date());
-        ctx.Configuracao.Operador = antes;
-        const QStringList total = linhas.filter(QRegularExpression(QStringLiteral("^TOTAL DA GAVETA ")));
-        return total.size() == 1
-                   ? Money::Parse(total[0].simplified().section(QLatin1Char(' '), -1).toStdString())
-                   : Money(-1);
+        const auto registradores = Registradores(operador, relogio_.date());
+        const auto total = registradores.find("TOTAL DA GAVETA");
+        return total != registradores.end() ? Money::Parse(total->second) : Money(-1);
+    }
+    // Today's registers, as Registradores.
+    std::map<std::string, std::string> Resumo(int operador)
+    {
+        return Registradores(operador, relogio_.date());
+    }
+    // The session open now closed, and the next one opened, with nothing in its drawer.
+    int ProximaSessao()
+    {
+        Sql(QStringLiteral("UPDATE MOVIMENTO SET STATUS='FECHADO'"));
+        AbrirCaixa();
+        return Contar(QStringLiteral("SELECT MAX(ID) FROM MOVIMENTO"));
+    }
+    // F10, F7, the sale's row, "Cancelar Venda", confirmed.
+    void Cancelar(int venda)
+    {
+        ASSERT_TRUE(NaJanela([&](TFrmManutencaoNFe& janela) {
+            ASSERT_TRUE(janela.SelecionarVenda(venda));
+            janela.btnCancelar->click();
+        }));
+        EXPECT_NE(Mensagens().find("Venda cancelada com sucesso."), std::string::npos) << Mensagens();
+    }
+    // Every return row: "session type amount".
+    std::vector<std::string> Devolucoes()
+    {
+        QSqlQuery q(janela_->Contexto().ConexaoPrincipal());
+        EXPECT_TRUE(q.exec(QStringLiteral(
+            "SELECT CAIXA_ID, TIPO_EXCLUSAO, VALOR_DEVOLUCAO FROM CAIXA_DEVOLUCAO_EXCLUSAO ORDER BY ID")));
+        std::vector<std::string> devolucoes;
+        while (q.next())
+            devolucoes.push_back(QStringLiteral("%1 %2 %3")
+                                     .arg(q.value(0).toInt())
+                                     .arg(q.value(1).toString(), q.value(2).toString())
+                                     .toStdString());
+        return devolucoes;
     }
 
     std::vector<std::string> Historicos()
@@ -212,14 +240,8 @@ TEST_F(FConsultaExclusaoTest, OCaixaAbertoPagaAsDevolucoesDasVendasDeOutraSessao
     const Money sessao1 = Gaveta(1);
     EXPECT_EQ(sessao1, Money::Parse("17,09"));
 
-    Sql(QStringLiteral("UPDATE MOVIMENTO SET STATUS='FECHADO'"));
-    AbrirCaixa();
-    const int sessao = Contar(QStringLiteral("SELECT MAX(ID) FROM MOVIMENTO"));
-    ASSERT_TRUE(NaJanela([&](TFrmManutencaoNFe& janela) {
-        ASSERT_TRUE(janela.SelecionarVenda(primeira));
-        janela.btnCancelar->click();
-    }));
-    ASSERT_NE(Mensagens().find("Venda cancelada com sucesso."), std::string::npos) << Mensagens();
+    const int sessao = ProximaSessao();
+    Cancelar(primeira);
     mensagens_.clear();
     Excluir(QString::number(segunda), false, segunda, {Qt::Key_E});
     EXPECT_NE(Mensagens().find("Devoluções/Exclusões de : R$ 4,59"), std::string::npos) << Mensagens();
@@ -231,22 +253,85 @@ TEST_F(FConsultaExclusaoTest, OCaixaAbertoPagaAsDevolucoesDasVendasDeOutraSessao
                                "devolução de cada um sai deste caixa.\n");
     EXPECT_EQ(Contar(QStringLiteral("SELECT COUNT(*) FROM VENDAS_ITENS WHERE CODIGO=%1").arg(segunda)), 1);
 
-    QSqlQuery q(janela_->Contexto().ConexaoPrincipal());
-    ASSERT_TRUE(q.exec(QStringLiteral(
-        "SELECT CAIXA_ID, TIPO_EXCLUSAO, VALOR_DEVOLUCAO FROM CAIXA_DEVOLUCAO_EXCLUSAO ORDER BY ID")));
-    std::vector<std::string> devolucoes;
-    while (q.next())
-        devolucoes.push_back(QStringLiteral("%1 %2 %3")
-                                 .arg(q.value(0).toInt())
-                                 .arg(q.value(1).toString(), q.value(2).toString())
-                                 .toStdString());
     const std::string s2 = std::to_string(sessao);
-    EXPECT_EQ(devolucoes, (std::vector<std::string>{s2 + " C 10", s2 + " I 4.59"}));
+    EXPECT_EQ(Devolucoes(), (std::vector<std::string>{s2 + " C 10", s2 + " I 4.59"}));
 
     const Money sessao2 = Gaveta(1);
     EXPECT_EQ(sessao2, -Money::Parse("14,59"));
     Sql(QStringLiteral("UPDATE MOVIMENTO SET STATUS='FECHADO'"));
     EXPECT_EQ(Gaveta(0), sessao1 + sessao2);
+}
+
+// AÇÚCAR and ARROZ (14,59, paid 20,00): AÇÚCAR deleted (F2, Alt+E) and then the sale cancelled
+// (F10, F7), once in the sale's own session and once, for the same sale made again, in the next
+// session. The books pay back 14,59 and no more: in its own session the sale simply leaves the
+// drawer's figures, its item's return with it; in the next one the refund is what the return did
+// not pay. Each drawer total ends where the money left it, and the sessions add up to the day.
+TEST_F(FConsultaExclusaoTest, ItemExcluidoEDepoisAVendaCanceladaDevolveOQueAVendaTomou)
+{
+    const std::map<std::string, std::string> zero{{"Dinheiro", "0,00"},
+                                                  {"TEFPos-Credito", "0,00"},
+                                                  {"TEFPos-Debito", "0,00"},
+                                                  {"TOTAL DA GAVETA", "0,00"}};
+    const int primeira = Vender({{"4"}, {"1"}}, "20,00");
+    ASSERT_GT(primeira, 0) << Mensagens();
+    Excluir(QString::number(primeira), false, primeira, {Qt::Key_E});
+    Cancelar(primeira);
+    EXPECT_EQ(Resumo(1), zero) << "the session as before the sale";
+
+    const int segunda = Vender({{"4"}, {"1"}}, "20,00");
+    ASSERT_GT(segunda, 0) << Mensagens();
+    const auto sessao1 = Resumo(1);
+    EXPECT_EQ(sessao1.at("TOTAL DA GAVETA"), "14,59");
+    const int sessao = ProximaSessao();
+    mensagens_.clear();
+    Excluir(QString::number(segunda), false, segunda, {Qt::Key_E});
+    EXPECT_NE(Mensagens().find("Devoluções/Exclusões de : R$ 4,59"), std::string::npos) << Mensagens();
+    Cancelar(segunda);
+    const std::string s1 = std::to_string(sessao - 1), s2 = std::to_string(sessao);
+    EXPECT_EQ(Devolucoes(), (std::vector<std::string>{s1 + " I 4.59", s2 + " I 4.59", s2 + " C 10"}));
+    const auto sessao2 = Resumo(1);
+    EXPECT_EQ(sessao2, (std::map<std::string, std::string>{{"DEVOLUCAO", "14,59"},
+                                                           {"Dinheiro", "-14,59"},
+                                                           {"TEFPos-Credito", "0,00"},
+                                                           {"TEFPos-Debito", "0,00"},
+                                                           {"TOTAL DA GAVETA", "-14,59"}}));
+    Sql(QStringLiteral("UPDATE MOVIMENTO SET STATUS='FECHADO'"));
+    EXPECT_EQ(Resumo(0), zero);
+    EXPECT_EQ(SomaDasLinhas({sessao1, sessao2}), zero);
+}
+
+// AÇÚCAR by debit card (4,59), ARROZ by credit card (10,00), and both (14,59) by debit 5,00 and
+// cash 20,00 (change 10,41), sold in session 1 and cancelled in session 2: each line of session
+// 2's summary moves by what the sales counted on it, and the sessions add up to the day line by
+// line.
+TEST_F(FConsultaExclusaoTest, VendasNoCartaoCanceladasNoCaixaSeguinteSaemDaLinhaDeCadaCartao)
+{
+    using janelateste::TMeioPagamento;
+    const std::vector<int> vendas{
+        Vender({{"4"}}, "", {{TMeioPagamento::Debito, "4,59"}}),
+        Vender({{"1"}}, "", {{TMeioPagamento::Credito, "10,00"}}),
+        Vender({{"1"}, {"4"}}, "", {{TMeioPagamento::Debito, "5,00"}, {TMeioPagamento::Dinheiro, "20,00"}})};
+    for (int venda : vendas)
+        ASSERT_GT(venda, 0) << Mensagens();
+    const auto sessao1 = Resumo(1);
+    EXPECT_EQ(sessao1, (std::map<std::string, std::string>{{"Dinheiro", "9,59"},
+                                                           {"TEFPos-Credito", "10,00"},
+                                                           {"TEFPos-Debito", "9,59"},
+                                                           {"TOTAL DA GAVETA", "29,18"}}));
+    ProximaSessao();
+    for (int venda : vendas)
+        Cancelar(venda);
+    const auto sessao2 = Resumo(1);
+    EXPECT_EQ(sessao2, (std::map<std::string, std::string>{{"DEVOLUCAO", "9,59"},
+                                                           {"Dinheiro", "-9,59"},
+                                                           {"TEFPos-Credito", "-10,00"},
+                                                           {"TEFPos-Debito", "-9,59"},
+                                                           {"TOTAL DA GAVETA", "-29,18"}}));
+    Sql(QStringLiteral("UPDATE MOVIMENTO SET STATUS='FECHADO'"));
+    const auto doDia = Resumo(0);
+    EXPECT_EQ(doDia.at("TOTAL DA GAVETA"), "0,00");
+    EXPECT_EQ(SomaDasLinhas({sessao1, sessao2}), doDia);
 }
 
 // A sale on a client's store credit and one in instalments (the client's FICHARIO and

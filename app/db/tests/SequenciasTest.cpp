@@ -191,6 +191,26 @@ TEST_F(SequenciasTest, BancoAntigoGanhaAsTabelasDeNFCe)
     EXPECT_EQ(q.value(0).toInt(), 1);
 }
 
+// A main database whose returns predate the sale, terminal and card parts they record gets the
+// columns at start-up, its rows kept; run again, nothing changes.
+TEST_F(SequenciasTest, BancoPrincipalAntigoGanhaAsColunasDasDevolucoes)
+{
+    const QStringList colunas{"IDVENDA", "IDCAIXA", "VALOR_CARTAOCREDITO", "VALOR_CARTAODEBITO"};
+    for (const QString& coluna : colunas)
+        Exec(QStringLiteral("ALTER TABLE CAIXA_DEVOLUCAO_EXCLUSAO DROP %1").arg(coluna));
+    Exec(QStringLiteral("INSERT INTO CAIXA_DEVOLUCAO_EXCLUSAO (CAIXA_ID, VALOR_DEVOLUCAO, TIPO_EXCLUSAO) "
+                        "VALUES (1, 4.59, 'I')"));
+    AtualizarTabelasPrincipal(principal);
+    AtualizarTabelasPrincipal(principal);
+    QSqlQuery q(principal);
+    ASSERT_TRUE(q.exec(QStringLiteral("SELECT VALOR_DEVOLUCAO, %1 FROM CAIXA_DEVOLUCAO_EXCLUSAO")
+                           .arg(colunas.join(QLatin1Char(',')))));
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.value(0).toDouble(), 4.59);
+    EXPECT_TRUE(q.value(1).isNull());
+    EXPECT_FALSE(q.next());
+}
+
 // Work that meets conflicts is tried again until it passes or the time is
 // up; any other error passes through at once.
 TEST(RepetirEmConflitoTest, RepeteSoConflitosAteOLimite)

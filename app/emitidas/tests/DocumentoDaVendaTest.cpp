@@ -58,6 +58,7 @@ class DocumentoDaVenda : public janelanfce::TesteJanelaNFCe,
     using TesteJanelaNFCe::Linha;
     using TesteJanelaNFCe::Mensagens;
     using TesteJanelaNFCe::Reabrir;
+    using TesteJanelaNFCe::Registradores;
     using TesteJanelaNFCe::Restaurar;
     using TesteJanelaNFCe::Sequencia;
     using TesteJanelaNFCe::Tecla;
@@ -227,6 +228,39 @@ INSTANTIATE_TEST_SUITE_P(
                           t.Liberar(1);
                           EXPECT_TRUE(t.Finalizar()) << t.Mensagens();
                           EXPECT_EQ(t.Linha().status, QStringLiteral("S"));
+                      }},
+        // Paid and sent on 05/03 and the checkout started again on 06/03, the request held
+        // meanwhile and that session closed: in a new session F3 restores the sale and F5
+        // concludes it on its document, in the session and the day whose drawer took its payment.
+        // The new session and its day count nothing of it.
+        CasoDocumento{"PagaAntesDoCorteContaNaSessaoENoDiaDoPagamento",
+                      [](DocumentoDaVenda& t) {
+                          t.Iniciar();
+                          t.VendaSemResposta();
+                          const QDate dia = t.Relogio().date();
+                          const int sessao = t.Janela().Contexto().Movimento().ID;
+                          ASSERT_GT(sessao, 0);
+                          t.SqlPrincipal(QStringLiteral("UPDATE MOVIMENTO SET STATUS='FECHADO'"));
+                          t.Relogio() = t.Relogio().addDays(1);
+                          t.Ambiente().runSql(pdvtest::Database::Main,
+                                              "INSERT INTO MOVIMENTO (IDCAIXA, IDOPERADOR, INICIO, STATUS) "
+                                              "VALUES (1, 1, '2024-03-06 08:00:00', 'ABERTO');");
+                          t.Reabrir();
+                          ASSERT_GT(t.Janela().Contexto().Movimento().ID, sessao);
+                          t.Restaurar();
+                          t.Liberar(1);
+                          EXPECT_TRUE(t.Finalizar()) << t.Mensagens();
+                          EXPECT_EQ(t.Linha().status, QStringLiteral("S"));
+                          EXPECT_EQ(static_cast<int>(t.Soma(
+                                        QStringLiteral("SELECT CAIXA_ID FROM VENDAS WHERE CODIGO=%1"))),
+                                    sessao);
+                          QSqlQuery q = t.Consulta(
+                              QStringLiteral("SELECT EMISSAO FROM VENDAS WHERE CODIGO=%1").arg(t.Codigo()));
+                          ASSERT_TRUE(q.next());
+                          EXPECT_EQ(q.value(0).toDate(), dia);
+                          EXPECT_EQ(t.Registradores(1, t.Relogio().date()).at("TOTAL DA GAVETA"), "0,00");
+                          EXPECT_EQ(t.Registradores(0, t.Relogio().date()).at("TOTAL DA GAVETA"), "0,00");
+                          EXPECT_EQ(t.Registradores(0, dia).at("TOTAL DA GAVETA"), "24,59");
                       }},
         // The row a SAT terminal left (its CF-e recorded, the sale open) on
         // the NFC-e terminal: told, nothing drawn nor sent, the CF-e kept.

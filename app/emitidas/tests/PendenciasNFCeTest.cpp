@@ -1454,4 +1454,76 @@ INSTANTIATE_TEST_SUITE_P(
         CasoInterrompido{"DepoisDaRespostaNaSessaoAnterior", "{}", "cancelamento.evento", true}),
     [](const ::testing::TestParamInfo<CasoInterrompido>& info) { return std::string(info.param.nome); });
 
+// A sale of 14,59 paid by debit 5,00 and cash 20,00 (change 10,41), its cancellation left pending
+// in its own session, which then closes. The next start, the authority answering and no session
+// open, records the cancellation and keeps the refund for the next session: opened through F10
+// with 100,00, that session pays it back, each part off the line the sale counted it on, and the
+// two sessions add up to the day line by line.
+TEST_F(CancelamentoSemRespostaTest, AcertadoSemCaixaAbertoDevolvidoNoCaixaSeguinte)
+{
+    using janelateste::TMeioPagamento;
+    Iniciar();
+    respondedor_->pagar = [](TFrmPagamento* pagamento) {
+        janelateste::Pagar(pagamento,
+                           {{TMeioPagamento::Debito, "5,00"}, {TMeioPagamento::Dinheiro, "20,00"}});
+    };
+    const int codigo = Itens();
+    ASSERT_TRUE(Finalizar()) << Mensagens();
+    const QDate dia = relogio_.date();
+    const auto sessao1 = Registradores(1, dia);
+    EXPECT_EQ(sessao1, (std::map<std::string, std::string>{{"Dinheiro", "9,59"},
+                                                           {"TEFPos-Credito", "0,00"},
+                                                           {"TEFPos-Debito", "5,00"},
+                                                           {"TOTAL DA GAVETA", "14,59"}}));
+    Controle(R"({"*": {"falha": "http500"}})");
+    Cancelar(codigo);
+    ASSERT_NE(Mensagens().find("O cancelamento pode ter chegado à SEFAZ: ele fica pendente"),
+              std::string::npos)
+        << Mensagens();
+    Sql(QStringLiteral("UPDATE MOVIMENTO SET STATUS='FECHADO'"));
+
+    Controle("{}");
+    AbrirJanela();
+    EXPECT_NE(Mensagens().find("que estava pendente, foi registrado pela SEFAZ"), std::string::npos)
+        << Mensagens();
+    EXPECT_EQ(Coluna(codigo, "OPERACAO"), QStringLiteral("C"));
+    const auto devolucoes = [this] {
+        QSqlQuery q(janela_->Contexto().ConexaoPrincipal());
+        EXPECT_TRUE(q.exec(QStringLiteral("SELECT COALESCE(CAIXA_ID, 0), TIPO_EXCLUSAO, VALOR_DEVOLUCAO, "
+                                          "VALOR_CARTAOCREDITO, VALOR_CARTAODEBITO, IDVENDA FROM "
+                                          "CAIXA_DEVOLUCAO_EXCLUSAO")));
+        std::vector<std::string> linhas;
+        while (q.next()) {
+            QStringList l;
+            for (int i = 0; i < 6; ++i)
+                l << q.value(i).toString().trimmed();
+            linhas.push_back(l.join(QLatin1Char(' ')).toStdString());
+        }
+        return linhas;
+    };
+    const std::string venda = std::to_string(codigo);
+    EXPECT_EQ(devolucoes(), std::vector<std::string>{"0 C 14.59 0 5 " + venda})
+        << "kept for the next session";
+
+    mensagens_.clear();
+    AbrirCaixaPelaJanela(QStringLiteral("100,00"));
+    EXPECT_EQ(janela_->Contexto().Configuracao.Operador, 1) << Mensagens();
+    const int sessao = janela_->Contexto().Movimento().ID;
+    ASSERT_GT(sessao, 1);
+    EXPECT_EQ(devolucoes(), std::vector<std::string>{std::to_string(sessao) + " C 14.59 0 5 " + venda});
+    const auto sessao2 = Registradores(1, dia);
+    EXPECT_EQ(sessao2, (std::map<std::string, std::string>{{"DEVOLUCAO", "9,59"},
+                                                           {"Dinheiro", "90,41"},
+                                                           {"TEFPos-Credito", "0,00"},
+                                                           {"TEFPos-Debito", "-5,00"},
+                                                           {"TOTAL DA GAVETA", "85,41"}}));
+    Sql(QStringLiteral("UPDATE MOVIMENTO SET STATUS='FECHADO'"));
+    const auto doDia = Registradores(0, dia);
+    EXPECT_EQ(doDia, (std::map<std::string, std::string>{{"Dinheiro", "100,00"},
+                                                         {"TEFPos-Credito", "0,00"},
+                                                         {"TEFPos-Debito", "0,00"},
+                                                         {"TOTAL DA GAVETA", "100,00"}}));
+    EXPECT_EQ(SomaDasLinhas({sessao1, sessao2}), doDia);
+}
+
 } // namespace

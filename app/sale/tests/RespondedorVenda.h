@@ -4,6 +4,7 @@
 // responder that answers the modal windows of a sale as they come up.
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -24,10 +25,12 @@
 #include <QWindow>
 
 #include "AppFuncoes.h"
+#include "FAbreFechaCaixa.h"
 #include "Conexoes.h"
 #include "ContextoPrincipal.h"
 #include "FCrediario.h"
 #include "FItemDialogos.h"
+#include "FOutrasFuncoes.h"
 #include "FPagamento.h"
 #include "FPergunta.h"
 #include "FPrincipal.h"
@@ -36,6 +39,8 @@
 #include "FSelecionarBandeiraCartao.h"
 #include "FSenha.h"
 #include "JanelaTeste.h"
+#include "Money.h"
+#include "RelatorioGerencial.h"
 #include "TestDatabases.h"
 #include "ZURoNumbers.h"
 
@@ -293,6 +298,69 @@ class TesteJanelaPrincipal : public testing::Test
     {
         env_->runSql(pdvtest::Database::Main, "INSERT INTO MOVIMENTO (IDCAIXA, IDOPERADOR, INICIO, STATUS) "
                                               "VALUES (1, 1, '2024-03-05 08:00:00', 'ABERTO');");
+    }
+
+    // The session opened as the cashier opens it in the window on screen: F10, "Abertura do
+    // Caixa" (F1), operator 1, password 1 and the float `valor`, each with Enter, F2.
+    void AbrirCaixaPelaJanela(const QString& valor)
+    {
+        auto anterior = respondedor_->outraJanela;
+        respondedor_->outraJanela = [valor, anterior](QWidget* modal) {
+            if (auto* painel = qobject_cast<TFrmOutrasFuncoes*>(modal)) {
+                QTimer::singleShot(0, painel, [painel] {
+                    QTest::keyClick(painel, Qt::Key_F1);
+                    painel->reject();
+                });
+            } else if (auto* abertura = qobject_cast<TFrmAbreFechaCaixa*>(modal)) {
+                QTimer::singleShot(0, abertura, [abertura, valor] {
+                    QTest::keyClicks(abertura->EditID, QStringLiteral("1"));
+                    QTest::keyClick(abertura->EditID, Qt::Key_Return);
+                    QTest::keyClicks(abertura->EditSenha, QStringLiteral("1"));
+                    QTest::keyClick(abertura->EditSenha, Qt::Key_Return);
+                    QTest::keyClicks(abertura->EditValor, valor);
+                    QTest::keyClick(abertura, Qt::Key_F2);
+                });
+            } else if (anterior) {
+                anterior(modal);
+            }
+        };
+        Tecla(Qt::Key_F10);
+        respondedor_->outraJanela = anterior;
+    }
+
+    // The registers of the summary printed now for the day `dia` with operator `operador` logged
+    // in (0: none, the whole day's): the returns paid in cash ("DEVOLUCAO", absent when none), each
+    // payment line and "TOTAL DA GAVETA", by label, as printed.
+    std::map<std::string, std::string> Registradores(int operador, const QDate& dia)
+    {
+        TContextoPrincipal& ctx = janela_->Contexto();
+        const int antes = ctx.Configuracao.Operador;
+        ctx.Configuracao.Operador = operador;
+        const QStringList linhas = TRelatorioGerencial(ctx.ConexaoPrincipal(), ctx.Configuracao, [this] {
+                                       return relogio_;
+                                   }).Linhas(QStringLiteral("RESUMO"), dia);
+        ctx.Configuracao.Operador = antes;
+        std::map<std::string, std::string> registradores;
+        for (const char* rotulo :
+             {"DEVOLUCAO", "Dinheiro", "TEFPos-Credito", "TEFPos-Debito", "TOTAL DA GAVETA"})
+            for (const QString& linha : linhas)
+                if (linha.startsWith(QLatin1String(rotulo) + QLatin1Char(' ')))
+                    registradores[rotulo] = linha.simplified().section(QLatin1Char(' '), -1).toStdString();
+        return registradores;
+    }
+
+    // The payment lines of these summaries added line by line, as printed.
+    static std::map<std::string, std::string>
+    SomaDasLinhas(const std::vector<std::map<std::string, std::string>>& resumos)
+    {
+        std::map<std::string, std::string> soma;
+        for (const char* rotulo : {"Dinheiro", "TEFPos-Credito", "TEFPos-Debito", "TOTAL DA GAVETA"}) {
+            Money total;
+            for (const auto& resumo : resumos)
+                total += Money::Parse(resumo.at(rotulo));
+            soma[rotulo] = total.FormatBR(2);
+        }
+        return soma;
     }
 
     // Starts the window as the program does and shows it; `montar` may set
