@@ -110,6 +110,17 @@ class VendaSATTest : public janelateste::TesteJanelaPrincipal
         return aPagar;
     }
 
+    // F5, the payment window answered as PagarCom says: the sale concluded without a message,
+    // the window having asked `total` (`aPagar`, PagarCom's note).
+    void Concluir(const QString& aPagar, const char* total)
+    {
+        Tecla(Qt::Key_F5);
+        EXPECT_TRUE(mensagens_.empty()) << janelateste::Juntar(mensagens_);
+        mensagens_.clear();
+        ASSERT_FALSE(janela_->Venda().VendaIniciada());
+        EXPECT_EQ(aPagar.toStdString(), std::string("R$ ") + total);
+    }
+
     // The window as the program starts it, its SAT over the emulator
     // (activated and associated), the extrato on the printer at `porta`.
     // With `integrador` the SAT is the MF-e behind the integrator's folders,
@@ -524,12 +535,10 @@ TEST_F(VendaSATTest, PrecoDeTresDecimaisUmSoPreco)
         }
         EXPECT_EQ(janela_->lblValorTotal->text().toStdString(), std::string("R$ ") + caso.total);
         const std::size_t impressas = FImpressora->Transcricao().size();
-        Tecla(Qt::Key_F5);
-        EXPECT_TRUE(mensagens_.empty()) << janelateste::Juntar(mensagens_);
-        mensagens_.clear();
-        ASSERT_FALSE(janela_->Venda().VendaIniciada());
+        Concluir(*aPagar, caso.total);
+        if (HasFatalFailure())
+            return;
         ++vendas;
-        EXPECT_EQ(aPagar->toStdString(), std::string("R$ ") + caso.total);
 
         const Money total = Money::Parse(caso.total), troco = Money::Parse(caso.troco);
         QSqlQuery q(env_->mainDb());
@@ -627,12 +636,10 @@ TEST_F(VendaSATTest, CfopAlteradoAntesDoPagamentoUmSoPreco)
         EXPECT_EQ(janela_->lblValorTotal->text().toStdString(), std::string("R$ ") + caso.total);
 
         const std::shared_ptr<QString> aPagar = PagarCom({{janelateste::TMeioPagamento::Dinheiro, caso.total}});
-        Tecla(Qt::Key_F5);
-        EXPECT_TRUE(mensagens_.empty()) << janelateste::Juntar(mensagens_);
-        mensagens_.clear();
-        ASSERT_FALSE(janela_->Venda().VendaIniciada());
+        Concluir(*aPagar, caso.total);
+        if (HasFatalFailure())
+            return;
         ++vendas;
-        EXPECT_EQ(aPagar->toStdString(), std::string("R$ ") + caso.total);
         q.prepare(QStringLiteral("SELECT TOTAL_NF, TROCO FROM VENDAS WHERE CODIGO=?"));
         q.addBindValue(codigo);
         ASSERT_TRUE(q.exec() && q.next());
