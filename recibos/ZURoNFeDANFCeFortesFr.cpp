@@ -450,7 +450,7 @@ void TZURoNFeDANFCeFortesFr::rlbDetItemBeforePrint(TBanda&, bool& PrintIt)
     const std::string K = d.ManterCodigo(prod.cEAN, prod.cProd);
     const std::string Q = d.FormatarQuantidade(prod.qCom.ToDouble(), false);
     const std::string U = TrimText(prod.uCom);
-    const std::string V = d.FormatarValorUnitario(prod.vUnCom);
+    const std::string V = recibo::ValorUnitarioVendido(prod.vUnCom, d.FormatarValorUnitario(prod.vUnCom));
     const std::string T = Dinheiro(prod.vProd);
     auto& mLinhaItem = Venda<TMemo>("mLinhaItem");
     auto& mLinhaTotalItem = Venda<TMemo>("mLinhaTotalItem");

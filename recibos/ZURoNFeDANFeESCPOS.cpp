@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "FormatosRecibo.h"
 #include "ZURoDFeUtil.h"
 #include "ZURoDates.h"
 #include "ZURoException.h"
@@ -308,7 +309,7 @@ void TZURoNFeDANFeESCPOS::GerarItens()
         std::string D = ManterXProd(*FpNFe, i, EscaparTags);
         const std::string Q = FormatarQuantidade(prod.qCom.ToDouble(), false);
         const std::string U = Campo(prod.uCom);
-        const std::string V = FormatarValorUnitario(prod.vUnCom);
+        const std::string V = recibo::ValorUnitarioVendido(prod.vUnCom, FormatarValorUnitario(prod.vUnCom));
         const std::string T = Dinheiro(prod.vProd);
 
         if (ImprimeEmUmaLinha()) {

@@ -39,12 +39,17 @@ bool Positivo(Money valor)
     return valor > Money();
 }
 
+// The row's sale was documented by a CF-e (a SAT sale).
+bool DocumentoCFe(const QSqlRecord& r)
+{
+    return texto(r.value("TIPONF")).trimmed() == QLatin1String("SAT");
+}
+
 // The item of a consultation row on its sale's document (a CF-e for a SAT sale).
 TValorItemDocumento ValorDoItem(const QSqlRecord& r)
 {
     return ValorItemDocumento(Valor(r, "QUANTIDADE"), Valor(r, "VLR_UNIT"), Valor(r, "DESCONTO"),
-                              inteiro(r.value("CFOP")),
-                              texto(r.value("TIPONF")).trimmed() == QLatin1String("SAT"));
+                              inteiro(r.value("CFOP")), DocumentoCFe(r));
 }
 
 // "#.000": three decimals, no thousands separator.
@@ -116,6 +121,11 @@ bool TConsultaVendas::Cancelada(const QSqlRecord& linha)
 Money TConsultaVendas::TotalDoItem(const QSqlRecord& linha)
 {
     return ValorDoItem(linha).Liquido();
+}
+
+Money TConsultaVendas::PrecoDoItem(const QSqlRecord& linha)
+{
+    return ValorDoItem(linha).Preco;
 }
 
 Money TConsultaVendas::Total(const QList<QSqlRecord>& linhas)
@@ -402,7 +412,7 @@ QStringList MontarSegundaVia(const QList<QSqlRecord>& linhasDaNota, const TRConf
     linhas << iguais << C(QStringLiteral("ITEM CODIGO        DESCRICAO        UN  QTDE   VL UNIT  VL TOTAL"))
            << tracos;
     for (const QSqlRecord& item : linhasDaNota)
-        linhas << C(LinhaItemCupom(item, "PRODUTO").trimmed());
+        linhas << C(LinhaItemCupom(item, "PRODUTO", DocumentoCFe(item)).trimmed());
 
     const Money acrescimo = Valor(venda, "VALORACRESCIMO");
     const Money desconto = dados.desconto;

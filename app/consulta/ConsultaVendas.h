@@ -81,6 +81,8 @@ class TConsultaVendas
     static bool Cancelada(const QSqlRecord& linha);
     // The row's item as its document values it (to the cent).
     static Money TotalDoItem(const QSqlRecord& linha);
+    // Its unit price as that document writes it (the detail's "Preco Vendido").
+    static Money PrecoDoItem(const QSqlRecord& linha);
     // The sums over the rows of sales not cancelled: the items' values (and
     // the surcharge of each sale whose every item is among the rows), and
     // the items' discounts.
@@ -122,7 +124,8 @@ class TConsultaVendas
 
     // The receipt copy of one sale from its rows (in item order), with the
     // footer of parametroscr; its totals are the whole sale's whatever rows
-    // are given.
+    // are given. Each line is valued, and its price shown, as the sale's
+    // document does (TotalDoItem, PrecoDoItem), so its lines add to its total.
     QStringList SegundaVia(const QList<QSqlRecord>& linhasDaNota, const TRConfiguracao& configuracao) const;
 
   private:

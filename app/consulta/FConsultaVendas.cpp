@@ -23,6 +23,7 @@
 #include "PersistenciaSql.h"
 #include "TCampoData.h"
 #include "TextoRelatorio.h"
+#include "ValorItem.h"
 
 using persistencia::dinheiro;
 using persistencia::inteiro;
@@ -70,12 +71,12 @@ QString Situacao(const QSqlRecord& r)
     return TConsultaVendas::Cancelada(r) ? QStringLiteral("Venda cancelada") : QString();
 }
 
-// The detail's item rows: the item's total is the document's figure.
+// The detail's item rows: the item's price and total are the document's figures.
 void PreencherItens(QTableWidget* grade, const QList<QSqlRecord>& linhas)
 {
     PreencherLinhas(grade, linhas, [](const QSqlRecord& r) {
         return QStringList{QString::number(inteiro(r.value("VENDEDOR"))), texto(r.value("PRODUTO")),
-                           Quantidade(r), textorelatorio::Dinheiro(dinheiro(r.value("VLR_UNIT"))),
+                           Quantidade(r), QString::fromStdString(TextoPreco(TConsultaVendas::PrecoDoItem(r))),
                            textorelatorio::Dinheiro(TConsultaVendas::TotalDoItem(r))};
     });
 }
@@ -141,7 +142,7 @@ TFrmConsultaVendas::TFrmConsultaVendas(QSqlDatabase principal, const TRConfigura
             [this](int linha, int) { AppGuard::Executar([this, linha] { AbrirDetalhe(linha); }); });
 
     FPesquisarProduto = [this](const QString& letra) {
-        TFrmPesquisaProdutos pesquisa(FPrincipal, this);
+        TFrmPesquisaProdutos pesquisa(FPrincipal, FConfiguracao.CFOP, this);
         pesquisa.SetTexto(letra);
         pesquisa.exec();
         return pesquisa.CodigoEscolhido();

@@ -12,6 +12,19 @@ Money PrecoVendaItem(Money preco, int cfop)
     return preco.RoundTo(ItemCombustivel(cfop) ? 3 : 2);
 }
 
+int CasasDoPreco(Money preco)
+{
+    int casas = 2;
+    while (casas < 4 && preco.RoundTo(casas) != preco)
+        ++casas;
+    return casas;
+}
+
+std::string TextoPreco(Money preco)
+{
+    return preco.FormatBR(CasasDoPreco(preco));
+}
+
 Money ValorProdutoItem(Money quantidade, Money vlrUnit, TRegraValorItem regra)
 {
     // Both factors hold four decimals: the product holds eight, cut here to two.
@@ -38,9 +51,9 @@ TValorItemDocumento ValorItemDocumento(Money quantidade, Money vlrUnit, Money vl
     // The CF-e writes the price as sold (a row stored before prices were
     // rounded at the sale may hold more decimals); the SAT computes from what
     // it reads.
-    const Money preco = cfe ? PrecoVendaItem(vlrUnit, cfop) : vlrUnit;
+    v.Preco = cfe ? PrecoVendaItem(vlrUnit, cfop) : vlrUnit;
     v.Produto = ValorProdutoItem(
-        quantidade, preco, combustivel ? TRegraValorItem::Truncamento : TRegraValorItem::Arredondamento);
+        quantidade, v.Preco, combustivel ? TRegraValorItem::Truncamento : TRegraValorItem::Arredondamento);
     v.Desconto = vlrDesconto.RoundTo(2);
     return v;
 }

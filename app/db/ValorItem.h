@@ -11,6 +11,8 @@
 // CF-e writes it (three decimals for fuel, two otherwise) and, for fuel,
 // truncates the product (indRegra "T").
 
+#include <string>
+
 #include "Money.h"
 
 // Fuel sold to a consumer: the operations whose NFC-e item carries the fuel
@@ -24,6 +26,14 @@ bool ItemCombustivel(int cfop);
 // one screen and 7,99 on a document.
 Money PrecoVendaItem(Money preco, int cfop);
 
+// The decimals a unit price is shown and printed at: two, or as many as the
+// price holds beyond the cent (three for a fuel price sold at 5,799), so that
+// quantity times the price shown is the item's value shown. 5,80 and 5,8 -> 2;
+// 5,799 -> 3.
+int CasasDoPreco(Money preco);
+// The price in the Brazilian form at CasasDoPreco: "1.234,50", "5,799".
+std::string TextoPreco(Money preco);
+
 enum class TRegraValorItem { Arredondamento, Truncamento };
 
 // Quantity times unit price computed exactly and brought to cents by the rule.
@@ -31,6 +41,7 @@ Money ValorProdutoItem(Money quantidade, Money vlrUnit, TRegraValorItem regra);
 
 // One item as the document values it.
 struct TValorItemDocumento {
+    Money Preco;    // vUnCom: the unit price as the document writes it
     Money Produto;  // vProd
     Money Desconto; // vDesc: the row's discount to cents
     Money Liquido() const { return Produto - Desconto; }

@@ -64,17 +64,17 @@ void Assinatura(QStringList& linhas)
 // when they need more room, the description gives it up. The item's total is
 // the figure the sale's total adds (quantity times price to the cent, less the
 // discount), so the lines add up to the receipt's total even where the row
-// keeps more decimals.
-QString LinhaItemCupom(const QSqlRecord& item, const char* colunaDescricao)
+// keeps more decimals; the price is the one the document writes, at the
+// decimals it is sold at.
+QString LinhaItemCupom(const QSqlRecord& item, const char* colunaDescricao, bool cfe)
 {
     const bool balanca = Texto(item, "BALANCA").trimmed() == QLatin1String("S");
-    const Money total = ValorItemDocumento(Valor(item, "QUANTIDADE"), Valor(item, "VLR_UNIT"),
-                                           Valor(item, "VLR_DESCONTO"), 0, false)
-                            .Liquido();
-    const QString numeros = QStringLiteral(" ") +
-                            Esquerda(Quantidade(Valor(item, "QUANTIDADE"), balanca), 5) +
-                            QStringLiteral(" ") + ColunaValor(Dinheiro(Valor(item, "VLR_UNIT")), 9) +
-                            ColunaValor(Dinheiro(total), 10);
+    const TValorItemDocumento valor =
+        ValorItemDocumento(Valor(item, "QUANTIDADE"), Valor(item, "VLR_UNIT"), Valor(item, "VLR_DESCONTO"),
+                           persistencia::inteiro(item.value("CFOP")), cfe);
+    const QString numeros =
+        QStringLiteral(" ") + Esquerda(Quantidade(Valor(item, "QUANTIDADE"), balanca), 5) + QStringLiteral(" ") +
+        ColunaValor(QString::fromStdString(TextoPreco(valor.Preco)), 9) + ColunaValor(Dinheiro(valor.Liquido()), 10);
     const int excesso = static_cast<int>(numeros.toUcs4().size()) - (1 + 5 + 1 + 9 + 10);
     const int largDescricao = qMax(0, 16 - qMax(0, excesso));
     const QString numeroItem = ZerosEsquerda(QString::number(persistencia::inteiro(item.value("ITEM"))), 4);

@@ -28,10 +28,12 @@ struct TRConfiguracao;
 class QSqlRecord;
 
 // One item line of the receipt, 64 characters wide, from an item row (ITEM,
-// CODIGOBARRA, UND, QUANTIDADE, BALANCA, VLR_UNIT, VLR_TOTAL) and its
+// CODIGOBARRA, UND, QUANTIDADE, BALANCA, VLR_UNIT, VLR_DESCONTO, CFOP) and its
 // description column. The number columns never lose digits: when they need
-// more room, the description gives it up.
-QString LinhaItemCupom(const QSqlRecord& item, const char* colunaDescricao);
+// more room, the description gives it up. The item is valued as its document
+// values it: a CF-e's (`cfe`, the row's CFOP: a fuel item truncated), else an
+// NFC-e's or a receipt's.
+QString LinhaItemCupom(const QSqlRecord& item, const char* colunaDescricao, bool cfe = false);
 
 class TCupomNaoFiscal
 {

@@ -4,6 +4,7 @@
 #include <QVariant>
 
 #include "PersistenciaSql.h"
+#include "ValorItem.h"
 #include "ZURoException.h"
 
 using namespace persistencia;
@@ -31,7 +32,8 @@ TAlteraItem::TAlteraItem(QSqlDatabase principal, int codigoVenda, int item)
 {
     QSqlQuery q(aberta(FPrincipal));
     preparar(q,
-             "SELECT DESCRICAO, IDPRODUTO, CFOP, NCM, CEST FROM VENDAS_ITENS WHERE CODIGO=:ID AND ITEM=:ITEM",
+             "SELECT DESCRICAO, IDPRODUTO, CFOP, NCM, CEST, VLR_UNIT FROM VENDAS_ITENS WHERE CODIGO=:ID AND "
+             "ITEM=:ITEM",
              "AlterarItem");
     q.bindValue(":ID", codigoVenda);
     q.bindValue(":ITEM", item);
@@ -45,6 +47,7 @@ TAlteraItem::TAlteraItem(QSqlDatabase principal, int codigoVenda, int item)
     OLDCFOP = texto(q.value("CFOP"));
     OLDNCM = texto(q.value("NCM")).trimmed();
     OLDCEST = texto(q.value("CEST")).trimmed();
+    FPreco = dinheiro(q.value("VLR_UNIT"));
 }
 
 QString TAlteraItem::Validar(const QString& cfop, const QString& ncm, const QString& cest)
@@ -62,9 +65,26 @@ QString TAlteraItem::Validar(const QString& cfop, const QString& ncm, const QStr
     return QString();
 }
 
+QString TAlteraItem::RecusaDePreco(const QString& cfop) const
+{
+    const int novo = cfop.trimmed().toInt();
+    const Money atual = PrecoVendaItem(FPreco, OLDCFOP.trimmed().toInt());
+    const Money vendido = PrecoVendaItem(FPreco, novo);
+    if (vendido == atual)
+        return QString();
+    auto reais = [](Money valor) { return QStringLiteral("R$ ") + QString::fromStdString(TextoPreco(valor)); };
+    return QStringLiteral("Com o CFOP %2 o preço deste item, %1, seria vendido a %3 (só o combustível, CFOP "
+                          "5656 ou 6656, é vendido com três casas decimais). O CFOP não foi alterado. Para "
+                          "vender o item com esse CFOP, exclua-o (F4), altere o CFOP do produto na retaguarda "
+                          "e lance-o de novo.")
+        .arg(reais(atual), QString::number(novo), reais(vendido));
+}
+
 void TAlteraItem::Gravar(const QString& cfop, const QString& ncm, const QString& cest)
 {
-    const QString erro = Validar(cfop, ncm, cest);
+    QString erro = Validar(cfop, ncm, cest);
+    if (erro.isEmpty())
+        erro = RecusaDePreco(cfop);
     if (!erro.isEmpty()) {
         throw EZURoException(erro.toStdString());
     }

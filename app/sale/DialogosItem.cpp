@@ -4,14 +4,15 @@
 #include <QLineEdit>
 
 #include "CaixaMensagem.h"
+#include "Configuracao.h"
 #include "FDescontoVenda.h"
 #include "FItemDialogos.h"
 #include "FPergunta.h"
 #include "FProdutos.h"
 #include "FQuantidade.h"
 
-TDialogosItem::TDialogosItem(QSqlDatabase principal, QWidget* pai)
-    : FPrincipal(std::move(principal)), FPai(pai)
+TDialogosItem::TDialogosItem(QSqlDatabase principal, const TRConfiguracao& configuracao, QWidget* pai)
+    : FPrincipal(std::move(principal)), FConfiguracao(configuracao), FPai(pai)
 {
 }
 
@@ -76,7 +77,7 @@ std::optional<QString> TDialogosItem::PerguntarDescricao()
 
 std::optional<int> TDialogosItem::PesquisarProduto(const QString& texto)
 {
-    TFrmPesquisaProdutos janela(FPrincipal, FPai);
+    TFrmPesquisaProdutos janela(FPrincipal, FConfiguracao.CFOP, FPai);
     janela.SetTexto(texto);
     janela.exec();
     const int codigo = janela.CodigoEscolhido();

@@ -9,11 +9,13 @@
 #include "EntradaItem.h"
 
 class QWidget;
+struct TRConfiguracao;
 
 class TDialogosItem : public IDialogosItem
 {
   public:
-    TDialogosItem(QSqlDatabase principal, QWidget* pai);
+    // The configuration (its CFOP prices the product search) must outlive the object.
+    TDialogosItem(QSqlDatabase principal, const TRConfiguracao& configuracao, QWidget* pai);
 
     void MostrarMensagem(const QString& mensagem, const QString& titulo, bool erro) override;
     bool ConfirmarAviso(const QString& mensagem) override;
@@ -27,5 +29,6 @@ class TDialogosItem : public IDialogosItem
 
   private:
     QSqlDatabase FPrincipal;
+    const TRConfiguracao& FConfiguracao;
     QWidget* FPai;
 };

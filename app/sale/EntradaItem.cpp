@@ -12,6 +12,7 @@
 #include "PontosDeFalha.h"
 #include "ServicosDispositivos.h"
 #include "SituacaoFiscal.h"
+#include "ValorItem.h"
 #include "Vendas.h"
 #include "ZURoInStore.h"
 #include "ZURoNumbers.h"
@@ -370,6 +371,7 @@ TProdutoQuantidade TEntradaItem::DadosQuantidade(const QSqlRecord& produto)
     const TPrecosProduto precos = PrecosDeVenda(produto, FConfiguracao.CFOP);
     dados.Preco = precos.Venda;
     dados.Promocao = precos.Promocao;
+    dados.CasasPreco = ItemCombustivel(CfopDoItem(produto, FConfiguracao.CFOP)) ? 3 : 2;
 
     const int idProduto = inteiro(produto.value("CODIGO"));
     std::optional<Money> naVenda = FTela.QuantidadeNaVenda(idProduto);
@@ -780,7 +782,7 @@ void TEntradaItem::BuscarNaVenda()
         if (texto(q.value("DESCRICAO")).toUpper().startsWith(procurado)) {
             FTela.SelecionarItem(inteiro(q.value("ITEM")));
             FTela.ExibirItem(Formatar(dinheiro(q.value("QUANTIDADE")), "#0.000"),
-                             Formatar(dinheiro(q.value("VLR_UNIT")), "###,##0.00"),
+                             QString::fromStdString(TextoPreco(dinheiro(q.value("VLR_UNIT")))),
                              Formatar(dinheiro(q.value("VLR_TOTAL")), "###,##0.00"));
             return;
         }
@@ -796,7 +798,9 @@ void TEntradaItem::AlterarItem()
     const int item = FTela.ItemAtual();
     TAlteraItem alteracao(FPrincipal, FTela.CodigoVenda(), item);
     if (FDialogos.AlterarItem(alteracao)) {
+        // The item's value under its new CFOP (the SAT truncates a fuel item's) is the sale's.
         FTela.TabelaItemFecharAbrir();
+        FTela.CalcularVenda();
         FTela.SelecionarItem(item);
     }
 }

@@ -163,7 +163,9 @@ TFrmAlteraItem::TFrmAlteraItem(TAlteraItem& alteracao, QWidget* parent)
 
 void TFrmAlteraItem::Confirmar()
 {
-    const QString erro = TAlteraItem::Validar(CFOP->text(), NCM->text(), CEST->text());
+    QString erro = TAlteraItem::Validar(CFOP->text(), NCM->text(), CEST->text());
+    if (erro.isEmpty())
+        erro = FAlteracao.RecusaDePreco(CFOP->text());
     if (!erro.isEmpty()) {
         MostrarMensagem(erro, QStringLiteral("Atenção"));
         return;

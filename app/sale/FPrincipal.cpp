@@ -52,6 +52,7 @@
 #include "ServicosSAT.h"
 #include "ServicosVenda.h"
 #include "TabelasNFCe.h"
+#include "ValorItem.h"
 #include "VendaPagamentoBanco.h"
 #include "Vendas.h"
 #include "ZURoNumbers.h"
@@ -129,7 +130,7 @@ TFrmPrincipal::TFrmPrincipal(std::unique_ptr<TConexoes> conexoes,
     TContextoPrincipal& ctx = *FContexto;
     const QSqlDatabase principal = FConexoes->ConnectFirebird();
     FVenda = std::make_unique<TVendaAtual>(ctx, static_cast<ITelaVendaAtual&>(*this));
-    FDialogos = std::make_unique<TDialogosItem>(principal, this);
+    FDialogos = std::make_unique<TDialogosItem>(principal, ctx.Configuracao, this);
     FEntrada = std::make_unique<TEntradaItem>(principal, ctx.Configuracao, *ctx.ZURoBAL1, *this, *FDialogos);
     ServicosVenda = std::make_unique<TServicosVendaNaoImplementado>();
     JanelasFuncoes = std::make_unique<TJanelasFuncoesNaoImplementadas>();
@@ -1018,7 +1019,8 @@ void TFrmPrincipal::VendaAlterada()
                 texto = QString::fromStdString(FormatDecimalComma(valor.toDouble(), "##0.##0"));
                 break;
             case 7:
-                texto = QString::fromStdString(FormatDecimalComma(valor.toDouble(), "###,##0.00"));
+                // The price sold, at the decimals it is sold at (a fuel price keeps its third).
+                texto = FVenda->TextoPrecoDoItem(item);
                 break;
             case 8:
                 // The item's total as its document carries it, the figure the sale's total adds.
@@ -1034,14 +1036,14 @@ void TFrmPrincipal::VendaAlterada()
                 celula->setForeground(Qt::blue);
             FModeloItens->setItem(static_cast<int>(i), c, celula);
         }
-        somaUnit += item.value(QStringLiteral("VLR_UNIT")).toDouble();
+        somaUnit += FVenda->PrecoDoItem(item).ToDouble();
         somaQtde += item.value(QStringLiteral("QUANTIDADE")).toDouble();
         somaTotal += FVenda->TotalDoItem(item).ToDouble();
     }
     lblRodapeGrade->setText(
         itens.empty() ? QString()
                       : QStringLiteral("%1    %2    %3")
-                            .arg(QString::fromStdString(FormatDecimalComma(somaUnit, "###,##0.00")),
+                            .arg(QString::fromStdString(TextoPreco(Money::FromDouble(somaUnit))),
                                  QString::fromStdString(FormatDecimalComma(somaQtde, "#0.000")),
                                  QString::fromStdString(FormatDecimalComma(somaTotal, "###,##0.00"))));
     FGradeLeitura = FVenda->LeiturasDosItens();

@@ -15,6 +15,8 @@
 #include "AppGuard.h"
 #include "FSenha.h"
 #include "PersistenciaSql.h"
+#include "ValorItem.h"
+#include "Vendas.h"
 #include "ZURoNumbers.h"
 
 namespace
@@ -297,8 +299,8 @@ void MostrarTabelaPrecos(QSqlDatabase principal, QWidget* pai)
 class TFrmPesquisaProdutos::TModelo : public QAbstractTableModel
 {
   public:
-    explicit TModelo(TPesquisaProdutos& pesquisa, QObject* pai)
-        : QAbstractTableModel(pai), FPesquisa(pesquisa)
+    TModelo(TPesquisaProdutos& pesquisa, int cfopConfiguracao, QObject* pai)
+        : QAbstractTableModel(pai), FPesquisa(pesquisa), FCfopConfiguracao(cfopConfiguracao)
     {
     }
 
@@ -338,8 +340,16 @@ class TFrmPesquisaProdutos::TModelo : public QAbstractTableModel
     {
         const QSqlRecord& r = FPesquisa.Produtos()[static_cast<std::size_t>(i.row())];
         if (papel == Qt::DisplayRole) {
-            return Mostrar(
-                r.value(QString::fromLatin1(Colunas()[static_cast<std::size_t>(i.column())].first)));
+            const QString coluna = QString::fromLatin1(Colunas()[static_cast<std::size_t>(i.column())].first);
+            const QVariant valor = r.value(coluna);
+            // A price is shown as the sale sells it: rounded by the sale's own rule, at the
+            // decimals it is sold at (4,585 is sold, and shown, at 4,58; a fuel 5,799 at 5,799).
+            const bool venda = coluna == QLatin1String("PRC_VENDA");
+            if (!valor.isNull() && (venda || coluna == QLatin1String("PROMOCAO"))) {
+                const TPrecosProduto precos = PrecosDeVenda(r, FCfopConfiguracao);
+                return QString::fromStdString(TextoPreco(venda ? precos.Venda : precos.Promocao));
+            }
+            return Mostrar(valor);
         }
         if (papel == Qt::ForegroundRole) {
             const bool comNcm = !persistencia::texto(r.value("IDNCM")).trimmed().isEmpty();
@@ -355,9 +365,10 @@ class TFrmPesquisaProdutos::TModelo : public QAbstractTableModel
 
   private:
     TPesquisaProdutos& FPesquisa;
+    int FCfopConfiguracao;
 };
 
-TFrmPesquisaProdutos::TFrmPesquisaProdutos(QSqlDatabase principal, QWidget* parent)
+TFrmPesquisaProdutos::TFrmPesquisaProdutos(QSqlDatabase principal, int cfopConfiguracao, QWidget* parent)
     : QDialog(parent), Pesquisa(std::move(principal))
 {
     setWindowTitle(QStringLiteral("Pesquisa de Produtos"));
@@ -365,7 +376,7 @@ TFrmPesquisaProdutos::TFrmPesquisaProdutos(QSqlDatabase principal, QWidget* pare
     Busca = new TBuscaProdutos(this);
     layout->addWidget(Busca);
     Grade = new QTableView(this);
-    FModelo = new TModelo(Pesquisa, this);
+    FModelo = new TModelo(Pesquisa, cfopConfiguracao, this);
     Grade->setModel(FModelo);
     Grade->setSelectionBehavior(QAbstractItemView::SelectRows);
     Grade->setSelectionMode(QAbstractItemView::SingleSelection);

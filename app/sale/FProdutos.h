@@ -78,7 +78,9 @@ class TFrmPesquisaProdutos : public QDialog
 {
     Q_OBJECT
   public:
-    explicit TFrmPesquisaProdutos(QSqlDatabase principal, QWidget* parent = nullptr);
+    // `cfopConfiguracao` (the configuration's CFOP) is the CFOP of the
+    // products without their own: the prices are shown as the sale sells them.
+    TFrmPesquisaProdutos(QSqlDatabase principal, int cfopConfiguracao, QWidget* parent = nullptr);
 
     TBuscaProdutos* Busca;
     QTableView* Grade;

@@ -9,13 +9,15 @@
 #include <QVBoxLayout>
 
 #include "CaixaMensagem.h"
+#include "ValorItem.h"
 
 namespace
 {
 
-QString Valor2(Money valor)
+// A price at the decimals it is sold at: "4,60", a fuel price "5,799".
+QString TextoDoPrecoVendido(Money valor)
 {
-    return QString::fromStdString(valor.FormatBR(2));
+    return QString::fromStdString(TextoPreco(valor));
 }
 
 } // namespace
@@ -81,14 +83,14 @@ void TFrmQuantidade::showEvent(QShowEvent* event)
     QDialog::showEvent(event);
     const TProdutoQuantidade& p = Quantidade.Produto();
     lblproduto->setText(p.Descricao);
-    edtvalor->setText(Valor2(p.Preco));
+    edtvalor->setText(TextoDoPrecoVendido(p.Preco));
     const bool promocao = Quantidade.EmPromocao();
     // A product on promotion is sold at its promotion price: no price is typed.
     edtvalor->setReadOnly(promocao);
     alerta->setVisible(promocao);
     prpromocao->setVisible(promocao);
     if (promocao) {
-        prpromocao->setText(Valor2(p.Promocao));
+        prpromocao->setText(TextoDoPrecoVendido(p.Promocao));
         FPisca->start();
     } else {
         FPisca->stop();
@@ -188,13 +190,13 @@ void TFrmQuantidade::ConfirmarPreco(const QString& texto)
         return;
     case TQuantidadeItem::TPreco::CodigoBarras:
         // The scanned code goes on as the next product; the price stays the product's.
-        edtvalor->setText(Valor2(Quantidade.Produto().Preco));
+        edtvalor->setText(TextoDoPrecoVendido(Quantidade.Produto().Preco));
         break;
     case TQuantidadeItem::TPreco::Aceito:
-        // The price as taken: the two decimals sold, or the product's when none was typed.
+        // The price as taken: at the decimals sold, or the product's when none was typed.
         if (!Quantidade.EmPromocao()) {
             const Money preco = Quantidade.Resposta().PrecoDigitado;
-            edtvalor->setText(Valor2(preco.IsZero() ? Quantidade.Produto().Preco : preco));
+            edtvalor->setText(TextoDoPrecoVendido(preco.IsZero() ? Quantidade.Produto().Preco : preco));
         }
         break;
     }
@@ -218,7 +220,7 @@ void TFrmQuantidade::FecharPeloSaldo()
 // price keeps its third decimal however the window is left).
 QString TFrmQuantidade::PrecoNaTela() const
 {
-    const bool intocado = !FPrecoEditado && edtvalor->text() == Valor2(Quantidade.Produto().Preco);
+    const bool intocado = !FPrecoEditado && edtvalor->text() == TextoDoPrecoVendido(Quantidade.Produto().Preco);
     return edtvalor->isReadOnly() || !intocado ? TextoDoPreco() : QString();
 }
 

@@ -12,8 +12,9 @@
 //   price keeps the focus; entering the stock field (Tab, a click) takes the
 //   window as Enter in the price does, the price typed or, when none was,
 //   the product's, limits included; Esc cancels;
-// - the quantity is taken at three decimals and the price at two, each
-//   rounded once by NBR 5891, and the fields show them as taken;
+// - the quantity is taken at three decimals and the price at two (three for
+//   fuel), each rounded once by NBR 5891, and the fields show them as taken
+//   (a fuel price of 5,799 shows its third decimal);
 // - a product on promotion takes no typed price: the price field is
 //   read-only and the item is sold at the promotion price; a barcode scanned
 //   there is still the next product's code;

@@ -210,8 +210,8 @@ TQuantidadeItem::TPreco TQuantidadeItem::ConfirmarPreco(const QString& texto)
     // Digits no amount holds are a price beyond any limit, not "no price".
     const bool numero =
         limpo.trimmed().contains(QRegularExpression(QStringLiteral("^[0-9.,]*[0-9][0-9.,]*$")));
-    // Taken at the field's two decimals, as the sale's grid and documents show it.
-    const bool lido = LerDecimalEm(limpo, 2, preco);
+    // Taken at the decimals the item is sold at, as the sale's grid and documents show it.
+    const bool lido = LerDecimalEm(limpo, FProduto.CasasPreco, preco);
     if (!lido || preco.IsNegative()) {
         preco = Money();
     }

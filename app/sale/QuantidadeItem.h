@@ -19,6 +19,9 @@
 // product. A price beyond what the field and the fiscal documents hold is
 // refused (kPrecoMaximo, kValorItemMaximo).
 //
+// Prices are shown at the decimals they are sold at (TextoPreco): two, or
+// three for a fuel price such as 5,799.
+//
 // Plain value types; no database and no widgets.
 
 #include <QString>
@@ -33,6 +36,7 @@ struct TProdutoQuantidade {
     Money Saldo;             // ESTOQUESALDO less what the open sale already holds
     QString EstoqueNegativo; // PARAMETROSCR.ESTOQUE_NEGATIVO: "N" forbids selling beyond the stock
     Money Quantidade;        // quantity proposed (a weight read); 0: "1,000"
+    int CasasPreco = 2;      // the decimals a price of it is sold at: 3 for fuel (PrecoVendaItem)
 };
 
 // What the quantity window hands back.
@@ -130,6 +134,7 @@ class TQuantidadeItem
     // product's when none) exceed kValorItemMaximo, is refused; otherwise the
     // typed price, at the field's two decimals (LerDecimalEm; 0 when not a
     // number or negative), is taken. The window is accepted unless refused.
+    // A fuel price (CasasPreco 3) is taken at three decimals, as it is sold.
     TPreco ConfirmarPreco(const QString& texto);
     // The message of the last refused price.
     const QString& MensagemLimite() const { return FMensagemLimite; }

@@ -969,6 +969,16 @@ Money TVendaAtual::TotalDoItem(const QSqlRecord& item) const
     return ValorDoItem(item).Liquido();
 }
 
+Money TVendaAtual::PrecoDoItem(const QSqlRecord& item) const
+{
+    return ValorDoItem(item).Preco;
+}
+
+QString TVendaAtual::TextoPrecoDoItem(const QSqlRecord& item) const
+{
+    return QString::fromStdString(TextoPreco(PrecoDoItem(item)));
+}
+
 void TVendaAtual::GravarTotais(TSomasVenda somas)
 {
     // The surcharge as the document adds it, so that TOTAL_NF is its total to the cent.
@@ -1014,7 +1024,7 @@ void TVendaAtual::ExibirTotais()
         if (Numero(FVenda.value(FColunas.ValorProdutos)) > 0 &&
             texto(item.value(cStatus)).trimmed() != QLatin1String("C")) {
             FTotais.lblQtde = Formatar(Numero(item.value(cQuantidade)), pesado ? "##0.##0" : "##0");
-            FTotais.lblPrecoUnit = Formatar(Numero(item.value(cVlrUnit)), "###,##0.00");
+            FTotais.lblPrecoUnit = TextoPrecoDoItem(item);
             FTotais.lblTotalItem = Formatar(TotalDoItem(item).ToDouble(), "###,##0.00");
         }
         const double total = Numero(FVenda.value(FColunas.TotalNf));

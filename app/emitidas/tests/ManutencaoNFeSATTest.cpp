@@ -2,6 +2,7 @@
 // the real main window on the demo SAT terminal: the SAT emulator library
 // (activated and associated), the extrato on escpos-emu.
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -11,11 +12,19 @@
 
 #include <QLocale>
 #include <QSqlQuery>
+#include <QStandardItemModel>
+#include <QTableWidget>
+#include <QTest>
+#include <QTimer>
 
+#include "FConsultaVendas.h"
+#include "FPDVPrint.h"
+#include "FQuantidade.h"
 #include "ImpressoraPos.h"
 #include "ManutencaoNFeTestBase.h"
 #include "SATEmuladorCheckout.h"
 #include "ServicosFiscaisPrincipal.h"
+#include "ServicosVenda.h"
 #include "ZURoPosPrinter.h"
 #include "ZURoSAT.h"
 
@@ -134,6 +143,96 @@ TEST_F(ManutencaoNFeSATTest, ReimpressaoSemLogoEExtratoDeCancelamento)
     EXPECT_EQ(mensagens_.back().texto, QStringLiteral("Arquivo do cancelamento do CF-e não foi encontrado."))
         << Mensagens();
     EXPECT_EQ(Recibos(3).size(), 3u);
+}
+
+// A fuel price of three decimals (5,799) as the SAT sells it: the quantity window, the grid and the
+// "Preço" box show 5,799; 2,345 L and 3,5 L are the CF-e's truncated 13,59 and 20,29 (33,88). F2,
+// the sale, a double click on its row: the detail's "Preco Vendido" is 5,799 beside each CF-e
+// figure, and "Imprimir" prints a copy whose lines are those figures, adding up to its total.
+TEST_F(ManutencaoNFeSATTest, CombustivelDeTresDecimaisNaConsultaENaCopia)
+{
+    env_->runSql(pdvtest::Database::Main, "UPDATE CAD_PRODUTOS SET PRC_VENDA=5.799, PROMOCAO=0, "
+                                          "CFOPDENTROESTADO=5656, IDANP='320102001' WHERE CODIGO=14;");
+    std::vector<std::string> mostrados;
+    auto pesos = std::make_shared<std::vector<const char*>>(std::vector<const char*>{"2,345", "3,5"});
+    respondedor_->responderQuantidade = [&mostrados, pesos](TFrmQuantidade* janela) {
+        mostrados.push_back(janela->edtvalor->text().toStdString());
+        janelateste::Quantidades({pesos->front()})(janela);
+        pesos->erase(pesos->begin());
+    };
+    Tecla(Qt::Key_F3);
+    ASSERT_TRUE(janela_->Venda().VendaIniciada());
+    const int codigo = janela_->CodigoVendaAtual();
+    Digitar(QStringLiteral("14"));
+    Digitar(QStringLiteral("14"));
+    ASSERT_EQ(janela_->FModeloItens->rowCount(), 2) << Mensagens();
+    EXPECT_EQ(mostrados, (std::vector<std::string>{"5,799", "5,799"}));
+    const char* const totais[] = {"13,59", "20,29"};
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(janela_->FModeloItens->item(i, 7)->text().toStdString(), "5,799");
+        EXPECT_EQ(janela_->FModeloItens->item(i, 8)->text().toStdString(), totais[i]);
+    }
+    EXPECT_EQ(janela_->lblPrecoUnit->text().toStdString(), "5,799");
+    EXPECT_EQ(janela_->lblTotalItem->text().toStdString(), "20,29");
+    EXPECT_EQ(janela_->lblValorTotal->text().toStdString(), "R$ 33,88");
+    Tecla(Qt::Key_F5);
+    ASSERT_FALSE(janela_->Venda().VendaIniciada()) << Mensagens();
+    mensagens_.clear();
+
+    // F2 with the real consultation: the sale by its number, its detail, the copy's preview.
+    TContextoPrincipal& ctx = janela_->Contexto();
+    janela_->ServicosVenda = std::make_unique<TServicosVendaConsulta>(
+        std::make_unique<TServicosVendaNaoImplementado>(), [&ctx] { return ctx.ConexaoPrincipal(); },
+        ctx.Configuracao, [&ctx] { return ctx.Agora(); });
+    std::vector<std::vector<std::string>> detalhe;
+    QStringList copia;
+    respondedor_->outraJanela = [&](QWidget* modal) {
+        if (auto* consulta = qobject_cast<TFrmConsultaVendas*>(modal)) {
+            QTimer::singleShot(0, consulta, [consulta, codigo] {
+                QTest::keyClicks(consulta->edtNota, QString::number(codigo));
+                QTest::keyClick(consulta->edtNota, Qt::Key_Return);
+                if (consulta->Grade->rowCount() > 0) {
+                    const QRect celula = consulta->Grade->visualItemRect(consulta->Grade->item(0, 0));
+                    QTest::mouseClick(consulta->Grade->viewport(), Qt::LeftButton, {}, celula.center());
+                    QTest::mouseDClick(consulta->Grade->viewport(), Qt::LeftButton, {}, celula.center());
+                }
+                consulta->btnFechar->click();
+            });
+        } else if (auto* mostra = qobject_cast<TFrmMostraVendas*>(modal)) {
+            QTimer::singleShot(0, mostra, [mostra, &detalhe] {
+                for (int l = 0; l < mostra->Grade->rowCount(); ++l)
+                    detalhe.push_back({mostra->Grade->item(l, 3)->text().toStdString(),
+                                       mostra->Grade->item(l, 4)->text().toStdString()});
+                mostra->btnImprimir->click();
+                mostra->btnFechar->click();
+            });
+        } else if (auto* recibo = qobject_cast<TFrmPrintRecibo*>(modal)) {
+            copia = recibo->Linhas();
+            recibo->btnSair->click();
+        } else {
+            modal->close();
+        }
+    };
+    Tecla(Qt::Key_F2);
+    EXPECT_EQ(detalhe, (std::vector<std::vector<std::string>>{{"5,799", "13,59"}, {"5,799", "20,29"}}))
+        << Mensagens();
+    const std::string texto = copia.join('\n').toStdString();
+    std::vector<std::string> itens;
+    Money soma;
+    for (const QString& linha : copia) {
+        if (!linha.contains(QStringLiteral(" 5,799 ")))
+            continue;
+        const QString valor = linha.trimmed().section(QLatin1Char(' '), -1);
+        itens.push_back(valor.toStdString());
+        soma += Money::Parse(valor.toStdString());
+    }
+    EXPECT_EQ(itens, (std::vector<std::string>{"13,59", "20,29"})) << texto;
+    for (const QString& rotulo : {QStringLiteral(" VALOR TOTAL R$:"), QStringLiteral(" VALOR A PAGAR R$:")}) {
+        const auto linha = std::find_if(copia.cbegin(), copia.cend(),
+                                         [&rotulo](const QString& l) { return l.startsWith(rotulo); });
+        ASSERT_NE(linha, copia.cend()) << texto;
+        EXPECT_EQ(Money::Parse(linha->trimmed().section(QLatin1Char(' '), -1).toStdString()), soma) << texto;
+    }
 }
 
 // The window's totals count the CF-e the SAT issued as the authorised NFC-e

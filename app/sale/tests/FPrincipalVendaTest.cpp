@@ -2,6 +2,7 @@
 // items paid in cash, keys typed while an action runs, and the keys that open,
 // end or refuse a sale.
 
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -398,8 +399,9 @@ TEST_F(FPrincipalVendaTest, ItemVendidoComAQuantidadeNaTelaAoFechar)
 // in the window and, the window left with Esc, nothing is sold. A price or a
 // promotion the back office stored with three decimals (4,595; 7,985) is
 // shown and sold at two (4,60; 7,98) however the window is left; a fuel price
-// keeps its third decimal (5,799) by every way out. Run again on a real X
-// display below.
+// keeps its third decimal (5,799) by every way out, and the window, the grid
+// and the "Preço" box show it (10 x 5,799 = 57,99); a fuel price typed is
+// taken at three decimals. Run again on a real X display below.
 TEST_F(FPrincipalVendaTest, ItemGravadoComoAJanelaDeQuantidadeMostrou)
 {
     pdvtest::AnotarPlataforma();
@@ -413,17 +415,20 @@ TEST_F(FPrincipalVendaTest, ItemGravadoComoAJanelaDeQuantidadeMostrou)
         double vendida;
         double unitario;
         const char* mostrado; // the window's price when it closed
+        const char* vendido;  // the grid's and the "Preço" box's price
         const char* total;
     } casos[] = {
-        {"PrecoDigitado", "1", "2", "7,00", "2,000", 2.0, 7.0, "7,00", "R$ 14,00"},
-        {"PrecoDeTresDecimais", "1", "2", "7,005", "2,000", 2.0, 7.0, "7,00", "R$ 14,00"},
-        {"PrecoComPontoDecimal", "1", "2", "1.234", "2,000", 2.0, 1.23, "1,23", "R$ 2,46"},
-        {"QuatroDecimais", "1", "1,0005", nullptr, "1,000", 1.0, 10.0, "10,00", "R$ 10,00"},
-        {"PrecoNaPromocao", "2", "2", "5", "2,000", 2.0, 8.0, "10,00", "R$ 16,00"},
-        {"ValorDoItemAcimaDoLimite", "1", "200000000000", nullptr, nullptr, 0, 0, nullptr, "R$ 0,00"},
-        {"PrecoGravadoComTresDecimais", "91", "3", nullptr, "3,000", 3.0, 4.60, "4,60", "R$ 13,80"},
-        {"PromocaoGravadaComTresDecimais", "92", "3", nullptr, "3,000", 3.0, 7.98, "9,99", "R$ 23,94"},
-        {"CombustivelComTresDecimais", "93", "2", nullptr, "2,000", 2.0, 5.799, "5,80", "R$ 11,60"},
+        {"PrecoDigitado", "1", "2", "7,00", "2,000", 2.0, 7.0, "7,00", "7,00", "R$ 14,00"},
+        {"PrecoDeTresDecimais", "1", "2", "7,005", "2,000", 2.0, 7.0, "7,00", "7,00", "R$ 14,00"},
+        {"PrecoComPontoDecimal", "1", "2", "1.234", "2,000", 2.0, 1.23, "1,23", "1,23", "R$ 2,46"},
+        {"QuatroDecimais", "1", "1,0005", nullptr, "1,000", 1.0, 10.0, "10,00", "10,00", "R$ 10,00"},
+        {"PrecoNaPromocao", "2", "2", "5", "2,000", 2.0, 8.0, "10,00", "8,00", "R$ 16,00"},
+        {"ValorDoItemAcimaDoLimite", "1", "200000000000", nullptr, nullptr, 0, 0, nullptr, nullptr, "R$ 0,00"},
+        {"PrecoGravadoComTresDecimais", "91", "3", nullptr, "3,000", 3.0, 4.60, "4,60", "4,60", "R$ 13,80"},
+        {"PromocaoGravadaComTresDecimais", "92", "3", nullptr, "3,000", 3.0, 7.98, "9,99", "7,98", "R$ 23,94"},
+        {"CombustivelComTresDecimais", "93", "10", nullptr, "10,000", 10.0, 5.799, "5,799", "5,799", "R$ 57,99"},
+        {"CombustivelDigitadoComTresDecimais", "93", "10", "5,789", "10,000", 10.0, 5.789, "5,789", "5,789",
+         "R$ 57,89"},
     };
     env_->runSql(pdvtest::Database::Main,
                  "INSERT INTO CAD_PRODUTOS (CODIGO, REFERENCIA, CODIGO_BARRA, DESCRICAO, UNIDADE, PRC_VENDA, "
@@ -487,11 +492,13 @@ TEST_F(FPrincipalVendaTest, ItemGravadoComoAJanelaDeQuantidadeMostrou)
                 EXPECT_EQ(mostrado.toStdString(), caso.mostrado);
                 ASSERT_EQ(janela_->FModeloItens->rowCount(), 1);
                 EXPECT_EQ(janela_->FModeloItens->item(0, 5)->text().toStdString(), caso.grade);
-                // The grid's price and total are the row's, to the cent.
-                EXPECT_EQ(janela_->FModeloItens->item(0, 7)->text().toStdString(),
-                          Money::FromDouble(q.value(1).toDouble()).FormatBR(2));
-                EXPECT_EQ(janela_->FModeloItens->item(0, 8)->text().toStdString(),
-                          Money::FromDouble(q.value(2).toDouble()).FormatBR(2));
+                // The grid's price and total are the row's, the price at the decimals it is sold
+                // at; the "Preço" and "Subtotal do Item" boxes say the same.
+                EXPECT_EQ(janela_->FModeloItens->item(0, 7)->text().toStdString(), caso.vendido);
+                const std::string total = Money::FromDouble(q.value(2).toDouble()).FormatBR(2);
+                EXPECT_EQ(janela_->FModeloItens->item(0, 8)->text().toStdString(), total);
+                EXPECT_EQ(janela_->lblPrecoUnit->text().toStdString(), caso.vendido);
+                EXPECT_EQ(janela_->lblTotalItem->text().toStdString(), total);
             }
             EXPECT_FALSE(q.next());
             EXPECT_EQ(janela_->lblValorTotal->text().toStdString(), caso.total);
@@ -499,6 +506,50 @@ TEST_F(FPrincipalVendaTest, ItemGravadoComoAJanelaDeQuantidadeMostrou)
             ASSERT_FALSE(janela_->Venda().VendaIniciada());
         }
     }
+}
+
+// The product search opened by a capital letter in the code field shows each price as the sale
+// sells it, by the sale's own rounding: 4,585 at 4,58, 1,005 at 1,00, a promotion of 0,125 at
+// 0,12 (NBR 5891, a product without its own CFOP taking the configuration's), a fuel 5,799 at
+// 5,799.
+TEST_F(FPrincipalVendaTest, PesquisaMostraOsPrecosComoAVendaOsVende)
+{
+    env_->runSql(pdvtest::Database::Main,
+                 "INSERT INTO CAD_PRODUTOS (CODIGO, REFERENCIA, CODIGO_BARRA, DESCRICAO, UNIDADE, PRC_VENDA, "
+                 "PROMOCAO, PROMOCAODESCONTO, BALANCA, CFOPDENTROESTADO, IDNCM, ESTOQUESALDO) VALUES "
+                 "(94, '94', '', 'PESQUISA ACUCAR', 'UN', 4.585, 0, 0, 'N', 5102, '17019900', 100);"
+                 "INSERT INTO CAD_PRODUTOS (CODIGO, REFERENCIA, CODIGO_BARRA, DESCRICAO, UNIDADE, PRC_VENDA, "
+                 "PROMOCAO, PROMOCAODESCONTO, BALANCA, CFOPDENTROESTADO, IDNCM, ESTOQUESALDO) VALUES "
+                 "(95, '95', '', 'PESQUISA CADERNO', 'UN', 1.005, 0.125, 0, 'N', 0, '48202000', 100);"
+                 "INSERT INTO CAD_PRODUTOS (CODIGO, REFERENCIA, CODIGO_BARRA, DESCRICAO, UNIDADE, PRC_VENDA, "
+                 "PROMOCAO, PROMOCAODESCONTO, BALANCA, CFOPDENTROESTADO, IDNCM, ESTOQUESALDO) VALUES "
+                 "(96, '96', '', 'PESQUISA GASOLINA', 'L', 5.799, 0, 0, 'N', 5656, '27101259', 100);");
+    AbrirCaixa();
+    AbrirIniciada();
+    Tecla(Qt::Key_F3);
+    ASSERT_TRUE(janela_->Venda().VendaIniciada());
+    std::map<std::string, std::pair<std::string, std::string>> precos; // description: sale, promotion
+    respondedor_->outraJanela = [&precos](QWidget* modal) {
+        auto* pesquisa = qobject_cast<TFrmPesquisaProdutos*>(modal);
+        if (!pesquisa) {
+            modal->close();
+            return;
+        }
+        QTest::keyClicks(pesquisa->Busca->EditProcurar, QStringLiteral("ESQUISA"));
+        QTest::keyClick(pesquisa->Busca->EditProcurar, Qt::Key_Return);
+        const QAbstractItemModel* m = pesquisa->Grade->model();
+        for (int l = 0; l < m->rowCount(); ++l)
+            precos[m->index(l, 2).data().toString().toStdString()] = {m->index(l, 4).data().toString().toStdString(),
+                                                                      m->index(l, 5).data().toString().toStdString()};
+        pesquisa->reject();
+    };
+    QTest::keyClicks(janela_->EditCodigo, "P");
+    const std::map<std::string, std::pair<std::string, std::string>> esperados{
+        {"PESQUISA ACUCAR", {"4,58", "0,00"}},
+        {"PESQUISA CADERNO", {"1,00", "0,12"}},
+        {"PESQUISA GASOLINA", {"5,799", "0,00"}},
+    };
+    EXPECT_EQ(precos, esperados);
 }
 
 TEST(FPrincipalVendaX11Test, ItemGravadoComoAJanelaMostrouNoDisplayReal)

@@ -44,7 +44,7 @@ class FProdutosTest : public BancoVendaFixture
 
 TEST_F(FProdutosTest, PesquisaEscolheComEnter)
 {
-    TFrmPesquisaProdutos w(principal);
+    TFrmPesquisaProdutos w(principal, 5102);
     Mostrar(w);
     w.SetTexto("e");
     QTest::keyClick(w.Busca->EditProcurar, Qt::Key_Return);
@@ -58,7 +58,7 @@ TEST_F(FProdutosTest, PesquisaEscolheComEnter)
 
 TEST_F(FProdutosTest, PesquisaSemTextoNaoConsultaEEscNaoEscolhe)
 {
-    TFrmPesquisaProdutos w(principal);
+    TFrmPesquisaProdutos w(principal, 5102);
     Mostrar(w);
     w.Busca->btnProcurar->click();
     EXPECT_EQ(w.Grade->model()->rowCount(), 0);

@@ -98,6 +98,17 @@ const TCasoTotal kCasos[] = {
      "UPDATE CAD_PRODUTOS SET PROMOCAO=7.985 WHERE CODIGO=2; "
      "UPDATE CAD_PRODUTOS SET PROMOCAO=29.985 WHERE CODIGO=5;",
      {"4,60", "13,80", "7,98", "23,94", "29,98", "22,63"}},
+    // Fuel is sold at three decimals: the grid and the DANFCe print 5,799, so 10 x 5,799 = 57,99.
+    {"CombustivelComTresDecimais",
+     {{"14", "10"}},
+     nullptr,
+     {{M::Debito, "57,99"}},
+     "57,99",
+     "57,99",
+     "0,00",
+     "UPDATE CAD_PRODUTOS SET PRC_VENDA=5.799, PROMOCAO=0, CFOPDENTROESTADO=5656, IDANP='320102001' "
+     "WHERE CODIGO=14;",
+     {"X 5,799", "57,99"}},
 };
 
 // The text of each <tag>...</tag> of the document, in order.
@@ -200,8 +211,8 @@ TEST_P(TotalDoDocumentoTest, TelaPagamentoLivrosENotaNoMesmoCentavo)
     const Money trocoNota = vTroco.empty() ? Money() : Valor(vTroco[0]);
     EXPECT_EQ(trocoNota, troco);
     EXPECT_EQ(pagos - trocoNota, total);
-    // Each item one unit price to the cent: the grid's, the row's and the document's, whose
-    // quantity times it is the item's vProd.
+    // Each item one unit price: the grid's, the row's and the document's, at two decimals (three
+    // for fuel), whose quantity times it is the item's vProd.
     const std::vector<std::string> vUnCom = Elementos(xml, "vUnCom"), qCom = Elementos(xml, "qCom"),
                                    vProd = Elementos(xml, "vProd");
     ASSERT_EQ(vUnCom.size(), caso.itens.size());
@@ -211,10 +222,11 @@ TEST_P(TotalDoDocumentoTest, TelaPagamentoLivrosENotaNoMesmoCentavo)
     for (std::size_t i = 0; i < vUnCom.size(); ++i) {
         SCOPED_TRACE("item " + std::to_string(i + 1));
         const Money preco = Valor(vUnCom[i]);
-        EXPECT_EQ(preco, preco.RoundTo(2));
+        const bool duasCasas = preco == preco.RoundTo(2);
+        EXPECT_EQ(preco, preco.RoundTo(3));
         ASSERT_TRUE(itens.next());
         EXPECT_EQ(Money::FromDouble(itens.value(0).toDouble()), preco);
-        EXPECT_EQ(precosNaGrade.at(i), preco.FormatBR(2));
+        EXPECT_EQ(precosNaGrade.at(i), preco.FormatBR(duasCasas ? 2 : 3));
         EXPECT_EQ(Valor(qCom[i]).MultiplyBy(preco).RoundTo(2), Valor(vProd[i]));
     }
     const std::string danfce = Transcricao(1);

@@ -32,10 +32,12 @@
 #include <QStandardItemModel>
 #include <QTableWidget>
 #include <QTest>
+#include <QTimer>
 
 #include "CFe.h"
 #include "ContextoPrincipal.h"
 #include "FCrediario.h"
+#include "FItemDialogos.h"
 #include "FPagamento.h"
 #include "FPrincipal.h"
 #include "FRecebimento.h"
@@ -106,6 +108,17 @@ class VendaSATTest : public janelateste::TesteJanelaPrincipal
             janelateste::Pagar(pagamento, pagamentos);
         };
         return aPagar;
+    }
+
+    // F5, the payment window answered as PagarCom says: the sale concluded without a message,
+    // the window having asked `total` (`aPagar`, PagarCom's note).
+    void Concluir(const QString& aPagar, const char* total)
+    {
+        Tecla(Qt::Key_F5);
+        EXPECT_TRUE(mensagens_.empty()) << janelateste::Juntar(mensagens_);
+        mensagens_.clear();
+        ASSERT_FALSE(janela_->Venda().VendaIniciada());
+        EXPECT_EQ(aPagar.toStdString(), std::string("R$ ") + total);
     }
 
     // The window as the program starts it, its SAT over the emulator
@@ -522,12 +535,10 @@ TEST_F(VendaSATTest, PrecoDeTresDecimaisUmSoPreco)
         }
         EXPECT_EQ(janela_->lblValorTotal->text().toStdString(), std::string("R$ ") + caso.total);
         const std::size_t impressas = FImpressora->Transcricao().size();
-        Tecla(Qt::Key_F5);
-        EXPECT_TRUE(mensagens_.empty()) << janelateste::Juntar(mensagens_);
-        mensagens_.clear();
-        ASSERT_FALSE(janela_->Venda().VendaIniciada());
+        Concluir(*aPagar, caso.total);
+        if (HasFatalFailure())
+            return;
         ++vendas;
-        EXPECT_EQ(aPagar->toStdString(), std::string("R$ ") + caso.total);
 
         const Money total = Money::Parse(caso.total), troco = Money::Parse(caso.troco);
         QSqlQuery q(env_->mainDb());
@@ -561,6 +572,83 @@ TEST_F(VendaSATTest, PrecoDeTresDecimaisUmSoPreco)
         for (const TItem& item : caso.itens)
             EXPECT_FALSE(Contendo(transcricao, item.mostrado).empty()) << item.mostrado;
         EXPECT_FALSE(Contendo(transcricao, caso.total).empty());
+    }
+    ConferirLivro(vendas);
+}
+
+// An item's CFOP changed before payment (Ctrl+F8) keeps one price and one total for the row, the
+// screen, the amount asked and the CF-e. Fuel sold at 5,799 cannot go to 5102 (it would sell at
+// 5,80): the change is refused and nothing is written. An ordinary item (1,005 sold at 1,00,
+// 2,346 of it: 2,35 rounded) can go to 5656, whose CF-e truncates it (2,34): the grid and the
+// total follow at once. Either way the exact amount shown is paid and is the CF-e's total.
+TEST_F(VendaSATTest, CfopAlteradoAntesDoPagamentoUmSoPreco)
+{
+    env_->runSql(pdvtest::Database::Main,
+                 "UPDATE CAD_PRODUTOS SET PRC_VENDA=5.799, PROMOCAO=0, CFOPDENTROESTADO=5656, "
+                 "IDANP='320102001' WHERE CODIGO=14; "
+                 "UPDATE CAD_PRODUTOS SET PRC_VENDA=1.005, PROMOCAO=0, CFOPDENTROESTADO=5102 WHERE CODIGO=10;");
+    Iniciar();
+    const struct {
+        const char* nome;
+        const char* produto;
+        const char* quantidade;
+        const char* cfop;
+        bool recusado;
+        const char* cfopDoItem; // the row's after the window
+        const char* total;      // the grid's item and the amount asked
+    } casos[] = {
+        {"combustível para 5102", "14", "10", "5102", true, "5656", "57,99"},
+        {"comum para 5656", "10", "2,346", "5656", false, "5656", "2,34"},
+    };
+    int vendas = 0;
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        respondedor_->responderQuantidade = janelateste::Quantidades({caso.quantidade});
+        Tecla(Qt::Key_F3);
+        ASSERT_TRUE(janela_->Venda().VendaIniciada());
+        const int codigo = janela_->CodigoVendaAtual();
+        Digitar(QString::fromLatin1(caso.produto));
+        ASSERT_EQ(janela_->FModeloItens->rowCount(), 1) << janelateste::Juntar(mensagens_);
+        mensagens_.clear();
+        respondedor_->outraJanela = [cfop = caso.cfop](QWidget* modal) {
+            auto* altera = qobject_cast<TFrmAlteraItem*>(modal);
+            if (!altera) {
+                modal->close();
+                return;
+            }
+            QTimer::singleShot(0, altera, [altera, cfop] {
+                QTest::keyClick(altera->CFOP, Qt::Key_A, Qt::ControlModifier);
+                QTest::keyClicks(altera->CFOP, QString::fromLatin1(cfop));
+                QTest::keyClick(altera->CFOP, Qt::Key_Return);
+                if (altera->isVisible())
+                    QTest::keyClick(altera, Qt::Key_Escape);
+            });
+        };
+        Tecla(Qt::Key_F8, Qt::ControlModifier);
+        EXPECT_EQ(mensagens_.size(), caso.recusado ? 1u : 0u) << janelateste::Juntar(mensagens_);
+        mensagens_.clear();
+        QSqlQuery q(env_->mainDb());
+        q.prepare(QStringLiteral("SELECT CFOP FROM VENDAS_ITENS WHERE CODIGO=?"));
+        q.addBindValue(codigo);
+        ASSERT_TRUE(q.exec() && q.next());
+        EXPECT_EQ(q.value(0).toString().toStdString(), caso.cfopDoItem);
+        EXPECT_EQ(janela_->FModeloItens->item(0, 8)->text().toStdString(), caso.total);
+        EXPECT_EQ(janela_->lblValorTotal->text().toStdString(), std::string("R$ ") + caso.total);
+
+        const std::shared_ptr<QString> aPagar = PagarCom({{janelateste::TMeioPagamento::Dinheiro, caso.total}});
+        Concluir(*aPagar, caso.total);
+        if (HasFatalFailure())
+            return;
+        ++vendas;
+        q.prepare(QStringLiteral("SELECT TOTAL_NF, TROCO FROM VENDAS WHERE CODIGO=?"));
+        q.addBindValue(codigo);
+        ASSERT_TRUE(q.exec() && q.next());
+        EXPECT_EQ(Money::FromDouble(q.value(0).toDouble()), Money::Parse(caso.total));
+        EXPECT_EQ(Money::FromDouble(q.value(1).toDouble()), Money());
+        TCFe cfe;
+        ASSERT_TRUE(cfe.LoadFromFile(platform::MapWindowsPath(Linha(codigo).arquivo.toStdString())));
+        EXPECT_EQ(cfe.Total.vCFe, Money::Parse(caso.total));
+        EXPECT_EQ(cfe.Pagto.vTroco, Money());
     }
     ConferirLivro(vendas);
 }
