@@ -160,8 +160,10 @@ std::set<std::string> Chaves(const std::string& pasta)
 {
     std::set<std::string> chaves;
     std::error_code erro;
+    // Only finished documents: the stand-in writes "<name>.novo" first and renames it when whole.
     for (const auto& arquivo : fs::directory_iterator(pasta, erro))
-        chaves.insert(arquivo.path().filename().string().substr(0, 44));
+        if (arquivo.path().extension() == ".xml")
+            chaves.insert(arquivo.path().filename().string().substr(0, 44));
     return chaves;
 }
 

@@ -60,8 +60,10 @@ struct TDispositivosNFCe {
     std::set<QString> Chaves(const char* pasta) const
     {
         std::set<QString> chaves;
+        // The stand-in writes each document as "<name>.novo" and renames it once whole: a key
+        // counts from its finished document only, never while it is still being written.
         const QDir dir(QString::fromStdString(sefaz_.Dir() + "estado/" + pasta));
-        for (const QString& nome : dir.entryList(QDir::Files))
+        for (const QString& nome : dir.entryList({QStringLiteral("*-procNFe.xml")}, QDir::Files))
             chaves.insert(nome.left(44));
         return chaves;
     }
