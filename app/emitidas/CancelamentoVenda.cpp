@@ -44,7 +44,6 @@ using persistencia::texto;
 namespace
 {
 
-constexpr int kCancelamentoSAT = 7000;
 // The SAT's refusal of a CF-e that is not its last sale, or is cancelled already.
 constexpr int kNaoUltimaVenda = 7002;
 

@@ -21,8 +21,6 @@ using persistencia::texto;
 namespace
 {
 
-// The SAT's reply of a cancellation issued.
-constexpr int kCancelamentoSAT = 7000;
 // The SAT's reply to a session it never ran.
 constexpr int kSessaoInexistente = 11003;
 

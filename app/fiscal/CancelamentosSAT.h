@@ -25,6 +25,9 @@
 
 class TContextoPrincipal;
 
+// The SAT's reply of a cancellation issued.
+inline constexpr int kCancelamentoSAT = 7000;
+
 // While it lives, the SAT component's sessions are drawn from the terminal's
 // SAT sequence (as a sale's are); the earlier event is given back at its end.
 class TSessoesSATDoTerminal
