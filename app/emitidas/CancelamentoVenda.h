@@ -37,7 +37,8 @@
 //   told that the cancellation is not confirmed and nothing was cancelled;
 //   the entry stays, asked again at the next start (or from "Pendências")
 //   before it is settled as not cancelled (a request the authority held may
-//   still be processed). No answer either: the entry becomes a "CANCELAMENTO"
+//   still be processed: until the settling's wait after the request is over,
+//   a new "Cancelar Venda" of the sale asks and sends nothing). No answer either: the entry becomes a "CANCELAMENTO"
 //   one (with the reason) and the cashier is told it will be settled once the
 //   authority answers (the start-up's settling, "Pendências", or the next
 //   "Cancelar Venda", which settles it before sending anything);
