@@ -1306,7 +1306,8 @@ class NaoConfirmadoTest : public CancelamentoSemRespostaTest,
 // authority held past the time-out and past those settlings and processed later is recorded
 // cancelled at the next start, with its protocol, the stock back once; one it never registered is
 // settled as kept at the first start once the wait is over (not a minute before), told, the sale
-// as it was and nothing sent for it. A later restart changes nothing.
+// as it was and nothing sent for it; a later restart changes nothing, and a new "Cancelar Venda"
+// then cancels the sale.
 TEST_P(NaoConfirmadoTest, PerguntadoDeNovoNoInicio)
 {
     const CasoNaoConfirmado& caso = GetParam();
@@ -1399,6 +1400,14 @@ TEST_P(NaoConfirmadoTest, PerguntadoDeNovoNoInicio)
         if (caso.registradoDepois)
             EXPECT_EQ(p->Protocolo, Coluna(codigo, "CANCELAMENTO_PROTOCOLO"));
         EXPECT_EQ(TPendenciasNFCe(janela_->Contexto()).QuantidadePendentes(), 0);
+    }
+    if (!caso.registradoDepois) {
+        // The sale kept: "Cancelar Venda" sends a new cancellation, as the cashier was told.
+        mensagens_.clear();
+        Cancelar(codigo);
+        EXPECT_NE(Mensagens().find("Venda cancelada com sucesso."), std::string::npos) << Mensagens();
+        EXPECT_EQ(pedidosDeEvento(), enviados + 1);
+        ConferirCancelada(codigo, chave, antes);
     }
 }
 
