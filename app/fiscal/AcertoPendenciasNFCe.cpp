@@ -214,8 +214,9 @@ bool TAcertoPendenciasNFCe::AcertarCancelamento(const TPendenciaNFCe& p, QString
                                "registrá-lo até %2; até lá a NFC-e continua autorizada e a venda continua "
                                "concluída.")
                     .arg(consulta.Resposta, ate);
-            // Told once: "Pendências" lists the note, and the start-up counts what waits.
-            if (nota != p.Resultado && FPendencias.Anotar(p.Id, nota))
+            // Told once (the note as the column keeps it): "Pendências" lists the note, and the
+            // start-up counts what waits.
+            if (nota.left(P::LarguraResultado).trimmed() != p.Resultado && FPendencias.Anotar(p.Id, nota))
                 FAvisos << QStringLiteral(
                                "O cancelamento da NFC-e %1 (venda %2), enviado sem resposta, ainda não foi "
                                "registrado pela SEFAZ (%3), mas ela ainda pode registrá-lo: o cancelamento "

@@ -102,6 +102,8 @@ class TPendenciasNFCe
     static constexpr const char* SituacaoDenegada = "DENEGADA";
     static constexpr const char* SituacaoJaCancelada = "JA CANCELADA";
     static constexpr const char* SituacaoMantida = "MANTIDA";
+    // The characters of an answer RESULTADO keeps.
+    static constexpr int LarguraResultado = 255;
 
     // The context must outlive the object.
     explicit TPendenciasNFCe(TContextoPrincipal& contexto);
