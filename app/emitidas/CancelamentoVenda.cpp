@@ -259,7 +259,8 @@ bool TCancelamentoVenda::CancelarNFCeComMotivo(int codigoVenda, const QString* m
     // A key this sale left behind is settled first (cancelled by substitution while the document
     // it names still stands), and so is a cancellation of this sale sent earlier without an
     // answer (the authority asked first); one that still waits, or no answer, and nothing is
-    // sent.
+    // sent. A request the authority may still process is never crossed by a second one: the
+    // sale's cancellation is sent again only once its entry is settled as kept.
     {
         TPendenciasNFCe pendencias(FContexto);
         TAcertoPendenciasNFCe acerto(FContexto, nfe);
@@ -274,8 +275,20 @@ bool TCancelamentoVenda::CancelarNFCeComMotivo(int codigoVenda, const QString* m
                 continue;
             const QString resposta =
                 respondeu ? depois->Resultado : QStringLiteral("a SEFAZ não respondeu (%1)").arg(falha);
-            if (p.Motivo == QLatin1String(TPendenciasNFCe::MotivoCancelamento) ||
-                p.Motivo == QLatin1String(TPendenciasNFCe::MotivoCancelamentoEnviado))
+            if (respondeu && acerto.AguardaCancelamentoEnviado(p.Id))
+                Mensagem(QStringLiteral("O cancelamento da NFC-e %1 (chave %2), enviado antes sem resposta, "
+                                        "aguarda acerto na SEFAZ: %3\nNenhum novo cancelamento foi enviado: "
+                                        "ele cruzaria com o que a SEFAZ ainda pode registrar. A SEFAZ será "
+                                        "consultada de novo ao iniciar o caixa (ou em \"Notas Emitidas\", "
+                                        "\"Pendências\", ou em um novo \"Cancelar Venda\"): se ela tiver "
+                                        "registrado o cancelamento, a venda será cancelada então; depois de "
+                                        "%4, \"Cancelar Venda\" envia um novo cancelamento.")
+                             .arg(p.Numero)
+                             .arg(p.Chave, resposta,
+                                  TAcertoPendenciasNFCe::TextoFimDaEsperaCancelamentoEnviado(*depois)),
+                         QStringLiteral("Cancelamento"));
+            else if (p.Motivo == QLatin1String(TPendenciasNFCe::MotivoCancelamento) ||
+                     p.Motivo == QLatin1String(TPendenciasNFCe::MotivoCancelamentoEnviado))
                 Mensagem(QStringLiteral("O cancelamento da NFC-e %1 (chave %2), enviado antes sem resposta, "
                                         "aguarda acerto na SEFAZ: %3\nA venda será cancelada quando a SEFAZ "
                                         "responder.")

@@ -37,10 +37,12 @@
 //   told that the cancellation is not confirmed and nothing was cancelled;
 //   the entry stays, asked again at the next start (or from "Pendências")
 //   before it is settled as not cancelled (a request the authority held may
-//   still be processed). No answer either: the entry becomes a "CANCELAMENTO"
-//   one (with the reason) and the cashier is told it will be settled once the
-//   authority answers (the start-up's settling, "Pendências", or the next
-//   "Cancelar Venda", which settles it before sending anything);
+//   still be processed: until the settling's wait after the request is over,
+//   a new "Cancelar Venda" of the sale asks and sends nothing). No answer
+//   either: the entry becomes a "CANCELAMENTO" one (with the reason) and
+//   the cashier is told it will be settled once the authority answers (the
+//   start-up's settling, "Pendências", or the next "Cancelar Venda", which
+//   settles it before sending anything);
 // - CF-e: the cancellation's session and then the SAT's last fiscal session
 //   are asked; a cancellation of this sale there is recorded, otherwise the
 //   cashier is told the SAT may have cancelled it and that "Cancelar Venda"

@@ -180,6 +180,7 @@ bool TAcertoPendenciasNFCe::Acertar(const TPendenciaNFCe& p, QString& falha)
 
 bool TAcertoPendenciasNFCe::AcertarCancelamento(const TPendenciaNFCe& p, QString& falha)
 {
+    FAguardando.erase(p.Id);
     TRegistroFiscal registro(FContexto.ConexaoPrincipal(), p.Venda);
     const TSituacaoFiscal s = registro.Ler();
     if (s.Estado() == TEstadoFiscalVenda::Cancelada) {
@@ -202,8 +203,34 @@ bool TAcertoPendenciasNFCe::AcertarCancelamento(const TPendenciaNFCe& p, QString
         return true;
     }
     if (p.Motivo == QLatin1String(P::MotivoCancelamentoEnviado)) {
-        // A cancellation cut off on its way that the authority does not hold: the sale stays as it
-        // was, and nothing is sent on the cashier's behalf.
+        // One query cannot tell a request never processed from one the authority still holds:
+        // while it may still process it, the entry waits, and nothing is sent on the cashier's
+        // behalf (a second request would cross the first).
+        if (FContexto.Agora() < FimDaEsperaCancelamentoEnviado(p)) {
+            const QString ate = TextoFimDaEsperaCancelamentoEnviado(p);
+            FAguardando.insert(p.Id);
+            const QString nota =
+                QStringLiteral("Cancelamento não confirmado: a SEFAZ ainda não o registrou (%1), mas pode "
+                               "registrá-lo até %2; até lá a NFC-e continua autorizada e a venda continua "
+                               "concluída.")
+                    .arg(consulta.Resposta, ate);
+            // Told once (the note as the column keeps it): "Pendências" lists the note, and the
+            // start-up counts what waits.
+            if (nota.left(P::LarguraResultado).trimmed() != p.Resultado && FPendencias.Anotar(p.Id, nota))
+                FAvisos << QStringLiteral(
+                               "O cancelamento da NFC-e %1 (venda %2), enviado sem resposta, ainda não foi "
+                               "registrado pela SEFAZ (%3), mas ela ainda pode registrá-lo: o cancelamento "
+                               "não está confirmado, a NFC-e continua autorizada e a venda continua "
+                               "concluída.\nA SEFAZ será consultada de novo ao iniciar o caixa (ou em "
+                               "\"Notas Emitidas\", \"Pendências\"): se ela tiver registrado o "
+                               "cancelamento, a venda será cancelada então; se não o registrar até %4, a "
+                               "venda continua concluída e pode ser cancelada de novo.")
+                               .arg(p.Numero)
+                               .arg(p.Venda)
+                               .arg(consulta.Resposta, ate);
+            return true;
+        }
+        // The wait is over and the authority does not hold it: the sale stays as it was.
         if (FPendencias.Resolver(p.Id, QString::fromLatin1(P::SituacaoMantida), consulta.Resposta, {}))
             FAvisos << QStringLiteral("O cancelamento da NFC-e %1 (venda %2), enviado sem resposta, não foi "
                                       "registrado pela SEFAZ (%3): a NFC-e continua autorizada e a venda "
@@ -216,6 +243,21 @@ bool TAcertoPendenciasNFCe::AcertarCancelamento(const TPendenciaNFCe& p, QString
     }
     // The request never reached the authority: the cashier's cancellation is sent now.
     return EnviarCancelamento(p, consulta.ProtocoloAutorizacao, {}, falha);
+}
+
+bool TAcertoPendenciasNFCe::AguardaCancelamentoEnviado(int id) const
+{
+    return FAguardando.count(id) > 0;
+}
+
+QDateTime TAcertoPendenciasNFCe::FimDaEsperaCancelamentoEnviado(const TPendenciaNFCe& p)
+{
+    return p.Data.addSecs(EsperaCancelamentoEnviado);
+}
+
+QString TAcertoPendenciasNFCe::TextoFimDaEsperaCancelamentoEnviado(const TPendenciaNFCe& p)
+{
+    return FimDaEsperaCancelamentoEnviado(p).toString(QStringLiteral("dd/MM/yyyy HH:mm"));
 }
 
 bool TAcertoPendenciasNFCe::RegistrarCancelamento(const TPendenciaNFCe& p,

@@ -11,8 +11,11 @@
 //     the cashier's reason and its answer recorded so; refused, the entry is
 //     settled "MANTIDA" (the sale keeps its NFC-e) and the cashier told;
 //   - a sale's cancellation cut off on its way ("CANCELAMENTO ENVIADO"): as
-//     above, except that a key still authorised settles it "MANTIDA" (the
-//     cashier told) and nothing is sent;
+//     above, except that nothing is sent: a key still authorised leaves it
+//     pending while the authority may still process the request it may hold
+//     (EsperaCancelamentoEnviado after the entry's time; the cashier told
+//     once what stands meanwhile), and settles it "MANTIDA" after that (the
+//     cashier told);
 //   - a key still held by its sale's row: nothing is asked (the sale decides;
 //     a concluded sale keeps it: "MANTIDA");
 //   - otherwise its key is queried:
@@ -46,6 +49,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <set>
 
 #include <QDateTime>
 #include <QString>
@@ -88,6 +92,22 @@ class TAcertoPendenciasNFCe
     // One entry; false when the authority did not answer (`falha` tells why).
     bool Acertar(const TPendenciaNFCe& pendencia, QString& falha);
 
+    // Whether that entry was left pending by this object's last settling of it because the
+    // authority may still process the cancellation it holds ("CANCELAMENTO ENVIADO", its key
+    // still authorised, the wait not over).
+    bool AguardaCancelamentoEnviado(int id) const;
+
+    // How long after a cancellation left its entry ("CANCELAMENTO ENVIADO") the authority may
+    // still process it. The event service answers within seconds; a request it took and left
+    // unanswered is processed, if ever, once its queue clears: minutes as a rule, hours only after
+    // an outage. Two hours covers that and still lets the shop learn, within the same shift,
+    // whether the sale must be cancelled again. Until then the sale's cancellation is asked
+    // for, never sent again.
+    static constexpr int EsperaCancelamentoEnviado = 2 * 60 * 60; // seconds
+    // The moment that wait ends for an entry, and that moment as the cashier is told it.
+    static QDateTime FimDaEsperaCancelamentoEnviado(const TPendenciaNFCe& pendencia);
+    static QString TextoFimDaEsperaCancelamentoEnviado(const TPendenciaNFCe& pendencia);
+
     // The justifications sent (at least 15 characters).
     static constexpr const char* JustificativaSubstituicao =
         "NFC-e substituida por NFC-e emitida em contingencia";
@@ -128,6 +148,7 @@ class TAcertoPendenciasNFCe
     nfe::TZURoNFe& FComponente;
     TPendenciasNFCe FPendencias;
     QStringList FAvisos;
+    std::set<int> FAguardando;
 };
 
 // What the issued-documents window, the resend and the start-up call: the

@@ -206,7 +206,7 @@ int TPendenciasNFCe::Registrar(const QString& motivo, int codigoVenda, const QSt
             q.bindValue(QStringLiteral(":MOTIVO"), motivo);
             q.bindValue(QStringLiteral(":VENDA"), codigoVenda);
             q.bindValue(QStringLiteral(":SITUACAO"), situacao);
-            q.bindValue(QStringLiteral(":RESULTADO"), textoOuNulo(resultado, 255));
+            q.bindValue(QStringLiteral(":RESULTADO"), textoOuNulo(resultado, LarguraResultado));
             q.bindValue(QStringLiteral(":DATA"), FContexto.Agora());
             q.bindValue(QStringLiteral(":JUSTIFICATIVA"), textoOuNulo(justificativa, 255));
             q.bindValue(QStringLiteral(":ID"), id);
@@ -240,7 +240,7 @@ int TPendenciasNFCe::Registrar(const QString& motivo, int codigoVenda, const QSt
         q.bindValue(QStringLiteral(":VENDA"), codigoVenda);
         q.bindValue(QStringLiteral(":TERMINAL"), FContexto.Configuracao.TerminalPDV);
         q.bindValue(QStringLiteral(":SITUACAO"), situacao);
-        q.bindValue(QStringLiteral(":RESULTADO"), textoOuNulo(resultado, 255));
+        q.bindValue(QStringLiteral(":RESULTADO"), textoOuNulo(resultado, LarguraResultado));
         q.bindValue(QStringLiteral(":PROTOCOLO"), textoOuNulo(protocolo, 20));
         q.bindValue(QStringLiteral(":DATA"), agora);
         q.bindValue(QStringLiteral(":DATA_RESULTADO"),
@@ -453,7 +453,7 @@ bool TPendenciasNFCe::Anotar(int id, const QString& resultado)
              QStringLiteral("UPDATE NFCE_PENDENCIAS SET RESULTADO=:RESULTADO WHERE ID=:ID AND "
                             "SITUACAO=:PENDENTE"),
              "anotar a pendência de NFC-e");
-    q.bindValue(QStringLiteral(":RESULTADO"), textoOuNulo(resultado, 255));
+    q.bindValue(QStringLiteral(":RESULTADO"), textoOuNulo(resultado, LarguraResultado));
     q.bindValue(QStringLiteral(":ID"), id);
     q.bindValue(QStringLiteral(":PENDENTE"), QString::fromLatin1(SituacaoPendente));
     executar(q, "anotar a pendência de NFC-e");
@@ -472,7 +472,7 @@ bool TPendenciasNFCe::Resolver(int id, const QString& situacao, const QString& r
                            "PROTOCOLO=:PROTOCOLO, DATA_RESULTADO=:DATA WHERE ID=:ID AND SITUACAO=:PENDENTE"),
             "acertar a pendência de NFC-e");
         q.bindValue(QStringLiteral(":SITUACAO"), situacao);
-        q.bindValue(QStringLiteral(":RESULTADO"), textoOuNulo(resultado, 255));
+        q.bindValue(QStringLiteral(":RESULTADO"), textoOuNulo(resultado, LarguraResultado));
         q.bindValue(QStringLiteral(":PROTOCOLO"), textoOuNulo(protocolo, 20));
         q.bindValue(QStringLiteral(":DATA"), FContexto.Agora());
         q.bindValue(QStringLiteral(":ID"), id);
@@ -502,7 +502,7 @@ bool TPendenciasNFCe::ResolverInutilizada(const TPendenciaNFCe& pendencia, const
                  operacao);
         const QDateTime agora = FContexto.Agora();
         q.bindValue(QStringLiteral(":SITUACAO"), QString::fromLatin1(SituacaoInutilizada));
-        q.bindValue(QStringLiteral(":RESULTADO"), textoOuNulo(resultado, 255));
+        q.bindValue(QStringLiteral(":RESULTADO"), textoOuNulo(resultado, LarguraResultado));
         q.bindValue(QStringLiteral(":PROTOCOLO"), textoOuNulo(protocolo, 20));
         q.bindValue(QStringLiteral(":DATA"), agora);
         q.bindValue(QStringLiteral(":ID"), pendencia.Id);

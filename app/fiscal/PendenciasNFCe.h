@@ -37,8 +37,10 @@
 //     recorded (Descartar). One left behind (the process died, or the answer
 //     was lost and the query found the key still authorised) is settled by
 //     the key's query alone: cancelled there, the sale is recorded cancelled;
-//     still authorised, the sale keeps its NFC-e ("MANTIDA") and nothing is
-//     sent. A lost answer whose query gets no answer either turns it into a
+//     still authorised, it waits while the authority may still process a
+//     request it holds (the settling's EsperaCancelamentoEnviado after the
+//     entry's DATA), then the sale keeps its NFC-e ("MANTIDA"); nothing is
+//     sent for it. A lost answer whose query gets no answer either turns it into a
 //     "CANCELAMENTO" entry (RegistrarCancelamentoPendente).
 //   - "SEM REGISTRO": a number drawn from NFCE_SEQUENCIA that no keyed sale,
 //     saved document, ledger entry or voiding holds (the process died between
@@ -100,6 +102,8 @@ class TPendenciasNFCe
     static constexpr const char* SituacaoDenegada = "DENEGADA";
     static constexpr const char* SituacaoJaCancelada = "JA CANCELADA";
     static constexpr const char* SituacaoMantida = "MANTIDA";
+    // The characters of an answer RESULTADO keeps.
+    static constexpr int LarguraResultado = 255;
 
     // The context must outlive the object.
     explicit TPendenciasNFCe(TContextoPrincipal& contexto);

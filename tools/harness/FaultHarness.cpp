@@ -154,6 +154,7 @@
 #include <QVariant>
 
 #include "Abort.h"
+#include "AcertoPendenciasNFCe.h"
 #include "AppGetConnect.h"
 #include "CommandLine.h"
 #include "Conexoes.h"
@@ -1922,8 +1923,17 @@ int Harness::Executar()
                     ++falhas_;
                     std::fprintf(stderr, "pdv-harness: terminal %d was not killed at %s\n", caixa, ponto);
                 }
-                std::vector<Processo> inicio{
-                    Iniciar("ends", 1, caixa, {}, {"PDV_HARNESS_FIM=cancelamento-inicio"})};
+                std::vector<std::string> extra{"PDV_HARNESS_FIM=cancelamento-inicio"};
+                // Killed before its request left, the cancellation is asked for at the authority
+                // until it can no longer be processed there: the terminal starts again after that
+                // wait, when the sale is settled as kept.
+                if (std::string(ponto) == "nfce.pendencia")
+                    extra.push_back("PDV_HARNESS_RELOGIO=" +
+                                    QDateTime::currentDateTime()
+                                        .addSecs(TAcertoPendenciasNFCe::EsperaCancelamentoEnviado + 60)
+                                        .toString(Qt::ISODate)
+                                        .toStdString());
+                std::vector<Processo> inicio{Iniciar("ends", 1, caixa, {}, extra)};
                 ++reiniciados_;
                 Aguardar(inicio);
                 LerVendas(inicio, "cancellation cut off ", relatadas, terminais);

@@ -45,6 +45,7 @@
 #include <QTableView>
 #include <QTemporaryDir>
 
+#include "AcertoPendenciasNFCe.h"
 #include "CancelamentoTeste.h"
 #include "CelulasInteiras.h"
 #include "DispositivosNFCeTeste.h"
@@ -171,6 +172,14 @@ class PendenciasNFCeTest : public emitidasteste::TesteManutencao, public nfcetes
         for (size_t p = texto.find(trecho); p != std::string::npos; p = texto.find(trecho, p + 1))
             ++n;
         return n;
+    }
+
+    // The requests of that service the stand-in received (held ones too).
+    qsizetype Pedidos(const char* servico) const
+    {
+        return QDir(QString::fromStdString(sefaz_.Dir() + "estado/pedidos"))
+            .entryList({QStringLiteral("*%1*").arg(QLatin1String(servico))}, QDir::Files)
+            .size();
     }
 
     QString Coluna(int codigo, const char* coluna)
@@ -824,11 +833,7 @@ TEST_F(PendenciasNFCeTest, ContingenciaDenegadaDevolveAPrimeiraChaveAVenda)
     const std::string local = platform::MapWindowsPath(Coluna(codigo, "NFE_ARQUIVO").toStdString());
     std::filesystem::copy_file(local + ".v1", local, std::filesystem::copy_options::overwrite_existing);
     ASSERT_EQ(fiscalteste::LerArquivo(local).find("<protNFe"), std::string::npos);
-    const auto envios = [this] {
-        return QDir(QString::fromStdString(sefaz_.Dir() + "estado/pedidos"))
-            .entryList({QStringLiteral("*nfeautorizacao*")}, QDir::Files)
-            .size();
-    };
+    const auto envios = [this] { return Pedidos("nfeautorizacao"); };
     const qsizetype pedidos = envios();
     ASSERT_TRUE(NaJanela([&](TFrmManutencaoNFe& janela) {
         ASSERT_TRUE(janela.SelecionarVenda(codigo));
@@ -1294,10 +1299,15 @@ class NaoConfirmadoTest : public CancelamentoSemRespostaTest,
 };
 
 // The event's answer lost and the key's query showing it merely authorised: the cashier is told the
-// cancellation is not confirmed, nothing is recorded and the cancellation stays on record. A request
-// the authority held and processed later is recorded cancelled at the next start, with its
-// protocol; one it never registered leaves the sale as it was, told, and nothing is sent for it. A
-// later restart changes nothing.
+// cancellation is not confirmed, nothing is recorded and the cancellation stays on record. One
+// query cannot tell a request the authority still holds from one it never registered: while it may
+// still process it, the settlings (the start, "Acertar Pendências", a new "Cancelar Venda" of the
+// sale) leave the entry pending, send nothing and tell the cashier once what stands. A request the
+// authority held past the time-out and past those settlings and processed later is recorded
+// cancelled at the next start, with its protocol, the stock back once; one it never registered is
+// settled as kept at the first start once the wait is over (not a minute before), told, the sale
+// as it was and nothing sent for it; a later restart changes nothing, and a new "Cancelar Venda"
+// then cancels the sale.
 TEST_P(NaoConfirmadoTest, PerguntadoDeNovoNoInicio)
 {
     const CasoNaoConfirmado& caso = GetParam();
@@ -1309,16 +1319,70 @@ TEST_P(NaoConfirmadoTest, PerguntadoDeNovoNoInicio)
         codigo, caso.controle, "A consulta à SEFAZ mostra a NFC-e sem cancelamento (100 - ", vendido);
     ASSERT_TRUE(p);
     EXPECT_NE(Mensagens().find("o cancelamento não foi confirmado"), std::string::npos) << Mensagens();
+    const QDateTime fim = TAcertoPendenciasNFCe::FimDaEsperaCancelamentoEnviado(*p);
+    EXPECT_EQ(fim, relogio_.addSecs(TAcertoPendenciasNFCe::EsperaCancelamentoEnviado));
+    const std::string ate = TAcertoPendenciasNFCe::TextoFimDaEsperaCancelamentoEnviado(*p).toStdString();
+    // The event requests the stand-in received (held ones too).
+    const auto pedidosDeEvento = [this] { return Pedidos("recepcaoevento"); };
+    const qsizetype enviados = pedidosDeEvento();
+    const auto aindaVendida = [&] {
+        EXPECT_EQ(Coluna(codigo, "OPERACAO"), QStringLiteral("S"));
+        EXPECT_EQ(Estoques(), vendido);
+        EXPECT_EQ(pedidosDeEvento(), enviados) << "nothing sent while the first request may be processed";
+        const std::optional<TPendenciaNFCe> e = Pendencia(chave);
+        ASSERT_TRUE(e);
+        EXPECT_TRUE(e->Pendente()) << e->Situacao.toStdString();
+        EXPECT_EQ(e->Motivo, QString::fromLatin1(TPendenciasNFCe::MotivoCancelamentoEnviado));
+    };
+    const char* aguarda = "ainda não foi registrado pela SEFAZ (100 - ";
+
+    // The stand-in still holds the request (or never registered it): the start, "Acertar
+    // Pendências" and a new "Cancelar Venda" of the sale.
+    AbrirJanela();
+    EXPECT_NE(Mensagens().find(aguarda), std::string::npos) << Mensagens();
+    EXPECT_NE(Mensagens().find("o cancelamento não está confirmado, a NFC-e continua autorizada e a venda "
+                               "continua concluída"),
+              std::string::npos)
+        << Mensagens();
+    EXPECT_NE(Mensagens().find("se não o registrar até " + ate), std::string::npos) << Mensagens();
+    EXPECT_NE(Mensagens().find("Há 1 chave(s) de NFC-e aguardando acerto"), std::string::npos) << Mensagens();
+    aindaVendida();
+    mensagens_.clear();
+    NaJanelaPendencias([](TFrmPendenciasNFCe& janela) { janela.btnAcertar->click(); });
+    EXPECT_NE(Mensagens().find("Aguardando: 1"), std::string::npos) << Mensagens();
+    EXPECT_NE(Mensagens().find("Cancelamento não confirmado: a SEFAZ ainda não o registrou (100 - "),
+              std::string::npos)
+        << Mensagens();
+    EXPECT_EQ(Mensagens().find(aguarda), std::string::npos) << "told once: " << Mensagens();
+    aindaVendida();
+    mensagens_.clear();
+    Cancelar(codigo);
+    EXPECT_NE(Mensagens().find("Nenhum novo cancelamento foi enviado"), std::string::npos) << Mensagens();
+    EXPECT_NE(Mensagens().find("depois de " + ate + ", \"Cancelar Venda\" envia um novo cancelamento"),
+              std::string::npos)
+        << Mensagens();
+    EXPECT_EQ(Mensagens().find("Venda cancelada com sucesso."), std::string::npos) << Mensagens();
+    aindaVendida();
 
     Controle("{}");
-    if (caso.registradoDepois)
+    if (caso.registradoDepois) {
         ASSERT_TRUE(QTest::qWaitFor([&] { return !EventoNaAutoridade(chave).empty(); }, 60000));
+    } else {
+        // A minute before the wait ends nothing changes and nothing is told again.
+        relogio_ = fim.addSecs(-60);
+        AbrirJanela();
+        EXPECT_EQ(Mensagens().find(aguarda), std::string::npos) << Mensagens();
+        EXPECT_EQ(Mensagens().find("não foi registrado pela SEFAZ"), std::string::npos) << Mensagens();
+        aindaVendida();
+        relogio_ = fim;
+    }
     for (int inicio = 1; inicio <= 2; ++inicio) {
         SCOPED_TRACE(inicio);
         AbrirJanela();
         const bool avisado =
             Mensagens().find(caso.registradoDepois ? "que estava pendente, foi registrado pela SEFAZ"
-                                                   : "não foi registrado pela SEFAZ") != std::string::npos;
+                                                   : "enviado sem resposta, não foi registrado pela SEFAZ") !=
+            std::string::npos;
         EXPECT_EQ(avisado, inicio == 1) << Mensagens();
         if (caso.registradoDepois) {
             ConferirCancelada(codigo, chave, antes);
@@ -1326,13 +1390,24 @@ TEST_P(NaoConfirmadoTest, PerguntadoDeNovoNoInicio)
             EXPECT_EQ(Coluna(codigo, "OPERACAO"), QStringLiteral("S"));
             EXPECT_EQ(Estoques(), vendido);
             EXPECT_TRUE(EventoNaAutoridade(chave).empty()) << "nothing sent for the cashier";
+            EXPECT_EQ(pedidosDeEvento(), enviados);
         }
         p = Pendencia(chave);
         ASSERT_TRUE(p);
         EXPECT_EQ(p->Situacao, QString::fromLatin1(caso.registradoDepois ? TPendenciasNFCe::SituacaoCancelada
                                                                          : TPendenciasNFCe::SituacaoMantida))
             << p->Resultado.toStdString();
+        if (caso.registradoDepois)
+            EXPECT_EQ(p->Protocolo, Coluna(codigo, "CANCELAMENTO_PROTOCOLO"));
         EXPECT_EQ(TPendenciasNFCe(janela_->Contexto()).QuantidadePendentes(), 0);
+    }
+    if (!caso.registradoDepois) {
+        // The sale kept: "Cancelar Venda" sends a new cancellation, as the cashier was told.
+        mensagens_.clear();
+        Cancelar(codigo);
+        EXPECT_NE(Mensagens().find("Venda cancelada com sucesso."), std::string::npos) << Mensagens();
+        EXPECT_EQ(pedidosDeEvento(), enviados + 1);
+        ConferirCancelada(codigo, chave, antes);
     }
 }
 
