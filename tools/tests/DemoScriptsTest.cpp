@@ -727,13 +727,15 @@ TEST(DemoScriptsTest, EveryScriptAnswersHelpAndRefusesWhatItDoesNotKnow)
         naTabela.insert(script);
     EXPECT_EQ(executaveis, naTabela) << "every script a person runs is in the table";
 
-    const std::string daqui = "cd " + vazia.string() + " && env -u PDV_ROOT -u BUILD_DIR HOME=" + casa.string() +
-                              " PATH=$PATH bash " + (copia / "scripts").string() + "/";
+    const std::string daqui = "cd " + vazia.string() +
+                              " && env -u PDV_ROOT -u BUILD_DIR HOME=" + casa.string() + " PATH=$PATH bash " +
+                              (copia / "scripts").string() + "/";
     for (const auto& [script, uso] : usos) {
         SCOPED_TRACE(script);
         const std::string ajuda = ShellOutput(daqui + script + " --help 2>" + erros.string());
         EXPECT_EQ(ajuda.rfind(uso + "\n", 0), 0u) << ajuda;
-        EXPECT_NE(ajuda.find("scripts/" + script + " --help   prints this text\n"), std::string::npos) << ajuda;
+        EXPECT_NE(ajuda.find("scripts/" + script + " --help   prints this text\n"), std::string::npos)
+            << ajuda;
         EXPECT_GT(std::count(ajuda.begin(), ajuda.end(), '\n'), 3) << "a whole usage:\n" << ajuda;
         EXPECT_EQ(ajuda.find("[status"), std::string::npos) << ajuda;
         EXPECT_EQ(ajuda.find("\n#"), std::string::npos) << ajuda;
@@ -760,8 +762,8 @@ TEST(DemoScriptsTest, IsqlLojaOpensAFileAfterDashDash)
                                " PDV_FIREBIRD=" PDV_BINARY_DIR "/bin/pdv-firebird bash " + kScripts;
     ASSERT_EQ(ShellOutput(daqui + script + "demo-db -- -raiz pdv 2>&1 >/dev/null"), "");
     const std::string contagem = ShellOutput(
-        daqui + "echo 'SET HEADING OFF; SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$SYSTEM_FLAG = 0;' | " + script +
-        "isql-loja -- -raiz/LOJAMESTRE/DB/LOJAMESTRE.fdb -q 2>&1");
+        daqui + "echo 'SET HEADING OFF; SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$SYSTEM_FLAG = 0;' | " +
+        script + "isql-loja -- -raiz/LOJAMESTRE/DB/LOJAMESTRE.fdb -q 2>&1");
     std::smatch numero;
     ASSERT_TRUE(std::regex_search(contagem, numero, std::regex("^\\s*([0-9]+)\\s*$"))) << contagem;
     EXPECT_GT(std::stoi(numero[1]), 0) << contagem;
@@ -805,18 +807,20 @@ class NucleosOcupados
 
 // The stand-in authority started in new folders, where it makes its keys,
 // beside busy loops on every core, on a machine so busy that each key takes
-// seconds (the openssl it runs first spins for 4 s, then runs): each start
-// waits as long as its stand-in works, past half a minute, and serves.
+// seconds (the openssl it runs first spins for 8 s, then runs): each start
+// waits as long as its stand-in works, past a minute, and serves.
 TEST(DemoScriptsTest, StandInStartsBesideBusyLoopsOnEveryCore)
 {
     TemporaryDir tmp("pdv-scripts");
     const std::string openssl = ShellOutput("command -v openssl");
-    ASSERT_FALSE(openssl.empty() || openssl.find("[status") != std::string::npos) << "openssl is missing: run scripts/setup";
+    ASSERT_FALSE(openssl.empty() || openssl.find("[status") != std::string::npos)
+        << "openssl is missing: run scripts/setup";
     fs::create_directories(tmp.Pasta() / "bin");
     std::ofstream(tmp.Pasta() / "bin" / "openssl") << "#!/bin/bash\n"
-                                                      "fim=$((SECONDS + 4))\n"
+                                                      "fim=$((SECONDS + 8))\n"
                                                       "while [ $SECONDS -lt $fim ]; do :; done\n"
-                                                      "exec " + openssl + " \"$@\"\n";
+                                                      "exec " +
+                                                          openssl + " \"$@\"\n";
     fs::permissions(tmp.Pasta() / "bin" / "openssl", fs::perms::owner_all);
     const std::vector<fs::path> pastas = {tmp.Pasta() / "a", tmp.Pasta() / "b"};
     struct Parar {

@@ -1025,10 +1025,12 @@ void BuildQueEngoleOCtrlC(const fs::path& build, const fs::path& naLinha, const 
     fs::create_symlink(bin / "sat" / "emulador" / "SAT.DLL", build / "sat" / "emulador" / "SAT.DLL");
     const auto executavel = [&](const std::string& nome, const std::string& texto) {
         std::ofstream(build / "bin" / nome) << texto;
-        fs::permissions(build / "bin" / nome, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                                                  fs::perms::others_read | fs::perms::others_exec);
+        fs::permissions(build / "bin" / nome, fs::perms::owner_all | fs::perms::group_read |
+                                                  fs::perms::group_exec | fs::perms::others_read |
+                                                  fs::perms::others_exec);
     };
-    executavel("pdv", "#!/bin/bash\n: >" + Aspas(caixaAberto.string()) + "\nexec " PDV_BINARY_DIR "/bin/pdv \"$@\"\n");
+    executavel("pdv", "#!/bin/bash\n: >" + Aspas(caixaAberto.string()) +
+                          "\nexec " PDV_BINARY_DIR "/bin/pdv \"$@\"\n");
     executavel("pdv-firebird", "#!/bin/bash\n"
                                "anterior=\n"
                                "for palavra; do\n"
@@ -1056,8 +1058,8 @@ std::string PortasDaLinha(const fs::path& raiz)
 {
     const std::string lido = ShellOutput(
         "echo 'SET HEADING OFF; SELECT DISTINCT PORTAESCPOS FROM CONFIGURACAO;' | PDV_ROOT=" +
-        Aspas(raiz.string()) + " PDV_FIREBIRD=" PDV_BINARY_DIR "/bin/pdv-firebird bash " PDV_SOURCE_DIR
-        "/scripts/isql-loja " +
+        Aspas(raiz.string()) +
+        " PDV_FIREBIRD=" PDV_BINARY_DIR "/bin/pdv-firebird bash " PDV_SOURCE_DIR "/scripts/isql-loja " +
         Aspas((raiz / "LOJAMESTRE" / "DB" / "LOJAMESTREPDV.fdb").string()) + " -q 2>&1");
     std::string portas;
     std::istringstream linhas(lido);
@@ -1096,19 +1098,22 @@ TEST_P(DemoInterrompidaNaLinha, NoTillAndTheNextStartWritesItWhole)
     ASSERT_FALSE(tela.Nome().empty()) << "Xvfb did not start";
 
     {
-        const Demo primeira(config, tmp.Pasta(), tela.Nome(), {"BUILD_DIR=" + (tmp.Pasta() / "build").string()},
-                            "primeira");
-        ASSERT_TRUE(WaitUntil([&] { return fs::exists(naLinha) || !primeira.Rodando(); }, std::chrono::minutes(3)))
+        const Demo primeira(config, tmp.Pasta(), tela.Nome(),
+                            {"BUILD_DIR=" + (tmp.Pasta() / "build").string()}, "primeira");
+        ASSERT_TRUE(
+            WaitUntil([&] { return fs::exists(naLinha) || !primeira.Rodando(); }, std::chrono::minutes(3)))
             << primeira.Saida();
         ASSERT_TRUE(primeira.Rodando()) << primeira.Saida();
         primeira.Sinal(SIGINT, true);
-        ASSERT_TRUE(WaitUntil([&] { return !primeira.Rodando() || fs::exists(caixaAberto); }, std::chrono::minutes(3)))
+        ASSERT_TRUE(WaitUntil([&] { return !primeira.Rodando() || fs::exists(caixaAberto); },
+                              std::chrono::minutes(3)))
             << primeira.Saida();
         const std::string saida = primeira.Saida();
         ASSERT_FALSE(fs::exists(caixaAberto)) << "a till was opened:\n" << saida;
         EXPECT_NE(primeira.Status(), 0) << saida;
         EXPECT_TRUE(Contem(saida, "the terminal's row in " + (db / "LOJAMESTREPDV.fdb").string())) << saida;
-        EXPECT_FALSE(Contem(saida, "the NFC-e XML files go to") || Contem(saida, "demo: SAT emulator ")) << saida;
+        EXPECT_FALSE(Contem(saida, "the NFC-e XML files go to") || Contem(saida, "demo: SAT emulator "))
+            << saida;
         EXPECT_TRUE(fs::exists(db / "demo-linha-incompleta")) << saida;
         EXPECT_TRUE(WaitUntil([&] { return ProcessosDaRaiz(raiz).empty(); }, std::chrono::seconds(30)))
             << ProcessosDaRaiz(raiz) << saida;
@@ -1117,9 +1122,10 @@ TEST_P(DemoInterrompidaNaLinha, NoTillAndTheNextStartWritesItWhole)
     const Demo segunda(config, tmp.Pasta(), tela.Nome(), {}, "segunda");
     const Caixa caixa(tela.Nome(), GetParam().tipo, segunda);
     ASSERT_TRUE(caixa.Esperar("LOJACAIXA", true, std::chrono::seconds(180)));
-    EXPECT_TRUE(Contem(segunda.Saida(), "demo: the terminal's row in " + (db / "LOJAMESTREPDV.fdb").string() +
-                                            " was left half-written (the start writing it was stopped); it is "
-                                            "written again now"))
+    EXPECT_TRUE(
+        Contem(segunda.Saida(), "demo: the terminal's row in " + (db / "LOJAMESTREPDV.fdb").string() +
+                                    " was left half-written (the start writing it was stopped); it is "
+                                    "written again now"))
         << segunda.Saida();
     EXPECT_FALSE(fs::exists(db / "demo-linha-incompleta"));
     const std::string porta = ReadFile(raiz / "impressora-demo" / "porta.txt");
@@ -1133,7 +1139,8 @@ TEST_P(DemoInterrompidaNaLinha, NoTillAndTheNextStartWritesItWhole)
 }
 
 INSTANTIATE_TEST_SUITE_P(DemoSideBySideTest, DemoInterrompidaNaLinha,
-                         ::testing::Values(LinhaInterrompida{"nfce", "NFC-e"}, LinhaInterrompida{"sat", "SAT"}),
+                         ::testing::Values(LinhaInterrompida{"nfce", "NFC-e"},
+                                           LinhaInterrompida{"sat", "SAT"}),
                          [](const ::testing::TestParamInfo<LinhaInterrompida>& info) {
                              return std::string(info.param.config) == "nfce" ? "NFCe" : "Sat";
                          });
