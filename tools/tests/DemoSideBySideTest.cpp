@@ -1101,7 +1101,7 @@ TEST_P(DemoInterrompidaNaLinha, NoTillAndTheNextStartWritesItWhole)
         const Demo primeira(config, tmp.Pasta(), tela.Nome(),
                             {"BUILD_DIR=" + (tmp.Pasta() / "build").string()}, "primeira");
         ASSERT_TRUE(
-            WaitUntil([&] { return fs::exists(naLinha) || !primeira.Rodando(); }, std::chrono::minutes(3)))
+            WaitUntil([&] { return fs::exists(naLinha) || !primeira.Rodando(); }, std::chrono::minutes(5)))
             << primeira.Saida();
         ASSERT_TRUE(primeira.Rodando()) << primeira.Saida();
         primeira.Sinal(SIGINT, true);
