@@ -6,17 +6,20 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <map>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -670,6 +673,180 @@ TEST(DemoScriptsTest, EachScriptExplainsItselfWithHelp)
         EXPECT_TRUE(dito.rfind("usage: scripts/", 0) == 0 && dito.ends_with("[status 512]")) << comando << ": " << dito;
     }
     EXPECT_TRUE(fs::is_empty(tmp.Pasta())) << "made where typed";
+}
+
+// Every script of scripts/ that a person runs (each with a "#!" line; the
+// others are read by them) typed from an empty folder on a copy of the
+// project: --help prints its whole usage and ends with status 0, and an
+// option it does not know is refused with its usage and status 2. Neither
+// installs, builds, fetches or starts anything, nor makes or changes a file,
+// where it is typed, in the copy or in the user's home.
+TEST(DemoScriptsTest, EveryScriptAnswersHelpAndRefusesWhatItDoesNotKnow)
+{
+    TemporaryDir tmp("pdv-scripts");
+    const fs::path copia = tmp.Pasta() / "projeto", vazia = tmp.Pasta() / "vazia";
+    const fs::path casa = tmp.Pasta() / "casa", erros = tmp.Pasta() / "erros";
+    for (const char* pasta : {"scripts", "app/db", "util/data", "nfe/ws/standin"}) {
+        fs::create_directories(copia / pasta);
+        fs::copy(fs::path(PDV_SOURCE_DIR) / pasta, copia / pasta, fs::copy_options::recursive);
+    }
+    fs::create_directories(vazia);
+    // What the copy holds: each file's path, size and time of change.
+    const auto retrato = [&] {
+        std::string r;
+        for (const fs::directory_entry& e : fs::recursive_directory_iterator(copia)) {
+            r += e.path().string();
+            if (e.is_regular_file())
+                r += " " + std::to_string(e.file_size()) + " " +
+                     std::to_string(e.last_write_time().time_since_epoch().count());
+            r += "\n";
+        }
+        return r;
+    };
+    const std::string antes = retrato();
+
+    const std::map<std::string, std::string> usos = {
+        {"cupsd", "usage: scripts/cupsd start|stop"},
+        {"demo", "usage: scripts/demo [--] [pdv|nfce|sat]"},
+        {"demo-db", "usage: scripts/demo-db [--] DIR [pdv|nfce|sat]"},
+        {"fbserver", "usage: scripts/fbserver start|stop"},
+        {"gerar-ibge-cache", "usage: scripts/gerar-ibge-cache"},
+        {"integrador", "usage: scripts/integrador start IN OUT"},
+        {"isql-loja", "usage: scripts/isql-loja [--novo] [--] FILE [isql-fb options]"},
+        {"printer-emu", "usage: scripts/printer-emu start [--pty] [--estado E] [OPTIONS]"},
+        {"sefaz-standin", "usage: scripts/sefaz-standin start [--] DIR"},
+        {"setup", "usage: scripts/setup"},
+        {"test", "usage: scripts/test [-- CTEST-OPTIONS...]"},
+    };
+    std::set<std::string> executaveis;
+    for (const fs::directory_entry& e : fs::directory_iterator(copia / "scripts"))
+        if (ReadFile(e.path()).starts_with("#!"))
+            executaveis.insert(e.path().filename().string());
+    std::set<std::string> naTabela;
+    for (const auto& [script, uso] : usos)
+        naTabela.insert(script);
+    EXPECT_EQ(executaveis, naTabela) << "every script a person runs is in the table";
+
+    const std::string daqui = "cd " + vazia.string() +
+                              " && env -u PDV_ROOT -u BUILD_DIR HOME=" + casa.string() + " PATH=$PATH bash " +
+                              (copia / "scripts").string() + "/";
+    for (const auto& [script, uso] : usos) {
+        SCOPED_TRACE(script);
+        const std::string ajuda = ShellOutput(daqui + script + " --help 2>" + erros.string());
+        EXPECT_EQ(ajuda.rfind(uso + "\n", 0), 0u) << ajuda;
+        EXPECT_NE(ajuda.find("scripts/" + script + " --help   prints this text\n"), std::string::npos)
+            << ajuda;
+        EXPECT_GT(std::count(ajuda.begin(), ajuda.end(), '\n'), 3) << "a whole usage:\n" << ajuda;
+        EXPECT_EQ(ajuda.find("[status"), std::string::npos) << ajuda;
+        EXPECT_EQ(ajuda.find("\n#"), std::string::npos) << ajuda;
+        EXPECT_EQ(ajuda.find("set -e"), std::string::npos) << ajuda;
+        EXPECT_EQ(ReadFile(erros), "");
+
+        const std::string recusa = ShellOutput(daqui + script + " --version 2>&1");
+        EXPECT_TRUE(recusa.rfind("usage: scripts/" + script, 0) == 0 && recusa.ends_with("[status 512]"))
+            << recusa;
+    }
+    EXPECT_TRUE(fs::is_empty(vazia)) << "made where typed";
+    EXPECT_FALSE(fs::exists(casa)) << "made in the home";
+    EXPECT_EQ(retrato(), antes) << "made or changed in the copy";
+}
+
+// A database under a folder that starts with "-", named after "--" as the
+// README allows: scripts/isql-loja hands it to the database tool as a file,
+// which reads it.
+TEST(DemoScriptsTest, IsqlLojaOpensAFileAfterDashDash)
+{
+    TemporaryDir tmp("pdv-scripts");
+    const std::string daqui = "cd " + tmp.Pasta().string() + " && ";
+    const std::string script = "PDV_ROOT=" + (tmp.Pasta() / "-raiz").string() +
+                               " PDV_FIREBIRD=" PDV_BINARY_DIR "/bin/pdv-firebird bash " + kScripts;
+    ASSERT_EQ(ShellOutput(daqui + script + "demo-db -- -raiz pdv 2>&1 >/dev/null"), "");
+    const std::string contagem = ShellOutput(
+        daqui + "echo 'SET HEADING OFF; SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$SYSTEM_FLAG = 0;' | " +
+        script + "isql-loja -- -raiz/LOJAMESTRE/DB/LOJAMESTRE.fdb -q 2>&1");
+    std::smatch numero;
+    ASSERT_TRUE(std::regex_search(contagem, numero, std::regex("^\\s*([0-9]+)\\s*$"))) << contagem;
+    EXPECT_GT(std::stoi(numero[1]), 0) << contagem;
+}
+
+// Busy loops, four to each core, each ending by itself once the time given
+// has passed (and with the test, which ends them first).
+class NucleosOcupados
+{
+  public:
+    explicit NucleosOcupados(std::chrono::seconds prazo)
+    {
+        const long nucleos = std::max(1L, ::sysconf(_SC_NPROCESSORS_ONLN));
+        for (long i = 0; i < 4 * nucleos; ++i) {
+            const pid_t pid = ::fork();
+            if (pid == 0) {
+                ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+                const auto fim = std::chrono::steady_clock::now() + prazo;
+                volatile unsigned long voltas = 0;
+                while (std::chrono::steady_clock::now() < fim)
+                    for (int k = 0; k < 100000; ++k)
+                        voltas = voltas + 1;
+                ::_exit(0);
+            }
+            if (pid > 0)
+                FPids.push_back(pid);
+        }
+    }
+    ~NucleosOcupados()
+    {
+        for (const pid_t pid : FPids)
+            ::kill(pid, SIGKILL);
+        for (const pid_t pid : FPids)
+            ::waitpid(pid, nullptr, 0);
+    }
+    size_t Quantos() const { return FPids.size(); }
+
+  private:
+    std::vector<pid_t> FPids;
+};
+
+// The stand-in authority started in new folders, where it makes its keys,
+// beside busy loops on every core, on a machine so busy that each key takes
+// seconds (the openssl it runs first spins for 8 s, then runs): each start
+// waits as long as its stand-in works, past a minute, and serves.
+TEST(DemoScriptsTest, StandInStartsBesideBusyLoopsOnEveryCore)
+{
+    TemporaryDir tmp("pdv-scripts");
+    const std::string openssl = ShellOutput("command -v openssl");
+    ASSERT_FALSE(openssl.empty() || openssl.find("[status") != std::string::npos)
+        << "openssl is missing: run scripts/setup";
+    fs::create_directories(tmp.Pasta() / "bin");
+    std::ofstream(tmp.Pasta() / "bin" / "openssl") << "#!/bin/bash\n"
+                                                      "fim=$((SECONDS + 8))\n"
+                                                      "while [ $SECONDS -lt $fim ]; do :; done\n"
+                                                      "exec " +
+                                                          openssl + " \"$@\"\n";
+    fs::permissions(tmp.Pasta() / "bin" / "openssl", fs::perms::owner_all);
+    const std::vector<fs::path> pastas = {tmp.Pasta() / "a", tmp.Pasta() / "b"};
+    struct Parar {
+        const std::vector<fs::path>& pastas;
+        ~Parar()
+        {
+            for (const fs::path& p : pastas)
+                Shell("bash " + kScripts + "sefaz-standin stop " + p.string());
+        }
+    } parar{pastas};
+    std::string inicios = "export PATH=" + (tmp.Pasta() / "bin").string() + ":$PATH; ";
+    for (const fs::path& p : pastas)
+        inicios += "( bash " + kScripts + "sefaz-standin start " + p.string() + " >" + p.string() +
+                   ".saida 2>&1; echo $? >" + p.string() + ".status ) & ";
+    {
+        const NucleosOcupados ocupados(std::chrono::minutes(20));
+        ASSERT_GT(ocupados.Quantos(), 0u);
+        EXPECT_EQ(ShellOutput(inicios + "wait"), "");
+    }
+    for (const fs::path& p : pastas) {
+        SCOPED_TRACE(p.string());
+        const std::string saida = ReadFile(p.string() + ".saida");
+        EXPECT_EQ(ReadFile(p.string() + ".status"), "0\n") << saida << ReadFile(p / "standin.out");
+        EXPECT_TRUE(std::regex_match(Porta(saida), std::regex("[0-9]+"))) << saida;
+        EXPECT_TRUE(Vivo(std::atoi(ReadFile(p / "standin.pid").c_str()))) << saida;
+    }
 }
 
 // The README's "Trying a scale without one" commands as written, from a folder

@@ -1009,6 +1009,142 @@ INSTANTIATE_TEST_SUITE_P(
                       Interrupcao{true, "LOJAMESTREPDV.fdb", "DemoAtTheTerminalDatabase"}),
     [](const ::testing::TestParamInfo<Interrupcao>& info) { return info.param.nome; });
 
+// A build folder whose programs are this build's but for two: its
+// pdv-firebird holds the script that writes the terminal's row of an existing
+// database (PORTAESCPOS, no CREATE DATABASE), making the file `naLinha`,
+// until an interrupt comes, and then ends with status 0 having run nothing,
+// as the database tool does when Ctrl+C reaches it in the middle of its
+// script; its pdv makes the file `caixaAberto` and runs this build's checkout.
+void BuildQueEngoleOCtrlC(const fs::path& build, const fs::path& naLinha, const fs::path& caixaAberto)
+{
+    const fs::path bin(PDV_BINARY_DIR);
+    fs::create_directories(build / "bin");
+    fs::create_directories(build / "sat" / "emulador");
+    for (const char* programa : {"escpos-emu", "sat-check"})
+        fs::create_symlink(bin / "bin" / programa, build / "bin" / programa);
+    fs::create_symlink(bin / "sat" / "emulador" / "SAT.DLL", build / "sat" / "emulador" / "SAT.DLL");
+    const auto executavel = [&](const std::string& nome, const std::string& texto) {
+        std::ofstream(build / "bin" / nome) << texto;
+        fs::permissions(build / "bin" / nome, fs::perms::owner_all | fs::perms::group_read |
+                                                  fs::perms::group_exec | fs::perms::others_read |
+                                                  fs::perms::others_exec);
+    };
+    executavel("pdv", "#!/bin/bash\n: >" + Aspas(caixaAberto.string()) +
+                          "\nexec " PDV_BINARY_DIR "/bin/pdv \"$@\"\n");
+    executavel("pdv-firebird", "#!/bin/bash\n"
+                               "anterior=\n"
+                               "for palavra; do\n"
+                               "  if [ \"$anterior\" = -i ] && grep -q PORTAESCPOS \"$palavra\" &&\n"
+                               "    ! grep -q 'CREATE DATABASE' \"$palavra\"; then\n"
+                               "    interrompido=\n"
+                               "    trap interrompido=1 INT\n"
+                               "    : >" +
+                                   Aspas(naLinha.string()) +
+                                   "\n"
+                                   "    for _ in $(seq 6000); do\n"
+                                   "      [ -z \"$interrompido\" ] || exit 0\n"
+                                   "      sleep 0.1\n"
+                                   "    done\n"
+                                   "    exit 0\n"
+                                   "  fi\n"
+                                   "  anterior=$palavra\n"
+                                   "done\n"
+                                   "exec " PDV_BINARY_DIR "/bin/pdv-firebird \"$@\"\n");
+}
+
+// The printer ports the terminal's row of the demo of the PDV_ROOT given
+// names, read by the database tool: one line each.
+std::string PortasDaLinha(const fs::path& raiz)
+{
+    const std::string lido = ShellOutput(
+        "echo 'SET HEADING OFF; SELECT DISTINCT PORTAESCPOS FROM CONFIGURACAO;' | PDV_ROOT=" +
+        Aspas(raiz.string()) +
+        " PDV_FIREBIRD=" PDV_BINARY_DIR "/bin/pdv-firebird bash " PDV_SOURCE_DIR "/scripts/isql-loja " +
+        Aspas((raiz / "LOJAMESTRE" / "DB" / "LOJAMESTREPDV.fdb").string()) + " -q 2>&1");
+    std::string portas;
+    std::istringstream linhas(lido);
+    for (std::string linha; std::getline(linhas, linha);)
+        if (const size_t inicio = linha.find_first_not_of(" \t\r"); inicio != std::string::npos)
+            portas += linha.substr(inicio, linha.find_last_not_of(" \t\r") + 1 - inicio) + "\n";
+    return portas;
+}
+
+// Ctrl+C (SIGINT to the job) while a first scripts/demo nfce or sat on a new
+// PDV_ROOT writes the terminal's row (its printer emulator's port, taken
+// afresh at each start; the SAT library), the database tool ending its script
+// early with status 0 on it: the start ends with a status other than 0, says
+// the row was not written and opens no till, and nothing of it is left
+// running. The next start says the row was left half-written, writes it again
+// and runs the till with the row naming the port its printer listens on.
+struct LinhaInterrompida {
+    const char* config;
+    const char* tipo; // the fiscal mode in the windows' titles
+};
+
+class DemoInterrompidaNaLinha : public ::testing::TestWithParam<LinhaInterrompida>
+{
+};
+
+TEST_P(DemoInterrompidaNaLinha, NoTillAndTheNextStartWritesItWhole)
+{
+    const std::string config = GetParam().config;
+    ASSERT_TRUE(TelaVirtualInstalada());
+    TemporaryDir tmp("pdv-demos");
+    const fs::path raiz = tmp.Pasta() / config;
+    const fs::path db = raiz / "LOJAMESTRE" / "DB";
+    const fs::path naLinha = tmp.Pasta() / "na-linha", caixaAberto = tmp.Pasta() / "caixa-aberto";
+    BuildQueEngoleOCtrlC(tmp.Pasta() / "build", naLinha, caixaAberto);
+    const Tela tela;
+    ASSERT_FALSE(tela.Nome().empty()) << "Xvfb did not start";
+
+    {
+        const Demo primeira(config, tmp.Pasta(), tela.Nome(),
+                            {"BUILD_DIR=" + (tmp.Pasta() / "build").string()}, "primeira");
+        ASSERT_TRUE(
+            WaitUntil([&] { return fs::exists(naLinha) || !primeira.Rodando(); }, std::chrono::minutes(5)))
+            << primeira.Saida();
+        ASSERT_TRUE(primeira.Rodando()) << primeira.Saida();
+        primeira.Sinal(SIGINT, true);
+        ASSERT_TRUE(WaitUntil([&] { return !primeira.Rodando() || fs::exists(caixaAberto); },
+                              std::chrono::minutes(3)))
+            << primeira.Saida();
+        const std::string saida = primeira.Saida();
+        ASSERT_FALSE(fs::exists(caixaAberto)) << "a till was opened:\n" << saida;
+        EXPECT_NE(primeira.Status(), 0) << saida;
+        EXPECT_TRUE(Contem(saida, "the terminal's row in " + (db / "LOJAMESTREPDV.fdb").string())) << saida;
+        EXPECT_FALSE(Contem(saida, "the NFC-e XML files go to") || Contem(saida, "demo: SAT emulator "))
+            << saida;
+        EXPECT_TRUE(fs::exists(db / "demo-linha-incompleta")) << saida;
+        EXPECT_TRUE(WaitUntil([&] { return ProcessosDaRaiz(raiz).empty(); }, std::chrono::seconds(30)))
+            << ProcessosDaRaiz(raiz) << saida;
+    }
+
+    const Demo segunda(config, tmp.Pasta(), tela.Nome(), {}, "segunda");
+    const Caixa caixa(tela.Nome(), GetParam().tipo, segunda);
+    ASSERT_TRUE(caixa.Esperar("LOJACAIXA", true, std::chrono::seconds(180)));
+    EXPECT_TRUE(
+        Contem(segunda.Saida(), "demo: the terminal's row in " + (db / "LOJAMESTREPDV.fdb").string() +
+                                    " was left half-written (the start writing it was stopped); it is "
+                                    "written again now"))
+        << segunda.Saida();
+    EXPECT_FALSE(fs::exists(db / "demo-linha-incompleta"));
+    const std::string porta = ReadFile(raiz / "impressora-demo" / "porta.txt");
+    EXPECT_TRUE(porta.starts_with("TCP:127.0.0.1:")) << porta;
+    EXPECT_EQ(PortasDaLinha(raiz), porta.substr(0, porta.find('\n')) + "\n") << segunda.Saida();
+
+    ::kill(segunda.Checkout(), SIGTERM);
+    EXPECT_TRUE(WaitUntil([&] { return !segunda.Rodando(); })) << segunda.Saida();
+    EXPECT_TRUE(WaitUntil([&] { return ProcessosDaRaiz(raiz).empty(); }, std::chrono::seconds(30)))
+        << ProcessosDaRaiz(raiz) << segunda.Saida();
+}
+
+INSTANTIATE_TEST_SUITE_P(DemoSideBySideTest, DemoInterrompidaNaLinha,
+                         ::testing::Values(LinhaInterrompida{"nfce", "NFC-e"},
+                                           LinhaInterrompida{"sat", "SAT"}),
+                         [](const ::testing::TestParamInfo<LinhaInterrompida>& info) {
+                             return std::string(info.param.config) == "nfce" ? "NFCe" : "Sat";
+                         });
+
 // An NFC-e demo whose till is on screen loses every process of its own but
 // the till, the stand-in and the printer emulator (its script, and whatever
 // waits to stop its services), SIGKILLed: the stand-in still authorises the
