@@ -88,20 +88,14 @@ TDevolucaoCancelamento RegistrarCancelamento(QSqlDatabase principal, int venda, 
         return d;
     const int daVenda = inteiro(q.value(6));
     d.Terminal = daVenda > 0 ? daVenda : terminal;
-    const int sessao = SessaoAberta(principal, d.Terminal);
-    // In its own session the sale simply leaves that session's sales, and its item returns
-    // with it.
-    if (sessao > 0 && inteiro(q.value(0)) == sessao)
-        return d;
+    d.Sessao = SessaoAberta(principal, d.Terminal);
     // Paid back once, whichever road records the cancellation.
     if (Soma(principal,
              QStringLiteral("SELECT COUNT(*) FROM CAIXA_DEVOLUCAO_EXCLUSAO WHERE IDVENDA=:VENDA AND "
                             "TIPO_EXCLUSAO='%1'")
                  .arg(QLatin1String(Cancelamento)),
              venda) > Money())
-        return d;
-    d.Devolvida = true;
-    d.Sessao = sessao;
+        return {};
     // Each amount as the summary prints it, so the refund is to the cent what the sale's
     // drawer counted on each line.
     const auto valor = [&q](int coluna) { return dinheiro(q.value(coluna)).RoundTo(2); };
@@ -123,8 +117,15 @@ TDevolucaoCancelamento RegistrarCancelamento(QSqlDatabase principal, int venda, 
         *linha -= abate;
         pago -= abate;
     }
+    // In its own session the sale simply leaves that session's sales, and its item returns
+    // with it: nothing is written, though the drawer hands back the same amounts.
+    if (d.Sessao > 0 && inteiro(q.value(0)) == d.Sessao) {
+        d.NaSessaoDaVenda = true;
+        return d;
+    }
+    d.Devolvida = true;
     if (d.Total() > Money())
-        Inserir(principal, sessao, d.Terminal, d.Total(), d.Credito, d.Debito, quando, inteiro(q.value(1)),
+        Inserir(principal, d.Sessao, d.Terminal, d.Total(), d.Credito, d.Debito, quando, inteiro(q.value(1)),
                 Cancelamento, venda);
     return d;
 }

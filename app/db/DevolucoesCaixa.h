@@ -42,6 +42,9 @@ struct TDevolucaoCancelamento {
     // paid back everything already): the sale was not in the session open
     // on its own terminal.
     bool Devolvida = false;
+    // The sale left the session open on its own terminal, which sold it:
+    // nothing written, the amounts below are what its drawer hands back.
+    bool NaSessaoDaVenda = false;
     // Paid back now, on each line the sale counted it on.
     Money Dinheiro, Credito, Debito;
     // Paid back before, in cash, by the sale's item returns ("I" rows).
@@ -63,7 +66,7 @@ struct TDevolucaoCancelamento {
 // terminal or, with none open there, kept for that terminal's next one. A
 // sale already paid back this way gets nothing more. `terminal` (the one
 // recording it) stands for the sale's when the sale names none. Gives what
-// was booked (nothing, Devolvida false, when no row was due).
+// was paid back (nothing for a sale paid back before by a "C" row).
 TDevolucaoCancelamento RegistrarCancelamento(QSqlDatabase principal, int venda, int terminal,
                                              const QDateTime& quando);
 

@@ -123,7 +123,7 @@ QString ArquivoCancelamentoSalvo(TZURoSAT& sat, const QString& chaveVenda)
 
 QStringList LinhasDevolucao(const devolucaocaixa::TDevolucaoCancelamento& devolucao)
 {
-    if (!devolucao.Devolvida || devolucao.JaDevolvido <= Money())
+    if (!(devolucao.Devolvida || devolucao.NaSessaoDaVenda) || devolucao.JaDevolvido <= Money())
         return {};
     const auto reais = [](Money valor) {
         return QStringLiteral("R$ ") + QString::fromStdString(valor.FormatBR(2));

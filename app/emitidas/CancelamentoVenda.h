@@ -46,12 +46,12 @@
 //   cashier is told the SAT may have cancelled it and that "Cancelar Venda"
 //   again settles it.
 //
-// A sale of an earlier session part of which its item returns paid back
-// before ("Excluir Item"): the refund is less than the sale took, and the
-// cashier is told what goes back now and on which line (LinhasDevolucao),
-// below "Venda cancelada com sucesso." and on a slip "CANCELAMENTO DE VENDA"
-// printed through the terminal's text printout, so that a card is reversed by
-// that amount and not by the sale's.
+// A sale part of which its item returns paid back before ("Excluir Item"),
+// in its own session or an earlier one: the refund is less than the sale
+// took, and the cashier is told what goes back now and on which line
+// (LinhasDevolucao), below "Venda cancelada com sucesso." and on a slip
+// "CANCELAMENTO DE VENDA" printed through the terminal's text printout, so
+// that a card is reversed by that amount and not by the sale's.
 //
 // Refusals (a row not concluded, cancelled already, not transmitted) show
 // their message and give false (the CF-e's end the action with Abort()); a
@@ -80,8 +80,7 @@ class TZURoSAT;
 QString ArquivoCancelamentoSalvo(TZURoSAT& sat, const QString& chaveVenda);
 
 // What a cancellation pays back now, line by line, for the cashier, when part
-// of the sale was paid back before by its item returns; empty otherwise (the
-// sale left its own open session, or nothing was paid back before).
+// of the sale was paid back before by its item returns; empty otherwise.
 QStringList LinhasDevolucao(const devolucaocaixa::TDevolucaoCancelamento& devolucao);
 
 class TCancelamentoVenda
