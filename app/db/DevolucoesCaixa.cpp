@@ -71,52 +71,63 @@ void Registrar(QSqlDatabase principal, int caixa, Money valor, const QDateTime& 
     Inserir(principal, caixa, 0, valor, Money(), Money(), quando, vendedor, tipo, venda);
 }
 
-void RegistrarCancelamento(QSqlDatabase principal, int venda, int terminal, const QDateTime& quando)
+TDevolucaoCancelamento RegistrarCancelamento(QSqlDatabase principal, int venda, int terminal,
+                                             const QDateTime& quando)
 {
+    TDevolucaoCancelamento d;
     QSqlQuery q(principal);
+    // The sale's terminal is its session's: the drawer that took its money.
     preparar(q,
-             QStringLiteral("SELECT CAIXA_ID, VENDEDOR, VALORDINHEIRO, TROCO, VALORCARTAOCREDITO, "
-                            "VALORCARTAODEBITO FROM VENDAS WHERE CODIGO=:CODIGO"),
+             QStringLiteral("SELECT V.CAIXA_ID, V.VENDEDOR, V.VALORDINHEIRO, V.TROCO, V.VALORCARTAOCREDITO, "
+                            "V.VALORCARTAODEBITO, COALESCE(M.IDCAIXA, V.TERMINAL) FROM VENDAS V LEFT JOIN "
+                            "MOVIMENTO M ON M.ID = V.CAIXA_ID WHERE V.CODIGO=:CODIGO"),
              "ler a venda cancelada");
     q.bindValue(QStringLiteral(":CODIGO"), venda);
     executar(q, "ler a venda cancelada");
     if (!q.next() || q.value(0).isNull())
-        return;
-    const int sessao = SessaoAberta(principal, terminal);
-    // In its own session the sale simply leaves that session's sales, and its item returns
-    // with it.
-    if (sessao > 0 && inteiro(q.value(0)) == sessao)
-        return;
+        return d;
+    const int daVenda = inteiro(q.value(6));
+    d.Terminal = daVenda > 0 ? daVenda : terminal;
+    d.Sessao = SessaoAberta(principal, d.Terminal);
     // Paid back once, whichever road records the cancellation.
     if (Soma(principal,
              QStringLiteral("SELECT COUNT(*) FROM CAIXA_DEVOLUCAO_EXCLUSAO WHERE IDVENDA=:VENDA AND "
                             "TIPO_EXCLUSAO='%1'")
                  .arg(QLatin1String(Cancelamento)),
              venda) > Money())
-        return;
+        return {};
     // Each amount as the summary prints it, so the refund is to the cent what the sale's
     // drawer counted on each line.
     const auto valor = [&q](int coluna) { return dinheiro(q.value(coluna)).RoundTo(2); };
-    Money emDinheiro = valor(2) - valor(3);
-    Money credito = valor(4);
-    Money debito = valor(5);
+    d.Dinheiro = valor(2) - valor(3);
+    d.Credito = valor(4);
+    d.Debito = valor(5);
     // The sale's items deleted before were paid back in cash already: that comes off the cash
     // first, then off the cards, so the sale is never paid back more than its drawer took.
-    Money pago = Soma(principal,
-                      QStringLiteral("SELECT COALESCE(SUM(VALOR_DEVOLUCAO),0) FROM CAIXA_DEVOLUCAO_EXCLUSAO "
-                                     "WHERE IDVENDA=:VENDA AND TIPO_EXCLUSAO='%1'")
-                          .arg(QLatin1String(Item)),
-                      venda)
-                     .RoundTo(2);
-    for (Money* linha : {&emDinheiro, &credito, &debito}) {
+    d.JaDevolvido =
+        Soma(principal,
+             QStringLiteral("SELECT COALESCE(SUM(VALOR_DEVOLUCAO),0) FROM CAIXA_DEVOLUCAO_EXCLUSAO "
+                            "WHERE IDVENDA=:VENDA AND TIPO_EXCLUSAO='%1'")
+                 .arg(QLatin1String(Item)),
+             venda)
+            .RoundTo(2);
+    Money pago = d.JaDevolvido;
+    for (Money* linha : {&d.Dinheiro, &d.Credito, &d.Debito}) {
         const Money abate = std::max(Money(), std::min(*linha, pago));
         *linha -= abate;
         pago -= abate;
     }
-    const Money devolvido = emDinheiro + credito + debito;
-    if (devolvido > Money())
-        Inserir(principal, sessao, terminal, devolvido, credito, debito, quando, inteiro(q.value(1)),
+    // In its own session the sale simply leaves that session's sales, and its item returns
+    // with it: nothing is written, though the drawer hands back the same amounts.
+    if (d.Sessao > 0 && inteiro(q.value(0)) == d.Sessao) {
+        d.NaSessaoDaVenda = true;
+        return d;
+    }
+    d.Devolvida = true;
+    if (d.Total() > Money())
+        Inserir(principal, d.Sessao, d.Terminal, d.Total(), d.Credito, d.Debito, quando, inteiro(q.value(1)),
                 Cancelamento, venda);
+    return d;
 }
 
 void AdotarPendentes(QSqlDatabase principal, int sessao, int terminal)

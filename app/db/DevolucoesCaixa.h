@@ -36,13 +36,39 @@ int SessaoAberta(QSqlDatabase principal, int terminal);
 void Registrar(QSqlDatabase principal, int caixa, Money valor, const QDateTime& quando, int vendedor,
                const char* tipo, int venda);
 
-// After the sale's row was marked cancelled, in the same transaction: unless
-// the sale's own session is the one open on the terminal (the sale then just
-// leaves its sales), a "C" row pays back what the sale's drawer counted (cash
-// less change, and each card) less what its item returns already paid, under
-// the session open now or, with none open, kept for the next one. A sale
-// already paid back this way gets nothing more.
-void RegistrarCancelamento(QSqlDatabase principal, int venda, int terminal, const QDateTime& quando);
+// What a cancellation paid back, as RegistrarCancelamento booked it.
+struct TDevolucaoCancelamento {
+    // A "C" row was written (or would have been, had the item returns not
+    // paid back everything already): the sale was not in the session open
+    // on its own terminal.
+    bool Devolvida = false;
+    // The sale left the session open on its own terminal, which sold it:
+    // nothing written, the amounts below are what its drawer hands back.
+    bool NaSessaoDaVenda = false;
+    // Paid back now, on each line the sale counted it on.
+    Money Dinheiro, Credito, Debito;
+    // Paid back before, in cash, by the sale's item returns ("I" rows).
+    Money JaDevolvido;
+    // The terminal whose drawer pays it (the sale's own), and its session
+    // (0: none open there, the row waits for the next one).
+    int Terminal = 0;
+    int Sessao = 0;
+
+    Money Total() const { return Dinheiro + Credito + Debito; }
+};
+
+// After the sale's row was marked cancelled, in the same transaction, by the
+// rule of the sale's own terminal (its session's IDCAIXA), whichever terminal
+// records it: while the sale's own session is the one open there, the sale
+// just leaves its sales and nothing is written; otherwise a "C" row pays back
+// what the sale's drawer counted (cash less change, and each card) less what
+// its item returns already paid, under the session open on the sale's
+// terminal or, with none open there, kept for that terminal's next one. A
+// sale already paid back this way gets nothing more. `terminal` (the one
+// recording it) stands for the sale's when the sale names none. Gives what
+// was paid back (nothing for a sale paid back before by a "C" row).
+TDevolucaoCancelamento RegistrarCancelamento(QSqlDatabase principal, int venda, int terminal,
+                                             const QDateTime& quando);
 
 // The refunds recorded on the terminal with no session open, booked to the
 // session `sessao` that has just opened there.

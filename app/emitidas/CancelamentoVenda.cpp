@@ -121,6 +121,30 @@ QString ArquivoCancelamentoSalvo(TZURoSAT& sat, const QString& chaveVenda)
     return {};
 }
 
+QStringList LinhasDevolucao(const devolucaocaixa::TDevolucaoCancelamento& devolucao)
+{
+    if (!(devolucao.Devolvida || devolucao.NaSessaoDaVenda) || devolucao.JaDevolvido <= Money())
+        return {};
+    const auto reais = [](Money valor) {
+        return QStringLiteral("R$ ") + QString::fromStdString(valor.FormatBR(2));
+    };
+    QStringList linhas{QStringLiteral("%1 desta venda já foram devolvidos em dinheiro na exclusão de itens.")
+                           .arg(reais(devolucao.JaDevolvido))};
+    if (devolucao.Total() <= Money()) {
+        linhas << QStringLiteral("Nada mais a devolver: não estorne nada no cartão.");
+        return linhas;
+    }
+    if (devolucao.Dinheiro > Money())
+        linhas << QStringLiteral("Devolver %1 em dinheiro.").arg(reais(devolucao.Dinheiro));
+    if (devolucao.Credito > Money())
+        linhas << QStringLiteral("Estornar %1 no cartão de crédito.").arg(reais(devolucao.Credito));
+    if (devolucao.Debito > Money())
+        linhas << QStringLiteral("Estornar %1 no cartão de débito.").arg(reais(devolucao.Debito));
+    if (devolucao.Credito > Money() || devolucao.Debito > Money())
+        linhas << QStringLiteral("No cartão, estorne só esse valor, não o total da venda.");
+    return linhas;
+}
+
 struct TCancelamentoVenda::TLinhaVenda {
     bool Existe = false;
     int NotaFiscal = 0;
@@ -168,7 +192,24 @@ TCancelamentoVenda::TLinhaVenda TCancelamentoVenda::LerVenda(int codigoVenda) co
 
 void TCancelamentoVenda::Registrar(int codigoVenda, const TCancelamentoFiscal& registro)
 {
-    RegistrarCancelamentoVenda(FContexto, codigoVenda, registro);
+    FDevolucao = RegistrarCancelamentoVenda(FContexto, codigoVenda, registro);
+}
+
+void TCancelamentoVenda::ImprimirDevolucao(int codigoVenda, const QStringList& linhas) const
+{
+    if (!FContexto.ServicosFiscais)
+        return;
+    QStringList texto{QStringLiteral("Venda: ") + ZerosEsquerda(QString::number(codigoVenda), 6),
+                      QStringLiteral("Data: ") +
+                          FContexto.Agora().toString(QStringLiteral("dd/MM/yyyy hh:mm:ss")),
+                      QStringLiteral(" ")};
+    texto << linhas;
+    // The cancellation is recorded already: a slip that does not print changes nothing.
+    try {
+        FContexto.ServicosFiscais->ImprimirComCabecalho(QStringLiteral("CANCELAMENTO DE VENDA"),
+                                                        texto.join(QStringLiteral("\r\n")));
+    } catch (const std::exception&) {
+    }
 }
 
 void TCancelamentoVenda::RegistrarOuAbortar(int codigoVenda, const TCancelamentoFiscal& registro,
@@ -188,6 +229,7 @@ void TCancelamentoVenda::RegistrarOuAbortar(int codigoVenda, const TCancelamento
 bool TCancelamentoVenda::Cancelar(int codigoVenda)
 {
     const TLinhaVenda venda = LerVenda(codigoVenda);
+    FDevolucao = {};
     bool cancelada = false;
     if (venda.TipoNF == QLatin1String("NFCE"))
         cancelada = CancelarNFCe(codigoVenda);
@@ -195,9 +237,15 @@ bool TCancelamentoVenda::Cancelar(int codigoVenda)
         cancelada = CancelarSAT(codigoVenda);
     else if (venda.TipoNF == QLatin1String("PDV"))
         cancelada = CancelarVendaPDV(codigoVenda);
-    if (cancelada)
-        Mensagem(QStringLiteral("Venda cancelada com sucesso."), QStringLiteral("Cancelamento"), false);
-    return cancelada;
+    if (!cancelada)
+        return false;
+    const QStringList devolucao = LinhasDevolucao(FDevolucao);
+    Mensagem(
+        (QStringList{QStringLiteral("Venda cancelada com sucesso.")} + devolucao).join(QLatin1Char('\n')),
+        QStringLiteral("Cancelamento"), false);
+    if (!devolucao.isEmpty())
+        ImprimirDevolucao(codigoVenda, devolucao);
+    return true;
 }
 
 bool TCancelamentoVenda::CancelarNFCe(int codigoVenda)

@@ -48,6 +48,13 @@
 //   cashier is told the SAT may have cancelled it and that "Cancelar Venda"
 //   again settles it.
 //
+// A sale part of which its item returns paid back before ("Excluir Item"),
+// in its own session or an earlier one: the refund is less than the sale
+// took, and the cashier is told what goes back now and on which line
+// (LinhasDevolucao), below "Venda cancelada com sucesso." and on a slip
+// "CANCELAMENTO DE VENDA" printed through the terminal's text printout, so
+// that a card is reversed by that amount and not by the sale's.
+//
 // Refusals (a row not concluded, cancelled already, not transmitted) show
 // their message and give false (the CF-e's end the action with Abort()); a
 // failed answer shows its message and ends the action with Abort(); a "no"
@@ -61,6 +68,7 @@
 
 #include <QString>
 
+#include "DevolucoesCaixa.h"
 #include "DialogosEmitidas.h"
 #include "SituacaoFiscal.h"
 
@@ -72,6 +80,10 @@ class TZURoSAT;
 // ("ADC" + its own key, somewhere under the cancellations folder, whose
 // chCanc is "CFe" + the sale's key); empty when there is none.
 QString ArquivoCancelamentoSalvo(TZURoSAT& sat, const QString& chaveVenda);
+
+// What a cancellation pays back now, line by line, for the cashier, when part
+// of the sale was paid back before by its item returns; empty otherwise.
+QStringList LinhasDevolucao(const devolucaocaixa::TDevolucaoCancelamento& devolucao);
 
 class TCancelamentoVenda
 {
@@ -109,8 +121,12 @@ class TCancelamentoVenda
     // banco de dados" and ended with Abort().
     void RegistrarOuAbortar(int codigoVenda, const TCancelamentoFiscal& registro, TStatusAcao& status);
     void Mensagem(const QString& texto, const QString& titulo, bool erro = true) const;
+    // The slip of what the cancellation of that sale paid back (LinhasDevolucao).
+    void ImprimirDevolucao(int codigoVenda, const QStringList& linhas) const;
 
     TContextoPrincipal& FContexto;
+    // What the last cancellation recorded here paid back.
+    devolucaocaixa::TDevolucaoCancelamento FDevolucao;
     QWidget* FPai;
     TDialogosEmitidas FDialogos;
     TMostrarInformacao FMostrarInformacao;

@@ -38,12 +38,15 @@ QDate ParaQDate(TDateTime valor)
 
 } // namespace
 
-void RegistrarCancelamentoVenda(TContextoPrincipal& contexto, int codigoVenda,
-                                const TCancelamentoFiscal& cancelamento)
+devolucaocaixa::TDevolucaoCancelamento RegistrarCancelamentoVenda(TContextoPrincipal& contexto,
+                                                                  int codigoVenda,
+                                                                  const TCancelamentoFiscal& cancelamento)
 {
+    devolucaocaixa::TDevolucaoCancelamento devolucao;
     QSqlDatabase principal = contexto.ConexaoPrincipal();
     const char* const operacao = "gravar o cancelamento da venda";
     persistencia::repetirEmConflito(operacao, [&] {
+        devolucao = {};
         persistencia::TransacaoLocal transacao(principal);
         if (!transacao.propria())
             throw EZURoException("Não foi possível gravar o cancelamento: há uma transação aberta.");
@@ -53,14 +56,16 @@ void RegistrarCancelamentoVenda(TContextoPrincipal& contexto, int codigoVenda,
         if (atual.Estado() == TEstadoFiscalVenda::Cancelada)
             return;
         // The stock comes back with the row's cancellation, in its transaction, and so does the
-        // money, from the drawer open now when the sale was made in an earlier session.
-        gravador.Cancelar(atual, cancelamento, [&contexto, codigoVenda](QSqlDatabase db) {
+        // money, by the sale's own terminal's drawer when the sale was made in an earlier session.
+        gravador.Cancelar(atual, cancelamento, [&contexto, codigoVenda, &devolucao](QSqlDatabase db) {
             const TRConfiguracao& cfg = contexto.Configuracao;
             TVendas(db, cfg.TerminalPDV, cfg.CFOP).AtualizarEstoqueVenda(codigoVenda, QStringLiteral("+"));
-            devolucaocaixa::RegistrarCancelamento(db, codigoVenda, cfg.TerminalPDV, contexto.Agora());
+            devolucao =
+                devolucaocaixa::RegistrarCancelamento(db, codigoVenda, cfg.TerminalPDV, contexto.Agora());
         });
         transacao.confirmar(operacao);
     });
+    return devolucao;
 }
 
 TCancelamentoConsultado ConsultarCancelamento(nfe::TZURoNFe& componente, const QString& chave,

@@ -11,6 +11,7 @@
 #include <QDate>
 #include <QString>
 
+#include "DevolucoesCaixa.h"
 #include "SituacaoFiscal.h"
 
 class TContextoPrincipal;
@@ -23,10 +24,14 @@ class TZURoNFe;
 // CANCELAMENTO_ columns `cancelamento` gives) and the return of the sale's
 // items to stock, in one transaction of the main connection, tried again on a
 // conflict with another terminal: the stock comes back once, with the row. A
-// row another terminal cancelled meanwhile is left as it is. Raises what the
-// write raises (nothing written then).
-void RegistrarCancelamentoVenda(TContextoPrincipal& contexto, int codigoVenda,
-                                const TCancelamentoFiscal& cancelamento);
+// row another terminal cancelled meanwhile is left as it is. The money goes
+// back by the rule of the sale's own terminal (devolucaocaixa::
+// RegistrarCancelamento), whichever terminal records it; what was paid back
+// is given (nothing for a row cancelled already). Raises what the write
+// raises (nothing written then).
+devolucaocaixa::TDevolucaoCancelamento RegistrarCancelamentoVenda(TContextoPrincipal& contexto,
+                                                                  int codigoVenda,
+                                                                  const TCancelamentoFiscal& cancelamento);
 
 // What the authority's protocol query of an NFC-e key says of its
 // cancellation.

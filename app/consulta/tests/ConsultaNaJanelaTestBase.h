@@ -22,13 +22,19 @@
 namespace consultateste
 {
 
-// The fiscal routines with the receipt noted instead of printed.
+// The fiscal routines with the receipt and the titled slips noted instead of printed.
 class CupomAnotado : public TServicosFiscaisNaoImplementado
 {
   public:
     using TServicosFiscaisNaoImplementado::TServicosFiscaisNaoImplementado;
     void CupomNaoFiscal(int venda) override { cupons.push_back(venda); }
+    void ImprimirComCabecalho(const QString& titulo, const QString& texto) override
+    {
+        comprovantes.push_back(titulo + QLatin1Char('\n') + texto);
+    }
     std::vector<int> cupons;
+    // Each slip: its title, a line break, its text.
+    std::vector<QString> comprovantes;
 };
 
 // One item as the cashier enters it: the code, the weight typed in the quantity window

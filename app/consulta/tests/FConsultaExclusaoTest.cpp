@@ -334,6 +334,62 @@ TEST_F(FConsultaExclusaoTest, VendasNoCartaoCanceladasNoCaixaSeguinteSaemDaLinha
     EXPECT_EQ(SomaDasLinhas({sessao1, sessao2}), doDia);
 }
 
+// AÇÚCAR and 2 x ARROZ (24,59) by debit card; AÇÚCAR deleted (F2, Alt+E), 4,59 paid back in
+// cash; then the sale cancelled (F10, F7): the card is to be reversed by the 20,00 left, not the
+// sale's 24,59, and the cashier is told so below "Venda cancelada com sucesso." and on the slip
+// the cancellation prints. Once all in one session (the sale just leaves it, nothing written),
+// and once sold in session 1, its item deleted in session 2 and cancelled in session 3 (the
+// refund row: 20,00 on the debit card).
+TEST_F(FConsultaExclusaoTest, CanceladaDepoisDeUmItemDevolvidoDizQuantoEstornarNoCartao)
+{
+    using janelateste::TMeioPagamento;
+    const std::string devolucao =
+        "R$ 4,59 desta venda já foram devolvidos em dinheiro na exclusão de itens.\n"
+        "Estornar R$ 20,00 no cartão de débito.\n"
+        "No cartão, estorne só esse valor, não o total da venda.";
+    auto& impressos = dynamic_cast<consultateste::CupomAnotado&>(*janela_->Contexto().ServicosFiscais);
+    for (const bool sessoesSeguintes : {false, true}) {
+        SCOPED_TRACE(sessoesSeguintes ? "cancelled two sessions later" : "all in one session");
+        const int venda = Vender({{"4"}, {"1"}, {"1"}}, "", {{TMeioPagamento::Debito, "24,59"}});
+        ASSERT_GT(venda, 0) << Mensagens();
+        EXPECT_EQ(TotalNF(venda), Money::Parse("24,59"));
+        if (sessoesSeguintes)
+            ProximaSessao();
+        Excluir(QString::number(venda), false, venda, {Qt::Key_E});
+        EXPECT_NE(Mensagens().find("Devoluções/Exclusões de : R$ 4,59"), std::string::npos) << Mensagens();
+        const int sessao = sessoesSeguintes ? ProximaSessao() : 0;
+        impressos.comprovantes.clear();
+        Cancelar(venda);
+
+        EXPECT_NE(Mensagens().find("Cancelamento: Venda cancelada com sucesso.\n" + devolucao + "\n"),
+                  std::string::npos)
+            << Mensagens();
+        ASSERT_EQ(impressos.comprovantes.size(), 1u);
+        const QString comprovante = impressos.comprovantes.front();
+        EXPECT_TRUE(comprovante.startsWith(
+            QStringLiteral("CANCELAMENTO DE VENDA\nVenda: %1\r\n").arg(venda, 6, 10, QLatin1Char('0'))))
+            << comprovante.toStdString();
+        EXPECT_TRUE(comprovante.endsWith(
+            QString::fromStdString(devolucao).replace(QLatin1Char('\n'), QStringLiteral("\r\n"))))
+            << comprovante.toStdString();
+
+        QSqlQuery q(janela_->Contexto().ConexaoPrincipal());
+        ASSERT_TRUE(q.exec(QStringLiteral("SELECT CAIXA_ID, VALOR_DEVOLUCAO, VALOR_CARTAOCREDITO, "
+                                          "VALOR_CARTAODEBITO FROM CAIXA_DEVOLUCAO_EXCLUSAO WHERE "
+                                          "TIPO_EXCLUSAO='C' AND IDVENDA=%1")
+                               .arg(venda)));
+        ASSERT_EQ(q.next(), sessoesSeguintes);
+        if (!sessoesSeguintes)
+            continue;
+        EXPECT_EQ(q.value(0).toInt(), sessao);
+        EXPECT_EQ(Money::FromDouble(q.value(1).toDouble()).RoundTo(2), Money::Parse("20,00"));
+        EXPECT_EQ(Money::FromDouble(q.value(2).toDouble()).RoundTo(2), Money());
+        EXPECT_EQ(Money::FromDouble(q.value(3).toDouble()).RoundTo(2), Money::Parse("20,00"));
+        EXPECT_FALSE(q.next());
+        EXPECT_EQ(Resumo(1).at("TEFPos-Debito"), "-20,00");
+    }
+}
+
 // A sale on a client's store credit and one in instalments (the client's FICHARIO and
 // CREDIARIO rows beside each, as the payment writes them): "Excluir Nota" and "Excluir Item"
 // refuse, saying why, and the sale, its items and the client's rows stay, with nothing booked

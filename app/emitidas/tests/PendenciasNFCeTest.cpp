@@ -50,6 +50,7 @@
 #include "CelulasInteiras.h"
 #include "DispositivosNFCeTeste.h"
 #include "FConfigurar.h"
+#include "IniFile.h"
 #include "EscPosEmulador.h"
 #include "ManutencaoNFeTestBase.h"
 #include "MontagemFiscalTeste.h"
@@ -1600,5 +1601,123 @@ TEST_F(CancelamentoSemRespostaTest, AcertadoSemCaixaAbertoDevolvidoNoCaixaSeguin
                                                          {"TOTAL DA GAVETA", "100,00"}}));
     EXPECT_EQ(SomaDasLinhas({sessao1, sessao2}), doDia);
 }
+
+struct CasoOutroCaixa {
+    const char* nome;
+    bool pelasPendencias; // settled from till 2's "Pendências" (else at till 2's start)
+    bool sessaoAberta;    // the session that sold it still open on till 1
+};
+
+class OutroCaixaTest : public CancelamentoSemRespostaTest,
+                       public ::testing::WithParamInterface<CasoOutroCaixa>
+{
+  protected:
+    // The checkout stopped, then started again as till `terminal` on the same databases.
+    void ComoCaixa(int terminal)
+    {
+        respondedor_.reset();
+        janela_.reset();
+        platform::TIniFile(env_->iniPath())
+            .WriteString("PARAMETROS", "TerminalPDV", std::to_string(terminal));
+        AbrirJanela();
+        ASSERT_EQ(janela_->Contexto().Configuracao.TerminalPDV, terminal);
+    }
+    // Every refund of a cancellation: "session terminal amount sale" (session 0: none yet).
+    std::vector<std::string> Reembolsos()
+    {
+        QSqlQuery q(janela_->Contexto().ConexaoPrincipal());
+        EXPECT_TRUE(
+            q.exec(QStringLiteral("SELECT COALESCE(CAIXA_ID, 0), IDCAIXA, VALOR_DEVOLUCAO, IDVENDA FROM "
+                                  "CAIXA_DEVOLUCAO_EXCLUSAO WHERE TIPO_EXCLUSAO='C'")));
+        std::vector<std::string> linhas;
+        while (q.next())
+            linhas.push_back(QStringLiteral("%1 %2 %3 %4")
+                                 .arg(q.value(0).toInt())
+                                 .arg(q.value(1).toInt())
+                                 .arg(q.value(2).toString())
+                                 .arg(q.value(3).toInt())
+                                 .toStdString());
+        return linhas;
+    }
+};
+
+// Two NFC-e tills on one set of databases. Till 1 sells 14,59 (50,00 in cash, change 35,41) and
+// its cancellation is left pending; till 2, its own session open, settles it (at its start or
+// from "Pendências"). The money goes back by the rule of till 1, whose drawer took it: while the
+// session that sold it is open the sale just leaves that session's sales and nothing is paid
+// back anywhere; once it closed, one refund waits for till 1's next session, which pays it. Till
+// 2's drawer is never touched, and the sale is cancelled once.
+TEST_P(OutroCaixaTest, DevolvidoPeloCaixaDaVenda)
+{
+    const CasoOutroCaixa& caso = GetParam();
+    Iniciar();
+    const std::map<int, double> antes = Estoques();
+    const int codigo = Itens();
+    ASSERT_TRUE(Finalizar()) << Mensagens();
+    const QDate dia = relogio_.date();
+    Controle(R"({"*": {"falha": "http500"}})");
+    Cancelar(codigo);
+    ASSERT_NE(Mensagens().find("O cancelamento pode ter chegado à SEFAZ: ele fica pendente"),
+              std::string::npos)
+        << Mensagens();
+    ASSERT_EQ(Coluna(codigo, "OPERACAO"), QStringLiteral("S"));
+    if (!caso.sessaoAberta)
+        Sql(QStringLiteral("UPDATE MOVIMENTO SET STATUS='FECHADO' WHERE IDCAIXA=1"));
+    Sql(QStringLiteral("INSERT INTO MOVIMENTO (IDCAIXA, IDOPERADOR, INICIO, STATUS) VALUES (2, 1, "
+                       "'2024-03-05 09:00:00', 'ABERTO')"));
+
+    if (!caso.pelasPendencias)
+        Controle("{}");
+    ComoCaixa(2);
+    if (caso.pelasPendencias) {
+        EXPECT_EQ(Coluna(codigo, "OPERACAO"), QStringLiteral("S")) << "the authority still silent";
+        Controle("{}");
+        NaJanelaPendencias([](TFrmPendenciasNFCe& janela) { janela.btnAcertar->click(); });
+        EXPECT_NE(Mensagens().find("Pendências acertadas: 1"), std::string::npos) << Mensagens();
+    } else {
+        EXPECT_NE(Mensagens().find("que estava pendente, foi registrado pela SEFAZ"), std::string::npos)
+            << Mensagens();
+    }
+    EXPECT_EQ(Coluna(codigo, "OPERACAO"), QStringLiteral("C"));
+    EXPECT_EQ(sefaz_.Contagem("eventos"), 1);
+    EXPECT_EQ(TPendenciasNFCe(janela_->Contexto()).QuantidadePendentes(), 0);
+    const std::string venda = std::to_string(codigo);
+    const std::vector<std::string> esperado =
+        caso.sessaoAberta ? std::vector<std::string>{} : std::vector<std::string>{"0 1 14.59 " + venda};
+    EXPECT_EQ(Reembolsos(), esperado) << "nothing in till 2's drawer";
+    const std::map<std::string, std::string> zero{{"Dinheiro", "0,00"},
+                                                  {"TEFPos-Credito", "0,00"},
+                                                  {"TEFPos-Debito", "0,00"},
+                                                  {"TOTAL DA GAVETA", "0,00"}};
+    EXPECT_EQ(Registradores(1, dia), zero) << "till 2's session";
+
+    ComoCaixa(1);
+    EXPECT_EQ(Coluna(codigo, "OPERACAO"), QStringLiteral("C"));
+    EXPECT_EQ(sefaz_.Contagem("eventos"), 1);
+    EXPECT_EQ(Estoques(), antes) << "the stock back once";
+    EXPECT_EQ(Reembolsos(), esperado);
+    if (caso.sessaoAberta) {
+        EXPECT_EQ(Registradores(1, dia), zero) << "the sale left the session that sold it";
+        return;
+    }
+    AbrirCaixaPelaJanela(QStringLiteral("100,00"));
+    const int sessao = janela_->Contexto().Movimento().ID;
+    ASSERT_GT(sessao, 2) << Mensagens();
+    EXPECT_EQ(Reembolsos(), std::vector<std::string>{std::to_string(sessao) + " 1 14.59 " + venda});
+    EXPECT_EQ(Registradores(1, dia), (std::map<std::string, std::string>{{"DEVOLUCAO", "14,59"},
+                                                                         {"Dinheiro", "85,41"},
+                                                                         {"TEFPos-Credito", "0,00"},
+                                                                         {"TEFPos-Debito", "0,00"},
+                                                                         {"TOTAL DA GAVETA", "85,41"}}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Casos, OutroCaixaTest,
+                         ::testing::Values(CasoOutroCaixa{"NoInicioComASessaoDaVendaAberta", false, true},
+                                           CasoOutroCaixa{"NasPendenciasComASessaoDaVendaAberta", true, true},
+                                           CasoOutroCaixa{"NoInicioDepoisDaSessaoDaVenda", false, false},
+                                           CasoOutroCaixa{"NasPendenciasDepoisDaSessaoDaVenda", true, false}),
+                         [](const ::testing::TestParamInfo<CasoOutroCaixa>& info) {
+                             return std::string(info.param.nome);
+                         });
 
 } // namespace
