@@ -173,6 +173,8 @@ class TVendaAtual : public ITelaFinalizacao
     // The total of one of those rows as the terminal's document carries it
     // (ValorItem.h): what the grid shows and the sale's total adds up.
     Money TotalDoItem(const QSqlRecord& item) const;
+    // Whether this terminal's document is a CF-e (its items valued as the SAT does).
+    bool DocumentoCFe() const;
     // Its unit price as that document writes it, and as the screen shows it
     // (TextoPreco: "5,799" for a fuel price sold at three decimals), so that
     // quantity times the price shown is the total shown.
@@ -377,8 +379,6 @@ class TVendaAtual : public ITelaFinalizacao
         Money Icms;
     };
     void GravarTotais(TSomasVenda somas);
-    // Whether this terminal's document is a CF-e (its items valued as the SAT does).
-    bool DocumentoCFe() const;
     TValorItemDocumento ValorDoItem(const QSqlRecord& item) const;
     TSomasVenda FSomas;
     int FSomasDaVenda = 0; // CODIGO the sums belong to; 0: none
