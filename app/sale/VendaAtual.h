@@ -173,13 +173,13 @@ class TVendaAtual : public ITelaFinalizacao
     // The total of one of those rows as the terminal's document carries it
     // (ValorItem.h): what the grid shows and the sale's total adds up.
     Money TotalDoItem(const QSqlRecord& item) const;
-    // Whether this terminal's document is a CF-e (its items valued as the SAT does).
-    bool DocumentoCFe() const;
     // Its unit price as that document writes it, and as the screen shows it
     // (TextoPreco: "5,799" for a fuel price sold at three decimals), so that
     // quantity times the price shown is the total shown.
     Money PrecoDoItem(const QSqlRecord& item) const;
     QString TextoPrecoDoItem(const QSqlRecord& item) const;
+    // Whether this terminal's document is a CF-e (its items valued as the SAT does).
+    bool DocumentoCFe() const;
     // Changes each time Itens() is read afresh or emptied (unique over the
     // process): while it stays the same, rows were only appended, so a screen
     // may add the new ones only.
