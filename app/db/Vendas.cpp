@@ -53,16 +53,22 @@ QVariant balancaDoItem(const QVariant& balancaProduto)
     return balancaProduto;
 }
 
-// Binds the six approximate-tax columns of an item of gross total T.
-void vincularIBPT(QSqlQuery& q, const TIBPTRecord& ibpt, Money total)
+// Binds the six approximate-tax columns of an item sold for `vendido`.
+void vincularIBPT(QSqlQuery& q, const TIBPTRecord& ibpt, Money vendido)
 {
+    const TTributosAproximados valores = TributosAproximados(ibpt, vendido);
     q.bindValue(":IN_ALIQ_MUNICIPAL", paraBanco(ibpt.AliquotaMunicipal));
-    q.bindValue(":IN_VL_MUNICIPAL", paraBanco(percentualArredondado(total, ibpt.AliquotaMunicipal)));
+    q.bindValue(":IN_VL_MUNICIPAL", paraBanco(valores.Municipal));
     q.bindValue(":IN_ALIQ_ESTADUAL", paraBanco(ibpt.AliquotaEstadual));
-    q.bindValue(":IN_VL_ESTADUAL", paraBanco(percentualArredondado(total, ibpt.AliquotaEstadual)));
+    q.bindValue(":IN_VL_ESTADUAL", paraBanco(valores.Estadual));
     q.bindValue(":IN_ALIQ_FEDERAL", paraBanco(ibpt.ALiquotaFederal));
-    q.bindValue(":IN_VL_FEDERAL", paraBanco(percentualArredondado(total, ibpt.ALiquotaFederal)));
+    q.bindValue(":IN_VL_FEDERAL", paraBanco(valores.Federal));
 }
+
+// The assignments of the six approximate-tax columns that vincularIBPT binds.
+constexpr const char* kColunasIBPT = "IN_ALIQ_MUNICIPAL=:IN_ALIQ_MUNICIPAL, IN_VL_MUNICIPAL=:IN_VL_MUNICIPAL"
+                                     ", IN_ALIQ_ESTADUAL=:IN_ALIQ_ESTADUAL, IN_VL_ESTADUAL=:IN_VL_ESTADUAL"
+                                     ", IN_ALIQ_FEDERAL=:IN_ALIQ_FEDERAL, IN_VL_FEDERAL=:IN_VL_FEDERAL";
 
 TIBPTRecord ibptDoProduto(const QSqlDatabase& db, const QSqlRecord& produto)
 {
@@ -120,6 +126,48 @@ TPrecosProduto PrecosDeVenda(const QSqlRecord& produto, int cfopConfiguracao)
             PrecoVendaItem(dinheiro(produto.value("PROMOCAO")), cfop)};
 }
 
+TTributosAproximados TributosAproximados(const TIBPTRecord& aliquotas, Money vendido)
+{
+    if (!positivo(vendido)) {
+        return {zero(), zero(), zero()};
+    }
+    return {percentualArredondado(vendido, aliquotas.AliquotaMunicipal),
+            percentualArredondado(vendido, aliquotas.AliquotaEstadual),
+            percentualArredondado(vendido, aliquotas.ALiquotaFederal)};
+}
+
+bool RecalcularTributosAproximados(QSqlDatabase principal, int codigoVenda, int item, bool cfe)
+{
+    QSqlQuery qi(aberta(principal));
+    preparar(qi,
+             "SELECT I.QUANTIDADE, I.VLR_UNIT, I.VLR_DESCONTO, I.CFOP, I.NCM, I.EXTIPI, P.IDCSTORIGEM "
+             "FROM VENDAS_ITENS I LEFT JOIN CAD_PRODUTOS P ON P.CODIGO=I.IDPRODUTO "
+             "WHERE I.CODIGO=:ID AND I.ITEM=:ITEM",
+             "RecalcularTributosAproximados");
+    qi.bindValue(":ID", codigoVenda);
+    qi.bindValue(":ITEM", item);
+    executar(qi, "RecalcularTributosAproximados");
+    if (!qi.next()) {
+        return false;
+    }
+    const Money vendido = ValorItemDocumento(dinheiro(qi.value(0)), dinheiro(qi.value(1)),
+                                             dinheiro(qi.value(2)), inteiro(qi.value(3)), cfe)
+                              .Liquido();
+    TIBPTRecord ibpt;
+    ibpt.Limpar();
+    ibpt.GetIBPT(principal, texto(qi.value(4)).trimmed(), texto(qi.value(5)).trimmed(), inteiro(qi.value(6)));
+    qi.finish();
+
+    QSqlQuery qu(aberta(principal));
+    preparar(qu, QString("UPDATE VENDAS_ITENS SET ") + kColunasIBPT + " WHERE CODIGO=:ID AND ITEM=:ITEM",
+             "RecalcularTributosAproximados");
+    vincularIBPT(qu, ibpt, vendido);
+    qu.bindValue(":ID", codigoVenda);
+    qu.bindValue(":ITEM", item);
+    executar(qu, "RecalcularTributosAproximados");
+    return true;
+}
+
 TVendas::TVendas(QSqlDatabase principal, int terminalPDV, int cfopConfiguracao)
     : principal_(std::move(principal)), terminalPDV_(terminalPDV), cfopConfiguracao_(cfopConfiguracao)
 {
@@ -152,6 +200,12 @@ bool TVendas::InserirItemVenda(int empresa, int codigoVenda, int item, Money qua
     // is one. The item's taxes are computed on it, so that the fiscal
     // document's base times rate gives the stored tax value.
     const Money cobrado = positivo(totalPromocao) ? totalPromocao : total;
+    const Money unitario = positivo(totalPromocao) ? promocao : preco;
+    const Money descontoGravado = positivo(promocao) ? zero() : desconto;
+    // The approximate taxes are those of what the item is sold for, as its
+    // document charges it.
+    const TTributosAproximados aproximados =
+        TributosAproximados(ibpt, ValorItemDocumento(q, unitario, descontoGravado, cfop, cfe_).Liquido());
 
     // The tax columns come in pairs, ICMS last: IPI, VLR_IPI, PPIS, VPIS,
     // PCOFINS, VCOFINS, VLR_ICMS, ICMS.
@@ -175,8 +229,8 @@ bool TVendas::InserirItemVenda(int empresa, int codigoVenda, int item, Money qua
         produto.value("DESCRICAO"),
         produto.value("UNIDADE"),
         paraBanco(q),
-        paraBanco(positivo(totalPromocao) ? promocao : preco),
-        paraBanco(positivo(promocao) ? zero() : desconto),
+        paraBanco(unitario),
+        paraBanco(descontoGravado),
         paraBanco(cobrado),
         produto.value("IDNCM"),
         produto.value("EXTIPI"),
@@ -191,11 +245,11 @@ bool TVendas::InserirItemVenda(int empresa, int codigoVenda, int item, Money qua
         paraBanco(valores[0]), // VLR_ICMS, then ICMS
         paraBanco(percentuais[0]),
         paraBanco(ibpt.AliquotaMunicipal),
-        paraBanco(percentualArredondado(total, ibpt.AliquotaMunicipal)),
+        paraBanco(aproximados.Municipal),
         paraBanco(ibpt.AliquotaEstadual),
-        paraBanco(percentualArredondado(total, ibpt.AliquotaEstadual)),
+        paraBanco(aproximados.Estadual),
         paraBanco(ibpt.ALiquotaFederal),
-        paraBanco(percentualArredondado(total, ibpt.ALiquotaFederal)),
+        paraBanco(aproximados.Federal),
     });
     return true;
 }
@@ -214,6 +268,7 @@ bool TVendas::AtualizarItemVenda(int codigoVenda, int item, Money percentualDesc
     const Money preco = dinheiro(qi.value("VLR_UNIT"));
     const Money quantidade = dinheiro(qi.value("QUANTIDADE"));
     const int idProduto = inteiro(qi.value("IDPRODUTO"));
+    const int cfop = inteiro(qi.value("CFOP"));
     qi.finish();
 
     QSqlQuery qp(aberta(principal_));
@@ -246,10 +301,7 @@ bool TVendas::AtualizarItemVenda(int codigoVenda, int item, Money percentualDesc
             sql += QString(", %1=:%1, %2=:%2").arg(imposto.percentual, imposto.valor);
         }
     }
-    sql += ", IN_ALIQ_MUNICIPAL=:IN_ALIQ_MUNICIPAL, IN_VL_MUNICIPAL=:IN_VL_MUNICIPAL"
-           ", IN_ALIQ_ESTADUAL=:IN_ALIQ_ESTADUAL, IN_VL_ESTADUAL=:IN_VL_ESTADUAL"
-           ", IN_ALIQ_FEDERAL=:IN_ALIQ_FEDERAL, IN_VL_FEDERAL=:IN_VL_FEDERAL"
-           " WHERE CODIGO=:ID AND ITEM=:ITEM";
+    sql += QString(", ") + kColunasIBPT + " WHERE CODIGO=:ID AND ITEM=:ITEM";
 
     QSqlQuery qu(aberta(principal_));
     preparar(qu, sql, "AtualizarItemVenda");
@@ -261,7 +313,7 @@ bool TVendas::AtualizarItemVenda(int codigoVenda, int item, Money percentualDesc
         qu.bindValue(QString(":") + imposto->percentual, paraBanco(percentual));
         qu.bindValue(QString(":") + imposto->valor, paraBanco(percentualArredondado(cobrado, percentual)));
     }
-    vincularIBPT(qu, ibpt, total);
+    vincularIBPT(qu, ibpt, ValorItemDocumento(quantidade, preco, limitado, cfop, cfe_).Liquido());
     qu.bindValue(":ID", codigoVenda);
     qu.bindValue(":ITEM", item);
     executar(qu, "AtualizarItemVenda");

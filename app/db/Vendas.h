@@ -33,6 +33,29 @@ struct TPrecosProduto {
 };
 TPrecosProduto PrecosDeVenda(const QSqlRecord& produto, int cfopConfiguracao);
 
+// The approximate taxes of an item (IN_VL_MUNICIPAL, IN_VL_ESTADUAL,
+// IN_VL_FEDERAL): its rates applied to what the item is sold for, each to
+// cents by NBR 5891, 0 when nothing is charged. `vendido` is the item's value
+// as its document charges it (TValorItemDocumento::Liquido: the promotion or
+// typed price, less the item's discount, fuel truncated on a CF-e), so that
+// the documents and receipts never declare taxes above what was paid. Like
+// the item's ICMS base it leaves the sale's surcharge out.
+// Example: 3 sold at a promotion price of 10,00 (regular 20,00), 4,2 %
+// federal and 18 % state -> 1,26 and 5,40.
+struct TTributosAproximados {
+    Money Municipal;
+    Money Estadual;
+    Money Federal;
+};
+TTributosAproximados TributosAproximados(const TIBPTRecord& aliquotas, Money vendido);
+
+// Computes again the approximate taxes of item (codigoVenda, item) from the
+// row as it stands: the rates of its NCM and EX-TIPI and of its product's
+// origin, applied to the value its document charges (a CF-e when `cfe`).
+// For a change of the row's CFOP or NCM (the item-change window). False when
+// the row does not exist.
+bool RecalcularTributosAproximados(QSqlDatabase principal, int codigoVenda, int item, bool cfe);
+
 // Approximate tax rates already read, by NCM, EX-TIPI and origin: they do not
 // change during a sale, so the items of one sale read each set once. Clear it
 // (or build a new one) when the sale changes.
@@ -60,6 +83,10 @@ class TVendas
     // Tax rates of InserirItemVenda taken from (and kept in) `lidas` instead
     // of read for every item; it must outlive this object.
     void UsarAliquotasLidas(TAliquotasLidas& lidas) { aliquotas_ = &lidas; }
+    // The terminal's document is a CF-e: the approximate taxes of the items
+    // written are computed on the value the CF-e charges (a fuel item's
+    // truncated). Otherwise on the NFC-e's (and the plain receipt's).
+    void ItensEmCFe(bool cfe) { cfe_ = cfe; }
 
     // Inserts one VENDAS_ITENS row for the product (a CAD_PRODUTOS row).
     // A negative quantity counts as 1. The unit price is the explicit price
@@ -69,7 +96,7 @@ class TVendas
     // and total; a promotion discount (PROMOCAODESCONTO) applies only without
     // a promotion price. The product's taxes (VLR_ICMS, VLR_IPI, VPIS,
     // VCOFINS) are computed on VLR_TOTAL, the value charged; the approximate
-    // taxes on the quantity at the regular (or typed, or explicit) price.
+    // taxes on what the item is sold for (TributosAproximados).
     // Example: 2 x 10.00 with ICMS 18 -> VLR_TOTAL 20.00, VLR_ICMS 3.60; the
     // same with a promotion price of 8.00 -> VLR_TOTAL 16.00, VLR_ICMS 2.88.
     bool InserirItemVenda(int empresa, int codigoVenda, int item, Money quantidade, const QSqlRecord& produto,
@@ -81,7 +108,7 @@ class TVendas
     // Applies a discount percentage to item (codigoVenda, item): the discount
     // is capped at the item's gross total, VLR_TOTAL becomes the net total, the
     // product's taxes are computed again on that net total and the
-    // approximate taxes on the gross total. False when the item or its
+    // approximate taxes on what the item is now sold for. False when the item or its
     // product does not exist.
     // Example: 150 % on 20.00 -> VLR_DESCONTO 20.00, VLR_TOTAL 0.00.
     // With `valorDesconto` the discount was given as an amount: VLR_DESCONTO
@@ -117,4 +144,5 @@ class TVendas
     int terminalPDV_;
     int cfopConfiguracao_;
     TAliquotasLidas* aliquotas_ = nullptr;
+    bool cfe_ = false;
 };

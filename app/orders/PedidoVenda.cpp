@@ -125,6 +125,7 @@ bool TPedidoVenda::CopiarPedido(int codigo)
 
     const TRConfiguracao& cfg = FContexto.Configuracao;
     TVendas vendas(db, cfg.TerminalPDV, cfg.CFOP);
+    vendas.ItensEmCFe(FVenda.DocumentoCFe());
     bool completo = true;
     try {
         FVenda.FItemID = 0;

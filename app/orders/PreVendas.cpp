@@ -202,6 +202,7 @@ TImportacaoPreVenda::TResultado TImportacaoPreVenda::Importar(int vendaNotaId)
     QSqlDatabase db = persistencia::aberta(FContexto.ConexaoPrincipal());
     const TRConfiguracao& cfg = FContexto.Configuracao;
     TVendas vendas(db, cfg.TerminalPDV, cfg.CFOP);
+    vendas.ItensEmCFe(FVenda.DocumentoCFe());
     // A restored sale may already hold items: the new ones follow them, so no
     // two rows share a number before the renumbering.
     int item = 0;

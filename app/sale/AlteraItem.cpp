@@ -5,6 +5,7 @@
 
 #include "PersistenciaSql.h"
 #include "ValorItem.h"
+#include "Vendas.h"
 #include "ZURoException.h"
 
 using namespace persistencia;
@@ -27,8 +28,8 @@ bool SoDigitos(const QString& texto, int tamanho)
 
 } // namespace
 
-TAlteraItem::TAlteraItem(QSqlDatabase principal, int codigoVenda, int item)
-    : FPrincipal(std::move(principal)), FCodigoVenda(codigoVenda), FItem(item)
+TAlteraItem::TAlteraItem(QSqlDatabase principal, int codigoVenda, int item, bool documentoCFe)
+    : FPrincipal(std::move(principal)), FCodigoVenda(codigoVenda), FItem(item), FDocumentoCFe(documentoCFe)
 {
     QSqlQuery q(aberta(FPrincipal));
     preparar(q,
@@ -116,6 +117,7 @@ void TAlteraItem::Gravar(const QString& cfop, const QString& ncm, const QString&
     qi.bindValue(":ID", FCodigoVenda);
     qi.bindValue(":ITEM", FItem);
     executar(qi, "AlterarItem");
+    RecalcularTributosAproximados(FPrincipal, FCodigoVenda, FItem, FDocumentoCFe);
     transacao.confirmar("AlterarItem");
 
     OLDCFOP = QString::number(valorCfop);

@@ -11,7 +11,9 @@
 // would be sold at other decimals (a fuel price of 5,799 under 5102, sold at
 // two) is refused, nothing written, so the row, the screen, the amount asked
 // and the document keep one price. The caller recomputes the sale's totals
-// after a change: under the SAT a fuel item's value is truncated.
+// after a change: under the SAT a fuel item's value is truncated. The item's
+// approximate taxes are computed again with the change: the rates of the new
+// NCM on the value the document now charges.
 //
 // Not thread-safe; uses the main database on the caller's thread.
 
@@ -23,8 +25,9 @@
 class TAlteraItem
 {
   public:
-    // Reads item (codigoVenda, item). Raises EZURoException when the row does not exist.
-    TAlteraItem(QSqlDatabase principal, int codigoVenda, int item);
+    // Reads item (codigoVenda, item). Raises EZURoException when the row does
+    // not exist. `documentoCFe`: the terminal's document is a CF-e.
+    TAlteraItem(QSqlDatabase principal, int codigoVenda, int item, bool documentoCFe = false);
 
     // Shown read-only.
     QString Descricao;
@@ -45,12 +48,13 @@ class TAlteraItem
     // Validar's or RecusaDePreco's message), then in one transaction
     //   update cad_produtos set idncm=:idncm, cfopdentroestado=:cfop,idcest=:idcest where codigo=:pcodigo
     // with pcodigo the product code shown (0 when it is not a number), and the
-    // item row's CFOP, NCM and CEST.
+    // item row's CFOP, NCM and CEST with its approximate taxes.
     void Gravar(const QString& cfop, const QString& ncm, const QString& cest);
 
   private:
     QSqlDatabase FPrincipal;
     int FCodigoVenda;
     int FItem;
+    bool FDocumentoCFe;
     Money FPreco; // the row's VLR_UNIT
 };

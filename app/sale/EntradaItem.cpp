@@ -287,6 +287,7 @@ void TEntradaItem::LerCodigo(const QString& lido, std::optional<int> codigoProdu
         try {
             TVendas vendas(FPrincipal, FConfiguracao.TerminalPDV, FConfiguracao.CFOP);
             vendas.UsarAliquotasLidas(LidosDaVenda().Aliquotas);
+            vendas.ItensEmCFe(FTela.DocumentoCFe());
             if (substituido) {
                 vendas.ExcluirItemVenda(FTela.CodigoVenda(), substituido->Item);
                 vendas.RenumerarItensVenda(FTela.CodigoVenda());
@@ -751,6 +752,7 @@ void TEntradaItem::DescontoItem()
                             desconto->Percentual.RoundTo(2) == item->Desconto;
     if (desconto && !comoEstava) {
         TVendas vendas(FPrincipal, FConfiguracao.TerminalPDV, FConfiguracao.CFOP);
+        vendas.ItensEmCFe(FTela.DocumentoCFe());
         vendas.AtualizarItemVenda(FTela.CodigoVenda(), item->Item, desconto->Percentual.RoundTo(2),
                                   desconto->Valor);
         FTela.TabelaItemFecharAbrir();
@@ -773,17 +775,21 @@ void TEntradaItem::BuscarNaVenda()
 
     QSqlQuery q(aberta(FPrincipal));
     preparar(q,
-             "SELECT ITEM, DESCRICAO, QUANTIDADE, VLR_UNIT, VLR_TOTAL FROM VENDAS_ITENS WHERE CODIGO=:ID "
-             "ORDER BY ITEM, STATUS",
+             "SELECT ITEM, DESCRICAO, QUANTIDADE, VLR_UNIT, VLR_DESCONTO, CFOP FROM VENDAS_ITENS "
+             "WHERE CODIGO=:ID ORDER BY ITEM, STATUS",
              "BuscarNaVenda");
     q.bindValue(":ID", FTela.CodigoVenda());
     executar(q, "BuscarNaVenda");
     while (q.next()) {
         if (texto(q.value("DESCRICAO")).toUpper().startsWith(procurado)) {
             FTela.SelecionarItem(inteiro(q.value("ITEM")));
+            // The item as the grid shows it and the sale charges it.
+            const TValorItemDocumento valor = ValorItemDocumento(
+                dinheiro(q.value("QUANTIDADE")), dinheiro(q.value("VLR_UNIT")),
+                dinheiro(q.value("VLR_DESCONTO")), inteiro(q.value("CFOP")), FTela.DocumentoCFe());
             FTela.ExibirItem(Formatar(dinheiro(q.value("QUANTIDADE")), "#0.000"),
-                             QString::fromStdString(TextoPreco(dinheiro(q.value("VLR_UNIT")))),
-                             Formatar(dinheiro(q.value("VLR_TOTAL")), "###,##0.00"));
+                             QString::fromStdString(TextoPreco(valor.Preco)),
+                             Formatar(valor.Liquido(), "###,##0.00"));
             return;
         }
     }
@@ -796,7 +802,7 @@ void TEntradaItem::AlterarItem()
         return;
     }
     const int item = FTela.ItemAtual();
-    TAlteraItem alteracao(FPrincipal, FTela.CodigoVenda(), item);
+    TAlteraItem alteracao(FPrincipal, FTela.CodigoVenda(), item, FTela.DocumentoCFe());
     if (FDialogos.AlterarItem(alteracao)) {
         // The item's value under its new CFOP (the SAT truncates a fuel item's) is the sale's.
         FTela.TabelaItemFecharAbrir();

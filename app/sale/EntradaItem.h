@@ -119,6 +119,9 @@ class ITelaVenda
     virtual void MostrarInstrucao(const QString& texto) = 0;
     // The price, quantity and item-total boxes (empty texts clear them).
     virtual void ExibirItem(const QString& quantidade, const QString& preco, const QString& total) = 0;
+    // Whether the terminal's document is a CF-e: its items are valued as the
+    // SAT values them (ValorItem.h), on the screen and in their approximate taxes.
+    virtual bool DocumentoCFe() const { return false; }
 };
 
 // The windows item entry opens.

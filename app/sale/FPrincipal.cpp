@@ -960,6 +960,11 @@ void TFrmPrincipal::ExibirItem(const QString& quantidade, const QString& preco, 
     lblTotalItem->setText(total);
 }
 
+bool TFrmPrincipal::DocumentoCFe() const
+{
+    return FVenda->DocumentoCFe();
+}
+
 // --- ITelaVendaAtual ---
 
 bool TFrmPrincipal::Confirmar(const QString& mensagem, const QString& titulo)

@@ -160,6 +160,7 @@ class TFrmPrincipal : public QMainWindow, public ITelaVenda, private ITelaVendaA
     const std::vector<QSqlRecord>* ItensLidos() const override;
     void ConfigurarBalanca() override;
     void ExibirItem(const QString& quantidade, const QString& preco, const QString& total) override;
+    bool DocumentoCFe() const override;
 
     // The windows of other subsystems opened by F2, F12 and Insert.
     std::unique_ptr<IServicosVenda> ServicosVenda;

@@ -178,6 +178,8 @@ class TVendaAtual : public ITelaFinalizacao
     // quantity times the price shown is the total shown.
     Money PrecoDoItem(const QSqlRecord& item) const;
     QString TextoPrecoDoItem(const QSqlRecord& item) const;
+    // Whether this terminal's document is a CF-e (its items valued as the SAT does).
+    bool DocumentoCFe() const;
     // Changes each time Itens() is read afresh or emptied (unique over the
     // process): while it stays the same, rows were only appended, so a screen
     // may add the new ones only.
@@ -377,8 +379,6 @@ class TVendaAtual : public ITelaFinalizacao
         Money Icms;
     };
     void GravarTotais(TSomasVenda somas);
-    // Whether this terminal's document is a CF-e (its items valued as the SAT does).
-    bool DocumentoCFe() const;
     TValorItemDocumento ValorDoItem(const QSqlRecord& item) const;
     TSomasVenda FSomas;
     int FSomasDaVenda = 0; // CODIGO the sums belong to; 0: none

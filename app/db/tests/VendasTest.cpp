@@ -101,6 +101,10 @@ struct CasoPreco {
     const char* vlrDesconto;
     const char* vlrTotal;
     const char* vlrIcms; // ICMS 18 % on VLR_TOTAL, the value charged
+    // The approximate taxes (4,2 % federal, 18 % state) of what the item is
+    // sold for: quantity x VLR_UNIT less VLR_DESCONTO.
+    const char* inFederal;
+    const char* inEstadual;
 };
 void PrintTo(const CasoPreco& c, std::ostream* os)
 {
@@ -124,24 +128,34 @@ TEST_P(InsercaoPreco, GravaPrecoTotalEDesconto)
     EXPECT_EQ(M(item.value("VLR_TOTAL")), M(c.vlrTotal));
     EXPECT_EQ(M(item.value("VLR_ICMS")), M(c.vlrIcms));
     ImpostosSobreOValorCobrado(item, c.nome);
+    EXPECT_EQ(M(item.value("IN_VL_FEDERAL")), M(c.inFederal));
+    EXPECT_EQ(M(item.value("IN_VL_ESTADUAL")), M(c.inEstadual));
+    EXPECT_EQ(M(item.value("IN_VL_MUNICIPAL")),
+              persistencia::percentualArredondado(M(c.vlrTotal).RoundTo(2) - M(c.vlrDesconto), M("2.5")));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Vendas, InsercaoPreco,
     ::testing::Values(
-        CasoPreco{"PrecoDeVenda", 10, 0, 0, "2", "0", "0", "10", "2", "0", "20", "3.60"},
-        CasoPreco{"PromocaoDefineUnitarioETotal", 10, 8, 0, "2", "0", "0", "8", "2", "0", "16", "2.88"},
-        CasoPreco{"PromocaoUmaUnidade", 10, 8, 0, "1", "0", "0", "8", "1", "0", "8", "1.44"},
+        CasoPreco{"PrecoDeVenda", 10, 0, 0, "2", "0", "0", "10", "2", "0", "20", "3.60", "0.84", "3.60"},
+        CasoPreco{"PromocaoDefineUnitarioETotal", 10, 8, 0, "2", "0", "0", "8", "2", "0", "16", "2.88",
+                  "0.67", "2.88"},
+        CasoPreco{"PromocaoUmaUnidade", 10, 8, 0, "1", "0", "0", "8", "1", "0", "8", "1.44", "0.34", "1.44"},
         CasoPreco{"PromocaoDispensaDescontoPromocional", 10, 8, 10, "2", "0", "0", "8", "2", "0", "16",
-                  "2.88"},
+                  "2.88", "0.67", "2.88"},
         CasoPreco{"DescontoPromocionalArredondado", 9.99, 0, 10, "1", "0", "0", "9.99", "1", "1.00", "9.99",
+                  "1.80", "0.38", "1.62"},
+        CasoPreco{"QuantidadeNegativaContaUm", 10, 0, 0, "-3", "0", "0", "10", "1", "0", "10", "1.80", "0.42",
                   "1.80"},
-        CasoPreco{"QuantidadeNegativaContaUm", 10, 0, 0, "-3", "0", "0", "10", "1", "0", "10", "1.80"},
-        CasoPreco{"PrecoDigitado", 10, 0, 0, "2", "0", "7", "7", "2", "0", "14", "2.52"},
-        CasoPreco{"PrecoExplicitoVenceDigitado", 10, 0, 0, "2", "9.50", "7", "9.50", "2", "0", "19", "3.42"},
+        CasoPreco{"PrecoDigitado", 10, 0, 0, "2", "0", "7", "7", "2", "0", "14", "2.52", "0.59", "2.52"},
+        CasoPreco{"PrecoExplicitoVenceDigitado", 10, 0, 0, "2", "9.50", "7", "9.50", "2", "0", "19", "3.42",
+                  "0.80", "3.42"},
         // 0.755 x 12.99 = 9.80745: an exact half at the fifth decimal goes to the even digit.
         CasoPreco{"PesadoQuatroDecimais", 12.99, 0, 0, "0.755", "0", "0", "12.99", "0.755", "0", "9.8074",
-                  "1.77"}),
+                  "1.77", "0.41", "1.77"},
+        // Sold at half its price: the taxes of the 30,00 paid, not of the 60,00 it lists at.
+        CasoPreco{"PromocaoPelaMetade", 20, 10, 0, "3", "0", "0", "10", "3", "0", "30", "5.40", "1.26",
+                  "5.40"}),
     [](const auto& info) { return std::string(info.param.nome); });
 
 // --- InserirItemVenda: taxes and approximate taxes ---------------------------
@@ -247,7 +261,7 @@ struct CasoDesconto {
     const char* vlrDesconto;
     const char* vlrTotal;
     const char* vlrIcms;   // ICMS 18 % on the net VLR_TOTAL
-    const char* inFederal; // on quantity x VLR_UNIT
+    const char* inFederal; // 4,2 % of the net value, what the item is sold for
 };
 void PrintTo(const CasoDesconto& c, std::ostream* os)
 {
@@ -277,14 +291,47 @@ TEST_P(DescontoItem, RecalculaOItem)
 INSTANTIATE_TEST_SUITE_P(
     Vendas, DescontoItem,
     ::testing::Values(
-        CasoDesconto{"DezPorCento", 10, 0, 0, "2", "10", "2.00", "18.00", "3.24", "0.84"},
-        CasoDesconto{"DescontoArredondado", 9.99, 0, 0, "1", "10", "1.00", "8.99", "1.62", "0.42"},
-        CasoDesconto{"LimitadoAoTotal", 10, 0, 0, "2", "150", "20.00", "0.00", "0", "0.84"},
-        CasoDesconto{"ItemEmPromocao", 10, 8, 0, "2", "10", "1.60", "14.40", "2.59", "0.67"},
+        CasoDesconto{"DezPorCento", 10, 0, 0, "2", "10", "2.00", "18.00", "3.24", "0.76"},
+        CasoDesconto{"DescontoArredondado", 9.99, 0, 0, "1", "10", "1.00", "8.99", "1.62", "0.38"},
+        CasoDesconto{"LimitadoAoTotal", 10, 0, 0, "2", "150", "20.00", "0.00", "0", "0"},
+        CasoDesconto{"ItemEmPromocao", 10, 8, 0, "2", "10", "1.60", "14.40", "2.59", "0.60"},
         // The typed percentage replaces the promotion discount of the insert.
-        CasoDesconto{"ComDescontoPromocional", 10, 0, 20, "1", "5", "0.50", "9.50", "1.71", "0.42"},
+        CasoDesconto{"ComDescontoPromocional", 10, 0, 20, "1", "5", "0.50", "9.50", "1.71", "0.40"},
         CasoDesconto{"ZeroPorCento", 10, 0, 0, "2", "0", "0", "20.00", "3.60", "0.84"}),
     [](const auto& info) { return std::string(info.param.nome); });
+
+// A fuel item of 7 x 5,798 = 40,586 is charged 40,59 on an NFC-e (or a plain
+// receipt) and 40,58 on a CF-e, which truncates it: its approximate taxes are
+// those of what its document charges (18 % of 40,59 is 7,31, of 40,58 7,30),
+// when it is entered and after a discount (4,06 off).
+TEST_F(VendasTest, TributosAproximadosDoValorDoDocumento)
+{
+    NovoProduto(kProduto, {{"PRC_VENDA", 5.798}, {"CFOPDENTROESTADO", 5656}});
+    const struct {
+        const char* nome;
+        bool cfe;
+        const char* desconto; // percentage given after the entry; nullptr: none
+        const char* federal;
+        const char* estadual;
+    } casos[] = {
+        {"NFC-e", false, nullptr, "1.70", "7.31"},
+        {"CF-e", true, nullptr, "1.70", "7.30"},
+        {"NFC-e com desconto", false, "10", "1.53", "6.58"},
+        {"CF-e com desconto", true, "10", "1.53", "6.57"},
+    };
+    int item = 0;
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        TVendas v = vendas();
+        v.ItensEmCFe(c.cfe);
+        ASSERT_TRUE(v.InserirItemVenda(kEmpresa, kVenda, ++item, M("7"), Produto(kProduto)));
+        if (c.desconto)
+            ASSERT_TRUE(v.AtualizarItemVenda(kVenda, item, M(c.desconto)));
+        const QSqlRecord linha = Item(item);
+        EXPECT_EQ(M(linha.value("IN_VL_FEDERAL")), M(c.federal));
+        EXPECT_EQ(M(linha.value("IN_VL_ESTADUAL")), M(c.estadual));
+    }
+}
 
 TEST_F(VendasTest, ProdutoSemReferenciaAceitaDescontoEExclusao)
 {

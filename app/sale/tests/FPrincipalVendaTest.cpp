@@ -562,7 +562,9 @@ TEST(FPrincipalVendaX11Test, ItemGravadoComoAJanelaMostrouNoDisplayReal)
 
 // The taxes of each item row are its rates on the value charged: the demo's
 // promotional item (8,00 instead of 10,00, ICMS 18 %) stores 1,44, and the
-// daily summary's ICMS line adds up base times rate.
+// daily summary's ICMS line adds up base times rate. Its approximate taxes
+// (4,2 % federal, 18 % state) are those of the 8,00 too; the biscuit's NCM has
+// no rates.
 TEST_F(FPrincipalVendaTest, ImpostosDoItemSobreOValorCobradoChegamAoResumo)
 {
     AbrirCaixa();
@@ -578,18 +580,22 @@ TEST_F(FPrincipalVendaTest, ImpostosDoItemSobreOValorCobradoChegamAoResumo)
     ASSERT_EQ(Venda(codigo).value("STATUS").toString(), QStringLiteral("S"));
 
     QSqlQuery q(janela_->Contexto().ConexaoPrincipal());
-    q.prepare(QStringLiteral("SELECT VLR_TOTAL, VLR_ICMS FROM VENDAS_ITENS WHERE CODIGO=? ORDER BY ITEM"));
+    q.prepare(QStringLiteral("SELECT VLR_TOTAL, VLR_ICMS, IN_VL_FEDERAL, IN_VL_ESTADUAL FROM VENDAS_ITENS "
+                             "WHERE CODIGO=? ORDER BY ITEM"));
     q.addBindValue(codigo);
     ASSERT_TRUE(q.exec());
-    // VLR_TOTAL and VLR_ICMS of the promotional item, the plain one and the
-    // one with a promotion discount (whose VLR_TOTAL is the gross total).
-    const double esperado[][2] = {{8.00, 1.44}, {10.00, 1.80}, {9.99, 1.80}};
+    // VLR_TOTAL, VLR_ICMS and the approximate federal and state taxes of the
+    // promotional item, the plain one and the one with a promotion discount
+    // (whose VLR_TOTAL is the gross total).
+    const double esperado[][4] = {{8.00, 1.44, 0.34, 1.44}, {10.00, 1.80, 0.42, 1.80}, {9.99, 1.80, 0, 0}};
     double base = 0;
     double icms = 0;
-    for (const auto& [total, vlrIcms] : esperado) {
+    for (const auto& [total, vlrIcms, federal, estadual] : esperado) {
         ASSERT_TRUE(q.next());
         EXPECT_DOUBLE_EQ(q.value("VLR_TOTAL").toDouble(), total);
         EXPECT_DOUBLE_EQ(q.value("VLR_ICMS").toDouble(), vlrIcms);
+        EXPECT_DOUBLE_EQ(q.value("IN_VL_FEDERAL").toDouble(), federal);
+        EXPECT_DOUBLE_EQ(q.value("IN_VL_ESTADUAL").toDouble(), estadual);
         base += total;
         icms += vlrIcms;
     }
@@ -664,6 +670,8 @@ TEST_F(FPrincipalVendaTest, AbreOCaixaPeloF10EVende)
 // given, to the cent (333,33 is 6,67 %, which applied would give 333,50); a
 // percentage typed is applied as a percentage. Confirming the window again
 // without typing keeps the item's discount; the sale is paid at the total.
+// The item's approximate taxes (4,2 % federal, 18 % state) are those of the
+// total paid.
 TEST_F(FPrincipalVendaTest, DescontoDigitadoComoValorOuPercentual)
 {
     const struct {
@@ -673,9 +681,10 @@ TEST_F(FPrincipalVendaTest, DescontoDigitadoComoValorOuPercentual)
         const char* outroCampo; // what the other field shows
         double vlrDesconto, desconto, totalNF;
         const char* caixaDesconto; // the screen's "Total Desconto"
+        double federal, estadual;
     } casos[] = {
-        {"Valor", true, "333,33", "6,67", 333.33, 6.67, 4666.67, "R$ 333,33"},
-        {"Percentual", false, "10", "500,00", 500.00, 10.0, 4500.00, "R$ 500,00"},
+        {"Valor", true, "333,33", "6,67", 333.33, 6.67, 4666.67, "R$ 333,33", 196.00, 840.00},
+        {"Percentual", false, "10", "500,00", 500.00, 10.0, 4500.00, "R$ 500,00", 189.00, 810.00},
     };
     env_->runSql(pdvtest::Database::Main, "UPDATE CAD_PRODUTOS SET PRC_VENDA = 5000 WHERE CODIGO = 1;");
     AbrirCaixa();
@@ -709,13 +718,15 @@ TEST_F(FPrincipalVendaTest, DescontoDigitadoComoValorOuPercentual)
         Tecla(Qt::Key_F11);
 
         QSqlQuery q(janela_->Contexto().ConexaoPrincipal());
-        ASSERT_TRUE(q.exec(QStringLiteral("SELECT VLR_DESCONTO, DESCONTO, VLR_TOTAL FROM VENDAS_ITENS "
-                                          "WHERE CODIGO=%1")
+        ASSERT_TRUE(q.exec(QStringLiteral("SELECT VLR_DESCONTO, DESCONTO, VLR_TOTAL, IN_VL_FEDERAL, "
+                                          "IN_VL_ESTADUAL FROM VENDAS_ITENS WHERE CODIGO=%1")
                                .arg(codigo)) &&
                     q.next());
         EXPECT_DOUBLE_EQ(q.value(0).toDouble(), caso.vlrDesconto);
         EXPECT_DOUBLE_EQ(q.value(1).toDouble(), caso.desconto);
         EXPECT_DOUBLE_EQ(q.value(2).toDouble(), caso.totalNF);
+        EXPECT_DOUBLE_EQ(q.value(3).toDouble(), caso.federal);
+        EXPECT_DOUBLE_EQ(q.value(4).toDouble(), caso.estadual);
 
         Tecla(Qt::Key_F5);
         for (const Mensagem& m : mensagens_)

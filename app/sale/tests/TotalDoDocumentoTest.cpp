@@ -46,6 +46,9 @@ struct TCasoTotal {
     const char* troco;
     const char* cadastro = nullptr;       // run on the main database first (prices the back office stored)
     std::vector<const char*> naDanfce {}; // figures the DANFCe prints
+    // The approximate taxes of the items (the rows' sums); nullptr: not checked.
+    const char* federal = nullptr;
+    const char* estadual = nullptr;
 };
 
 void PrintTo(const TCasoTotal& caso, std::ostream* os)
@@ -109,6 +112,30 @@ const TCasoTotal kCasos[] = {
      "UPDATE CAD_PRODUTOS SET PRC_VENDA=5.799, PROMOCAO=0, CFOPDENTROESTADO=5656, IDANP='320102001' "
      "WHERE CODIGO=14;",
      {"X 5,799", "57,99"}},
+    // 3 of a product of 20,00 on promotion at 10,00 (4,2 % federal, 18 % state): the taxes of the
+    // 30,00 paid, not of the 60,00 it lists at; and of 3 x 10,00 less 10 % (27,00).
+    {"PromocaoTributosDoQueSePaga",
+     {{"1", "3"}},
+     nullptr,
+     {{M::Debito, "30,00"}},
+     "30,00",
+     "30,00",
+     "0,00",
+     "UPDATE CAD_PRODUTOS SET PRC_VENDA=20, PROMOCAO=10 WHERE CODIGO=1;",
+     {"Federal R$ 1,26 Estadual R$ 5,40 Municipal R$ 0,00"},
+     "1,26",
+     "5,40"},
+    {"DescontoNoItemTributosDoQueSePaga",
+     {{"1", "3"}},
+     "10",
+     {{M::Debito, "27,00"}},
+     "27,00",
+     "27,00",
+     "0,00",
+     nullptr,
+     {"Federal R$ 1,13 Estadual R$ 4,86 Municipal R$ 0,00"},
+     "1,13",
+     "4,86"},
 };
 
 // The text of each <tag>...</tag> of the document, in order.
@@ -232,6 +259,21 @@ TEST_P(TotalDoDocumentoTest, TelaPagamentoLivrosENotaNoMesmoCentavo)
     const std::string danfce = Transcricao(1);
     for (const char* figura : caso.naDanfce)
         EXPECT_NE(danfce.find(figura), std::string::npos) << figura << "\n" << danfce;
+    // The approximate taxes: the rows', the document's vTotTrib (each item's, then the total's)
+    // and the DANFCe's total line.
+    if (caso.federal) {
+        const Money federal = Valor(caso.federal), estadual = Valor(caso.estadual);
+        EXPECT_EQ(Coluna(QStringLiteral("SELECT SUM(IN_VL_FEDERAL) FROM VENDAS_ITENS WHERE CODIGO=%1")),
+                  federal);
+        EXPECT_EQ(Coluna(QStringLiteral("SELECT SUM(IN_VL_ESTADUAL) FROM VENDAS_ITENS WHERE CODIGO=%1")),
+                  estadual);
+        const std::vector<std::string> vTotTrib = Elementos(xml, "vTotTrib");
+        ASSERT_EQ(vTotTrib.size(), caso.itens.size() + 1);
+        EXPECT_EQ(Valor(vTotTrib.back()), federal + estadual);
+        const std::string linha =
+            "Tributos Incidentes Lei Federal 12.741/12 - Total R$ " + (federal + estadual).FormatBR(2);
+        EXPECT_NE(danfce.find(linha), std::string::npos) << linha << "\n" << danfce;
+    }
     // The local rules of the authority (865 payments below the total, 869 wrong change...).
     const std::string dhEmi = Elementos(xml, "dhEmi").at(0);
     const std::string agora =

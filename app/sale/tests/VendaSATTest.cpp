@@ -27,6 +27,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QInputDialog>
+#include <QLineEdit>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QStandardItemModel>
@@ -37,6 +39,7 @@
 #include "CFe.h"
 #include "ContextoPrincipal.h"
 #include "FCrediario.h"
+#include "FDescontoVenda.h"
 #include "FItemDialogos.h"
 #include "FPagamento.h"
 #include "FPrincipal.h"
@@ -649,6 +652,112 @@ TEST_F(VendaSATTest, CfopAlteradoAntesDoPagamentoUmSoPreco)
         ASSERT_TRUE(cfe.LoadFromFile(platform::MapWindowsPath(Linha(codigo).arquivo.toStdString())));
         EXPECT_EQ(cfe.Total.vCFe, Money::Parse(caso.total));
         EXPECT_EQ(cfe.Pagto.vTroco, Money());
+    }
+    ConferirLivro(vendas);
+}
+
+// The approximate taxes are those of what the sale charges for each item: a product of 20,00 on
+// promotion at 10,00 (4,2 % federal, 18 % state), 3 sold for 30,00; a product of 4,59 (9,55 % and
+// 7 %) with 5 % off 13,77 (13,08); fuel at 5,798, 7 of it truncated by the CF-e to 40,58 (not the
+// 40,59 the row's 40,586 rounds to). The rows, the CF-e's vItem12741 and vCFeLei12741 and the
+// extrato's lines carry them; the search inside the sale (Space, the description, Enter) shows
+// the fuel item's price and subtotal as the grid does.
+TEST_F(VendaSATTest, TributosAproximadosDoQueSeCobra)
+{
+    env_->runSql(pdvtest::Database::Main,
+                 "UPDATE CAD_PRODUTOS SET PRC_VENDA=20, PROMOCAO=10 WHERE CODIGO=1; "
+                 "UPDATE CAD_PRODUTOS SET PRC_VENDA=5.798, PROMOCAO=0, CFOPDENTROESTADO=5656, "
+                 "IDANP='320102001', IDNCM='10063021' WHERE CODIGO=13;");
+    Iniciar();
+    const struct {
+        const char* nome;
+        const char* produto;
+        const char* quantidade;
+        const char* desconto; // percentage taken off with F11; nullptr: none
+        const char* buscar;   // the description searched inside the sale; nullptr: none
+        const char* total;
+        const char* federal;
+        const char* estadual;
+    } casos[] = {
+        {"promoção", "1", "3", nullptr, nullptr, "30,00", "1,26", "5,40"},
+        {"desconto no item", "7894900011517", "3", "5", nullptr, "13,08", "1,25", "0,92"},
+        {"combustível truncado", "13", "7", nullptr, "REFRI", "40,58", "1,70", "7,30"},
+    };
+    int vendas = 0;
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        respondedor_->responderQuantidade = janelateste::Quantidades({caso.quantidade});
+        respondedor_->outraJanela = [&caso](QWidget* modal) {
+            if (auto* janela = qobject_cast<TFrmDescontoVenda*>(modal); janela && caso.desconto) {
+                QTest::keyClicks(janela->EditDesconto, QString::fromLatin1(caso.desconto));
+                QTest::keyClick(janela, Qt::Key_F5);
+            } else if (auto* pergunta = qobject_cast<QInputDialog*>(modal); pergunta && caso.buscar) {
+                QTimer::singleShot(0, pergunta, [pergunta, texto = QString::fromLatin1(caso.buscar)] {
+                    auto* campo = pergunta->findChild<QLineEdit*>();
+                    QTest::keyClicks(campo, texto);
+                    QTest::keyClick(campo, Qt::Key_Return);
+                });
+            } else {
+                modal->close();
+            }
+        };
+        Tecla(Qt::Key_F3);
+        ASSERT_TRUE(janela_->Venda().VendaIniciada());
+        const int codigo = janela_->CodigoVendaAtual();
+        Digitar(QString::fromLatin1(caso.produto));
+        ASSERT_EQ(janela_->FModeloItens->rowCount(), 1) << janelateste::Juntar(mensagens_);
+        if (caso.desconto)
+            Tecla(Qt::Key_F11);
+        const std::string naGrade = janela_->FModeloItens->item(0, 8)->text().toStdString();
+        EXPECT_EQ(naGrade, caso.total);
+        if (caso.buscar) {
+            janela_->lblTotalItem->clear();
+            Tecla(Qt::Key_Space);
+            EXPECT_EQ(janela_->lblTotalItem->text().toStdString(), naGrade);
+            EXPECT_EQ(janela_->lblPrecoUnit->text().toStdString(),
+                      janela_->FModeloItens->item(0, 7)->text().toStdString());
+            EXPECT_EQ(janela_->lblPrecoUnit->text().toStdString(), "5,798");
+        }
+        EXPECT_TRUE(mensagens_.empty()) << janelateste::Juntar(mensagens_);
+        mensagens_.clear();
+        const std::size_t impressas = FImpressora->Transcricao().size();
+        const std::shared_ptr<QString> aPagar = PagarCom({{janelateste::TMeioPagamento::Debito, caso.total}});
+        Concluir(*aPagar, caso.total);
+        if (HasFatalFailure())
+            return;
+        ++vendas;
+
+        const Money federal = Money::Parse(caso.federal), estadual = Money::Parse(caso.estadual);
+        const Money tributos = federal + estadual;
+        QSqlQuery q(env_->mainDb());
+        q.prepare(QStringLiteral("SELECT SUM(IN_VL_FEDERAL), SUM(IN_VL_ESTADUAL), SUM(IN_VL_MUNICIPAL) "
+                                 "FROM VENDAS_ITENS WHERE CODIGO=?"));
+        q.addBindValue(codigo);
+        ASSERT_TRUE(q.exec() && q.next());
+        EXPECT_EQ(Money::FromDouble(q.value(0).toDouble()), federal);
+        EXPECT_EQ(Money::FromDouble(q.value(1).toDouble()), estadual);
+        EXPECT_EQ(Money::FromDouble(q.value(2).toDouble()), Money());
+
+        TCFe cfe;
+        ASSERT_TRUE(cfe.LoadFromFile(platform::MapWindowsPath(Linha(codigo).arquivo.toStdString())));
+        EXPECT_EQ(cfe.Total.vCFe, Money::Parse(caso.total));
+        ASSERT_EQ(cfe.Det.Count(), 1);
+        EXPECT_EQ(cfe.Det.Items(0).Imposto.vItem12741, tributos);
+        EXPECT_EQ(cfe.Total.vCFeLei12741, tributos);
+
+        // The extrato: the item's line and the document's.
+        const std::vector<std::string> todas = FImpressora->AguardarCortes(vendas);
+        const std::vector<std::string> transcricao(todas.begin() + static_cast<std::ptrdiff_t>(impressas),
+                                                   todas.end());
+        const std::string valor = tributos.FormatBR(2);
+        EXPECT_EQ(Contendo(transcricao, " (" + valor + ") ").size(), 1u) << valor;
+        bool documento = false;
+        for (std::size_t i = 0; i < transcricao.size(); ++i)
+            if (transcricao[i].find("tributos deste cupom") != std::string::npos)
+                documento =
+                    transcricao[i].find(valor) != std::string::npos ||
+                    (i + 1 < transcricao.size() && transcricao[i + 1].find(valor) != std::string::npos);
+        EXPECT_TRUE(documento) << valor;
     }
     ConferirLivro(vendas);
 }
