@@ -7,6 +7,7 @@
 #include "DevolucoesCaixa.h"
 #include "EmissorNFCe.h"
 #include "PersistenciaSql.h"
+#include "PontosDeFalha.h"
 #include "Vendas.h"
 #include "ZURoDates.h"
 #include "ZURoException.h"
@@ -41,6 +42,8 @@ QDate ParaQDate(TDateTime valor)
 void RegistrarCancelamentoVenda(TContextoPrincipal& contexto, int codigoVenda,
                                 const TCancelamentoFiscal& cancelamento)
 {
+    // The answer known (the authority's, the SAT's or a query's), nothing of it written yet.
+    PontoDeFalha("cancelamento.resposta");
     QSqlDatabase principal = contexto.ConexaoPrincipal();
     const char* const operacao = "gravar o cancelamento da venda";
     persistencia::repetirEmConflito(operacao, [&] {
@@ -61,6 +64,9 @@ void RegistrarCancelamentoVenda(TContextoPrincipal& contexto, int codigoVenda,
         });
         transacao.confirmar(operacao);
     });
+    // The row written, with its stock and refund; what the caller keeps until then (the ledger
+    // entry of the request, the SAT's session record) not yet removed.
+    PontoDeFalha("cancelamento.registrada");
 }
 
 TCancelamentoConsultado ConsultarCancelamento(nfe::TZURoNFe& componente, const QString& chave,

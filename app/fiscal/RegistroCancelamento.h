@@ -24,7 +24,8 @@ class TZURoNFe;
 // items to stock, in one transaction of the main connection, tried again on a
 // conflict with another terminal: the stock comes back once, with the row. A
 // row another terminal cancelled meanwhile is left as it is. Raises what the
-// write raises (nothing written then).
+// write raises (nothing written then). Fault points: "cancelamento.resposta"
+// before anything is written, "cancelamento.registrada" once the row is.
 void RegistrarCancelamentoVenda(TContextoPrincipal& contexto, int codigoVenda,
                                 const TCancelamentoFiscal& cancelamento);
 

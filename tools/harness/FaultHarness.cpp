@@ -155,6 +155,7 @@
 
 #include "Abort.h"
 #include "AppGetConnect.h"
+#include "CaixaMovimento.h"
 #include "CommandLine.h"
 #include "Conexoes.h"
 #include "ContextoPrincipal.h"
@@ -740,23 +741,25 @@ void ContingenciaNaVirada(TContextoPrincipal& ctx, TVendaAtual& venda, TEntradaI
 }
 
 // A cancellation cut off by a kill, one terminal: on `fase` "cancelamento" a
-// sale is concluded and told ("U <key> <code>": to end cancelled exactly when
-// the authority holds its key cancelled), then cancelled ("Cancelar Venda"),
-// the process killed inside the cancellation at its fault point; on
-// "cancelamento-inicio" the terminal, started again, settles its ledger as the
-// start-up does ("L <settled> <pending>").
+// sale is concluded and, with PDV_HARNESS_SESSAO=fechada, its cash session
+// closed and the next one opened (as the cashier does with F10), then told
+// ("U <key> <code> <point> <aberta|fechada>": to end cancelled exactly when the
+// authority or the device holds its key cancelled, refunded as its session
+// says), then cancelled ("Cancelar Venda"), the process killed inside the
+// cancellation at its fault point (PDV_PONTO_DE_FALHA); on
+// "cancelamento-inicio" the terminal, started again, settles what the
+// cancellation left as the start-up does ("L <settled> <pending>").
 void CancelamentoInterrompido(TContextoPrincipal& ctx, TVendaAtual& venda, TEntradaItem& entrada, Tela& tela,
                               harness::TTrabalhoFiscal& fiscal, Registro& registro, const std::string& fase)
 {
     try {
         if (fase == "cancelamento-inicio") {
             std::vector<std::string> linhas;
-            fiscal.Acertar(true, linhas);
+            fiscal.AcertarNoInicio(linhas);
             for (const std::string& linha : linhas)
                 registro.Linha(linha);
             return;
         }
-        fiscal.Autoridade(harness::TTrabalhoFiscal::TResposta::Normal);
         const int codigo = AbrirVendaDosFins(venda, entrada, tela, registro);
         Finalizar(venda, tela, fiscal.TentativasF5(), nullptr);
         if (venda.VendaIniciada()) {
@@ -765,7 +768,16 @@ void CancelamentoInterrompido(TContextoPrincipal& ctx, TVendaAtual& venda, TEntr
             return;
         }
         registro.Linha("S " + std::to_string(codigo));
-        registro.Linha("U " + ChaveDaVenda(ctx, codigo) + " " + std::to_string(codigo));
+        const bool fechada = harness::Ambiente("PDV_HARNESS_SESSAO") == "fechada";
+        if (fechada) {
+            // The session that sold it closed, the next one opened: the sale is of the day before.
+            TCaixaMovimento movimento(ctx.ConexaoPrincipal());
+            movimento.AtualizarMovimento(ctx.Movimento().ID, ctx.Configuracao.Operador, QStringLiteral("FECHADO"));
+            movimento.AbrirMovimento(ctx.Configuracao.TerminalPDV, ctx.Configuracao.Operador);
+            ctx.AbrirMovimento();
+        }
+        registro.Linha("U " + ChaveDaVenda(ctx, codigo) + " " + std::to_string(codigo) + " " +
+                       harness::Ambiente("PDV_PONTO_DE_FALHA") + " " + (fechada ? "fechada" : "aberta"));
         const std::optional<std::string> erro = fiscal.CancelarVenda(codigo);
         registro.Linha("F sale " + std::to_string(codigo) + " was not killed in its cancellation (" +
                        erro.value_or("cancelled") + ")");
@@ -1082,6 +1094,14 @@ class Harness
                   std::vector<int>& terminais);
     // The final pass of a mode with an outage, on these terminals.
     void AcertarTerminais(const std::vector<int>& terminais);
+    // How many terminals the phase of cancellations cut off kills: a quarter of the victims, at
+    // least one at each of the mode's points (none without such points).
+    int QuantosCancelamentosCortados() const;
+    // That phase, its terminals from `terminal` on (advanced past them); their sales into
+    // `relatadas`, their terminals into `terminais`.
+    void CancelamentosCortados(int& terminal, std::set<int>& relatadas, std::vector<int>& terminais);
+    // Each product's stock, by its code.
+    std::map<int, double> Estoque();
     void Aguardar(std::vector<Processo>& processos);
     // The watchdog's look at a process whose file has not grown for a while.
     void Vigiar(Processo& p);
@@ -1171,10 +1191,10 @@ void Harness::Preparar()
     // take terminals of their own; restarted victims sell on theirs again.
     const int apagao = modo_ && modo_->TemApagao() ? o_.processos + std::max(1, o_.processos / 4) : 0;
     // The one-till shop's terminal is the last one.
-    const int fins = modo_ && modo_->TemFinsDoDocumento() ? 1 + (modo_->TemViradaDaContingencia() ? 1 : 0) +
-                                                                (modo_->TemCancelamentoInterrompido() ? 2 : 0)
-                                                          : 0;
-    const int terminais = (modo_ ? 3 : 2) * o_.processos + apagao + fins + o_.mortes + 1;
+    const int fins =
+        modo_ && modo_->TemFinsDoDocumento() ? 1 + (modo_->TemViradaDaContingencia() ? 1 : 0) : 0;
+    const int terminais =
+        (modo_ ? 3 : 2) * o_.processos + apagao + fins + QuantosCancelamentosCortados() + o_.mortes + 1;
     for (int t = 0; t < terminais; ++t)
         sql += "INSERT INTO MOVIMENTO (IDCAIXA, IDOPERADOR, INICIO, STATUS) VALUES (" +
                std::to_string(kPrimeiroTerminal + t) + ", 1, CURRENT_TIMESTAMP, 'ABERTO');\n";
@@ -1663,6 +1683,87 @@ void Harness::AcertarTerminais(const std::vector<int>& terminais)
         executar({terminais.front()}, "ledger");
 }
 
+int Harness::QuantosCancelamentosCortados() const
+{
+    const int pontos = modo_ ? static_cast<int>(modo_->PontosCancelamento().size()) : 0;
+    return pontos == 0 ? 0 : std::max(pontos, o_.mortes / 4);
+}
+
+std::map<int, double> Harness::Estoque()
+{
+    std::map<int, double> estoque;
+    {
+        QSqlDatabase db = Conectar(QString::fromStdString(banco_), "harness-estoque");
+        QSqlQuery q(db);
+        q.exec("SELECT CODIGO, ESTOQUESALDO FROM CAD_PRODUTOS");
+        while (q.next())
+            estoque[q.value(0).toInt()] = q.value(1).toDouble();
+        q.clear();
+        db.close();
+    }
+    QSqlDatabase::removeDatabase("harness-estoque");
+    return estoque;
+}
+
+void Harness::CancelamentosCortados(int& terminal, std::set<int>& relatadas, std::vector<int>& terminais)
+{
+    const std::vector<std::string> pontos = modo_ ? modo_->PontosCancelamento() : std::vector<std::string>{};
+    const int quantos = QuantosCancelamentosCortados();
+    if (quantos == 0)
+        return;
+    // The authority (the devices) answering without faults: what each cut leaves is the kill's.
+    modo_->PrepararAcerto();
+    const std::map<int, double> antes = Estoque();
+    std::vector<int> caixas;
+    // One terminal at a time, each at the next point, every other one with the session that sold
+    // the sale closed before it is cancelled; each started again before the next one is cut, so
+    // that it is its own start that settles what its cancellation left (any start settles the
+    // whole ledger the tills share).
+    for (int feitos = 0; feitos < quantos; ++feitos) {
+        const std::string& ponto = pontos[feitos % pontos.size()];
+        std::vector<std::string> extra{"PDV_HARNESS_FIM=cancelamento"};
+        if (feitos % 2 == 1)
+            extra.push_back("PDV_HARNESS_SESSAO=fechada");
+        const int caixa = terminal++;
+        caixas.push_back(caixa);
+        std::vector<Processo> corte{Iniciar("ends", 1, caixa, ponto, extra)};
+        Aguardar(corte);
+        if (!corte.front().morto) {
+            ++falhas_;
+            std::fprintf(stderr, "pdv-harness: terminal %d was not killed at %s\n", caixa, ponto.c_str());
+        }
+        std::vector<Processo> inicio{Iniciar("ends", 1, caixa, {}, {"PDV_HARNESS_FIM=cancelamento-inicio"})};
+        ++reiniciados_;
+        Aguardar(inicio);
+        LerVendas(inicio, "cancellation cut off ", relatadas, terminais);
+    }
+    // The stock: the phase's start less what its sales still took (a cancelled one's back once).
+    std::map<int, double> esperado = antes;
+    {
+        QString lista;
+        for (int t : caixas)
+            lista += (lista.isEmpty() ? "" : ",") + QString::number(t);
+        QSqlDatabase db = Conectar(QString::fromStdString(banco_), "harness-estoque-cortes");
+        QSqlQuery q(db);
+        q.exec("SELECT I.IDPRODUTO, SUM(I.QUANTIDADE) FROM VENDAS_ITENS I JOIN VENDAS V ON V.CODIGO=I.CODIGO "
+               "WHERE V.STATUS='S' AND COALESCE(V.OPERACAO, 'S')<>'C' AND I.STATUS<>'C' AND V.TERMINAL IN (" +
+               lista + ") GROUP BY I.IDPRODUTO");
+        while (q.next())
+            esperado[q.value(0).toInt()] -= q.value(1).toDouble();
+        q.clear();
+        db.close();
+    }
+    QSqlDatabase::removeDatabase("harness-estoque-cortes");
+    std::vector<std::string> diferencas;
+    for (const auto& [produto, estoque] : Estoque())
+        if (std::abs(estoque - esperado[produto]) > 0.0005) {
+            std::ostringstream texto;
+            texto << "product " << produto << " stock " << estoque << " expected " << esperado[produto];
+            diferencas.push_back(texto.str());
+        }
+    modo_->AnotarEstoqueDosCancelamentos(std::move(diferencas));
+}
+
 void Harness::Restaurar(const std::vector<Processo>& vitimas)
 {
     std::vector<int> terminais;
@@ -1695,16 +1796,7 @@ void Harness::Restaurar(const std::vector<Processo>& vitimas)
 int Harness::Executar()
 {
     Preparar();
-    {
-        QSqlDatabase db = Conectar(QString::fromStdString(banco_), "harness-stock");
-        QSqlQuery q(db);
-        q.exec("SELECT CODIGO, ESTOQUESALDO FROM CAD_PRODUTOS");
-        while (q.next())
-            estoqueInicial_[q.value(0).toInt()] = q.value(1).toDouble();
-        q.clear();
-        db.close();
-    }
-    QSqlDatabase::removeDatabase("harness-stock");
+    estoqueInicial_ = Estoque();
     const double commits = LacoDeCommits();
 
     int terminal = kPrimeiroTerminal;
@@ -1912,23 +2004,8 @@ int Harness::Executar()
             Aguardar(retomada);
             LerVendas(retomada, "month-end contingency ", relatadas, terminais);
         }
-        if (modo_->TemCancelamentoInterrompido())
-            for (const char* ponto : {"cancelamento.evento", "nfce.pendencia"}) {
-                const int caixa = terminal++;
-                std::vector<Processo> corte{
-                    Iniciar("ends", 1, caixa, ponto, {"PDV_HARNESS_FIM=cancelamento"})};
-                Aguardar(corte);
-                if (!corte.front().morto) {
-                    ++falhas_;
-                    std::fprintf(stderr, "pdv-harness: terminal %d was not killed at %s\n", caixa, ponto);
-                }
-                std::vector<Processo> inicio{
-                    Iniciar("ends", 1, caixa, {}, {"PDV_HARNESS_FIM=cancelamento-inicio"})};
-                ++reiniciados_;
-                Aguardar(inicio);
-                LerVendas(inicio, "cancellation cut off ", relatadas, terminais);
-            }
     }
+    CancelamentosCortados(terminal, relatadas, terminais);
 
     // 4. The final pass of a mode with an outage: every terminal sends what it
     // issued off-line and records its numbers never used, then one settles
