@@ -46,12 +46,34 @@
 // ends (nfce) has, just before that pass, one terminal alone with the
 // authority in its hands: a sale refused at every send until the cashier cuts
 // an item's price, then a sale whose key the back office cancels at the
-// authority while it is open; both are issued under new numbers. Every sale
-// must end concluded or discarded: one still open at the end is frozen. MODE:
+// authority while it is open; both are issued under new numbers. Then, in
+// both modes, the cancellations cut off: a quarter as many terminals as
+// victims (at least one at each of the mode's points), one at a time, each
+// concluding a sale (every other one then closing the cash session that sold
+// it and opening the next) and killed inside its "Cancelar Venda" at a fault
+// point of the cancellation, in turn: the NFC-e's "nfce.pendencia" (the
+// ledger entry of the request written, the request not sent),
+// "cancelamento.evento" (the authority's answer come, the row not written)
+// and "cancelamento.registrada" (the row written, the entry not yet removed);
+// the SAT's "cancelamento.sessao" (the cancellation's session on record, the
+// device not called), "cancelamento.resposta" (the device's answer come, the
+// row not written) and "cancelamento.registrada" (the row written, the
+// session's record not yet removed). Each is started again and settles what
+// its cancellation left as the start-up does. Checked: each such sale ends
+// cancelled exactly when the authority (the stand-in) or the device (its SAT,
+// asked what it did under each session of its ledger) holds it cancelled,
+// nothing of the cancellation left waiting, its refund counted once (no "C"
+// row of CAIXA_DEVOLUCAO_EXCLUSAO while the session that sold it is open; one,
+// in the open session, of the cash it took less its change, once that
+// session closed and the sale was cancelled) and the stock the phase left
+// its start less what its sales kept (a cancelled one's back once). Every
+// sale must end concluded or discarded: one still open at the end is frozen.
+// MODE:
 //   sat   CF-e SAT over the SAT emulator, one per terminal, and escpos-emu
 //         (HarnessSAT.cpp); the summary adds restarted, items refused,
-//         month-end sales, faults, issued, orphans, keys twice, frozen and
-//         document problems.
+//         month-end sales, faults, issued, orphans, keys twice, frozen,
+//         refused then issued, cancellations issued, the cancellations cut
+//         off and document problems.
 //   nfce  NFC-e on the demo NFC-e data against the stand-in authority
 //         (scripts/sefaz-standin), its faults drawn by the stand-in, an
 //         outage of it, and escpos-emu (HarnessNFCe.cpp); the summary adds
@@ -59,7 +81,13 @@
 //         (by the final pass), faults, authorised, denied, contingency,
 //         orphans, keys and numbers twice, keys left behind, cancelled by
 //         substitution, voided, pending, frozen, gaps, refused then voided,
-//         cancelled while open and document problems.
+//         cancelled while open, the cancellations cut off and document
+//         problems.
+// The cancellations cut off are told as "killed in a cancellation then
+// cancelled N, killed in a cancellation then kept N, killed in a cancellation
+// at POINT N, at POINT N, at POINT N, cancellations refunded by a later session
+// N, cancellations wrong N"; every problem of their checks counts in
+// cancellations wrong (and in document problems).
 // Document problems counts every check of the documents that failed (the
 // orphans, keys twice and frozen sales among them).
 //
@@ -772,7 +800,8 @@ void CancelamentoInterrompido(TContextoPrincipal& ctx, TVendaAtual& venda, TEntr
         if (fechada) {
             // The session that sold it closed, the next one opened: the sale is of the day before.
             TCaixaMovimento movimento(ctx.ConexaoPrincipal());
-            movimento.AtualizarMovimento(ctx.Movimento().ID, ctx.Configuracao.Operador, QStringLiteral("FECHADO"));
+            movimento.AtualizarMovimento(ctx.Movimento().ID, ctx.Configuracao.Operador,
+                                         QStringLiteral("FECHADO"));
             movimento.AbrirMovimento(ctx.Configuracao.TerminalPDV, ctx.Configuracao.Operador);
             ctx.AbrirMovimento();
         }
@@ -818,7 +847,7 @@ void ParadaDeTeste()
 // <pending>" the ledger. "ends" is FinsDoDocumento ("V <key>", "Y <code>", "I
 // <key>", "C <key>", "M <key>", "K <key> <code>"), or with PDV_HARNESS_FIM
 // ContingenciaNaVirada ("P <key>", "W <key> <key>") or CancelamentoInterrompido
-// ("U <key> <code>", "L <settled> <pending>").
+// ("U <key> <code> <point> <aberta|fechada>", "L <settled> <pending>").
 int Trabalhar(const std::string& tipo, int quantidade, const std::string& saida)
 {
     Registro registro(saida);

@@ -289,9 +289,8 @@ ConferirCancelamentosCortados(QSqlDatabase principal, const std::vector<TCancela
         const Money devolvido = Money::FromDouble(devolucoes.value(1).toDouble()).RoundTo(2);
         const int primeira = devolucoes.value(2).isNull() ? 0 : devolucoes.value(2).toInt();
         const int ultima = devolucoes.value(3).isNull() ? 0 : devolucoes.value(3).toInt();
-        const int aberta = sessao.next() && sessao.value(1).toString().trimmed() == "ABERTO"
-                               ? sessao.value(0).toInt()
-                               : 0;
+        const int aberta =
+            sessao.next() && sessao.value(1).toString().trimmed() == "ABERTO" ? sessao.value(0).toInt() : 0;
         devolucoes.finish();
         sessao.finish();
         // In the session that sold it a cancelled sale just leaves that session's sales; once that

@@ -697,9 +697,8 @@ class TModoNFCe : public TModoFiscal
                    std::to_string(negadasNoReenvio) + ", cancelled while waiting " +
                    std::to_string(canceladasAguardando) + ", cancelled without answer " +
                    std::to_string(canceladasSemResposta) + interrompidas.Resumo(PontosCancelamento()) +
-                   ", made again next month " +
-                   std::to_string(refeitasNoMes) + ", saved file not the authorised document " +
-                   std::to_string(arquivosSemAutorizacao);
+                   ", made again next month " + std::to_string(refeitasNoMes) +
+                   ", saved file not the authorised document " + std::to_string(arquivosSemAutorizacao);
         r.resumo += ", books checked " + std::to_string(documentos.size()) + ", books differ " +
                     std::to_string(livros + ilegiveis);
         return r;
@@ -1136,7 +1135,8 @@ class TTrabalhoNFCe : public TTrabalhoComImpressoras
             const TResumoAcertoNFCe resumo = AcertarPendenciasNFCe(*FContexto, true);
             for (const QString& aviso : resumo.Avisos)
                 Anotar("Acerto no início: " + aviso.toStdString());
-            linhas.push_back("L " + std::to_string(resumo.Acertadas) + " " + std::to_string(resumo.Pendentes));
+            linhas.push_back("L " + std::to_string(resumo.Acertadas) + " " +
+                             std::to_string(resumo.Pendentes));
             if (resumo.SemResposta)
                 linhas.push_back("F the start's settling had no answer: " + resumo.Falha.toStdString());
         } catch (const std::exception& erro) {

@@ -18,11 +18,25 @@
 // refuses the CF-e (6010) at every send until the cashier takes 10% off an
 // item; the sale is then issued.
 //
+// The cancellations cut off (FaultHarness.cpp): terminals each conclude a
+// sale and die inside its cancellation ("Cancelar Venda"), once the
+// cancellation's session is on record and before the device is called
+// ("cancelamento.sessao"), once the device answered and before the row was
+// written ("cancelamento.resposta"), or once the row was written and before
+// the session's record was removed ("cancelamento.registrada"); started
+// again, each settles the cancellations sent to its SAT as the start-up does
+// (AcertarCancelamentosSAT).
+//
 // The checks: every sale concluded with its CF-e or open without one; per
 // terminal, the SAT's ledger lines equal the rows holding a key, none
 // without its row (an orphan); no key twice; no nCFe twice per SAT; no row
 // holding a key or a session deleted; no sale left open (frozen); the sale
-// refused then corrected holds its CF-e.
+// refused then corrected holds its CF-e. A ledger line whose key is no sale's
+// is asked of the device by its session (ConsultarNumeroSessao, as the
+// checkout asks it): a cancellation of a sale of the terminal, once, is no
+// orphan. A sale killed in its cancellation ends cancelled exactly when its
+// SAT holds it cancelled, the session's record removed, its refund and stock
+// as ConferirCancelamentosCortados (HarnessFiscal.h) checks them.
 
 #include <algorithm>
 #include <cstdlib>
@@ -99,7 +113,8 @@ constexpr int kSessaoDaConferencia = 999999;
 // checkout asks it (ConsultarNumeroSessao, with the terminal's activation code), a cancellation
 // ("07000") names the CF-e it cancelled (its chCanc). By the cancelled CF-e's key, the session of
 // the cancellation; the lines that are no cancellation are left out.
-std::map<std::string, std::string> CanceladasNoSAT(const std::string& pasta, const std::string& codigoAtivacao,
+std::map<std::string, std::string> CanceladasNoSAT(const std::string& pasta,
+                                                   const std::string& codigoAtivacao,
                                                    const std::set<std::string>& chavesDeVendas)
 {
     std::map<std::string, std::string> canceladas;

@@ -347,7 +347,8 @@ TEST_F(CancelamentoSATTest, OutroCaixaNaoAcertaOCancelamentoDesteSAT)
     ctx.Configuracao.TerminalPDV = esteCaixa;
     const QStringList avisos = AcertarCancelamentosSAT(ctx);
     ASSERT_EQ(avisos.size(), 1) << avisos.join('\n').toStdString();
-    EXPECT_NE(avisos.front().indexOf(QStringLiteral("foi registrado agora")), -1) << avisos.front().toStdString();
+    EXPECT_NE(avisos.front().indexOf(QStringLiteral("foi registrado agora")), -1)
+        << avisos.front().toStdString();
     const Linha l = LerLinha(codigo);
     EXPECT_EQ(l.operacao, QStringLiteral("C"));
     EXPECT_EQ(l.chave, chave);
