@@ -8,7 +8,10 @@
 #include <QSqlQuery>
 #include <QVariant>
 
+#include "Abort.h"
+#include "CancelamentoVenda.h"
 #include "Crediario.h"
+#include "DialogosEmitidas.h"
 #include "SATEmuladorCheckout.h"
 
 namespace harness
@@ -50,6 +53,31 @@ TTrabalhoComImpressoras::TTrabalhoComImpressoras() : FSorteio(std::random_device
 bool TTrabalhoComImpressoras::SortearSemPapel()
 {
     return !FSemFalhas && !FSemPapel.empty() && std::uniform_int_distribution<int>(0, 4)(FSorteio) == 0;
+}
+
+std::optional<std::string> CancelarComoAJanela(TContextoPrincipal& contexto,
+                                               const std::function<bool(TCancelamentoVenda&)>& cancelar,
+                                               const std::function<void(const std::string&)>& anotar)
+{
+    std::optional<std::string> ultima;
+    TDialogosEmitidas dialogos;
+    dialogos.MostrarMensagem = [&ultima, &anotar](const QString& texto, const QString& titulo, bool) {
+        ultima = texto.toStdString();
+        anotar(titulo.toStdString() + ": " + texto.toStdString());
+    };
+    dialogos.Confirmar = [](const QString&, const QString&) { return true; };
+    dialogos.MostrarStatusNFe = [](const QString&, const QString&, bool) {};
+    bool cancelada = false;
+    try {
+        TCancelamentoVenda cancelamento(contexto, nullptr, dialogos);
+        cancelada = cancelar(cancelamento);
+    } catch (const EAbort&) {
+    } catch (const std::exception& erro) {
+        ultima = erro.what();
+    }
+    if (cancelada)
+        return std::nullopt;
+    return ultima.value_or("not cancelled");
 }
 
 int Congeladas(QSqlDatabase principal, const std::vector<int>& terminais, std::ostringstream& problemas)

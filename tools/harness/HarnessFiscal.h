@@ -34,6 +34,7 @@
 #include "TestDatabases.h"
 
 class TContextoPrincipal;
+class TCancelamentoVenda;
 namespace pdvtest
 {
 class TEmuladorImpressora;
@@ -310,6 +311,13 @@ class TTrabalhoComImpressoras : public TTrabalhoFiscal
     bool FSemFalhas = false;
     TContextoPrincipal* FContexto = nullptr;
 };
+
+// "Cancelar Venda" of the issued-documents window with no window shown, every question answered
+// yes: `cancelar` runs the mode's flow. Nothing when the sale was cancelled, else the last message;
+// each message is handed to `anotar` ("title: text").
+std::optional<std::string> CancelarComoAJanela(TContextoPrincipal& contexto,
+                                               const std::function<bool(TCancelamentoVenda&)>& cancelar,
+                                               const std::function<void(const std::string&)>& anotar);
 
 // The sales of these terminals still open ("ABERTO") once every terminal has
 // stopped (and, in a mode with an outage, the final pass has run): each was

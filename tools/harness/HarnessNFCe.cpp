@@ -1088,25 +1088,12 @@ class TTrabalhoNFCe : public TTrabalhoComImpressoras
 
     std::optional<std::string> CancelarVenda(int codigo) override
     {
-        std::optional<std::string> ultima;
-        TDialogosEmitidas dialogos;
-        dialogos.MostrarMensagem = [&ultima](const QString& texto, const QString& titulo, bool) {
-            ultima = texto.toStdString();
-            Anotar(titulo.toStdString() + ": " + texto.toStdString());
-        };
-        dialogos.Confirmar = [](const QString&, const QString&) { return true; };
-        dialogos.MostrarStatusNFe = [](const QString&, const QString&, bool) {};
-        bool cancelada = false;
-        try {
-            cancelada = TCancelamentoVenda(*FContexto, nullptr, dialogos)
-                            .CancelarNFCe(codigo, QStringLiteral("Mercadoria devolvida pelo cliente"));
-        } catch (const EAbort&) {
-        } catch (const std::exception& erro) {
-            ultima = erro.what();
-        }
-        if (cancelada)
-            return std::nullopt;
-        return ultima.value_or("not cancelled");
+        return CancelarComoAJanela(
+            *FContexto,
+            [codigo](TCancelamentoVenda& c) {
+                return c.CancelarNFCe(codigo, QStringLiteral("Mercadoria devolvida pelo cliente"));
+            },
+            Anotar);
     }
 
     std::optional<std::string> CancelarNaAutoridade(const std::string& chave) override

@@ -51,12 +51,10 @@
 #include <QSqlQuery>
 #include <QVariant>
 
-#include "Abort.h"
 #include "Base64.h"
 #include "CancelamentoVenda.h"
 #include "CancelamentosSAT.h"
 #include "ContextoPrincipal.h"
-#include "DialogosEmitidas.h"
 #include "HarnessFiscal.h"
 #include "ImpressoraPos.h"
 #include "SATEmulador.h"
@@ -445,23 +443,9 @@ class TTrabalhoSAT : public TTrabalhoComImpressoras
     // not cancelled.
     std::optional<std::string> CancelarVenda(int codigo) override
     {
-        std::optional<std::string> ultima;
-        TDialogosEmitidas dialogos;
-        dialogos.MostrarMensagem = [&ultima](const QString& texto, const QString& titulo, bool) {
-            ultima = titulo.toStdString() + ": " + texto.toStdString();
-        };
-        dialogos.Confirmar = [](const QString&, const QString&) { return true; };
-        dialogos.MostrarStatusNFe = [](const QString&, const QString&, bool) {};
-        bool cancelada = false;
-        try {
-            cancelada = TCancelamentoVenda(*FContexto, nullptr, dialogos).CancelarSAT(codigo);
-        } catch (const EAbort&) {
-        } catch (const std::exception& erro) {
-            ultima = erro.what();
-        }
-        if (cancelada)
-            return std::nullopt;
-        return ultima.value_or("not cancelled");
+        return CancelarComoAJanela(
+            *FContexto, [codigo](TCancelamentoVenda& c) { return c.CancelarSAT(codigo); },
+            [](const std::string&) {});
     }
 
     // The start-up's settling of the cancellations sent to this terminal's SAT and never recorded.
