@@ -1761,7 +1761,9 @@ void Harness::CancelamentosCortados(int& terminal, std::set<int>& relatadas, std
             ++falhas_;
             std::fprintf(stderr, "pdv-harness: terminal %d was not killed at %s\n", caixa, ponto.c_str());
         }
-        std::vector<Processo> inicio{Iniciar("ends", 1, caixa, {}, {"PDV_HARNESS_FIM=cancelamento-inicio"})};
+        std::vector<std::string> reinicio{"PDV_HARNESS_FIM=cancelamento-inicio"};
+        modo_->PrepararReinicioDoCancelamento(ponto, reinicio);
+        std::vector<Processo> inicio{Iniciar("ends", 1, caixa, {}, reinicio)};
         ++reiniciados_;
         Aguardar(inicio);
         LerVendas(inicio, "cancellation cut off ", relatadas, terminais);

@@ -151,6 +151,11 @@ class TModoFiscal
     // cancellations cut off kills its terminals, each started again to settle as the start-up
     // does (TTrabalhoFiscal::AcertarNoInicio); none: the mode has no such phase.
     virtual std::vector<std::string> PontosCancelamento() const { return {}; }
+    // The environment of the start that follows a kill at that point of the cancellation.
+    virtual void PrepararReinicioDoCancelamento(const std::string& /*ponto*/,
+                                                std::vector<std::string>& /*ambiente*/)
+    {
+    }
     // What that phase did to the stock: one text per product whose stock is not what the phase's
     // sales left (each sold, and back once when cancelled); set by the harness once the phase
     // is over, checked with the cancellations (ConferirCancelamentosCortados).

@@ -62,8 +62,9 @@
 // cancellation, just after the ledger entry of the request was written
 // ("nfce.pendencia"), once the authority answered and before the row was
 // written ("cancelamento.evento"), or once the row was written and before the
-// entry was removed ("cancelamento.registrada"); started again, each settles
-// its ledger as the start-up does.
+// entry was removed ("cancelamento.registrada"); started again (the one
+// killed before its request left once the authority could no longer process
+// it, its clock two hours on), each settles its ledger as the start-up does.
 //
 // The checks: every sale concluded with its NFC-e authorised or denied (the
 // contingency ones sent by the final pass) or open without an authorised key;
@@ -102,6 +103,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include <QDateTime>
 #include <QSqlQuery>
 #include <QVariant>
 
@@ -156,6 +158,10 @@ constexpr std::chrono::milliseconds kApagaoParado{6000};
 // Between letting the held requests go and stopping the authority: time for
 // them to be processed.
 constexpr std::chrono::milliseconds kApagaoProcessar{2000};
+
+// The longest the authority may still process a cancellation it held (the checkout's wait for a
+// cancellation sent without an answer, two hours) and a minute more.
+constexpr std::chrono::seconds kProcessamentoTardio{2 * 60 * 60 + 60};
 
 // The faults an authorisation request may draw ({} twice: no fault).
 const char* const kSorteio = R"([{}, {}, {"falha": "fechar"}, {"falha": "demora", "segundos": 2.5}, )"
@@ -354,6 +360,18 @@ class TModoNFCe : public TModoFiscal
     std::vector<std::string> PontosCancelamento() const override
     {
         return {"nfce.pendencia", "cancelamento.evento", "cancelamento.registrada"};
+    }
+
+    // Killed before its request left, the terminal starts again once the authority could no
+    // longer process a request it held (kProcessamentoTardio later, its clock moved on): the
+    // sale is then settled as kept, whatever the start waits for.
+    void PrepararReinicioDoCancelamento(const std::string& ponto, std::vector<std::string>& ambiente) override
+    {
+        if (ponto == "nfce.pendencia")
+            ambiente.push_back("PDV_HARNESS_RELOGIO=" + QDateTime::currentDateTime()
+                                                            .addSecs(kProcessamentoTardio.count())
+                                                            .toString(Qt::ISODate)
+                                                            .toStdString());
     }
 
     void AmbienteApagao(const std::string& marca, std::vector<std::string>& ambiente) override
