@@ -48,8 +48,8 @@
 // an item's price, then a sale whose key the back office cancels at the
 // authority while it is open; both are issued under new numbers. Then, in
 // both modes, the cancellations cut off: a quarter as many terminals as
-// victims (at least one at each of the mode's points), one at a time, each
-// concluding a sale (every other one then closing the cash session that sold
+// victims (at least one at each of the mode's points), one at a time (nfce;
+// sat: as many at a time as there are processes), each concluding a sale (every other one then closing the cash session that sold
 // it and opening the next) and killed inside its "Cancelar Venda" at a fault
 // point of the cancellation, in turn: the NFC-e's "nfce.pendencia" (the
 // ledger entry of the request written, the request not sent),
@@ -1744,29 +1744,38 @@ void Harness::CancelamentosCortados(int& terminal, std::set<int>& relatadas, std
     modo_->PrepararAcerto();
     const std::map<int, double> antes = Estoque();
     std::vector<int> caixas;
-    // One terminal at a time, each at the next point, every other one with the session that sold
-    // the sale closed before it is cancelled; each started again before the next one is cut, so
-    // that it is its own start that settles what its cancellation left (any start settles the
-    // whole ledger the tills share).
-    for (int feitos = 0; feitos < quantos; ++feitos) {
-        const std::string& ponto = pontos[feitos % pontos.size()];
-        std::vector<std::string> extra{"PDV_HARNESS_FIM=cancelamento"};
-        if (feitos % 2 == 1)
-            extra.push_back("PDV_HARNESS_SESSAO=fechada");
-        const int caixa = terminal++;
-        caixas.push_back(caixa);
-        std::vector<Processo> corte{Iniciar("ends", 1, caixa, ponto, extra)};
-        Aguardar(corte);
-        if (!corte.front().morto) {
-            ++falhas_;
-            std::fprintf(stderr, "pdv-harness: terminal %d was not killed at %s\n", caixa, ponto.c_str());
+    // Each at the next point, every other one with the session that sold the sale closed before it
+    // is cancelled. Where a start settles what every till left (the NFC-e's ledger, which the
+    // tills share), one terminal at a time, each started again before the next one is cut, so
+    // that its own start settles its cancellation; where it settles only its own (the SAT's), as
+    // many at a time as there are processes, dying and starting again together.
+    const int deUmaVez = modo_->CancelamentosDoProprioCaixa() ? o_.processos : 1;
+    for (int feitos = 0; feitos < quantos;) {
+        std::vector<Processo> cortes;
+        std::vector<std::string> onde;
+        for (int i = 0; i < deUmaVez && feitos < quantos; ++i, ++feitos) {
+            onde.push_back(pontos[feitos % pontos.size()]);
+            std::vector<std::string> extra{"PDV_HARNESS_FIM=cancelamento"};
+            if (feitos % 2 == 1)
+                extra.push_back("PDV_HARNESS_SESSAO=fechada");
+            cortes.push_back(Iniciar("ends", 1, terminal++, onde.back(), extra));
         }
-        std::vector<std::string> reinicio{"PDV_HARNESS_FIM=cancelamento-inicio"};
-        modo_->PrepararReinicioDoCancelamento(ponto, reinicio);
-        std::vector<Processo> inicio{Iniciar("ends", 1, caixa, {}, reinicio)};
-        ++reiniciados_;
-        Aguardar(inicio);
-        LerVendas(inicio, "cancellation cut off ", relatadas, terminais);
+        Aguardar(cortes);
+        std::vector<Processo> inicios;
+        for (std::size_t i = 0; i < cortes.size(); ++i) {
+            const int caixa = cortes[i].terminal;
+            caixas.push_back(caixa);
+            if (!cortes[i].morto) {
+                ++falhas_;
+                std::fprintf(stderr, "pdv-harness: terminal %d was not killed at %s\n", caixa, onde[i].c_str());
+            }
+            std::vector<std::string> reinicio{"PDV_HARNESS_FIM=cancelamento-inicio"};
+            modo_->PrepararReinicioDoCancelamento(onde[i], reinicio);
+            inicios.push_back(Iniciar("ends", 1, caixa, {}, reinicio));
+            ++reiniciados_;
+        }
+        Aguardar(inicios);
+        LerVendas(inicios, "cancellation cut off ", relatadas, terminais);
     }
     // The stock: the phase's start less what its sales still took (a cancelled one's back once).
     std::map<int, double> esperado = antes;

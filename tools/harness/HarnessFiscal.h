@@ -151,6 +151,9 @@ class TModoFiscal
     // cancellations cut off kills its terminals, each started again to settle as the start-up
     // does (TTrabalhoFiscal::AcertarNoInicio); none: the mode has no such phase.
     virtual std::vector<std::string> PontosCancelamento() const { return {}; }
+    // Whether a start settles only the cancellations its own terminal left (else what every till
+    // left): the terminals of that phase may then die and start again together.
+    virtual bool CancelamentosDoProprioCaixa() const { return false; }
     // The environment of the start that follows a kill at that point of the cancellation.
     virtual void PrepararReinicioDoCancelamento(const std::string& /*ponto*/,
                                                 std::vector<std::string>& /*ambiente*/)

@@ -211,6 +211,8 @@ class TModoSAT : public TModoFiscal
     {
         return {"cancelamento.sessao", "cancelamento.resposta", "cancelamento.registrada"};
     }
+    // A start asks its own SAT of its own terminal's sales only (AcertarCancelamentosSAT).
+    bool CancelamentosDoProprioCaixa() const override { return true; }
 
     bool NoDispositivo(int terminal) const override
     {
