@@ -2115,7 +2115,31 @@ int Harness::Executar()
 
 const char* const kUsage =
     "usage: pdv-harness [--server|--embedded-kills] [--fiscal sat|nfce] [--processes P] [--draws N]\n"
-    "                   [--sales S] [--kills K] [--kill-at random|points|both] [--keep]\n";
+    "                   [--sales S] [--kills K] [--kill-at random|points|both] [--keep]\n"
+    "\n"
+    "Runs P terminals at once against fresh copies of the demo databases: P x N number draws,\n"
+    "P x S whole sales, then K terminals killed mid-sale (at fault points, at random, or both:\n"
+    "--kill-at, default both) and started again; then checks every sale and prints one summary\n"
+    "line. Exit status 0 only when every problem count is 0 (failures, crashed, duplicates, lost,\n"
+    "half-done, hung, books differ and, with --fiscal, document problems); 1 otherwise; 2 for a\n"
+    "wrong argument or a run that could not be set up.\n"
+    "\n"
+    "  --processes P      terminals at once (default 4)\n"
+    "  --draws N          CF-e SAT number draws per terminal (default 200)\n"
+    "  --sales S          sales per terminal (default 20)\n"
+    "  --kills K          terminals killed mid-sale (default 20)\n"
+    "  --kill-at WHERE    random, points or both (default both)\n"
+    "  --server           every phase through the run's own Firebird server\n"
+    "  --embedded-kills   no server: kills on the embedded engine too\n"
+    "  --fiscal sat|nfce  the terminals issue CF-e on SAT emulators, or NFC-e against the stand-in\n"
+    "                     authority; their documents are checked too, and K/4 more terminals (at\n"
+    "                     least one per point) are killed inside a sale's cancellation at each of\n"
+    "                     its fault points, started again, and checked: cancelled exactly when the\n"
+    "                     authority or the SAT holds the sale cancelled, refunded once, stock back\n"
+    "                     once (\"killed in a cancellation ...\", \"cancellations wrong N\")\n"
+    "  --keep             keep the run's folder under $TMPDIR (or /tmp)\n"
+    "\n"
+    "The phases, checks and counts are described at the top of tools/harness/FaultHarness.cpp.\n";
 
 // A count of the command line: 0 to a million.
 int Numero(const std::string& nome, const std::string& texto)
