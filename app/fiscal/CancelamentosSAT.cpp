@@ -113,7 +113,14 @@ TSessaoCancelamentoSAT ConsultarSessaoCancelamentoSAT(TZURoSAT& sat, TContextoPr
 QStringList AcertarCancelamentosSAT(TContextoPrincipal& contexto)
 {
     QSqlDatabase terminal = contexto.ConexaoTerminal();
-    const std::vector<TCancelamentoEnviadoSAT> enviados = SessoesCancelamentoSAT(terminal);
+    // Only this terminal's sales: the tills of a shop share the terminal database, and a
+    // session is known only to the SAT that ran it. Another till's device, asked, would answer
+    // it never ran that session, and the cancellation its own SAT made would be dropped.
+    std::vector<TCancelamentoEnviadoSAT> enviados;
+    for (TCancelamentoEnviadoSAT& enviado : SessoesCancelamentoSAT(terminal))
+        if (TSituacaoFiscal::Ler(contexto.ConexaoPrincipal(), enviado.Venda).Colunas().Terminal ==
+            contexto.Configuracao.TerminalPDV)
+            enviados.push_back(std::move(enviado));
     if (enviados.empty())
         return {};
     auto* servicos = dynamic_cast<TServicosFiscais*>(contexto.ServicosFiscais.get());

@@ -66,7 +66,8 @@ enum class TSessaoCancelamentoSAT : std::uint8_t {
 TSessaoCancelamentoSAT ConsultarSessaoCancelamentoSAT(TZURoSAT& sat, TContextoPrincipal& contexto,
                                                       const TCancelamentoEnviadoSAT& enviado);
 
-// The start-up's settling of every row left: a sale cancelled already drops
+// The start-up's settling of every row left for this terminal's sales (another
+// till's are its own SAT's to settle): a sale cancelled already drops
 // its row; a cancellation the device made is recorded as "Cancelar Venda"
 // records it (RegistrarCancelamentoVenda) and the row dropped; one the device
 // never made drops the row; one the device does not answer about stays. What

@@ -7,6 +7,7 @@
 #include "DevolucoesCaixa.h"
 #include "EmissorNFCe.h"
 #include "PersistenciaSql.h"
+#include "PontosDeFalha.h"
 #include "Vendas.h"
 #include "ZURoDates.h"
 #include "ZURoException.h"
@@ -43,6 +44,8 @@ devolucaocaixa::TDevolucaoCancelamento RegistrarCancelamentoVenda(TContextoPrinc
                                                                   const TCancelamentoFiscal& cancelamento)
 {
     devolucaocaixa::TDevolucaoCancelamento devolucao;
+    // The answer known (the authority's, the SAT's or a query's), nothing of it written yet.
+    PontoDeFalha("cancelamento.resposta");
     QSqlDatabase principal = contexto.ConexaoPrincipal();
     const char* const operacao = "gravar o cancelamento da venda";
     persistencia::repetirEmConflito(operacao, [&] {
@@ -65,6 +68,9 @@ devolucaocaixa::TDevolucaoCancelamento RegistrarCancelamentoVenda(TContextoPrinc
         });
         transacao.confirmar(operacao);
     });
+    // The row written, with its stock and refund; what the caller keeps until then (the ledger
+    // entry of the request, the SAT's session record) not yet removed.
+    PontoDeFalha("cancelamento.registrada");
     return devolucao;
 }
 

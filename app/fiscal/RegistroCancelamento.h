@@ -28,7 +28,8 @@ class TZURoNFe;
 // back by the rule of the sale's own terminal (devolucaocaixa::
 // RegistrarCancelamento), whichever terminal records it; what was paid back
 // is given (nothing for a row cancelled already). Raises what the write
-// raises (nothing written then).
+// raises (nothing written then). Fault points: "cancelamento.resposta"
+// before anything is written, "cancelamento.registrada" once the row is.
 devolucaocaixa::TDevolucaoCancelamento RegistrarCancelamentoVenda(TContextoPrincipal& contexto,
                                                                   int codigoVenda,
                                                                   const TCancelamentoFiscal& cancelamento);

@@ -46,12 +46,34 @@
 // ends (nfce) has, just before that pass, one terminal alone with the
 // authority in its hands: a sale refused at every send until the cashier cuts
 // an item's price, then a sale whose key the back office cancels at the
-// authority while it is open; both are issued under new numbers. Every sale
-// must end concluded or discarded: one still open at the end is frozen. MODE:
+// authority while it is open; both are issued under new numbers. Then, in
+// both modes, the cancellations cut off: a quarter as many terminals as
+// victims (at least one at each of the mode's points), one at a time (nfce;
+// sat: as many at a time as there are processes), each concluding a sale (every other one then closing the cash session that sold
+// it and opening the next) and killed inside its "Cancelar Venda" at a fault
+// point of the cancellation, in turn: the NFC-e's "nfce.pendencia" (the
+// ledger entry of the request written, the request not sent),
+// "cancelamento.evento" (the authority's answer come, the row not written)
+// and "cancelamento.registrada" (the row written, the entry not yet removed);
+// the SAT's "cancelamento.sessao" (the cancellation's session on record, the
+// device not called), "cancelamento.resposta" (the device's answer come, the
+// row not written) and "cancelamento.registrada" (the row written, the
+// session's record not yet removed). Each is started again and settles what
+// its cancellation left as the start-up does. Checked: each such sale ends
+// cancelled exactly when the authority (the stand-in) or the device (its SAT,
+// asked what it did under each session of its ledger) holds it cancelled,
+// nothing of the cancellation left waiting, its refund counted once (no "C"
+// row of CAIXA_DEVOLUCAO_EXCLUSAO while the session that sold it is open; one,
+// in the open session, of the cash it took less its change, once that
+// session closed and the sale was cancelled) and the stock the phase left
+// its start less what its sales kept (a cancelled one's back once). Every
+// sale must end concluded or discarded: one still open at the end is frozen.
+// MODE:
 //   sat   CF-e SAT over the SAT emulator, one per terminal, and escpos-emu
 //         (HarnessSAT.cpp); the summary adds restarted, items refused,
-//         month-end sales, faults, issued, orphans, keys twice, frozen and
-//         document problems.
+//         month-end sales, faults, issued, orphans, keys twice, frozen,
+//         refused then issued, cancellations issued, the cancellations cut
+//         off and document problems.
 //   nfce  NFC-e on the demo NFC-e data against the stand-in authority
 //         (scripts/sefaz-standin), its faults drawn by the stand-in, an
 //         outage of it, and escpos-emu (HarnessNFCe.cpp); the summary adds
@@ -59,7 +81,13 @@
 //         (by the final pass), faults, authorised, denied, contingency,
 //         orphans, keys and numbers twice, keys left behind, cancelled by
 //         substitution, voided, pending, frozen, gaps, refused then voided,
-//         cancelled while open and document problems.
+//         cancelled while open, the cancellations cut off and document
+//         problems.
+// The cancellations cut off are told as "killed in a cancellation then
+// cancelled N, killed in a cancellation then kept N, killed in a cancellation
+// at POINT N, at POINT N, at POINT N, cancellations refunded by a later session
+// N, cancellations wrong N"; every problem of their checks counts in
+// cancellations wrong (and in document problems).
 // Document problems counts every check of the documents that failed (the
 // orphans, keys twice and frozen sales among them).
 //
@@ -154,8 +182,8 @@
 #include <QVariant>
 
 #include "Abort.h"
-#include "AcertoPendenciasNFCe.h"
 #include "AppGetConnect.h"
+#include "CaixaMovimento.h"
 #include "CommandLine.h"
 #include "Conexoes.h"
 #include "ContextoPrincipal.h"
@@ -741,23 +769,25 @@ void ContingenciaNaVirada(TContextoPrincipal& ctx, TVendaAtual& venda, TEntradaI
 }
 
 // A cancellation cut off by a kill, one terminal: on `fase` "cancelamento" a
-// sale is concluded and told ("U <key> <code>": to end cancelled exactly when
-// the authority holds its key cancelled), then cancelled ("Cancelar Venda"),
-// the process killed inside the cancellation at its fault point; on
-// "cancelamento-inicio" the terminal, started again, settles its ledger as the
-// start-up does ("L <settled> <pending>").
+// sale is concluded and, with PDV_HARNESS_SESSAO=fechada, its cash session
+// closed and the next one opened (as the cashier does with F10), then told
+// ("U <key> <code> <point> <aberta|fechada>": to end cancelled exactly when the
+// authority or the device holds its key cancelled, refunded as its session
+// says), then cancelled ("Cancelar Venda"), the process killed inside the
+// cancellation at its fault point (PDV_PONTO_DE_FALHA); on
+// "cancelamento-inicio" the terminal, started again, settles what the
+// cancellation left as the start-up does ("L <settled> <pending>").
 void CancelamentoInterrompido(TContextoPrincipal& ctx, TVendaAtual& venda, TEntradaItem& entrada, Tela& tela,
                               harness::TTrabalhoFiscal& fiscal, Registro& registro, const std::string& fase)
 {
     try {
         if (fase == "cancelamento-inicio") {
             std::vector<std::string> linhas;
-            fiscal.Acertar(true, linhas);
+            fiscal.AcertarNoInicio(linhas);
             for (const std::string& linha : linhas)
                 registro.Linha(linha);
             return;
         }
-        fiscal.Autoridade(harness::TTrabalhoFiscal::TResposta::Normal);
         const int codigo = AbrirVendaDosFins(venda, entrada, tela, registro);
         Finalizar(venda, tela, fiscal.TentativasF5(), nullptr);
         if (venda.VendaIniciada()) {
@@ -766,7 +796,17 @@ void CancelamentoInterrompido(TContextoPrincipal& ctx, TVendaAtual& venda, TEntr
             return;
         }
         registro.Linha("S " + std::to_string(codigo));
-        registro.Linha("U " + ChaveDaVenda(ctx, codigo) + " " + std::to_string(codigo));
+        const bool fechada = harness::Ambiente("PDV_HARNESS_SESSAO") == "fechada";
+        if (fechada) {
+            // The session that sold it closed, the next one opened: the sale is of the day before.
+            TCaixaMovimento movimento(ctx.ConexaoPrincipal());
+            movimento.AtualizarMovimento(ctx.Movimento().ID, ctx.Configuracao.Operador,
+                                         QStringLiteral("FECHADO"));
+            movimento.AbrirMovimento(ctx.Configuracao.TerminalPDV, ctx.Configuracao.Operador);
+            ctx.AbrirMovimento();
+        }
+        registro.Linha("U " + ChaveDaVenda(ctx, codigo) + " " + std::to_string(codigo) + " " +
+                       harness::Ambiente("PDV_PONTO_DE_FALHA") + " " + (fechada ? "fechada" : "aberta"));
         const std::optional<std::string> erro = fiscal.CancelarVenda(codigo);
         registro.Linha("F sale " + std::to_string(codigo) + " was not killed in its cancellation (" +
                        erro.value_or("cancelled") + ")");
@@ -807,7 +847,7 @@ void ParadaDeTeste()
 // <pending>" the ledger. "ends" is FinsDoDocumento ("V <key>", "Y <code>", "I
 // <key>", "C <key>", "M <key>", "K <key> <code>"), or with PDV_HARNESS_FIM
 // ContingenciaNaVirada ("P <key>", "W <key> <key>") or CancelamentoInterrompido
-// ("U <key> <code>", "L <settled> <pending>").
+// ("U <key> <code> <point> <aberta|fechada>", "L <settled> <pending>").
 int Trabalhar(const std::string& tipo, int quantidade, const std::string& saida)
 {
     Registro registro(saida);
@@ -1083,6 +1123,14 @@ class Harness
                   std::vector<int>& terminais);
     // The final pass of a mode with an outage, on these terminals.
     void AcertarTerminais(const std::vector<int>& terminais);
+    // How many terminals the phase of cancellations cut off kills: a quarter of the victims, at
+    // least one at each of the mode's points (none without such points).
+    int QuantosCancelamentosCortados() const;
+    // That phase, its terminals from `terminal` on (advanced past them); their sales into
+    // `relatadas`, their terminals into `terminais`.
+    void CancelamentosCortados(int& terminal, std::set<int>& relatadas, std::vector<int>& terminais);
+    // Each product's stock, by its code.
+    std::map<int, double> Estoque();
     void Aguardar(std::vector<Processo>& processos);
     // The watchdog's look at a process whose file has not grown for a while.
     void Vigiar(Processo& p);
@@ -1172,10 +1220,10 @@ void Harness::Preparar()
     // take terminals of their own; restarted victims sell on theirs again.
     const int apagao = modo_ && modo_->TemApagao() ? o_.processos + std::max(1, o_.processos / 4) : 0;
     // The one-till shop's terminal is the last one.
-    const int fins = modo_ && modo_->TemFinsDoDocumento() ? 1 + (modo_->TemViradaDaContingencia() ? 1 : 0) +
-                                                                (modo_->TemCancelamentoInterrompido() ? 2 : 0)
-                                                          : 0;
-    const int terminais = (modo_ ? 3 : 2) * o_.processos + apagao + fins + o_.mortes + 1;
+    const int fins =
+        modo_ && modo_->TemFinsDoDocumento() ? 1 + (modo_->TemViradaDaContingencia() ? 1 : 0) : 0;
+    const int terminais =
+        (modo_ ? 3 : 2) * o_.processos + apagao + fins + QuantosCancelamentosCortados() + o_.mortes + 1;
     for (int t = 0; t < terminais; ++t)
         sql += "INSERT INTO MOVIMENTO (IDCAIXA, IDOPERADOR, INICIO, STATUS) VALUES (" +
                std::to_string(kPrimeiroTerminal + t) + ", 1, CURRENT_TIMESTAMP, 'ABERTO');\n";
@@ -1664,6 +1712,98 @@ void Harness::AcertarTerminais(const std::vector<int>& terminais)
         executar({terminais.front()}, "ledger");
 }
 
+int Harness::QuantosCancelamentosCortados() const
+{
+    const int pontos = modo_ ? static_cast<int>(modo_->PontosCancelamento().size()) : 0;
+    return pontos == 0 ? 0 : std::max(pontos, o_.mortes / 4);
+}
+
+std::map<int, double> Harness::Estoque()
+{
+    std::map<int, double> estoque;
+    {
+        QSqlDatabase db = Conectar(QString::fromStdString(banco_), "harness-estoque");
+        QSqlQuery q(db);
+        q.exec("SELECT CODIGO, ESTOQUESALDO FROM CAD_PRODUTOS");
+        while (q.next())
+            estoque[q.value(0).toInt()] = q.value(1).toDouble();
+        q.clear();
+        db.close();
+    }
+    QSqlDatabase::removeDatabase("harness-estoque");
+    return estoque;
+}
+
+void Harness::CancelamentosCortados(int& terminal, std::set<int>& relatadas, std::vector<int>& terminais)
+{
+    const std::vector<std::string> pontos = modo_ ? modo_->PontosCancelamento() : std::vector<std::string>{};
+    const int quantos = QuantosCancelamentosCortados();
+    if (quantos == 0)
+        return;
+    // The authority (the devices) answering without faults: what each cut leaves is the kill's.
+    modo_->PrepararAcerto();
+    const std::map<int, double> antes = Estoque();
+    std::vector<int> caixas;
+    // Each at the next point, every other one with the session that sold the sale closed before it
+    // is cancelled. Where a start settles what every till left (the NFC-e's ledger, which the
+    // tills share), one terminal at a time, each started again before the next one is cut, so
+    // that its own start settles its cancellation; where it settles only its own (the SAT's), as
+    // many at a time as there are processes, dying and starting again together.
+    const int deUmaVez = modo_->CancelamentosDoProprioCaixa() ? o_.processos : 1;
+    for (int feitos = 0; feitos < quantos;) {
+        std::vector<Processo> cortes;
+        std::vector<std::string> onde;
+        for (int i = 0; i < deUmaVez && feitos < quantos; ++i, ++feitos) {
+            onde.push_back(pontos[feitos % pontos.size()]);
+            std::vector<std::string> extra{"PDV_HARNESS_FIM=cancelamento"};
+            if (feitos % 2 == 1)
+                extra.push_back("PDV_HARNESS_SESSAO=fechada");
+            cortes.push_back(Iniciar("ends", 1, terminal++, onde.back(), extra));
+        }
+        Aguardar(cortes);
+        std::vector<Processo> inicios;
+        for (std::size_t i = 0; i < cortes.size(); ++i) {
+            const int caixa = cortes[i].terminal;
+            caixas.push_back(caixa);
+            if (!cortes[i].morto) {
+                ++falhas_;
+                std::fprintf(stderr, "pdv-harness: terminal %d was not killed at %s\n", caixa, onde[i].c_str());
+            }
+            std::vector<std::string> reinicio{"PDV_HARNESS_FIM=cancelamento-inicio"};
+            modo_->PrepararReinicioDoCancelamento(onde[i], reinicio);
+            inicios.push_back(Iniciar("ends", 1, caixa, {}, reinicio));
+            ++reiniciados_;
+        }
+        Aguardar(inicios);
+        LerVendas(inicios, "cancellation cut off ", relatadas, terminais);
+    }
+    // The stock: the phase's start less what its sales still took (a cancelled one's back once).
+    std::map<int, double> esperado = antes;
+    {
+        QString lista;
+        for (int t : caixas)
+            lista += (lista.isEmpty() ? "" : ",") + QString::number(t);
+        QSqlDatabase db = Conectar(QString::fromStdString(banco_), "harness-estoque-cortes");
+        QSqlQuery q(db);
+        q.exec("SELECT I.IDPRODUTO, SUM(I.QUANTIDADE) FROM VENDAS_ITENS I JOIN VENDAS V ON V.CODIGO=I.CODIGO "
+               "WHERE V.STATUS='S' AND COALESCE(V.OPERACAO, 'S')<>'C' AND I.STATUS<>'C' AND V.TERMINAL IN (" +
+               lista + ") GROUP BY I.IDPRODUTO");
+        while (q.next())
+            esperado[q.value(0).toInt()] -= q.value(1).toDouble();
+        q.clear();
+        db.close();
+    }
+    QSqlDatabase::removeDatabase("harness-estoque-cortes");
+    std::vector<std::string> diferencas;
+    for (const auto& [produto, estoque] : Estoque())
+        if (std::abs(estoque - esperado[produto]) > 0.0005) {
+            std::ostringstream texto;
+            texto << "product " << produto << " stock " << estoque << " expected " << esperado[produto];
+            diferencas.push_back(texto.str());
+        }
+    modo_->AnotarEstoqueDosCancelamentos(std::move(diferencas));
+}
+
 void Harness::Restaurar(const std::vector<Processo>& vitimas)
 {
     std::vector<int> terminais;
@@ -1696,16 +1836,7 @@ void Harness::Restaurar(const std::vector<Processo>& vitimas)
 int Harness::Executar()
 {
     Preparar();
-    {
-        QSqlDatabase db = Conectar(QString::fromStdString(banco_), "harness-stock");
-        QSqlQuery q(db);
-        q.exec("SELECT CODIGO, ESTOQUESALDO FROM CAD_PRODUTOS");
-        while (q.next())
-            estoqueInicial_[q.value(0).toInt()] = q.value(1).toDouble();
-        q.clear();
-        db.close();
-    }
-    QSqlDatabase::removeDatabase("harness-stock");
+    estoqueInicial_ = Estoque();
     const double commits = LacoDeCommits();
 
     int terminal = kPrimeiroTerminal;
@@ -1913,32 +2044,8 @@ int Harness::Executar()
             Aguardar(retomada);
             LerVendas(retomada, "month-end contingency ", relatadas, terminais);
         }
-        if (modo_->TemCancelamentoInterrompido())
-            for (const char* ponto : {"cancelamento.evento", "nfce.pendencia"}) {
-                const int caixa = terminal++;
-                std::vector<Processo> corte{
-                    Iniciar("ends", 1, caixa, ponto, {"PDV_HARNESS_FIM=cancelamento"})};
-                Aguardar(corte);
-                if (!corte.front().morto) {
-                    ++falhas_;
-                    std::fprintf(stderr, "pdv-harness: terminal %d was not killed at %s\n", caixa, ponto);
-                }
-                std::vector<std::string> extra{"PDV_HARNESS_FIM=cancelamento-inicio"};
-                // Killed before its request left, the cancellation is asked for at the authority
-                // until it can no longer be processed there: the terminal starts again after that
-                // wait, when the sale is settled as kept.
-                if (std::string(ponto) == "nfce.pendencia")
-                    extra.push_back("PDV_HARNESS_RELOGIO=" +
-                                    QDateTime::currentDateTime()
-                                        .addSecs(TAcertoPendenciasNFCe::EsperaCancelamentoEnviado + 60)
-                                        .toString(Qt::ISODate)
-                                        .toStdString());
-                std::vector<Processo> inicio{Iniciar("ends", 1, caixa, {}, extra)};
-                ++reiniciados_;
-                Aguardar(inicio);
-                LerVendas(inicio, "cancellation cut off ", relatadas, terminais);
-            }
     }
+    CancelamentosCortados(terminal, relatadas, terminais);
 
     // 4. The final pass of a mode with an outage: every terminal sends what it
     // issued off-line and records its numbers never used, then one settles
@@ -2008,7 +2115,31 @@ int Harness::Executar()
 
 const char* const kUsage =
     "usage: pdv-harness [--server|--embedded-kills] [--fiscal sat|nfce] [--processes P] [--draws N]\n"
-    "                   [--sales S] [--kills K] [--kill-at random|points|both] [--keep]\n";
+    "                   [--sales S] [--kills K] [--kill-at random|points|both] [--keep]\n"
+    "\n"
+    "Runs P terminals at once against fresh copies of the demo databases: P x N number draws,\n"
+    "P x S whole sales, then K terminals killed mid-sale (at fault points, at random, or both:\n"
+    "--kill-at, default both) and started again; then checks every sale and prints one summary\n"
+    "line. Exit status 0 only when every problem count is 0 (failures, crashed, duplicates, lost,\n"
+    "half-done, hung, books differ and, with --fiscal, document problems); 1 otherwise; 2 for a\n"
+    "wrong argument or a run that could not be set up.\n"
+    "\n"
+    "  --processes P      terminals at once (default 4)\n"
+    "  --draws N          CF-e SAT number draws per terminal (default 200)\n"
+    "  --sales S          sales per terminal (default 20)\n"
+    "  --kills K          terminals killed mid-sale (default 20)\n"
+    "  --kill-at WHERE    random, points or both (default both)\n"
+    "  --server           every phase through the run's own Firebird server\n"
+    "  --embedded-kills   no server: kills on the embedded engine too\n"
+    "  --fiscal sat|nfce  the terminals issue CF-e on SAT emulators, or NFC-e against the stand-in\n"
+    "                     authority; their documents are checked too, and K/4 more terminals (at\n"
+    "                     least one per point) are killed inside a sale's cancellation at each of\n"
+    "                     its fault points, started again, and checked: cancelled exactly when the\n"
+    "                     authority or the SAT holds the sale cancelled, refunded once, stock back\n"
+    "                     once (\"killed in a cancellation ...\", \"cancellations wrong N\")\n"
+    "  --keep             keep the run's folder under $TMPDIR (or /tmp)\n"
+    "\n"
+    "The phases, checks and counts are described at the top of tools/harness/FaultHarness.cpp.\n";
 
 // A count of the command line: 0 to a million.
 int Numero(const std::string& nome, const std::string& texto)

@@ -2,12 +2,16 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <stdexcept>
 
 #include <QSqlQuery>
 #include <QVariant>
 
+#include "Abort.h"
+#include "CancelamentoVenda.h"
 #include "Crediario.h"
+#include "DialogosEmitidas.h"
 #include "SATEmuladorCheckout.h"
 
 namespace harness
@@ -49,6 +53,31 @@ TTrabalhoComImpressoras::TTrabalhoComImpressoras() : FSorteio(std::random_device
 bool TTrabalhoComImpressoras::SortearSemPapel()
 {
     return !FSemFalhas && !FSemPapel.empty() && std::uniform_int_distribution<int>(0, 4)(FSorteio) == 0;
+}
+
+std::optional<std::string> CancelarComoAJanela(TContextoPrincipal& contexto,
+                                               const std::function<bool(TCancelamentoVenda&)>& cancelar,
+                                               const std::function<void(const std::string&)>& anotar)
+{
+    std::optional<std::string> ultima;
+    TDialogosEmitidas dialogos;
+    dialogos.MostrarMensagem = [&ultima, &anotar](const QString& texto, const QString& titulo, bool) {
+        ultima = texto.toStdString();
+        anotar(titulo.toStdString() + ": " + texto.toStdString());
+    };
+    dialogos.Confirmar = [](const QString&, const QString&) { return true; };
+    dialogos.MostrarStatusNFe = [](const QString&, const QString&, bool) {};
+    bool cancelada = false;
+    try {
+        TCancelamentoVenda cancelamento(contexto, nullptr, dialogos);
+        cancelada = cancelar(cancelamento);
+    } catch (const EAbort&) {
+    } catch (const std::exception& erro) {
+        ultima = erro.what();
+    }
+    if (cancelada)
+        return std::nullopt;
+    return ultima.value_or("not cancelled");
 }
 
 int Congeladas(QSqlDatabase principal, const std::vector<int>& terminais, std::ostringstream& problemas)
@@ -206,6 +235,111 @@ int CrediarioDiferente(QSqlDatabase principal, QSqlDatabase terminal, const std:
                   << " instalments or store-credit debits;";
     }
     return diferentes;
+}
+
+std::vector<TCancelamentoCortado> CancelamentosCortados(const std::string& saida)
+{
+    std::vector<TCancelamentoCortado> cortados;
+    std::ifstream arquivo(saida);
+    for (std::string linha; std::getline(arquivo, linha);) {
+        if (linha.rfind("U ", 0) != 0)
+            continue;
+        std::istringstream campos(linha.substr(2));
+        TCancelamentoCortado c;
+        std::string sessao;
+        campos >> c.chave >> c.venda >> c.ponto >> sessao;
+        c.sessaoFechada = sessao == "fechada";
+        cortados.push_back(c);
+    }
+    return cortados;
+}
+
+std::string TResultadoCancelamentos::Resumo(const std::vector<std::string>& pontos) const
+{
+    std::string texto = ", killed in a cancellation then cancelled " + std::to_string(canceladas) +
+                        ", killed in a cancellation then kept " + std::to_string(mantidas);
+    for (std::size_t i = 0; i < pontos.size(); ++i) {
+        const auto n = porPonto.find(pontos[i]);
+        texto += (i == 0 ? ", killed in a cancellation at " : ", at ") + pontos[i] + " " +
+                 std::to_string(n == porPonto.end() ? 0 : n->second);
+    }
+    return texto + ", cancellations refunded by a later session " + std::to_string(devolvidas) +
+           ", cancellations wrong " + std::to_string(erradas);
+}
+
+TResultadoCancelamentos
+ConferirCancelamentosCortados(QSqlDatabase principal, const std::vector<TCancelamentoCortado>& cortados,
+                              const std::function<bool(const TCancelamentoCortado&)>& naAutoridade,
+                              const std::function<std::string(const TCancelamentoCortado&)>& aguardando,
+                              const char* autoridade, const std::vector<std::string>& estoque,
+                              std::ostringstream& problemas)
+{
+    TResultadoCancelamentos r;
+    QSqlQuery venda(principal), devolucoes(principal), sessao(principal);
+    venda.prepare("SELECT COALESCE(OPERACAO, ''), TERMINAL, COALESCE(VALORDINHEIRO,0)-COALESCE(TROCO,0) "
+                  "FROM VENDAS WHERE CODIGO=?");
+    devolucoes.prepare("SELECT COUNT(*), COALESCE(SUM(VALOR_DEVOLUCAO),0), MIN(CAIXA_ID), MAX(CAIXA_ID) FROM "
+                       "CAIXA_DEVOLUCAO_EXCLUSAO WHERE IDVENDA=? AND TIPO_EXCLUSAO='C'");
+    sessao.prepare("SELECT FIRST 1 ID, STATUS FROM MOVIMENTO WHERE IDCAIXA=? ORDER BY ID DESC");
+    for (const TCancelamentoCortado& c : cortados) {
+        ++r.porPonto[c.ponto];
+        const std::string nome = " sale " + std::to_string(c.venda) + " killed in its cancellation at " +
+                                 c.ponto + (c.sessaoFechada ? " (its session closed)" : "");
+        venda.addBindValue(c.venda);
+        if (!venda.exec() || !venda.next()) {
+            ++r.erradas;
+            problemas << nome << " could not be read;";
+            continue;
+        }
+        const bool cancelada = venda.value(0).toString().trimmed() == "C";
+        const int terminal = venda.value(1).toInt();
+        const Money pago = Money::FromDouble(venda.value(2).toDouble()).RoundTo(2);
+        venda.finish();
+        ++(cancelada ? r.canceladas : r.mantidas);
+        const bool naOutraPonta = naAutoridade(c);
+        if (cancelada != naOutraPonta) {
+            ++r.erradas;
+            problemas << nome << " ends " << (cancelada ? "cancelled" : "sold") << " while " << autoridade
+                      << " holds " << c.chave << (naOutraPonta ? " cancelled" : " not cancelled") << ";";
+        }
+        if (const std::string resto = aguardando(c); !resto.empty()) {
+            ++r.erradas;
+            problemas << nome << " still leaves " << resto << ";";
+        }
+        devolucoes.addBindValue(c.venda);
+        sessao.addBindValue(terminal);
+        if (!devolucoes.exec() || !devolucoes.next() || !sessao.exec()) {
+            ++r.erradas;
+            problemas << nome << " refunds could not be read;";
+            continue;
+        }
+        const int quantas = devolucoes.value(0).toInt();
+        const Money devolvido = Money::FromDouble(devolucoes.value(1).toDouble()).RoundTo(2);
+        const int primeira = devolucoes.value(2).isNull() ? 0 : devolucoes.value(2).toInt();
+        const int ultima = devolucoes.value(3).isNull() ? 0 : devolucoes.value(3).toInt();
+        const int aberta =
+            sessao.next() && sessao.value(1).toString().trimmed() == "ABERTO" ? sessao.value(0).toInt() : 0;
+        devolucoes.finish();
+        sessao.finish();
+        // In the session that sold it a cancelled sale just leaves that session's sales; once that
+        // session closed, the session open then pays it back, once.
+        const int esperadas = c.sessaoFechada && cancelada ? 1 : 0;
+        r.devolvidas += esperadas == 1 && quantas == 1 ? 1 : 0;
+        if (quantas != esperadas || (esperadas == 1 && (devolvido != pago || primeira != aberta ||
+                                                        ultima != aberta || aberta == 0))) {
+            ++r.erradas;
+            problemas << nome << " ends " << (cancelada ? "cancelled" : "sold") << " with " << quantas
+                      << " refunds of " << devolvido.FormatBR(2) << " in sessions " << primeira << " to "
+                      << ultima << " (expected " << esperadas << " of " << pago.FormatBR(2)
+                      << (esperadas ? " in the open session " + std::to_string(aberta) : std::string())
+                      << ");";
+        }
+    }
+    for (const std::string& produto : estoque) {
+        ++r.erradas;
+        problemas << " the cancellations cut off left " << produto << ";";
+    }
+    return r;
 }
 
 std::unique_ptr<TModoFiscal> CriarModoSAT();

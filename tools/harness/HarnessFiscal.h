@@ -34,6 +34,7 @@
 #include "TestDatabases.h"
 
 class TContextoPrincipal;
+class TCancelamentoVenda;
 namespace pdvtest
 {
 class TEmuladorImpressora;
@@ -146,10 +147,25 @@ class TModoFiscal
     // contingency document just before a month ends, started again in the
     // next month to finish its sale (TTrabalhoFiscal::Virada).
     virtual bool TemViradaDaContingencia() const { return false; }
-    // And two more terminals, each killed inside a sale's cancellation ("Cancelar Venda": once the
-    // answer came and before the row, and before the request left), then started again to settle
-    // what their ledger holds as the start-up does.
-    virtual bool TemCancelamentoInterrompido() const { return false; }
+    // The fault points inside a sale's cancellation ("Cancelar Venda") where the phase of
+    // cancellations cut off kills its terminals, each started again to settle as the start-up
+    // does (TTrabalhoFiscal::AcertarNoInicio); none: the mode has no such phase.
+    virtual std::vector<std::string> PontosCancelamento() const { return {}; }
+    // Whether a start settles only the cancellations its own terminal left (else what every till
+    // left): the terminals of that phase may then die and start again together.
+    virtual bool CancelamentosDoProprioCaixa() const { return false; }
+    // The environment of the start that follows a kill at that point of the cancellation.
+    virtual void PrepararReinicioDoCancelamento(const std::string& /*ponto*/,
+                                                std::vector<std::string>& /*ambiente*/)
+    {
+    }
+    // What that phase did to the stock: one text per product whose stock is not what the phase's
+    // sales left (each sold, and back once when cancelled); set by the harness once the phase
+    // is over, checked with the cancellations (ConferirCancelamentosCortados).
+    void AnotarEstoqueDosCancelamentos(std::vector<std::string> diferencas)
+    {
+        FEstoqueCancelamentos = std::move(diferencas);
+    }
     // Before the final pass that settles what the terminals left behind
     // (TTrabalhoFiscal::Acertar): the devices answer without faults.
     virtual void PrepararAcerto() {}
@@ -162,7 +178,50 @@ class TModoFiscal
     // terminal database); problems are written to `problemas` (one " text;" each).
     virtual TResultadoFiscal Conferir(QSqlDatabase principal, QSqlDatabase terminal,
                                       const std::vector<int>& terminais, std::ostringstream& problemas) = 0;
+
+  protected:
+    std::vector<std::string> FEstoqueCancelamentos;
 };
+
+// A sale killed inside its cancellation, as its worker told it ("U <key> <code> <point>
+// <session>"): the fault point it died at, and whether the session that sold it had been closed
+// (and the next opened) before "Cancelar Venda".
+struct TCancelamentoCortado {
+    std::string chave;
+    int venda = 0;
+    std::string ponto;
+    bool sessaoFechada = false;
+};
+
+// The "U" lines of a worker's file.
+std::vector<TCancelamentoCortado> CancelamentosCortados(const std::string& saida);
+
+// What the checks of the cancellations cut off counted.
+struct TResultadoCancelamentos {
+    int canceladas = 0; // ended cancelled (the authority or the device holds them so)
+    int mantidas = 0;   // ended sold (neither holds them cancelled)
+    int devolvidas = 0; // cancelled after their session closed: refunded by the next
+    int erradas = 0;    // each problem below; every one fails the run
+    std::map<std::string, int> porPonto;
+    // ", killed in a cancellation then cancelled N, ..." for the summary line, the points in
+    // the order given.
+    std::string Resumo(const std::vector<std::string>& pontos) const;
+};
+
+// Each sale killed in its cancellation against what the fiscal side holds (`naAutoridade`: the
+// authority, or the device, holds its key cancelled; `aguardando`: what the terminal still keeps
+// of the cancellation to settle, empty when nothing): the row cancelled exactly when held so,
+// nothing left waiting, its refund counted once (no "C" row of CAIXA_DEVOLUCAO_EXCLUSAO while the
+// session that sold it is open; after it closed, one for a cancelled sale, of the cash it took
+// less its change, in the terminal's open session; none for a sale kept), and the stock the phase
+// left (`estoque`, AnotarEstoqueDosCancelamentos) right. Each problem is one " text;" in
+// `problemas`.
+TResultadoCancelamentos
+ConferirCancelamentosCortados(QSqlDatabase principal, const std::vector<TCancelamentoCortado>& cortados,
+                              const std::function<bool(const TCancelamentoCortado&)>& naAutoridade,
+                              const std::function<std::string(const TCancelamentoCortado&)>& aguardando,
+                              const char* autoridade, const std::vector<std::string>& estoque,
+                              std::ostringstream& problemas);
 
 class TTrabalhoFiscal
 {
@@ -230,6 +289,9 @@ class TTrabalhoFiscal
     {
         return std::string("no cancellation");
     }
+    // What the start-up settles of the cancellations left behind (the NFC-e's ledger, the SAT's
+    // cancellation sessions), as it does; lines as Acertar's ("L <settled> <pending>", "F <text>").
+    virtual void AcertarNoInicio(std::vector<std::string>& /*linhas*/) {}
     // The keys sale `codigo` left in the ledger of keys to settle.
     virtual std::vector<std::string> DeixadasPelaVenda(int /*codigo*/) { return {}; }
     // The final pass on this terminal, once the authority answers again and
@@ -257,6 +319,13 @@ class TTrabalhoComImpressoras : public TTrabalhoFiscal
     bool FSemFalhas = false;
     TContextoPrincipal* FContexto = nullptr;
 };
+
+// "Cancelar Venda" of the issued-documents window with no window shown, every question answered
+// yes: `cancelar` runs the mode's flow. Nothing when the sale was cancelled, else the last message;
+// each message is handed to `anotar` ("title: text").
+std::optional<std::string> CancelarComoAJanela(TContextoPrincipal& contexto,
+                                               const std::function<bool(TCancelamentoVenda&)>& cancelar,
+                                               const std::function<void(const std::string&)>& anotar);
 
 // The sales of these terminals still open ("ABERTO") once every terminal has
 // stopped (and, in a mode with an outage, the final pass has run): each was

@@ -55,10 +55,16 @@
 // while the stand-in registers events and cuts their answer: the query finds
 // it cancelled and the sale is recorded so. A second terminal, its clock
 // at 31/03 23:59:30, dies making a contingency key and is started again on
-// 01/04 to make it again under an April key. Two more terminals each conclude
-// a sale and die inside its cancellation, one once the authority answered and
-// before the row was written, one before the request left; started again,
-// each settles its ledger as the start-up does.
+// 01/04 to make it again under an April key.
+//
+// The cancellations cut off (FaultHarness.cpp), the authority answering
+// without faults: terminals each conclude a sale and die inside its
+// cancellation, just after the ledger entry of the request was written
+// ("nfce.pendencia"), once the authority answered and before the row was
+// written ("cancelamento.evento"), or once the row was written and before the
+// entry was removed ("cancelamento.registrada"); started again (the one
+// killed before its request left once the authority could no longer process
+// it, its clock two hours on), each settles its ledger as the start-up does.
 //
 // The checks: every sale concluded with its NFC-e authorised or denied (the
 // contingency ones sent by the final pass) or open without an authorised key;
@@ -71,7 +77,8 @@
 // it passed a sale's, a document's or voided (else a gap); a cancelled sale's
 // key cancelled at the authority (the one whose answer was cut among them);
 // a sale killed in its cancellation cancelled exactly when the authority holds
-// its key cancelled, its ledger entry settled;
+// its key cancelled, its ledger entry settled, its refund and stock as
+// ConferirCancelamentosCortados (HarnessFiscal.h) checks them;
 // every key a refused sale gave up (or whose
 // number was voided) voided, every key cancelled at the authority in the
 // ledger and no sale's, each end of the phase above as it should be; no sale
@@ -96,6 +103,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include <QDateTime>
 #include <QSqlQuery>
 #include <QVariant>
 
@@ -150,6 +158,10 @@ constexpr std::chrono::milliseconds kApagaoParado{6000};
 // Between letting the held requests go and stopping the authority: time for
 // them to be processed.
 constexpr std::chrono::milliseconds kApagaoProcessar{2000};
+
+// The longest the authority may still process a cancellation it held (the checkout's wait for a
+// cancellation sent without an answer) and a minute more.
+constexpr std::chrono::seconds kProcessamentoTardio{TAcertoPendenciasNFCe::EsperaCancelamentoEnviado + 60};
 
 // The faults an authorisation request may draw ({} twice: no fault).
 const char* const kSorteio = R"([{}, {}, {"falha": "fechar"}, {"falha": "demora", "segundos": 2.5}, )"
@@ -343,7 +355,24 @@ class TModoNFCe : public TModoFiscal
     bool TemApagao() const override { return true; }
     bool TemFinsDoDocumento() const override { return true; }
     bool TemViradaDaContingencia() const override { return true; }
-    bool TemCancelamentoInterrompido() const override { return true; }
+    // The ledger entry written before the request leaves, the authority's answer come and the row
+    // not written, the row written and the entry not yet removed.
+    std::vector<std::string> PontosCancelamento() const override
+    {
+        return {"nfce.pendencia", "cancelamento.evento", "cancelamento.registrada"};
+    }
+
+    // Killed before its request left, the terminal starts again once the authority could no
+    // longer process a request it held (kProcessamentoTardio later, its clock moved on): the
+    // sale is then settled as kept, whatever the start waits for.
+    void PrepararReinicioDoCancelamento(const std::string& ponto, std::vector<std::string>& ambiente) override
+    {
+        if (ponto == "nfce.pendencia")
+            ambiente.push_back("PDV_HARNESS_RELOGIO=" + QDateTime::currentDateTime()
+                                                            .addSecs(kProcessamentoTardio.count())
+                                                            .toString(Qt::ISODate)
+                                                            .toStdString());
+    }
 
     void AmbienteApagao(const std::string& marca, std::vector<std::string>& ambiente) override
     {
@@ -535,13 +564,15 @@ class TModoNFCe : public TModoFiscal
         // contingency document made again in the next month is what the key it replaced was
         // cancelled by substitution for.
         int recusadas = 0, canceladasAbertas = 0, inutilizadasRetidas = 0, negadasNoReenvio = 0,
-            canceladasAguardando = 0, refeitasNoMes = 0, canceladasSemResposta = 0,
-            interrompidasCanceladas = 0, interrompidasMantidas = 0;
+            canceladasAguardando = 0, refeitasNoMes = 0, canceladasSemResposta = 0;
+        std::vector<TCancelamentoCortado> cortados;
         auto entrada = [&](const std::string& chave) -> const TEntradaLivro* {
             const auto e = noLivro.find(chave);
             return e == noLivro.end() ? nullptr : e->second;
         };
         for (const auto& [numeroTerminal, t] : FTerminais) {
+            for (TCancelamentoCortado& c : CancelamentosCortados(t.raiz + "/out"))
+                cortados.push_back(std::move(c));
             std::ifstream saida(t.raiz + "/out");
             for (std::string linha; std::getline(saida, linha);) {
                 std::istringstream campos(linha.size() > 2 ? linha.substr(2) : std::string());
@@ -594,20 +625,6 @@ class TModoNFCe : public TModoFiscal
                                   << "recorded cancelled with its key " << chave << " cancelled at the "
                                   << "authority;";
                     }
-                } else if (linha.rfind("U ", 0) == 0) {
-                    // A cancellation cut off by a kill ends as the authority holds it, once.
-                    const bool naAutoridade = canceladasNaAutoridade.count(chave) > 0;
-                    const auto venda = canceladasVendas.find(std::atoi(outra.c_str()));
-                    const bool naVenda = venda != canceladasVendas.end() && venda->second == chave;
-                    ++(naVenda ? interrompidasCanceladas : interrompidasMantidas);
-                    const TEntradaLivro* e = entrada(chave);
-                    if (naVenda != naAutoridade || (e && e->situacao == "PENDENTE")) {
-                        ++r.problemas;
-                        problemas << " sale " << outra << " killed in its cancellation ends "
-                                  << (naVenda ? "cancelled" : "sold") << " while the authority holds "
-                                  << chave << (naAutoridade ? " cancelled" : " authorised")
-                                  << (e ? " (its ledger entry " + e->situacao + ")" : std::string()) << ";";
-                    }
                 } else if (linha.rfind("C ", 0) == 0) {
                     ++canceladasAbertas;
                     if (!canceladasNaAutoridade.count(chave) || !noLivro.count(chave) ||
@@ -620,6 +637,18 @@ class TModoNFCe : public TModoFiscal
                 }
             }
         }
+        // A cancellation cut off by a kill ends as the authority holds it, once, its ledger entry
+        // settled.
+        const TResultadoCancelamentos interrompidas = ConferirCancelamentosCortados(
+            principal, cortados,
+            [&](const TCancelamentoCortado& c) { return canceladasNaAutoridade.count(c.chave) > 0; },
+            [&](const TCancelamentoCortado& c) {
+                const TEntradaLivro* e = entrada(c.chave);
+                return e && e->situacao == "PENDENTE" ? "its ledger entry " + e->motivo + " pending"
+                                                      : std::string();
+            },
+            "the authority", FEstoqueCancelamentos, problemas);
+        r.problemas += interrompidas.erradas;
         const int congeladas = Congeladas(principal, terminais, problemas);
         r.problemas += congeladas;
         const int arquivosSemAutorizacao = ArquivosSemAutorizacao(principal, terminais, problemas);
@@ -685,11 +714,9 @@ class TModoNFCe : public TModoFiscal
                    std::to_string(canceladasAbertas) + ", denied on resend " +
                    std::to_string(negadasNoReenvio) + ", cancelled while waiting " +
                    std::to_string(canceladasAguardando) + ", cancelled without answer " +
-                   std::to_string(canceladasSemResposta) + ", killed in a cancellation then cancelled " +
-                   std::to_string(interrompidasCanceladas) + ", killed in a cancellation then kept " +
-                   std::to_string(interrompidasMantidas) + ", made again next month " +
-                   std::to_string(refeitasNoMes) + ", saved file not the authorised document " +
-                   std::to_string(arquivosSemAutorizacao);
+                   std::to_string(canceladasSemResposta) + interrompidas.Resumo(PontosCancelamento()) +
+                   ", made again next month " + std::to_string(refeitasNoMes) +
+                   ", saved file not the authorised document " + std::to_string(arquivosSemAutorizacao);
         r.resumo += ", books checked " + std::to_string(documentos.size()) + ", books differ " +
                     std::to_string(livros + ilegiveis);
         return r;
@@ -1079,25 +1106,12 @@ class TTrabalhoNFCe : public TTrabalhoComImpressoras
 
     std::optional<std::string> CancelarVenda(int codigo) override
     {
-        std::optional<std::string> ultima;
-        TDialogosEmitidas dialogos;
-        dialogos.MostrarMensagem = [&ultima](const QString& texto, const QString& titulo, bool) {
-            ultima = texto.toStdString();
-            Anotar(titulo.toStdString() + ": " + texto.toStdString());
-        };
-        dialogos.Confirmar = [](const QString&, const QString&) { return true; };
-        dialogos.MostrarStatusNFe = [](const QString&, const QString&, bool) {};
-        bool cancelada = false;
-        try {
-            cancelada = TCancelamentoVenda(*FContexto, nullptr, dialogos)
-                            .CancelarNFCe(codigo, QStringLiteral("Mercadoria devolvida pelo cliente"));
-        } catch (const EAbort&) {
-        } catch (const std::exception& erro) {
-            ultima = erro.what();
-        }
-        if (cancelada)
-            return std::nullopt;
-        return ultima.value_or("not cancelled");
+        return CancelarComoAJanela(
+            *FContexto,
+            [codigo](TCancelamentoVenda& c) {
+                return c.CancelarNFCe(codigo, QStringLiteral("Mercadoria devolvida pelo cliente"));
+            },
+            Anotar);
     }
 
     std::optional<std::string> CancelarNaAutoridade(const std::string& chave) override
@@ -1117,6 +1131,22 @@ class TTrabalhoNFCe : public TTrabalhoComImpressoras
             return std::string(erro.what());
         }
         return std::nullopt;
+    }
+
+    // The start-up's settling: only when the authority answers, as the checkout's start asks it.
+    void AcertarNoInicio(std::vector<std::string>& linhas) override
+    {
+        try {
+            const TResumoAcertoNFCe resumo = AcertarPendenciasNFCe(*FContexto, true);
+            for (const QString& aviso : resumo.Avisos)
+                Anotar("Acerto no início: " + aviso.toStdString());
+            linhas.push_back("L " + std::to_string(resumo.Acertadas) + " " +
+                             std::to_string(resumo.Pendentes));
+            if (resumo.SemResposta)
+                linhas.push_back("F the start's settling had no answer: " + resumo.Falha.toStdString());
+        } catch (const std::exception& erro) {
+            linhas.push_back(std::string("F the start's settling failed: ") + erro.what());
+        }
     }
 
     std::vector<std::string> DeixadasPelaVenda(int codigo) override

@@ -18,22 +18,42 @@
 // refuses the CF-e (6010) at every send until the cashier takes 10% off an
 // item; the sale is then issued.
 //
+// The cancellations cut off (FaultHarness.cpp): terminals each conclude a
+// sale and die inside its cancellation ("Cancelar Venda"), once the
+// cancellation's session is on record and before the device is called
+// ("cancelamento.sessao"), once the device answered and before the row was
+// written ("cancelamento.resposta"), or once the row was written and before
+// the session's record was removed ("cancelamento.registrada"); started
+// again, each settles the cancellations sent to its SAT as the start-up does
+// (AcertarCancelamentosSAT).
+//
 // The checks: every sale concluded with its CF-e or open without one; per
 // terminal, the SAT's ledger lines equal the rows holding a key, none
 // without its row (an orphan); no key twice; no nCFe twice per SAT; no row
 // holding a key or a session deleted; no sale left open (frozen); the sale
-// refused then corrected holds its CF-e.
+// refused then corrected holds its CF-e. A ledger line whose key is no sale's
+// is asked of the device by its session (ConsultarNumeroSessao, as the
+// checkout asks it): a cancellation of a sale of the terminal, once, is no
+// orphan. A sale killed in its cancellation ends cancelled exactly when its
+// SAT holds it cancelled, the session's record removed, its refund and stock
+// as ConferirCancelamentosCortados (HarnessFiscal.h) checks them.
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <random>
+#include <set>
+#include <sstream>
 #include <stdexcept>
 
 #include <QSqlQuery>
 #include <QVariant>
 
+#include "Base64.h"
+#include "CancelamentoVenda.h"
+#include "CancelamentosSAT.h"
 #include "ContextoPrincipal.h"
 #include "HarnessFiscal.h"
 #include "ImpressoraPos.h"
@@ -81,6 +101,50 @@ std::map<int, TValoresDocumento> DocumentosDasVendas(QSqlDatabase principal, int
             documentos[q.value(0).toInt()] = TValoresDocumento{t->second, std::nullopt, std::nullopt};
     }
     return documentos;
+}
+
+// The SAT's session the harness's own queries go under: far above the terminals' sequence, so it
+// is never a session the device stored a reply for.
+constexpr int kSessaoDaConferencia = 999999;
+
+// What the device did under each session of its ledger whose key is no sale's: asked as the
+// checkout asks it (ConsultarNumeroSessao, with the terminal's activation code), a cancellation
+// ("07000") names the CF-e it cancelled (its chCanc). By the cancelled CF-e's key, the session of
+// the cancellation; the lines that are no cancellation are left out.
+std::map<std::string, std::string> CanceladasNoSAT(const std::string& pasta,
+                                                   const std::string& codigoAtivacao,
+                                                   const std::set<std::string>& chavesDeVendas)
+{
+    std::map<std::string, std::string> canceladas;
+    TSATEmulador sat(pasta);
+    for (const std::string& linha : pdvtest::EmitidosSAT(pasta)) {
+        const std::size_t a = linha.find('|');
+        const std::size_t b = a == std::string::npos ? a : linha.find('|', a + 1);
+        const std::size_t c = b == std::string::npos ? b : linha.find('|', b + 1);
+        if (c == std::string::npos || chavesDeVendas.count(linha.substr(b + 1, c - b - 1)))
+            continue;
+        const std::string sessao = linha.substr(0, a);
+        const TRespostaEmulador r =
+            sat.ConsultarNumeroSessao(kSessaoDaConferencia, codigoAtivacao, std::atoi(sessao.c_str()));
+        std::vector<std::string> campos;
+        std::istringstream texto(r.bytes);
+        for (std::string campo; std::getline(texto, campo, '|');)
+            campos.push_back(campo);
+        if (r.nula || campos.size() < 7 || campos[1] != "07000")
+            continue;
+        std::string xml;
+        try {
+            const auto bytes = DecodeBase64Bytes(campos[6]);
+            xml.assign(bytes.begin(), bytes.end());
+        } catch (const std::exception&) {
+            continue;
+        }
+        const std::string atributo = "chCanc=\"CFe";
+        const std::size_t p = xml.find(atributo);
+        if (p != std::string::npos && xml.size() >= p + atributo.size() + 44)
+            canceladas[xml.substr(p + atributo.size(), 44)] = sessao;
+    }
+    return canceladas;
 }
 
 // The faults a sale may meet, one picked at random: the lines of controle.txt.
@@ -141,6 +205,15 @@ class TModoSAT : public TModoFiscal
 
     bool TemFinsDoDocumento() const override { return true; }
 
+    // The cancellation's session on record and the device not yet called, the device's answer
+    // come and the row not written, the row written and the session's record not yet removed.
+    std::vector<std::string> PontosCancelamento() const override
+    {
+        return {"cancelamento.sessao", "cancelamento.resposta", "cancelamento.registrada"};
+    }
+    // A start asks its own SAT of its own terminal's sales only (AcertarCancelamentosSAT).
+    bool CancelamentosDoProprioCaixa() const override { return true; }
+
     bool NoDispositivo(int terminal) const override
     {
         const auto t = FTerminais.find(terminal);
@@ -166,9 +239,18 @@ class TModoSAT : public TModoFiscal
                               const std::vector<int>& terminais, std::ostringstream& problemas) override
     {
         TResultadoFiscal r;
-        int emitidos = 0, orfaos = 0, chavesDuplas = 0;
+        int emitidos = 0, orfaos = 0, chavesDuplas = 0, cancelamentos = 0;
         std::map<std::string, int> chaves;
         std::set<int> existentes, comCFe;
+        // By a sale's key, the session its SAT cancelled it under.
+        std::map<std::string, std::string> canceladasNoSAT;
+        std::vector<TCancelamentoCortado> cortados;
+        std::string codigoAtivacao;
+        {
+            QSqlQuery c(bancoTerminal);
+            if (c.exec("SELECT SATCODATIV FROM CONFIGURACAO") && c.next())
+                codigoAtivacao = c.value(0).toString().trimmed().toStdString();
+        }
         QSqlQuery q(principal);
         for (int terminal : terminais) {
             std::set<std::string> chavesDoTerminal;
@@ -201,6 +283,10 @@ class TModoSAT : public TModoFiscal
             const auto t = FTerminais.find(terminal);
             if (t == FTerminais.end())
                 continue;
+            const std::map<std::string, std::string> canceladas =
+                CanceladasNoSAT(PastaSAT(t->second.raiz), codigoAtivacao, chavesDoTerminal);
+            for (TCancelamentoCortado& c : CancelamentosCortados(t->second.raiz + "/out"))
+                cortados.push_back(std::move(c));
             std::map<std::string, int> numeros;
             std::set<std::string> noLivro;
             for (const std::string& linha : pdvtest::EmitidosSAT(PastaSAT(t->second.raiz))) {
@@ -221,7 +307,17 @@ class TModoSAT : public TModoFiscal
                     ++r.problemas;
                     problemas << " terminal " << terminal << " nCFe " << numero << " issued twice;";
                 }
-                if (!chavesDoTerminal.count(chave)) {
+                const std::string sessao = linha.substr(0, a);
+                // A cancellation's line: the CF-e it cancelled is a sale's of this terminal, once.
+                const auto cancelada = std::find_if(canceladas.begin(), canceladas.end(),
+                                                    [&sessao](const auto& c) { return c.second == sessao; });
+                if (cancelada != canceladas.end() && chavesDoTerminal.count(cancelada->first)) {
+                    ++cancelamentos;
+                    if (!canceladasNoSAT.emplace(cancelada->first, sessao).second) {
+                        ++r.problemas;
+                        problemas << " CF-e " << cancelada->first << " cancelled twice;";
+                    }
+                } else if (!chavesDoTerminal.count(chave)) {
                     ++orfaos;
                     problemas << " terminal " << terminal << " CF-e " << chave << " issued for no sale;";
                 }
@@ -252,6 +348,18 @@ class TModoSAT : public TModoFiscal
                     }
                 }
         }
+        // A cancellation cut off by a kill ends as the device holds it, once, its session's record
+        // removed.
+        const TResultadoCancelamentos interrompidas = ConferirCancelamentosCortados(
+            principal, cortados,
+            [&](const TCancelamentoCortado& c) { return canceladasNoSAT.count(c.chave) > 0; },
+            [&](const TCancelamentoCortado& c) {
+                for (const TCancelamentoEnviadoSAT& e : SessoesCancelamentoSAT(bancoTerminal, c.venda))
+                    return "its cancellation's session " + std::to_string(e.Sessao) + " on record";
+                return std::string();
+            },
+            "its SAT", FEstoqueCancelamentos, problemas);
+        r.problemas += interrompidas.erradas;
         const int congeladas = Congeladas(principal, terminais, problemas);
         r.problemas += orfaos + chavesDuplas + congeladas;
         // Books equal the document: what each concluded sale charged and booked is its CF-e's total.
@@ -262,7 +370,8 @@ class TModoSAT : public TModoFiscal
         r.problemas += livros;
         r.resumo = ", issued " + std::to_string(emitidos) + ", orphans " + std::to_string(orfaos) +
                    ", keys twice " + std::to_string(chavesDuplas) + ", frozen " + std::to_string(congeladas) +
-                   ", refused then issued " + std::to_string(recusadas);
+                   ", refused then issued " + std::to_string(recusadas) + ", cancellations issued " +
+                   std::to_string(cancelamentos) + interrompidas.Resumo(PontosCancelamento());
         r.resumo += ", books checked " + std::to_string(documentos.size()) + ", books differ " +
                     std::to_string(livros);
         return r;
@@ -330,6 +439,27 @@ class TTrabalhoSAT : public TTrabalhoComImpressoras
                                                    << "EnviarDadosVenda codigo 6010\n";
         else
             std::ofstream(controle, std::ios::trunc).flush();
+    }
+
+    // "Cancelar Venda" of the issued-documents window for that sale; the last message when it was
+    // not cancelled.
+    std::optional<std::string> CancelarVenda(int codigo) override
+    {
+        return CancelarComoAJanela(
+            *FContexto, [codigo](TCancelamentoVenda& c) { return c.CancelarSAT(codigo); },
+            [](const std::string&) {});
+    }
+
+    // The start-up's settling of the cancellations sent to this terminal's SAT and never recorded.
+    void AcertarNoInicio(std::vector<std::string>& linhas) override
+    {
+        try {
+            const QStringList avisos = AcertarCancelamentosSAT(*FContexto);
+            linhas.push_back("L " + std::to_string(avisos.size()) + " " +
+                             std::to_string(SessoesCancelamentoSAT(FContexto->ConexaoTerminal()).size()));
+        } catch (const std::exception& erro) {
+            linhas.push_back(std::string("F the start's settling failed: ") + erro.what());
+        }
     }
 
   private:

@@ -325,8 +325,9 @@ TEST_F(VendasTest, TributosAproximadosDoValorDoDocumento)
         TVendas v = vendas();
         v.ItensEmCFe(c.cfe);
         ASSERT_TRUE(v.InserirItemVenda(kEmpresa, kVenda, ++item, M("7"), Produto(kProduto)));
-        if (c.desconto)
+        if (c.desconto) {
             ASSERT_TRUE(v.AtualizarItemVenda(kVenda, item, M(c.desconto)));
+        }
         const QSqlRecord linha = Item(item);
         EXPECT_EQ(M(linha.value("IN_VL_FEDERAL")), M(c.federal));
         EXPECT_EQ(M(linha.value("IN_VL_ESTADUAL")), M(c.estadual));

@@ -313,6 +313,50 @@ INSTANTIATE_TEST_SUITE_P(Casos, SessaoPerdidaTest,
                              return std::string(info.param.nome);
                          });
 
+// Two SAT tills on one terminal database (the terminal changed as the INI would): the cancellation
+// one till's SAT made, every reply lost, is on record when the other till starts. That till's SAT
+// never ran the session: it leaves the record alone (it would say the cancellation was never made
+// and drop it), and the sale's own till records the cancellation at its next start.
+TEST_F(CancelamentoSATTest, OutroCaixaNaoAcertaOCancelamentoDesteSAT)
+{
+    const std::map<int, double> antes = Estoques(Principal());
+    const int codigo = Vender();
+    const QString chave = LerLinha(codigo).chave;
+    Falhas("CancelarUltimaVenda perder nulo\nConsultarNumeroSessao perder nulo\n"
+           "ConsultarUltimaSessaoFiscal perder nulo\nConsultarUltimaSessaoFiscal perder nulo\n");
+    EXPECT_FALSE(Cancelar(codigo));
+    ASSERT_EQ(Livro().size(), 2u) << "cancelled on the device";
+    TContextoPrincipal& ctx = janela_->Contexto();
+    QSqlDatabase terminal = ctx.ConexaoTerminal();
+    ASSERT_EQ(SessoesCancelamentoSAT(terminal, codigo).size(), 1u);
+
+    // The other till, with a SAT of its own.
+    const int esteCaixa = ctx.Configuracao.TerminalPDV;
+    const std::string outraPasta = env_->root() + "/SATEmuladorOutroCaixa";
+    fs::create_directories(outraPasta);
+    ::setenv("SAT_EMULADOR_PASTA", outraPasta.c_str(), 1);
+    ctx.Configuracao.TerminalPDV = esteCaixa + 1;
+    FSAT->Ativar();
+    const QStringList doOutro = AcertarCancelamentosSAT(ctx);
+    EXPECT_TRUE(doOutro.isEmpty()) << doOutro.join('\n').toStdString();
+    EXPECT_EQ(SessoesCancelamentoSAT(terminal, codigo).size(), 1u);
+    EXPECT_EQ(LerLinha(codigo).operacao, QStringLiteral("S"));
+
+    // Its own till started again.
+    ::setenv("SAT_EMULADOR_PASTA", FPastaSAT.c_str(), 1);
+    ctx.Configuracao.TerminalPDV = esteCaixa;
+    const QStringList avisos = AcertarCancelamentosSAT(ctx);
+    ASSERT_EQ(avisos.size(), 1) << avisos.join('\n').toStdString();
+    EXPECT_NE(avisos.front().indexOf(QStringLiteral("foi registrado agora")), -1)
+        << avisos.front().toStdString();
+    const Linha l = LerLinha(codigo);
+    EXPECT_EQ(l.operacao, QStringLiteral("C"));
+    EXPECT_EQ(l.chave, chave);
+    EXPECT_TRUE(NoLivro(Livro(), l.protocolo));
+    EXPECT_EQ(Estoques(Principal()), antes);
+    EXPECT_TRUE(SessoesCancelamentoSAT(terminal, codigo).empty());
+}
+
 TEST_F(CancelamentoSATTest, GravacaoQueFalhaCompletadaPeloArquivoSalvo)
 {
     const std::map<int, double> antes = Estoques(Principal());

@@ -1398,8 +1398,9 @@ TEST_P(NaoConfirmadoTest, PerguntadoDeNovoNoInicio)
         EXPECT_EQ(p->Situacao, QString::fromLatin1(caso.registradoDepois ? TPendenciasNFCe::SituacaoCancelada
                                                                          : TPendenciasNFCe::SituacaoMantida))
             << p->Resultado.toStdString();
-        if (caso.registradoDepois)
+        if (caso.registradoDepois) {
             EXPECT_EQ(p->Protocolo, Coluna(codigo, "CANCELAMENTO_PROTOCOLO"));
+        }
         EXPECT_EQ(TPendenciasNFCe(janela_->Contexto()).QuantidadePendentes(), 0);
     }
     if (!caso.registradoDepois) {
