@@ -4,6 +4,7 @@
 
 #include <QSqlQuery>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 
 #include "PersistenciaSql.h"
@@ -128,6 +129,30 @@ TDevolucaoCancelamento RegistrarCancelamento(QSqlDatabase principal, int venda, 
         Inserir(principal, d.Sessao, d.Terminal, d.Total(), d.Credito, d.Debito, quando, inteiro(q.value(1)),
                 Cancelamento, venda);
     return d;
+}
+
+QStringList LinhasDevolucao(const TDevolucaoCancelamento& devolucao)
+{
+    if (!(devolucao.Devolvida || devolucao.NaSessaoDaVenda) || devolucao.JaDevolvido <= Money())
+        return {};
+    const auto reais = [](Money valor) {
+        return QStringLiteral("R$ ") + QString::fromStdString(valor.FormatBR(2));
+    };
+    QStringList linhas{QStringLiteral("%1 desta venda já foram devolvidos em dinheiro na exclusão de itens.")
+                           .arg(reais(devolucao.JaDevolvido))};
+    if (devolucao.Total() <= Money()) {
+        linhas << QStringLiteral("Nada mais a devolver: não estorne nada no cartão.");
+        return linhas;
+    }
+    if (devolucao.Dinheiro > Money())
+        linhas << QStringLiteral("Devolver %1 em dinheiro.").arg(reais(devolucao.Dinheiro));
+    if (devolucao.Credito > Money())
+        linhas << QStringLiteral("Estornar %1 no cartão de crédito.").arg(reais(devolucao.Credito));
+    if (devolucao.Debito > Money())
+        linhas << QStringLiteral("Estornar %1 no cartão de débito.").arg(reais(devolucao.Debito));
+    if (devolucao.Credito > Money() || devolucao.Debito > Money())
+        linhas << QStringLiteral("No cartão, estorne só esse valor, não o total da venda.");
+    return linhas;
 }
 
 void AdotarPendentes(QSqlDatabase principal, int sessao, int terminal)

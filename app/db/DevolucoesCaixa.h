@@ -19,6 +19,7 @@
 
 #include <QDateTime>
 #include <QSqlDatabase>
+#include <QStringList>
 
 #include "Money.h"
 
@@ -69,6 +70,11 @@ struct TDevolucaoCancelamento {
 // was paid back (nothing for a sale paid back before by a "C" row).
 TDevolucaoCancelamento RegistrarCancelamento(QSqlDatabase principal, int venda, int terminal,
                                              const QDateTime& quando);
+
+// What a cancellation pays back now, line by line, for the cashier, when part
+// of the sale was paid back before by its item returns (so that a card is
+// reversed by that amount, not by the sale's); empty otherwise.
+QStringList LinhasDevolucao(const TDevolucaoCancelamento& devolucao);
 
 // The refunds recorded on the terminal with no session open, booked to the
 // session `sessao` that has just opened there.

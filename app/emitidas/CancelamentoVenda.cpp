@@ -121,30 +121,6 @@ QString ArquivoCancelamentoSalvo(TZURoSAT& sat, const QString& chaveVenda)
     return {};
 }
 
-QStringList LinhasDevolucao(const devolucaocaixa::TDevolucaoCancelamento& devolucao)
-{
-    if (!(devolucao.Devolvida || devolucao.NaSessaoDaVenda) || devolucao.JaDevolvido <= Money())
-        return {};
-    const auto reais = [](Money valor) {
-        return QStringLiteral("R$ ") + QString::fromStdString(valor.FormatBR(2));
-    };
-    QStringList linhas{QStringLiteral("%1 desta venda já foram devolvidos em dinheiro na exclusão de itens.")
-                           .arg(reais(devolucao.JaDevolvido))};
-    if (devolucao.Total() <= Money()) {
-        linhas << QStringLiteral("Nada mais a devolver: não estorne nada no cartão.");
-        return linhas;
-    }
-    if (devolucao.Dinheiro > Money())
-        linhas << QStringLiteral("Devolver %1 em dinheiro.").arg(reais(devolucao.Dinheiro));
-    if (devolucao.Credito > Money())
-        linhas << QStringLiteral("Estornar %1 no cartão de crédito.").arg(reais(devolucao.Credito));
-    if (devolucao.Debito > Money())
-        linhas << QStringLiteral("Estornar %1 no cartão de débito.").arg(reais(devolucao.Debito));
-    if (devolucao.Credito > Money() || devolucao.Debito > Money())
-        linhas << QStringLiteral("No cartão, estorne só esse valor, não o total da venda.");
-    return linhas;
-}
-
 struct TCancelamentoVenda::TLinhaVenda {
     bool Existe = false;
     int NotaFiscal = 0;
@@ -239,7 +215,7 @@ bool TCancelamentoVenda::Cancelar(int codigoVenda)
         cancelada = CancelarVendaPDV(codigoVenda);
     if (!cancelada)
         return false;
-    const QStringList devolucao = LinhasDevolucao(FDevolucao);
+    const QStringList devolucao = devolucaocaixa::LinhasDevolucao(FDevolucao);
     Mensagem(
         (QStringList{QStringLiteral("Venda cancelada com sucesso.")} + devolucao).join(QLatin1Char('\n')),
         QStringLiteral("Cancelamento"), false);
@@ -318,6 +294,8 @@ bool TCancelamentoVenda::CancelarNFCeComMotivo(int codigoVenda, const QString* m
                 continue;
             QString falha;
             const bool respondeu = acerto.Acertar(p, falha);
+            // Recorded cancelled by that settling: what it paid back is told as below.
+            FDevolucao = acerto.DevolucaoDaVenda(codigoVenda);
             const std::optional<TPendenciaNFCe> depois = pendencias.PorChave(p.Chave);
             if (respondeu && depois && !depois->Pendente())
                 continue;

@@ -51,7 +51,7 @@
 // A sale part of which its item returns paid back before ("Excluir Item"),
 // in its own session or an earlier one: the refund is less than the sale
 // took, and the cashier is told what goes back now and on which line
-// (LinhasDevolucao), below "Venda cancelada com sucesso." and on a slip
+// (devolucaocaixa::LinhasDevolucao), below "Venda cancelada com sucesso." and on a slip
 // "CANCELAMENTO DE VENDA" printed through the terminal's text printout, so
 // that a card is reversed by that amount and not by the sale's.
 //
@@ -80,10 +80,6 @@ class TZURoSAT;
 // ("ADC" + its own key, somewhere under the cancellations folder, whose
 // chCanc is "CFe" + the sale's key); empty when there is none.
 QString ArquivoCancelamentoSalvo(TZURoSAT& sat, const QString& chaveVenda);
-
-// What a cancellation pays back now, line by line, for the cashier, when part
-// of the sale was paid back before by its item returns; empty otherwise.
-QStringList LinhasDevolucao(const devolucaocaixa::TDevolucaoCancelamento& devolucao);
 
 class TCancelamentoVenda
 {
@@ -121,7 +117,7 @@ class TCancelamentoVenda
     // banco de dados" and ended with Abort().
     void RegistrarOuAbortar(int codigoVenda, const TCancelamentoFiscal& registro, TStatusAcao& status);
     void Mensagem(const QString& texto, const QString& titulo, bool erro = true) const;
-    // The slip of what the cancellation of that sale paid back (LinhasDevolucao).
+    // The slip of what the cancellation of that sale paid back (the refund's lines).
     void ImprimirDevolucao(int codigoVenda, const QStringList& linhas) const;
 
     TContextoPrincipal& FContexto;

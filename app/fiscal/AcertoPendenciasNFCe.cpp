@@ -245,6 +245,12 @@ bool TAcertoPendenciasNFCe::AcertarCancelamento(const TPendenciaNFCe& p, QString
     return EnviarCancelamento(p, consulta.ProtocoloAutorizacao, {}, falha);
 }
 
+devolucaocaixa::TDevolucaoCancelamento TAcertoPendenciasNFCe::DevolucaoDaVenda(int venda) const
+{
+    const auto d = FDevolucoes.find(venda);
+    return d == FDevolucoes.end() ? devolucaocaixa::TDevolucaoCancelamento{} : d->second;
+}
+
 bool TAcertoPendenciasNFCe::AguardaCancelamentoEnviado(int id) const
 {
     return FAguardando.count(id) > 0;
@@ -264,8 +270,9 @@ bool TAcertoPendenciasNFCe::RegistrarCancelamento(const TPendenciaNFCe& p,
                                                   const TCancelamentoFiscal& cancelamento,
                                                   const QString& resposta)
 {
+    devolucaocaixa::TDevolucaoCancelamento devolucao;
     try {
-        RegistrarCancelamentoVenda(FContexto, p.Venda, cancelamento);
+        devolucao = RegistrarCancelamentoVenda(FContexto, p.Venda, cancelamento);
     } catch (const std::exception& e) {
         // The next run records it: the authority keeps the cancellation.
         FPendencias.Anotar(p.Id, QStringLiteral("%1; a venda não pôde ser gravada cancelada: %2")
@@ -273,12 +280,21 @@ bool TAcertoPendenciasNFCe::RegistrarCancelamento(const TPendenciaNFCe& p,
         return true;
     }
     FPendencias.Resolver(p.Id, QString::fromLatin1(P::SituacaoCancelada), resposta, cancelamento.Protocolo);
-    FAvisos << QStringLiteral(
-                   "O cancelamento da NFC-e %1 (venda %2), que estava pendente, foi registrado pela "
-                   "SEFAZ (protocolo %3): a venda está cancelada e os itens voltaram ao estoque.")
-                   .arg(p.Numero)
-                   .arg(p.Venda)
-                   .arg(cancelamento.Protocolo);
+    FDevolucoes[p.Venda] = devolucao;
+    QStringList aviso{
+        QStringLiteral("O cancelamento da NFC-e %1 (venda %2), que estava pendente, foi registrado "
+                       "pela SEFAZ (protocolo %3): a venda está cancelada e os itens voltaram ao "
+                       "estoque.")
+            .arg(p.Numero)
+            .arg(p.Venda)
+            .arg(cancelamento.Protocolo)};
+    // Part of the sale paid back before: what goes back now, and on which line, for the till whose
+    // drawer took the sale (which may not be this one).
+    const QStringList linhas = devolucaocaixa::LinhasDevolucao(devolucao);
+    if (!linhas.isEmpty() && devolucao.Terminal != FContexto.Configuracao.TerminalPDV)
+        aviso << QStringLiteral("A devolução é do caixa %1, que recebeu a venda:").arg(devolucao.Terminal);
+    aviso << linhas;
+    FAvisos << aviso.join(QLatin1Char('\n'));
     return true;
 }
 

@@ -49,12 +49,14 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <set>
 
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
 
+#include "DevolucoesCaixa.h"
 #include "PendenciasNFCe.h"
 
 class TContextoPrincipal;
@@ -96,6 +98,10 @@ class TAcertoPendenciasNFCe
     // authority may still process the cancellation it holds ("CANCELAMENTO ENVIADO", its key
     // still authorised, the wait not over).
     bool AguardaCancelamentoEnviado(int id) const;
+
+    // What the cancellation of that sale, recorded by this object, paid back (nothing when it
+    // recorded none).
+    devolucaocaixa::TDevolucaoCancelamento DevolucaoDaVenda(int venda) const;
 
     // How long after a cancellation left its entry ("CANCELAMENTO ENVIADO") the authority may
     // still process it. The event service answers within seconds; a request it took and left
@@ -149,6 +155,7 @@ class TAcertoPendenciasNFCe
     TPendenciasNFCe FPendencias;
     QStringList FAvisos;
     std::set<int> FAguardando;
+    std::map<int, devolucaocaixa::TDevolucaoCancelamento> FDevolucoes;
 };
 
 // What the issued-documents window, the resend and the start-up call: the

@@ -1607,6 +1607,7 @@ struct CasoOutroCaixa {
     const char* nome;
     bool pelasPendencias; // settled from till 2's "Pendências" (else at till 2's start)
     bool sessaoAberta;    // the session that sold it still open on till 1
+    bool itemDevolvido = false; // 4,59 of it paid back before, in cash, by an item return
 };
 
 class OutroCaixaTest : public CancelamentoSemRespostaTest,
@@ -1656,6 +1657,11 @@ TEST_P(OutroCaixaTest, DevolvidoPeloCaixaDaVenda)
     const int codigo = Itens();
     ASSERT_TRUE(Finalizar()) << Mensagens();
     const QDate dia = relogio_.date();
+    if (caso.itemDevolvido)
+        Sql(QStringLiteral("INSERT INTO CAIXA_DEVOLUCAO_EXCLUSAO (CAIXA_ID, VALOR_DEVOLUCAO, DATA, HORA, "
+                           "VENDEDOR, TIPO_EXCLUSAO, IDVENDA) SELECT CAIXA_ID, 4.59, CURRENT_DATE, "
+                           "CURRENT_TIME, VENDEDOR, 'I', CODIGO FROM VENDAS WHERE CODIGO=%1")
+                .arg(codigo));
     Controle(R"({"*": {"falha": "http500"}})");
     Cancelar(codigo);
     ASSERT_NE(Mensagens().find("O cancelamento pode ter chegado à SEFAZ: ele fica pendente"),
@@ -1679,12 +1685,20 @@ TEST_P(OutroCaixaTest, DevolvidoPeloCaixaDaVenda)
         EXPECT_NE(Mensagens().find("que estava pendente, foi registrado pela SEFAZ"), std::string::npos)
             << Mensagens();
     }
+    // Till 2's cashier is told what goes back, and from which drawer, when an item return paid
+    // part of the sale before.
+    const std::string devolucao =
+        "A devolução é do caixa 1, que recebeu a venda:\nR$ 4,59 desta venda já foram "
+        "devolvidos em dinheiro na exclusão de itens.\nDevolver R$ 10,00 em dinheiro.";
+    EXPECT_EQ(Mensagens().find(devolucao) != std::string::npos, caso.itemDevolvido) << Mensagens();
     EXPECT_EQ(Coluna(codigo, "OPERACAO"), QStringLiteral("C"));
     EXPECT_EQ(sefaz_.Contagem("eventos"), 1);
     EXPECT_EQ(TPendenciasNFCe(janela_->Contexto()).QuantidadePendentes(), 0);
     const std::string venda = std::to_string(codigo);
-    const std::vector<std::string> esperado =
-        caso.sessaoAberta ? std::vector<std::string>{} : std::vector<std::string>{"0 1 14.59 " + venda};
+    const std::string valor = caso.itemDevolvido ? "10" : "14.59";
+    const std::vector<std::string> esperado = caso.sessaoAberta
+                                                  ? std::vector<std::string>{}
+                                                  : std::vector<std::string>{"0 1 " + valor + " " + venda};
     EXPECT_EQ(Reembolsos(), esperado) << "nothing in till 2's drawer";
     const std::map<std::string, std::string> zero{{"Dinheiro", "0,00"},
                                                   {"TEFPos-Credito", "0,00"},
@@ -1704,21 +1718,23 @@ TEST_P(OutroCaixaTest, DevolvidoPeloCaixaDaVenda)
     AbrirCaixaPelaJanela(QStringLiteral("100,00"));
     const int sessao = janela_->Contexto().Movimento().ID;
     ASSERT_GT(sessao, 2) << Mensagens();
-    EXPECT_EQ(Reembolsos(), std::vector<std::string>{std::to_string(sessao) + " 1 14.59 " + venda});
-    EXPECT_EQ(Registradores(1, dia), (std::map<std::string, std::string>{{"DEVOLUCAO", "14,59"},
-                                                                         {"Dinheiro", "85,41"},
-                                                                         {"TEFPos-Credito", "0,00"},
-                                                                         {"TEFPos-Debito", "0,00"},
-                                                                         {"TOTAL DA GAVETA", "85,41"}}));
+    EXPECT_EQ(Reembolsos(), std::vector<std::string>{std::to_string(sessao) + " 1 " + valor + " " + venda});
+    const std::string gaveta = caso.itemDevolvido ? "90,00" : "85,41";
+    EXPECT_EQ(Registradores(1, dia),
+              (std::map<std::string, std::string>{{"DEVOLUCAO", caso.itemDevolvido ? "10,00" : "14,59"},
+                                                  {"Dinheiro", gaveta},
+                                                  {"TEFPos-Credito", "0,00"},
+                                                  {"TEFPos-Debito", "0,00"},
+                                                  {"TOTAL DA GAVETA", gaveta}}));
 }
 
-INSTANTIATE_TEST_SUITE_P(Casos, OutroCaixaTest,
-                         ::testing::Values(CasoOutroCaixa{"NoInicioComASessaoDaVendaAberta", false, true},
-                                           CasoOutroCaixa{"NasPendenciasComASessaoDaVendaAberta", true, true},
-                                           CasoOutroCaixa{"NoInicioDepoisDaSessaoDaVenda", false, false},
-                                           CasoOutroCaixa{"NasPendenciasDepoisDaSessaoDaVenda", true, false}),
-                         [](const ::testing::TestParamInfo<CasoOutroCaixa>& info) {
-                             return std::string(info.param.nome);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Casos, OutroCaixaTest,
+    ::testing::Values(CasoOutroCaixa{"NoInicioComASessaoDaVendaAberta", false, true},
+                      CasoOutroCaixa{"NasPendenciasComASessaoDaVendaAberta", true, true},
+                      CasoOutroCaixa{"NoInicioDepoisDaSessaoDaVenda", false, false},
+                      CasoOutroCaixa{"NasPendenciasDepoisDaSessaoDaVenda", true, false},
+                      CasoOutroCaixa{"NoInicioComUmItemDevolvidoAntes", false, false, true}),
+    [](const ::testing::TestParamInfo<CasoOutroCaixa>& info) { return std::string(info.param.nome); });
 
 } // namespace
