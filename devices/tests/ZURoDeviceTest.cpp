@@ -333,12 +333,18 @@ TEST(ZURoDeviceTCPTest, ChunksArriveApartAndTheDefaultPortIs9100)
     const auto decorrido = std::chrono::duration_cast<std::chrono::milliseconds>(
         std::chrono::steady_clock::now() - inicio);
     EXPECT_GE(decorrido.count(), 100);
-    ASSERT_EQ(listener.WaitFor(250, 2000).size(), 250u);
-    const auto chunks = listener.Chunks();
-    ASSERT_EQ(chunks.size(), 3u);
-    EXPECT_EQ(chunks[0].bytes.size(), 100u);
-    EXPECT_EQ(chunks[1].bytes.size(), 100u);
-    EXPECT_EQ(chunks[2].bytes.size(), 50u);
+    // The wait only ends a run whose bytes never come; they come at once.
+    ASSERT_EQ(listener.WaitFor(250, 120000).size(), 250u);
+    // TCP keeps no boundaries: a listener scheduled late on a busy machine
+    // reads two pieces as one. What it can never see is a read that crosses
+    // a piece the sender had not written yet, so every read ends where one
+    // of the sender's pieces ends.
+    size_t fim = 0;
+    for (const auto& chunk : listener.Chunks()) {
+        fim += chunk.bytes.size();
+        EXPECT_TRUE(fim == 100 || fim == 200 || fim == 250) << "a read ended at byte " << fim;
+    }
+    EXPECT_EQ(fim, 250u);
     device.Desativar();
 
     // Nothing listens on 9100 here: the connection fails, but the port was read.
