@@ -4,6 +4,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 #include <string>
 
 #include <sys/stat.h>
@@ -41,6 +42,11 @@ struct Caso {
     TEstadoBancoFirebird estado;
     std::uint64_t minimo;
 };
+
+void PrintTo(const Caso& c, std::ostream* os)
+{
+    *os << c.nome;
+}
 
 class FirebirdArquivo : public testing::TestWithParam<Caso>
 {

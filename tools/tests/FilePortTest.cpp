@@ -3,7 +3,8 @@
 // spelling), its INI file, a log of the shop or any other Firebird database are refused before
 // anything is written or deleted, with a status other than 0 and a message naming the file and
 // why; every file stays byte for byte and mode as it was. An ordinary file is still written. A
-// damaged database stops scripts/demo before any checkout opens, in the project's words.
+// damaged database stops scripts/demo before any checkout opens, and scripts/isql-loja, in the
+// project's words.
 
 #include <sys/stat.h>
 
@@ -185,5 +186,14 @@ TEST(DamagedDatabaseTest, DemoStopsWithTheFileCauseAndRemedy)
                                                                           "was opened"})
         EXPECT_NE(saida.find(parte), std::string::npos) << parte << "\n" << saida;
     EXPECT_EQ(saida.find("I/O error"), std::string::npos) << saida;
+
+    // The database script tells it alike.
+    const std::string isql = ShellOutput("PDV_ROOT=" + r + " PDV_FIREBIRD=" PDV_BINARY_DIR
+                                         "/bin/pdv-firebird bash " PDV_SOURCE_DIR "/scripts/isql-loja " +
+                                         principal.string() + " -q </dev/null 2>&1");
+    EXPECT_TRUE(isql.ends_with("Nada foi aberto nem alterado.[status 256]")) << isql;
+    EXPECT_NE(isql.find("O banco de dados \"" + principal.string() + "\" não foi aberto: o arquivo (6 bytes)"),
+              std::string::npos)
+        << isql;
     EXPECT_EQ(ReadFile(principal), "TESTE\n");
 }

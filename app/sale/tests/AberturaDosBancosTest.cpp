@@ -157,6 +157,11 @@ struct BancoDanificado {
     const char* causa;
 };
 
+void PrintTo(const BancoDanificado& b, std::ostream* os)
+{
+    *os << b.nome;
+}
+
 class BancoDanificadoTest : public AberturaDosBancosTest, public testing::WithParamInterface<BancoDanificado>
 {
 };
