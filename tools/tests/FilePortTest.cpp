@@ -1,5 +1,5 @@
 // A printer's file port never destroys the shop's files, whichever program opens it: pos-print,
-// port-send and recibo with a "FILE:" port naming one of the demo's databases (under any
+// port-send and recibo with a "FILE:" port (and recibo's PDF file) naming one of the demo's databases (under any
 // spelling), its INI file, a log of the shop or any other Firebird database are refused before
 // anything is written or deleted, with a status other than 0 and a message naming the file and
 // why; every file stays byte for byte and mode as it was. An ordinary file is still written. A
@@ -25,8 +25,13 @@ namespace
 
 struct Ferramenta {
     const char* nome;
-    // The words that print "TESTE" through the port.
+    // The words that print "F" through the port (a "FILE:" port, or the file itself).
     std::vector<std::string> (*palavras)(const std::string& porta, const fs::path& pasta);
+    // The refusal's words before the file's name and between it and why.
+    const char* antes = "não pode ser usada para imprimir: \"";
+    const char* depois = "\" é ";
+    // A port maps Windows paths; a file written by name does not.
+    bool windows = true;
 };
 
 void PrintTo(const Ferramenta& f, std::ostream* os)
@@ -118,11 +123,12 @@ TEST_P(FilePortTest, RefusesTheShopsFilesAndLeavesThemAsTheyWere)
     const auto antes = Retrato({Pasta()});
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.porta);
+        if (!GetParam().windows && c.porta.find('\\') != std::string::npos)
+            continue;
         const ToolRun r = RunToolProgram(GetParam().nome, GetParam().palavras(c.porta, Pasta()),
                                          {"PDV_ROOT=" + Pasta().string()});
         EXPECT_NE(r.status, 0) << r.All();
-        EXPECT_NE(r.err.find("não pode ser usada para imprimir: \"" + c.arquivo + "\" é " + c.motivo),
-                  std::string::npos)
+        EXPECT_NE(r.err.find(GetParam().antes + c.arquivo + GetParam().depois + c.motivo), std::string::npos)
             << r.All();
         EXPECT_TRUE(Retrato({Pasta()}) == antes) << "a file changed";
     }
@@ -153,11 +159,18 @@ INSTANTIATE_TEST_SUITE_P(
                                [](const std::string& porta, const fs::path& pasta) {
                                    return std::vector<std::string>{"relatorio", "--porta", porta, "--texto",
                                                                    (pasta / "outra/texto.txt").string()};
-                               }}),
+                               }},
+                    // The receipt as a PDF file: the same files refused.
+                    Ferramenta{"recibo",
+                               [](const std::string& porta, const fs::path&) {
+                                   return std::vector<std::string>{"danfce", "--fixture", "autorizada", "--pdf",
+                                                                   porta.substr(5)};
+                               },
+                               "O recibo não pode ser gravado em \"", "\": ele é ", false}),
     [](const testing::TestParamInfo<Ferramenta>& info) {
         std::string nome = info.param.nome;
         std::erase(nome, '-');
-        return nome;
+        return info.param.windows ? nome : nome + "Pdf";
     });
 
 // The demo's main database emptied by a printer's file port (six bytes left): scripts/demo says
