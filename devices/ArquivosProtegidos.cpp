@@ -63,8 +63,8 @@ std::vector<std::string> BancosDaLoja()
         bancos.push_back(platform::MapWindowsPath(padrao));
     try {
         const platform::TIniFile ini(platform::MapWindowsPath(kIniDaLoja));
-        for (const auto& [secao, chave] : {std::pair{"PARAMETROS", "Database"}, {"PARAMETROS", "DBConfig"},
-                                           {"DBIMPORTA", "CAMINHODB"}})
+        for (const auto& [secao, chave] :
+             {std::pair{"PARAMETROS", "Database"}, {"PARAMETROS", "DBConfig"}, {"DBIMPORTA", "CAMINHODB"}})
             if (const std::string banco = BancoLocal(ini.ReadString(secao, chave, "")); !banco.empty())
                 bancos.push_back(banco);
     } catch (const std::exception&) {

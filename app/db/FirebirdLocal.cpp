@@ -458,8 +458,8 @@ std::string CausaBancoIlegivel(const platform::TExameBancoFirebird& exame)
                "sobrescrito.";
     case TEstadoBancoFirebird::NaoEBanco:
         return "o arquivo (" + std::to_string(exame.Tamanho) +
-               " bytes) não é um banco de dados Firebird: o começo dele não é o de um banco de dados, e ele foi "
-               "sobrescrito ou trocado por outro arquivo.";
+               " bytes) não é um banco de dados Firebird: o começo dele não é o de um banco de dados, e "
+               "ele foi sobrescrito ou trocado por outro arquivo.";
     case TEstadoBancoFirebird::Truncado:
         return "o arquivo está truncado: tem " + std::to_string(exame.Tamanho) +
                " bytes, e as páginas do banco de dados que ele guarda precisam de " +

@@ -121,7 +121,8 @@ void RecusarArquivoProtegido(const std::string& arquivo)
 {
     if (const std::string motivo = MotivoArquivoProtegido(arquivo); !motivo.empty())
         throw std::runtime_error("O recibo não pode ser gravado em \"" +
-                                 std::filesystem::absolute(arquivo).lexically_normal().string() + "\": ele é " + motivo +
+                                 std::filesystem::absolute(arquivo).lexically_normal().string() +
+                                 "\": ele é " + motivo +
                                  ", e gravá-lo o apagaria. O arquivo ficou como estava.");
 }
 

@@ -1,10 +1,9 @@
 // A printer's file port never destroys the shop's files, whichever program opens it: pos-print,
-// port-send and recibo with a "FILE:" port (and recibo's PDF file) naming one of the demo's databases (under any
-// spelling), its INI file, a log of the shop or any other Firebird database are refused before
-// anything is written or deleted, with a status other than 0 and a message naming the file and
-// why; every file stays byte for byte and mode as it was. An ordinary file is still written. A
-// damaged database stops scripts/demo before any checkout opens, and scripts/isql-loja, in the
-// project's words.
+// port-send and recibo with a "FILE:" port (and recibo's PDF file) naming one of the demo's databases (under
+// any spelling), its INI file, a log of the shop or any other Firebird database are refused before anything
+// is written or deleted, with a status other than 0 and a message naming the file and why; every file stays
+// byte for byte and mode as it was. An ordinary file is still written. A damaged database stops scripts/demo
+// before any checkout opens, and scripts/isql-loja, in the project's words.
 
 #include <sys/stat.h>
 
@@ -61,16 +60,20 @@ class FilePortTest : public testing::TestWithParam<Ferramenta>
     {
         raiz_ = new TemporaryDir("pdv-file-port");
         const std::string r = raiz_->Pasta().string();
-        feita_ = ShellOutput("PDV_ROOT=" + r + " PDV_FIREBIRD=" PDV_BINARY_DIR "/bin/pdv-firebird bash " PDV_SOURCE_DIR
-                             "/scripts/demo-db -- " + r + " pdv 2>&1 >/dev/null");
+        feita_ = ShellOutput("PDV_ROOT=" + r +
+                             " PDV_FIREBIRD=" PDV_BINARY_DIR "/bin/pdv-firebird bash " PDV_SOURCE_DIR
+                             "/scripts/demo-db -- " +
+                             r + " pdv 2>&1 >/dev/null");
         fs::create_directories(raiz_->Pasta() / "LOJAMESTRE/Log");
         std::ofstream(raiz_->Pasta() / "LOJAMESTRE/Log/POSPRINTER_20261217.log") << "linhas do log\n";
         fs::create_directories(raiz_->Pasta() / "outra");
         std::ofstream(raiz_->Pasta() / "outra/texto.txt") << "F\n";
         // A Firebird database outside the shop's folders and INI file: told by its content.
         fs::copy_file(raiz_->Pasta() / "LOJAMESTRE/DB/IMPORTACAO.fdb", raiz_->Pasta() / "outra/copia.fdb");
-        fs::create_hard_link(raiz_->Pasta() / "LOJAMESTRE/DB/LOJAMESTRE.fdb", raiz_->Pasta() / "outra/cupom.prn");
-        fs::create_symlink(raiz_->Pasta() / "LOJAMESTRE/DB/LOJAMESTREPDV.fdb", raiz_->Pasta() / "outra/atalho.prn");
+        fs::create_hard_link(raiz_->Pasta() / "LOJAMESTRE/DB/LOJAMESTRE.fdb",
+                             raiz_->Pasta() / "outra/cupom.prn");
+        fs::create_symlink(raiz_->Pasta() / "LOJAMESTRE/DB/LOJAMESTREPDV.fdb",
+                           raiz_->Pasta() / "outra/atalho.prn");
         fs::create_hard_link(raiz_->Pasta() / "LOJAMESTRE/Log/POSPRINTER_20261217.log",
                              raiz_->Pasta() / "outra/log.prn");
     }
@@ -101,22 +104,26 @@ TEST_P(FilePortTest, RefusesTheShopsFilesAndLeavesThemAsTheyWere)
         std::string arquivo; // as the message names it
         const char* motivo;
     } casos[] = {
-        {"FILE:" + (db / "LOJAMESTRE.fdb").string(), (db / "LOJAMESTRE.fdb").string(), "um banco de dados da loja"},
+        {"FILE:" + (db / "LOJAMESTRE.fdb").string(), (db / "LOJAMESTRE.fdb").string(),
+         "um banco de dados da loja"},
         {"FILE:" + (db / "LOJAMESTREPDV.fdb").string(), (db / "LOJAMESTREPDV.fdb").string(),
          "um banco de dados da loja"},
-        {"FILE:" + (db / "IMPORTACAO.fdb").string(), (db / "IMPORTACAO.fdb").string(), "um banco de dados da loja"},
+        {"FILE:" + (db / "IMPORTACAO.fdb").string(), (db / "IMPORTACAO.fdb").string(),
+         "um banco de dados da loja"},
         {"FILE:C:\\LOJAMESTRE\\DB\\LOJAMESTREPDV.fdb", (db / "LOJAMESTREPDV.fdb").string(),
          "um banco de dados da loja"},
-        {"FILE:" + relativo, (fs::current_path() / relativo).lexically_normal().string(), "um banco de dados da loja"},
+        {"FILE:" + relativo, (fs::current_path() / relativo).lexically_normal().string(),
+         "um banco de dados da loja"},
         {"FILE:" + (Pasta() / "outra/cupom.prn").string(), (Pasta() / "outra/cupom.prn").string(),
          "um banco de dados da loja"},
         {"FILE:" + (Pasta() / "outra/atalho.prn").string(), (Pasta() / "outra/atalho.prn").string(),
          "um banco de dados da loja"},
         {"FILE:" + (Pasta() / "LOJAMESTRE/Binarios/LOJAMESTRE.ini").string(),
          (Pasta() / "LOJAMESTRE/Binarios/LOJAMESTRE.ini").string(), "o arquivo INI da loja"},
-        {"FILE:c:\\lojamestre\\binarios\\lojamestre.ini", (Pasta() / "LOJAMESTRE/Binarios/LOJAMESTRE.ini").string(),
-         "o arquivo INI da loja"},
-        {"FILE:" + (Pasta() / "outra/log.prn").string(), (Pasta() / "outra/log.prn").string(), "um log da loja"},
+        {"FILE:c:\\lojamestre\\binarios\\lojamestre.ini",
+         (Pasta() / "LOJAMESTRE/Binarios/LOJAMESTRE.ini").string(), "o arquivo INI da loja"},
+        {"FILE:" + (Pasta() / "outra/log.prn").string(), (Pasta() / "outra/log.prn").string(),
+         "um log da loja"},
         {"FILE:" + (Pasta() / "outra/copia.fdb").string(), (Pasta() / "outra/copia.fdb").string(),
          "um banco de dados Firebird"},
     };
@@ -136,9 +143,8 @@ TEST_P(FilePortTest, RefusesTheShopsFilesAndLeavesThemAsTheyWere)
     // An ordinary file is started afresh and written.
     const fs::path cupom = Pasta() / "outra/cupom.txt";
     std::ofstream(cupom) << "velho";
-    const ToolRun r =
-        RunToolProgram(GetParam().nome, GetParam().palavras("FILE:" + cupom.string(), Pasta()),
-                       {"PDV_ROOT=" + Pasta().string()});
+    const ToolRun r = RunToolProgram(GetParam().nome, GetParam().palavras("FILE:" + cupom.string(), Pasta()),
+                                     {"PDV_ROOT=" + Pasta().string()});
     EXPECT_EQ(r.status, 0) << r.All();
     const std::string escrito = ReadFile(cupom);
     EXPECT_EQ(escrito.find("velho"), std::string::npos);
@@ -163,8 +169,8 @@ INSTANTIATE_TEST_SUITE_P(
                     // The receipt as a PDF file: the same files refused.
                     Ferramenta{"recibo",
                                [](const std::string& porta, const fs::path&) {
-                                   return std::vector<std::string>{"danfce", "--fixture", "autorizada", "--pdf",
-                                                                   porta.substr(5)};
+                                   return std::vector<std::string>{"danfce", "--fixture", "autorizada",
+                                                                   "--pdf", porta.substr(5)};
                                },
                                "O recibo não pode ser gravado em \"", "\": ele é ", false}),
     [](const testing::TestParamInfo<Ferramenta>& info) {
@@ -181,32 +187,38 @@ TEST(DamagedDatabaseTest, DemoStopsWithTheFileCauseAndRemedy)
 {
     TemporaryDir raiz("pdv-demo-danificado");
     const std::string r = raiz.Pasta().string();
-    ASSERT_EQ(ShellOutput("PDV_ROOT=" + r + " PDV_FIREBIRD=" PDV_BINARY_DIR "/bin/pdv-firebird bash " PDV_SOURCE_DIR
-                          "/scripts/demo-db -- " + r + " pdv 2>&1 >/dev/null"),
+    ASSERT_EQ(ShellOutput("PDV_ROOT=" + r +
+                          " PDV_FIREBIRD=" PDV_BINARY_DIR "/bin/pdv-firebird bash " PDV_SOURCE_DIR
+                          "/scripts/demo-db -- " +
+                          r + " pdv 2>&1 >/dev/null"),
               "");
     const fs::path principal = raiz.Pasta() / "LOJAMESTRE/DB/LOJAMESTRE.fdb";
     std::ofstream(principal, std::ios::trunc) << "TESTE\n";
     const std::string saida =
         ShellOutput("cd " + r + " && env -u FIREBIRD -u FIREBIRD_LOCK PDV_ROOT=" + r +
                     " BUILD_DIR=" PDV_BINARY_DIR " DEMO_BUILT=1 DISPLAY=:97531 QT_QPA_PLATFORM=xcb "
-                    "XDG_RUNTIME_DIR=" + r + " bash " PDV_SOURCE_DIR "/scripts/demo </dev/null 2>&1");
+                    "XDG_RUNTIME_DIR=" +
+                    r + " bash " PDV_SOURCE_DIR "/scripts/demo </dev/null 2>&1");
     EXPECT_TRUE(saida.ends_with("[status 256]")) << saida;
-    for (const std::string& parte :
-         {"O banco de dados \"" + principal.string() + "\" não foi aberto: o arquivo (6 bytes) não é um banco de "
-                                                       "dados Firebird",
-          std::string("Restaure-o da cópia de segurança (backup) da loja"),
-          "demo: the databases in " + principal.parent_path().string() + " cannot be opened (above); no checkout "
-                                                                          "was opened"})
+    for (const std::string& parte : {"O banco de dados \"" + principal.string() +
+                                         "\" não foi aberto: o arquivo (6 bytes) não é um banco de "
+                                         "dados Firebird",
+                                     std::string("Restaure-o da cópia de segurança (backup) da loja"),
+                                     "demo: the databases in " + principal.parent_path().string() +
+                                         " cannot be opened (above); no checkout "
+                                         "was opened"})
         EXPECT_NE(saida.find(parte), std::string::npos) << parte << "\n" << saida;
     EXPECT_EQ(saida.find("I/O error"), std::string::npos) << saida;
 
     // The database script tells it alike.
-    const std::string isql = ShellOutput("PDV_ROOT=" + r + " PDV_FIREBIRD=" PDV_BINARY_DIR
+    const std::string isql = ShellOutput("PDV_ROOT=" + r +
+                                         " PDV_FIREBIRD=" PDV_BINARY_DIR
                                          "/bin/pdv-firebird bash " PDV_SOURCE_DIR "/scripts/isql-loja " +
                                          principal.string() + " -q </dev/null 2>&1");
     EXPECT_TRUE(isql.ends_with("Nada foi aberto nem alterado.[status 256]")) << isql;
-    EXPECT_NE(isql.find("O banco de dados \"" + principal.string() + "\" não foi aberto: o arquivo (6 bytes)"),
-              std::string::npos)
+    EXPECT_NE(
+        isql.find("O banco de dados \"" + principal.string() + "\" não foi aberto: o arquivo (6 bytes)"),
+        std::string::npos)
         << isql;
     EXPECT_EQ(ReadFile(principal), "TESTE\n");
 }

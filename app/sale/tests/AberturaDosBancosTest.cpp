@@ -178,7 +178,8 @@ TEST_P(BancoDanificadoTest, DitoComArquivoCausaERemedio)
     const QString texto = mensagens_.front().texto;
     for (const QString& parte :
          {QStringLiteral("O banco de dados \"%1\" não foi aberto: ").arg(QString::fromStdString(principal)),
-          QString::fromUtf8(GetParam().causa), QStringLiteral("Restaure-o da cópia de segurança (backup) da loja")})
+          QString::fromUtf8(GetParam().causa),
+          QStringLiteral("Restaure-o da cópia de segurança (backup) da loja")})
         EXPECT_TRUE(texto.contains(parte)) << parte.toStdString() << "\n" << texto.toStdString();
     EXPECT_FALSE(texto.contains(QStringLiteral("I/O error"))) << texto.toStdString();
     EXPECT_FALSE(janela_->InicioConcluido());
