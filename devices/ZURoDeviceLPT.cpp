@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <system_error>
 
 #include <fcntl.h>
@@ -96,10 +97,16 @@ void TZURoDeviceLPT::EnviaString(const Bytes& dados)
 
 void TZURoDeviceLPT::RecusarArquivoProtegido(const std::string& nome)
 {
-    if (ArquivoProtegido(nome) || MesmoArquivo(nome, fpOwner->ArqLOG()))
-        DoException("A porta \"" + fpPorta +
-                    "\" é um arquivo do próprio sistema (banco de dados, INI ou log)" +
-                    " e não pode ser usada para imprimir.");
+    std::string motivo = MotivoArquivoProtegido(nome);
+    if (motivo.empty() && MesmoArquivo(nome, fpOwner->ArqLOG()))
+        motivo = "o log desta porta";
+    if (motivo.empty())
+        return;
+    std::error_code ec;
+    const std::filesystem::path absoluto = std::filesystem::absolute(nome, ec);
+    DoException("A porta \"" + fpPorta + "\" não pode ser usada para imprimir: \"" +
+                (ec ? nome : absoluto.lexically_normal().string()) + "\" é " + motivo +
+                ", e a porta o apagaria. O arquivo ficou como estava.");
 }
 
 void TZURoDeviceLPT::EnviarStringNormal(const Bytes& dados, bool registrar)

@@ -6,7 +6,8 @@
 // port (dtParallel) is rewritten by each send. A write to a device that stops
 // taking bytes gives up after the device's time-out. Only a plain file is
 // started afresh (a device node or a FIFO is written as it is), and the
-// checkout's own files (ArquivosProtegidos.h) and the device's log are refused.
+// shop's files and any Firebird database (ArquivosProtegidos.h) and the
+// device's log are refused, before anything is deleted or written.
 
 #include <string>
 
@@ -31,7 +32,7 @@ class TZURoDeviceLPT : public TZURoDeviceClass
 
   private:
     void EnviarStringNormal(const Bytes& dados, bool registrar);
-    // Raises when the file is one of the checkout's own files or the device's log.
+    // Raises, naming the file and why, when it is a protected file or the device's log.
     void RecusarArquivoProtegido(const std::string& nome);
 
     int fsTimeOut = 3000;

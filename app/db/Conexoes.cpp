@@ -39,14 +39,16 @@ std::vector<std::string> arquivosLocais(std::initializer_list<const QSqlDatabase
     return arquivos;
 }
 
-// Every file opened by the embedded engine must keep the lock folder rule (FirebirdLocal.h); one
-// that cannot is not opened at all. The refusal names every file that fails.
+// Every file opened by the embedded engine must keep the lock folder rule (FirebirdLocal.h) and be
+// a database the engine can read; one that cannot is not opened at all. The refusal names every
+// file that fails.
 void prepararLock(const std::vector<std::string>& arquivos)
 {
     if (arquivos.empty())
         return;
     try {
         PrepararLockFirebird(arquivos);
+        RecusarBancoIlegivel(arquivos);
     } catch (const EBancoDados&) {
         throw;
     } catch (const EZURoException& e) {
@@ -107,6 +109,11 @@ void TConexoes::Abrir(QSqlDatabase& conexao)
             texto = erro.text().trimmed();
         if (texto.isEmpty())
             texto = "Não foi possível conectar ao banco de dados \"" + conexao.databaseName() + "\".";
+        // A file damaged after the check above (or in a way it cannot see) is told alike.
+        if (const std::string ilegivel =
+                BancoIlegivelSegundoOMotor(conexao.databaseName().toStdString(), texto.toStdString());
+            !ilegivel.empty())
+            throw EBancoDados(ilegivel);
         throw EBancoDados(texto.toStdString());
     }
 }

@@ -16,6 +16,7 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include "FirebirdArquivo.h"
 #include "PathMap.h"
 #include "ZURoException.h"
 
@@ -434,6 +435,66 @@ std::string PrepararLockFirebird(const std::vector<std::string>& arquivosBanco)
     if (!recusas.empty())
         throw EZURoException(recusas);
     return pasta;
+}
+
+namespace
+{
+
+// What to do with a database file the engine cannot read.
+std::string RemedioBancoIlegivel(const std::string& arquivo)
+{
+    return " Restaure-o da cópia de segurança (backup) da loja: feche os caixas e os programas que usam "
+           "esse banco, ponha a cópia no lugar de \"" +
+           arquivo +
+           "\" (com o grupo firebird e a permissão 0660) e abra de novo. Nada foi aberto nem alterado.";
+}
+
+std::string CausaBancoIlegivel(const platform::TExameBancoFirebird& exame)
+{
+    using platform::TEstadoBancoFirebird;
+    switch (exame.Estado) {
+    case TEstadoBancoFirebird::Vazio:
+        return "o arquivo está vazio (0 bytes): um banco de dados nunca fica vazio, e este foi apagado ou "
+               "sobrescrito.";
+    case TEstadoBancoFirebird::NaoEBanco:
+        return "o arquivo (" + std::to_string(exame.Tamanho) +
+               " bytes) não é um banco de dados Firebird: o começo dele não é o de um banco de dados, e "
+               "ele foi sobrescrito ou trocado por outro arquivo.";
+    case TEstadoBancoFirebird::Truncado:
+        return "o arquivo está truncado: tem " + std::to_string(exame.Tamanho) +
+               " bytes, e as páginas do banco de dados que ele guarda precisam de " +
+               std::to_string(exame.TamanhoMinimo) + " bytes; o final dele se perdeu.";
+    default:
+        return {};
+    }
+}
+
+} // namespace
+
+void RecusarBancoIlegivel(const std::vector<std::string>& arquivosBanco)
+{
+    std::string recusas;
+    for (const std::string& arquivo : arquivosBanco) {
+        // A server's "host:path" or an alias has no file of ours to read.
+        if (arquivo.find(':') != std::string::npos && !fs::path(arquivo).is_absolute())
+            continue;
+        const std::string causa = CausaBancoIlegivel(platform::ExaminarBancoFirebird(arquivo));
+        if (!causa.empty())
+            recusas += (recusas.empty() ? "" : "\n") + std::string("O banco de dados \"") + arquivo +
+                       "\" não foi aberto: " + causa + RemedioBancoIlegivel(arquivo);
+    }
+    if (!recusas.empty())
+        throw EZURoException(recusas);
+}
+
+std::string BancoIlegivelSegundoOMotor(const std::string& arquivoBanco, const std::string& textoDoMotor)
+{
+    if (textoDoMotor.find("File size is less than expected") == std::string::npos &&
+        textoDoMotor.find("is not a valid database") == std::string::npos)
+        return {};
+    return "O banco de dados \"" + arquivoBanco +
+           "\" não foi aberto: o Firebird não consegue lê-lo como banco de dados (\"" + textoDoMotor +
+           "\"); o arquivo foi truncado, sobrescrito ou danificado." + RemedioBancoIlegivel(arquivoBanco);
 }
 
 void UsarLockFirebirdPrivado(const std::string& pasta)

@@ -86,6 +86,20 @@ std::string PrepararLockFirebird(const std::string& arquivoBanco);
 // names every file that fails (one refusal a line), not only the first.
 std::string PrepararLockFirebird(const std::vector<std::string>& arquivosBanco);
 
+// Refuses the database files the engine could not read as databases: an empty file, one whose
+// start is not a Firebird database's (overwritten by other content), or one shorter than the
+// pages it holds (its end lost). The engine would say only "I/O error during "read" ... File
+// size is less than expected" or "is not a valid database"; the refusal names each such file,
+// the cause and the remedy (the file restored from the shop's backup), one refusal a line, and
+// nothing may be opened. A file that does not exist (not made yet), that is not a plain file,
+// or that this user may not read is left to the other checks and to the engine. Raises
+// EZURoException.
+void RecusarBancoIlegivel(const std::vector<std::string>& arquivosBanco);
+
+// The refusal above for one file, with the cause and the remedy, when the engine answered
+// `textoDoMotor` opening it and that answer says it is no database it can read; else empty.
+std::string BancoIlegivelSegundoOMotor(const std::string& arquivoBanco, const std::string& textoDoMotor);
+
 // For a process whose database files no other process can reach (the fault
 // harness's run, in a temporary folder of its own, whose killed terminals
 // must not stall the machine's folder): its lock tables go to `pasta` (made

@@ -225,7 +225,7 @@ TEST(ZURoDeviceTest, FilePortRefusesTheCheckoutsOwnFiles)
             device.SetPorta(porta);
             device.SetDeviceType(tipo);
             const std::string erro = MensagemDe([&] { device.Ativar(); });
-            EXPECT_NE(erro.find("é um arquivo do próprio sistema"), std::string::npos) << erro;
+            EXPECT_NE(erro.find("não pode ser usada para imprimir"), std::string::npos) << erro;
             EXPECT_FALSE(device.Ativo());
         }
     }

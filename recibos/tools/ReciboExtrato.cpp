@@ -12,6 +12,7 @@
 
 #include <QGuiApplication>
 
+#include "ArquivosProtegidos.h"
 #include "CFe.h"
 #include "CommandLine.h"
 #include "CFeCanc.h"
@@ -86,6 +87,7 @@ int GravarArquivo(const std::string& recibo, TCFe& venda, TCFeCanc& cancelado, c
     }
     // The component writes its HTML file under a folder of its own, then it takes the name asked.
     const std::filesystem::path destino = std::filesystem::absolute(arqHtml);
+    RecusarArquivoProtegido(arqHtml);
     const std::filesystem::path pasta =
         destino.parent_path() / (".recibo-html-" + std::to_string(::getpid()));
     extrato.SetFiltro(TZURoSATExtratoFiltro::fiHTML);
@@ -115,8 +117,18 @@ std::unique_ptr<QGuiApplication> AplicacaoSemTela()
     return std::make_unique<QGuiApplication>(argc, argv);
 }
 
+void RecusarArquivoProtegido(const std::string& arquivo)
+{
+    if (const std::string motivo = MotivoArquivoProtegido(arquivo); !motivo.empty())
+        throw std::runtime_error("O recibo não pode ser gravado em \"" +
+                                 std::filesystem::absolute(arquivo).lexically_normal().string() +
+                                 "\": ele é " + motivo +
+                                 ", e gravá-lo o apagaria. O arquivo ficou como estava.");
+}
+
 void GravarBytes(const std::string& arquivo, const std::string& bytes)
 {
+    RecusarArquivoProtegido(arquivo);
     std::ofstream saida(arquivo, std::ios::binary | std::ios::trunc);
     saida << bytes;
     saida.close();

@@ -18,7 +18,10 @@ void UsoReciboExtrato(std::ostream& out);
 // The application the report forms need (fonts), offscreen unless QT_QPA_PLATFORM says
 // otherwise: no display needed.
 std::unique_ptr<QGuiApplication> AplicacaoSemTela();
-// Writes the bytes to the file, raising when it cannot be written.
+// Raises, naming the file and why, when it is one no output may replace: one of the shop's
+// files or a Firebird database (ArquivosProtegidos.h).
+void RecusarArquivoProtegido(const std::string& arquivo);
+// Writes the bytes to the file, raising when it is refused above or cannot be written.
 void GravarBytes(const std::string& arquivo, const std::string& bytes);
 // recibo's words read: the first word without a dash into `recibo`, "--modelo"
 // into `modelo`, and each option of `opcoes` (name -> where its value goes)

@@ -3,9 +3,11 @@
 // checkout's private Firebird root (FIREBIRD, under PDV_ROOT unless already
 // set) and the machine's lock folder (FIREBIRD_LOCK), by the checkout's own
 // rule (FirebirdLocal.h). When the files cannot keep that rule, it says why
-// (every file that fails) and runs nothing. gfix's validation, which the
-// engine refuses while another process has the file open, is told so in our
-// words.
+// (every file that fails) and runs nothing; so it does when a file is no
+// database the engine can read (empty, overwritten, truncated: its cause and
+// the remedy), except for gbak, which may restore a backup over it. gfix's
+// validation, which the engine refuses while another process has the file
+// open, is told so in our words.
 //
 // The program runs as a child watched here: while it runs, the files' lock
 // tables are looked at (TabelaDeBloqueios.h). A table held by a process that
@@ -186,6 +188,9 @@ int main(int argc, char** argv)
         PrepararFirebird();
         PrepararLockFirebird(args);
         char** comando = argv + separador + 1;
+        // gbak may restore a backup over a damaged file: the one program that needs it so.
+        if (std::filesystem::path(comando[0]).filename() != "gbak")
+            RecusarBancoIlegivel(args);
         if (std::filesystem::path(comando[0]).filename() == "gfix")
             return rodarGfix(comando, args);
         return RodarVigiado(comando, args, nullptr);

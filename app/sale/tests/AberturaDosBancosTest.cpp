@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <fstream>
 #include <iterator>
@@ -146,6 +147,55 @@ TEST_F(AberturaDosBancosTest, TabelaPresaDitaSobreAJanela)
     EXPECT_TRUE(janela_->InicioConcluido());
     EXPECT_EQ(notas_, QStringList{QString::fromUtf8(kAbrindoBanco)});
 }
+
+// A main database the engine cannot read (cut short, or overwritten by a printer's file port)
+// is refused at the start in the project's words: the file, the cause and the remedy, over the
+// window; nothing opens and the file stays as it was.
+struct BancoDanificado {
+    const char* nome;
+    std::function<void(const std::string&)> danificar;
+    const char* causa;
+};
+
+void PrintTo(const BancoDanificado& b, std::ostream* os)
+{
+    *os << b.nome;
+}
+
+class BancoDanificadoTest : public AberturaDosBancosTest, public testing::WithParamInterface<BancoDanificado>
+{
+};
+
+TEST_P(BancoDanificadoTest, DitoComArquivoCausaERemedio)
+{
+    Preparar({});
+    const std::string principal = env_->path(pdvtest::Database::Main);
+    GetParam().danificar(principal);
+    const std::string antes = Ler(principal);
+    VigiarComoOPrograma();
+    Abrir();
+    ASSERT_EQ(mensagens_.size(), 1u);
+    const QString texto = mensagens_.front().texto;
+    for (const QString& parte :
+         {QStringLiteral("O banco de dados \"%1\" não foi aberto: ").arg(QString::fromStdString(principal)),
+          QString::fromUtf8(GetParam().causa),
+          QStringLiteral("Restaure-o da cópia de segurança (backup) da loja")})
+        EXPECT_TRUE(texto.contains(parte)) << parte.toStdString() << "\n" << texto.toStdString();
+    EXPECT_FALSE(texto.contains(QStringLiteral("I/O error"))) << texto.toStdString();
+    EXPECT_FALSE(janela_->InicioConcluido());
+    EXPECT_EQ(janela_->lblstatuscaixa->text().toStdString(), "CAIXA INDISPONÍVEL");
+    EXPECT_EQ(Ler(principal), antes);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Casos, BancoDanificadoTest,
+    testing::Values(
+        BancoDanificado{"Truncado", [](const std::string& f) { std::filesystem::resize_file(f, 100000); },
+                        "o arquivo está truncado: tem 100000 bytes"},
+        BancoDanificado{"SobrescritoPelaPortaDeArquivo",
+                        [](const std::string& f) { std::ofstream(f, std::ios::trunc) << "TESTE\n"; },
+                        "o arquivo (6 bytes) não é um banco de dados Firebird"}),
+    [](const testing::TestParamInfo<BancoDanificado>& info) { return std::string(info.param.nome); });
 
 // A second start whose running checkout does not answer (here: one that holds the instance's
 // lock and listens, but never reads) says so on screen, naming the running process.
