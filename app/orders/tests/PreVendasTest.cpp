@@ -3,6 +3,7 @@
 
 #include <set>
 
+#include "BancoVendaFixture.h" // how a Money prints in a failure
 #include "DocumentoNFCe.h"
 #include "NFCeVenda.h"
 #include "PedidosTeste.h"
