@@ -129,7 +129,8 @@ TPrecosProduto PrecosDeVenda(const QSqlRecord& produto, int cfopConfiguracao)
 
 TTributosAproximados TributosAproximados(const TIBPTRecord& aliquotas, Money vendido)
 {
-    return {ImpostoDoItem(aliquotas.AliquotaMunicipal, vendido), ImpostoDoItem(aliquotas.AliquotaEstadual, vendido),
+    return {ImpostoDoItem(aliquotas.AliquotaMunicipal, vendido),
+            ImpostoDoItem(aliquotas.AliquotaEstadual, vendido),
             ImpostoDoItem(aliquotas.ALiquotaFederal, vendido)};
 }
 

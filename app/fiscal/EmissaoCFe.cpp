@@ -333,7 +333,8 @@ void PreencherCFe(TCFe& cfe, const TVendaCFe& venda, const TClienteRecord& consu
         // The item's net value as the SAT computes it (fuel truncated), the base of the
         // contributions taxed by rate: never a cent above the item.
         const Money liquido =
-            ValorItemDocumento(prod.qCom, Money::FromDouble(prod.vUnCom), prod.vDesc, item.CFOP, true).Liquido() +
+            ValorItemDocumento(prod.qCom, Money::FromDouble(prod.vUnCom), prod.vDesc, item.CFOP, true)
+                .Liquido() +
             prod.vOutro;
         // Under the simples nacional (and for CSOSN 500) both contributions are "49".
         if (!normal || imposto.ICMS.CSOSN == TfisCSOSNIcms::csosn500) {

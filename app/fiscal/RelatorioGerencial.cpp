@@ -259,17 +259,18 @@ QStringList TRelatorioGerencial::Linhas(const QString& aTipo, const QDate& aData
     // Each rate's base is what its items were charged, each item valued as its sale's document
     // values it (a CF-e for a SAT sale), the value its taxes were computed on; a cancelled item
     // charged nothing. Rates in ascending order, as a grouping by rate returns them.
-    QStringList sqlIcms{QStringLiteral("SELECT "),
-                        QStringLiteral(" VENDAS_ITENS.ICMS, VENDAS_ITENS.VLR_ICMS, VENDAS_ITENS.QUANTIDADE, "),
-                        QStringLiteral(" VENDAS_ITENS.VLR_UNIT, VENDAS_ITENS.VLR_DESCONTO, VENDAS_ITENS.CFOP, "),
-                        QStringLiteral(" VENDAS.TIPONF "),
-                        QStringLiteral(" FROM VENDAS_ITENS INNER JOIN VENDAS "),
-                        QStringLiteral(" ON VENDAS.CODIGO = VENDAS_ITENS.CODIGO "),
-                        QStringLiteral(" WHERE  "),
-                        doDia ? QStringLiteral(" CAST(VENDAS.EMISSAO AS DATE)=:DTHOJE AND") : QString(),
-                        QStringLiteral("  VENDAS.STATUS='S'  "),
-                        QStringLiteral(" AND VENDAS.OPERACAO='S' "),
-                        QStringLiteral(" AND COALESCE(VENDAS_ITENS.STATUS,'')<>'C' ")};
+    QStringList sqlIcms{
+        QStringLiteral("SELECT "),
+        QStringLiteral(" VENDAS_ITENS.ICMS, VENDAS_ITENS.VLR_ICMS, VENDAS_ITENS.QUANTIDADE, "),
+        QStringLiteral(" VENDAS_ITENS.VLR_UNIT, VENDAS_ITENS.VLR_DESCONTO, VENDAS_ITENS.CFOP, "),
+        QStringLiteral(" VENDAS.TIPONF "),
+        QStringLiteral(" FROM VENDAS_ITENS INNER JOIN VENDAS "),
+        QStringLiteral(" ON VENDAS.CODIGO = VENDAS_ITENS.CODIGO "),
+        QStringLiteral(" WHERE  "),
+        doDia ? QStringLiteral(" CAST(VENDAS.EMISSAO AS DATE)=:DTHOJE AND") : QString(),
+        QStringLiteral("  VENDAS.STATUS='S'  "),
+        QStringLiteral(" AND VENDAS.OPERACAO='S' "),
+        QStringLiteral(" AND COALESCE(VENDAS_ITENS.STATUS,'')<>'C' ")};
     if (porOperador)
         sqlIcms << QStringLiteral(" AND VENDAS.OPERADOR=:OPERADOR ");
     if (porTerminal)
@@ -299,10 +300,10 @@ QStringList TRelatorioGerencial::Linhas(const QString& aTipo, const QDate& aData
             aliquotas.push_back({aliquota, Money(), Money()});
         aliquotas.back().Imposto += Valor(qIcms, "VLR_ICMS");
         aliquotas.back().Base +=
-            ValorItemDocumento(Valor(qIcms, "QUANTIDADE"), Valor(qIcms, "VLR_UNIT"), Valor(qIcms, "VLR_DESCONTO"),
-                               persistencia::inteiro(qIcms.value(QStringLiteral("CFOP"))),
-                               persistencia::texto(qIcms.value(QStringLiteral("TIPONF"))).trimmed() ==
-                                   QLatin1String("SAT"))
+            ValorItemDocumento(
+                Valor(qIcms, "QUANTIDADE"), Valor(qIcms, "VLR_UNIT"), Valor(qIcms, "VLR_DESCONTO"),
+                persistencia::inteiro(qIcms.value(QStringLiteral("CFOP"))),
+                persistencia::texto(qIcms.value(QStringLiteral("TIPONF"))).trimmed() == QLatin1String("SAT"))
                 .Liquido();
     }
     Money somaIcms;

@@ -78,9 +78,10 @@ class VendasTest : public BancoVendaFixture
     // summary declare.
     static void ImpostosSobreOValorCobrado(const QSqlRecord& item, const char* caso)
     {
-        const Money cobrado = ValorItemDocumento(M(item.value("QUANTIDADE")), M(item.value("VLR_UNIT")),
-                                                 M(item.value("VLR_DESCONTO")), item.value("CFOP").toInt(), false)
-                                  .Liquido();
+        const Money cobrado =
+            ValorItemDocumento(M(item.value("QUANTIDADE")), M(item.value("VLR_UNIT")),
+                               M(item.value("VLR_DESCONTO")), item.value("CFOP").toInt(), false)
+                .Liquido();
         const std::pair<const char*, const char*> colunas[] = {
             {"ICMS", "VLR_ICMS"}, {"IPI", "VLR_IPI"}, {"PPIS", "VPIS"}, {"PCOFINS", "VCOFINS"}};
         for (const auto& [percentual, valor] : colunas) {

@@ -145,8 +145,8 @@ TEST_F(PreVendasTest, ImportadaTributaOQueSeCobra)
         EXPECT_EQ(m(itens[i].value("VPIS")), Money::Parse(esperado[i].pis));
         EXPECT_EQ(m(itens[i].value("VCOFINS")), Money::Parse(esperado[i].cofins));
     }
-    const QSqlRecord totais =
-        Linha(QStringLiteral("SELECT TOTAL_NF, ICMS_VALOR, VPIS, VCOFINS FROM VENDAS WHERE CODIGO=?"), {venda});
+    const QSqlRecord totais = Linha(
+        QStringLiteral("SELECT TOTAL_NF, ICMS_VALOR, VPIS, VCOFINS FROM VENDAS WHERE CODIGO=?"), {venda});
     EXPECT_EQ(m(totais.value(0)), Money::Parse("28.99"));
     EXPECT_EQ(m(totais.value(1)), Money::Parse("5.22"));
     EXPECT_EQ(m(totais.value(2)), Money::Parse("0.48"));
@@ -156,9 +156,10 @@ TEST_F(PreVendasTest, ImportadaTributaOQueSeCobra)
     cfg.RegimeTributario = 3;
     nfe::TNFe nfe;
     TZURoValidador validador;
-    PreencherNFCe(nfe, cfg, LerVendaNFCe(Db(), venda, cfg.Loja), {}, {},
-                  {.Numero = 1, .CodigoNumerico = 12345678, .Momento = QDateTime(QDate(2024, 3, 5), QTime(10, 30))},
-                  validador);
+    PreencherNFCe(
+        nfe, cfg, LerVendaNFCe(Db(), venda, cfg.Loja), {}, {},
+        {.Numero = 1, .CodigoNumerico = 12345678, .Momento = QDateTime(QDate(2024, 3, 5), QTime(10, 30))},
+        validador);
     const nfe::TICMSTot& tot = nfe.Total.ICMSTot;
     EXPECT_EQ(tot.vNF, Money::Parse("28.99"));
     EXPECT_EQ(tot.vBC, Money::Parse("28.99"));

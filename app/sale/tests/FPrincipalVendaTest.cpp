@@ -617,11 +617,13 @@ TEST_F(FPrincipalVendaTest, ImpostosDoItemSobreOValorCobradoChegamAoResumo)
             return Agora();
         }).Linhas(QStringLiteral("RESUMO"), dia);
     // 18 % of the 26,99 charged: the rate's base is the sale's net total.
-    const QString linha = QStringLiteral("18,00").leftJustified(30) + QStringLiteral("4,86").rightJustified(10) +
-                          QString(9, ' ') + QStringLiteral("26,99").rightJustified(12);
+    const QString linha = QStringLiteral("18,00").leftJustified(30) +
+                          QStringLiteral("4,86").rightJustified(10) + QString(9, ' ') +
+                          QStringLiteral("26,99").rightJustified(12);
     EXPECT_TRUE(resumo.contains(linha)) << linha.toStdString() << "\n" << resumo.join('\n').toStdString();
-    const QString total = QStringLiteral("TOTAL").leftJustified(30) + QStringLiteral("4,86").rightJustified(10) +
-                          QString(9, ' ') + QStringLiteral("26,99").rightJustified(12);
+    const QString total = QStringLiteral("TOTAL").leftJustified(30) +
+                          QStringLiteral("4,86").rightJustified(10) + QString(9, ' ') +
+                          QStringLiteral("26,99").rightJustified(12);
     EXPECT_TRUE(resumo.contains(total)) << resumo.join('\n').toStdString();
 }
 

@@ -157,6 +157,19 @@ Money Valor(const std::string& texto)
     return Money::Parse(texto);
 }
 
+// The local rules of the authority (865 payments below the total, 869 wrong change...) over the
+// document in `arquivo`, whose text is `xml`, at the moment it was issued.
+void ConferirRegras(const std::string& xml, const std::string& arquivo)
+{
+    const std::string dhEmi = Elementos(xml, "dhEmi").at(0);
+    const std::string agora =
+        dhEmi.substr(8, 2) + "/" + dhEmi.substr(5, 2) + "/" + dhEmi.substr(0, 4) + " " + dhEmi.substr(11, 8);
+    int rc = -1;
+    const std::string regras = standin::Executar(
+        std::string(NFE_CHECK) + " rules " + arquivo + " --agora \"" + agora + "\" 2>&1", &rc);
+    EXPECT_EQ(rc, 0) << regras;
+}
+
 class TotalDoDocumentoTest : public janelanfce::TesteJanelaNFCe,
                              public ::testing::WithParamInterface<TCasoTotal>
 {
@@ -276,14 +289,7 @@ TEST_P(TotalDoDocumentoTest, TelaPagamentoLivrosENotaNoMesmoCentavo)
             "Tributos Incidentes Lei Federal 12.741/12 - Total R$ " + (federal + estadual).FormatBR(2);
         EXPECT_NE(danfce.find(linha), std::string::npos) << linha << "\n" << danfce;
     }
-    // The local rules of the authority (865 payments below the total, 869 wrong change...).
-    const std::string dhEmi = Elementos(xml, "dhEmi").at(0);
-    const std::string agora =
-        dhEmi.substr(8, 2) + "/" + dhEmi.substr(5, 2) + "/" + dhEmi.substr(0, 4) + " " + dhEmi.substr(11, 8);
-    int rc = -1;
-    const std::string regras = standin::Executar(
-        std::string(NFE_CHECK) + " rules " + arquivo + " --agora \"" + agora + "\" 2>&1", &rc);
-    EXPECT_EQ(rc, 0) << regras;
+    ConferirRegras(xml, arquivo);
     Conferir();
 }
 
@@ -331,7 +337,8 @@ TEST_P(ImpostosDoQueSeCobraTest, LinhaNotaEResumo)
     EXPECT_EQ(Mensagens(), "");
 
     QSqlQuery item = Consulta(
-        QStringLiteral("SELECT VLR_TOTAL, VLR_DESCONTO, VLR_ICMS, VPIS, VCOFINS FROM VENDAS_ITENS WHERE CODIGO=%1")
+        QStringLiteral(
+            "SELECT VLR_TOTAL, VLR_DESCONTO, VLR_ICMS, VPIS, VCOFINS FROM VENDAS_ITENS WHERE CODIGO=%1")
             .arg(codigo_));
     ASSERT_TRUE(item.next());
     const auto m = [](const QVariant& v) { return Money::FromDouble(v.toDouble()); };
@@ -341,7 +348,8 @@ TEST_P(ImpostosDoQueSeCobraTest, LinhaNotaEResumo)
     EXPECT_EQ(m(item.value(3)), Valor("0.45"));
     EXPECT_EQ(m(item.value(4)), Valor("2.05"));
     QSqlQuery venda = Consulta(
-        QStringLiteral("SELECT TOTAL_NF, ICMS_VALOR, VPIS, VCOFINS, EMISSAO FROM VENDAS WHERE CODIGO=%1").arg(codigo_));
+        QStringLiteral("SELECT TOTAL_NF, ICMS_VALOR, VPIS, VCOFINS, EMISSAO FROM VENDAS WHERE CODIGO=%1")
+            .arg(codigo_));
     ASSERT_TRUE(venda.next());
     EXPECT_EQ(m(venda.value(0)), Valor("26.97"));
     EXPECT_EQ(m(venda.value(1)), Valor("4.85"));
@@ -358,24 +366,20 @@ TEST_P(ImpostosDoQueSeCobraTest, LinhaNotaEResumo)
             v.push_back(Valor(e).FormatBR(2));
         return v;
     };
-    const auto esperado = [](const std::vector<const char*>& v) { return std::vector<std::string>(v.begin(), v.end()); };
+    const auto esperado = [](const std::vector<const char*>& v) {
+        return std::vector<std::string>(v.begin(), v.end());
+    };
     EXPECT_EQ(valores("vNF"), esperado({"26,97"}));
     EXPECT_EQ(valores("vBC"), esperado(caso.vBC)) << xml;
     EXPECT_EQ(valores("vICMS"), esperado(caso.vICMS)) << xml;
     EXPECT_EQ(valores("vPIS"), esperado(caso.vPIS)) << xml;
     EXPECT_EQ(valores("vCOFINS"), esperado(caso.vCOFINS)) << xml;
-    const std::string dhEmi = Elementos(xml, "dhEmi").at(0);
-    const std::string agora =
-        dhEmi.substr(8, 2) + "/" + dhEmi.substr(5, 2) + "/" + dhEmi.substr(0, 4) + " " + dhEmi.substr(11, 8);
-    int rc = -1;
-    const std::string regras = standin::Executar(
-        std::string(NFE_CHECK) + " rules " + arquivo + " --agora \"" + agora + "\" 2>&1", &rc);
-    EXPECT_EQ(rc, 0) << regras;
+    ConferirRegras(xml, arquivo);
 
     // The summary's ICMS section: the rate's tax and, as its base, what was charged.
-    const QStringList resumo = TRelatorioGerencial(janela_->Contexto().ConexaoPrincipal(),
-                                                   janela_->Contexto().Configuracao)
-                                   .Linhas(QStringLiteral("RESUMO"), venda.value(4).toDate());
+    const QStringList resumo =
+        TRelatorioGerencial(janela_->Contexto().ConexaoPrincipal(), janela_->Contexto().Configuracao)
+            .Linhas(QStringLiteral("RESUMO"), venda.value(4).toDate());
     for (const char* rotulo : {"18,00", "TOTAL"}) {
         const QString linha = QString::fromLatin1(rotulo).leftJustified(30) +
                               QStringLiteral("4,85").rightJustified(10) + QString(9, ' ') +

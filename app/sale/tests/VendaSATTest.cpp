@@ -155,6 +155,18 @@ class VendaSATTest : public janelateste::TesteJanelaPrincipal
         mensagens_.clear();
     }
 
+    // F3 and one item of `produto`, its quantity window answered with `quantidade`: the sale's
+    // code, 0 when the item did not go in.
+    int VenderUmItem(const char* produto, const char* quantidade)
+    {
+        respondedor_->responderQuantidade = janelateste::Quantidades({quantidade});
+        Tecla(Qt::Key_F3);
+        EXPECT_TRUE(janela_->Venda().VendaIniciada());
+        const int codigo = janela_->CodigoVendaAtual();
+        Digitar(QString::fromLatin1(produto));
+        EXPECT_EQ(janela_->FModeloItens->rowCount(), 1) << janelateste::Juntar(mensagens_);
+        return janela_->Venda().VendaIniciada() && janela_->FModeloItens->rowCount() == 1 ? codigo : 0;
+    }
     // F3 and two items (10,00 and 4,59), then F5 paid as the responder pays.
     int Vender()
     {
@@ -607,12 +619,8 @@ TEST_F(VendaSATTest, CfopAlteradoAntesDoPagamentoUmSoPreco)
     int vendas = 0;
     for (const auto& caso : casos) {
         SCOPED_TRACE(caso.nome);
-        respondedor_->responderQuantidade = janelateste::Quantidades({caso.quantidade});
-        Tecla(Qt::Key_F3);
-        ASSERT_TRUE(janela_->Venda().VendaIniciada());
-        const int codigo = janela_->CodigoVendaAtual();
-        Digitar(QString::fromLatin1(caso.produto));
-        ASSERT_EQ(janela_->FModeloItens->rowCount(), 1) << janelateste::Juntar(mensagens_);
+        const int codigo = VenderUmItem(caso.produto, caso.quantidade);
+        ASSERT_GT(codigo, 0);
         mensagens_.clear();
         respondedor_->outraJanela = [cfop = caso.cfop](QWidget* modal) {
             auto* altera = qobject_cast<TFrmAlteraItem*>(modal);
@@ -687,7 +695,6 @@ TEST_F(VendaSATTest, TributosAproximadosDoQueSeCobra)
     int vendas = 0;
     for (const auto& caso : casos) {
         SCOPED_TRACE(caso.nome);
-        respondedor_->responderQuantidade = janelateste::Quantidades({caso.quantidade});
         respondedor_->outraJanela = [&caso](QWidget* modal) {
             if (auto* janela = qobject_cast<TFrmDescontoVenda*>(modal); janela && caso.desconto) {
                 QTest::keyClicks(janela->EditDesconto, QString::fromLatin1(caso.desconto));
@@ -702,11 +709,8 @@ TEST_F(VendaSATTest, TributosAproximadosDoQueSeCobra)
                 modal->close();
             }
         };
-        Tecla(Qt::Key_F3);
-        ASSERT_TRUE(janela_->Venda().VendaIniciada());
-        const int codigo = janela_->CodigoVendaAtual();
-        Digitar(QString::fromLatin1(caso.produto));
-        ASSERT_EQ(janela_->FModeloItens->rowCount(), 1) << janelateste::Juntar(mensagens_);
+        const int codigo = VenderUmItem(caso.produto, caso.quantidade);
+        ASSERT_GT(codigo, 0);
         if (caso.desconto)
             Tecla(Qt::Key_F11);
         const std::string naGrade = janela_->FModeloItens->item(0, 8)->text().toStdString();
@@ -794,12 +798,8 @@ TEST_F(VendaSATTest, ImpostosDoQueSeCobra)
     QDate dia;
     for (const auto& caso : casos) {
         SCOPED_TRACE(caso.nome);
-        respondedor_->responderQuantidade = janelateste::Quantidades({caso.quantidade});
-        Tecla(Qt::Key_F3);
-        ASSERT_TRUE(janela_->Venda().VendaIniciada());
-        const int codigo = janela_->CodigoVendaAtual();
-        Digitar(QString::fromLatin1(caso.produto));
-        ASSERT_EQ(janela_->FModeloItens->rowCount(), 1) << janelateste::Juntar(mensagens_);
+        const int codigo = VenderUmItem(caso.produto, caso.quantidade);
+        ASSERT_GT(codigo, 0);
         const std::shared_ptr<QString> aPagar = PagarCom({{janelateste::TMeioPagamento::Debito, caso.total}});
         Concluir(*aPagar, caso.total);
         if (HasFatalFailure())
@@ -807,12 +807,14 @@ TEST_F(VendaSATTest, ImpostosDoQueSeCobra)
         ++vendas;
 
         QSqlQuery q(env_->mainDb());
-        q.prepare(QStringLiteral("SELECT I.VLR_ICMS, I.VPIS, I.VCOFINS, V.ICMS_VALOR, V.VPIS, V.VCOFINS, V.EMISSAO "
-                                 "FROM VENDAS_ITENS I JOIN VENDAS V ON V.CODIGO=I.CODIGO WHERE I.CODIGO=?"));
+        q.prepare(
+            QStringLiteral("SELECT I.VLR_ICMS, I.VPIS, I.VCOFINS, V.ICMS_VALOR, V.VPIS, V.VCOFINS, V.EMISSAO "
+                           "FROM VENDAS_ITENS I JOIN VENDAS V ON V.CODIGO=I.CODIGO WHERE I.CODIGO=?"));
         q.addBindValue(codigo);
         ASSERT_TRUE(q.exec() && q.next());
         const auto m = [&q](int coluna) { return Money::FromDouble(q.value(coluna).toDouble()); };
-        const Money icms = Money::Parse(caso.icms), pis = Money::Parse(caso.pis), cofins = Money::Parse(caso.cofins);
+        const Money icms = Money::Parse(caso.icms), pis = Money::Parse(caso.pis),
+                    cofins = Money::Parse(caso.cofins);
         EXPECT_EQ(m(0), icms);
         EXPECT_EQ(m(1), pis);
         EXPECT_EQ(m(2), cofins);
@@ -839,8 +841,8 @@ TEST_F(VendaSATTest, ImpostosDoQueSeCobra)
     }
     ConferirLivro(vendas);
 
-    const QStringList resumo =
-        TRelatorioGerencial(env_->mainDb(), janela_->Contexto().Configuracao).Linhas(QStringLiteral("RESUMO"), dia);
+    const QStringList resumo = TRelatorioGerencial(env_->mainDb(), janela_->Contexto().Configuracao)
+                                   .Linhas(QStringLiteral("RESUMO"), dia);
     for (const char* rotulo : {"18,00", "TOTAL"}) {
         const QString linha = QString::fromLatin1(rotulo).leftJustified(30) +
                               QStringLiteral("10,07").rightJustified(10) + QString(9, ' ') +
