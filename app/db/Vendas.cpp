@@ -2,6 +2,7 @@
 
 #include <iterator>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include <QSqlQuery>
@@ -128,25 +129,28 @@ TPrecosProduto PrecosDeVenda(const QSqlRecord& produto, int cfopConfiguracao)
 
 TTributosAproximados TributosAproximados(const TIBPTRecord& aliquotas, Money vendido)
 {
-    if (!positivo(vendido)) {
-        return {zero(), zero(), zero()};
-    }
-    return {percentualArredondado(vendido, aliquotas.AliquotaMunicipal),
-            percentualArredondado(vendido, aliquotas.AliquotaEstadual),
-            percentualArredondado(vendido, aliquotas.ALiquotaFederal)};
+    return {ImpostoDoItem(aliquotas.AliquotaMunicipal, vendido),
+            ImpostoDoItem(aliquotas.AliquotaEstadual, vendido),
+            ImpostoDoItem(aliquotas.ALiquotaFederal, vendido)};
 }
 
-bool RecalcularTributosAproximados(QSqlDatabase principal, int codigoVenda, int item, bool cfe)
+Money ImpostoDoItem(Money percentual, Money vendido)
+{
+    return positivo(percentual) && positivo(vendido) ? percentualArredondado(vendido, percentual) : zero();
+}
+
+bool RecalcularTributosItem(QSqlDatabase principal, int codigoVenda, int item, bool cfe)
 {
     QSqlQuery qi(aberta(principal));
     preparar(qi,
-             "SELECT I.QUANTIDADE, I.VLR_UNIT, I.VLR_DESCONTO, I.CFOP, I.NCM, I.EXTIPI, P.IDCSTORIGEM "
+             "SELECT I.QUANTIDADE, I.VLR_UNIT, I.VLR_DESCONTO, I.CFOP, I.NCM, I.EXTIPI, P.IDCSTORIGEM, "
+             "I.ICMS, I.IPI, I.PPIS, I.PCOFINS "
              "FROM VENDAS_ITENS I LEFT JOIN CAD_PRODUTOS P ON P.CODIGO=I.IDPRODUTO "
              "WHERE I.CODIGO=:ID AND I.ITEM=:ITEM",
-             "RecalcularTributosAproximados");
+             "RecalcularTributosItem");
     qi.bindValue(":ID", codigoVenda);
     qi.bindValue(":ITEM", item);
-    executar(qi, "RecalcularTributosAproximados");
+    executar(qi, "RecalcularTributosItem");
     if (!qi.next()) {
         return false;
     }
@@ -156,15 +160,27 @@ bool RecalcularTributosAproximados(QSqlDatabase principal, int codigoVenda, int 
     TIBPTRecord ibpt;
     ibpt.Limpar();
     ibpt.GetIBPT(principal, texto(qi.value(4)).trimmed(), texto(qi.value(5)).trimmed(), inteiro(qi.value(6)));
+    // The row's own rates, in the order of kImpostos; a tax without one is left as it is.
+    QString sql = QString("UPDATE VENDAS_ITENS SET ") + kColunasIBPT;
+    std::vector<std::pair<const Imposto*, Money>> impostos;
+    for (std::size_t i = 0; i < std::size(kImpostos); ++i) {
+        const Money percentual = dinheiro(qi.value(7 + static_cast<int>(i)));
+        if (positivo(percentual)) {
+            impostos.emplace_back(&kImpostos[i], percentual);
+            sql += QString(", %1=:%1").arg(kImpostos[i].valor);
+        }
+    }
     qi.finish();
 
     QSqlQuery qu(aberta(principal));
-    preparar(qu, QString("UPDATE VENDAS_ITENS SET ") + kColunasIBPT + " WHERE CODIGO=:ID AND ITEM=:ITEM",
-             "RecalcularTributosAproximados");
+    preparar(qu, sql + " WHERE CODIGO=:ID AND ITEM=:ITEM", "RecalcularTributosItem");
     vincularIBPT(qu, ibpt, vendido);
+    for (const auto& [imposto, percentual] : impostos) {
+        qu.bindValue(QString(":") + imposto->valor, paraBanco(ImpostoDoItem(percentual, vendido)));
+    }
     qu.bindValue(":ID", codigoVenda);
     qu.bindValue(":ITEM", item);
-    executar(qu, "RecalcularTributosAproximados");
+    executar(qu, "RecalcularTributosItem");
     return true;
 }
 
@@ -196,16 +212,16 @@ bool TVendas::InserirItemVenda(int empresa, int codigoVenda, int item, Money qua
     const Money percentualPromocao = dinheiro(produto.value("PROMOCAODESCONTO"));
     const Money desconto =
         positivo(percentualPromocao) ? percentualArredondado(total, percentualPromocao) : zero();
-    // The value charged, stored as VLR_TOTAL: the promotion total when there
-    // is one. The item's taxes are computed on it, so that the fiscal
-    // document's base times rate gives the stored tax value.
+    // VLR_TOTAL: the promotion total when there is one, else the gross total
+    // with the promotion discount beside it in VLR_DESCONTO.
     const Money cobrado = positivo(totalPromocao) ? totalPromocao : total;
     const Money unitario = positivo(totalPromocao) ? promocao : preco;
     const Money descontoGravado = positivo(promocao) ? zero() : desconto;
-    // The approximate taxes are those of what the item is sold for, as its
-    // document charges it.
-    const TTributosAproximados aproximados =
-        TributosAproximados(ibpt, ValorItemDocumento(q, unitario, descontoGravado, cfop, cfe_).Liquido());
+    // Every tax of the item, its own and the approximate ones, is that of what
+    // the item is sold for, as its document charges it: the document's base
+    // times the rate gives the stored value, and no discount is taxed.
+    const Money vendido = ValorItemDocumento(q, unitario, descontoGravado, cfop, cfe_).Liquido();
+    const TTributosAproximados aproximados = TributosAproximados(ibpt, vendido);
 
     // The tax columns come in pairs, ICMS last: IPI, VLR_IPI, PPIS, VPIS,
     // PCOFINS, VCOFINS, VLR_ICMS, ICMS.
@@ -213,9 +229,8 @@ bool TVendas::InserirItemVenda(int empresa, int codigoVenda, int item, Money qua
     Money valores[std::size(kImpostos)];
     for (std::size_t i = 0; i < std::size(kImpostos); ++i) {
         const Money percentual = dinheiro(produto.value(kImpostos[i].produto));
-        const bool tem = positivo(percentual);
-        percentuais[i] = tem ? percentual : zero();
-        valores[i] = tem ? percentualArredondado(cobrado, percentual) : zero();
+        percentuais[i] = positivo(percentual) ? percentual : zero();
+        valores[i] = ImpostoDoItem(percentual, vendido);
     }
     TComando qi(principal_, kSqlInserirItem, "InserirItemVenda");
     qi.executar({
@@ -289,8 +304,10 @@ bool TVendas::AtualizarItemVenda(int codigoVenda, int item, Money percentualDesc
     else
         desconto = positivo(percentualDesconto) ? percentualArredondado(total, percentualDesconto) : zero();
     const Money limitado = desconto.units() > total.units() ? total : desconto; // at most the total
-    // The value charged (the new VLR_TOTAL): the taxes follow it.
+    // The net total (the new VLR_TOTAL).
     const Money cobrado = (total - limitado).RoundTo(2);
+    // What the item is now sold for, as its document charges it: every tax follows it.
+    const Money vendido = ValorItemDocumento(quantidade, preco, limitado, cfop, cfe_).Liquido();
 
     QString sql =
         "UPDATE VENDAS_ITENS SET DESCONTO=:DESCONTO, VLR_DESCONTO=:VLR_DESCONTO, VLR_TOTAL=:VLR_TOTAL";
@@ -311,9 +328,9 @@ bool TVendas::AtualizarItemVenda(int codigoVenda, int item, Money percentualDesc
     for (const Imposto* imposto : impostos) {
         const Money percentual = dinheiro(produto.value(imposto->produto));
         qu.bindValue(QString(":") + imposto->percentual, paraBanco(percentual));
-        qu.bindValue(QString(":") + imposto->valor, paraBanco(percentualArredondado(cobrado, percentual)));
+        qu.bindValue(QString(":") + imposto->valor, paraBanco(ImpostoDoItem(percentual, vendido)));
     }
-    vincularIBPT(qu, ibpt, ValorItemDocumento(quantidade, preco, limitado, cfop, cfe_).Liquido());
+    vincularIBPT(qu, ibpt, vendido);
     qu.bindValue(":ID", codigoVenda);
     qu.bindValue(":ITEM", item);
     executar(qu, "AtualizarItemVenda");

@@ -49,12 +49,21 @@ struct TTributosAproximados {
 };
 TTributosAproximados TributosAproximados(const TIBPTRecord& aliquotas, Money vendido);
 
-// Computes again the approximate taxes of item (codigoVenda, item) from the
-// row as it stands: the rates of its NCM and EX-TIPI and of its product's
-// origin, applied to the value its document charges (a CF-e when `cfe`).
-// For a change of the row's CFOP or NCM (the item-change window). False when
-// the row does not exist.
-bool RecalcularTributosAproximados(QSqlDatabase principal, int codigoVenda, int item, bool cfe);
+// One of the item's own taxes (VLR_ICMS, VLR_IPI, VPIS, VCOFINS): its rate
+// applied to what the item is sold for, the same value TributosAproximados
+// takes and the NFC-e declares as the item's base, to cents by NBR 5891; 0
+// without a rate or when nothing is charged. A promotion discount or an item
+// discount is never taxed: 3 x 9,99 less 10 % (26,97) at ICMS 18 % -> 4,85.
+Money ImpostoDoItem(Money percentual, Money vendido);
+
+// Computes again the taxes of item (codigoVenda, item) from the row as it
+// stands: its own taxes at the rates the row holds, and the approximate
+// taxes at the rates of its NCM and EX-TIPI and of its product's origin,
+// each on the value its document charges (a CF-e when `cfe`). For a change
+// of the row's CFOP or NCM (the item-change window), which may change that
+// value (a fuel item is truncated on a CF-e). False when the row does not
+// exist.
+bool RecalcularTributosItem(QSqlDatabase principal, int codigoVenda, int item, bool cfe);
 
 // Approximate tax rates already read, by NCM, EX-TIPI and origin: they do not
 // change during a sale, so the items of one sale read each set once. Clear it
@@ -94,11 +103,14 @@ class TVendas
     // PRC_VENDA, each at the decimals an item is sold at (PrecoVendaItem), as
     // PROMOCAO is. A promotion price (PROMOCAO above 0) becomes the unit price
     // and total; a promotion discount (PROMOCAODESCONTO) applies only without
-    // a promotion price. The product's taxes (VLR_ICMS, VLR_IPI, VPIS,
-    // VCOFINS) are computed on VLR_TOTAL, the value charged; the approximate
-    // taxes on what the item is sold for (TributosAproximados).
+    // a promotion price, as VLR_DESCONTO beside the gross VLR_TOTAL. The
+    // product's taxes (VLR_ICMS, VLR_IPI, VPIS, VCOFINS, ImpostoDoItem) and
+    // the approximate taxes (TributosAproximados) are computed on what the
+    // item is sold for: VLR_TOTAL less VLR_DESCONTO as its document charges it.
     // Example: 2 x 10.00 with ICMS 18 -> VLR_TOTAL 20.00, VLR_ICMS 3.60; the
-    // same with a promotion price of 8.00 -> VLR_TOTAL 16.00, VLR_ICMS 2.88.
+    // same with a promotion price of 8.00 -> VLR_TOTAL 16.00, VLR_ICMS 2.88;
+    // 3 x 9.99 with a promotion discount of 10 % -> VLR_TOTAL 29.97,
+    // VLR_DESCONTO 3.00, VLR_ICMS 4.85 (18 % of 26.97).
     bool InserirItemVenda(int empresa, int codigoVenda, int item, Money quantidade, const QSqlRecord& produto,
                           Money precoExplicito = Money(), Money precoDigitado = Money());
     // Prepares InserirItemVenda's statements without running them, so that
@@ -106,10 +118,10 @@ class TVendas
     // of a sale (connections are closed after every sale).
     static void PrepararInsercaoItem(QSqlDatabase principal);
     // Applies a discount percentage to item (codigoVenda, item): the discount
-    // is capped at the item's gross total, VLR_TOTAL becomes the net total, the
-    // product's taxes are computed again on that net total and the
-    // approximate taxes on what the item is now sold for. False when the item or its
-    // product does not exist.
+    // is capped at the item's gross total, VLR_TOTAL becomes the net total, and
+    // the product's taxes and the approximate taxes are computed again on what
+    // the item is now sold for. False when the item or its product does not
+    // exist.
     // Example: 150 % on 20.00 -> VLR_DESCONTO 20.00, VLR_TOTAL 0.00.
     // With `valorDesconto` the discount was given as an amount: VLR_DESCONTO
     // is that amount to the cent (capped likewise) and the percentage is only

@@ -332,8 +332,9 @@ TTributosNFCe PreencherNFCe(TNFe& nfe, const TRConfiguracao& cfg, const TVendaNF
         const TValorItemDocumento valor = ValorDoItem(item);
         const Money v = valor.Produto;
         const Money desconto = valor.Desconto;
-        // The value charged, on which the item row's taxes were computed.
-        const Money base = item.VlrTotal.RoundTo(2);
+        // What the item is charged, on which the item row's taxes were
+        // computed (ImpostoDoItem): no discount is part of a base.
+        const Money base = valor.Liquido();
 
         TDetCollectionItem& det = *nfe.Det.New();
         TProd& p = det.Prod;

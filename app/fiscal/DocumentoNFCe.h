@@ -73,7 +73,6 @@ struct TItemVendaNFCe {
     double Quantidade = 0; // QUANTIDADE as stored
     double VlrUnit = 0;    // VLR_UNIT as stored
     Money VlrDesconto;
-    Money VlrTotal; // the value charged; the item's taxes were computed on it
     Money ICMS;     // percentages as stored (18 is 18%)
     Money VlrICMS;
     Money SNAliqCredito;

@@ -330,9 +330,12 @@ void PreencherCFe(TCFe& cfe, const TVendaCFe& venda, const TClienteRecord& consu
                                QString::number(item.IDCSOSNICMS), prod);
         }
 
-        // The item's net value, the base of the contributions taxed by rate.
+        // The item's net value as the SAT computes it (fuel truncated), the base of the
+        // contributions taxed by rate: never a cent above the item.
         const Money liquido =
-            (prod.qCom.MultiplyBy(Money::FromDouble(prod.vUnCom)) + prod.vOutro - prod.vDesc).RoundTo(2);
+            ValorItemDocumento(prod.qCom, Money::FromDouble(prod.vUnCom), prod.vDesc, item.CFOP, true)
+                .Liquido() +
+            prod.vOutro;
         // Under the simples nacional (and for CSOSN 500) both contributions are "49".
         if (!normal || imposto.ICMS.CSOSN == TfisCSOSNIcms::csosn500) {
             imposto.PIS.CST = TfisCstPis::pis49;

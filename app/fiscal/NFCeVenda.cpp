@@ -111,7 +111,7 @@ TVendaNFCe LerVendaNFCe(QSqlDatabase principal, int codigoVenda, int loja)
         preparar(
             q,
             QStringLiteral("SELECT ITEM, STATUS, IDPRODUTO, DESCRICAO, NCM, CFOP, CEST, UND, QUANTIDADE, "
-                           "VLR_UNIT, VLR_DESCONTO, VLR_TOTAL, ICMS, VLR_ICMS, SN_ALIQCREDITO, SN_VCREDITO, "
+                           "VLR_UNIT, VLR_DESCONTO, ICMS, VLR_ICMS, SN_ALIQCREDITO, SN_VCREDITO, "
                            "PPIS, VPIS, PCOFINS, VCOFINS, IN_VL_FEDERAL, IN_VL_ESTADUAL FROM VENDAS_ITENS "
                            "WHERE CODIGO=:CODIGO ORDER BY ITEM, STATUS"),
             "ler os itens da NFC-e");
@@ -130,17 +130,16 @@ TVendaNFCe LerVendaNFCe(QSqlDatabase principal, int codigoVenda, int loja)
             i.Quantidade = Numero(q.value(8));
             i.VlrUnit = Numero(q.value(9));
             i.VlrDesconto = dinheiro(q.value(10));
-            i.VlrTotal = dinheiro(q.value(11));
-            i.ICMS = dinheiro(q.value(12));
-            i.VlrICMS = dinheiro(q.value(13));
-            i.SNAliqCredito = dinheiro(q.value(14));
-            i.SNVCredito = dinheiro(q.value(15));
-            i.PPIS = dinheiro(q.value(16));
-            i.VPIS = dinheiro(q.value(17));
-            i.PCOFINS = dinheiro(q.value(18));
-            i.VCOFINS = dinheiro(q.value(19));
-            i.InVlFederal = dinheiro(q.value(20));
-            i.InVlEstadual = dinheiro(q.value(21));
+            i.ICMS = dinheiro(q.value(11));
+            i.VlrICMS = dinheiro(q.value(12));
+            i.SNAliqCredito = dinheiro(q.value(13));
+            i.SNVCredito = dinheiro(q.value(14));
+            i.PPIS = dinheiro(q.value(15));
+            i.VPIS = dinheiro(q.value(16));
+            i.PCOFINS = dinheiro(q.value(17));
+            i.VCOFINS = dinheiro(q.value(18));
+            i.InVlFederal = dinheiro(q.value(19));
+            i.InVlEstadual = dinheiro(q.value(20));
             venda.Itens.push_back(std::move(i));
         }
     }

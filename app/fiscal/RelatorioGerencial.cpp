@@ -1,6 +1,7 @@
 #include "RelatorioGerencial.h"
 
 #include <functional>
+#include <vector>
 
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -12,6 +13,7 @@
 #include "Money.h"
 #include "PersistenciaSql.h"
 #include "TextoRelatorio.h"
+#include "ValorItem.h"
 
 using namespace textorelatorio;
 
@@ -254,24 +256,30 @@ QStringList TRelatorioGerencial::Linhas(const QString& aTipo, const QDate& aData
     linhas << Centralizar(QStringLiteral(" I C M S "), W, QLatin1Char('-'))
            << Direita(QStringLiteral("TOTALIZADOR"), 30) + Direita(QStringLiteral("   Imposto"), 15) +
                   QStringLiteral("     ") + Direita(QStringLiteral("Base Calculo"), 12);
-    QStringList sqlIcms{QStringLiteral("SELECT "),
-                        QStringLiteral(" SUM(VENDAS_ITENS.VLR_TOTAL) AS VLR_TOTAL, "),
-                        QStringLiteral(" SUM(VENDAS_ITENS.VLR_ICMS) AS VICMS, "),
-                        QStringLiteral(" VENDAS_ITENS.ICMS "),
-                        QStringLiteral(" FROM VENDAS_ITENS INNER JOIN VENDAS "),
-                        QStringLiteral(" ON VENDAS.CODIGO = VENDAS_ITENS.CODIGO "),
-                        QStringLiteral(" WHERE  "),
-                        doDia ? QStringLiteral(" CAST(VENDAS.EMISSAO AS DATE)=:DTHOJE AND") : QString(),
-                        QStringLiteral("  VENDAS.STATUS='S'  "),
-                        QStringLiteral(" AND VENDAS.OPERACAO='S' ")};
+    // Each rate's base is what its items were charged, each item valued as its sale's document
+    // values it (a CF-e for a SAT sale), the value its taxes were computed on; a cancelled item
+    // charged nothing. Rates in ascending order, as a grouping by rate returns them.
+    QStringList sqlIcms{
+        QStringLiteral("SELECT "),
+        QStringLiteral(" VENDAS_ITENS.ICMS, VENDAS_ITENS.VLR_ICMS, VENDAS_ITENS.QUANTIDADE, "),
+        QStringLiteral(" VENDAS_ITENS.VLR_UNIT, VENDAS_ITENS.VLR_DESCONTO, VENDAS_ITENS.CFOP, "),
+        QStringLiteral(" VENDAS.TIPONF "),
+        QStringLiteral(" FROM VENDAS_ITENS INNER JOIN VENDAS "),
+        QStringLiteral(" ON VENDAS.CODIGO = VENDAS_ITENS.CODIGO "),
+        QStringLiteral(" WHERE  "),
+        doDia ? QStringLiteral(" CAST(VENDAS.EMISSAO AS DATE)=:DTHOJE AND") : QString(),
+        QStringLiteral("  VENDAS.STATUS='S'  "),
+        QStringLiteral(" AND VENDAS.OPERACAO='S' "),
+        QStringLiteral(" AND COALESCE(VENDAS_ITENS.STATUS,'')<>'C' ")};
     if (porOperador)
         sqlIcms << QStringLiteral(" AND VENDAS.OPERADOR=:OPERADOR ");
     if (porTerminal)
         sqlIcms << QStringLiteral("AND VENDAS.TERMINAL=:TERMINAL");
     if (sessao > 0)
         sqlIcms << QStringLiteral("AND VENDAS.CAIXA_ID=:SESSAO");
-    sqlIcms << QStringLiteral(" GROUP BY  VENDAS_ITENS.ICMS ");
+    sqlIcms << QStringLiteral(" ORDER BY VENDAS_ITENS.ICMS ");
     QSqlQuery qIcms(FPrincipal);
+    qIcms.setForwardOnly(true);
     preparar(qIcms, sqlIcms, "ler o ICMS do dia");
     if (doDia)
         qIcms.bindValue(QStringLiteral(":DTHOJE"), dia);
@@ -282,14 +290,30 @@ QStringList TRelatorioGerencial::Linhas(const QString& aTipo, const QDate& aData
     if (sessao > 0)
         qIcms.bindValue(QStringLiteral(":SESSAO"), sessao);
     persistencia::executar(qIcms, "ler o ICMS do dia");
+    struct TAliquotaDia {
+        Money Aliquota, Imposto, Base;
+    };
+    std::vector<TAliquotaDia> aliquotas;
+    while (qIcms.next()) {
+        const Money aliquota = Valor(qIcms, "ICMS");
+        if (aliquotas.empty() || aliquotas.back().Aliquota != aliquota)
+            aliquotas.push_back({aliquota, Money(), Money()});
+        aliquotas.back().Imposto += Valor(qIcms, "VLR_ICMS");
+        aliquotas.back().Base +=
+            ValorItemDocumento(
+                Valor(qIcms, "QUANTIDADE"), Valor(qIcms, "VLR_UNIT"), Valor(qIcms, "VLR_DESCONTO"),
+                persistencia::inteiro(qIcms.value(QStringLiteral("CFOP"))),
+                persistencia::texto(qIcms.value(QStringLiteral("TIPONF"))).trimmed() == QLatin1String("SAT"))
+                .Liquido();
+    }
     Money somaIcms;
     Money somaBase;
-    while (qIcms.next()) {
-        const Money icms = NaLinha(Valor(qIcms, "VICMS"));
-        const Money base = NaLinha(Valor(qIcms, "VLR_TOTAL"));
+    for (const TAliquotaDia& a : aliquotas) {
+        const Money icms = NaLinha(a.Imposto);
+        const Money base = NaLinha(a.Base);
         somaIcms += icms;
         somaBase += base;
-        linhas << Direita(Direita(Dinheiro(Valor(qIcms, "ICMS")), 6), 30) + ColunaValor(Dinheiro(icms), 10) +
+        linhas << Direita(Direita(Dinheiro(a.Aliquota), 6), 30) + ColunaValor(Dinheiro(icms), 10) +
                       QString(9, QLatin1Char(' ')) + ColunaValor(Dinheiro(base), 12);
     }
     linhas << Direita(QStringLiteral(" "), 30) + Repetir(QLatin1Char('-'), 10) +

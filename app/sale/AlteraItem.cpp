@@ -117,7 +117,7 @@ void TAlteraItem::Gravar(const QString& cfop, const QString& ncm, const QString&
     qi.bindValue(":ID", FCodigoVenda);
     qi.bindValue(":ITEM", FItem);
     executar(qi, "AlterarItem");
-    RecalcularTributosAproximados(FPrincipal, FCodigoVenda, FItem, FDocumentoCFe);
+    RecalcularTributosItem(FPrincipal, FCodigoVenda, FItem, FDocumentoCFe);
     transacao.confirmar("AlterarItem");
 
     OLDCFOP = QString::number(valorCfop);

@@ -8,6 +8,7 @@
 #include "AppGetConnect.h"
 #include "BancoVendaFixture.h"
 #include "PersistenciaSql.h"
+#include "ValorItem.h"
 #include "ZURoException.h"
 
 namespace
@@ -71,11 +72,16 @@ class VendasTest : public BancoVendaFixture
         return Linha("SELECT * FROM VENDAS_ITENS WHERE CODIGO=? AND ITEM=?", {kVenda, item});
     }
 
-    // Every tax value of the row is its rate applied to the value charged
-    // (VLR_TOTAL), as the fiscal documents and the daily summary take it.
+    // Every tax value of the row is its rate applied to the value charged (its
+    // quantity and price less its discount, as the grid, the sale's total and
+    // the documents value it), the base the fiscal documents and the daily
+    // summary declare.
     static void ImpostosSobreOValorCobrado(const QSqlRecord& item, const char* caso)
     {
-        const Money cobrado = M(item.value("VLR_TOTAL"));
+        const Money cobrado =
+            ValorItemDocumento(M(item.value("QUANTIDADE")), M(item.value("VLR_UNIT")),
+                               M(item.value("VLR_DESCONTO")), item.value("CFOP").toInt(), false)
+                .Liquido();
         const std::pair<const char*, const char*> colunas[] = {
             {"ICMS", "VLR_ICMS"}, {"IPI", "VLR_IPI"}, {"PPIS", "VPIS"}, {"PCOFINS", "VCOFINS"}};
         for (const auto& [percentual, valor] : colunas) {
@@ -100,7 +106,7 @@ struct CasoPreco {
     const char* quantidadeGravada;
     const char* vlrDesconto;
     const char* vlrTotal;
-    const char* vlrIcms; // ICMS 18 % on VLR_TOTAL, the value charged
+    const char* vlrIcms; // ICMS 18 % of what the item is sold for, as the approximate taxes
     // The approximate taxes (4,2 % federal, 18 % state) of what the item is
     // sold for: quantity x VLR_UNIT less VLR_DESCONTO.
     const char* inFederal;
@@ -143,8 +149,12 @@ INSTANTIATE_TEST_SUITE_P(
         CasoPreco{"PromocaoUmaUnidade", 10, 8, 0, "1", "0", "0", "8", "1", "0", "8", "1.44", "0.34", "1.44"},
         CasoPreco{"PromocaoDispensaDescontoPromocional", 10, 8, 10, "2", "0", "0", "8", "2", "0", "16",
                   "2.88", "0.67", "2.88"},
+        // The promotion discount is not taxed: 18 % of 8,99, not of 9,99.
         CasoPreco{"DescontoPromocionalArredondado", 9.99, 0, 10, "1", "0", "0", "9.99", "1", "1.00", "9.99",
-                  "1.80", "0.38", "1.62"},
+                  "1.62", "0.38", "1.62"},
+        // 3 x 9,99 = 29,97 less 10 % (3,00): 26,97 charged, ICMS 4,85 (not 5,39 of the 29,97).
+        CasoPreco{"DescontoPromocionalTresUnidades", 9.99, 0, 10, "3", "0", "0", "9.99", "3", "3.00", "29.97",
+                  "4.85", "1.13", "4.85"},
         CasoPreco{"QuantidadeNegativaContaUm", 10, 0, 0, "-3", "0", "0", "10", "1", "0", "10", "1.80", "0.42",
                   "1.80"},
         CasoPreco{"PrecoDigitado", 10, 0, 0, "2", "0", "7", "7", "2", "0", "14", "2.52", "0.59", "2.52"},

@@ -65,7 +65,6 @@ TItemVendaNFCe Item(int n = 1)
     i.Und = QStringLiteral("UN");
     i.Quantidade = 1;
     i.VlrUnit = 10;
-    i.VlrTotal = M("10");
     i.ICMS = M("18");
     i.VlrICMS = M("1.80");
     i.PPIS = M("1.65");
@@ -346,7 +345,6 @@ INSTANTIATE_TEST_SUITE_P(Casos, ItemNFCe,
                                       [](TItemVendaNFCe& i) {
                                           i.Quantidade = 2;
                                           i.VlrDesconto = M("2");
-                                          i.VlrTotal = M("18");
                                           i.VlrICMS = M("3.24");
                                           i.VPIS = M("0.30");
                                       },
@@ -365,7 +363,6 @@ INSTANTIATE_TEST_SUITE_P(Casos, ItemNFCe,
                                           i.Und = QStringLiteral("KG");
                                           i.Quantidade = 1.235;
                                           i.VlrUnit = 3.99; // 4,92765
-                                          i.VlrTotal = M("4.9277");
                                       },
                                       [](const TNFe& n, const TTributosNFCe&) {
                                           EXPECT_EQ(Det(n).Prod.qCom, M("1.235"));
@@ -495,7 +492,6 @@ TEST_P(PagamentoNFCe, SomaOTotalDaNota)
     for (const char* preco : c.itens) {
         TItemVendaNFCe i = Item(++n);
         i.VlrUnit = M(preco).ToDouble();
-        i.VlrTotal = M(preco);
         venda.Itens.push_back(i);
     }
     TNFe nfe;

@@ -106,7 +106,6 @@ TEST_F(NFCeVendaTest, ReaderTakesTheSaleItsItemsAndTheirProductsByCode)
     EXPECT_EQ(escova.Quantidade, 2);
     EXPECT_EQ(escova.VlrUnit, 7.8);
     EXPECT_EQ(escova.VlrDesconto, M("1.56"));
-    EXPECT_EQ(escova.VlrTotal, M("14.04"));
     EXPECT_EQ(escova.IDCSTPIS, 49);
     EXPECT_EQ(escova.IDCSTCOFINS, 49);
 

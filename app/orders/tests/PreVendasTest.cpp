@@ -3,8 +3,13 @@
 
 #include <set>
 
+#include "BancoVendaFixture.h" // how a Money prints in a failure
+#include "DocumentoNFCe.h"
+#include "NFCeVenda.h"
 #include "PedidosTeste.h"
 #include "PreVendas.h"
+#include "ZURoValidador.h"
+#include "fisNFe.h"
 
 namespace
 {
@@ -118,6 +123,57 @@ TEST_F(PreVendasTest, ProdutoAusenteMantemOsAnterioresAvisaERecalcula)
         Linha(QStringLiteral("SELECT TOTAL_NF FROM VENDAS WHERE CODIGO=?"), {venda}).value(0).toDouble();
     EXPECT_GT(total, 0);
     EXPECT_NEAR(total, somas.value(0).toDouble(), 0.001);
+}
+
+// Pre-sale 1: 2 x ARROZ at 10,00 and a BISCOITO at 9,99 less its promotion discount of 10 %
+// (1,00), 28,99 charged; ICMS 18 %, PIS 1,65 %, COFINS 7,6 %. The rows' taxes are those of what
+// each item is charged, the sale adds them, and its NFC-e (normal regime) declares the 28,99 as
+// the ICMS base with the rows' values, each item's bases its net value.
+TEST_F(PreVendasTest, ImportadaTributaOQueSeCobra)
+{
+    ASSERT_EQ(Importar(1), TImportacaoPreVenda::TResultado::Completa);
+    const int venda = venda_->CodigoVenda();
+    const std::vector<QSqlRecord> itens = Itens(venda);
+    ASSERT_EQ(itens.size(), 2u);
+    const auto m = [](const QVariant& v) { return Money::FromDouble(v.toDouble()); };
+    const struct {
+        const char *icms, *pis, *cofins;
+    } esperado[] = {{"3.60", "0.33", "1.52"}, {"1.62", "0.15", "0.68"}};
+    for (std::size_t i = 0; i < itens.size(); ++i) {
+        SCOPED_TRACE(i + 1);
+        EXPECT_EQ(m(itens[i].value("VLR_ICMS")), Money::Parse(esperado[i].icms));
+        EXPECT_EQ(m(itens[i].value("VPIS")), Money::Parse(esperado[i].pis));
+        EXPECT_EQ(m(itens[i].value("VCOFINS")), Money::Parse(esperado[i].cofins));
+    }
+    const QSqlRecord totais = Linha(
+        QStringLiteral("SELECT TOTAL_NF, ICMS_VALOR, VPIS, VCOFINS FROM VENDAS WHERE CODIGO=?"), {venda});
+    EXPECT_EQ(m(totais.value(0)), Money::Parse("28.99"));
+    EXPECT_EQ(m(totais.value(1)), Money::Parse("5.22"));
+    EXPECT_EQ(m(totais.value(2)), Money::Parse("0.48"));
+    EXPECT_EQ(m(totais.value(3)), Money::Parse("2.20"));
+
+    TRConfiguracao cfg = contexto_->Configuracao;
+    cfg.RegimeTributario = 3;
+    nfe::TNFe nfe;
+    TZURoValidador validador;
+    PreencherNFCe(
+        nfe, cfg, LerVendaNFCe(Db(), venda, cfg.Loja), {}, {},
+        {.Numero = 1, .CodigoNumerico = 12345678, .Momento = QDateTime(QDate(2024, 3, 5), QTime(10, 30))},
+        validador);
+    const nfe::TICMSTot& tot = nfe.Total.ICMSTot;
+    EXPECT_EQ(tot.vNF, Money::Parse("28.99"));
+    EXPECT_EQ(tot.vBC, Money::Parse("28.99"));
+    EXPECT_EQ(tot.vICMS, Money::Parse("5.22"));
+    EXPECT_EQ(tot.vPIS, Money::Parse("0.48"));
+    EXPECT_EQ(tot.vCOFINS, Money::Parse("2.20"));
+    for (int i = 0; i < nfe.Det.Count(); ++i) {
+        SCOPED_TRACE(i + 1);
+        const nfe::TDetCollectionItem& d = *nfe.Det.Items(i);
+        const Money liquido = d.Prod.vProd - d.Prod.vDesc;
+        EXPECT_EQ(d.Imposto.ICMS.vBC, liquido);
+        EXPECT_EQ(d.Imposto.PIS.vBC, liquido);
+        EXPECT_EQ(d.Imposto.COFINS.vBC, liquido);
+    }
 }
 
 TEST_F(PreVendasTest, NadaImportaComVendaAbertaOuNovaVendaRecusada)

@@ -76,10 +76,12 @@ TEST_F(AlteraItemTest, GravaProdutoEItem)
     EXPECT_EQ(i.value("CEST").toString(), "1234567");
 }
 
-// The item's approximate taxes follow the change: the rates of the NCM it now
-// carries (10063021: 4,2 % and 18 %; 17019900: 9,55 % and 7 %) on what its
-// document charges, 7 x 5,798 of fuel being 40,58 on a CF-e and 40,59 on an NFC-e.
-TEST_F(AlteraItemTest, TributosAproximadosDoItemAlterado)
+// The item's taxes follow the change, on what its document charges, 7 x 5,798
+// of fuel being 40,58 on a CF-e and 40,59 on an NFC-e: the approximate ones at
+// the rates of the NCM it now carries (10063021: 4,2 % and 18 %; 17019900:
+// 9,55 % and 7 %), its own at the rates the row holds (ICMS 18 %, PIS 1,65 %,
+// COFINS 7,6 %; no IPI, whose value is left as it is).
+TEST_F(AlteraItemTest, TributosDoItemAlterado)
 {
     const struct {
         const char* nome;
@@ -87,24 +89,29 @@ TEST_F(AlteraItemTest, TributosAproximadosDoItemAlterado)
         const char* ncm;
         const char* federal;
         const char* estadual;
+        const char* icms;
     } casos[] = {
-        {"mesmo NCM no CF-e", true, "10063021", "1.70", "7.30"},
-        {"mesmo NCM na NFC-e", false, "10063021", "1.70", "7.31"},
-        {"outro NCM no CF-e", true, "17019900", "3.88", "2.84"},
+        {"mesmo NCM no CF-e", true, "10063021", "1.70", "7.30", "7.30"},
+        {"mesmo NCM na NFC-e", false, "10063021", "1.70", "7.31", "7.31"},
+        {"outro NCM no CF-e", true, "17019900", "3.88", "2.84", "7.30"},
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.nome);
         Exec("UPDATE VENDAS_ITENS SET QUANTIDADE=7, VLR_UNIT=5.798, VLR_DESCONTO=0, VLR_TOTAL=40.586, "
-             "CFOP=5656, "
-             "NCM='10063021', IN_ALIQ_FEDERAL=0, IN_VL_FEDERAL=0, IN_ALIQ_ESTADUAL=0, IN_VL_ESTADUAL=0 "
-             "WHERE CODIGO=9401 AND ITEM=1");
+             "CFOP=5656, NCM='10063021', IN_ALIQ_FEDERAL=0, IN_VL_FEDERAL=0, IN_ALIQ_ESTADUAL=0, "
+             "IN_VL_ESTADUAL=0, ICMS=18, VLR_ICMS=0, PPIS=1.65, VPIS=0, PCOFINS=7.6, VCOFINS=0, IPI=0, "
+             "VLR_IPI=0.01 WHERE CODIGO=9401 AND ITEM=1");
         TAlteraItem a(principal, 9401, 1, c.cfe);
         a.Gravar("5656", c.ncm, "");
-        const QSqlRecord i = Linha("SELECT IN_VL_FEDERAL, IN_VL_ESTADUAL, IN_VL_MUNICIPAL FROM VENDAS_ITENS "
-                                   "WHERE CODIGO=9401 AND ITEM=1");
+        const QSqlRecord i = Linha("SELECT IN_VL_FEDERAL, IN_VL_ESTADUAL, IN_VL_MUNICIPAL, VLR_ICMS, VPIS, "
+                                   "VCOFINS, VLR_IPI FROM VENDAS_ITENS WHERE CODIGO=9401 AND ITEM=1");
         EXPECT_EQ(M(i.value("IN_VL_FEDERAL")), M(c.federal));
         EXPECT_EQ(M(i.value("IN_VL_ESTADUAL")), M(c.estadual));
         EXPECT_EQ(M(i.value("IN_VL_MUNICIPAL")), M("0"));
+        EXPECT_EQ(M(i.value("VLR_ICMS")), M(c.icms));
+        EXPECT_EQ(M(i.value("VPIS")), M("0.67"));
+        EXPECT_EQ(M(i.value("VCOFINS")), M("3.08"));
+        EXPECT_EQ(M(i.value("VLR_IPI")), M("0.01"));
     }
 }
 

@@ -561,10 +561,12 @@ TEST(FPrincipalVendaX11Test, ItemGravadoComoAJanelaMostrouNoDisplayReal)
 }
 
 // The taxes of each item row are its rates on the value charged: the demo's
-// promotional item (8,00 instead of 10,00, ICMS 18 %) stores 1,44, and the
-// daily summary's ICMS line adds up base times rate. Its approximate taxes
-// (4,2 % federal, 18 % state) are those of the 8,00 too; the biscuit's NCM has
-// no rates.
+// promotional item (8,00 instead of 10,00, ICMS 18 %) stores 1,44, the biscuit
+// sold at 9,99 less its promotion discount of 10 % (1,00) 18 % of 8,99 (1,62,
+// not 1,80), PIS and COFINS alike; the sale's tax totals add the rows, and the
+// daily summary's ICMS line has what was charged as its base. The approximate
+// taxes (4,2 % federal, 18 % state) are those of what is charged too; the
+// biscuit's NCM has no rates.
 TEST_F(FPrincipalVendaTest, ImpostosDoItemSobreOValorCobradoChegamAoResumo)
 {
     AbrirCaixa();
@@ -580,37 +582,49 @@ TEST_F(FPrincipalVendaTest, ImpostosDoItemSobreOValorCobradoChegamAoResumo)
     ASSERT_EQ(Venda(codigo).value("STATUS").toString(), QStringLiteral("S"));
 
     QSqlQuery q(janela_->Contexto().ConexaoPrincipal());
-    q.prepare(QStringLiteral("SELECT VLR_TOTAL, VLR_ICMS, IN_VL_FEDERAL, IN_VL_ESTADUAL FROM VENDAS_ITENS "
-                             "WHERE CODIGO=? ORDER BY ITEM"));
+    q.prepare(QStringLiteral("SELECT VLR_TOTAL, VLR_DESCONTO, VLR_ICMS, VPIS, VCOFINS, IN_VL_FEDERAL, "
+                             "IN_VL_ESTADUAL FROM VENDAS_ITENS WHERE CODIGO=? ORDER BY ITEM"));
     q.addBindValue(codigo);
     ASSERT_TRUE(q.exec());
-    // VLR_TOTAL, VLR_ICMS and the approximate federal and state taxes of the
-    // promotional item, the plain one and the one with a promotion discount
-    // (whose VLR_TOTAL is the gross total).
-    const double esperado[][4] = {{8.00, 1.44, 0.34, 1.44}, {10.00, 1.80, 0.42, 1.80}, {9.99, 1.80, 0, 0}};
-    double base = 0;
-    double icms = 0;
-    for (const auto& [total, vlrIcms, federal, estadual] : esperado) {
+    // The promotional item, the plain one and the one with a promotion
+    // discount (whose VLR_TOTAL is the gross total, its discount beside it).
+    const struct {
+        const char *total, *desconto, *icms, *pis, *cofins, *federal, *estadual;
+    } esperado[] = {{"8.00", "0", "1.44", "0.13", "0.61", "0.34", "1.44"},
+                    {"10.00", "0", "1.80", "0.16", "0.76", "0.42", "1.80"},
+                    {"9.99", "1.00", "1.62", "0.15", "0.68", "0", "0"}};
+    const auto m = [](const QVariant& v) { return Money::FromDouble(v.toDouble()); };
+    for (const auto& e : esperado) {
+        SCOPED_TRACE(e.total);
         ASSERT_TRUE(q.next());
-        EXPECT_DOUBLE_EQ(q.value("VLR_TOTAL").toDouble(), total);
-        EXPECT_DOUBLE_EQ(q.value("VLR_ICMS").toDouble(), vlrIcms);
-        EXPECT_DOUBLE_EQ(q.value("IN_VL_FEDERAL").toDouble(), federal);
-        EXPECT_DOUBLE_EQ(q.value("IN_VL_ESTADUAL").toDouble(), estadual);
-        base += total;
-        icms += vlrIcms;
+        EXPECT_EQ(m(q.value("VLR_TOTAL")), Money::Parse(e.total));
+        EXPECT_EQ(m(q.value("VLR_DESCONTO")), Money::Parse(e.desconto));
+        EXPECT_EQ(m(q.value("VLR_ICMS")), Money::Parse(e.icms));
+        EXPECT_EQ(m(q.value("VPIS")), Money::Parse(e.pis));
+        EXPECT_EQ(m(q.value("VCOFINS")), Money::Parse(e.cofins));
+        EXPECT_EQ(m(q.value("IN_VL_FEDERAL")), Money::Parse(e.federal));
+        EXPECT_EQ(m(q.value("IN_VL_ESTADUAL")), Money::Parse(e.estadual));
     }
+    const QSqlRecord venda = Venda(codigo);
+    EXPECT_EQ(m(venda.value("TOTAL_NF")), Money::Parse("26.99"));
+    EXPECT_EQ(m(venda.value("ICMS_VALOR")), Money::Parse("4.86"));
+    EXPECT_EQ(m(venda.value("VPIS")), Money::Parse("0.44"));
+    EXPECT_EQ(m(venda.value("VCOFINS")), Money::Parse("2.05"));
 
-    const QDate dia = Venda(codigo).value("EMISSAO").toDate();
+    const QDate dia = venda.value("EMISSAO").toDate();
     const QStringList resumo =
         TRelatorioGerencial(janela_->Contexto().ConexaoPrincipal(), janela_->Contexto().Configuracao, [] {
             return Agora();
         }).Linhas(QStringLiteral("RESUMO"), dia);
+    // 18 % of the 26,99 charged: the rate's base is the sale's net total.
     const QString linha = QStringLiteral("18,00").leftJustified(30) +
-                          QString::number(icms, 'f', 2).replace('.', ',').rightJustified(10) +
-                          QString(9, ' ') +
-                          QString::number(base, 'f', 2).replace('.', ',').rightJustified(12);
+                          QStringLiteral("4,86").rightJustified(10) + QString(9, ' ') +
+                          QStringLiteral("26,99").rightJustified(12);
     EXPECT_TRUE(resumo.contains(linha)) << linha.toStdString() << "\n" << resumo.join('\n').toStdString();
-    EXPECT_EQ(linha.simplified(), QStringLiteral("18,00 5,04 27,99"));
+    const QString total = QStringLiteral("TOTAL").leftJustified(30) +
+                          QStringLiteral("4,86").rightJustified(10) + QString(9, ' ') +
+                          QStringLiteral("26,99").rightJustified(12);
+    EXPECT_TRUE(resumo.contains(total)) << resumo.join('\n').toStdString();
 }
 
 // Items entered add their rows to the grid one by one; the grid and its

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <QSqlQuery>
+#include <QStringList>
 #include <QStandardItemModel>
 #include <QTest>
 
@@ -23,6 +24,7 @@
 #include "FQuantidade.h"
 #include "JanelaNFCeTeste.h"
 #include "PathMap.h"
+#include "RelatorioGerencial.h"
 #include "SefazStandin.h"
 
 namespace
@@ -155,6 +157,19 @@ Money Valor(const std::string& texto)
     return Money::Parse(texto);
 }
 
+// The local rules of the authority (865 payments below the total, 869 wrong change...) over the
+// document in `arquivo`, whose text is `xml`, at the moment it was issued.
+void ConferirRegras(const std::string& xml, const std::string& arquivo)
+{
+    const std::string dhEmi = Elementos(xml, "dhEmi").at(0);
+    const std::string agora =
+        dhEmi.substr(8, 2) + "/" + dhEmi.substr(5, 2) + "/" + dhEmi.substr(0, 4) + " " + dhEmi.substr(11, 8);
+    int rc = -1;
+    const std::string regras = standin::Executar(
+        std::string(NFE_CHECK) + " rules " + arquivo + " --agora \"" + agora + "\" 2>&1", &rc);
+    EXPECT_EQ(rc, 0) << regras;
+}
+
 class TotalDoDocumentoTest : public janelanfce::TesteJanelaNFCe,
                              public ::testing::WithParamInterface<TCasoTotal>
 {
@@ -274,18 +289,119 @@ TEST_P(TotalDoDocumentoTest, TelaPagamentoLivrosENotaNoMesmoCentavo)
             "Tributos Incidentes Lei Federal 12.741/12 - Total R$ " + (federal + estadual).FormatBR(2);
         EXPECT_NE(danfce.find(linha), std::string::npos) << linha << "\n" << danfce;
     }
-    // The local rules of the authority (865 payments below the total, 869 wrong change...).
-    const std::string dhEmi = Elementos(xml, "dhEmi").at(0);
-    const std::string agora =
-        dhEmi.substr(8, 2) + "/" + dhEmi.substr(5, 2) + "/" + dhEmi.substr(0, 4) + " " + dhEmi.substr(11, 8);
-    int rc = -1;
-    const std::string regras = standin::Executar(
-        std::string(NFE_CHECK) + " rules " + arquivo + " --agora \"" + agora + "\" 2>&1", &rc);
-    EXPECT_EQ(rc, 0) << regras;
+    ConferirRegras(xml, arquivo);
     Conferir();
 }
 
 INSTANTIATE_TEST_SUITE_P(Casos, TotalDoDocumentoTest, ::testing::ValuesIn(kCasos),
                          [](const ::testing::TestParamInfo<TCasoTotal>& info) { return info.param.nome; });
+
+// The taxes of what is charged: 3 of the demo's biscuit at 9,99 less its promotion discount of
+// 10 % (3,00), 26,97 charged, ICMS 18 %, PIS 1,65 %, COFINS 7,6 %. The row, the sale's totals,
+// the NFC-e's bases and values and the daily summary's ICMS section carry 4,85 / 0,45 / 2,05 of
+// the 26,97, under the normal regime (CST 00, the ICMS base declared) and under the simples
+// nacional (CSOSN 500: no ICMS base, the contributions' bases still declared).
+struct TCasoRegime {
+    const char* nome;
+    const char* regime; // REGIME_TRIB
+    // Every vBC, vICMS, vPIS and vCOFINS of the document in order: the item's, then the total's.
+    std::vector<const char*> vBC, vICMS, vPIS, vCOFINS;
+};
+
+void PrintTo(const TCasoRegime& caso, std::ostream* os)
+{
+    *os << caso.nome;
+}
+
+class ImpostosDoQueSeCobraTest : public janelanfce::TesteJanelaNFCe,
+                                 public ::testing::WithParamInterface<TCasoRegime>
+{
+};
+
+TEST_P(ImpostosDoQueSeCobraTest, LinhaNotaEResumo)
+{
+    const TCasoRegime& caso = GetParam();
+    Iniciar({}, false,
+            std::string("UPDATE CONFIGURACAO SET IE='110.042.490.114', REGIME_TRIB=") + caso.regime + ";");
+    respondedor_->responderQuantidade = janelateste::Quantidades({"3"});
+    Tecla(Qt::Key_F3);
+    ASSERT_TRUE(janela_->Venda().VendaIniciada());
+    codigo_ = janela_->CodigoVendaAtual();
+    Digitar(QStringLiteral("3"));
+    ASSERT_EQ(janela_->FModeloItens->rowCount(), 1) << Mensagens();
+    EXPECT_EQ(janela_->lblValorTotal->text(), QStringLiteral("R$ 26,97"));
+    respondedor_->pagar = [](TFrmPagamento* pagamento) {
+        janelateste::Pagar(pagamento, {{M::Debito, "26,97"}});
+    };
+    ASSERT_TRUE(Finalizar()) << Mensagens();
+    EXPECT_EQ(Mensagens(), "");
+
+    QSqlQuery item = Consulta(
+        QStringLiteral(
+            "SELECT VLR_TOTAL, VLR_DESCONTO, VLR_ICMS, VPIS, VCOFINS FROM VENDAS_ITENS WHERE CODIGO=%1")
+            .arg(codigo_));
+    ASSERT_TRUE(item.next());
+    const auto m = [](const QVariant& v) { return Money::FromDouble(v.toDouble()); };
+    EXPECT_EQ(m(item.value(0)), Valor("29.97"));
+    EXPECT_EQ(m(item.value(1)), Valor("3.00"));
+    EXPECT_EQ(m(item.value(2)), Valor("4.85"));
+    EXPECT_EQ(m(item.value(3)), Valor("0.45"));
+    EXPECT_EQ(m(item.value(4)), Valor("2.05"));
+    QSqlQuery venda = Consulta(
+        QStringLiteral("SELECT TOTAL_NF, ICMS_VALOR, VPIS, VCOFINS, EMISSAO FROM VENDAS WHERE CODIGO=%1")
+            .arg(codigo_));
+    ASSERT_TRUE(venda.next());
+    EXPECT_EQ(m(venda.value(0)), Valor("26.97"));
+    EXPECT_EQ(m(venda.value(1)), Valor("4.85"));
+    EXPECT_EQ(m(venda.value(2)), Valor("0.45"));
+    EXPECT_EQ(m(venda.value(3)), Valor("2.05"));
+
+    const janelanfce::TLinhaNFCe l = Linha();
+    ASSERT_EQ(l.transmitido, QStringLiteral("SIM")) << l.situacao.toStdString();
+    const std::string arquivo = platform::MapWindowsPath(l.arquivo.toStdString());
+    const std::string xml = fiscalteste::LerArquivo(arquivo);
+    const auto valores = [&xml](const char* tag) {
+        std::vector<std::string> v;
+        for (const std::string& e : Elementos(xml, tag))
+            v.push_back(Valor(e).FormatBR(2));
+        return v;
+    };
+    const auto esperado = [](const std::vector<const char*>& v) {
+        return std::vector<std::string>(v.begin(), v.end());
+    };
+    EXPECT_EQ(valores("vNF"), esperado({"26,97"}));
+    EXPECT_EQ(valores("vBC"), esperado(caso.vBC)) << xml;
+    EXPECT_EQ(valores("vICMS"), esperado(caso.vICMS)) << xml;
+    EXPECT_EQ(valores("vPIS"), esperado(caso.vPIS)) << xml;
+    EXPECT_EQ(valores("vCOFINS"), esperado(caso.vCOFINS)) << xml;
+    ConferirRegras(xml, arquivo);
+
+    // The summary's ICMS section: the rate's tax and, as its base, what was charged.
+    const QStringList resumo =
+        TRelatorioGerencial(janela_->Contexto().ConexaoPrincipal(), janela_->Contexto().Configuracao)
+            .Linhas(QStringLiteral("RESUMO"), venda.value(4).toDate());
+    for (const char* rotulo : {"18,00", "TOTAL"}) {
+        const QString linha = QString::fromLatin1(rotulo).leftJustified(30) +
+                              QStringLiteral("4,85").rightJustified(10) + QString(9, ' ') +
+                              QStringLiteral("26,97").rightJustified(12);
+        EXPECT_TRUE(resumo.contains(linha)) << linha.toStdString() << "\n" << resumo.join('\n').toStdString();
+    }
+    Conferir();
+}
+
+INSTANTIATE_TEST_SUITE_P(Casos, ImpostosDoQueSeCobraTest,
+                         ::testing::Values(TCasoRegime{"RegimeNormal",
+                                                       "3",
+                                                       {"26,97", "26,97", "26,97", "26,97"},
+                                                       {"4,85", "4,85"},
+                                                       {"0,45", "0,45"},
+                                                       {"2,05", "2,05"}},
+                                           TCasoRegime{"SimplesNacional",
+                                                       "1",
+                                                       {"26,97", "26,97", "0,00"},
+                                                       {"0,00"},
+                                                       {"0,45", "0,45"},
+                                                       {"2,05", "2,05"}}),
+                         [](const ::testing::TestParamInfo<TCasoRegime>& info) { return info.param.nome; });
 
 } // namespace

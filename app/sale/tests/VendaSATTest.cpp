@@ -48,6 +48,7 @@
 #include "FSelecionarBandeiraCartao.h"
 #include "ImpressoraPos.h"
 #include "PathMap.h"
+#include "RelatorioGerencial.h"
 #include "ProcessoFilho.h"
 #include "RespondedorVenda.h"
 #include "SATEmuladorCheckout.h"
@@ -154,6 +155,18 @@ class VendaSATTest : public janelateste::TesteJanelaPrincipal
         mensagens_.clear();
     }
 
+    // F3 and one item of `produto`, its quantity window answered with `quantidade`: the sale's
+    // code, 0 when the item did not go in.
+    int VenderUmItem(const char* produto, const char* quantidade)
+    {
+        respondedor_->responderQuantidade = janelateste::Quantidades({quantidade});
+        Tecla(Qt::Key_F3);
+        EXPECT_TRUE(janela_->Venda().VendaIniciada());
+        const int codigo = janela_->CodigoVendaAtual();
+        Digitar(QString::fromLatin1(produto));
+        EXPECT_EQ(janela_->FModeloItens->rowCount(), 1) << janelateste::Juntar(mensagens_);
+        return janela_->Venda().VendaIniciada() && janela_->FModeloItens->rowCount() == 1 ? codigo : 0;
+    }
     // F3 and two items (10,00 and 4,59), then F5 paid as the responder pays.
     int Vender()
     {
@@ -606,12 +619,8 @@ TEST_F(VendaSATTest, CfopAlteradoAntesDoPagamentoUmSoPreco)
     int vendas = 0;
     for (const auto& caso : casos) {
         SCOPED_TRACE(caso.nome);
-        respondedor_->responderQuantidade = janelateste::Quantidades({caso.quantidade});
-        Tecla(Qt::Key_F3);
-        ASSERT_TRUE(janela_->Venda().VendaIniciada());
-        const int codigo = janela_->CodigoVendaAtual();
-        Digitar(QString::fromLatin1(caso.produto));
-        ASSERT_EQ(janela_->FModeloItens->rowCount(), 1) << janelateste::Juntar(mensagens_);
+        const int codigo = VenderUmItem(caso.produto, caso.quantidade);
+        ASSERT_GT(codigo, 0);
         mensagens_.clear();
         respondedor_->outraJanela = [cfop = caso.cfop](QWidget* modal) {
             auto* altera = qobject_cast<TFrmAlteraItem*>(modal);
@@ -686,7 +695,6 @@ TEST_F(VendaSATTest, TributosAproximadosDoQueSeCobra)
     int vendas = 0;
     for (const auto& caso : casos) {
         SCOPED_TRACE(caso.nome);
-        respondedor_->responderQuantidade = janelateste::Quantidades({caso.quantidade});
         respondedor_->outraJanela = [&caso](QWidget* modal) {
             if (auto* janela = qobject_cast<TFrmDescontoVenda*>(modal); janela && caso.desconto) {
                 QTest::keyClicks(janela->EditDesconto, QString::fromLatin1(caso.desconto));
@@ -701,11 +709,8 @@ TEST_F(VendaSATTest, TributosAproximadosDoQueSeCobra)
                 modal->close();
             }
         };
-        Tecla(Qt::Key_F3);
-        ASSERT_TRUE(janela_->Venda().VendaIniciada());
-        const int codigo = janela_->CodigoVendaAtual();
-        Digitar(QString::fromLatin1(caso.produto));
-        ASSERT_EQ(janela_->FModeloItens->rowCount(), 1) << janelateste::Juntar(mensagens_);
+        const int codigo = VenderUmItem(caso.produto, caso.quantidade);
+        ASSERT_GT(codigo, 0);
         if (caso.desconto)
             Tecla(Qt::Key_F11);
         const std::string naGrade = janela_->FModeloItens->item(0, 8)->text().toStdString();
@@ -760,6 +765,90 @@ TEST_F(VendaSATTest, TributosAproximadosDoQueSeCobra)
         EXPECT_TRUE(documento) << valor;
     }
     ConferirLivro(vendas);
+}
+
+// The item's own taxes, on the SAT terminal under the normal regime, are those of what it is
+// charged: 3 of the demo's biscuit at 9,99 less its promotion discount of 10 % (26,97 charged;
+// ICMS 18 %, PIS 1,65 %, COFINS 7,6 %: 4,85 / 0,45 / 2,05), and fuel at 5,799, 5 of it truncated
+// by the CF-e to 28,99 (5,22 / 0,48 / 2,20). The rows carry them, the device computes the same
+// ICMS, PIS and COFINS from the CF-e, whose contribution bases are the item's value as it writes
+// it (never the 29,00 that 28,995 rounds to), and the daily summary's ICMS section has the rate's
+// tax and, as its base, what was charged.
+TEST_F(VendaSATTest, ImpostosDoQueSeCobra)
+{
+    env_->runSql(pdvtest::Database::Terminal, "UPDATE CONFIGURACAO SET REGIME_TRIB=3;");
+    env_->runSql(pdvtest::Database::Main,
+                 "UPDATE CAD_PRODUTOS SET PRC_VENDA=5.799, PROMOCAO=0, CFOPDENTROESTADO=5656, "
+                 "IDANP='320102001' WHERE CODIGO=13;");
+    Iniciar();
+    const struct {
+        const char* nome;
+        const char* produto;
+        const char* quantidade;
+        const char* total;
+        const char* icms;
+        const char* pis;
+        const char* cofins;
+        bool icmsProprio; // CST 00: the CF-e declares the ICMS (the fuel's, CST 60, was charged before)
+    } casos[] = {
+        {"desconto promocional", "3", "3", "26,97", "4.85", "0.45", "2.05", true},
+        {"combustível truncado", "13", "5", "28,99", "5.22", "0.48", "2.20", false},
+    };
+    int vendas = 0;
+    QDate dia;
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        const int codigo = VenderUmItem(caso.produto, caso.quantidade);
+        ASSERT_GT(codigo, 0);
+        const std::shared_ptr<QString> aPagar = PagarCom({{janelateste::TMeioPagamento::Debito, caso.total}});
+        Concluir(*aPagar, caso.total);
+        if (HasFatalFailure())
+            return;
+        ++vendas;
+
+        QSqlQuery q(env_->mainDb());
+        q.prepare(
+            QStringLiteral("SELECT I.VLR_ICMS, I.VPIS, I.VCOFINS, V.ICMS_VALOR, V.VPIS, V.VCOFINS, V.EMISSAO "
+                           "FROM VENDAS_ITENS I JOIN VENDAS V ON V.CODIGO=I.CODIGO WHERE I.CODIGO=?"));
+        q.addBindValue(codigo);
+        ASSERT_TRUE(q.exec() && q.next());
+        const auto m = [&q](int coluna) { return Money::FromDouble(q.value(coluna).toDouble()); };
+        const Money icms = Money::Parse(caso.icms), pis = Money::Parse(caso.pis),
+                    cofins = Money::Parse(caso.cofins);
+        EXPECT_EQ(m(0), icms);
+        EXPECT_EQ(m(1), pis);
+        EXPECT_EQ(m(2), cofins);
+        EXPECT_EQ(m(3), icms);
+        EXPECT_EQ(m(4), pis);
+        EXPECT_EQ(m(5), cofins);
+        dia = q.value(6).toDate();
+
+        TCFe cfe;
+        ASSERT_TRUE(cfe.LoadFromFile(platform::MapWindowsPath(Linha(codigo).arquivo.toStdString())));
+        EXPECT_EQ(cfe.Total.vCFe, Money::Parse(caso.total));
+        ASSERT_EQ(cfe.Det.Count(), 1);
+        const auto& det = cfe.Det.Items(0);
+        const Money item = det.Prod.vProd - det.Prod.vDesc;
+        EXPECT_EQ(item, Money::Parse(caso.total));
+        EXPECT_EQ(det.Imposto.PIS.vBC, item);
+        EXPECT_EQ(det.Imposto.COFINS.vBC, item);
+        EXPECT_EQ(det.Imposto.PIS.vPIS, pis);
+        EXPECT_EQ(det.Imposto.COFINS.vCOFINS, cofins);
+        if (caso.icmsProprio) {
+            EXPECT_EQ(det.Imposto.ICMS.CST, TfisCSTIcms::cst00);
+            EXPECT_EQ(det.Imposto.ICMS.vICMS, icms);
+        }
+    }
+    ConferirLivro(vendas);
+
+    const QStringList resumo = TRelatorioGerencial(env_->mainDb(), janela_->Contexto().Configuracao)
+                                   .Linhas(QStringLiteral("RESUMO"), dia);
+    for (const char* rotulo : {"18,00", "TOTAL"}) {
+        const QString linha = QString::fromLatin1(rotulo).leftJustified(30) +
+                              QStringLiteral("10,07").rightJustified(10) + QString(9, ' ') +
+                              QStringLiteral("55,96").rightJustified(12);
+        EXPECT_TRUE(resumo.contains(linha)) << linha.toStdString() << "\n" << resumo.join('\n').toStdString();
+    }
 }
 
 // ---------------------------------------------------------------------------
