@@ -4,6 +4,7 @@
 // and a wrong value print a message naming the argument and the usage on
 // standard error and exit 2; none of them touches a device.
 
+#include <filesystem>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -173,3 +174,20 @@ TEST(SatCheckUsage, HelpLoadsNoLibrary)
 }
 
 } // namespace
+
+// A report form written as a PDF, by a user whose session names no runtime folder (su, cron, a
+// login without a desktop): the file is written and nothing is said of the folder.
+TEST(ReciboPdf, NoWarningWithoutARuntimeFolder)
+{
+    const TemporaryDir pasta("pdv-recibo-pdf-");
+    ASSERT_FALSE(pasta.Pasta().empty());
+    for (const char* recibo : {"danfce --fixture autorizada", "extrato --fixture producao"}) {
+        const std::string pdf = (pasta.Pasta() / "recibo.pdf").string();
+        const std::string saida =
+            ShellOutput("env -u XDG_RUNTIME_DIR -u QT_QPA_PLATFORM TMPDIR='" + pasta.Pasta().string() + "' '" +
+                        ToolPath("recibo") + "' " + recibo + " --pdf '" + pdf + "' 2>&1");
+        EXPECT_EQ(saida, "") << recibo;
+        EXPECT_TRUE(ReadFile(pdf).starts_with("%PDF")) << recibo;
+        std::filesystem::remove(pdf);
+    }
+}
