@@ -914,12 +914,19 @@ TEST(DemoScriptsTest, ScaleCommandsOfTheReadmeRunAfterTheDemo)
     ASSERT_EQ(comandos.size(), 2u) << "the emulator and the reading";
 
     // The programs the README runs from build/bin (a command: the program and its words, in a
-    // code block or span), against the targets scripts/demo builds.
+    // code block or span), against the targets scripts/demo builds and those the README's own
+    // build commands name ("cmake --build build --target pdv_harness" makes bin/pdv-harness).
     const std::string demo = ReadFile(PDV_SOURCE_DIR "/scripts/demo");
     const size_t alvos = demo.find("--target ");
     ASSERT_NE(alvos, std::string::npos);
     std::istringstream lista(demo.substr(alvos + 9, demo.find('\n', alvos) - alvos - 9));
-    const std::set<std::string> construidos{std::istream_iterator<std::string>(lista), {}};
+    std::set<std::string> construidos{std::istream_iterator<std::string>(lista), {}};
+    const std::regex alvo("cmake --build build --target ([a-z_-]+)");
+    for (std::sregex_iterator it(readme.begin(), readme.end(), alvo), fim; it != fim; ++it) {
+        std::string nome = (*it)[1];
+        std::replace(nome.begin(), nome.end(), '_', '-');
+        construidos.insert(nome);
+    }
     const std::regex programa("(?:`|\n    )build/bin/([a-z-]+) ");
     size_t programas = 0;
     for (std::sregex_iterator it(readme.begin(), readme.end(), programa), fim; it != fim; ++it, ++programas)
