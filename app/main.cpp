@@ -21,6 +21,7 @@
 
 #include "AberturaDosBancos.h"
 #include "AppFuncoes.h"
+#include "CommandLine.h"
 #include "AppGuard.h"
 #include "Balanca.h"
 #include "Conexoes.h"
@@ -147,10 +148,34 @@ void MontarJanelas(TFrmPrincipal& janela)
         std::make_unique<TJanelasFuncoesPrincipal>(contexto, [&janela] { janela.AtualizarCaption(); });
 }
 
+const char* const kUso =
+    "uso: pdv [OPÇÕES DO QT]\n"
+    "Abre o caixa: lê $PDV_ROOT/LOJAMESTRE/Binarios/LOJAMESTRE.ini (PDV_ROOT: padrão\n"
+    "~/.local/share/pdv; um caminho \"C:\\...\" da configuração é uma pasta sob ele), conecta os\n"
+    "bancos do Firebird que ele indica (o motor embutido quando não indica servidor) e mostra a\n"
+    "tela de venda. Um segundo início com o mesmo usuário e PDV_ROOT traz o caixa aberto para a\n"
+    "frente e termina. scripts/demo prepara os bancos de demonstração e o inicia.\n"
+    "  OPÇÕES DO QT    as do Qt para a tela (-platform offscreen, -display :1, -style ...)\n"
+    "  --help, -h      mostra este texto\n"
+    "Variáveis do ambiente:\n"
+    "  PDV_ROOT          a pasta de dados (bancos, configuração, documentos fiscais, logs)\n"
+    "  PDV_LOJAMESTRE    o programa da retaguarda que F1 inicia\n"
+    "  PDV_LOJAFISCO     o programa do XML para a contabilidade (F10, Funções)\n"
+    "  PDV_NFE_SERVICOS  um arquivo de endereços da SEFAZ lido sobre a tabela embutida\n"
+    "  PDV_NFE_CA        as autoridades certificadoras aceitas no TLS da SEFAZ (PEM)\n"
+    "  PDV_PORTAS        portas do Windows em outros caminhos (\"COM1=/dev/ttyUSB0;LPT1=/dev/usb/lp0\")\n"
+    "Saída: 0 ao sair do caixa (ou ao trazer para a frente o que já estava aberto), 2 para um\n"
+    "argumento desconhecido.\n";
+
 } // namespace
 
 int main(int argc, char* argv[])
 {
+    // The usage before anything is opened; Qt's own options are taken by QApplication below.
+    if (cli::WantsHelp(std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc))) {
+        std::fputs(kUso, stdout);
+        return 0;
+    }
     // The checkout's own first attachment, made in a process of its own (AberturaDosBancos.h).
     if (argc >= 2 && std::string_view(argv[1]) == "--sonda-banco") {
         QCoreApplication sonda(argc, argv);
@@ -161,6 +186,11 @@ int main(int argc, char* argv[])
     pthread_sigmask(SIG_BLOCK, &sinais, nullptr);
 
     QApplication app(argc, argv);
+    // QApplication took the options that are its own; any other word is a mistake.
+    if (const QStringList resto = QCoreApplication::arguments().mid(1); !resto.isEmpty()) {
+        std::fprintf(stderr, "pdv: argumento desconhecido: %s\n%s", qUtf8Printable(resto.first()), kUso);
+        return 2;
+    }
     QApplication::setApplicationName(QStringLiteral("pdv"));
     QApplication::setApplicationDisplayName(QStringLiteral("LOJACAIXA"));
     InstalarTraducoesQt(app);

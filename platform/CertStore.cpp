@@ -1,6 +1,8 @@
 #include "CertStore.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <mutex>
@@ -162,19 +164,30 @@ bool LerPEM(const Bytes& dados, const Bytes& senha, std::vector<X509*>& certs, E
     return !certs.empty();
 }
 
-// One entry of a folder store.
-void LerEntrada(TCertStore& store, const fs::path& arquivo, const Bytes& senha)
+// One entry of a folder store; why it shows no certificate, or empty when it shows one (or is
+// not an entry: a .key beside its certificate, any other file).
+std::string LerEntrada(TCertStore& store, const fs::path& arquivo, const Bytes& senha)
 {
     std::string ext = arquivo.extension().string();
     std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
-    const Bytes dados = LerArquivo(arquivo);
+    const bool pkcs12 = ext == ".pfx" || ext == ".p12";
+    if (!pkcs12 && ext != ".pem" && ext != ".crt" && ext != ".cer")
+        return {};
+    Bytes dados;
+    int erro = 0;
+    if (ReadWholeFile(arquivo.string(), dados, erro) != TFileReadResult::Read)
+        return erro == EACCES ? "sem permissão de leitura"
+                              : "não pôde ser lido (" + std::string(std::strerror(erro)) + ")";
     std::vector<PCertContext> contextos;
-    if (ext == ".pfx" || ext == ".p12") {
+    if (pkcs12) {
         PCertStore pfx = PFXImportCertStore(dados, senha);
-        if (!pfx)
-            return;
+        if (!pfx) {
+            if (GetLastCryptError() != ERROR_INVALID_PASSWORD)
+                return "não é um arquivo PKCS#12 válido";
+            return senha.empty() ? "pede senha, e nenhuma foi dada" : "a senha dada não abre o arquivo";
+        }
         contextos = pfx->Certificates();
-    } else if (ext == ".pem" || ext == ".crt" || ext == ".cer") {
+    } else {
         std::vector<X509*> certs;
         EVP_PKEY* chave = nullptr;
         LerPEM(dados, senha, certs, chave);
@@ -196,7 +209,7 @@ void LerEntrada(TCertStore& store, const fs::path& arquivo, const Bytes& senha)
         ERR_clear_error();
     }
     if (contextos.empty())
-        return;
+        return pkcs12 ? "não traz certificado" : "não traz certificado (PEM ou DER)";
     auto mostrado = std::find_if(contextos.begin(), contextos.end(), [](auto& c) { return c->Key(); });
     if (mostrado == contextos.end())
         mostrado = contextos.begin();
@@ -204,6 +217,7 @@ void LerEntrada(TCertStore& store, const fs::path& arquivo, const Bytes& senha)
     for (auto& c : contextos)
         if (c != *mostrado)
             store.AddHidden(c);
+    return {};
 }
 } // namespace
 
@@ -347,7 +361,8 @@ std::shared_ptr<TCertStore> TCertStore::OpenSystemStore(bool localMachine, const
     std::sort(arquivos.begin(), arquivos.end(),
               [](const fs::path& a, const fs::path& b) { return a.filename() < b.filename(); });
     for (const auto& a : arquivos)
-        LerEntrada(*store, a, password);
+        if (std::string motivo = LerEntrada(*store, a, password); !motivo.empty())
+            store->FRejected.push_back({a.string(), std::move(motivo)});
     return store;
 }
 

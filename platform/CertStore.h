@@ -11,7 +11,8 @@
 // .key file of the same name beside it; a DER .cer/.crt holds a certificate
 // alone. Encrypted content opens with the password given to the store. Entries
 // come in the order of their sorted file names; a missing folder is an empty
-// store; an entry that cannot be read is left out. An entry shows one
+// store; an entry that cannot be read is left out, and named with the reason
+// in Rejected(). An entry shows one
 // certificate (the one its key belongs to, or its first); the others it
 // carries serve to build chains.
 //
@@ -117,9 +118,19 @@ class TCertStore
     // Adds a certificate that only serves chains.
     void AddHidden(const PCertContext& ctx);
 
+    // An entry file of a folder store that shows no certificate, and why, in Portuguese for the
+    // technician ("a senha dada não abre o arquivo", "não é um arquivo PKCS#12 válido").
+    struct TRejectedEntry {
+        std::string File;
+        std::string Reason;
+    };
+    // The entries left out when the folder store was opened, in store order.
+    const std::vector<TRejectedEntry>& Rejected() const { return FRejected; }
+
   private:
     std::vector<PCertContext> FCertificados;
     std::vector<PCertContext> FTodos;
+    std::vector<TRejectedEntry> FRejected;
 };
 using PCertStore = std::shared_ptr<TCertStore>;
 

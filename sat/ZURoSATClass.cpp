@@ -1,6 +1,7 @@
 #include "ZURoSATClass.h"
 
 #include <filesystem>
+#include <fstream>
 
 #include "PathMap.h"
 #include "ZURoSATErro.h"
@@ -17,6 +18,21 @@ bool temPasta(const std::string& nome)
 std::string mensagemCarregar(const std::string& funcao, const std::string& biblioteca)
 {
     return "Erro ao carregar a função: " + funcao + " na Biblioteca: " + biblioteca;
+}
+
+// A library the loader refused: its name, what it is when it is a Windows DLL (a shop's
+// configuration brought from Windows names the maker's SAT.DLL), and the loader's reason.
+std::string mensagemBiblioteca(const std::string& biblioteca, const std::string& motivo)
+{
+    std::string cabecalho;
+    if (temPasta(biblioteca)) {
+        std::ifstream arquivo(platform::MapWindowsPath(biblioteca), std::ios::binary);
+        char assinatura[2] = {};
+        if (arquivo.read(assinatura, 2) && assinatura[0] == 'M' && assinatura[1] == 'Z')
+            cabecalho = ": é uma DLL do Windows, não uma biblioteca do Linux";
+    }
+    return "Erro ao carregar a Biblioteca: " + biblioteca + cabecalho +
+           (motivo.empty() ? std::string() : " (o carregador diz: " + motivo + ")");
 }
 
 // The library's reply, copied at once; the library keeps its buffer.
@@ -79,7 +95,10 @@ void TZURoSATClass::BindLibraryFunction(const std::string& functionName, void*& 
     // The driver takes a load of the library of its own, kept until it is
     // unloaded: another driver on the same library, or whoever else loaded
     // it, giving its load back never unmaps the functions bound here.
-    FBiblioteca.Open(nome);
+    if (!FBiblioteca.Open(nome)) {
+        entryPoint = nullptr;
+        throw EZURoSATErro(mensagemBiblioteca(nome, FBiblioteca.LoadError()));
+    }
     void* funcao = FBiblioteca.Function(functionName);
     if (!funcao) {
         entryPoint = nullptr;

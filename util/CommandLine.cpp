@@ -49,7 +49,7 @@ int RunTool(std::string_view program, std::string_view usage, const std::vector<
 {
     if (WantsHelp(args)) {
         std::cout << usage;
-        return 2;
+        return 0;
     }
     try {
         return body(args);

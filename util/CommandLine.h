@@ -3,8 +3,9 @@
 // scale-read, pos-print, the emulators...) share to read their arguments, so
 // that every tool answers alike:
 // - "--help" (anywhere) or "-h" (as the first word) prints the full usage on
-//   standard output, exit status 2, before the tool touches anything (no
-//   device library is loaded, no file opened);
+//   standard output, exit status 0, before the tool touches anything (no
+//   device library is loaded, no file opened), so that a script may ask any
+//   tool for it;
 // - a wrong argument prints one line naming it ("scale-read: --baud: "abc"
 //   não é um número inteiro entre 1 e 4000000") and the full usage on
 //   standard error, exit status 2;

@@ -582,8 +582,15 @@ bool TZURoLibrary::Open(std::string_view fileName)
     if (FHandle)
         return true;
     const std::string name = TrimText(fileName);
-    if (!name.empty())
+    FLoadError.clear();
+    if (!name.empty()) {
+        ::dlerror();
         FHandle = ::dlopen(libraryFile(name).c_str(), RTLD_NOW);
+        if (!FHandle) {
+            const char* reason = ::dlerror();
+            FLoadError = reason ? reason : "";
+        }
+    }
     return FHandle != nullptr;
 }
 

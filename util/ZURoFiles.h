@@ -150,6 +150,9 @@ class TZURoLibrary
     // nothing.
     bool Open(std::string_view fileName);
     bool Loaded() const { return FHandle != nullptr; }
+    // Why the last Open that failed did not load the library, in the loader's
+    // words (dlerror: "SAT.DLL: invalid ELF header"); empty after a load.
+    const std::string& LoadError() const { return FLoadError; }
     // The function of the library held, or nullptr when none is held or it
     // has no such function.
     void* Function(std::string_view functionName) const;
@@ -158,6 +161,7 @@ class TZURoLibrary
 
   private:
     void* FHandle = nullptr;
+    std::string FLoadError;
 };
 
 // --- Data conversion ------------------------------------------------------------

@@ -757,7 +757,12 @@ bool TFrmPrincipal::FormKeyDown(const QKeyEvent& tecla, QWidget* receptor)
     std::function<void()> acao;
     bool consumida = true;
     if (k == Qt::Key_F1)
-        acao = [] { IniciarLOJAMESTRE(); };
+        acao = [this] {
+            if (const QString problema = ProblemaLOJAMESTRE(); !problema.isEmpty())
+                MostrarMensagem(problema, QStringLiteral("Atenção"), false);
+            else
+                IniciarLOJAMESTRE();
+        };
     else if (k == Qt::Key_Insert)
         acao = [this] { ServicosVenda->ImportacaoPedidos(*FVenda, this); };
     else if (soCtrl && k == Qt::Key_S)

@@ -13,7 +13,8 @@
 //
 // The programs are started through util's RunCommand, never through a shell,
 // in a normal window and without waiting; a program that cannot be started
-// gives no message.
+// gives no message. F1 asks ProblemaLOJAMESTRE first, so that a till where the
+// back office is not installed says so instead of doing nothing.
 
 #include <functional>
 #include <string>
@@ -27,6 +28,12 @@ inline constexpr const char* VariavelLOJAMESTRE = "PDV_LOJAMESTRE";
 // default path as written above; RunCommand maps it).
 QString CaminhoLOJAFISCO();
 QString CaminhoLOJAMESTRE();
+
+// Why the back-office program cannot be started, for the cashier (what is
+// missing and how to name the program); empty when it is there to start: the
+// variable's program (a file, or a name found on the PATH) or, with the
+// variable unset or blank, a file at the back office's own path.
+QString ProblemaLOJAMESTRE();
 
 // Starts the program without waiting.
 void IniciarLOJAFISCO();

@@ -1,5 +1,8 @@
 #include "ZURoDFeWinCrypt.h"
 
+#include <sys/wait.h>
+
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 
@@ -370,6 +373,61 @@ TEST_F(StoreKit, TheChooserLoadsTheChosenCertificate)
     EXPECT_EQ(CapicomCertificateCNPJ(*c.CertificadoCapicom()), "11222333000181");
     capicom.DescarregarCertificado();
     EXPECT_FALSE(c.Store());
+}
+
+// dfe-check store as a technician runs it: its exit status, its list and what it says on
+// standard error, apart.
+struct ListaDaStore {
+    int status = -1;
+    std::string lista, avisos;
+};
+
+ListaDaStore DfeCheckStore(const PastaTemporaria& raiz, const std::string& senha)
+{
+    const std::string comando = "PDV_ROOT='" + raiz.Str() + "' PFX_SENHA='" + senha + "' '" +
+                                std::string(PDV_BINARY_DIR) + "/bin/dfe-check' store >'" + (raiz / "lista") +
+                                "' 2>'" + (raiz / "avisos") + "'";
+    ListaDaStore r;
+    const int estado = std::system(comando.c_str());
+    r.status = WIFEXITED(estado) ? WEXITSTATUS(estado) : -1;
+    r.lista = PastaTemporaria::Ler(raiz / "lista");
+    r.avisos = PastaTemporaria::Ler(raiz / "avisos");
+    return r;
+}
+
+// Every file that shows no certificate is named with its reason; with none shown, the status
+// says it: a wrong password is not an empty store.
+TEST_F(StoreKit, DfeCheckNamesTheFilesThatDidNotOpen)
+{
+    const ListaDaStore certa = DfeCheckStore(raiz, kit::kSenha);
+    EXPECT_EQ(certa.status, 0) << certa.avisos;
+    EXPECT_EQ(std::count(certa.lista.begin(), certa.lista.end(), '\n'), 3) << certa.lista;
+    EXPECT_EQ(certa.avisos, "dfe-check: " + (raiz / pasta) + "d-lixo.pfx: não é um arquivo PKCS#12 válido\n");
+
+    PastaTemporaria so;
+    so.Escrever(pasta + "empresa.pfx", kit::Ler("ecnpj-legacy.pfx"));
+    so.Escrever(pasta + "empresa.key", "a companion of no certificate: not an entry");
+    const ListaDaStore errada = DfeCheckStore(so, "errada");
+    EXPECT_EQ(errada.status, 1);
+    EXPECT_EQ(errada.lista, "");
+    EXPECT_NE(errada.avisos.find((so / pasta) + "empresa.pfx: a senha dada não abre o arquivo\n"),
+              std::string::npos)
+        << errada.avisos;
+    EXPECT_NE(errada.avisos.find("nenhum certificado de " + (so / "certificados/CurrentUser/My abriu")), std::string::npos) << errada.avisos;
+    EXPECT_NE(errada.avisos.find("PFX_SENHA"), std::string::npos) << errada.avisos;
+    EXPECT_EQ(errada.avisos.find("empresa.key"), std::string::npos) << errada.avisos;
+
+    const ListaDaStore sem = DfeCheckStore(so, "");
+    EXPECT_EQ(sem.status, 1);
+    EXPECT_NE(sem.avisos.find("empresa.pfx: pede senha, e nenhuma foi dada"), std::string::npos) << sem.avisos;
+
+    PastaTemporaria vazia;
+    const ListaDaStore nada = DfeCheckStore(vazia, kit::kSenha);
+    EXPECT_EQ(nada.status, 0);
+    EXPECT_EQ(nada.lista, "");
+    EXPECT_NE(nada.avisos.find("o repositório " + (vazia / "certificados/CurrentUser/My") + " não existe"),
+              std::string::npos)
+        << nada.avisos;
 }
 
 TEST_F(StoreKit, DfeCheckListsTheStore)

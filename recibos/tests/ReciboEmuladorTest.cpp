@@ -215,7 +215,7 @@ TEST(ReciboEmulador, ReciboPrintsEachReceipt)
     // The help, and the refusals: a missing document, an unknown fixture, a missing event file.
     int rc = 0;
     EXPECT_NE(Executar(kBin + "recibo --help", rc).find("inutilizacao"), std::string::npos);
-    EXPECT_EQ(rc, 2);
+    EXPECT_EQ(rc, 0);
     EXPECT_NE(Executar(kBin + "recibo danfce --porta FILE:" + pasta.File("x.prn"), rc).find("--fixture"),
               std::string::npos);
     EXPECT_EQ(rc, 2);

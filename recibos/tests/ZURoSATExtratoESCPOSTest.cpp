@@ -724,7 +724,7 @@ TEST_F(ExtratoEmulado, ReciboPrintsTheFilesTheSATLeft)
             EXPECT_NE(t.find(trecho), std::string::npos) << trecho << "\n" << t;
     }
     EXPECT_NE(Executar(bin + "recibo --help", rc).find("extrato-cancelamento"), std::string::npos);
-    EXPECT_EQ(rc, 2);
+    EXPECT_EQ(rc, 0);
     const std::string porta = " --porta FILE:" + pasta.File("x.prn");
     EXPECT_NE(Executar(bin + "recibo extrato-cancelamento --xml " + ad + porta, rc).find("--canc"),
               std::string::npos);

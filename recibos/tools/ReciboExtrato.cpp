@@ -8,6 +8,8 @@
 #include <sstream>
 #include <stdexcept>
 
+#include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QGuiApplication>
@@ -111,6 +113,18 @@ std::unique_ptr<QGuiApplication> AplicacaoSemTela()
 {
     if (!std::getenv("QT_QPA_PLATFORM"))
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    // Without XDG_RUNTIME_DIR (a login without a desktop session, su, cron) Qt takes
+    // TMPDIR/runtime-USER and warns on standard error; the folder it would take is named
+    // here, made as Qt makes it (0700), so that a normal run prints nothing of it.
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    if (!runtime || !*runtime) {
+        const char* tmp = std::getenv("TMPDIR");
+        const passwd* usuario = ::getpwuid(::geteuid());
+        const std::string pasta = std::string(tmp && *tmp ? tmp : "/tmp") + "/runtime-" +
+                                  (usuario ? usuario->pw_name : std::to_string(::geteuid()));
+        ::mkdir(pasta.c_str(), 0700);
+        setenv("XDG_RUNTIME_DIR", pasta.c_str(), 1);
+    }
     static char nome[] = "recibo";
     static char* argv[] = {nome, nullptr};
     static int argc = 1;

@@ -7,7 +7,7 @@
 //   recibo danfce|resumido|cancelado --pdf ARQ [--xml ARQ | --fixture NOME]
 //   recibo extrato|extrato-resumido|extrato-cancelamento --pdf ARQ|--html ARQ [...]
 // See Uso() for the whole text. Exit status 0 on success, 1 on a failure (its message on stderr),
-// 2 on bad arguments and for --help (cli::RunTool).
+// 2 on bad arguments (cli::RunTool); --help prints the usage, status 0.
 
 #include <cstdlib>
 #include <fstream>
@@ -66,7 +66,7 @@ std::string Uso()
            "\n"
            "Saída: 0 impresso (ou PDF ou HTML gravado), 1 falha (a mensagem na saída de erros; também\n"
            "um arquivo que não traz o documento, um CF-e cuja chave não é \"CFe\" e 44 dígitos, um\n"
-           "cancelamento de outra venda), 2 argumentos inválidos ou --help.\n"
+           "cancelamento de outra venda), 2 argumentos inválidos; --help: 0.\n"
            "\n";
     UsoReciboExtrato(out);
     return out.str();

@@ -1,6 +1,7 @@
 #include <dlfcn.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include <gtest/gtest.h>
 
@@ -113,9 +114,37 @@ TEST_F(DriverBiblioteca, MissingFileInAFolderIsReportedByName)
     FDono.nome = (FPasta / "SAT" / "SAT.DLL").string();
     TZURoSATDinamico_cdecl driver(FDono);
     EXPECT_EQ(mensagemDe([&] { driver.Inicializar(); }), "Arquivo não encontrado: " + FDono.nome);
-    FDono.nome = "libsatquenaoexiste.so";
-    EXPECT_EQ(mensagemDe([&] { driver.Inicializar(); }),
-              "Erro ao carregar a função: AssociarAssinatura na Biblioteca: libsatquenaoexiste.so");
+}
+
+// A library the loader refuses is told as such, with the loader's own reason, never as a function
+// missing from it: one the library search does not find, the maker's Windows DLL copied from a
+// Windows till, a file that is no library at all.
+TEST_F(DriverBiblioteca, LibraryThatDoesNotLoadIsToldWithTheLoadersReason)
+{
+    fs::create_directories(FPasta / "SAT");
+    std::string dll = "MZ";
+    dll.resize(4096, '\x90');
+    std::ofstream(FPasta / "SAT" / "SAT.DLL", std::ios::binary) << dll;
+    std::ofstream(FPasta / "SAT" / "leiame.so") << "a text, not a library\n";
+    const struct {
+        std::string nome;
+        std::string diz;
+    } casos[] = {
+        {"libsatquenaoexiste.so", "Erro ao carregar a Biblioteca: libsatquenaoexiste.so (o carregador diz: "},
+        {(FPasta / "SAT" / "SAT.DLL").string(),
+         "Erro ao carregar a Biblioteca: " + (FPasta / "SAT" / "SAT.DLL").string() +
+             ": é uma DLL do Windows, não uma biblioteca do Linux (o carregador diz: "},
+        {(FPasta / "SAT" / "leiame.so").string(),
+         "Erro ao carregar a Biblioteca: " + (FPasta / "SAT" / "leiame.so").string() + " (o carregador diz: "},
+    };
+    for (const auto& caso : casos) {
+        FDono.nome = caso.nome;
+        TZURoSATDinamico_cdecl driver(FDono);
+        // The reason is the loader's, word for word.
+        ASSERT_EQ(::dlopen(caso.nome.c_str(), RTLD_NOW), nullptr) << caso.nome;
+        const std::string motivo = ::dlerror();
+        EXPECT_EQ(mensagemDe([&] { driver.Inicializar(); }), caso.diz + motivo + ")");
+    }
 }
 
 TEST_F(DriverBiblioteca, WindowsNameGoesThroughThePathLayer)

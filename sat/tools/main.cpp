@@ -44,6 +44,9 @@ const char* const kUso =
     "  venda ARQUIVO            envia a venda do arquivo XML\n"
     "  cancelar ARQUIVO         cancela o CF-e emitido no arquivo (AD<chave>.xml)\n"
     "  sessao NUMERO            consulta uma sessão\n"
+    "Para vender sat/tools/venda-exemplo.xml no emulador ou no integrador, antes:\n"
+    "  ativar 11222333000181 35\n"
+    "  associar 1671611400017211222333000181 \"SGR-SAT SISTEMA DE GESTAO E RETAGUARDA DO SAT\"\n"
     "Código de saída: 0 quando o SAT fez o que foi pedido, 1 quando recusou ou falhou, 2 para\n"
     "argumentos errados.\n";
 

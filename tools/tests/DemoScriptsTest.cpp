@@ -754,6 +754,52 @@ TEST(DemoScriptsTest, EveryScriptAnswersHelpAndRefusesWhatItDoesNotKnow)
 // A database under a folder that starts with "-", named after "--" as the
 // README allows: scripts/isql-loja hands it to the database tool as a file,
 // which reads it.
+// The README's two commands build one configuration in one folder: scripts/demo and scripts/test
+// configure it through the same routine, and neither names a build type of its own. A folder an
+// older demo configured as Debug is told and configured as RelWithDebInfo by the first of them;
+// the other then leaves it as it is (its CMakeCache.txt untouched), so nothing compiles twice.
+TEST(DemoScriptsTest, DemoAndTestsBuildOneConfiguration)
+{
+    for (const char* script : {"demo", "test"}) {
+        const std::string texto = ReadFile(fs::path(PDV_SOURCE_DIR) / "scripts" / script);
+        EXPECT_NE(texto.find("source scripts/build-config\n"), std::string::npos) << script;
+        EXPECT_TRUE(std::regex_search(texto, std::regex("\n *pdv_configurar " + std::string(script) +
+                                                        " \"\\$BUILD\"")))
+            << script;
+        EXPECT_EQ(texto.find("CMAKE_BUILD_TYPE"), std::string::npos) << script;
+    }
+
+    TemporaryDir tmp("pdv-build-config");
+    const fs::path build = tmp.Pasta() / "build";
+    const auto tipo = [&] {
+        std::smatch m;
+        const std::string cache = ReadFile(build / "CMakeCache.txt");
+        return std::regex_search(cache, m, std::regex("\nCMAKE_BUILD_TYPE:[A-Z]*=(.*)\n")) ? m[1].str()
+                                                                                           : std::string();
+    };
+    const auto configurar = [&](const std::string& nome) {
+        return ShellOutput("cd " PDV_SOURCE_DIR " && bash -c 'source scripts/build-config && pdv_configurar " +
+                           nome + " \"$0\"' '" + build.string() + "' 2>&1");
+    };
+    ASSERT_EQ(ShellOutput("cmake -S " PDV_SOURCE_DIR " -B '" + build.string() +
+                          "' -G Ninja -DCMAKE_BUILD_TYPE=Debug >/dev/null 2>&1"),
+              "");
+    ASSERT_EQ(tipo(), "Debug");
+
+    EXPECT_EQ(configurar("demo"), "demo: " + build.string() +
+                                      " was configured as Debug; it is configured again as RelWithDebInfo, the "
+                                      "type of scripts/demo and scripts/test, and compiled once more");
+    EXPECT_EQ(tipo(), "RelWithDebInfo");
+    const auto configurado = fs::last_write_time(build / "CMakeCache.txt");
+    EXPECT_EQ(configurar("test"), "");
+    EXPECT_EQ(configurar("demo"), "");
+    EXPECT_EQ(fs::last_write_time(build / "CMakeCache.txt"), configurado);
+
+    fs::remove_all(build);
+    EXPECT_EQ(configurar("test"), "");
+    EXPECT_EQ(tipo(), "RelWithDebInfo");
+}
+
 TEST(DemoScriptsTest, IsqlLojaOpensAFileAfterDashDash)
 {
     TemporaryDir tmp("pdv-scripts");
@@ -868,12 +914,19 @@ TEST(DemoScriptsTest, ScaleCommandsOfTheReadmeRunAfterTheDemo)
     ASSERT_EQ(comandos.size(), 2u) << "the emulator and the reading";
 
     // The programs the README runs from build/bin (a command: the program and its words, in a
-    // code block or span), against the targets scripts/demo builds.
+    // code block or span), against the targets scripts/demo builds and those the README's own
+    // build commands name ("cmake --build build --target pdv_harness" makes bin/pdv-harness).
     const std::string demo = ReadFile(PDV_SOURCE_DIR "/scripts/demo");
     const size_t alvos = demo.find("--target ");
     ASSERT_NE(alvos, std::string::npos);
     std::istringstream lista(demo.substr(alvos + 9, demo.find('\n', alvos) - alvos - 9));
-    const std::set<std::string> construidos{std::istream_iterator<std::string>(lista), {}};
+    std::set<std::string> construidos{std::istream_iterator<std::string>(lista), {}};
+    const std::regex alvo("cmake --build build --target ([a-z_-]+)");
+    for (std::sregex_iterator it(readme.begin(), readme.end(), alvo), fim; it != fim; ++it) {
+        std::string nome = (*it)[1];
+        std::replace(nome.begin(), nome.end(), '_', '-');
+        construidos.insert(nome);
+    }
     const std::regex programa("(?:`|\n    )build/bin/([a-z-]+) ");
     size_t programas = 0;
     for (std::sregex_iterator it(readme.begin(), readme.end(), programa), fim; it != fim; ++it, ++programas)

@@ -88,7 +88,7 @@ class ToolExit : public testing::TestWithParam<ExitCase>
             args.push_back(w);
         const ToolRun r = RunToolProgram(tool, args, env);
         EXPECT_EQ(r.status, c.status) << r.All();
-        EXPECT_NE(r.All().find(c.says), std::string::npos) << r.All();
+        EXPECT_NE(r.All().find(Words({c.says}).front()), std::string::npos) << r.All();
         if (c.status == 2) {
             EXPECT_TRUE(r.err.find("uso: " + tool) != std::string::npos ||
                         r.err.find("usage: " + tool) != std::string::npos)
@@ -245,7 +245,11 @@ INSTANTIATE_TEST_SUITE_P(
                     ExitCase{"SessionNotANumber", {"sessao", "abc"}, 2, "NUMERO"},
                     ExitCase{"WordMissing", {"venda"}, 2, "faltam argumentos"},
                     ExitCase{"TimeoutNotANumber", {"--timeout", "abc", "status"}, 2, "--timeout"},
-                    ExitCase{"UnknownOption", {"--porta", "x", "status"}, 2, "opção desconhecida: --porta"}),
+                    ExitCase{"UnknownOption", {"--porta", "x", "status"}, 2, "opção desconhecida: --porta"},
+                    ExitCase{"LibraryNotLoaded",
+                             {"--lib", "{binario}", "status"},
+                             1,
+                             "Erro ao carregar a Biblioteca: {binario} (o carregador diz: {binario}: "}),
     CaseName);
 
 // ---------------------------------------------------------------- scale-read

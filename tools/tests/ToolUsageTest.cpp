@@ -1,11 +1,15 @@
 // Every command-line program of the project explains itself: --help prints
-// its full usage (every command it accepts), no argument and a wrong value
-// print a message naming the argument and the usage; all three exit 2 and
-// none of them touches a device.
+// its full usage (every command it accepts) on standard output and exits 0, so
+// that a script may ask any of them; no argument, an option it does not know
+// and a wrong value print a message naming the argument and the usage on
+// standard error and exit 2; none of them touches a device.
 
+#include <filesystem>
 #include <ostream>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -38,12 +42,17 @@ std::string FirstLine(const std::string& text)
     return text.substr(0, text.find('\n'));
 }
 
-TEST_P(ToolUsage, HelpNoArgumentAndABadValue)
+// The checkout opens a window only past its arguments; it is told to draw offscreen, in a runtime
+// folder of its own, as the tests' windows are.
+const std::vector<std::string> kAmbiente{"QT_QPA_PLATFORM=offscreen", "XDG_RUNTIME_DIR=/tmp/runtime-" +
+                                                                           std::to_string(::geteuid())};
+
+TEST_P(ToolUsage, HelpNoArgumentUnknownOptionAndABadValue)
 {
     const UsageCase& c = GetParam();
 
-    const ToolRun help = RunToolProgram(c.tool, {"--help"});
-    EXPECT_EQ(help.status, 2) << help.All();
+    const ToolRun help = RunToolProgram(c.tool, {"--help"}, kAmbiente);
+    EXPECT_EQ(help.status, 0) << help.All();
     EXPECT_TRUE(help.out.starts_with("uso: ") || help.out.starts_with("usage: ")) << help.out;
     EXPECT_EQ(help.err, "");
     for (const std::string& palavra : c.listed)
@@ -52,12 +61,18 @@ TEST_P(ToolUsage, HelpNoArgumentAndABadValue)
     const std::string uso = FirstLine(help.out);
 
     if (c.needsArguments) {
-        const ToolRun nada = RunToolProgram(c.tool, {});
+        const ToolRun nada = RunToolProgram(c.tool, {}, kAmbiente);
         EXPECT_EQ(nada.status, 2) << nada.All();
         EXPECT_NE(nada.err.find(uso), std::string::npos) << nada.All();
     }
 
-    const ToolRun ruim = RunToolProgram(c.tool, c.bad);
+    const ToolRun desconhecida = RunToolProgram(c.tool, {"--opcao-que-nao-existe"}, kAmbiente);
+    EXPECT_EQ(desconhecida.status, 2) << desconhecida.All();
+    EXPECT_TRUE(desconhecida.err.starts_with(std::string(c.tool) + ": ")) << desconhecida.err;
+    EXPECT_NE(desconhecida.err.find(uso), std::string::npos) << desconhecida.err;
+    EXPECT_EQ(desconhecida.out, "");
+
+    const ToolRun ruim = RunToolProgram(c.tool, c.bad, kAmbiente);
     EXPECT_EQ(ruim.status, 2) << ruim.All();
     const std::string mensagem = FirstLine(ruim.err);
     EXPECT_TRUE(mensagem.starts_with(std::string(c.tool) + ": ")) << ruim.err;
@@ -127,6 +142,11 @@ INSTANTIATE_TEST_SUITE_P(
                   "--atraso"},
         UsageCase{
             "integrador-emulador", {"--in", "--out", "--estado"}, true, {"--in", "a", "--out"}, "--out"},
+        UsageCase{"pdv",
+                  {"PDV_ROOT", "LOJAMESTRE.ini", "PDV_LOJAMESTRE", "PDV_NFE_SERVICOS", "PDV_PORTAS", "-platform"},
+                  false,
+                  {"-platform", "offscreen", "--versao"},
+                  "--versao"},
         UsageCase{"pdv-harness",
                   {"--server", "--embedded-kills", "--processes", "--draws", "--sales", "--kills",
                    "--kill-at", "--keep"},
@@ -147,10 +167,27 @@ TEST(SatCheckUsage, HelpLoadsNoLibrary)
     for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
              {"--help"}, {"status", "--help"}, {"--lib", "/nao/existe/SAT.DLL", "--help"}, {"-h"}}) {
         const ToolRun r = RunToolProgram("sat-check", args);
-        EXPECT_EQ(r.status, 2) << r.All();
+        EXPECT_EQ(r.status, 0) << r.All();
         EXPECT_TRUE(r.out.starts_with("uso: sat-check")) << r.All();
         EXPECT_EQ(r.err, "");
     }
 }
 
 } // namespace
+
+// A report form written as a PDF, by a user whose session names no runtime folder (su, cron, a
+// login without a desktop): the file is written and nothing is said of the folder.
+TEST(ReciboPdf, NoWarningWithoutARuntimeFolder)
+{
+    const TemporaryDir pasta("pdv-recibo-pdf-");
+    ASSERT_FALSE(pasta.Pasta().empty());
+    for (const char* recibo : {"danfce --fixture autorizada", "extrato --fixture producao"}) {
+        const std::string pdf = (pasta.Pasta() / "recibo.pdf").string();
+        const std::string saida =
+            ShellOutput("env -u XDG_RUNTIME_DIR -u QT_QPA_PLATFORM TMPDIR='" + pasta.Pasta().string() + "' '" +
+                        ToolPath("recibo") + "' " + recibo + " --pdf '" + pdf + "' 2>&1");
+        EXPECT_EQ(saida, "") << recibo;
+        EXPECT_TRUE(ReadFile(pdf).starts_with("%PDF")) << recibo;
+        std::filesystem::remove(pdf);
+    }
+}

@@ -4,7 +4,9 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -22,6 +24,8 @@
 #include "ContextoPrincipal.h"
 #include "FPrincipal.h"
 #include "IniFile.h"
+#include "PathMap.h"
+#include "ProgramasExternos.h"
 #include "InstanciaUnica.h"
 #include "RespondedorVenda.h"
 #include "Sequencias.h"
@@ -118,6 +122,71 @@ TEST_F(FPrincipalTest, OTimerPiscaOEstadoDoCaixa)
         janela_->Timer1Timer();
         EXPECT_EQ(janela_->lblstatuscaixa->isVisible(), visivel);
     }
+}
+
+// F1 starts the back office when its program is there; where it is not (the variable unset and
+// nothing at the back office's own path, or the variable naming nothing), the cashier is told
+// what is missing and how to name it, and nothing is started.
+TEST_F(FPrincipalTest, F1SemRetaguardaDizComoConfigurar)
+{
+    Preparar({});
+    Abrir();
+    ASSERT_TRUE(janela_->InicioConcluido());
+    // The back office's path as this root spells it (its folders exist in other letter cases).
+    const QString padrao =
+        QString::fromStdString(platform::MapWindowsPath("C:\\lojamestre\\binarios\\lojamestre.exe"));
+    const struct {
+        const char* nome;
+        const char* variavel; // nullptr: unset
+        bool instalada;       // a file at the back office's own path
+        const char* iniciado; // nullptr: nothing started
+        QString mensagem;
+    } casos[] = {
+        {"SemVariavelNemPrograma", nullptr, false, nullptr,
+         QStringLiteral("Retaguarda não configurada neste caixa: a variável de ambiente PDV_LOJAMESTRE não foi "
+                        "definida e não há programa em ") +
+             padrao + QStringLiteral(".\r\nPara abrir a retaguarda (LOJAMESTRE) com F1, defina a variável de "
+                                      "ambiente PDV_LOJAMESTRE com o programa da retaguarda")},
+        {"VariavelSemPrograma", "/nao/existe/lojamestre", false, nullptr,
+         QStringLiteral("Programa da retaguarda não encontrado: /nao/existe/lojamestre (variável de ambiente "
+                        "PDV_LOJAMESTRE).\r\nPara abrir a retaguarda (LOJAMESTRE) com F1, defina")},
+        {"NomeForaDoPath", "lojamestre-que-nao-existe", false, nullptr,
+         QStringLiteral("Programa da retaguarda não encontrado: lojamestre-que-nao-existe")},
+        {"VariavelComPrograma", "/bin/true", false, "/bin/true", {}},
+        {"NomeNoPath", "true", false, "true", {}},
+        {"InstaladaNoCaminhoDaRetaguarda", nullptr, true, "C:\\lojamestre\\binarios\\lojamestre.exe", {}},
+    };
+    const QByteArray antes = qgetenv(VariavelLOJAMESTRE);
+    const bool tinha = qEnvironmentVariableIsSet(VariavelLOJAMESTRE);
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        if (caso.variavel)
+            qputenv(VariavelLOJAMESTRE, caso.variavel);
+        else
+            qunsetenv(VariavelLOJAMESTRE);
+        if (caso.instalada) {
+            std::filesystem::create_directories(std::filesystem::path(padrao.toStdString()).parent_path());
+            std::ofstream(padrao.toStdString()) << "#!/bin/sh\n";
+        }
+        std::vector<std::string> iniciados;
+        DefinirInicioPrograma([&](const std::string& comando) { iniciados.push_back(comando); });
+        mensagens_.clear();
+        Tecla(Qt::Key_F1);
+        DefinirInicioPrograma({});
+        if (caso.iniciado) {
+            EXPECT_EQ(iniciados, std::vector<std::string>{caso.iniciado});
+            EXPECT_TRUE(mensagens_.empty()) << mensagens_.front().texto.toStdString();
+        } else {
+            EXPECT_TRUE(iniciados.empty());
+            ASSERT_EQ(mensagens_.size(), 1u);
+            EXPECT_EQ(mensagens_.front().titulo, QStringLiteral("Atenção"));
+            EXPECT_TRUE(mensagens_.front().texto.startsWith(caso.mensagem)) << mensagens_.front().texto.toStdString();
+        }
+    }
+    if (tinha)
+        qputenv(VariavelLOJAMESTRE, antes);
+    else
+        qunsetenv(VariavelLOJAMESTRE);
 }
 
 TEST_F(FPrincipalTest, IniAusenteECriado)
