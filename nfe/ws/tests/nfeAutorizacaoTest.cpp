@@ -263,8 +263,9 @@ TEST_F(Autorizacao, NFCeIssuedTooLongAgoIsRefused704UnlessInContingency)
         }
         const std::string msg = Erro([&] { nfe.Enviar(std::to_string(nNF), false, true); });
         EXPECT_EQ(nfe.WebServices().Enviar().cStat(), caso.cStat) << msg;
-        if (caso.cStat == 704)
+        if (caso.cStat == 704) {
             EXPECT_NE(msg.find("Rejeição: NFC-e com Data-Hora de emissão atrasada"), std::string::npos) << msg;
+        }
         EXPECT_EQ(nota.Confirmada(), caso.cStat == 100);
     }
     EXPECT_EQ(sefaz.Contagem("autorizadas"), 3);
