@@ -195,7 +195,7 @@ TEST_F(SequenciasTest, BancoAntigoGanhaAsTabelasDeNFCe)
 // columns at start-up, its rows kept; run again, nothing changes.
 TEST_F(SequenciasTest, BancoPrincipalAntigoGanhaAsColunasDasDevolucoes)
 {
-    const QStringList colunas{"IDVENDA", "IDCAIXA", "VALOR_CARTAOCREDITO", "VALOR_CARTAODEBITO"};
+    const QStringList colunas{"IDVENDA", "IDCAIXA", "VALOR_CARTAOCREDITO", "VALOR_CARTAODEBITO", "AVISADA"};
     for (const QString& coluna : colunas)
         Exec(QStringLiteral("ALTER TABLE CAIXA_DEVOLUCAO_EXCLUSAO DROP %1").arg(coluna));
     Exec(QStringLiteral("INSERT INTO CAIXA_DEVOLUCAO_EXCLUSAO (CAIXA_ID, VALOR_DEVOLUCAO, TIPO_EXCLUSAO) "
