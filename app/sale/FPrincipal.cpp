@@ -1,6 +1,7 @@
 #include "FPrincipal.h"
 
 #include <algorithm>
+#include <exception>
 #include <optional>
 #include <utility>
 
@@ -649,7 +650,15 @@ void TFrmPrincipal::ProcessarFila()
 
 void TFrmPrincipal::AvisarDevolucoes()
 {
-    const QString aviso = AvisarDevolucoesDoCaixa(*FContexto);
+    QString aviso;
+    try {
+        aviso = AvisarDevolucoesDoCaixa(*FContexto);
+    } catch (const std::exception& e) {
+        // Told at the next chance; the sale or the panel goes on.
+        if (FContexto->OnLog)
+            FContexto->OnLog(QStringLiteral("Devoluções não avisadas: ") + QString::fromUtf8(e.what()));
+        return;
+    }
     if (!aviso.isEmpty())
         MostrarMensagem(aviso, QStringLiteral("Atenção"), false);
 }

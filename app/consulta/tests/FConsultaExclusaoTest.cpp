@@ -477,6 +477,36 @@ INSTANTIATE_TEST_SUITE_P(Casos, CanceladasDepoisDeItensDevolvidosTest, ::testing
                              return info.param ? "NaSessaoSeguinte" : "NaPropriaSessao";
                          });
 
+// A refund another till booked into this till's open session while it runs (the row as that
+// till's settling writes it: this terminal's, its open session, not told): the next F3 tells the
+// cashier the sale, what to hand back and what the empty drawer lacks, before the sale; the F3
+// after it tells nothing more.
+TEST_F(FConsultaExclusaoTest, DevolucaoLancadaPorOutroCaixaAvisadaNaProximaVenda)
+{
+    const int venda = Vender({{"1"}}, "10,00");
+    ASSERT_GT(venda, 0) << Mensagens();
+    const int sessao = ProximaSessao();
+    Sql(QStringLiteral("UPDATE VENDAS SET OPERACAO='C' WHERE CODIGO=%1").arg(venda));
+    Sql(QStringLiteral("INSERT INTO CAIXA_DEVOLUCAO_EXCLUSAO (CAIXA_ID, IDCAIXA, VALOR_DEVOLUCAO, DATA, HORA, "
+                       "VENDEDOR, TIPO_EXCLUSAO, IDVENDA) VALUES (%1, 1, 10, '%2', '10:00:00', 1, 'C', %3)")
+            .arg(sessao)
+            .arg(relogio_.date().toString(QStringLiteral("yyyy-MM-dd")))
+            .arg(venda));
+    mensagens_.clear();
+    ASSERT_GT(Vender({{"4"}}, "4,59"), 0) << Mensagens();
+    EXPECT_NE(Mensagens().find("A devolução da venda " + std::to_string(venda) + ", cancelada em " +
+                               relogio_.date().toString(QStringLiteral("dd/MM/yyyy")).toStdString() +
+                               ", foi lançada nesta sessão de caixa:\nDevolver R$ 10,00 em dinheiro.\n\nFalta "
+                               "dinheiro na gaveta do caixa 1: com a devolução, o resumo da sessão (F10, F4) "
+                               "mostra Dinheiro R$ -10,00. Faça um reforço de caixa (F10, F2) de R$ 10,00 antes "
+                               "de devolver o dinheiro ao cliente."),
+              std::string::npos)
+        << Mensagens();
+    mensagens_.clear();
+    ASSERT_GT(Vender({{"4"}}, "4,59"), 0) << Mensagens();
+    EXPECT_EQ(Mensagens().find("A devolução da venda"), std::string::npos) << Mensagens();
+}
+
 // A sale on a client's store credit and one in instalments (the client's FICHARIO and
 // CREDIARIO rows beside each, as the payment writes them): "Excluir Nota" and "Excluir Item"
 // refuse, saying why, and the sale, its items and the client's rows stay, with nothing booked
