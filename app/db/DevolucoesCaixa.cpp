@@ -140,6 +140,18 @@ TDevolucaoCancelamento RegistrarCancelamento(QSqlDatabase principal, int venda, 
     // with it: nothing is written, though the drawer hands back the same amounts.
     if (d.Sessao > 0 && inteiro(q.value(0)) == d.Sessao) {
         d.NaSessaoDaVenda = true;
+        // Recorded by another till: the sale's own till tells its cashier, who hands it back.
+        if (d.Terminal != terminal && (d.Total() > Money() || d.JaDevolvido > Money())) {
+            QSqlQuery aviso(principal);
+            preparar(aviso,
+                     QStringLiteral("UPDATE OR INSERT INTO DEVOLUCOES_AVISAR (VENDA, TERMINAL, DATA) VALUES "
+                                    "(:VENDA, :TERMINAL, :DATA) MATCHING (VENDA)"),
+                     "registrar a devolução a avisar");
+            aviso.bindValue(QStringLiteral(":VENDA"), venda);
+            aviso.bindValue(QStringLiteral(":TERMINAL"), d.Terminal);
+            aviso.bindValue(QStringLiteral(":DATA"), quando.date());
+            executar(aviso, "registrar a devolução a avisar");
+        }
         return d;
     }
     d.Devolvida = true;
@@ -222,6 +234,39 @@ std::vector<TDevolucaoRegistrada> DevolucoesAAvisar(QSqlDatabase principal, int 
     q.clear();
     for (TDevolucaoRegistrada& r : lista)
         r.Devolucao.JaDevolvido = DevolvidoPorItens(principal, r.Venda);
+
+    // The sales another till cancelled while the session that sold them was open here.
+    QSqlQuery v(principal);
+    preparar(v,
+             QStringLiteral("SELECT A.VENDA, A.DATA, V.CAIXA_ID, V.VALORDINHEIRO, V.TROCO, V.VALORCARTAOCREDITO, "
+                            "V.VALORCARTAODEBITO FROM DEVOLUCOES_AVISAR A JOIN VENDAS V ON V.CODIGO=A.VENDA "
+                            "WHERE A.TERMINAL=:TERMINAL ORDER BY A.VENDA"),
+             operacao);
+    v.bindValue(QStringLiteral(":TERMINAL"), terminal);
+    executar(v, operacao);
+    std::vector<TDevolucaoRegistrada> saidas;
+    while (v.next()) {
+        TDevolucaoRegistrada r;
+        r.Venda = inteiro(v.value(0));
+        r.Data = v.value(1).toDate();
+        const auto valor = [&v](int coluna) { return dinheiro(v.value(coluna)).RoundTo(2); };
+        r.Devolucao = {};
+        r.Devolucao.Sessao = inteiro(v.value(2));
+        r.Devolucao.Dinheiro = valor(3) - valor(4);
+        r.Devolucao.Credito = valor(5);
+        r.Devolucao.Debito = valor(6);
+        saidas.push_back(r);
+    }
+    v.clear();
+    for (TDevolucaoRegistrada& r : saidas) {
+        const int sessaoDaVenda = r.Devolucao.Sessao;
+        const TDevolucaoCancelamento d = r.Devolucao;
+        r.Devolucao = ARestituir(d.Dinheiro, d.Credito, d.Debito, DevolvidoPorItens(principal, r.Venda));
+        r.Devolucao.NaSessaoDaVenda = true;
+        r.Devolucao.Terminal = terminal;
+        r.Devolucao.Sessao = sessaoDaVenda;
+        lista.push_back(r);
+    }
     return lista;
 }
 
@@ -229,11 +274,16 @@ void MarcarAvisadas(QSqlDatabase principal, const std::vector<TDevolucaoRegistra
 {
     const char* const operacao = "marcar as devoluções avisadas";
     for (const TDevolucaoRegistrada& r : devolucoes) {
-        if (r.Devolucao.Sessao <= 0)
-            continue;
         QSqlQuery q(principal);
-        preparar(q, QStringLiteral("UPDATE CAIXA_DEVOLUCAO_EXCLUSAO SET AVISADA='S' WHERE ID=:ID"), operacao);
-        q.bindValue(QStringLiteral(":ID"), r.Id);
+        if (r.Devolucao.NaSessaoDaVenda) {
+            preparar(q, QStringLiteral("DELETE FROM DEVOLUCOES_AVISAR WHERE VENDA=:VENDA"), operacao);
+            q.bindValue(QStringLiteral(":VENDA"), r.Venda);
+        } else if (r.Devolucao.Sessao > 0) {
+            preparar(q, QStringLiteral("UPDATE CAIXA_DEVOLUCAO_EXCLUSAO SET AVISADA='S' WHERE ID=:ID"), operacao);
+            q.bindValue(QStringLiteral(":ID"), r.Id);
+        } else {
+            continue;
+        }
         executar(q, operacao);
     }
 }

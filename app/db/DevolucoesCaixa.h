@@ -84,7 +84,9 @@ TDevolucaoCancelamento ARestituir(Money dinheiro, Money credito, Money debito, M
 // recording it) stands for the sale's when the sale names none. Gives what
 // was paid back (nothing for a sale paid back before by a "C" row). A row
 // booked to the session open on `terminal` itself is told there at once
-// (AVISADA "S"); any other waits to be told by its own terminal.
+// (AVISADA "S"); any other waits to be told by its own terminal, and so does
+// a sale another terminal takes out of the session that sold it
+// (DEVOLUCOES_AVISAR).
 TDevolucaoCancelamento RegistrarCancelamento(QSqlDatabase principal, int venda, int terminal,
                                              const QDateTime& quando);
 
@@ -109,11 +111,15 @@ struct TDevolucaoRegistrada {
 
 // The refunds of cancellations that terminal `terminal`'s drawer pays and its
 // cashier was not told of: those booked to its open session `sessao` (0:
-// none) not told yet, and those waiting for its next session (told at every
-// start while they wait). Oldest first.
+// none) not told yet, those waiting for its next session (told at every
+// start while they wait), oldest first; then the sales another terminal
+// cancelled while the session that sold them was open on this one
+// (DEVOLUCOES_AVISAR, NaSessaoDaVenda: no row pays them, the session's drawer
+// hands them back).
 std::vector<TDevolucaoRegistrada> DevolucoesAAvisar(QSqlDatabase principal, int terminal, int sessao);
 
-// The refunds of the session `sessao` marked told.
+// Those told now: a refund of an open session marked told, a sale that left
+// its session taken off DEVOLUCOES_AVISAR; a refund still waiting stays.
 void MarcarAvisadas(QSqlDatabase principal, const std::vector<TDevolucaoRegistrada>& devolucoes);
 
 } // namespace devolucaocaixa

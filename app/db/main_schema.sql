@@ -410,6 +410,16 @@ CREATE TABLE CAIXA_DEVOLUCAO_EXCLUSAO (
     CONSTRAINT PK_CAIXA_DEVOLUCAO_EXCLUSAO PRIMARY KEY (ID)
 );
 
+-- A sale cancelled by another till while the session that sold it is still open on
+-- its own till (TERMINAL): that session's drawer hands the money back, with no row
+-- above, so the row waits here until that till has told its cashier.
+CREATE TABLE DEVOLUCOES_AVISAR (
+    VENDA INTEGER NOT NULL,
+    TERMINAL INTEGER NOT NULL,
+    DATA DATE,
+    CONSTRAINT PK_DEVOLUCOES_AVISAR PRIMARY KEY (VENDA)
+);
+
 -- Receivables and cash book -------------------------------------------------------
 
 CREATE TABLE FIN_CTARECEBER (

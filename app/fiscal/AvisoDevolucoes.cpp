@@ -30,7 +30,8 @@ QStringList AvisoDevolucaoAcertada(TContextoPrincipal& contexto,
     if (d.Total() <= Money())
         return linhas;
     if (d.NaSessaoDaVenda)
-        linhas << (outro ? QStringLiteral("Ela sai da sessão de caixa aberta do caixa %1, que recebeu a venda.")
+        linhas << (outro ? QStringLiteral("Ela sai da sessão de caixa aberta do caixa %1, que recebeu a venda e será "
+                                          "avisado.")
                                .arg(d.Terminal)
                          : QStringLiteral("Ela sai desta sessão de caixa, que recebeu a venda."));
     else if (d.Sessao > 0)
@@ -93,13 +94,19 @@ QString AvisarDevolucoesDoCaixa(TContextoPrincipal& contexto)
     QStringList partes;
     bool naSessao = false;
     for (const devolucaocaixa::TDevolucaoRegistrada& r : devolucoes) {
-        const bool lancada = r.Devolucao.Sessao > 0;
-        naSessao = naSessao || (lancada && r.Devolucao.Dinheiro > Money());
+        const devolucaocaixa::TDevolucaoCancelamento& d = r.Devolucao;
+        const bool nestaSessao = d.Sessao > 0 && d.Sessao == sessao;
+        naSessao = naSessao || (nestaSessao && d.Dinheiro > Money());
         const QString cabecalho =
-            lancada ? QStringLiteral("A devolução da venda %1, cancelada em %2, foi lançada nesta sessão de "
-                                     "caixa:")
-                    : QStringLiteral("A devolução da venda %1, cancelada em %2, aguarda a próxima abertura "
-                                     "deste caixa (F10, F1), que a lançará:");
+            d.NaSessaoDaVenda
+                ? (nestaSessao ? QStringLiteral("A venda %1 foi cancelada em %2 por outro caixa e sai desta "
+                                                "sessão de caixa, que a recebeu:")
+                               : QStringLiteral("A venda %1 foi cancelada em %2 por outro caixa e saiu da sessão "
+                                                "de caixa que a recebeu:"))
+            : d.Sessao > 0 ? QStringLiteral("A devolução da venda %1, cancelada em %2, foi lançada nesta sessão de "
+                                            "caixa:")
+                           : QStringLiteral("A devolução da venda %1, cancelada em %2, aguarda a próxima abertura "
+                                            "deste caixa (F10, F1), que a lançará:");
         partes << (QStringList{cabecalho.arg(r.Venda).arg(r.Data.toString(QStringLiteral("dd/MM/yyyy")))} +
                    devolucaocaixa::LinhasDevolucao(r.Devolucao, true))
                       .join(QLatin1Char('\n'));

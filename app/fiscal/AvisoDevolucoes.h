@@ -30,7 +30,8 @@ QString FaltaNaGaveta(TContextoPrincipal& contexto, int terminal, int sessao);
 
 // What this till's drawer pays back that its cashier was not told of: the
 // refunds booked to its open session by another till or by its opening (told
-// once: marked told now) and those waiting for its next session (told every
-// time), each with its sale and its lines, and what the drawer lacks. Empty
-// when there is nothing to tell.
+// once: marked told now), those waiting for its next session (told every
+// time), and its sales another till cancelled while the session that sold
+// them was open here (told once), each with its sale and its lines, and what
+// the drawer lacks. Empty when there is nothing to tell.
 QString AvisarDevolucoesDoCaixa(TContextoPrincipal& contexto);

@@ -1653,7 +1653,8 @@ class OutroCaixaTest : public CancelamentoSemRespostaTest,
 // goes to that session, open already). Till 2's drawer is never touched, and the sale is
 // cancelled once. Till 2's cashier is told what goes back on each line, from till 1's drawer and
 // when; till 1's cashier at each start while it waits, and once a session of its own takes it
-// (its opening, or its start with the session open), once; a drawer left without the cash to pay
+// (its opening, or its start with the session open), once, or once its start finds the sale
+// gone from the session that sold it, still open; a drawer left without the cash to pay
 // it is told at that moment, with the cash-in that covers it; till 1's summary names the sale.
 TEST_P(OutroCaixaTest, DevolvidoPeloCaixaDaVenda)
 {
@@ -1713,7 +1714,7 @@ TEST_P(OutroCaixaTest, DevolvidoPeloCaixaDaVenda)
                " antes de devolver o dinheiro ao cliente.";
     };
     const std::string onde =
-        caso.sessaoAberta     ? "Ela sai da sessão de caixa aberta do caixa 1, que recebeu a venda."
+        caso.sessaoAberta     ? "Ela sai da sessão de caixa aberta do caixa 1, que recebeu a venda e será avisado."
         : caso.sessaoSeguinte ? "Ela foi lançada na sessão de caixa aberta do caixa 1, que será avisado.\n" +
                                     falta(-reembolso)
                               : "O caixa 1 não tem sessão aberta: a devolução fica para a próxima abertura do "
@@ -1746,7 +1747,14 @@ TEST_P(OutroCaixaTest, DevolvidoPeloCaixaDaVenda)
     const std::string cancelada =
         "A devolução da venda " + venda + ", cancelada em " + dia.toString("dd/MM/yyyy").toStdString();
     if (caso.sessaoAberta) {
-        EXPECT_EQ(Mensagens().find("A devolução da venda"), std::string::npos) << Mensagens();
+        // Its drawer hands it back: told at the start, once.
+        EXPECT_NE(Mensagens().find("A venda " + venda + " foi cancelada em " +
+                                   dia.toString("dd/MM/yyyy").toStdString() +
+                                   " por outro caixa e sai desta sessão de caixa, que a recebeu:\n" + linhas),
+                  std::string::npos)
+            << Mensagens();
+        ComoCaixa(1);
+        EXPECT_EQ(Mensagens().find("foi cancelada em"), std::string::npos) << Mensagens();
         EXPECT_EQ(Registradores(1, dia), zero) << "the sale left the session that sold it";
         return;
     }
