@@ -237,11 +237,12 @@ std::vector<TDevolucaoRegistrada> DevolucoesAAvisar(QSqlDatabase principal, int 
 
     // The sales another till cancelled while the session that sold them was open here.
     QSqlQuery v(principal);
-    preparar(v,
-             QStringLiteral("SELECT A.VENDA, A.DATA, V.CAIXA_ID, V.VALORDINHEIRO, V.TROCO, V.VALORCARTAOCREDITO, "
-                            "V.VALORCARTAODEBITO FROM DEVOLUCOES_AVISAR A JOIN VENDAS V ON V.CODIGO=A.VENDA "
-                            "WHERE A.TERMINAL=:TERMINAL ORDER BY A.VENDA"),
-             operacao);
+    preparar(
+        v,
+        QStringLiteral("SELECT A.VENDA, A.DATA, V.CAIXA_ID, V.VALORDINHEIRO, V.TROCO, V.VALORCARTAOCREDITO, "
+                       "V.VALORCARTAODEBITO FROM DEVOLUCOES_AVISAR A JOIN VENDAS V ON V.CODIGO=A.VENDA "
+                       "WHERE A.TERMINAL=:TERMINAL ORDER BY A.VENDA"),
+        operacao);
     v.bindValue(QStringLiteral(":TERMINAL"), terminal);
     executar(v, operacao);
     std::vector<TDevolucaoRegistrada> saidas;
@@ -279,7 +280,8 @@ void MarcarAvisadas(QSqlDatabase principal, const std::vector<TDevolucaoRegistra
             preparar(q, QStringLiteral("DELETE FROM DEVOLUCOES_AVISAR WHERE VENDA=:VENDA"), operacao);
             q.bindValue(QStringLiteral(":VENDA"), r.Venda);
         } else if (r.Devolucao.Sessao > 0) {
-            preparar(q, QStringLiteral("UPDATE CAIXA_DEVOLUCAO_EXCLUSAO SET AVISADA='S' WHERE ID=:ID"), operacao);
+            preparar(q, QStringLiteral("UPDATE CAIXA_DEVOLUCAO_EXCLUSAO SET AVISADA='S' WHERE ID=:ID"),
+                     operacao);
             q.bindValue(QStringLiteral(":ID"), r.Id);
         } else {
             continue;

@@ -30,8 +30,9 @@ QStringList AvisoDevolucaoAcertada(TContextoPrincipal& contexto,
     if (d.Total() <= Money())
         return linhas;
     if (d.NaSessaoDaVenda)
-        linhas << (outro ? QStringLiteral("Ela sai da sessão de caixa aberta do caixa %1, que recebeu a venda e será "
-                                          "avisado.")
+        linhas << (outro ? QStringLiteral(
+                               "Ela sai da sessão de caixa aberta do caixa %1, que recebeu a venda e será "
+                               "avisado.")
                                .arg(d.Terminal)
                          : QStringLiteral("Ela sai desta sessão de caixa, que recebeu a venda."));
     else if (d.Sessao > 0)
@@ -75,9 +76,10 @@ QString FaltaNaGaveta(TContextoPrincipal& contexto, int terminal, int sessao)
             .Dinheiro;
     if (dinheiro >= Money())
         return {};
-    return QStringLiteral("Falta dinheiro na gaveta do caixa %1: com a devolução, o resumo da sessão (F10, F4) "
-                          "mostra Dinheiro %2. Faça um reforço de caixa (F10, F2) de %3 antes de devolver o "
-                          "dinheiro ao cliente.")
+    return QStringLiteral(
+               "Falta dinheiro na gaveta do caixa %1: com a devolução, o resumo da sessão (F10, F4) "
+               "mostra Dinheiro %2. Faça um reforço de caixa (F10, F2) de %3 antes de devolver o "
+               "dinheiro ao cliente.")
         .arg(terminal)
         .arg(Reais(dinheiro), Reais(-dinheiro));
 }
@@ -99,14 +101,16 @@ QString AvisarDevolucoesDoCaixa(TContextoPrincipal& contexto)
         naSessao = naSessao || (nestaSessao && d.Dinheiro > Money());
         const QString cabecalho =
             d.NaSessaoDaVenda
-                ? (nestaSessao ? QStringLiteral("A venda %1 foi cancelada em %2 por outro caixa e sai desta "
-                                                "sessão de caixa, que a recebeu:")
-                               : QStringLiteral("A venda %1 foi cancelada em %2 por outro caixa e saiu da sessão "
-                                                "de caixa que a recebeu:"))
-            : d.Sessao > 0 ? QStringLiteral("A devolução da venda %1, cancelada em %2, foi lançada nesta sessão de "
-                                            "caixa:")
-                           : QStringLiteral("A devolução da venda %1, cancelada em %2, aguarda a próxima abertura "
-                                            "deste caixa (F10, F1), que a lançará:");
+                ? (nestaSessao
+                       ? QStringLiteral("A venda %1 foi cancelada em %2 por outro caixa e sai desta "
+                                        "sessão de caixa, que a recebeu:")
+                       : QStringLiteral("A venda %1 foi cancelada em %2 por outro caixa e saiu da sessão "
+                                        "de caixa que a recebeu:"))
+            : d.Sessao > 0
+                ? QStringLiteral("A devolução da venda %1, cancelada em %2, foi lançada nesta sessão de "
+                                 "caixa:")
+                : QStringLiteral("A devolução da venda %1, cancelada em %2, aguarda a próxima abertura "
+                                 "deste caixa (F10, F1), que a lançará:");
         partes << (QStringList{cabecalho.arg(r.Venda).arg(r.Data.toString(QStringLiteral("dd/MM/yyyy")))} +
                    devolucaocaixa::LinhasDevolucao(r.Devolucao, true))
                       .join(QLatin1Char('\n'));

@@ -143,11 +143,12 @@ QStringList AcertarCancelamentosSAT(TContextoPrincipal& contexto)
             const devolucaocaixa::TDevolucaoCancelamento devolucao = RegistrarCancelamentoVenda(
                 contexto, enviado.Venda, {contexto.Agora().date(), {}, {}, Q(sat.CFeCanc.infCFe.ID)});
             RetirarSessaoCancelamentoSAT(terminal, enviado.Venda);
-            avisos << (QStringList{QStringLiteral("O cancelamento da venda %1 (CF-e %2), feito pelo SAT sem que a "
-                                                  "resposta fosse registrada, foi registrado agora: a venda "
-                                                  "está cancelada e os itens voltaram ao estoque.")
-                                       .arg(enviado.Venda)
-                                       .arg(s.Numero())} +
+            avisos << (QStringList{
+                           QStringLiteral("O cancelamento da venda %1 (CF-e %2), feito pelo SAT sem que a "
+                                          "resposta fosse registrada, foi registrado agora: a venda "
+                                          "está cancelada e os itens voltaram ao estoque.")
+                               .arg(enviado.Venda)
+                               .arg(s.Numero())} +
                        AvisoDevolucaoAcertada(contexto, devolucao))
                           .join(QLatin1Char('\n'));
             break;

@@ -398,7 +398,7 @@ TEST_F(FConsultaExclusaoTest, CanceladaDepoisDeUmItemDevolvidoDizQuantoEstornarN
 // sales were cancelled in their own session or in the next one (opened with nothing), and the
 // day's, every session closed, is the sessions' sum line by line.
 class CanceladasDepoisDeItensDevolvidosTest : public FConsultaExclusaoTest,
-                                             public ::testing::WithParamInterface<bool>
+                                              public ::testing::WithParamInterface<bool>
 {
 };
 
@@ -406,8 +406,9 @@ TEST_P(CanceladasDepoisDeItensDevolvidosTest, CadaLinhaContaOQueSeMoveu)
 {
     using janelateste::TMeioPagamento;
     const bool sessaoSeguinte = GetParam();
-    Sql(QStringLiteral("INSERT INTO REFORCO (IDMOVIMENTO, IDCAIXA, IDOPERADOR, DATA, VALOR) SELECT MAX(ID), 1, "
-                       "1, '%1', 100 FROM MOVIMENTO")
+    Sql(QStringLiteral(
+            "INSERT INTO REFORCO (IDMOVIMENTO, IDCAIXA, IDOPERADOR, DATA, VALOR) SELECT MAX(ID), 1, "
+            "1, '%1', 100 FROM MOVIMENTO")
             .arg(relogio_.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"))));
     const int debito = Vender({{"4"}, {"1"}, {"1"}}, "", {{TMeioPagamento::Debito, "24,59"}});
     ASSERT_GT(debito, 0) << Mensagens();
@@ -456,10 +457,10 @@ TEST_P(CanceladasDepoisDeItensDevolvidosTest, CadaLinhaContaOQueSeMoveu)
         const QStringList linhas = LinhasDoResumo(1, relogio_.date());
         for (const auto& [venda, linha] : {std::pair{debito, QStringLiteral("TEFPos-Debito")},
                                            std::pair{misto, QStringLiteral("TEFPos-Credito")}}) {
-            const QString esperada = QStringLiteral("  VENDA %1 CANCELADA").arg(venda).leftJustified(30) +
-                                     linha.leftJustified(21) +
-                                     (venda == debito ? QStringLiteral("20,00") : QStringLiteral("4,59"))
-                                         .rightJustified(10);
+            const QString esperada =
+                QStringLiteral("  VENDA %1 CANCELADA").arg(venda).leftJustified(30) +
+                linha.leftJustified(21) +
+                (venda == debito ? QStringLiteral("20,00") : QStringLiteral("4,59")).rightJustified(10);
             EXPECT_TRUE(linhas.contains(esperada)) << esperada.toStdString() << "\n"
                                                    << linhas.join(QLatin1Char('\n')).toStdString();
         }
@@ -487,20 +488,22 @@ TEST_F(FConsultaExclusaoTest, DevolucaoLancadaPorOutroCaixaAvisadaNaProximaVenda
     ASSERT_GT(venda, 0) << Mensagens();
     const int sessao = ProximaSessao();
     Sql(QStringLiteral("UPDATE VENDAS SET OPERACAO='C' WHERE CODIGO=%1").arg(venda));
-    Sql(QStringLiteral("INSERT INTO CAIXA_DEVOLUCAO_EXCLUSAO (CAIXA_ID, IDCAIXA, VALOR_DEVOLUCAO, DATA, HORA, "
-                       "VENDEDOR, TIPO_EXCLUSAO, IDVENDA) VALUES (%1, 1, 10, '%2', '10:00:00', 1, 'C', %3)")
+    Sql(QStringLiteral(
+            "INSERT INTO CAIXA_DEVOLUCAO_EXCLUSAO (CAIXA_ID, IDCAIXA, VALOR_DEVOLUCAO, DATA, HORA, "
+            "VENDEDOR, TIPO_EXCLUSAO, IDVENDA) VALUES (%1, 1, 10, '%2', '10:00:00', 1, 'C', %3)")
             .arg(sessao)
             .arg(relogio_.date().toString(QStringLiteral("yyyy-MM-dd")))
             .arg(venda));
     mensagens_.clear();
     ASSERT_GT(Vender({{"4"}}, "4,59"), 0) << Mensagens();
-    EXPECT_NE(Mensagens().find("A devolução da venda " + std::to_string(venda) + ", cancelada em " +
-                               relogio_.date().toString(QStringLiteral("dd/MM/yyyy")).toStdString() +
-                               ", foi lançada nesta sessão de caixa:\nDevolver R$ 10,00 em dinheiro.\n\nFalta "
-                               "dinheiro na gaveta do caixa 1: com a devolução, o resumo da sessão (F10, F4) "
-                               "mostra Dinheiro R$ -10,00. Faça um reforço de caixa (F10, F2) de R$ 10,00 antes "
-                               "de devolver o dinheiro ao cliente."),
-              std::string::npos)
+    EXPECT_NE(
+        Mensagens().find("A devolução da venda " + std::to_string(venda) + ", cancelada em " +
+                         relogio_.date().toString(QStringLiteral("dd/MM/yyyy")).toStdString() +
+                         ", foi lançada nesta sessão de caixa:\nDevolver R$ 10,00 em dinheiro.\n\nFalta "
+                         "dinheiro na gaveta do caixa 1: com a devolução, o resumo da sessão (F10, F4) "
+                         "mostra Dinheiro R$ -10,00. Faça um reforço de caixa (F10, F2) de R$ 10,00 antes "
+                         "de devolver o dinheiro ao cliente."),
+        std::string::npos)
         << Mensagens();
     mensagens_.clear();
     ASSERT_GT(Vender({{"4"}}, "4,59"), 0) << Mensagens();

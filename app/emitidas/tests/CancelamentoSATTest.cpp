@@ -150,10 +150,11 @@ class CancelamentoSATTest : public janelateste::TesteJanelaPrincipal
         EXPECT_NE(l.protocolo, chaveVenda);
         EXPECT_TRUE(NoLivro(Livro(), l.protocolo));
         EXPECT_EQ(Estoques(Principal()), antes);
-        EXPECT_EQ(dialogos_.Texto(), "Cancelamento: Venda cancelada com sucesso.\n" +
-                                         std::string(acertada ? "Devolver R$ 14,59 em dinheiro.\nEla sai desta "
-                                                                "sessão de caixa, que recebeu a venda.\n"
-                                                              : ""));
+        EXPECT_EQ(dialogos_.Texto(),
+                  "Cancelamento: Venda cancelada com sucesso.\n" +
+                      std::string(acertada ? "Devolver R$ 14,59 em dinheiro.\nEla sai desta "
+                                             "sessão de caixa, que recebeu a venda.\n"
+                                           : ""));
     }
 
     std::string FPastaSAT;

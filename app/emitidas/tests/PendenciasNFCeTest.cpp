@@ -1608,7 +1608,7 @@ struct CasoOutroCaixa {
     bool pelasPendencias; // settled from till 2's "Pendências" (else at till 2's start)
     bool sessaoAberta;    // the session that sold it still open on till 1
     bool itemDevolvido = false; // 4,59 of it paid back before, in cash, by an item return
-    bool sessaoSeguinte = false; // till 1's next session, with nothing in its drawer, open already
+    bool sessaoSeguinte = false;     // till 1's next session, with nothing in its drawer, open already
     const char* abertura = "100,00"; // the float of till 1's next session, opened through F10
 };
 
@@ -1702,23 +1702,23 @@ TEST_P(OutroCaixaTest, DevolvidoPeloCaixaDaVenda)
         "devolvidos em dinheiro na exclusão de itens.\nDevolver R$ 10,00 em dinheiro.";
     EXPECT_EQ(Mensagens().find(devolucao) != std::string::npos, caso.itemDevolvido) << Mensagens();
     const Money reembolso = Money::Parse(caso.itemDevolvido ? "10,00" : "14,59");
-    const std::string linhas =
-        caso.itemDevolvido
-            ? "R$ 4,59 desta venda já foram devolvidos em dinheiro na exclusão de itens.\nDevolver R$ 10,00 em "
-              "dinheiro."
-            : "Devolver R$ 14,59 em dinheiro.";
+    const std::string linhas = caso.itemDevolvido ? "R$ 4,59 desta venda já foram devolvidos em dinheiro na "
+                                                    "exclusão de itens.\nDevolver R$ 10,00 em "
+                                                    "dinheiro."
+                                                  : "Devolver R$ 14,59 em dinheiro.";
     const auto falta = [](Money dinheiro) {
         return "Falta dinheiro na gaveta do caixa 1: com a devolução, o resumo da sessão (F10, F4) mostra "
                "Dinheiro R$ " +
-               dinheiro.FormatBR(2) + ". Faça um reforço de caixa (F10, F2) de R$ " + (-dinheiro).FormatBR(2) +
-               " antes de devolver o dinheiro ao cliente.";
+               dinheiro.FormatBR(2) + ". Faça um reforço de caixa (F10, F2) de R$ " +
+               (-dinheiro).FormatBR(2) + " antes de devolver o dinheiro ao cliente.";
     };
     const std::string onde =
-        caso.sessaoAberta     ? "Ela sai da sessão de caixa aberta do caixa 1, que recebeu a venda e será avisado."
-        : caso.sessaoSeguinte ? "Ela foi lançada na sessão de caixa aberta do caixa 1, que será avisado.\n" +
-                                    falta(-reembolso)
-                              : "O caixa 1 não tem sessão aberta: a devolução fica para a próxima abertura do "
-                                "caixa 1, que será avisado.";
+        caso.sessaoAberta
+            ? "Ela sai da sessão de caixa aberta do caixa 1, que recebeu a venda e será avisado."
+        : caso.sessaoSeguinte
+            ? "Ela foi lançada na sessão de caixa aberta do caixa 1, que será avisado.\n" + falta(-reembolso)
+            : "O caixa 1 não tem sessão aberta: a devolução fica para a próxima abertura do "
+              "caixa 1, que será avisado.";
     EXPECT_NE(Mensagens().find("A devolução é do caixa 1, que recebeu a venda:\n" + linhas + "\n" + onde),
               std::string::npos)
         << Mensagens();
@@ -1729,9 +1729,8 @@ TEST_P(OutroCaixaTest, DevolvidoPeloCaixaDaVenda)
     const std::string valor = caso.itemDevolvido ? "10" : "14.59";
     const int seguinte = caso.sessaoSeguinte ? 2 : 0;
     const std::vector<std::string> esperado =
-        caso.sessaoAberta
-            ? std::vector<std::string>{}
-            : std::vector<std::string>{std::to_string(seguinte) + " 1 " + valor + " " + venda};
+        caso.sessaoAberta ? std::vector<std::string>{}
+                          : std::vector<std::string>{std::to_string(seguinte) + " 1 " + valor + " " + venda};
     EXPECT_EQ(Reembolsos(), esperado) << "nothing in till 2's drawer";
     const std::map<std::string, std::string> zero{{"Dinheiro", "0,00"},
                                                   {"TEFPos-Credito", "0,00"},
@@ -1781,8 +1780,9 @@ TEST_P(OutroCaixaTest, DevolvidoPeloCaixaDaVenda)
         for (int inicio = 0; inicio < 2; ++inicio) {
             if (inicio > 0)
                 ComoCaixa(1);
-            EXPECT_NE(Mensagens().find(cancelada + ", aguarda a próxima abertura deste caixa (F10, F1), que a "
-                                                   "lançará:\n" +
+            EXPECT_NE(Mensagens().find(cancelada +
+                                       ", aguarda a próxima abertura deste caixa (F10, F1), que a "
+                                       "lançará:\n" +
                                        linhas),
                       std::string::npos)
                 << Mensagens();
