@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QTimer>
 
+#include "AvisoDevolucoes.h"
 #include "Configuracao.h"
 #include "FPergunta.h"
 
@@ -82,4 +83,10 @@ void TFrmAbreFechaCaixa::Concluir()
     FSenha.clear();
     OperadorPesquisar(true);
     FCaixa.ConfirmarAbreFecha(FMovimento, FTitulo, Digitado(), FOperador);
+    // The session opened takes the refunds that waited for it: its cashier hands them back.
+    if (FMovimento == QLatin1String(TCaixaPDV::ABRIR)) {
+        const QString aviso = AvisarDevolucoesDoCaixa(FCaixa.Contexto());
+        if (!aviso.isEmpty())
+            MostrarMensagem(aviso, QStringLiteral("Atenção"), false);
+    }
 }

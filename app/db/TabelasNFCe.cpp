@@ -55,7 +55,8 @@ const TObjeto kObjetos[] = {
 };
 
 // The main database's columns added since main_schema.sql first made its tables: the sale a
-// return pays back, the terminal that recorded it, and a refund's card parts.
+// return pays back, the terminal that recorded it, a refund's card parts, whether the till that
+// pays a refund told its cashier, and the sales another till took out of a till's open session.
 const TObjeto kObjetosPrincipal[] = {
     {"CAIXA_DEVOLUCAO_EXCLUSAO.IDVENDA", "COLUNA",
      "ALTER TABLE CAIXA_DEVOLUCAO_EXCLUSAO ADD IDVENDA INTEGER"},
@@ -65,6 +66,11 @@ const TObjeto kObjetosPrincipal[] = {
      "ALTER TABLE CAIXA_DEVOLUCAO_EXCLUSAO ADD VALOR_CARTAOCREDITO DOUBLE PRECISION"},
     {"CAIXA_DEVOLUCAO_EXCLUSAO.VALOR_CARTAODEBITO", "COLUNA",
      "ALTER TABLE CAIXA_DEVOLUCAO_EXCLUSAO ADD VALOR_CARTAODEBITO DOUBLE PRECISION"},
+    {"CAIXA_DEVOLUCAO_EXCLUSAO.AVISADA", "COLUNA",
+     "ALTER TABLE CAIXA_DEVOLUCAO_EXCLUSAO ADD AVISADA VARCHAR(1)"},
+    {"DEVOLUCOES_AVISAR", "TABELA",
+     "CREATE TABLE DEVOLUCOES_AVISAR (VENDA INTEGER NOT NULL, TERMINAL INTEGER NOT NULL, DATA DATE, "
+     "CONSTRAINT PK_DEVOLUCOES_AVISAR PRIMARY KEY (VENDA))"},
 };
 
 bool Existe(QSqlDatabase db, const TObjeto& objeto)

@@ -14,6 +14,7 @@
 
 #include "Abort.h"
 #include "AcertoPendenciasNFCe.h"
+#include "AvisoDevolucoes.h"
 #include "AppFuncoes.h"
 #include "EmissorNFCe.h"
 #include "CancelamentosSAT.h"
@@ -206,6 +207,7 @@ bool TCancelamentoVenda::Cancelar(int codigoVenda)
 {
     const TLinhaVenda venda = LerVenda(codigoVenda);
     FDevolucao = {};
+    FAcertada = false;
     bool cancelada = false;
     if (venda.TipoNF == QLatin1String("NFCE"))
         cancelada = CancelarNFCe(codigoVenda);
@@ -215,11 +217,21 @@ bool TCancelamentoVenda::Cancelar(int codigoVenda)
         cancelada = CancelarVendaPDV(codigoVenda);
     if (!cancelada)
         return false;
-    const QStringList devolucao = devolucaocaixa::LinhasDevolucao(FDevolucao);
+    QStringList devolucao;
+    if (FAcertada) {
+        devolucao = AvisoDevolucaoAcertada(FContexto, FDevolucao);
+    } else {
+        devolucao = devolucaocaixa::LinhasDevolucao(FDevolucao);
+        if (FDevolucao.Sessao > 0 && FDevolucao.Dinheiro > Money()) {
+            const QString falta = FaltaNaGaveta(FContexto, FDevolucao.Terminal, FDevolucao.Sessao);
+            if (!falta.isEmpty())
+                devolucao << falta;
+        }
+    }
     Mensagem(
         (QStringList{QStringLiteral("Venda cancelada com sucesso.")} + devolucao).join(QLatin1Char('\n')),
         QStringLiteral("Cancelamento"), false);
-    if (!devolucao.isEmpty())
+    if (!devolucaocaixa::LinhasDevolucao(FDevolucao).isEmpty())
         ImprimirDevolucao(codigoVenda, devolucao);
     return true;
 }
@@ -333,6 +345,7 @@ bool TCancelamentoVenda::CancelarNFCeComMotivo(int codigoVenda, const QString* m
     }
     // A cancellation of this sale sent earlier without an answer, settled just now.
     if (LerVenda(codigoVenda).Operacao == QLatin1String("C")) {
+        FAcertada = true;
         if (FMostrarInformacao)
             FMostrarInformacao();
         return true;
@@ -574,6 +587,7 @@ bool TCancelamentoVenda::CancelarSAT(int codigoVenda)
             Abort();
         }
     }
+    FAcertada = feitaAntes || !salvo.isEmpty();
     RegistrarOuAbortar(codigoVenda, {FContexto.Agora().date(), {}, {}, Q(sat.CFeCanc.infCFe.ID)}, status);
     RetirarSessaoCancelamentoSAT(terminal, codigoVenda);
 

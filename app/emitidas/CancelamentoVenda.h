@@ -123,6 +123,9 @@ class TCancelamentoVenda
     TContextoPrincipal& FContexto;
     // What the last cancellation recorded here paid back.
     devolucaocaixa::TDevolucaoCancelamento FDevolucao;
+    // It was an earlier attempt's cancellation, settled now (the authority or the SAT had it):
+    // its customer was never paid back, so the refund is told whole, with its till.
+    bool FAcertada = false;
     QWidget* FPai;
     TDialogosEmitidas FDialogos;
     TMostrarInformacao FMostrarInformacao;

@@ -1,5 +1,7 @@
 #include "AcertoPendenciasNFCe.h"
 
+#include "AvisoDevolucoes.h"
+
 #include <exception>
 #include <set>
 #include <string>
@@ -288,12 +290,8 @@ bool TAcertoPendenciasNFCe::RegistrarCancelamento(const TPendenciaNFCe& p,
             .arg(p.Numero)
             .arg(p.Venda)
             .arg(cancelamento.Protocolo)};
-    // Part of the sale paid back before: what goes back now, and on which line, for the till whose
-    // drawer took the sale (which may not be this one).
-    const QStringList linhas = devolucaocaixa::LinhasDevolucao(devolucao);
-    if (!linhas.isEmpty() && devolucao.Terminal != FContexto.Configuracao.TerminalPDV)
-        aviso << QStringLiteral("A devolução é do caixa %1, que recebeu a venda:").arg(devolucao.Terminal);
-    aviso << linhas;
+    // What goes back now, on which line, and from which till's drawer (which may not be this one).
+    aviso << AvisoDevolucaoAcertada(FContexto, devolucao);
     FAvisos << aviso.join(QLatin1Char('\n'));
     return true;
 }

@@ -6,6 +6,7 @@
 
 #include <QSqlQuery>
 
+#include "AvisoDevolucoes.h"
 #include "ContextoPrincipal.h"
 #include "EmissaoCFe.h"
 #include "PersistenciaSql.h"
@@ -138,17 +139,20 @@ QStringList AcertarCancelamentosSAT(TContextoPrincipal& contexto)
             continue;
         }
         switch (ConsultarSessaoCancelamentoSAT(sat, contexto, enviado)) {
-        case TSessaoCancelamentoSAT::Cancelada:
-            RegistrarCancelamentoVenda(contexto, enviado.Venda,
-                                       {contexto.Agora().date(), {}, {}, Q(sat.CFeCanc.infCFe.ID)});
+        case TSessaoCancelamentoSAT::Cancelada: {
+            const devolucaocaixa::TDevolucaoCancelamento devolucao = RegistrarCancelamentoVenda(
+                contexto, enviado.Venda, {contexto.Agora().date(), {}, {}, Q(sat.CFeCanc.infCFe.ID)});
             RetirarSessaoCancelamentoSAT(terminal, enviado.Venda);
-            avisos << QStringLiteral(
-                          "O cancelamento da venda %1 (CF-e %2), feito pelo SAT sem que a resposta "
-                          "fosse registrada, foi registrado agora: a venda está cancelada e os "
-                          "itens voltaram ao estoque.")
-                          .arg(enviado.Venda)
-                          .arg(s.Numero());
+            avisos << (QStringList{
+                           QStringLiteral("O cancelamento da venda %1 (CF-e %2), feito pelo SAT sem que a "
+                                          "resposta fosse registrada, foi registrado agora: a venda "
+                                          "está cancelada e os itens voltaram ao estoque.")
+                               .arg(enviado.Venda)
+                               .arg(s.Numero())} +
+                       AvisoDevolucaoAcertada(contexto, devolucao))
+                          .join(QLatin1Char('\n'));
             break;
+        }
         case TSessaoCancelamentoSAT::NaoFeita:
             RetirarSessaoCancelamentoSAT(terminal, enviado.Venda);
             avisos << QStringLiteral("O cancelamento da venda %1 (CF-e %2), enviado ao SAT sem resposta, não "

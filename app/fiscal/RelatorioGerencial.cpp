@@ -1,6 +1,7 @@
 #include "RelatorioGerencial.h"
 
 #include <functional>
+#include <utility>
 #include <vector>
 
 #include <QSqlQuery>
@@ -56,6 +57,19 @@ TRelatorioGerencial::TRelatorioGerencial(QSqlDatabase principal, const TRConfigu
 
 QStringList TRelatorioGerencial::Linhas(const QString& aTipo, const QDate& aDataHoje) const
 {
+    return Montar(aTipo, aDataHoje, 0, nullptr);
+}
+
+TRelatorioGerencial::TGaveta TRelatorioGerencial::GavetaDaSessao(int sessao) const
+{
+    TGaveta gaveta;
+    Montar(QStringLiteral("RESUMO"), {}, sessao, &gaveta);
+    return gaveta;
+}
+
+QStringList TRelatorioGerencial::Montar(const QString& aTipo, const QDate& aDataHoje, int sessaoDada,
+                                        TGaveta* gaveta) const
+{
     const TRConfiguracao& cfg = FConfiguracao;
     const int W = cfg.ColunasCondensado;
     const QDateTime agora = FRelogio ? FRelogio() : QDateTime::currentDateTime();
@@ -73,8 +87,8 @@ QStringList TRelatorioGerencial::Linhas(const QString& aTipo, const QDate& aData
     // (CAIXA_ID), its movements and its returns whatever day they fall on (a session open across
     // midnight, a sale of an earlier day concluded in it), so an operator's second session of a
     // day counts nothing of the first.
-    int sessao = 0;
-    if (porOperador) {
+    int sessao = sessaoDada;
+    if (sessao == 0 && porOperador) {
         const int aberta = devolucaocaixa::SessaoAberta(FPrincipal, cfg.TerminalPDV);
         if (aberta > 0) {
             QSqlQuery q(FPrincipal);
@@ -223,15 +237,90 @@ QStringList TRelatorioGerencial::Linhas(const QString& aTipo, const QDate& aData
             devolvidoDebito = Valor(q, "VDEBITO");
         });
 
+    // A sale cancelled in its own session (it has no refund row) or, in a day's summary, any
+    // cancelled sale of the day: it left the sales with its item returns, but what they paid
+    // out and what the cancellation left on each line moved all the same.
+    Money mantidoDinheiro, mantidoCredito, mantidoDebito;
+    {
+        const QString itensDaVenda = QStringLiteral("D.IDVENDA=V.CODIGO AND D.TIPO_EXCLUSAO='%1'").arg(item);
+        QStringList sqlMantido{
+            QStringLiteral("SELECT V.VALORDINHEIRO, V.TROCO, V.VALORCARTAOCREDITO, V.VALORCARTAODEBITO, "
+                           "(SELECT COALESCE(SUM(D.VALOR_DEVOLUCAO),0) FROM CAIXA_DEVOLUCAO_EXCLUSAO D "
+                           "WHERE %1) AS VJA, (SELECT COALESCE(SUM(D.VALOR_DEVOLUCAO),0) FROM "
+                           "CAIXA_DEVOLUCAO_EXCLUSAO D WHERE %1 AND %2) AS VAQUI FROM VENDAS V")
+                .arg(itensDaVenda,
+                     doDia ? QStringLiteral("D.DATA=:DTHOJE2") : QStringLiteral("D.CAIXA_ID=:SESSAO2")),
+            QStringLiteral("WHERE V.OPERACAO='C' AND V.CUPOM='S' AND V.STATUS='S'")};
+        if (doDia)
+            sqlMantido << QStringLiteral("AND CAST(V.EMISSAO AS DATE)=:DTHOJE");
+        else
+            sqlMantido << QStringLiteral("AND V.CAIXA_ID=:SESSAO")
+                       << QStringLiteral("AND NOT EXISTS (SELECT 1 FROM CAIXA_DEVOLUCAO_EXCLUSAO C WHERE "
+                                         "C.IDVENDA=V.CODIGO AND C.TIPO_EXCLUSAO='%1')")
+                              .arg(QLatin1String(devolucaocaixa::Cancelamento));
+        if (porOperador)
+            sqlMantido << QStringLiteral("AND V.OPERADOR=:OPERADOR");
+        if (porTerminal)
+            sqlMantido << QStringLiteral("AND V.TERMINAL=:TERMINAL");
+        QSqlQuery q(FPrincipal);
+        preparar(q, sqlMantido, "ler as vendas canceladas");
+        const QString chave = doDia ? QStringLiteral(":DTHOJE") : QStringLiteral(":SESSAO");
+        const QVariant escopo = doDia ? QVariant(dia) : QVariant(sessao);
+        q.bindValue(chave, escopo);
+        q.bindValue(chave + QLatin1Char('2'), escopo);
+        if (porOperador)
+            q.bindValue(QStringLiteral(":OPERADOR"), cfg.Operador);
+        if (porTerminal)
+            q.bindValue(QStringLiteral(":TERMINAL"), cfg.TerminalPDV);
+        persistencia::executar(q, "ler as vendas canceladas");
+        while (q.next()) {
+            const auto valor = [&q](int coluna) { return NaLinha(persistencia::dinheiro(q.value(coluna))); };
+            const Money dinheiro = valor(0) - valor(1);
+            // What the cancellation paid back, by the routine that paid it.
+            const devolucaocaixa::TDevolucaoCancelamento d =
+                devolucaocaixa::ARestituir(dinheiro, valor(2), valor(3), valor(4));
+            mantidoDinheiro += dinheiro - d.Dinheiro - valor(5);
+            mantidoCredito += valor(2) - d.Credito;
+            mantidoDebito += valor(3) - d.Debito;
+        }
+    }
+    // The session's refunds of cancelled sales, each named on its lines.
+    struct TReembolso {
+        int Venda = 0;
+        Money Dinheiro, Credito, Debito;
+    };
+    std::vector<TReembolso> reembolsos;
+    if (sessao > 0) {
+        QSqlQuery q(FPrincipal);
+        preparar(q,
+                 {QStringLiteral("SELECT IDVENDA, VALOR_DEVOLUCAO, COALESCE(VALOR_CARTAOCREDITO,0), "
+                                 "COALESCE(VALOR_CARTAODEBITO,0) FROM CAIXA_DEVOLUCAO_EXCLUSAO WHERE "
+                                 "CAIXA_ID=:SESSAO AND TIPO_EXCLUSAO='%1' ORDER BY ID")
+                      .arg(QLatin1String(devolucaocaixa::Cancelamento))},
+                 "ler os cancelamentos devolvidos");
+        q.bindValue(QStringLiteral(":SESSAO"), sessao);
+        persistencia::executar(q, "ler os cancelamentos devolvidos");
+        while (q.next()) {
+            TReembolso r;
+            r.Venda = persistencia::inteiro(q.value(0));
+            r.Credito = NaLinha(persistencia::dinheiro(q.value(2)));
+            r.Debito = NaLinha(persistencia::dinheiro(q.value(3)));
+            r.Dinheiro = NaLinha(persistencia::dinheiro(q.value(1))) - r.Credito - r.Debito;
+            reembolsos.push_back(r);
+        }
+    }
+
     // Every figure computed from others is computed from them as printed, so the summary adds
     // up by plain addition even over amounts stored with more than two decimals.
     const Money vendaBruta = NaLinha(vendas.Total) + NaLinha(canceladas.Total) + NaLinha(vendas.Desconto);
-    const Money dinheiroVendas = NaLinha(vendas.Dinheiro) - NaLinha(vendas.Troco);
+    const Money dinheiroVendas = NaLinha(vendas.Dinheiro) - NaLinha(vendas.Troco) + mantidoDinheiro;
     const Money registradores = NaLinha(reforco.Valor) - NaLinha(sangria.Valor) - NaLinha(devolucao.Valor);
     const Money dinheiroGaveta = dinheiroVendas + registradores;
-    const Money credito = NaLinha(vendas.CartaoCredito) - NaLinha(devolvidoCredito);
-    const Money debito = NaLinha(vendas.CartaoDebito) - NaLinha(devolvidoDebito);
+    const Money credito = NaLinha(vendas.CartaoCredito) - NaLinha(devolvidoCredito) + mantidoCredito;
+    const Money debito = NaLinha(vendas.CartaoDebito) - NaLinha(devolvidoDebito) + mantidoDebito;
     const Money totalGaveta = dinheiroGaveta + credito + debito;
+    if (gaveta)
+        *gaveta = {dinheiroGaveta, credito, debito};
 
     QStringList linhas;
     if (aTipo == QLatin1String("OPERADOR")) {
@@ -333,6 +422,15 @@ QStringList TRelatorioGerencial::Linhas(const QString& aTipo, const QDate& aData
         linhas << Direita(QStringLiteral("DEVOLUCAO"), 25) +
                       Esquerda(ZerosEsquerda(QString::number(devolucao.Quantidade), 4), 11) +
                       QString(15, QLatin1Char(' ')) + ColunaValor(Dinheiro(devolucao.Valor), 10);
+    for (const TReembolso& r : reembolsos) {
+        const QString venda = QStringLiteral("  VENDA %1 CANCELADA").arg(r.Venda);
+        const std::pair<const char*, Money> partes[] = {
+            {"Dinheiro", r.Dinheiro}, {"TEFPos-Credito", r.Credito}, {"TEFPos-Debito", r.Debito}};
+        for (const auto& [rotulo, valor] : partes)
+            if (valor != Money())
+                linhas << Direita(venda, 30) + Direita(QLatin1String(rotulo), 21) +
+                              ColunaValor(Dinheiro(valor), 10);
+    }
     linhas << Esquerda(Repetir(QLatin1Char('-'), 12), 61)
            << LinhaValor(QStringLiteral("TOTAL"), 51, Dinheiro(registradores), 10) << QStringLiteral(" ");
 

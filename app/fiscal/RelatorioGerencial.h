@@ -28,10 +28,17 @@
 // sessions' sales cancelled after them ("C"); a day counts its item returns
 // only (a sale cancelled or deleted whole is no longer among the day's
 // sales). A cancelled sale's item returns leave its day and its own session
-// with it. The cash paid back prints as a "DEVOLUCAO" line under "SANGRIA",
-// only when there is any, and comes off the registers' "TOTAL", "Dinheiro"
-// and "TOTAL DA GAVETA"; a refund's card parts come off "TEFPos-Credito" and
-// "TEFPos-Debito", so each line is what the session's drawer holds on it.
+// with it; what actually moved stays on each line all the same: a sale
+// cancelled after item returns paid part of it back keeps, on each line, what
+// the cancellation left there (ARestituir: the cash its returns paid out stays
+// paid out, each card keeps what it kept after the reversal), in its own
+// session (no refund row) and in its day. The cash paid back prints as a
+// "DEVOLUCAO" line under "SANGRIA", only when there is any, and comes off the
+// registers' "TOTAL", "Dinheiro" and "TOTAL DA GAVETA"; a refund's card parts
+// come off "TEFPos-Credito" and "TEFPos-Debito", so each line is what the
+// session's drawer holds on it. Each refund of a cancelled sale a session pays
+// is named below it, one line per line it comes off ("  VENDA n CANCELADA",
+// "Dinheiro" / "TEFPos-Credito" / "TEFPos-Debito", the amount).
 //
 // Each total is the sum of its lines as printed (two decimals, NBR 5891), so
 // amounts stored with more decimals never make the summary disagree with
@@ -49,6 +56,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "Money.h"
+
 struct TRConfiguracao;
 
 class TRelatorioGerencial
@@ -61,7 +70,16 @@ class TRelatorioGerencial
 
     QStringList Linhas(const QString& aTipo, const QDate& aDataHoje) const;
 
+    // The registers of payment of the session `sessao` (of TerminalPDV, opened by the
+    // configuration's Operador), as that session's summary prints them now.
+    struct TGaveta {
+        Money Dinheiro, Credito, Debito;
+    };
+    TGaveta GavetaDaSessao(int sessao) const;
+
   private:
+    QStringList Montar(const QString& aTipo, const QDate& aDataHoje, int sessaoDada, TGaveta* gaveta) const;
+
     QSqlDatabase FPrincipal;
     const TRConfiguracao& FConfiguracao;
     TRelogio FRelogio;

@@ -1,6 +1,7 @@
 #include "FPrincipal.h"
 
 #include <algorithm>
+#include <exception>
 #include <optional>
 #include <utility>
 
@@ -25,6 +26,7 @@
 #include <QWindow>
 
 #include "AcertoPendenciasNFCe.h"
+#include "AvisoDevolucoes.h"
 #include "CancelamentosSAT.h"
 #include "AppFuncoes.h"
 #include "AppGuard.h"
@@ -438,6 +440,8 @@ void TFrmPrincipal::FormShow()
         if (!avisos.isEmpty())
             MostrarMensagem(avisos.join(QStringLiteral("\n\n")), QStringLiteral("Atenção"), false);
     });
+    // The refunds this till's drawer pays that its cashier was not told of.
+    dispositivo([this] { AvisarDevolucoes(); });
     MostrarEstadoCaixa();
     Timer1->start();
     FInicioConcluido = true;
@@ -644,8 +648,25 @@ void TFrmPrincipal::ProcessarFila()
     }
 }
 
+void TFrmPrincipal::AvisarDevolucoes()
+{
+    QString aviso;
+    try {
+        aviso = AvisarDevolucoesDoCaixa(*FContexto);
+    } catch (const std::exception& e) {
+        // Told at the next chance; the sale or the panel goes on.
+        if (FContexto->OnLog)
+            FContexto->OnLog(QStringLiteral("Devoluções não avisadas: ") + QString::fromUtf8(e.what()));
+        return;
+    }
+    if (!aviso.isEmpty())
+        MostrarMensagem(aviso, QStringLiteral("Atenção"), false);
+}
+
 void TFrmPrincipal::NovaVenda()
 {
+    // A refund another till booked into this session is told before the next customer.
+    AvisarDevolucoes();
     const TAcessoVendedor acesso = PedirSenhaVendedor(FContexto->ConexaoPrincipal(), this);
     if (!acesso.Permite(acesso.VACESSO_VENDA))
         return;
@@ -669,6 +690,7 @@ void TFrmPrincipal::AbrirFuncoes()
     const bool fechar = ::AbrirFuncoes(*FContexto, acoes, *JanelasFuncoes, this);
     // "Notas Emitidas" may have settled, resent or voided what the line counts.
     AtualizarResumoPendencias();
+    AvisarDevolucoes();
     if (fechar)
         FVenda->FecharConexoes();
 }

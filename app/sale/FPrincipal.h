@@ -211,6 +211,9 @@ class TFrmPrincipal : public QMainWindow, public ITelaVenda, private ITelaVendaA
     // when the authority answers (one status line), and the cashier told how
     // many still wait.
     void PendenciasNFCe();
+    // The refunds of cancelled sales this till's drawer pays that its cashier was not told of
+    // (AvisarDevolucoesDoCaixa): at the start, before a new sale and after the functions panel.
+    void AvisarDevolucoes();
     // The till-state label's text and colour for the sale on screen: "CAIXA OCUPADO" or
     // "CAIXA LIVRE".
     void MostrarEstadoCaixa();

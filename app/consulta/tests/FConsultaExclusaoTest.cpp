@@ -390,6 +390,126 @@ TEST_F(FConsultaExclusaoTest, CanceladaDepoisDeUmItemDevolvidoDizQuantoEstornarN
     }
 }
 
+// Session opened with 100,00: AÇÚCAR + ARROZ x 2 (24,59) by debit card, and ARROZ x 2 + AÇÚCAR by
+// 10,00 credit card and 20,00 cash (change 5,41). AÇÚCAR of the first and the ARROZ line of the
+// second paid back in cash (F2, Alt+E), then both sales cancelled (F10, F7): the cashier is told
+// to reverse 20,00 on the debit card and 4,59 on the credit card. Done so, the drawer holds 90,00
+// and the cards kept 4,59 (debit) and 5,41 (credit): each line of the summary says so, whether the
+// sales were cancelled in their own session or in the next one (opened with nothing), and the
+// day's, every session closed, is the sessions' sum line by line.
+class CanceladasDepoisDeItensDevolvidosTest : public FConsultaExclusaoTest,
+                                              public ::testing::WithParamInterface<bool>
+{
+};
+
+TEST_P(CanceladasDepoisDeItensDevolvidosTest, CadaLinhaContaOQueSeMoveu)
+{
+    using janelateste::TMeioPagamento;
+    const bool sessaoSeguinte = GetParam();
+    Sql(QStringLiteral(
+            "INSERT INTO REFORCO (IDMOVIMENTO, IDCAIXA, IDOPERADOR, DATA, VALOR) SELECT MAX(ID), 1, "
+            "1, '%1', 100 FROM MOVIMENTO")
+            .arg(relogio_.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"))));
+    const int debito = Vender({{"4"}, {"1"}, {"1"}}, "", {{TMeioPagamento::Debito, "24,59"}});
+    ASSERT_GT(debito, 0) << Mensagens();
+    const int misto = Vender({{"1", "2"}, {"4"}}, "",
+                             {{TMeioPagamento::Credito, "10,00"}, {TMeioPagamento::Dinheiro, "20,00"}});
+    ASSERT_GT(misto, 0) << Mensagens();
+    Excluir(QString::number(debito), false, debito, {Qt::Key_E});
+    mensagens_.clear();
+    Excluir(QString::number(misto), false, misto, {Qt::Key_E});
+    EXPECT_NE(Mensagens().find("Devoluções/Exclusões de : R$ 20,00"), std::string::npos) << Mensagens();
+
+    std::vector<std::map<std::string, std::string>> sessoes;
+    if (sessaoSeguinte) {
+        sessoes.push_back(Resumo(1));
+        EXPECT_EQ(sessoes.back(), (std::map<std::string, std::string>{{"DEVOLUCAO", "24,59"},
+                                                                      {"Dinheiro", "90,00"},
+                                                                      {"TEFPos-Credito", "10,00"},
+                                                                      {"TEFPos-Debito", "24,59"},
+                                                                      {"TOTAL DA GAVETA", "124,59"}}));
+        ProximaSessao();
+    }
+    mensagens_.clear();
+    Cancelar(debito);
+    EXPECT_NE(Mensagens().find("R$ 4,59 desta venda já foram devolvidos em dinheiro na exclusão de itens.\n"
+                               "Estornar R$ 20,00 no cartão de débito.\n"),
+              std::string::npos)
+        << Mensagens();
+    mensagens_.clear();
+    Cancelar(misto);
+    EXPECT_NE(Mensagens().find("R$ 20,00 desta venda já foram devolvidos em dinheiro na exclusão de itens.\n"
+                               "Estornar R$ 4,59 no cartão de crédito.\n"),
+              std::string::npos)
+        << Mensagens();
+
+    sessoes.push_back(Resumo(1));
+    const std::map<std::string, std::string> moveu{{"Dinheiro", "90,00"},
+                                                   {"TEFPos-Credito", "5,41"},
+                                                   {"TEFPos-Debito", "4,59"},
+                                                   {"TOTAL DA GAVETA", "100,00"}};
+    if (sessaoSeguinte) {
+        EXPECT_EQ(sessoes.back(), (std::map<std::string, std::string>{{"Dinheiro", "0,00"},
+                                                                      {"TEFPos-Credito", "-4,59"},
+                                                                      {"TEFPos-Debito", "-20,00"},
+                                                                      {"TOTAL DA GAVETA", "-24,59"}}));
+        // Each refund's lines name its sale.
+        const QStringList linhas = LinhasDoResumo(1, relogio_.date());
+        for (const auto& [venda, linha] : {std::pair{debito, QStringLiteral("TEFPos-Debito")},
+                                           std::pair{misto, QStringLiteral("TEFPos-Credito")}}) {
+            const QString esperada =
+                QStringLiteral("  VENDA %1 CANCELADA").arg(venda).leftJustified(30) +
+                linha.leftJustified(21) +
+                (venda == debito ? QStringLiteral("20,00") : QStringLiteral("4,59")).rightJustified(10);
+            EXPECT_TRUE(linhas.contains(esperada)) << esperada.toStdString() << "\n"
+                                                   << linhas.join(QLatin1Char('\n')).toStdString();
+        }
+    } else {
+        EXPECT_EQ(sessoes.back(), moveu);
+    }
+    Sql(QStringLiteral("UPDATE MOVIMENTO SET STATUS='FECHADO'"));
+    const auto doDia = Resumo(0);
+    EXPECT_EQ(doDia, moveu);
+    EXPECT_EQ(SomaDasLinhas(sessoes), moveu);
+}
+
+INSTANTIATE_TEST_SUITE_P(Casos, CanceladasDepoisDeItensDevolvidosTest, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? "NaSessaoSeguinte" : "NaPropriaSessao";
+                         });
+
+// A refund another till booked into this till's open session while it runs (the row as that
+// till's settling writes it: this terminal's, its open session, not told): the next F3 tells the
+// cashier the sale, what to hand back and what the empty drawer lacks, before the sale; the F3
+// after it tells nothing more.
+TEST_F(FConsultaExclusaoTest, DevolucaoLancadaPorOutroCaixaAvisadaNaProximaVenda)
+{
+    const int venda = Vender({{"1"}}, "10,00");
+    ASSERT_GT(venda, 0) << Mensagens();
+    const int sessao = ProximaSessao();
+    Sql(QStringLiteral("UPDATE VENDAS SET OPERACAO='C' WHERE CODIGO=%1").arg(venda));
+    Sql(QStringLiteral(
+            "INSERT INTO CAIXA_DEVOLUCAO_EXCLUSAO (CAIXA_ID, IDCAIXA, VALOR_DEVOLUCAO, DATA, HORA, "
+            "VENDEDOR, TIPO_EXCLUSAO, IDVENDA) VALUES (%1, 1, 10, '%2', '10:00:00', 1, 'C', %3)")
+            .arg(sessao)
+            .arg(relogio_.date().toString(QStringLiteral("yyyy-MM-dd")))
+            .arg(venda));
+    mensagens_.clear();
+    ASSERT_GT(Vender({{"4"}}, "4,59"), 0) << Mensagens();
+    EXPECT_NE(
+        Mensagens().find("A devolução da venda " + std::to_string(venda) + ", cancelada em " +
+                         relogio_.date().toString(QStringLiteral("dd/MM/yyyy")).toStdString() +
+                         ", foi lançada nesta sessão de caixa:\nDevolver R$ 10,00 em dinheiro.\n\nFalta "
+                         "dinheiro na gaveta do caixa 1: com a devolução, o resumo da sessão (F10, F4) "
+                         "mostra Dinheiro R$ -10,00. Faça um reforço de caixa (F10, F2) de R$ 10,00 antes "
+                         "de devolver o dinheiro ao cliente."),
+        std::string::npos)
+        << Mensagens();
+    mensagens_.clear();
+    ASSERT_GT(Vender({{"4"}}, "4,59"), 0) << Mensagens();
+    EXPECT_EQ(Mensagens().find("A devolução da venda"), std::string::npos) << Mensagens();
+}
+
 // A sale on a client's store credit and one in instalments (the client's FICHARIO and
 // CREDIARIO rows beside each, as the payment writes them): "Excluir Nota" and "Excluir Item"
 // refuse, saying why, and the sale, its items and the client's rows stay, with nothing booked

@@ -191,13 +191,15 @@ TEST_F(SequenciasTest, BancoAntigoGanhaAsTabelasDeNFCe)
     EXPECT_EQ(q.value(0).toInt(), 1);
 }
 
-// A main database whose returns predate the sale, terminal and card parts they record gets the
-// columns at start-up, its rows kept; run again, nothing changes.
+// A main database whose returns predate the sale, terminal and card parts they record (and the
+// sales to tell another till of) gets the columns and the table at start-up, its rows kept; run
+// again, nothing changes.
 TEST_F(SequenciasTest, BancoPrincipalAntigoGanhaAsColunasDasDevolucoes)
 {
-    const QStringList colunas{"IDVENDA", "IDCAIXA", "VALOR_CARTAOCREDITO", "VALOR_CARTAODEBITO"};
+    const QStringList colunas{"IDVENDA", "IDCAIXA", "VALOR_CARTAOCREDITO", "VALOR_CARTAODEBITO", "AVISADA"};
     for (const QString& coluna : colunas)
         Exec(QStringLiteral("ALTER TABLE CAIXA_DEVOLUCAO_EXCLUSAO DROP %1").arg(coluna));
+    Exec(QStringLiteral("DROP TABLE DEVOLUCOES_AVISAR"));
     Exec(QStringLiteral("INSERT INTO CAIXA_DEVOLUCAO_EXCLUSAO (CAIXA_ID, VALOR_DEVOLUCAO, TIPO_EXCLUSAO) "
                         "VALUES (1, 4.59, 'I')"));
     AtualizarTabelasPrincipal(principal);
@@ -209,6 +211,7 @@ TEST_F(SequenciasTest, BancoPrincipalAntigoGanhaAsColunasDasDevolucoes)
     EXPECT_EQ(q.value(0).toDouble(), 4.59);
     EXPECT_TRUE(q.value(1).isNull());
     EXPECT_FALSE(q.next());
+    EXPECT_TRUE(q.exec(QStringLiteral("SELECT COUNT(*) FROM DEVOLUCOES_AVISAR")));
 }
 
 // Work that meets conflicts is tried again until it passes or the time is

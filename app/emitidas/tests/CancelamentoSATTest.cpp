@@ -136,8 +136,10 @@ class CancelamentoSATTest : public janelateste::TesteJanelaPrincipal
     }
 
     // The row cancelled by the device's cancellation (in the ledger), the
-    // sale's key kept, the stock back as before the sale.
-    void ConferirCancelada(int codigo, const QString& chaveVenda, const std::map<int, double>& antes)
+    // sale's key kept, the stock back as before the sale. `acertada`: an
+    // earlier attempt's cancellation completed now, whose refund is told.
+    void ConferirCancelada(int codigo, const QString& chaveVenda, const std::map<int, double>& antes,
+                           bool acertada = false)
     {
         const Linha l = LerLinha(codigo);
         EXPECT_EQ(l.operacao, QStringLiteral("C"));
@@ -148,7 +150,11 @@ class CancelamentoSATTest : public janelateste::TesteJanelaPrincipal
         EXPECT_NE(l.protocolo, chaveVenda);
         EXPECT_TRUE(NoLivro(Livro(), l.protocolo));
         EXPECT_EQ(Estoques(Principal()), antes);
-        EXPECT_EQ(dialogos_.Texto(), "Cancelamento: Venda cancelada com sucesso.\n");
+        EXPECT_EQ(dialogos_.Texto(),
+                  "Cancelamento: Venda cancelada com sucesso.\n" +
+                      std::string(acertada ? "Devolver R$ 14,59 em dinheiro.\nEla sai desta "
+                                             "sessão de caixa, que recebeu a venda.\n"
+                                           : ""));
     }
 
     std::string FPastaSAT;
@@ -246,7 +252,7 @@ TEST_F(CancelamentoSATTest, SemRespostaPerguntadaAUltimaSessaoAntesDeDizer)
 
     dialogos_.Limpar();
     ASSERT_TRUE(Cancelar(codigo)) << dialogos_.Texto();
-    ConferirCancelada(codigo, chave, antes);
+    ConferirCancelada(codigo, chave, antes, true);
     EXPECT_EQ(Livro().size(), 4u) << "one cancellation";
 }
 
@@ -377,7 +383,7 @@ TEST_F(CancelamentoSATTest, GravacaoQueFalhaCompletadaPeloArquivoSalvo)
     dialogos_.Limpar();
     const std::string log = LogSAT();
     ASSERT_TRUE(Cancelar(codigo)) << dialogos_.Texto();
-    ConferirCancelada(codigo, chave, antes);
+    ConferirCancelada(codigo, chave, antes, true);
     EXPECT_EQ(LogSAT(), log) << "no command to the SAT";
     EXPECT_EQ(Livro().size(), 2u);
 }
@@ -406,7 +412,7 @@ TEST_F(CancelamentoSATTest, CancelamentoSemArquivoTomadoDaUltimaSessao)
 
     dialogos_.Limpar();
     ASSERT_TRUE(Cancelar(codigo)) << dialogos_.Texto();
-    ConferirCancelada(codigo, chave, antes);
+    ConferirCancelada(codigo, chave, antes, true);
     EXPECT_EQ(Livro().size(), 2u);
 }
 

@@ -152,9 +152,13 @@ class CancelamentoNFCeTest : public cancelamentoteste::TesteNFCe
         EXPECT_NE(evento.find("<nProt>" + l.protocolo.toStdString() + "</nProt>"), std::string::npos)
             << evento;
         EXPECT_EQ(Estoques(Principal()), antes_);
+        // A cancellation an earlier attempt left to settle goes on to tell its refund.
         int sucessos = 0;
         for (const auto& m : dialogos_.mensagens)
-            sucessos += m.texto == QStringLiteral("Venda cancelada com sucesso.") ? 1 : 0;
+            sucessos += m.texto == QStringLiteral("Venda cancelada com sucesso.") ||
+                                m.texto.startsWith(QStringLiteral("Venda cancelada com sucesso.\nDevolver "))
+                            ? 1
+                            : 0;
         EXPECT_EQ(sucessos, 1) << dialogos_.Texto();
     }
 

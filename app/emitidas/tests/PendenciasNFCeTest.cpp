@@ -1608,6 +1608,8 @@ struct CasoOutroCaixa {
     bool pelasPendencias; // settled from till 2's "Pendências" (else at till 2's start)
     bool sessaoAberta;    // the session that sold it still open on till 1
     bool itemDevolvido = false; // 4,59 of it paid back before, in cash, by an item return
+    bool sessaoSeguinte = false;     // till 1's next session, with nothing in its drawer, open already
+    const char* abertura = "100,00"; // the float of till 1's next session, opened through F10
 };
 
 class OutroCaixaTest : public CancelamentoSemRespostaTest,
@@ -1647,8 +1649,13 @@ class OutroCaixaTest : public CancelamentoSemRespostaTest,
 // its cancellation is left pending; till 2, its own session open, settles it (at its start or
 // from "Pendências"). The money goes back by the rule of till 1, whose drawer took it: while the
 // session that sold it is open the sale just leaves that session's sales and nothing is paid
-// back anywhere; once it closed, one refund waits for till 1's next session, which pays it. Till
-// 2's drawer is never touched, and the sale is cancelled once.
+// back anywhere; once it closed, one refund waits for till 1's next session, which pays it (or
+// goes to that session, open already). Till 2's drawer is never touched, and the sale is
+// cancelled once. Till 2's cashier is told what goes back on each line, from till 1's drawer and
+// when; till 1's cashier at each start while it waits, and once a session of its own takes it
+// (its opening, or its start with the session open), once, or once its start finds the sale
+// gone from the session that sold it, still open; a drawer left without the cash to pay
+// it is told at that moment, with the cash-in that covers it; till 1's summary names the sale.
 TEST_P(OutroCaixaTest, DevolvidoPeloCaixaDaVenda)
 {
     const CasoOutroCaixa& caso = GetParam();
@@ -1670,6 +1677,9 @@ TEST_P(OutroCaixaTest, DevolvidoPeloCaixaDaVenda)
     ASSERT_EQ(Coluna(codigo, "OPERACAO"), QStringLiteral("S"));
     if (!caso.sessaoAberta)
         Sql(QStringLiteral("UPDATE MOVIMENTO SET STATUS='FECHADO' WHERE IDCAIXA=1"));
+    if (caso.sessaoSeguinte)
+        Sql(QStringLiteral("INSERT INTO MOVIMENTO (IDCAIXA, IDOPERADOR, INICIO, STATUS) VALUES (1, 1, "
+                           "'2024-03-05 08:30:00', 'ABERTO')"));
     Sql(QStringLiteral("INSERT INTO MOVIMENTO (IDCAIXA, IDOPERADOR, INICIO, STATUS) VALUES (2, 1, "
                        "'2024-03-05 09:00:00', 'ABERTO')"));
 
@@ -1691,14 +1701,36 @@ TEST_P(OutroCaixaTest, DevolvidoPeloCaixaDaVenda)
         "A devolução é do caixa 1, que recebeu a venda:\nR$ 4,59 desta venda já foram "
         "devolvidos em dinheiro na exclusão de itens.\nDevolver R$ 10,00 em dinheiro.";
     EXPECT_EQ(Mensagens().find(devolucao) != std::string::npos, caso.itemDevolvido) << Mensagens();
+    const Money reembolso = Money::Parse(caso.itemDevolvido ? "10,00" : "14,59");
+    const std::string linhas = caso.itemDevolvido ? "R$ 4,59 desta venda já foram devolvidos em dinheiro na "
+                                                    "exclusão de itens.\nDevolver R$ 10,00 em "
+                                                    "dinheiro."
+                                                  : "Devolver R$ 14,59 em dinheiro.";
+    const auto falta = [](Money dinheiro) {
+        return "Falta dinheiro na gaveta do caixa 1: com a devolução, o resumo da sessão (F10, F4) mostra "
+               "Dinheiro R$ " +
+               dinheiro.FormatBR(2) + ". Faça um reforço de caixa (F10, F2) de R$ " +
+               (-dinheiro).FormatBR(2) + " antes de devolver o dinheiro ao cliente.";
+    };
+    const std::string onde =
+        caso.sessaoAberta
+            ? "Ela sai da sessão de caixa aberta do caixa 1, que recebeu a venda e será avisado."
+        : caso.sessaoSeguinte
+            ? "Ela foi lançada na sessão de caixa aberta do caixa 1, que será avisado.\n" + falta(-reembolso)
+            : "O caixa 1 não tem sessão aberta: a devolução fica para a próxima abertura do "
+              "caixa 1, que será avisado.";
+    EXPECT_NE(Mensagens().find("A devolução é do caixa 1, que recebeu a venda:\n" + linhas + "\n" + onde),
+              std::string::npos)
+        << Mensagens();
     EXPECT_EQ(Coluna(codigo, "OPERACAO"), QStringLiteral("C"));
     EXPECT_EQ(sefaz_.Contagem("eventos"), 1);
     EXPECT_EQ(TPendenciasNFCe(janela_->Contexto()).QuantidadePendentes(), 0);
     const std::string venda = std::to_string(codigo);
     const std::string valor = caso.itemDevolvido ? "10" : "14.59";
-    const std::vector<std::string> esperado = caso.sessaoAberta
-                                                  ? std::vector<std::string>{}
-                                                  : std::vector<std::string>{"0 1 " + valor + " " + venda};
+    const int seguinte = caso.sessaoSeguinte ? 2 : 0;
+    const std::vector<std::string> esperado =
+        caso.sessaoAberta ? std::vector<std::string>{}
+                          : std::vector<std::string>{std::to_string(seguinte) + " 1 " + valor + " " + venda};
     EXPECT_EQ(Reembolsos(), esperado) << "nothing in till 2's drawer";
     const std::map<std::string, std::string> zero{{"Dinheiro", "0,00"},
                                                   {"TEFPos-Credito", "0,00"},
@@ -1711,21 +1743,69 @@ TEST_P(OutroCaixaTest, DevolvidoPeloCaixaDaVenda)
     EXPECT_EQ(sefaz_.Contagem("eventos"), 1);
     EXPECT_EQ(Estoques(), antes) << "the stock back once";
     EXPECT_EQ(Reembolsos(), esperado);
+    const std::string cancelada =
+        "A devolução da venda " + venda + ", cancelada em " + dia.toString("dd/MM/yyyy").toStdString();
     if (caso.sessaoAberta) {
+        // Its drawer hands it back: told at the start, once.
+        EXPECT_NE(Mensagens().find("A venda " + venda + " foi cancelada em " +
+                                   dia.toString("dd/MM/yyyy").toStdString() +
+                                   " por outro caixa e sai desta sessão de caixa, que a recebeu:\n" + linhas),
+                  std::string::npos)
+            << Mensagens();
+        ComoCaixa(1);
+        EXPECT_EQ(Mensagens().find("foi cancelada em"), std::string::npos) << Mensagens();
         EXPECT_EQ(Registradores(1, dia), zero) << "the sale left the session that sold it";
         return;
     }
-    AbrirCaixaPelaJanela(QStringLiteral("100,00"));
-    const int sessao = janela_->Contexto().Movimento().ID;
-    ASSERT_GT(sessao, 2) << Mensagens();
+    // The refund's lines on till 1's summary name the sale.
+    const auto nomeada = [&] {
+        const QString linha = QStringLiteral("  VENDA %1 CANCELADA").arg(codigo).leftJustified(30) +
+                              QStringLiteral("Dinheiro").leftJustified(21) +
+                              QString::fromStdString(reembolso.FormatBR(2)).rightJustified(10);
+        const QStringList resumo = LinhasDoResumo(1, dia);
+        EXPECT_TRUE(resumo.contains(linha)) << resumo.join(QLatin1Char('\n')).toStdString();
+    };
+    int sessao = seguinte;
+    Money gaveta = -reembolso;
+    if (caso.sessaoSeguinte) {
+        // Told at the start, once.
+        EXPECT_NE(Mensagens().find(cancelada + ", foi lançada nesta sessão de caixa:\n" + linhas + "\n\n" +
+                                   falta(-reembolso)),
+                  std::string::npos)
+            << Mensagens();
+        ComoCaixa(1);
+        EXPECT_EQ(Mensagens().find("A devolução da venda"), std::string::npos) << Mensagens();
+    } else {
+        // Told at each start while it waits.
+        for (int inicio = 0; inicio < 2; ++inicio) {
+            if (inicio > 0)
+                ComoCaixa(1);
+            EXPECT_NE(Mensagens().find(cancelada +
+                                       ", aguarda a próxima abertura deste caixa (F10, F1), que a "
+                                       "lançará:\n" +
+                                       linhas),
+                      std::string::npos)
+                << Mensagens();
+        }
+        mensagens_.clear();
+        AbrirCaixaPelaJanela(QString::fromLatin1(caso.abertura));
+        sessao = janela_->Contexto().Movimento().ID;
+        ASSERT_GT(sessao, 2) << Mensagens();
+        gaveta += Money::Parse(caso.abertura);
+        const std::string tomada = cancelada + ", foi lançada nesta sessão de caixa:\n" + linhas;
+        EXPECT_NE(Mensagens().find(gaveta < Money() ? tomada + "\n\n" + falta(gaveta) : tomada + "\n"),
+                  std::string::npos)
+            << Mensagens();
+        EXPECT_EQ(Mensagens().find("Falta dinheiro") != std::string::npos, gaveta < Money()) << Mensagens();
+    }
     EXPECT_EQ(Reembolsos(), std::vector<std::string>{std::to_string(sessao) + " 1 " + valor + " " + venda});
-    const std::string gaveta = caso.itemDevolvido ? "90,00" : "85,41";
     EXPECT_EQ(Registradores(1, dia),
-              (std::map<std::string, std::string>{{"DEVOLUCAO", caso.itemDevolvido ? "10,00" : "14,59"},
-                                                  {"Dinheiro", gaveta},
+              (std::map<std::string, std::string>{{"DEVOLUCAO", reembolso.FormatBR(2)},
+                                                  {"Dinheiro", gaveta.FormatBR(2)},
                                                   {"TEFPos-Credito", "0,00"},
                                                   {"TEFPos-Debito", "0,00"},
-                                                  {"TOTAL DA GAVETA", gaveta}}));
+                                                  {"TOTAL DA GAVETA", gaveta.FormatBR(2)}}));
+    nomeada();
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -1734,7 +1814,11 @@ INSTANTIATE_TEST_SUITE_P(
                       CasoOutroCaixa{"NasPendenciasComASessaoDaVendaAberta", true, true},
                       CasoOutroCaixa{"NoInicioDepoisDaSessaoDaVenda", false, false},
                       CasoOutroCaixa{"NasPendenciasDepoisDaSessaoDaVenda", true, false},
-                      CasoOutroCaixa{"NoInicioComUmItemDevolvidoAntes", false, false, true}),
+                      CasoOutroCaixa{"NoInicioComUmItemDevolvidoAntes", false, false, true},
+                      CasoOutroCaixa{"NoInicioComASessaoSeguinteAberta", false, false, false, true},
+                      CasoOutroCaixa{"NasPendenciasComASessaoSeguinteAberta", true, false, false, true},
+                      CasoOutroCaixa{"NasPendenciasAbertoComMenosQueADevolucao", true, false, false, false,
+                                     "10,00"}),
     [](const ::testing::TestParamInfo<CasoOutroCaixa>& info) { return std::string(info.param.nome); });
 
 } // namespace

@@ -328,10 +328,8 @@ class TesteJanelaPrincipal : public testing::Test
         respondedor_->outraJanela = anterior;
     }
 
-    // The registers of the summary printed now for the day `dia` with operator `operador` logged
-    // in (0: none, the whole day's): the returns paid in cash ("DEVOLUCAO", absent when none), each
-    // payment line and "TOTAL DA GAVETA", by label, as printed.
-    std::map<std::string, std::string> Registradores(int operador, const QDate& dia)
+    // The summary printed now for the day `dia` with operator `operador` logged in (0: none).
+    QStringList LinhasDoResumo(int operador, const QDate& dia)
     {
         TContextoPrincipal& ctx = janela_->Contexto();
         const int antes = ctx.Configuracao.Operador;
@@ -340,6 +338,15 @@ class TesteJanelaPrincipal : public testing::Test
                                        return relogio_;
                                    }).Linhas(QStringLiteral("RESUMO"), dia);
         ctx.Configuracao.Operador = antes;
+        return linhas;
+    }
+
+    // The registers of the summary printed now for the day `dia` with operator `operador` logged
+    // in (0: none, the whole day's): the returns paid in cash ("DEVOLUCAO", absent when none), each
+    // payment line and "TOTAL DA GAVETA", by label, as printed.
+    std::map<std::string, std::string> Registradores(int operador, const QDate& dia)
+    {
+        const QStringList linhas = LinhasDoResumo(operador, dia);
         std::map<std::string, std::string> registradores;
         for (const char* rotulo :
              {"DEVOLUCAO", "Dinheiro", "TEFPos-Credito", "TEFPos-Debito", "TOTAL DA GAVETA"})
