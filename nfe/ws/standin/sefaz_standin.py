@@ -69,6 +69,7 @@ import datetime
 import glob
 import gzip
 import importlib.util
+import itertools
 import http.server
 import json
 import os
@@ -262,6 +263,9 @@ IniServicos={pasta}/ZURoNFeServicos.ini
 
 
 # --- state ------------------------------------------------------------------------------------
+
+_PEDIDOS = itertools.count(1)
+
 
 def guardar(pasta, tipo, nome, conteudo):
     d = os.path.join(pasta, "estado", tipo)
@@ -558,7 +562,9 @@ class Handler(http.server.BaseHTTPRequestHandler):
             if etree.QName(pedido).localname == "nfeDadosMsg" and len(pedido) == 1:
                 pedido = pedido[0]
 
-        nome = "%s-%d-%s.xml" % (time.strftime("%Y%m%d%H%M%S"), threading.get_ident() % 100000, stem)
+        # One file per request, however many come in one second: a thread's
+        # number is reused once it ends, so the process and a count tell them apart.
+        nome = "%s-%d-%d-%s.xml" % (time.strftime("%Y%m%d%H%M%S"), os.getpid(), next(_PEDIDOS), stem)
         guardar(pasta, "pedidos", nome, corpo)
 
         if ctl.get("falha") == "reter":
