@@ -7,7 +7,8 @@
 //              [--parar-leitura]
 //       listens on 127.0.0.1:N (0 = any free port) or on a pseudo-terminal and
 //       prints the port text to use ("TCP:127.0.0.1:N" or the pty path) on the
-//       first line of its output; runs until SIGTERM or SIGINT.
+//       first line of its output; runs until SIGTERM or SIGINT, sleeping while
+//       no client writes (no wake-up of its own).
 //       E: pronto (default), pouco-papel, sem-papel, tampa-aberta, offline,
 //       gaveta-aberta. --silencioso never answers; --parar-leitura accepts a
 //       connection and then reads nothing.

@@ -133,23 +133,41 @@
 // their own, which survives a kill. A process that ends by a signal other
 // than the SIGKILL it was meant to die by (a victim's, or the watchdog's) has
 // crashed: a line names its terminal and the signal, and it is counted.
-// One whose file has not grown for 30 s is looked at: when one of its
+// One whose file has not grown for 30 s is looked at. When one of its
 // threads waits inside the engine's lock table (its system call in /proc: a
 // futex in the table the engine maps from the run's lock folder, for a lock
-// or for the table's mutex) it is hung: its threads' stacks and mappings go
-// to hung-PID.txt beside that file (gdb), then it is killed and counted; its
+// or for the table's mutex), what it waits for is read from the table and the
+// processes: it is hung only when that can never come, that is when the
+// table's mutex is held by a thread that is gone (TabelaDeBloqueios.h; its
 // line names the terminal killed last on the same database before it, the
-// likely holder of the table's mutex ("lock table held by killed terminal
-// N?").
+// likely holder: "lock table held by killed terminal N?"), or when every
+// process holding what it waits for (fb_lock_print: the owners at the ends of
+// its chain of waits) is gone, or stopped at this look and the previous one
+// without having run between. Its threads' stacks and mappings then go to
+// hung-PID.txt beside that file (gdb), and it is killed and counted. While a
+// live process that runs holds what it waits for, it is slow however long it
+// waits: a busy machine is no hang.
 // Otherwise it is slow: a line says so, its stacks go to slow-PID.txt, it is
 // counted once and left to go on, looked at again every 30 s while it makes
-// no progress; one without progress for 5 minutes is hung whatever it waits
-// on. gdb stops a process while it takes its stacks; the process is continued
+// no progress; one without progress for 5 minutes whose wait no live holder
+// explains is hung whatever it waits on. gdb stops a process while it takes its stacks; the process is continued
 // afterwards (one that cannot be is killed and counted hung), and the time
 // gdb held it does not count as the others' lack of progress, since they may
 // have waited on it. Every process the watchdog ended, other than a victim,
 // is named in one line at the end of its phase ("ended by the watchdog, not
-// victims: terminal N (draws, PID P)").
+// victims: terminal N (draws, PID P)"); in a fiscal run a selling one is
+// started again to restore and finish its sale, as a victim is.
+//
+// Tills: every terminal the run starts has a number from 101 to 999 (a
+// CF-e's and an NFC-e's till number has three digits). Once every number has
+// been used, a new terminal takes the number of the one that ended longest
+// ago (as a shop starts a till again): its folder, its SAT, its file of lines
+// and its sales are that till's, checked with the rest; a terminal killed in
+// a cancellation takes a number no other such terminal had. A terminal's
+// devices' processes (its two escpos-emu) are stopped by PID as soon as its
+// lines have been read and its victims restarted, and started again when
+// its number is used again, so the run's processes at any moment are those
+// of the terminals running then, whatever --kills says.
 
 #include <algorithm>
 #include <chrono>
