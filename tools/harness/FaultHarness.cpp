@@ -121,6 +121,9 @@
 //   build/bin/pdv-harness --embedded-kills --processes 8 --draws 1000 --sales 1000 --kills 200
 //   build/bin/pdv-harness --fiscal sat --processes 8 --sales 200 --kills 100
 //   build/bin/pdv-harness --fiscal nfce --processes 8 --sales 200 --kills 100
+// and at the scale of a shop's day on one machine (an hour or more each):
+//   build/bin/pdv-harness --fiscal sat --processes 8 --sales 1000 --kills 1000
+//   build/bin/pdv-harness --fiscal nfce --processes 8 --sales 1000 --kills 1000
 //
 // Everything of a run lives in one folder under $TMPDIR (or /tmp), removed at
 // the end unless --keep: the databases (the one-till shop's under unico/),
