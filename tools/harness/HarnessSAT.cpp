@@ -1,7 +1,8 @@
 // The fault harness's CF-e SAT mode (--fiscal sat).
 //
 // Each terminal has a SAT of its own (the emulator library over a folder of
-// the terminal, SAT_EMULADOR_PASTA) and two receipt printers (escpos-emu),
+// the terminal, SAT_EMULADOR_PASTA, with a serial number of its own: 900000000
+// plus the till's number) and two receipt printers (escpos-emu),
 // one ready and one out of paper. Before each sale the worker writes one
 // random fault to its SAT's controle.txt: a refusal (codigo 6010), a reply
 // lost (perder nulo, vazio or cortado), an answer held back (atraso-depois),
@@ -184,6 +185,10 @@ class TModoSAT : public TModoFiscal
         if (t.raiz.empty()) {
             t.raiz = raiz;
             fs::create_directories(PastaSAT(raiz));
+            // Each till's SAT has a serial number of its own, as a shop's: its keys are never
+            // another SAT's (a key carries the serial, the number and six random digits).
+            if (!fs::exists(PastaSAT(raiz) + "/estado.txt"))
+                std::ofstream(PastaSAT(raiz) + "/estado.txt") << "nserieSAT=" << 900000000 + terminal << "\n";
         }
         if (!t.impressoras)
             t.impressoras = std::make_unique<TImpressorasTerminal>(raiz, terminal);
