@@ -1171,9 +1171,9 @@ class Harness
     // A process waiting on that lock table: why it can never go on (the table's mutex held by a
     // thread that is gone; every process holding what it waits for gone, or stopped at this look
     // and the previous one without running between), or nothing while what it waits for is held
-    // by a live process that runs (or may: one the engine's table does not name). `vivo` tells
-    // which: true when a holder was found alive and running, false when none was named.
-    std::optional<std::string> EsperaSemSaida(Processo& p, const std::string& tabela, bool& vivo);
+    // by a live process that runs (or may: one the engine's table does not name). `vivos` names
+    // the live holders found ("PID 123 (isql-fb)"), empty when none was named.
+    std::optional<std::string> EsperaSemSaida(Processo& p, const std::string& tabela, std::string& vivos);
     // Every thread's stack and the mappings of the process, into `arquivo`
     // (gdb), then the process is made to run on: gdb stops it to attach and,
     // cut short, leaves it stopped. False when it could not be made to run.
@@ -1450,11 +1450,11 @@ void Harness::Vigiar(Processo& p)
     const long long segundos = std::chrono::duration_cast<std::chrono::seconds>(parado).count();
     // Waiting on the lock table, it is hung only when what it waits for can never come; while a
     // live process that runs holds it, it is slow however long it waits, as on a busy machine.
-    bool donoVivo = false;
+    std::string donosVivos;
     std::optional<std::string> semSaida;
     if (*naTabela)
-        semSaida = EsperaSemSaida(p, tabela, donoVivo);
-    if (semSaida || (parado > kTetoLento && !donoVivo)) {
+        semSaida = EsperaSemSaida(p, tabela, donosVivos);
+    if (semSaida || (parado > kTetoLento && donosVivos.empty())) {
         const std::string onde = semSaida ? "waiting on the engine's lock table, " + *semSaida
                                           : std::string("the longest a slow terminal may take");
         std::fprintf(stderr, "pdv-harness: terminal %d hung: no progress for %lld s, %s; killed\n",
@@ -1467,8 +1467,11 @@ void Harness::Vigiar(Processo& p)
     } else if (!p.lento) {
         std::fprintf(stderr, "pdv-harness: terminal %d slow: no progress for %lld s, %s; left to go on\n",
                      p.terminal, segundos,
-                     *naTabela ? "waiting on the engine's lock table for a live process"
-                               : "not waiting on the engine's lock table");
+                     !*naTabela            ? "not waiting on the engine's lock table"
+                     : donosVivos.empty() ? "waiting on the engine's lock table, no holder named"
+                                          : ("waiting on the engine's lock table for what " + donosVivos +
+                                             " holds, alive")
+                                                .c_str());
         ++lentos_;
         p.lento = true;
         if (!Pilhas(p, pasta + "/slow-" + std::to_string(p.pid) + ".txt")) {
@@ -1583,9 +1586,9 @@ std::optional<std::vector<pid_t>> DonosDaEspera(const std::string& tabela, pid_t
 
 } // namespace
 
-std::optional<std::string> Harness::EsperaSemSaida(Processo& p, const std::string& tabela, bool& vivo)
+std::optional<std::string> Harness::EsperaSemSaida(Processo& p, const std::string& tabela, std::string& vivos)
 {
-    vivo = false;
+    vivos.clear();
     // The table's mutex held by a thread that is gone, at two looks: nothing ever lets it go. A
     // killed terminal may have died holding it: the one killed last on the same database is the
     // likely holder.
@@ -1616,7 +1619,10 @@ std::optional<std::string> Harness::EsperaSemSaida(Processo& p, const std::strin
             parados[dono] = e.cpu;
         const auto antes = p.donosParados.find(dono);
         if (!morto && !(parado && antes != p.donosParados.end() && antes->second == e.cpu)) {
-            vivo = true;
+            std::string programa;
+            std::getline(std::ifstream("/proc/" + std::to_string(dono) + "/comm"), programa);
+            vivos += (vivos.empty() ? "" : ", ") + std::string("PID ") + std::to_string(dono) + " (" +
+                     programa + (parado ? ", stopped" : "") + ")";
             continue;
         }
         descricao += (descricao.empty() ? "" : ", ") + std::string("PID ") + std::to_string(dono) +
@@ -1625,7 +1631,7 @@ std::optional<std::string> Harness::EsperaSemSaida(Processo& p, const std::strin
                                     : " (stopped at two looks)");
     }
     p.donosParados = std::move(parados);
-    if (vivo)
+    if (!vivos.empty())
         return std::nullopt;
     return "for what " + descricao + " holds";
 }

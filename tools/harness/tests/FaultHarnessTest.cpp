@@ -385,7 +385,8 @@ TEST(FaultHarnessTest, EsperaNaTabelaSoTravaSemDonoQueAnde)
         ASSERT_EQ(::waitpid(parado.harness, nullptr, WNOHANG), 0) << caixasteste::Ler(parado.pasta + "/saida.txt");
         ::usleep(20000);
     }
-    ASSERT_EQ(::kill(donos.front()->Pid(), SIGCONT), 0);
+    const pid_t isql = donos.front()->Pid();
+    ASSERT_EQ(::kill(isql, SIGCONT), 0);
     EXPECT_TRUE(donos.front()->Executar("ROLLBACK;\nSELECT 'LARGOU' FROM RDB$DATABASE;\n", "LARGOU"));
     donos.clear();
 
@@ -394,7 +395,8 @@ TEST(FaultHarnessTest, EsperaNaTabelaSoTravaSemDonoQueAnde)
     EXPECT_EQ(lento, 0) << textoLento;
     EXPECT_NE(textoLento.find("pdv-harness: terminal 101 slow: no progress for "), std::string::npos)
         << textoLento;
-    EXPECT_NE(textoLento.find(" s, waiting on the engine's lock table for a live process; left to go on\n"),
+    EXPECT_NE(textoLento.find(" s, waiting on the engine's lock table for what PID " + std::to_string(isql) +
+                              " (isql-fb, stopped) holds, alive; left to go on\n"),
               std::string::npos)
         << textoLento;
     EXPECT_NE(textoLento.find("(3 draws, 1 sales, 0 killed); failures 0, crashed 0, duplicates 0, lost 0, "
