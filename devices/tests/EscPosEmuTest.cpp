@@ -237,6 +237,9 @@ TEST(EscPosEmuTest, IdlePrinterSleepsUntilAConnectionOrASignal)
 {
     devtest::TempDir dir;
     Emulador emu({}, dir.Path());
+    // Counted from the moment it waits for a client (its start is no idle time).
+    while (devtest::ReadFile("/proc/" + std::to_string(emu.Pid()) + "/wchan").find("poll") == std::string::npos)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     const auto antes = TempoEDespertares(emu.Pid());
     std::this_thread::sleep_for(std::chrono::minutes(1));
     const auto depois = TempoEDespertares(emu.Pid());
