@@ -215,6 +215,41 @@ TEST(EscPosEmuTest, DrawerAndInfoThroughTheEmulator)
     EXPECT_EQ(linhas.back(), "[GAVETA 1]");
 }
 
+// The processor time (user and system, in clock ticks) and the voluntary context switches of a
+// process: how often it woke up and what it cost.
+std::pair<long long, long long> TempoEDespertares(pid_t pid)
+{
+    const std::string stat = devtest::ReadFile("/proc/" + std::to_string(pid) + "/stat");
+    std::istringstream campos(stat.substr(stat.rfind(')') + 2));
+    std::string campo;
+    long long ticks = 0;
+    for (int i = 3; i <= 15 && campos >> campo; ++i)
+        if (i >= 14)
+            ticks += std::stoll(campo);
+    const std::string status = devtest::ReadFile("/proc/" + std::to_string(pid) + "/status");
+    const std::size_t trocas = status.find("voluntary_ctxt_switches:");
+    return {ticks, trocas == std::string::npos ? -1 : std::stoll(status.substr(trocas + 24))};
+}
+
+// An idle emulator (one listening, no client) sleeps until a connection or a signal comes: over a
+// minute it neither wakes nor uses the processor; then it serves a connection and the stop.
+TEST(EscPosEmuTest, IdlePrinterSleepsUntilAConnectionOrASignal)
+{
+    devtest::TempDir dir;
+    Emulador emu({}, dir.Path());
+    // Counted from the moment it waits for a client (its start is no idle time).
+    while (devtest::ReadFile("/proc/" + std::to_string(emu.Pid()) + "/wchan").find("poll") == std::string::npos)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    const auto antes = TempoEDespertares(emu.Pid());
+    std::this_thread::sleep_for(std::chrono::minutes(1));
+    const auto depois = TempoEDespertares(emu.Pid());
+    EXPECT_EQ(depois.first - antes.first, 0) << "clock ticks used while idle";
+    EXPECT_EQ(depois.second - antes.second, 0) << "wake-ups while idle";
+    TZURoPosPrinter p;
+    NovaImpressora(p, emu.Porta());
+    EXPECT_NE(p.LerInfoImpressora().find("Modelo=ESCPOS-EMU"), std::string::npos);
+}
+
 TEST(EscPosEmuTest, DecodesAFilePortOutput)
 {
     devtest::TempDir dir;

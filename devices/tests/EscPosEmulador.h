@@ -56,6 +56,7 @@ class Emulador
         }
     }
     const std::string& Porta() const { return FPorta; }
+    pid_t Pid() const { return FPid; }
 
   private:
     pid_t FPid = -1;

@@ -7,7 +7,8 @@
 //              [--parar-leitura]
 //       listens on 127.0.0.1:N (0 = any free port) or on a pseudo-terminal and
 //       prints the port text to use ("TCP:127.0.0.1:N" or the pty path) on the
-//       first line of its output; runs until SIGTERM or SIGINT.
+//       first line of its output; runs until SIGTERM or SIGINT, sleeping while
+//       no client writes (no wake-up of its own).
 //       E: pronto (default), pouco-papel, sem-papel, tampa-aberta, offline,
 //       gaveta-aberta. --silencioso never answers; --parar-leitura accepts a
 //       connection and then reads nothing.
@@ -56,6 +57,11 @@ void AoSinal(int)
     gParar = 1;
 }
 
+// SIGTERM and SIGINT are blocked while serving and let in only while it sleeps in Esperar, so a
+// stop that comes between two waits is not lost and an idle emulator sleeps with no wake-up of
+// its own.
+sigset_t gSemParada;
+
 struct Opcoes {
     int porta = 9100;
     bool pty = false;
@@ -94,6 +100,20 @@ bool Continuar()
     return false;
 }
 
+// Sleeps until `fd` is readable (none: until a signal only) or a stop signal comes: 1 readable,
+// 0 woken by a signal, -1 an error. Tied to a lock (--enquanto-trava), it looks again every
+// 500 ms, since the other process letting the lock go sends nothing.
+int Esperar(int fd)
+{
+    pollfd p{fd, POLLIN, 0};
+    const timespec meioSegundo{0, 500 * 1000 * 1000};
+    const int pronto = ::ppoll(fd >= 0 ? &p : nullptr, fd >= 0 ? 1 : 0, gTrava >= 0 ? &meioSegundo : nullptr,
+                               &gSemParada);
+    if (pronto < 0)
+        return errno == EINTR ? 0 : -1;
+    return pronto > 0 ? 1 : 0;
+}
+
 void GravarTranscricao(const Opcoes& o, TEscPosDecoder& d)
 {
     if (o.saida.empty())
@@ -115,13 +135,9 @@ void Servir(int fd, const Opcoes& o, TEscPosDecoder& d)
             (void)!::write(fd, r.data(), r.size());
     };
     while (Continuar()) {
-        if (o.pararLeitura) {
-            ::usleep(50000);
-            continue;
-        }
-        pollfd p{fd, POLLIN, 0};
-        const int pronto = ::poll(&p, 1, 100);
-        if (pronto <= 0)
+        // --parar-leitura: the connection stays unread until the stop.
+        const int pronto = Esperar(o.pararLeitura ? -1 : fd);
+        if (pronto <= 0 || o.pararLeitura)
             continue;
         char buf[65536];
         const ssize_t n = ::read(fd, buf, sizeof buf);
@@ -204,6 +220,13 @@ int Emular(const std::vector<std::string>& args)
     std::signal(SIGTERM, AoSinal);
     std::signal(SIGINT, AoSinal);
     std::signal(SIGPIPE, SIG_IGN);
+    sigset_t parada;
+    sigemptyset(&parada);
+    sigaddset(&parada, SIGTERM);
+    sigaddset(&parada, SIGINT);
+    ::sigprocmask(SIG_BLOCK, &parada, &gSemParada);
+    sigdelset(&gSemParada, SIGTERM);
+    sigdelset(&gSemParada, SIGINT);
     if (!o.trava.empty()) {
         gTrava = ::open(o.trava.c_str(), O_RDONLY | O_CLOEXEC);
         if (gTrava < 0) {
@@ -262,8 +285,7 @@ int Emular(const std::vector<std::string>& args)
     ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &len);
     std::cout << "TCP:127.0.0.1:" << ntohs(a.sin_port) << std::endl;
     while (Continuar()) {
-        pollfd p{s, POLLIN, 0};
-        if (::poll(&p, 1, 100) <= 0)
+        if (Esperar(s) <= 0)
             continue;
         const int c = ::accept(s, nullptr, nullptr);
         if (c < 0)

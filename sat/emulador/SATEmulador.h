@@ -12,6 +12,10 @@
 // (chave.pem, certificado.pem), its log (log.txt), the scripted faults
 // (controle.txt) and the ledger of what it issued (emitidos.txt). The folder
 // is named by SAT_EMULADOR_PASTA, else it is "SATEmulador" under the PDV root.
+// Its state is estado.txt ("name=value" lines); a folder whose estado.txt
+// holds only "nserieSAT=<nine digits>" before its first command is a device
+// of that serial number (default 900004019), as each SAT of a shop has its
+// own, which its CF-e keys carry.
 //
 // The ledger has one line per sale or cancellation issued,
 // "<session>|<nCFe>|<44-digit key>|<value>", written with the state before

@@ -121,6 +121,9 @@
 //   build/bin/pdv-harness --embedded-kills --processes 8 --draws 1000 --sales 1000 --kills 200
 //   build/bin/pdv-harness --fiscal sat --processes 8 --sales 200 --kills 100
 //   build/bin/pdv-harness --fiscal nfce --processes 8 --sales 200 --kills 100
+// and at the scale of a shop's day on one machine (an hour or more each):
+//   build/bin/pdv-harness --fiscal sat --processes 8 --sales 1000 --kills 1000
+//   build/bin/pdv-harness --fiscal nfce --processes 8 --sales 1000 --kills 1000
 //
 // Everything of a run lives in one folder under $TMPDIR (or /tmp), removed at
 // the end unless --keep: the databases (the one-till shop's under unico/),
@@ -133,23 +136,41 @@
 // their own, which survives a kill. A process that ends by a signal other
 // than the SIGKILL it was meant to die by (a victim's, or the watchdog's) has
 // crashed: a line names its terminal and the signal, and it is counted.
-// One whose file has not grown for 30 s is looked at: when one of its
+// One whose file has not grown for 30 s is looked at. When one of its
 // threads waits inside the engine's lock table (its system call in /proc: a
 // futex in the table the engine maps from the run's lock folder, for a lock
-// or for the table's mutex) it is hung: its threads' stacks and mappings go
-// to hung-PID.txt beside that file (gdb), then it is killed and counted; its
+// or for the table's mutex), what it waits for is read from the table and the
+// processes: it is hung only when that can never come, that is when the
+// table's mutex is held by a thread that is gone (TabelaDeBloqueios.h; its
 // line names the terminal killed last on the same database before it, the
-// likely holder of the table's mutex ("lock table held by killed terminal
-// N?").
+// likely holder: "lock table held by killed terminal N?"), or when every
+// process holding what it waits for (fb_lock_print: the owners at the ends of
+// its chain of waits) is gone, or stopped at this look and the previous one
+// without having run between. Its threads' stacks and mappings then go to
+// hung-PID.txt beside that file (gdb), and it is killed and counted. While a
+// live process that runs holds what it waits for, it is slow however long it
+// waits: a busy machine is no hang.
 // Otherwise it is slow: a line says so, its stacks go to slow-PID.txt, it is
 // counted once and left to go on, looked at again every 30 s while it makes
-// no progress; one without progress for 5 minutes is hung whatever it waits
-// on. gdb stops a process while it takes its stacks; the process is continued
+// no progress; one without progress for 5 minutes whose wait no live holder
+// explains is hung whatever it waits on. gdb stops a process while it takes its stacks; the process is continued
 // afterwards (one that cannot be is killed and counted hung), and the time
 // gdb held it does not count as the others' lack of progress, since they may
 // have waited on it. Every process the watchdog ended, other than a victim,
 // is named in one line at the end of its phase ("ended by the watchdog, not
-// victims: terminal N (draws, PID P)").
+// victims: terminal N (draws, PID P)"); in a fiscal run a selling one is
+// started again to restore and finish its sale, as a victim is.
+//
+// Tills: every terminal the run starts has a number from 101 to 999 (a
+// CF-e's and an NFC-e's till number has three digits). Once every number has
+// been used, a new terminal takes the number of the one that ended longest
+// ago (as a shop starts a till again): its folder, its SAT, its file of lines
+// and its sales are that till's, checked with the rest; a terminal killed in
+// a cancellation takes a number no other such terminal had. A terminal's
+// devices' processes (its two escpos-emu) are stopped by PID as soon as its
+// lines have been read and its victims restarted, and started again when
+// its number is used again, so the run's processes at any moment are those
+// of the terminals running then, whatever --kills says.
 
 #include <algorithm>
 #include <chrono>
@@ -157,6 +178,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -223,6 +245,8 @@ const char* const kPontos[] = {"conclusao.status",        "conclusao.estoque",  
                                "conclusao.caixa",         "conclusao.financeiro", "conclusao.confirmar",
                                "parcelamento.confirmado", "crediario.confirmado"};
 constexpr int kPrimeiroTerminal = 101;
+// The highest number a till may have: a CF-e's and an NFC-e's till number has three digits.
+constexpr int kUltimoTerminal = 999;
 // A process whose file has not grown for this long is looked at: hung when it
 // waits on the engine's lock table, else slow (and looked at again as long as
 // it stays so).
@@ -1101,12 +1125,18 @@ class Harness
         bool travado = false; // killed by the watchdog
         bool lento = false;   // found slow by the watchdog (counted once)
         std::string tipo;     // its kind of work ("draws", "sales", ...)
+        // Where its lines begin in its terminal's file: a terminal started again, or a number
+        // reused, appends to what the terminal wrote before.
+        std::uintmax_t desde = 0;
         std::string banco;    // the main database it works on
         // Watchdog: the size of its file, when it last grew, and when the
-        // watchdog last looked at where it waits.
+        // watchdog last looked at where it waits; the processes holding what
+        // it waited for in the engine's lock table that were stopped at that
+        // look, with their processor time then.
         std::uintmax_t tamanho = 0;
         Relogio::time_point progresso = Relogio::now();
         Relogio::time_point examinado{};
+        std::map<pid_t, unsigned long long> donosParados;
     };
 
     void Preparar();
@@ -1128,21 +1158,40 @@ class Harness
     int QuantosCancelamentosCortados() const;
     // That phase, its terminals from `terminal` on (advanced past them); their sales into
     // `relatadas`, their terminals into `terminais`.
-    void CancelamentosCortados(int& terminal, std::set<int>& relatadas, std::vector<int>& terminais);
+    void CancelamentosCortados(std::set<int>& relatadas, std::vector<int>& terminais);
     // Each product's stock, by its code.
     std::map<int, double> Estoque();
     void Aguardar(std::vector<Processo>& processos);
     // The watchdog's look at a process whose file has not grown for a while.
     void Vigiar(Processo& p);
     // Whether a thread of the process sleeps on a futex inside the engine's
-    // lock table (its shared memory, mapped from the run's lock folder);
-    // nothing when the process is gone.
-    std::optional<bool> NaTabelaDeBloqueios(pid_t pid) const;
+    // lock table (its shared memory, mapped from the run's lock folder), the
+    // table's file into `tabela`; nothing when the process is gone.
+    std::optional<bool> NaTabelaDeBloqueios(pid_t pid, std::string* tabela = nullptr) const;
+    // A process waiting on that lock table: why it can never go on (the table's mutex held by a
+    // thread that is gone; every process holding what it waits for gone, or stopped at this look
+    // and the previous one without running between), or nothing while what it waits for is held
+    // by a live process that runs (or may: one the engine's table does not name). `vivos` names
+    // the live holders found ("PID 123 (isql-fb)"), empty when none was named.
+    std::optional<std::string> EsperaSemSaida(Processo& p, const std::string& tabela, std::string& vivos);
     // Every thread's stack and the mappings of the process, into `arquivo`
     // (gdb), then the process is made to run on: gdb stops it to attach and,
     // cut short, leaves it stopped. False when it could not be made to run.
     bool Pilhas(const Processo& p, const std::string& arquivo);
-    std::vector<std::string> Linhas(int terminal) const;
+    // The lines of the terminal's file from byte `desde` on.
+    std::vector<std::string> Linhas(int terminal, std::uintmax_t desde = 0) const;
+    std::vector<std::string> Linhas(const Processo& p) const { return Linhas(p.terminal, p.desde); }
+    // A number for a till the run starts: the next never used while there is one (up to
+    // kUltimoTerminal), else the one ended longest ago, as a shop starts one of its tills again.
+    // `semCorte`: none that a cancellation cut off was killed on (its refund is checked against
+    // the session it left open).
+    int NovoTerminal(bool semCorte = false);
+    // These processes have ended and their lines have been read: their terminals' devices'
+    // processes are stopped, and their numbers may be taken again.
+    void Encerrar(const std::vector<Processo>& processos);
+    // A fiscal run: the terminals among these that the watchdog ended (not victims) are started
+    // again to restore and finish the sale each left, as a victim's.
+    void RestaurarTravados(const std::vector<Processo>& processos);
     double TempoDe(const std::vector<Processo>& processos) const;
     QSqlDatabase Conectar(const QString& arquivo, const char* nome);
     double LacoDeCommits();
@@ -1180,6 +1229,12 @@ class Harness
     std::unique_ptr<harness::TModoFiscal> modo_;
     int reiniciados_ = 0;
     int reenviadas_ = 0; // documents issued off-line sent by the final pass
+    // The tills' numbers: the first one, the next never used, those ended and free to be taken
+    // again (the one ended longest ago first), and those a cancellation cut off was killed on.
+    int primeiroTerminal_ = kPrimeiroTerminal;
+    int proximoTerminal_ = kPrimeiroTerminal;
+    std::deque<int> livres_;
+    std::set<int> cortados_;
 };
 
 Harness::~Harness()
@@ -1222,11 +1277,17 @@ void Harness::Preparar()
     // The one-till shop's terminal is the last one.
     const int fins =
         modo_ && modo_->TemFinsDoDocumento() ? 1 + (modo_->TemViradaDaContingencia() ? 1 : 0) : 0;
-    const int terminais =
-        (modo_ ? 3 : 2) * o_.processos + apagao + fins + QuantosCancelamentosCortados() + o_.mortes + 1;
+    // Test hook of the harness's own tests: PDV_TESTE_PRIMEIRO_TERMINAL numbers the first till
+    // (default 101), so that a short run reaches the highest number a till may have.
+    if (const char* primeiro = std::getenv("PDV_TESTE_PRIMEIRO_TERMINAL"))
+        primeiroTerminal_ = proximoTerminal_ = std::clamp(std::atoi(primeiro), 1, kUltimoTerminal);
+    // Past the highest number, tills are numbered again from those ended (NovoTerminal).
+    const int terminais = std::min(
+        (modo_ ? 3 : 2) * o_.processos + apagao + fins + QuantosCancelamentosCortados() + o_.mortes + 1,
+        kUltimoTerminal - primeiroTerminal_ + 1);
     for (int t = 0; t < terminais; ++t)
         sql += "INSERT INTO MOVIMENTO (IDCAIXA, IDOPERADOR, INICIO, STATUS) VALUES (" +
-               std::to_string(kPrimeiroTerminal + t) + ", 1, CURRENT_TIMESTAMP, 'ABERTO');\n";
+               std::to_string(primeiroTerminal_ + t) + ", 1, CURRENT_TIMESTAMP, 'ABERTO');\n";
     pdvtest::RunSql(banco_, sql);
     pdvtest::RunSql(terminalDb_, "UPDATE CONFIGURACAO SET SAT_SEQUENCIA=0;");
     if (modo_)
@@ -1267,6 +1328,8 @@ Harness::Processo Harness::Iniciar(const std::string& tipo, int quantidade, int 
 {
     EscreverIni(terminal);
     const std::string raiz = base_ + "/t" + std::to_string(terminal);
+    std::error_code semArquivo;
+    const std::uintmax_t desde = fs::file_size(raiz + "/out", semArquivo);
     std::vector<std::string> ambiente;
     for (char** e = environ; *e; ++e)
         if (std::strncmp(*e, "PDV_ROOT=", 9) != 0 && std::strncmp(*e, "PDV_PONTO_DE_FALHA=", 19) != 0 &&
@@ -1302,6 +1365,7 @@ Harness::Processo Harness::Iniciar(const std::string& tipo, int quantidade, int 
     Processo p;
     p.pid = pid;
     p.terminal = terminal;
+    p.desde = p.tamanho = semArquivo ? 0 : desde;
     p.tipo = tipo;
     p.vitima = !ponto.empty();
     p.banco = noCaixaUnico_ ? unicoBanco_ : banco_;
@@ -1349,7 +1413,7 @@ void Harness::Aguardar(std::vector<Processo>& processos)
             if (p.matarNoDispositivo && modo_ && modo_->NoDispositivo(p.terminal)) {
                 ::kill(p.pid, SIGKILL);
                 p.matarNoDispositivo = false;
-            } else if (p.matarApos && !p.matarEm && p.tamanho > 0) {
+            } else if (p.matarApos && !p.matarEm && p.tamanho > p.desde) {
                 p.matarEm = Relogio::now() + *p.matarApos;
             } else if (p.matarEm && Relogio::now() >= *p.matarEm) {
                 ::kill(p.pid, SIGKILL);
@@ -1378,23 +1442,21 @@ void Harness::Vigiar(Processo& p)
     if (parado <= kSemProgresso || agora - p.examinado <= kSemProgresso)
         return;
     p.examinado = agora;
-    const std::optional<bool> naTabela = NaTabelaDeBloqueios(p.pid);
+    std::string tabela;
+    const std::optional<bool> naTabela = NaTabelaDeBloqueios(p.pid, &tabela);
     if (!naTabela)
         return; // it has just ended; the next round reaps it
     const std::string pasta = base_ + "/t" + std::to_string(p.terminal);
     const long long segundos = std::chrono::duration_cast<std::chrono::seconds>(parado).count();
-    if (*naTabela || parado > kTetoLento) {
-        // A killed terminal may have died holding the table's mutex: the one killed
-        // last on the same database is the likely holder.
-        std::string onde = "the longest a slow terminal may take";
-        if (*naTabela) {
-            const auto vitima = ultimaVitima_.find(p.banco);
-            onde = "waiting on the engine's lock table (" +
-                   (vitima != ultimaVitima_.end()
-                        ? "lock table held by killed terminal " + std::to_string(vitima->second) + "?"
-                        : std::string("no terminal killed on its database before it")) +
-                   ")";
-        }
+    // Waiting on the lock table, it is hung only when what it waits for can never come; while a
+    // live process that runs holds it, it is slow however long it waits, as on a busy machine.
+    std::string donosVivos;
+    std::optional<std::string> semSaida;
+    if (*naTabela)
+        semSaida = EsperaSemSaida(p, tabela, donosVivos);
+    if (semSaida || (parado > kTetoLento && donosVivos.empty())) {
+        const std::string onde = semSaida ? "waiting on the engine's lock table, " + *semSaida
+                                          : std::string("the longest a slow terminal may take");
         std::fprintf(stderr, "pdv-harness: terminal %d hung: no progress for %lld s, %s; killed\n",
                      p.terminal, segundos, onde.c_str());
         // Where it was stuck, for whoever reads the kept folder.
@@ -1403,10 +1465,13 @@ void Harness::Vigiar(Processo& p)
         ++travados_;
         p.travado = true;
     } else if (!p.lento) {
-        std::fprintf(stderr,
-                     "pdv-harness: terminal %d slow: no progress for %lld s, not waiting on the engine's "
-                     "lock table; left to go on\n",
-                     p.terminal, segundos);
+        std::fprintf(stderr, "pdv-harness: terminal %d slow: no progress for %lld s, %s; left to go on\n",
+                     p.terminal, segundos,
+                     !*naTabela            ? "not waiting on the engine's lock table"
+                     : donosVivos.empty() ? "waiting on the engine's lock table, no holder named"
+                                          : ("waiting on the engine's lock table for what " + donosVivos +
+                                             " holds, alive")
+                                                .c_str());
         ++lentos_;
         p.lento = true;
         if (!Pilhas(p, pasta + "/slow-" + std::to_string(p.pid) + ".txt")) {
@@ -1420,7 +1485,158 @@ void Harness::Vigiar(Processo& p)
     }
 }
 
-std::optional<bool> Harness::NaTabelaDeBloqueios(pid_t pid) const
+namespace
+{
+
+// A process as /proc/PID/stat tells it: its state letter ('R' running, 'S' asleep, 'T' stopped,
+// 't' stopped by a tracer, 'Z' a zombie; 0 when it is gone) and the processor time it has had
+// (user and system, in clock ticks).
+struct TEstadoProcesso {
+    char estado = 0;
+    unsigned long long cpu = 0;
+};
+
+TEstadoProcesso LerEstadoProcesso(pid_t pid)
+{
+    TEstadoProcesso e;
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string linha;
+    if (!std::getline(stat, linha))
+        return e;
+    // The name in parentheses may hold blanks: the fields follow the last ')'.
+    const std::size_t fim = linha.rfind(')');
+    if (fim == std::string::npos)
+        return e;
+    std::istringstream campos(linha.substr(fim + 1));
+    std::string estado;
+    campos >> estado;
+    e.estado = estado.empty() ? 0 : estado[0];
+    // Fields 4 to 13 (ppid ... cmajflt), then utime and stime.
+    std::string ignorado;
+    for (int i = 0; i < 10; ++i)
+        campos >> ignorado;
+    unsigned long long usuario = 0, sistema = 0;
+    campos >> usuario >> sistema;
+    e.cpu = usuario + sistema;
+    return e;
+}
+
+// The processes holding what `pid` waits for in a lock table, as the engine's own lock print
+// tells them (fb_lock_print -o -w: every owner block with its process, and what each owner
+// waits on, owner by owner down to those that wait on nothing): the owners at the ends of the
+// chains below the process's own owners, with their process ids. Nothing when the table cannot
+// be printed; empty when the process waits on no lock (it may wait for the table's mutex).
+std::optional<std::vector<pid_t>> DonosDaEspera(const std::string& tabela, pid_t pid)
+{
+    const std::string comando = "fb_lock_print -f '" + tabela + "' -o -w 2>/dev/null";
+    FILE* saida = ::popen(comando.c_str(), "r");
+    if (!saida)
+        return std::nullopt;
+    std::string texto;
+    char bloco[4096];
+    for (std::size_t n; (n = std::fread(bloco, 1, sizeof bloco, saida)) > 0;)
+        texto.append(bloco, n);
+    if (::pclose(saida) != 0 || texto.find("OWNER BLOCK") == std::string::npos)
+        return std::nullopt;
+    std::map<long, pid_t> processoDoDono;
+    long dono = -1;
+    // The chain being read: the indentation of its first line, and whether it is one of `pid`'s.
+    std::size_t recuoDaCadeia = std::string::npos;
+    bool cadeiaDoProcesso = false;
+    std::vector<long> fins;
+    std::istringstream linhas(texto);
+    for (std::string linha; std::getline(linhas, linha);) {
+        long numero = 0;
+        int processo = 0;
+        if (std::sscanf(linha.c_str(), "OWNER BLOCK %ld", &numero) == 1) {
+            dono = numero;
+            recuoDaCadeia = std::string::npos;
+            continue;
+        }
+        const std::size_t id = linha.find("Process id:");
+        if (id != std::string::npos && std::sscanf(linha.c_str() + id, "Process id: %d", &processo) == 1) {
+            processoDoDono[dono] = processo;
+            continue;
+        }
+        const std::size_t espera = linha.find(" waits on");
+        const std::size_t recuo = linha.find_first_not_of(" \t");
+        if (espera == std::string::npos || recuo == std::string::npos ||
+            std::sscanf(linha.c_str() + recuo, "%ld", &numero) != 1)
+            continue;
+        const bool nada = linha.find("waits on nothing", espera) != std::string::npos;
+        if (recuoDaCadeia == std::string::npos || recuo <= recuoDaCadeia) {
+            // The owner's own line, first of its chain.
+            recuoDaCadeia = recuo;
+            const auto processo = processoDoDono.find(dono);
+            cadeiaDoProcesso = numero == dono && processo != processoDoDono.end() && processo->second == pid;
+            continue;
+        }
+        if (cadeiaDoProcesso && nada)
+            fins.push_back(numero);
+    }
+    // The owners at the ends of the chains below the process's own owners.
+    std::vector<pid_t> donos;
+    for (long fim : fins) {
+        const auto p = processoDoDono.find(fim);
+        if (p != processoDoDono.end() && std::find(donos.begin(), donos.end(), p->second) == donos.end())
+            donos.push_back(p->second);
+    }
+    return donos;
+}
+
+} // namespace
+
+std::optional<std::string> Harness::EsperaSemSaida(Processo& p, const std::string& tabela, std::string& vivos)
+{
+    vivos.clear();
+    // The table's mutex held by a thread that is gone, at two looks: nothing ever lets it go. A
+    // killed terminal may have died holding it: the one killed last on the same database is the
+    // likely holder.
+    const std::string bancoTerminal = p.banco == unicoBanco_ ? unicoTerminalDb_ : terminalDb_;
+    TVigiaBloqueios vigia({p.banco, bancoTerminal}, pastaLock_);
+    std::optional<TTabelaPresa> presa = vigia.Observar();
+    ::usleep(250 * 1000);
+    presa = vigia.Observar();
+    if (presa) {
+        const auto vitima = ultimaVitima_.find(p.banco);
+        return "whose mutex thread " + std::to_string(presa->dono) + ", gone, holds (" +
+               (vitima != ultimaVitima_.end()
+                    ? "lock table held by killed terminal " + std::to_string(vitima->second) + "?"
+                    : std::string("no terminal killed on its database before it")) +
+               ")";
+    }
+    const std::optional<std::vector<pid_t>> donos = DonosDaEspera(tabela, p.pid);
+    if (!donos || donos->empty())
+        return std::nullopt; // the mutex's holder lives (or the table could not be printed)
+    // Gone, or stopped now and at the previous look without running since: it never lets go.
+    std::map<pid_t, unsigned long long> parados;
+    std::string descricao;
+    for (const pid_t dono : *donos) {
+        const TEstadoProcesso e = LerEstadoProcesso(dono);
+        const bool morto = e.estado == 0 || e.estado == 'Z' || dono == p.pid;
+        const bool parado = e.estado == 'T' || e.estado == 't';
+        if (parado)
+            parados[dono] = e.cpu;
+        const auto antes = p.donosParados.find(dono);
+        if (!morto && !(parado && antes != p.donosParados.end() && antes->second == e.cpu)) {
+            std::string programa;
+            std::getline(std::ifstream("/proc/" + std::to_string(dono) + "/comm"), programa);
+            vivos += (vivos.empty() ? "" : ", ") + std::string("PID ") + std::to_string(dono) + " (" +
+                     programa + (parado ? ", stopped" : "") + ")";
+            continue;
+        }
+        descricao += (descricao.empty() ? "" : ", ") + std::string("PID ") + std::to_string(dono) +
+                     (dono == p.pid ? " (itself)"
+                      : morto       ? " (gone)"
+                                    : " (stopped at two looks)");
+    }
+    p.donosParados = std::move(parados);
+    if (!vivos.empty())
+        return std::nullopt;
+    return "for what " + descricao + " holds";
+}
+
+std::optional<bool> Harness::NaTabelaDeBloqueios(pid_t pid, std::string* tabela) const
 {
     const std::string proc = "/proc/" + std::to_string(pid);
     // The engine maps each lock table file (fb_lock_* in the run's lock folder)
@@ -1428,7 +1644,11 @@ std::optional<bool> Harness::NaTabelaDeBloqueios(pid_t pid) const
     // and the page of the table's mutex. It maps its process block apart (not
     // from the start), and its thread that delivers other processes' requests
     // sleeps there whenever the process is idle: that one is no wait.
-    std::vector<std::pair<unsigned long, unsigned long>> tabela;
+    struct TMapa {
+        unsigned long inicio, fim;
+        std::string arquivo;
+    };
+    std::vector<TMapa> mapeadas;
     std::ifstream mapas(proc + "/maps");
     if (!mapas)
         return std::nullopt;
@@ -1440,7 +1660,7 @@ std::optional<bool> Harness::NaTabelaDeBloqueios(pid_t pid) const
         unsigned long inicio = 0, fim = 0, deslocamento = 0;
         if (std::sscanf(linha.c_str(), "%lx-%lx %*s %lx", &inicio, &fim, &deslocamento) == 3 &&
             deslocamento == 0)
-            tabela.emplace_back(inicio, fim);
+            mapeadas.push_back({inicio, fim, linha.substr(caminho)});
     }
     // A thread blocked in futex(2) has the futex's address as its first argument.
     std::error_code erro;
@@ -1451,32 +1671,17 @@ std::optional<bool> Harness::NaTabelaDeBloqueios(pid_t pid) const
         if (!(arquivo >> numero >> endereco) || numero != SYS_futex)
             continue;
         const unsigned long futex = std::strtoul(endereco.c_str(), nullptr, 16);
-        for (const auto& [inicio, fim] : tabela)
-            if (futex >= inicio && futex < fim)
+        for (const TMapa& m : mapeadas)
+            if (futex >= m.inicio && futex < m.fim) {
+                if (tabela)
+                    *tabela = m.arquivo;
                 return true;
+            }
     }
     if (erro)
         return std::nullopt;
     return false;
 }
-
-namespace
-{
-
-// The state letter of /proc/PID/stat ('T' stopped, 't' stopped by a tracer), or 0 when the
-// process is gone.
-char EstadoDoProcesso(pid_t pid)
-{
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string linha;
-    if (!std::getline(stat, linha))
-        return 0;
-    // The name in parentheses may hold blanks: the state follows the last ')'.
-    const std::size_t fim = linha.rfind(')');
-    return fim != std::string::npos && fim + 2 < linha.size() ? linha[fim + 2] : 0;
-}
-
-} // namespace
 
 bool Harness::Pilhas(const Processo& p, const std::string& arquivo)
 {
@@ -1496,7 +1701,7 @@ bool Harness::Pilhas(const Processo& p, const std::string& arquivo)
     const auto prazo = Relogio::now() + std::chrono::seconds(60);
     auto rodando = Relogio::now();
     while (Relogio::now() < prazo) {
-        const char estado = EstadoDoProcesso(p.pid);
+        const char estado = LerEstadoProcesso(p.pid).estado;
         if (estado == 'T' || estado == 't') {
             ::kill(p.pid, SIGCONT);
             rodando = Relogio::now();
@@ -1510,9 +1715,10 @@ bool Harness::Pilhas(const Processo& p, const std::string& arquivo)
     return retomado;
 }
 
-std::vector<std::string> Harness::Linhas(int terminal) const
+std::vector<std::string> Harness::Linhas(int terminal, std::uintmax_t desde) const
 {
     std::ifstream arquivo(base_ + "/t" + std::to_string(terminal) + "/out");
+    arquivo.seekg(static_cast<std::streamoff>(desde));
     std::vector<std::string> linhas;
     for (std::string linha; std::getline(arquivo, linha);)
         linhas.push_back(linha);
@@ -1523,7 +1729,7 @@ double Harness::TempoDe(const std::vector<Processo>& processos) const
 {
     double maior = 0;
     for (const Processo& p : processos)
-        for (const std::string& linha : Linhas(p.terminal))
+        for (const std::string& linha : Linhas(p))
             if (linha.rfind("T ", 0) == 0)
                 maior = std::max(maior, std::atof(linha.c_str() + 2));
     return maior;
@@ -1659,7 +1865,7 @@ int Harness::LerVendas(const std::vector<Processo>& processos, const char* fase,
     int vendas = 0;
     for (const Processo& p : processos) {
         terminais.push_back(p.terminal);
-        for (const std::string& linha : Linhas(p.terminal)) {
+        for (const std::string& linha : Linhas(p)) {
             if (linha.rfind("S ", 0) == 0) {
                 relatadas.insert(std::atoi(linha.c_str() + 2));
                 ++vendas;
@@ -1677,18 +1883,14 @@ void Harness::AcertarTerminais(const std::vector<int>& terminais)
     modo_->PrepararAcerto();
     // Each terminal's earlier lines were read already: only the pass's own count.
     auto executar = [this](const std::vector<int>& lista, const std::string& tipo) {
-        std::map<int, std::size_t> lidas;
         std::vector<Processo> processos;
-        for (int t : lista) {
-            lidas[t] = Linhas(t).size();
+        for (int t : lista)
             processos.push_back(Iniciar(tipo, 1, t, {}));
-        }
         Aguardar(processos);
-        for (int t : lista) {
-            const std::vector<std::string> linhas = Linhas(t);
+        for (const Processo& p : processos) {
+            const int t = p.terminal;
             bool terminou = false;
-            for (std::size_t i = lidas[t]; i < linhas.size(); ++i) {
-                const std::string& linha = linhas[i];
+            for (const std::string& linha : Linhas(p)) {
                 terminou = terminou || linha.rfind("T ", 0) == 0;
                 if (linha.rfind("E ", 0) == 0) {
                     ++reenviadas_;
@@ -1703,6 +1905,7 @@ void Harness::AcertarTerminais(const std::vector<int>& terminais)
                              tipo.c_str());
             }
         }
+        Encerrar(processos);
     };
     for (std::size_t i = 0; i < terminais.size(); i += o_.processos)
         executar(std::vector<int>(terminais.begin() + i,
@@ -1734,7 +1937,7 @@ std::map<int, double> Harness::Estoque()
     return estoque;
 }
 
-void Harness::CancelamentosCortados(int& terminal, std::set<int>& relatadas, std::vector<int>& terminais)
+void Harness::CancelamentosCortados(std::set<int>& relatadas, std::vector<int>& terminais)
 {
     const std::vector<std::string> pontos = modo_ ? modo_->PontosCancelamento() : std::vector<std::string>{};
     const int quantos = QuantosCancelamentosCortados();
@@ -1743,6 +1946,18 @@ void Harness::CancelamentosCortados(int& terminal, std::set<int>& relatadas, std
     // The authority (the devices) answering without faults: what each cut leaves is the kill's.
     modo_->PrepararAcerto();
     const std::map<int, double> antes = Estoque();
+    // The phase's own sales are those after the last one before it (a till's number taken again
+    // has sales of before).
+    int ultimaAntes = 0;
+    {
+        QSqlDatabase db = Conectar(QString::fromStdString(banco_), "harness-ultima-venda");
+        QSqlQuery q(db);
+        if (q.exec("SELECT COALESCE(MAX(CODIGO), 0) FROM VENDAS") && q.next())
+            ultimaAntes = q.value(0).toInt();
+        q.clear();
+        db.close();
+    }
+    QSqlDatabase::removeDatabase("harness-ultima-venda");
     std::vector<int> caixas;
     // Each at the next point, every other one with the session that sold the sale closed before it
     // is cancelled. Where a start settles what every till left (the NFC-e's ledger, which the
@@ -1758,7 +1973,7 @@ void Harness::CancelamentosCortados(int& terminal, std::set<int>& relatadas, std
             std::vector<std::string> extra{"PDV_HARNESS_FIM=cancelamento"};
             if (feitos % 2 == 1)
                 extra.push_back("PDV_HARNESS_SESSAO=fechada");
-            cortes.push_back(Iniciar("ends", 1, terminal++, onde.back(), extra));
+            cortes.push_back(Iniciar("ends", 1, NovoTerminal(true), onde.back(), extra));
         }
         Aguardar(cortes);
         std::vector<Processo> inicios;
@@ -1772,10 +1987,13 @@ void Harness::CancelamentosCortados(int& terminal, std::set<int>& relatadas, std
             std::vector<std::string> reinicio{"PDV_HARNESS_FIM=cancelamento-inicio"};
             modo_->PrepararReinicioDoCancelamento(onde[i], reinicio);
             inicios.push_back(Iniciar("ends", 1, caixa, {}, reinicio));
+            // Its lines are read from the cut's on.
+            inicios.back().desde = cortes[i].desde;
             ++reiniciados_;
         }
         Aguardar(inicios);
         LerVendas(inicios, "cancellation cut off ", relatadas, terminais);
+        Encerrar(inicios);
     }
     // The stock: the phase's start less what its sales still took (a cancelled one's back once).
     std::map<int, double> esperado = antes;
@@ -1786,8 +2004,8 @@ void Harness::CancelamentosCortados(int& terminal, std::set<int>& relatadas, std
         QSqlDatabase db = Conectar(QString::fromStdString(banco_), "harness-estoque-cortes");
         QSqlQuery q(db);
         q.exec("SELECT I.IDPRODUTO, SUM(I.QUANTIDADE) FROM VENDAS_ITENS I JOIN VENDAS V ON V.CODIGO=I.CODIGO "
-               "WHERE V.STATUS='S' AND COALESCE(V.OPERACAO, 'S')<>'C' AND I.STATUS<>'C' AND V.TERMINAL IN (" +
-               lista + ") GROUP BY I.IDPRODUTO");
+               "WHERE V.STATUS='S' AND COALESCE(V.OPERACAO, 'S')<>'C' AND I.STATUS<>'C' AND V.CODIGO>" +
+               QString::number(ultimaAntes) + " AND V.TERMINAL IN (" + lista + ") GROUP BY I.IDPRODUTO");
         while (q.next())
             esperado[q.value(0).toInt()] -= q.value(1).toDouble();
         q.clear();
@@ -1833,22 +2051,64 @@ void Harness::Restaurar(const std::vector<Processo>& vitimas)
     }
 }
 
+int Harness::NovoTerminal(bool semCorte)
+{
+    int terminal = 0;
+    if (proximoTerminal_ <= kUltimoTerminal) {
+        terminal = proximoTerminal_++;
+    } else {
+        const auto livre = std::find_if(livres_.begin(), livres_.end(),
+                                        [&](int t) { return !semCorte || !cortados_.count(t); });
+        if (livre == livres_.end())
+            throw std::runtime_error("no till number free: every one from " + std::to_string(primeiroTerminal_) +
+                                     " to " + std::to_string(kUltimoTerminal) + " is in use");
+        terminal = *livre;
+        livres_.erase(livre);
+        if (modo_)
+            modo_->Reutilizar(terminal);
+    }
+    if (semCorte)
+        cortados_.insert(terminal);
+    return terminal;
+}
+
+void Harness::Encerrar(const std::vector<Processo>& processos)
+{
+    for (const Processo& p : processos) {
+        if (modo_)
+            modo_->Dispensar(p.terminal);
+        if (std::find(livres_.begin(), livres_.end(), p.terminal) == livres_.end())
+            livres_.push_back(p.terminal);
+    }
+}
+
+void Harness::RestaurarTravados(const std::vector<Processo>& processos)
+{
+    if (!modo_)
+        return;
+    std::vector<Processo> travados;
+    for (const Processo& p : processos)
+        if (p.travado && !p.vitima)
+            travados.push_back(p);
+    if (!travados.empty())
+        Restaurar(travados);
+}
+
 int Harness::Executar()
 {
     Preparar();
     estoqueInicial_ = Estoque();
     const double commits = LacoDeCommits();
 
-    int terminal = kPrimeiroTerminal;
     // 1. draws
     std::vector<Processo> sorteadores;
     for (int i = 0; i < o_.processos; ++i)
-        sorteadores.push_back(Iniciar("draws", o_.sorteios, terminal++, {}));
+        sorteadores.push_back(Iniciar("draws", o_.sorteios, NovoTerminal(), {}));
     Aguardar(sorteadores);
     std::map<int, int> numeros;
     int sorteados = 0;
     for (const Processo& p : sorteadores)
-        for (const std::string& linha : Linhas(p.terminal)) {
+        for (const std::string& linha : Linhas(p)) {
             if (linha.rfind("N ", 0) == 0) {
                 ++numeros[std::atoi(linha.c_str() + 2)];
                 ++sorteados;
@@ -1871,16 +2131,19 @@ int Harness::Executar()
     // Each number from 1 to the last stored was handed to exactly one caller.
     const int perdidos = ultimo - static_cast<int>(numeros.size());
     const double tempoSorteios = TempoDe(sorteadores);
+    Encerrar(sorteadores);
 
     // 2. sales
     std::vector<Processo> caixas;
     for (int i = 0; i < o_.processos; ++i)
-        caixas.push_back(Iniciar("sales", o_.vendas, terminal++, {}));
+        caixas.push_back(Iniciar("sales", o_.vendas, NovoTerminal(), {}));
     Aguardar(caixas);
+    RestaurarTravados(caixas);
     std::set<int> relatadas;
     std::vector<int> terminais;
     const int vendasFeitas = LerVendas(caixas, "", relatadas, terminais);
     const double tempoVendas = TempoDe(caixas);
+    Encerrar(caixas);
 
     // 2b. A fiscal run's month end: each terminal's clock starts just before
     // a month ends and its device holds its first answers while midnight
@@ -1891,10 +2154,12 @@ int Harness::Executar()
         for (int i = 0; i < o_.processos; ++i) {
             std::vector<std::string> extra{std::string("PDV_HARNESS_RELOGIO=") + kVirada};
             modo_->PrepararVirada(extra);
-            virada.push_back(Iniciar("sales", kVendasVirada, terminal++, {}, extra));
+            virada.push_back(Iniciar("sales", kVendasVirada, NovoTerminal(), {}, extra));
         }
         Aguardar(virada);
+        RestaurarTravados(virada);
         vendasVirada = LerVendas(virada, "month-end ", relatadas, terminais);
+        Encerrar(virada);
     }
 
     // The victims' ways to die: every other one at a fault point of the
@@ -1921,7 +2186,7 @@ int Harness::Executar()
             std::uniform_int_distribution<int> ms(0, 1500);
             matar = std::chrono::milliseconds(ms(sorteio_));
         } else {
-            modo_->PrepararMorteNoDispositivo(extra);
+            modo_->PrepararMorteNoDispositivo(caixa, extra);
         }
         Processo p = Iniciar("sales", 40, caixa, ponto, extra);
         p.matarApos = matar;
@@ -1937,7 +2202,7 @@ int Harness::Executar()
     // quarter as many times as there are victims. Nothing else has its files
     // open, so whatever a kill leaves in the engine's lock table is set right
     // by the next process.
-    const int caixaUnico = terminal++;
+    const int caixaUnico = NovoTerminal();
     std::set<int> relatadasUnico;
     if (!unicoBanco_.empty()) {
         noCaixaUnico_ = true;
@@ -1980,15 +2245,18 @@ int Harness::Executar()
         modo_->IniciarApagao(marca);
         std::vector<Processo> apagao, vitimas;
         for (int i = 0; i < o_.processos; ++i)
-            apagao.push_back(Iniciar("sales", kMaximoVendasApagao, terminal++, {}, extra));
+            apagao.push_back(Iniciar("sales", kMaximoVendasApagao, NovoTerminal(), {}, extra));
         for (int i = 0; i < std::max(1, o_.processos / 4); ++i)
-            apagao.push_back(Iniciar("sales", kMaximoVendasApagao, terminal++, modo_->PontoApagao(), extra));
+            apagao.push_back(
+                Iniciar("sales", kMaximoVendasApagao, NovoTerminal(), modo_->PontoApagao(), extra));
         Aguardar(apagao);
+        // Its victims, and any terminal the watchdog ended, are started again.
         for (const Processo& p : apagao)
-            if (p.vitima)
+            if (p.vitima || p.travado)
                 vitimas.push_back(p);
         Restaurar(vitimas);
         vendasApagao = LerVendas(apagao, "outage ", relatadas, terminais);
+        Encerrar(apagao);
     }
 
     // 3. victims, as many at a time as there are processes. A fiscal run
@@ -1996,14 +2264,14 @@ int Harness::Executar()
     for (int feitos = 0; feitos < o_.mortes;) {
         std::vector<Processo> vitimas;
         for (int i = 0; i < o_.processos && feitos < o_.mortes; ++i, ++feitos)
-            vitimas.push_back(vitima(feitos, terminal++));
+            vitimas.push_back(vitima(feitos, NovoTerminal()));
         Aguardar(vitimas);
         if (modo_)
             Restaurar(vitimas);
         for (const Processo& p : vitimas) {
             terminais.push_back(p.terminal);
             mortos += p.morto && !p.travado ? 1 : 0;
-            for (const std::string& linha : Linhas(p.terminal)) {
+            for (const std::string& linha : Linhas(p)) {
                 if (linha.rfind("S ", 0) == 0) {
                     relatadas.insert(std::atoi(linha.c_str() + 2));
                 } else if (linha.rfind("R ", 0) == 0) {
@@ -2014,6 +2282,8 @@ int Harness::Executar()
                 }
             }
         }
+        // Checked: its printers stop, its number is free for a till started later.
+        Encerrar(vitimas);
     }
 
     // 3b. The documents that never become their sale's, one terminal alone
@@ -2023,11 +2293,13 @@ int Harness::Executar()
     // started again in the next month to finish it.
     if (modo_ && modo_->TemFinsDoDocumento()) {
         modo_->PrepararAcerto();
-        std::vector<Processo> fins{Iniciar("ends", 1, terminal++, {})};
+        std::vector<Processo> fins{Iniciar("ends", 1, NovoTerminal(), {})};
         Aguardar(fins);
+        RestaurarTravados(fins);
         LerVendas(fins, "documents' ends ", relatadas, terminais);
+        Encerrar(fins);
         if (modo_->TemViradaDaContingencia()) {
-            const int caixa = terminal++;
+            const int caixa = NovoTerminal();
             std::vector<Processo> virada{Iniciar(
                 "ends", 1, caixa, "nfce.chave:2",
                 {"PDV_HARNESS_FIM=virada", std::string("PDV_HARNESS_RELOGIO=") + kViradaContingencia})};
@@ -2042,10 +2314,15 @@ int Harness::Executar()
                         {"PDV_HARNESS_FIM=retomada", std::string("PDV_HARNESS_RELOGIO=") + kMesSeguinte})};
             ++reiniciados_;
             Aguardar(retomada);
+            retomada.front().desde = virada.front().desde;
             LerVendas(retomada, "month-end contingency ", relatadas, terminais);
+            Encerrar(retomada);
         }
     }
-    CancelamentosCortados(terminal, relatadas, terminais);
+    CancelamentosCortados(relatadas, terminais);
+    // A number taken again is one till: its sales are checked once.
+    std::sort(terminais.begin(), terminais.end());
+    terminais.erase(std::unique(terminais.begin(), terminais.end()), terminais.end());
 
     // 4. The final pass of a mode with an outage: every terminal sends what it
     // issued off-line and records its numbers never used, then one settles

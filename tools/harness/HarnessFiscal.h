@@ -115,14 +115,25 @@ class TModoFiscal
     virtual std::string SqlTerminal() const = 0;
     // The fault points the victims are killed at, each name once.
     virtual std::vector<std::string> Pontos() const = 0;
-    // Sets up terminal `terminal` (its folder `raiz`) on first use and adds
-    // what its processes need to `ambiente` (NAME=value lines).
+    // Sets up terminal `terminal` (its folder `raiz`) on first use, starts its
+    // devices' processes when they are not running (the first use, or after
+    // Dispensar) and adds what its processes need to `ambiente` (NAME=value
+    // lines).
     virtual void PrepararTerminal(int terminal, const std::string& raiz,
                                   std::vector<std::string>& ambiente) = 0;
-    // A victim to be killed while its device holds an answer back: the
-    // environment that makes its first document wait, and whether the
-    // terminal's device is holding it now.
-    virtual void PrepararMorteNoDispositivo(std::vector<std::string>& ambiente) = 0;
+    // The terminal's processes have ended and been checked: its devices'
+    // processes are stopped (by PID) until it is prepared again. What it
+    // issued stays for the checks.
+    virtual void Dispensar(int /*terminal*/) {}
+    // The terminal's number is taken by a new till of the run (as a shop
+    // starts a till again for another cashier): what its device was scripted
+    // to do for the till before is dropped. Its folder, its device's ledger
+    // and its documents stay, and are checked with the terminal's.
+    virtual void Reutilizar(int /*terminal*/) {}
+    // A victim of terminal `terminal` to be killed while its device holds an
+    // answer back: the environment that makes its first document wait, and
+    // whether the terminal's device is holding a document issued since then.
+    virtual void PrepararMorteNoDispositivo(int terminal, std::vector<std::string>& ambiente) = 0;
     // A terminal of the month-end phase (its clock starts just before a month
     // ends): the environment that makes its device hold its first answers
     // while the clock crosses midnight.

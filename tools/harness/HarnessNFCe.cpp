@@ -299,32 +299,40 @@ class TModoNFCe : public TModoFiscal
     void PrepararTerminal(int terminal, const std::string& raiz, std::vector<std::string>& ambiente) override
     {
         TTerminal& t = FTerminais[terminal];
-        if (!t.impressoras) {
+        if (t.raiz.empty()) {
             t.raiz = raiz;
             fs::create_directories(raiz + "/LOJAMESTRE/NFCe");
             // The schemas the document is validated with, where the program looks for them.
             std::error_code erro;
             fs::create_directory_symlink(PDV_SOURCE_DIR "/schemas/nfe-4.00", raiz + "/LOJAMESTRE/Schemas",
                                          erro);
-            t.impressoras = std::make_unique<TImpressorasTerminal>(raiz, terminal);
         }
+        if (!t.impressoras)
+            t.impressoras = std::make_unique<TImpressorasTerminal>(raiz, terminal);
         ambiente.push_back("PDV_HARNESS_FISCAL=nfce");
         ambiente.push_back("PDV_HARNESS_STANDIN=" + FPasta);
         ambiente.push_back("PDV_HARNESS_IMPRESSORAS=" + t.impressoras->Portas());
     }
 
-    void PrepararMorteNoDispositivo(std::vector<std::string>&) override
+    void PrepararMorteNoDispositivo(int terminal, std::vector<std::string>&) override
     {
-        std::lock_guard<std::mutex> trava(FTrava);
-        ++FVitimasRetidas;
-        if (FVitimasRetidas == 1)
-            FRetendoDesde = Relogio::now();
-        EscreverControleTravado(true);
+        // The documents the terminal signed before (a number reused) are no document of this victim.
+        FAssinadaEm.erase(terminal);
+        const auto t = FTerminais.find(terminal);
+        FAssinadasAntes[terminal] = t == FTerminais.end() ? 0 : Assinadas(t->second.raiz);
+        Reter();
     }
 
     // Every request held (let go by the liberator within kReterMaxMs), as for a victim to die in
     // the stand-in.
-    void PrepararVirada(std::vector<std::string>& ambiente) override { PrepararMorteNoDispositivo(ambiente); }
+    void PrepararVirada(std::vector<std::string>&) override { Reter(); }
+
+    void Dispensar(int terminal) override
+    {
+        const auto t = FTerminais.find(terminal);
+        if (t != FTerminais.end())
+            t->second.impressoras.reset();
+    }
 
     // While every request is held, a terminal that has signed its document has sent it (or is about
     // to): it is held.
@@ -335,13 +343,8 @@ class TModoNFCe : public TModoFiscal
             return false;
         auto& assinada = FAssinadaEm[terminal];
         if (!assinada) {
-            std::error_code erro;
-            for (const auto& arquivo :
-                 fs::recursive_directory_iterator(t->second.raiz + "/LOJAMESTRE/NFCe", erro))
-                if (arquivo.path().extension() == ".xml") {
-                    assinada = Relogio::now();
-                    break;
-                }
+            if (Assinadas(t->second.raiz) > FAssinadasAntes[terminal])
+                assinada = Relogio::now();
             return false;
         }
         if (Relogio::now() - *assinada < std::chrono::milliseconds(300))
@@ -893,6 +896,27 @@ class TModoNFCe : public TModoFiscal
         return t;
     }
 
+    // The documents the terminal has made so far (its NFCe folder's XML files).
+    static std::size_t Assinadas(const std::string& raiz)
+    {
+        std::size_t quantas = 0;
+        std::error_code erro;
+        for (const auto& arquivo : fs::recursive_directory_iterator(raiz + "/LOJAMESTRE/NFCe", erro))
+            quantas += arquivo.path().extension() == ".xml" ? 1 : 0;
+        return quantas;
+    }
+
+    // Every request held from now on, for one more victim (let go by the liberator once each has
+    // died, kReterMaxMs at most).
+    void Reter()
+    {
+        std::lock_guard<std::mutex> trava(FTrava);
+        ++FVitimasRetidas;
+        if (FVitimasRetidas == 1)
+            FRetendoDesde = Relogio::now();
+        EscreverControleTravado(true);
+    }
+
     // controle.json: every authorisation request held (`reter`), or each drawing its fault. Each
     // writing changes the entry (its "geracao"), which lets go every request held until then.
     void EscreverControle(bool reter)
@@ -947,6 +971,8 @@ class TModoNFCe : public TModoFiscal
     std::map<int, TTerminal> FTerminais;
     std::set<int> FProtegidas;
     mutable std::map<int, std::optional<Relogio::time_point>> FAssinadaEm;
+    // By terminal, the documents it had made when its last victim to die in the stand-in started.
+    mutable std::map<int, std::size_t> FAssinadasAntes;
     mutable std::mutex FTrava;
     mutable std::condition_variable FCondicao;
     mutable int FVitimasRetidas = 0;

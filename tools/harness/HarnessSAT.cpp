@@ -1,7 +1,8 @@
 // The fault harness's CF-e SAT mode (--fiscal sat).
 //
 // Each terminal has a SAT of its own (the emulator library over a folder of
-// the terminal, SAT_EMULADOR_PASTA) and two receipt printers (escpos-emu),
+// the terminal, SAT_EMULADOR_PASTA, with a serial number of its own: 900000000
+// plus the till's number) and two receipt printers (escpos-emu),
 // one ready and one out of paper. Before each sale the worker writes one
 // random fault to its SAT's controle.txt: a refusal (codigo 6010), a reply
 // lost (perder nulo, vazio or cortado), an answer held back (atraso-depois),
@@ -181,20 +182,44 @@ class TModoSAT : public TModoFiscal
     void PrepararTerminal(int terminal, const std::string& raiz, std::vector<std::string>& ambiente) override
     {
         TTerminal& t = FTerminais[terminal];
-        if (!t.impressoras) {
+        if (t.raiz.empty()) {
             t.raiz = raiz;
             fs::create_directories(PastaSAT(raiz));
-            t.impressoras = std::make_unique<TImpressorasTerminal>(raiz, terminal);
+            // Each till's SAT has a serial number of its own, as a shop's: its keys are never
+            // another SAT's (a key carries the serial, the number and six random digits).
+            if (!fs::exists(PastaSAT(raiz) + "/estado.txt"))
+                std::ofstream(PastaSAT(raiz) + "/estado.txt") << "nserieSAT=" << 900000000 + terminal << "\n";
         }
+        if (!t.impressoras)
+            t.impressoras = std::make_unique<TImpressorasTerminal>(raiz, terminal);
         ambiente.push_back("PDV_HARNESS_FISCAL=sat");
         ambiente.push_back("SAT_EMULADOR_PASTA=" + PastaSAT(raiz));
         ambiente.push_back("PDV_HARNESS_IMPRESSORAS=" + t.impressoras->Portas());
     }
 
-    void PrepararMorteNoDispositivo(std::vector<std::string>& ambiente) override
+    void PrepararMorteNoDispositivo(int terminal, std::vector<std::string>& ambiente) override
     {
         // Long enough for the harness to see the CF-e issued and kill.
         ambiente.push_back("PDV_HARNESS_ATRASO=15000");
+        // What the terminal's SAT issued before (a number reused) is no CF-e of this victim.
+        const auto t = FTerminais.find(terminal);
+        FEmitidosAntes[terminal] =
+            t == FTerminais.end() ? 0 : pdvtest::EmitidosSAT(PastaSAT(t->second.raiz)).size();
+    }
+
+    void Dispensar(int terminal) override
+    {
+        const auto t = FTerminais.find(terminal);
+        if (t != FTerminais.end())
+            t->second.impressoras.reset();
+    }
+
+    // Faults scripted for the till before and never met are not the new till's.
+    void Reutilizar(int terminal) override
+    {
+        const auto t = FTerminais.find(terminal);
+        if (t != FTerminais.end())
+            std::ofstream(PastaSAT(t->second.raiz) + "/controle.txt", std::ios::trunc).flush();
     }
 
     // The first CF-e's answer held back while the clock crosses midnight.
@@ -217,7 +242,11 @@ class TModoSAT : public TModoFiscal
     bool NoDispositivo(int terminal) const override
     {
         const auto t = FTerminais.find(terminal);
-        return t != FTerminais.end() && !pdvtest::EmitidosSAT(PastaSAT(t->second.raiz)).empty();
+        if (t == FTerminais.end())
+            return false;
+        const auto antes = FEmitidosAntes.find(terminal);
+        return pdvtest::EmitidosSAT(PastaSAT(t->second.raiz)).size() >
+               (antes == FEmitidosAntes.end() ? 0 : antes->second);
     }
 
     void AnotarProtegidas(QSqlDatabase principal, const std::vector<int>& terminais) override
@@ -384,6 +413,8 @@ class TModoSAT : public TModoFiscal
     };
     std::map<int, TTerminal> FTerminais;
     std::set<int> FProtegidas;
+    // By terminal, its SAT's ledger lines when its last victim to die in the device started.
+    std::map<int, std::size_t> FEmitidosAntes;
 };
 
 class TTrabalhoSAT : public TTrabalhoComImpressoras
